@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace bolt {
+
+// Formats printf-style into a 16 KB buffer (at most 16380 characters are kept), appends a newline,
+// writes the line to standard output and flushes. Safe from any thread.
+void printLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// Where log lines go besides standard output: the debug console installs a sink that forwards
+// them to its clients. The sink receives each line with its newline; it must be thread-safe.
+using LogSink = std::function<void(const std::string& line)>;
+void setLogSink(LogSink sink);
+
+// Tests capture what was logged; the capture sees every line while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::string text() const;
+    bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
+    void clear();
+};
+
+}  // namespace bolt
+
+#define BOLT_LOG(...) ::bolt::printLog(__VA_ARGS__)

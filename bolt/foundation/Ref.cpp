@@ -1,0 +1,45 @@
+#include "bolt/foundation/Ref.h"
+
+#include <cassert>
+
+#include "bolt/foundation/AutoreleasePool.h"
+
+namespace bolt {
+
+namespace ref_detail {
+unsigned int lastObjectId = 0;
+ScriptObjectObserver* observer = nullptr;
+}  // namespace ref_detail
+
+Ref::Ref() : _ID(++ref_detail::lastObjectId), _referenceCount(1) {}
+
+Ref::~Ref() {
+    ScriptObjectObserver* engine = ref_detail::observer;
+    if (_luaID != 0) {
+        // A handle is only ever set by an installed engine.
+        if (engine) engine->forgetScriptObject(this);
+    } else if (engine && engine->getScriptKind() == 2) {
+        engine->forgetScriptObject(this);
+    }
+}
+
+void Ref::retain() {
+    assert(_referenceCount > 0 && "retain on a dead object");
+    ++_referenceCount;
+}
+
+void Ref::release() {
+    assert(_referenceCount > 0 && "release on a dead object");
+    if (--_referenceCount == 0) delete this;
+}
+
+Ref* Ref::autorelease() {
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+void Ref::setScriptObjectObserver(ScriptObjectObserver* observer) { ref_detail::observer = observer; }
+
+ScriptObjectObserver* Ref::getScriptObjectObserver() { return ref_detail::observer; }
+
+}  // namespace bolt

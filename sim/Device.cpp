@@ -1,0 +1,117 @@
+#include "sim/Device.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace sim {
+
+namespace device_detail {
+std::mutex mutex;
+DeviceConfig& current() {
+    static DeviceConfig config;
+    return config;
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+bool parseFloat(const std::string& text, float& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0' || !(v > 0) || v > 1e6) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+}  // namespace device_detail
+
+const DeviceConfig& Device::config() {
+    std::lock_guard<std::mutex> lock(device_detail::mutex);
+    return device_detail::current();
+}
+
+void Device::configure(const DeviceConfig& config) {
+    std::lock_guard<std::mutex> lock(device_detail::mutex);
+    device_detail::current() = config;
+}
+
+void Device::reset() { configure(DeviceConfig{}); }
+
+bool Device::apply(DeviceConfig& config, const std::string& key, const std::string& rawValue, std::string* error) {
+    using namespace device_detail;
+    const std::string value = trim(rawValue);
+    auto fail = [&](const std::string& why) {
+        if (error) *error = key + ": " + why;
+        return false;
+    };
+    if (key == "model") {
+        if (value.empty()) return fail("empty model");
+        config.model = value;
+    } else if (key == "idiom") {
+        if (value == "phone") config.idiom = Idiom::Phone;
+        else if (value == "pad") config.idiom = Idiom::Pad;
+        else return fail("expected phone or pad, got '" + value + "'");
+    } else if (key == "languages") {
+        std::vector<std::string> langs;
+        std::stringstream ss(value);
+        std::string item;
+        while (std::getline(ss, item, ',')) {
+            item = trim(item);
+            if (!item.empty()) langs.push_back(item);
+        }
+        if (langs.empty()) return fail("no language given");
+        config.preferredLanguages = langs;
+    } else if (key == "screen") {
+        const auto x = value.find('x');
+        float w = 0, h = 0;
+        if (x == std::string::npos || !parseFloat(value.substr(0, x), w) || !parseFloat(value.substr(x + 1), h))
+            return fail("expected WIDTHxHEIGHT in points, got '" + value + "'");
+        config.screenWidth = w;
+        config.screenHeight = h;
+    } else if (key == "scale") {
+        float s = 0;
+        if (!parseFloat(value, s)) return fail("expected a positive number, got '" + value + "'");
+        config.scale = s;
+    } else if (key == "system_version") {
+        if (value.empty()) return fail("empty version");
+        config.systemVersion = value;
+    } else {
+        return fail("unknown setting");
+    }
+    return true;
+}
+
+bool Device::loadFile(const std::string& path, DeviceConfig& config, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    DeviceConfig updated = config;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos) line.erase(hash);
+        line = device_detail::trim(line);
+        if (line.empty()) continue;
+        const auto eq = line.find('=');
+        std::string why;
+        if (eq == std::string::npos ||
+            !apply(updated, device_detail::trim(line.substr(0, eq)), line.substr(eq + 1), &why)) {
+            if (error) *error = path + ":" + std::to_string(number) + ": " + (why.empty() ? "expected key = value" : why);
+            return false;
+        }
+    }
+    config = updated;
+    return true;
+}
+
+}  // namespace sim
