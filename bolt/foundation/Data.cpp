@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bolt/foundation/Log.h"
+
 namespace bolt {
 
 const Data Data::EMPTY;
@@ -34,11 +36,18 @@ void Data::clear() {
 }
 
 void Data::copyFrom(const unsigned char* bytes, ssize_t size) {
-    clear();
-    if (size <= 0 || bytes == nullptr) return;
+    if (size <= 0 || bytes == nullptr) {
+        clear();
+        return;
+    }
+    // Copy before letting go of the old block: the source may be (part of) this very buffer.
     auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(size)));
-    if (!block) return;  // stays empty: the caller sees isNull()
-    std::memcpy(block, bytes, static_cast<size_t>(size));
+    if (block) std::memcpy(block, bytes, static_cast<size_t>(size));
+    clear();
+    if (!block) {
+        printLog("Data::copyFrom: cannot allocate %zd bytes", size);
+        return;  // stays empty: the caller sees isNull()
+    }
     _bytes = block;
     _size = size;
 }

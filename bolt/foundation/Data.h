@@ -22,7 +22,7 @@ public:
 
     // Deep copy; a size of 0 or less leaves the buffer empty.
     void copyFrom(const unsigned char* bytes, ssize_t size);
-    // Adopts a malloc'ed block without copying.
+    // Adopts a malloc'ed block without copying; a block held before is freed.
     void takeBuffer(unsigned char* bytes, ssize_t size);
     // Gives the block up to the caller (who must free it) and leaves the buffer empty.
     unsigned char* takeOwnership(ssize_t* size = nullptr);
