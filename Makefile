@@ -3,11 +3,12 @@
 
 RELEASE_DIR ?= build/release
 TEST_DIR    ?= build/asan
+FUZZ_DIR    ?= build/fuzz
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 ARGS        ?=
 
-.PHONY: all deps build run test test-build bench format check-layering clean
+.PHONY: all deps build run test test-build fuzz fuzz-build bench format check-layering clean
 
 all: build
 
@@ -29,9 +30,22 @@ $(TEST_DIR)/build.ninja:
 test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-test: test-build
+# The fuzzers run first so that the unit suite's summary is the last line printed.
+test: test-build fuzz-build
+	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# The binary readers' fuzzers, built with clang in their own tree and run a few seconds each.
+$(FUZZ_DIR)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DBOLT_FUZZ=ON -DBOLT_TESTS=OFF -DBOLT_BENCH=OFF
+
+fuzz-build: deps $(FUZZ_DIR)/build.ninja
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bolt_bench_*; do echo "== $$b"; $$b; done

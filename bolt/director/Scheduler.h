@@ -1,0 +1,114 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <climits>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bolt/foundation/Ref.h"
+
+namespace bolt {
+
+struct RefArray;
+
+namespace scheduler_detail {
+struct EveryFrameEntry;
+struct EveryFrameRecord;
+struct TimerSet;
+}  // namespace scheduler_detail
+
+// Runs, once per frame on the main thread: per-frame callbacks by priority, the interval timers of
+// each target (targets in the order they got their first timer), script timers from the newest to
+// the oldest, and last the work other threads queued with queueMainThreadTask.
+// Targets are untyped keys: the scheduler neither retains nor inspects them.
+class Scheduler : public Ref {
+public:
+    // The action manager's priority; it runs before every other per-frame callback.
+    static constexpr int PRIORITY_SYSTEM = INT_MIN;
+    static constexpr unsigned int kRepeatForever = 4294967294u;
+
+    Scheduler();
+    ~Scheduler() override;
+
+    float getTimeScale() const { return _timeScale; }
+    // Multiplies the delta of every callback.
+    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+
+    // One step; called by the director with the frame's delta time.
+    void runFrame(float dt);
+
+    // Per-frame callbacks: one per target. Equal priorities run in registration order. A target that
+    // is already registered keeps its callback; only its paused flag changes (and its priority,
+    // outside the step).
+    void scheduleEveryFrame(const std::function<void(float)>& callback, void* target, int priority,
+                            bool paused);
+    template <class T>
+    void scheduleUpdate(T* target, int priority, bool paused) {
+        scheduleEveryFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+    }
+    // During the step the entry is only marked, and freed after the lists were walked.
+    void unscheduleEveryFrame(void* target);
+
+    // Interval timers. Scheduling a selector that is already scheduled only changes its interval.
+    void scheduleMemberCallback(SEL_SCHEDULE selector, Ref* target, float interval, unsigned int repeat,
+                                float delay, bool paused);
+    // Repeats for ever, no delay.
+    void scheduleMemberCallback(SEL_SCHEDULE selector, Ref* target, float interval, bool paused);
+    void unscheduleMemberCallback(SEL_SCHEDULE selector, Ref* target);
+    // The timers of this engine carry no string key, so this answers false for all of them.
+    bool hasCallbackForKey(const std::string& key, const void* target) const;
+
+    // Every timer and the per-frame callback of one target.
+    void unscheduleTarget(void* target);
+    void unscheduleEverything();
+    // Every target's timers, the per-frame callbacks with priority >= minPriority and every script timer.
+    void unscheduleFromPriority(int minPriority);
+
+    void pauseTargetCallbacks(void* target);
+    void resumeTargetCallbacks(void* target);
+
+    // Script timers: the entry id is what unscheduleScriptEntry takes (0 when the entry could not be made).
+    unsigned int scheduleScriptFunc(int handler, float interval, bool paused);
+    // Marks the newest entry with that id; it leaves during the next step.
+    void unscheduleScriptEntry(unsigned int entryId);
+
+    // The only hand-over from other threads: safe from any thread. The function runs on the main
+    // thread at the end of the next step; an empty function is logged and dropped.
+    void queueMainThreadTask(const std::function<void()>& function);
+
+private:
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    void insertByPriority(scheduler_detail::EveryFrameEntry** list,
+                          const std::function<void(float)>& callback, void* target, int priority,
+                          bool paused);
+    void appendToList(scheduler_detail::EveryFrameEntry** list, const std::function<void(float)>& callback,
+                      void* target, bool paused);
+    void dropEveryFrameEntry(scheduler_detail::EveryFrameRecord* record);
+    void dropTimerSet(scheduler_detail::TimerSet* set);
+    void unscheduleTimerAt(scheduler_detail::TimerSet* set, ssize_t index);
+    void addEveryFrameRecord(scheduler_detail::EveryFrameEntry** list,
+                             scheduler_detail::EveryFrameEntry* entry);
+    void runScriptEntries(float dt);
+    void runQueuedFunctions();
+
+    float _timeScale = 1.0f;
+    scheduler_detail::EveryFrameEntry* _negativeList = nullptr;
+    scheduler_detail::EveryFrameEntry* _zeroList = nullptr;
+    scheduler_detail::EveryFrameEntry* _positiveList = nullptr;
+    scheduler_detail::EveryFrameRecord* _everyFrameByTarget = nullptr;
+    scheduler_detail::TimerSet* _timerSetsByTarget = nullptr;
+    scheduler_detail::TimerSet* _currentTimerSet = nullptr;
+    bool _currentTimerSetSalvaged = false;
+    bool _updateLocked = false;
+    RefArray* _scriptEntries = nullptr;
+
+    std::mutex _queueMutex;
+    std::vector<std::function<void()>> _queuedFunctions;
+};
+
+}  // namespace bolt
