@@ -1,0 +1,25 @@
+#pragma once
+
+// The one place the engine includes OpenGL ES 2.0 from.
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+namespace bolt {
+namespace gl {
+
+// Logs any pending GL errors with where they were noticed; answers whether there were any.
+bool checkErrors(const char* what, const char* file, int line);
+
+}  // namespace gl
+}  // namespace bolt
+
+// Debug builds check for GL errors after each wrapped call; release builds pay nothing.
+#ifndef NDEBUG
+#define BOLT_GL_CHECK(call)                                     \
+    do {                                                        \
+        call;                                                   \
+        ::bolt::gl::checkErrors(#call, __FILE__, __LINE__);     \
+    } while (0)
+#else
+#define BOLT_GL_CHECK(call) call
+#endif

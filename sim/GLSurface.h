@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// What an application asks of its GL surface: size in pixels and the bits of each buffer.
+struct GLSurfaceConfig {
+    int width = 960;
+    int height = 640;
+    bool window = false;  // a real X11 window; otherwise headless (no display needed)
+    std::string title = "Mirbolt";
+    int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
+    int depthBits = 24, stencilBits = 8;
+    // Tests turn the GL ES extensions off to exercise the engine's fallbacks.
+    bool disableVertexArrayObjects = false;
+    bool disableMapBuffer = false;
+};
+
+// The OES extension entry points the engine uses; null where the driver (or the config) lacks them.
+struct GLExtensionFunctions {
+    void (*genVertexArrays)(int n, unsigned* arrays) = nullptr;
+    void (*bindVertexArray)(unsigned array) = nullptr;
+    void (*deleteVertexArrays)(int n, const unsigned* arrays) = nullptr;
+    void* (*mapBuffer)(unsigned target, unsigned access) = nullptr;
+    unsigned char (*unmapBuffer)(unsigned target) = nullptr;
+    bool hasVertexArrayObjects() const { return genVertexArrays && bindVertexArray && deleteVertexArrays; }
+    bool hasMapBuffer() const { return mapBuffer && unmapBuffer; }
+};
+
+// An OpenGL ES 2.0 context with somewhere to draw: headless through Mesa's surfaceless platform
+// and a framebuffer object, or an X11 window. The device's CAEAGLLayer + EAGLContext stand-in.
+class GLSurface {
+public:
+    // Null, with `error` set, when no context can be made.
+    static std::unique_ptr<GLSurface> create(const GLSurfaceConfig& config, std::string* error = nullptr);
+    virtual ~GLSurface() = default;
+
+    virtual bool makeCurrent() = 0;
+    // Window: swap buffers. Headless: finish, the frame stays readable.
+    virtual void present() = 0;
+    // The framebuffer the engine draws into by default (0 for a window).
+    virtual unsigned defaultFramebuffer() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Resizes the drawable (headless: reallocates the framebuffer's storage).
+    virtual bool resize(int width, int height) = 0;
+    virtual bool isWindow() const = 0;
+    virtual const GLExtensionFunctions& extensions() const = 0;
+
+    // The current contents of the default framebuffer as RGBA8, rows from top to bottom.
+    virtual std::vector<uint8_t> readPixels() = 0;
+
+    // The current surface of this thread, or null.
+    static GLSurface* current();
+};
+
+// One pixel of a readPixels() result, for tests.
+struct RGBA {
+    uint8_t r, g, b, a;
+};
+inline RGBA pixelAt(const std::vector<uint8_t>& rgba, int width, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+}  // namespace sim
