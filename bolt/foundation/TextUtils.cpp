@@ -147,17 +147,23 @@ int lastIndexNotEqual(const std::vector<char16_t>& units, char16_t unit) {
     return -1;
 }
 
-std::string format(const char* format, ...) {
-    if (!format) return std::string();
+bool formatList(std::string& output, const char* format, va_list args) {
+    if (!format) return false;
     char* buffer = static_cast<char*>(std::malloc(text_utils_detail::kFormatBufferSize));
-    if (!buffer) return std::string();
+    if (!buffer) return false;
+    const int written = std::vsnprintf(buffer, text_utils_detail::kFormatBufferSize, format, args);
+    if (written < 0) buffer[0] = '\0';  // encoding error: the buffer's contents are undefined
+    output.assign(buffer);
+    std::free(buffer);
+    return true;
+}
+
+std::string format(const char* format, ...) {
+    std::string result;
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, text_utils_detail::kFormatBufferSize, format, args);
+    formatList(result, format, args);
     va_end(args);
-    if (written < 0) buffer[0] = '\0';  // encoding error: the buffer's contents are undefined
-    std::string result(buffer);
-    std::free(buffer);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,13 @@ int lastIndexNotEqual(const std::vector<char16_t>& units, char16_t unit);
 std::string format(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// The va_list form of format, for callers that take their own variable arguments. False, with the
+// output untouched, for a null format or when the buffer cannot be allocated.
+bool formatList(std::string& output, const char* format, va_list args)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 0)))
 #endif
     ;
 
