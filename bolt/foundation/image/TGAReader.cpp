@@ -1,0 +1,187 @@
+#include "bolt/foundation/image/TGAReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+
+namespace bolt {
+
+namespace tga_detail {
+
+constexpr size_t kHeaderSize = 18;
+
+uint16_t readLittleEndian16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+size_t bytesPerPixel(const TGAImageRecord* record) {
+    return record->pixelDepth / 8;
+}
+
+size_t imageBytes(const TGAImageRecord* record) {
+    return static_cast<size_t>(record->width) * static_cast<size_t>(record->height) * bytesPerPixel(record);
+}
+
+// TGA stores blue first; the engine wants red first.
+void swapRedBlue(unsigned char* pixel) {
+    std::swap(pixel[0], pixel[2]);
+}
+
+}  // namespace tga_detail
+
+size_t tgaParseHeader(const unsigned char* buffer, size_t bufSize, TGAImageRecord* record) {
+    using namespace tga_detail;
+    if (buffer == nullptr || bufSize < kHeaderSize) return 0;
+    const size_t idLength = buffer[0];
+    const bool hasColourMap = buffer[1] == 1;
+    record->type = buffer[2];
+    record->width = static_cast<int16_t>(readLittleEndian16(buffer + 12));
+    record->height = static_cast<int16_t>(readLittleEndian16(buffer + 14));
+    record->pixelDepth = buffer[16];
+    record->flipped = (buffer[17] & 0x20) ? 1 : 0;
+
+    // The pixels follow the identification field and the colour map, which truecolour images may
+    // carry too.
+    size_t offset = kHeaderSize + idLength;
+    if (hasColourMap) {
+        const size_t entries = readLittleEndian16(buffer + 5);
+        const size_t entryBytes = (static_cast<size_t>(buffer[7]) + 7) / 8;
+        offset += entries * entryBytes;
+    }
+    return offset;
+}
+
+bool tgaReadRawImageData(const unsigned char* buffer, size_t bufSize, size_t dataOffset,
+                         TGAImageRecord* record) {
+    const size_t total = tga_detail::imageBytes(record);
+    if (dataOffset > bufSize || bufSize - dataOffset < total) return false;
+    std::memcpy(record->imageData, buffer + dataOffset, total);
+    const size_t pixelSize = tga_detail::bytesPerPixel(record);
+    if (pixelSize >= 3) {
+        for (size_t i = 0; i < total; i += pixelSize) tga_detail::swapRedBlue(record->imageData + i);
+    }
+    return true;
+}
+
+void tgaReadRLEImageData(const unsigned char* buffer, size_t bufSize, size_t dataOffset,
+                         TGAImageRecord* record) {
+    const size_t pixelSize = tga_detail::bytesPerPixel(record);
+    const size_t total = static_cast<size_t>(record->width) * static_cast<size_t>(record->height);
+    size_t in = dataOffset;
+    size_t written = 0;
+    unsigned char* out = record->imageData;
+    // Packets are taken while the input holds them whole; a packet may not write past the image.
+    while (written < total && in < bufSize) {
+        const unsigned char packet = buffer[in++];
+        const size_t count = std::min<size_t>((packet & 0x7F) + 1, total - written);
+        if (packet & 0x80) {
+            if (bufSize - in < pixelSize) break;
+            const unsigned char* pixel = buffer + in;
+            in += pixelSize;
+            for (size_t i = 0; i < count; ++i, ++written) {
+                std::memcpy(out + written * pixelSize, pixel, pixelSize);
+                if (pixelSize >= 3) tga_detail::swapRedBlue(out + written * pixelSize);
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i, ++written) {
+                if (bufSize - in < pixelSize) return;
+                std::memcpy(out + written * pixelSize, buffer + in, pixelSize);
+                in += pixelSize;
+                if (pixelSize >= 3) tga_detail::swapRedBlue(out + written * pixelSize);
+            }
+        }
+    }
+}
+
+bool tgaFlipVertically(TGAImageRecord* record) {
+    if (record == nullptr || record->imageData == nullptr) return false;
+    const size_t rowSize = static_cast<size_t>(record->width) * tga_detail::bytesPerPixel(record);
+    const size_t rows = static_cast<size_t>(record->height);
+    for (size_t y = 0; y < rows / 2; ++y) {
+        unsigned char* top = record->imageData + y * rowSize;
+        unsigned char* bottom = record->imageData + (rows - 1 - y) * rowSize;
+        std::swap_ranges(top, top + rowSize, bottom);
+    }
+    record->flipped = 0;
+    return true;
+}
+
+TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize) {
+    if (buffer == nullptr) return nullptr;
+    auto* record = new (std::nothrow) TGAImageRecord();
+    if (record == nullptr) return nullptr;
+    const size_t size = bufSize > 0 ? static_cast<size_t>(bufSize) : 0;
+
+    const size_t dataOffset = tgaParseHeader(buffer, size, record);
+    if (dataOffset == 0) {
+        printLog("TGA: header too short (%ld bytes)", bufSize);
+        record->status = TGA_ERROR_HEADER;
+        return record;
+    }
+    if (record->type == 1) {
+        printLog("TGA: colour-mapped images are not supported");
+        record->status = TGA_ERROR_INDEXED_COLOR;
+        return record;
+    }
+    if (record->type != 2 && record->type != 3 && record->type != 10) {
+        printLog("TGA: image type %u is not supported", record->type);
+        record->status = TGA_ERROR_UNSUPPORTED;
+        return record;
+    }
+    // Sizes come from the file: refuse empty or negative ones, and any that would need a huge buffer.
+    const size_t total = tga_detail::imageBytes(record);
+    if (record->width <= 0 || record->height <= 0 || tga_detail::bytesPerPixel(record) == 0 ||
+        total > kTGAMaxImageBytes) {
+        printLog("TGA: unusable size %d x %d at %u bits", record->width, record->height, record->pixelDepth);
+        record->status = TGA_ERROR_HEADER;
+        return record;
+    }
+
+    if (record->type == 10) {
+        // Zeroed: a stream that ends early leaves the rest of the image transparent black.
+        record->imageData = static_cast<unsigned char*>(std::calloc(total, 1));
+    } else if (dataOffset > size || size - dataOffset < total) {
+        // Checked before allocating, so a short file cannot make us reserve what it claims.
+        printLog("TGA: pixel data shorter than %d x %d", record->width, record->height);
+        record->status = TGA_ERROR_SHORT_DATA;
+        return record;
+    } else {
+        record->imageData = static_cast<unsigned char*>(std::malloc(total));
+    }
+    if (record->imageData == nullptr) {
+        printLog("TGA: out of memory for %zu bytes", total);
+        record->status = TGA_ERROR_HEADER;
+        return record;
+    }
+
+    if (record->type == 10) {
+        tgaReadRLEImageData(buffer, size, dataOffset, record);
+    } else {
+        tgaReadRawImageData(buffer, size, dataOffset, record);
+    }
+    if (record->flipped) tgaFlipVertically(record);
+    record->status = TGA_OK;
+    return record;
+}
+
+TGAImageRecord* tgaLoadFromFile(const std::string& fileName) {
+    FileUtils* files = FileUtils::getInstance();
+    Data data = files ? files->getDataFromFile(fileName) : Data();
+    if (data.isNull()) {
+        printLog("TGA: cannot read \"%s\"", fileName.c_str());
+        return nullptr;
+    }
+    return tgaLoadFromBuffer(data.getBytes(), static_cast<long>(data.getSize()));
+}
+
+void tgaFree(TGAImageRecord* record) {
+    if (record == nullptr) return;
+    std::free(record->imageData);
+    delete record;
+}
+
+}  // namespace bolt
