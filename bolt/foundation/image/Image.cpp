@@ -1,0 +1,260 @@
+#include "bolt/foundation/image/Image.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/ZipUtils.h"
+#include "bolt/foundation/image/ImageDetail.h"
+#include "bolt/foundation/image/TGAReader.h"
+#include "bolt/foundation/image/TextureDecoders.h"
+
+namespace bolt {
+
+Image::Image() = default;
+
+Image::~Image() {
+    releasePixels();
+}
+
+void Image::releasePixels() {
+    if (_unpack) {
+        // Every level owns its buffer and data designates the first of them.
+        for (int i = 0; i < _numberOfMipmaps; ++i) delete[] _mipmaps[i].address;
+    } else {
+        std::free(_data);
+    }
+    _data = nullptr;
+    _dataLen = 0;
+    _width = 0;
+    _height = 0;
+    _unpack = false;
+    _renderFormat = PixelFormat::NONE;
+    for (auto& level : _mipmaps) level = MipmapInfo();
+    _numberOfMipmaps = 0;
+}
+
+bool Image::initWithImageFile(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return false;
+    _filePath = files->fullPathForFilename(path);
+    Data data = files->getDataFromFile(_filePath);
+    if (data.isNull()) {
+        printLog("Image: cannot read \"%s\"", path.c_str());
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return false;
+    _filePath = fullpath;
+    Data data = files->getDataFromFile(fullpath);
+    if (data.isNull()) {
+        printLog("Image: cannot read \"%s\"", fullpath.c_str());
+        return false;
+    }
+    return initWithImageData(data.getBytes(), data.getSize());
+}
+
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen < 1) {
+        printLog("Image: no image data");
+        return false;
+    }
+    if (_data || _numberOfMipmaps > 0) {
+        printLog("Image: an image is filled only once");
+        return false;
+    }
+
+    image_detail::MallocBuffer unpacked;
+    ssize_t unpackedLen = 0;
+    if (ZipUtils::isBTZBuffer(data, dataLen)) {
+        // Deciphering works in place; the caller's bytes stay as they are, so decipher a copy.
+        image_detail::MallocBuffer copy(static_cast<unsigned char*>(std::malloc(size_t(dataLen))));
+        if (!copy) {
+            printLog("Image: out of memory unwrapping BTZ data");
+            return false;
+        }
+        std::memcpy(copy.get(), data, size_t(dataLen));
+        unsigned char* out = nullptr;
+        unpackedLen = ZipUtils::inflateBTZBuffer(copy.get(), dataLen, &out);
+        unpacked.reset(out);
+    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
+        unsigned char* out = nullptr;
+        unpackedLen = ZipUtils::inflateMemory(data, dataLen, &out);
+        unpacked.reset(out);
+    } else {
+        return initWithDecodedBytes(data, dataLen);
+    }
+    if (!unpacked || unpackedLen <= 0) {
+        printLog("Image: compressed image data could not be unwrapped");
+        return false;
+    }
+    return initWithDecodedBytes(unpacked.get(), unpackedLen);
+}
+
+bool Image::initWithDecodedBytes(const unsigned char* data, ssize_t dataLen) {
+    _fileType = detectFormat(data, dataLen);
+    bool ok = false;
+    switch (_fileType) {
+        case Format::PNG:
+            ok = initWithPngData(data, dataLen);
+            break;
+        case Format::JPG:
+            ok = initWithJpgData(data, dataLen);
+            break;
+        case Format::TIFF:
+            ok = initWithTiffData(data, dataLen);
+            break;
+        case Format::WEBP:
+            ok = initWithWebpData(data, dataLen);
+            break;
+        case Format::PVR:
+            ok = initWithPVRData(data, dataLen);
+            break;
+        case Format::ETC:
+            ok = initWithETCData(data, dataLen);
+            break;
+        case Format::S3TC:
+            ok = initWithS3TCData(data, dataLen);
+            break;
+        case Format::ATITC:
+            ok = initWithATITCData(data, dataLen);
+            break;
+        default: {
+            // Anything unrecognised may still be a TGA file, whose header has no signature.
+            TGAImageRecord* tga = tgaLoadFromBuffer(data, dataLen);
+            if (tga && tga->status == TGA_OK) {
+                ok = initWithTGAData(tga);
+            } else {
+                printLog("Image: unknown image format");
+            }
+            if (tga) tgaFree(tga);
+            break;
+        }
+    }
+    if (!ok) releasePixels();
+    return ok;
+}
+
+bool Image::initWithTGAData(TGAImageRecord* tgaData) {
+    PixelFormat format = PixelFormat::NONE;
+    if (tgaData->type == 2 || tgaData->type == 10) {
+        switch (tgaData->pixelDepth) {
+            case 32:
+                format = PixelFormat::RGBA8888;
+                break;
+            case 24:
+                format = PixelFormat::RGB888;
+                break;
+            case 16:
+                format = PixelFormat::RGB5A1;
+                break;  // the 16-bit pixels are taken as stored
+            default:
+                break;
+        }
+    } else if (tgaData->type == 3 && tgaData->pixelDepth == 8) {
+        format = PixelFormat::I8;
+    }
+    uint64_t bytes = tgaData->width > 0 && tgaData->height > 0
+                         ? image_detail::checkedImageBytes(uint64_t(tgaData->width),
+                                                           uint64_t(tgaData->height), tgaData->pixelDepth / 8)
+                         : 0;
+    if (format == PixelFormat::NONE || bytes == 0 || !tgaData->imageData) {
+        printLog("Image: TGA image type %d of %d bits and %dx%d pixels is not supported", int(tgaData->type),
+                 int(tgaData->pixelDepth), int(tgaData->width), int(tgaData->height));
+        std::free(tgaData->imageData);
+        tgaData->imageData = nullptr;
+        return false;
+    }
+    _renderFormat = format;
+    _width = tgaData->width;
+    _height = tgaData->height;
+    _data = tgaData->imageData;
+    _dataLen = ssize_t(bytes);
+    tgaData->imageData = nullptr;  // the image owns the pixels now
+    _fileType = Format::TGA;
+    _hasPremultipliedAlpha = false;
+    return true;
+}
+
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
+                            int /*bitsPerComponent*/, bool preMulti) {
+    if (width <= 0 || height <= 0) return false;
+    uint64_t bytes = image_detail::checkedImageBytes(uint64_t(width), uint64_t(height), 4);
+    // The copy reads width x height x 4 bytes, so the caller's buffer must hold them.
+    if (!data || bytes == 0 || dataLen < 0 || uint64_t(dataLen) < bytes) {
+        printLog("Image: raw data of %lld bytes cannot hold %dx%d RGBA pixels",
+                 static_cast<long long>(dataLen), width, height);
+        return false;
+    }
+    auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
+    if (!pixels) {
+        printLog("Image: out of memory for %dx%d raw pixels", width, height);
+        return false;
+    }
+    std::memcpy(pixels, data, bytes);
+    releasePixels();
+    _renderFormat = PixelFormat::RGBA8888;
+    _width = width;
+    _height = height;
+    _data = pixels;
+    _dataLen = ssize_t(bytes);
+    _hasPremultipliedAlpha = preMulti;
+    return true;
+}
+
+int Image::getBitPerPixel() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    return info ? info->bpp : 0;
+}
+
+bool Image::hasAlpha() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    return info && info->alpha;
+}
+
+bool Image::isCompressed() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    return info && info->compressed;
+}
+
+void Image::premultipliedAlpha() {
+    unsigned char* p = _data;
+    size_t pixels = size_t(_width) * size_t(_height);
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
+        unsigned a = p[3] + 1u;
+        p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
+        p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
+        p[2] = static_cast<unsigned char>((p[2] * a) >> 8);
+    }
+    _hasPremultipliedAlpha = true;
+}
+
+Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
+    static const unsigned char kPngSignature[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    static const unsigned char kTiffIntel[] = {0x49, 0x49, 0x2A, 0x00};
+    static const unsigned char kTiffMotorola[] = {0x4D, 0x4D, 0x00, 0x2A};
+    if (!data || dataLen <= 0) return Format::UNKNOWN;
+    if (dataLen > 8 && std::memcmp(data, kPngSignature, 8) == 0) return Format::PNG;
+    if (dataLen >= 5 && data[0] == 0xFF && data[1] == 0xD8) return Format::JPG;
+    if (dataLen > 4 && (std::memcmp(data, kTiffIntel, 4) == 0 || std::memcmp(data, kTiffMotorola, 4) == 0)) {
+        return Format::TIFF;
+    }
+    if (dataLen > 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
+        return Format::WEBP;
+    }
+    if (dataLen > 51 &&
+        (std::memcmp(data + 44, "PVR!", 4) == 0 || image_detail::readLE32(data) == 0x03525650)) {
+        return Format::PVR;
+    }
+    if (dataLen >= 16 && pkmIsValid(data)) return Format::ETC;
+    if (dataLen >= 3 && std::memcmp(data, "DDS", 3) == 0) return Format::S3TC;
+    if (dataLen >= 4 && std::memcmp(data + 1, "KTX", 3) == 0) return Format::ATITC;
+    return Format::UNKNOWN;
+}
+
+}  // namespace bolt
