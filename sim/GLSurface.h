@@ -35,7 +35,8 @@ struct GLExtensionFunctions {
 // and a framebuffer object, or an X11 window. The device's CAEAGLLayer + EAGLContext stand-in.
 class GLSurface {
 public:
-    // Null, with `error` set, when no context can be made.
+    // The new surface is current on the calling thread. Null, with `error` set, when no context
+    // can be made.
     static std::unique_ptr<GLSurface> create(const GLSurfaceConfig& config, std::string* error = nullptr);
     virtual ~GLSurface() = default;
 
