@@ -33,7 +33,7 @@ test-build: deps $(TEST_DIR)/build.ninja
 # The fuzzers run first so that the unit suite's summary is the last line printed.
 test: test-build fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The binary readers' fuzzers, built with clang in their own tree and run a few seconds each.

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bolt/foundation/Ref.h"
+#include "bolt/renderer/ColorTexVertex.h"
+#include "bolt/renderer/GL.h"
+
+namespace bolt {
+
+class Texture2D;
+
+// An array of quads that all use one texture, mirrored in a GL vertex buffer and drawn with one
+// glDrawElements over a fixed index pattern. Edits only mark the atlas dirty; the next draw uploads
+// the used part again. The caller sets the program and blend function before drawing.
+// Index arguments are the caller's to keep in range (see each operation). Main thread only.
+class TextureAtlas : public Ref {
+public:
+    // 16-bit indices address 65536 vertices.
+    static constexpr int64_t MAX_QUADS = 16384;
+
+    TextureAtlas();
+    ~TextureAtlas() override;
+    TextureAtlas(const TextureAtlas&) = delete;
+    TextureAtlas& operator=(const TextureAtlas&) = delete;
+
+    virtual std::string getDescription() const;
+
+    // Allocates capacity quads and the GL buffers; the texture may be null. False (and an atlas
+    // with no arrays) when memory runs out or the capacity is beyond what 16-bit indices reach.
+    bool prepareForTexture(Texture2D* texture, int64_t capacity);
+
+    int64_t getQuadCount() const { return _totalQuads; }
+    int64_t getQuadCapacity() const { return _capacity; }
+    Texture2D* getTexture() const { return _texture; }
+    void setTexture(Texture2D* texture);
+
+    // For writing quads in place; marks the atlas dirty.
+    ColorTexQuad* editQuads();
+    // index < capacity.
+    void setQuadAt(const ColorTexQuad& quad, int64_t index);
+    // index < capacity, quad count < capacity.
+    void insertQuadAt(const ColorTexQuad& quad, int64_t index);
+    // index < quad count.
+    void removeQuadAt(int64_t index);
+    // start + amount <= quad count.
+    void removeQuadRange(int64_t start, int64_t amount);
+    void clearQuads() { _totalQuads = 0; }
+    // After writing quads through editQuads.
+    void addToQuadCount(int64_t amount) { _totalQuads += amount; }
+    bool setCapacity(int64_t newCapacity);
+    // Both runs within the quad count.
+    void moveQuadRange(int64_t oldIndex, int64_t amount, int64_t newIndex);
+    // The quads from oldIndex to the end, moved to start at newIndex (within the capacity).
+    void shiftQuadsFrom(int64_t oldIndex, int64_t newIndex);
+    void zeroQuads(int64_t start, int64_t amount);
+
+    void drawQuadRange(int64_t numberOfQuads, int64_t start);
+    void drawAllQuads() { drawQuadRange(_totalQuads, 0); }
+
+    bool isDirty() const { return _dirty; }
+
+private:
+    void fillIndices();
+    void setupVertexArray();
+    void uploadBuffers();
+    void freeArrays();
+    void uploadDirtyQuads();
+
+    GLushort* _indices = nullptr;
+    GLuint _vao = 0;
+    GLuint _buffersVBO[2] = {0, 0};  // vertices, indices
+    bool _dirty = false;
+    int64_t _totalQuads = 0;
+    int64_t _capacity = 0;
+    Texture2D* _texture = nullptr;
+    ColorTexQuad* _quads = nullptr;
+    // Whether the GL objects were made with a vertex-array object (decided once).
+    bool _useVAO = false;
+};
+
+}  // namespace bolt

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+#include "bolt/foundation/Clonable.h"
+#include "bolt/foundation/Ref.h"
+
+namespace bolt {
+
+class Node;
+
+// Something that changes a node over time. The action manager (or a containing action) binds it to
+// a target with startWithTarget, advances it with step, asks isDone after each step and calls stop
+// once it has finished. An action never retains its target: the node keeps its actions alive
+// through the action manager, not the other way round.
+class Action : public Ref, public Clonable {
+public:
+    static constexpr int INVALID_TAG = -1;
+
+    // "<Action | Tag = %d", deliberately without a closing bracket.
+    virtual std::string getDescription() const;
+    // A new autoreleased action with the same parameters and no running state; null here.
+    Action* clone() const override;
+    // A new autoreleased action doing the opposite change, or null where there is none.
+    virtual Action* reverse() const;
+    virtual bool isDone() const;
+    // Binds the action to a node and resets its running state.
+    virtual void startWithTarget(Node* target);
+    virtual void stop();
+    virtual void step(float dt);
+    // Applies progress t (normally 0..1) to the target.
+    virtual void update(float t);
+
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+    Node* getOriginalTarget() const { return _originalTarget; }
+    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+protected:
+    Action() = default;
+
+    Node* _originalTarget = nullptr;
+    Node* _target = nullptr;  // null while the action is not running
+    int _tag = INVALID_TAG;
+};
+
+// An action with a duration in seconds.
+class FiniteTimeAction : public Action {
+public:
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+
+    FiniteTimeAction* clone() const override { return nullptr; }
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+protected:
+    FiniteTimeAction() = default;
+
+    float _duration = 0.0f;
+};
+
+// The empty filler that pairs a lone action inside a two-action composite.
+class ExtraAction : public FiniteTimeAction {
+public:
+    static ExtraAction* create();
+
+    ExtraAction* clone() const override;
+    ExtraAction* reverse() const override;
+    void step(float dt) override;
+    void update(float t) override;
+};
+
+}  // namespace bolt

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "bolt/foundation/math/Vec2.h"
+
+namespace bolt {
+
+class Node;
+class Scene;
+class PhysicsBody;
+class PhysicsWorld;
+
+// The physics library sits above the scene graph: scenes hold their world and nodes their body as
+// pointers to incomplete types and reach them only through this table, which the physics library
+// installs. With nothing installed no scene gets a world and no node a body. Any entry may be left
+// null; the scene graph then skips that step. Main thread only.
+struct PhysicsHooks {
+    // ---- worlds ----
+    // A new world attached to the scene, owned by it; null on failure.
+    PhysicsWorld* (*createWorld)(Scene* scene) = nullptr;
+    void (*destroyWorld)(PhysicsWorld* world) = nullptr;
+    void (*addBody)(PhysicsWorld* world, PhysicsBody* body) = nullptr;
+    // Whether the director steps the world itself every frame.
+    bool (*isAutoStep)(const PhysicsWorld* world) = nullptr;
+    void (*step)(PhysicsWorld* world, float delta) = nullptr;
+    // Asks the world to push its scene's node transforms into the bodies before its next step.
+    void (*setTransformsStale)(PhysicsWorld* world) = nullptr;
+
+    // ---- bodies ----
+    void (*retainBody)(PhysicsBody* body) = nullptr;
+    void (*releaseBody)(PhysicsBody* body) = nullptr;
+    Node* (*getNode)(const PhysicsBody* body) = nullptr;
+    void (*setNode)(PhysicsBody* body, Node* node) = nullptr;
+    PhysicsWorld* (*getWorld)(const PhysicsBody* body) = nullptr;
+    // Nothing when the body is in no world.
+    void (*removeFromWorld)(PhysicsBody* body) = nullptr;
+    Vec2 (*getPosition)(const PhysicsBody* body) = nullptr;  // world coordinates
+    void (*setPosition)(PhysicsBody* body, const Vec2& position) = nullptr;
+    float (*getRotation)(const PhysicsBody* body) = nullptr;  // degrees
+    void (*setRotation)(PhysicsBody* body, float degrees) = nullptr;
+    void (*setScale)(PhysicsBody* body, float scaleX, float scaleY) = nullptr;
+    // The position the body last reported to its node.
+    Vec2 (*getRecordedPosition)(const PhysicsBody* body) = nullptr;
+    void (*setRecordedPosition)(PhysicsBody* body, const Vec2& position) = nullptr;
+};
+
+// Install a default table to uninstall.
+void installPhysicsHooks(const PhysicsHooks& hooks);
+const PhysicsHooks& physicsHooks();
+
+}  // namespace bolt
