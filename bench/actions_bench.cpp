@@ -1,0 +1,109 @@
+// The action manager's share of a frame: 10,000 nodes each running a move, an eased rotation and a
+// fade in sequence, stepped for 600 frames (ten seconds at 60 fps) through the scheduler's real
+// frame step with only the action manager registered, as the director registers it.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bolt/director/Director.h"
+#include "bolt/director/Scheduler.h"
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/renderer/Renderer.h"
+#include "bolt/scene/ActionEase.h"
+#include "bolt/scene/ActionManager.h"
+#include "bolt/scene/ActionTransform.h"
+#include "bolt/scene/ActionVisual.h"
+#include "bolt/scene/Node.h"
+#include "bolt/scene/Sequence.h"
+
+namespace bolt {
+namespace actions_bench {
+
+constexpr int kNodes = 10000;
+constexpr int kFrames = 600;
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+// Nodes take the director's scheduler and action manager when made, so the director comes first,
+// with the tables it builds them from.
+Director* director() {
+    static Director* made = [] {
+        ActionManager::installDirectorHooks();
+        Renderer::installDirectorHooks();
+        return Director::getInstance();
+    }();
+    return made;
+}
+
+// A scheduler whose only per-frame callback is its own action manager, and the running nodes.
+struct World {
+    World() : scheduler(new Scheduler()), manager(new ActionManager()) {
+        scheduler->scheduleUpdate(manager, Scheduler::PRIORITY_SYSTEM, false);
+        nodes.reserve(kNodes);
+        for (int i = 0; i < kNodes; ++i) {
+            Node* node = Node::create();
+            node->retain();
+            node->setActionManager(manager);
+            node->onEnter();
+            nodes.push_back(node);
+        }
+    }
+    ~World() {
+        scheduler->unscheduleEverything();
+        for (Node* node : nodes) {
+            node->onExit();
+            node->setActionManager(nullptr);
+            node->release();
+        }
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        manager->release();
+        scheduler->release();
+    }
+
+    // Durations differ a little from node to node so the sequences do not switch members in the
+    // same frame; each sequence ends just inside the 600 frames.
+    void startActions() {
+        for (int i = 0; i < kNodes; ++i) {
+            const float spread = static_cast<float>(i % 7) * 0.05f;
+            auto* move = MoveBy::create(2.5f + spread, Vec2(120.0f, -40.0f));
+            auto* rotate = EaseSineInOut::create(RotateBy::create(4.0f - spread, 270.0f));
+            auto* fade = FadeTo::create(3.0f, static_cast<uint8_t>(i % 200));
+            nodes[static_cast<size_t>(i)]->runAction(Sequence::create(move, rotate, fade));
+        }
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    Scheduler* scheduler;
+    ActionManager* manager;
+    std::vector<Node*> nodes;
+};
+
+void sequencesOnManyNodes(benchmark::State& state) {
+    if (!director()) {
+        state.SkipWithError("no director");
+        return;
+    }
+    World world;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world.startActions();
+        state.ResumeTiming();
+        for (int frame = 0; frame < kFrames; ++frame) world.scheduler->runFrame(kFrameTime);
+        state.PauseTiming();
+        if (world.manager->getNumberOfRunningActionsInTarget(world.nodes[0]) != 0)
+            state.SkipWithError("the sequences did not finish within the frames");
+        for (Node* node : world.nodes) node->stopAllActions();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(world.nodes.back()->getPosition());
+    // Seconds of action manager per frame, and per node within a frame.
+    state.counters["per_frame"] = benchmark::Counter(
+        kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_node_frame"] =
+        benchmark::Counter(static_cast<double>(kFrames) * kNodes,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(sequencesOnManyNodes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+}  // namespace actions_bench
+}  // namespace bolt
