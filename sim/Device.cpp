@@ -13,6 +13,10 @@ DeviceConfig& current() {
     static DeviceConfig config;
     return config;
 }
+std::vector<std::string>& openedURLs() {
+    static std::vector<std::string> urls;
+    return urls;
+}
 
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -41,7 +45,22 @@ void Device::configure(const DeviceConfig& config) {
     device_detail::current() = config;
 }
 
-void Device::reset() { configure(DeviceConfig{}); }
+void Device::reset() {
+    configure(DeviceConfig{});
+    std::lock_guard<std::mutex> lock(device_detail::mutex);
+    device_detail::openedURLs().clear();
+}
+
+bool Device::openURL(const std::string& url) {
+    std::lock_guard<std::mutex> lock(device_detail::mutex);
+    device_detail::openedURLs().push_back(url);
+    return device_detail::current().opensURLs;
+}
+
+std::vector<std::string> Device::openedURLs() {
+    std::lock_guard<std::mutex> lock(device_detail::mutex);
+    return device_detail::openedURLs();
+}
 
 bool Device::apply(DeviceConfig& config, const std::string& key, const std::string& rawValue, std::string* error) {
     using namespace device_detail;

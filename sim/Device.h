@@ -18,6 +18,8 @@ struct DeviceConfig {
     float screenHeight = 667.0f;
     float scale = 2.0f;
     std::string systemVersion = "11.0";
+    // Whether the system agrees to open the URLs handed to it.
+    bool opensURLs = true;
 };
 
 class Device {
@@ -35,6 +37,10 @@ public:
     // Reads "key = value" lines ('#' starts a comment) into `config`. False, with `error` set,
     // when the file cannot be read or a line is malformed; `config` is then unchanged.
     static bool loadFile(const std::string& path, DeviceConfig& config, std::string* error = nullptr);
+
+    // The system's URL opener: records the URL and answers `opensURLs`. reset() forgets them.
+    static bool openURL(const std::string& url);
+    static std::vector<std::string> openedURLs();
 };
 
 }  // namespace sim

@@ -50,6 +50,8 @@ public:
     // Resizes the drawable (headless: reallocates the framebuffer's storage).
     virtual bool resize(int width, int height) = 0;
     virtual bool isWindow() const = 0;
+    // The X11 window id of a window surface, for input read on another connection; 0 when headless.
+    virtual unsigned long nativeWindowHandle() const { return 0; }
     virtual const GLExtensionFunctions& extensions() const = 0;
 
     // The current contents of the default framebuffer as RGBA8, rows from top to bottom.

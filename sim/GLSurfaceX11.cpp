@@ -55,6 +55,7 @@ public:
     int height() const override { return _height; }
     bool resize(int width, int height) override;
     bool isWindow() const override { return true; }
+    unsigned long nativeWindowHandle() const override { return _window; }
     std::vector<uint8_t> readPixels() override;
 
 private:

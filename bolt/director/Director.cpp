@@ -181,6 +181,13 @@ void Director::setOpenGLView(GLView* openGLView) {
     enableEventDispatcher();
 }
 
+void Director::onDesignResolutionChanged(GLView* view) {
+    if (!view || view != _openGLView) return;
+    if (glViewHooks().getDesignResolutionSize) _winSizeInPoints = glViewHooks().getDesignResolutionSize(view);
+    buildStatsLabels();
+    setGLDefaultValues();
+}
+
 void Director::setNotificationNode(Node* node) {
     const NodeHooks& nodes = nodeHooks();
     if (node && nodes.retain) nodes.retain(node);

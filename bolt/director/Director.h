@@ -93,6 +93,10 @@ public:
     Console* getConsole() const { return _console; }
     GLView* getOpenGLView() const { return _openGLView; }
     void setOpenGLView(GLView* openGLView);
+    // The GL view's design resolution changed. Only the director's own view is heard: the window
+    // size follows its design size, then the statistics labels and the GL defaults (viewport and
+    // projection) are redone for the new size.
+    void onDesignResolutionChanged(GLView* view);
 
     // ---- caches ----
     void purgeCachedData();

@@ -11,6 +11,8 @@
 #include "bolt/renderer/GLProgramState.h"
 #include "bolt/scene/Action.h"
 #include "bolt/scene/ActionManager.h"
+#include "bolt/scene/Component.h"
+#include "bolt/scene/ComponentContainer.h"
 #include "bolt/scene/PhysicsHooks.h"
 #include "bolt/scene/SceneHooksInstall.h"
 
@@ -58,6 +60,9 @@ Node::~Node() {
     for (Node* child : _children) {
         if (child) child->_parent = nullptr;
     }
+
+    removeAllComponents();
+    _componentContainer.reset();
 
     setPhysicsBody(nullptr);
 
@@ -239,6 +244,30 @@ void Node::update(float delta) {
             engine->sendScriptEvent(&event);
         }
     }
+    if (_componentContainer && _componentContainer->hasComponents()) _componentContainer->updateAll(delta);
+}
+
+// ---- components ----
+
+bool Node::addComponent(Component* component) {
+    if (!_componentContainer) _componentContainer.reset(new ComponentContainer(this));
+    return _componentContainer->insertComponent(component);
+}
+
+Component* Node::getComponent(const std::string& name) {
+    return _componentContainer ? _componentContainer->lookupByName(name) : nullptr;
+}
+
+bool Node::removeComponent(const std::string& name) {
+    return _componentContainer && _componentContainer->removeByName(name);
+}
+
+bool Node::removeComponent(Component* component) {
+    return _componentContainer && _componentContainer->removeByObject(component);
+}
+
+void Node::removeAllComponents() {
+    if (_componentContainer) _componentContainer->removeEverything();
 }
 
 void Node::pause() {

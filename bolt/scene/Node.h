@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ namespace bolt {
 class Action;
 class ActionManager;
 class Camera;
+class Component;
+class ComponentContainer;
 class Director;
 class EventDispatcher;
 class GLProgram;
@@ -239,6 +242,16 @@ public:
     int getUpdateScriptHandler() const { return _updateScriptHandler; }
     int getScriptType() const { return _scriptType; }
 
+    // ---- components ----
+    // False when a component of the same name is already attached.
+    virtual bool addComponent(Component* component);
+    Component* getComponent(const std::string& name);
+    virtual bool removeComponent(const std::string& name);
+    // False when the component is not attached to this node.
+    virtual bool removeComponent(Component* component);
+    // Also removes the per-frame update, when the node had components.
+    virtual void removeAllComponents();
+
     // ---- matrices ----
     virtual void updateTransform();
     virtual const Mat4& getNodeToParentTransform() const;
@@ -396,6 +409,9 @@ protected:
 
     int _updateScriptHandler = 0;
     int _scriptType = 0;
+
+    // Made on the first addComponent.
+    std::unique_ptr<ComponentContainer> _componentContainer;
 
     PhysicsBody* _physicsBody = nullptr;
     float _physicsScaleStartX = 1.0f;

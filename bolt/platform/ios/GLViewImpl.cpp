@@ -1,0 +1,138 @@
+#include "bolt/platform/ios/GLViewImpl.h"
+
+#include <new>
+
+#include "bolt/foundation/Log.h"
+#include "bolt/platform/ios/BTDirectorCaller.h"
+#include "bolt/platform/ios/BTEAGLView.h"
+#include "sim/Device.h"
+
+namespace bolt {
+
+namespace glview_impl_detail {
+// Process-wide; once raised by the context attributes a format stays raised.
+std::string pixelFormat = kEAGLColorFormatRGB565;
+unsigned depthFormat = kDepthFormat16;
+}  // namespace glview_impl_detail
+
+void GLViewImpl::convertAttrs() {
+    const GLContextAttrs attrs = getGLContextAttrs();
+    if (attrs.redBits == 8 && attrs.greenBits == 8 && attrs.blueBits == 8 && attrs.alphaBits == 8) {
+        glview_impl_detail::pixelFormat = kEAGLColorFormatRGBA8;
+    }
+    if (attrs.depthBits == 24 && attrs.stencilBits == 8)
+        glview_impl_detail::depthFormat = kDepthFormat24Stencil8;
+}
+
+const std::string& GLViewImpl::getPixelFormat() {
+    return glview_impl_detail::pixelFormat;
+}
+
+unsigned GLViewImpl::getDepthFormat() {
+    return glview_impl_detail::depthFormat;
+}
+
+GLViewImpl* GLViewImpl::createWithEAGLView(BTEAGLView* eaglView) {
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithEAGLView(eaglView)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName) {
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithFullScreen(viewName)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) {
+    return create(viewName);
+}
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    auto* view = new (std::nothrow) GLViewImpl();
+    if (view && view->initWithRect(viewName, rect, frameZoomFactor)) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+GLViewImpl::~GLViewImpl() {
+    if (_eaglview) _eaglview->release();
+    _eaglview = nullptr;
+}
+
+bool GLViewImpl::initWithEAGLView(BTEAGLView* eaglView) {
+    if (!eaglView) {
+        printLog("GLViewImpl: no native view given");
+        return false;
+    }
+    installDirectorHooks();
+    eaglView->retain();
+    _eaglview = eaglView;
+    _screenSize = Size(static_cast<float>(eaglView->getWidth()), static_cast<float>(eaglView->getHeight()));
+    _designResolutionSize = _screenSize;
+    return true;
+}
+
+bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
+    const sim::DeviceConfig& device = sim::Device::config();
+    return initWithRect(viewName, Rect(0, 0, device.screenWidth, device.screenHeight), 1.0f);
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    convertAttrs();
+    BTEAGLView* eaglView = BTEAGLView::viewWithFrame(
+        rect, glview_impl_detail::pixelFormat, glview_impl_detail::depthFormat, false, nullptr, false, 0);
+    if (!eaglView) return false;
+    eaglView->setMultipleTouchEnabled(true);
+    return initWithEAGLView(eaglView);
+}
+
+void GLViewImpl::end() {
+    BTDirectorCaller::destroy();
+    if (_eaglview) _eaglview->removeFromSuperview();
+    release();
+}
+
+void GLViewImpl::swapBuffers() {
+    if (_eaglview) _eaglview->swapBuffers();
+}
+
+void GLViewImpl::setIMEKeyboardState(bool open) {
+    if (!_eaglview) return;
+    if (open) {
+        _eaglview->becomeFirstResponder();
+    } else {
+        _eaglview->resignFirstResponder();
+    }
+}
+
+void GLViewImpl::pollEvents() {
+    if (_eaglview) _eaglview->surfaceView().pollEvents();
+}
+
+bool GLViewImpl::setContentScaleFactor(float contentScaleFactor) {
+    if (!(contentScaleFactor > 0.0f)) {
+        printLog("GLViewImpl::setContentScaleFactor: %g is not a scale", contentScaleFactor);
+        return false;
+    }
+    _scaleX = _scaleY = contentScaleFactor;
+    if (_eaglview) _eaglview->setNeedsLayout();
+    return true;
+}
+
+float GLViewImpl::getContentScaleFactor() const {
+    return _eaglview ? _eaglview->contentScaleFactor() : 1.0f;
+}
+
+}  // namespace bolt

@@ -1,0 +1,38 @@
+#include "AppDelegate.h"
+
+#include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/platform/ios/GLView.h"
+#include "bolt/scene/Scene.h"
+
+namespace mirbolt {
+
+bool AppDelegate::onLaunchFinished() {
+    bolt::Director* director = bolt::Director::getInstance();
+    director->setAnimationInterval(1.0 / 60);
+    bolt::Scene* scene = _demo.createOrbitScene();
+    if (!scene) {
+        bolt::printLog("mirbolt: the demo scene could not be made");
+        return false;
+    }
+    director->runWithScene(scene);
+    return true;
+}
+
+void AppDelegate::onEnterBackground() {
+    bolt::Director::getInstance()->stopAnimation();
+}
+
+void AppDelegate::onEnterForeground() {
+    bolt::Director::getInstance()->startAnimation();
+}
+
+void AppDelegate::initGLContextAttrs() {
+    bolt::GLContextAttrs attrs;
+    attrs.redBits = attrs.greenBits = attrs.blueBits = attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    bolt::GLView::setGLContextAttrs(attrs);
+}
+
+}  // namespace mirbolt

@@ -1,0 +1,163 @@
+#include "DemoScenes.h"
+
+#include "DemoNodes.h"
+#include "bolt/director/Director.h"
+#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/EventListenerTouch.h"
+#include "bolt/director/Touch.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/ActionEase.h"
+#include "bolt/scene/ActionTransformMove.h"
+#include "bolt/scene/ActionTransformRotate.h"
+#include "bolt/scene/ActionTransformScale.h"
+#include "bolt/scene/ActionVisualTint.h"
+#include "bolt/scene/CallFunc.h"
+#include "bolt/scene/DelayTime.h"
+#include "bolt/scene/Repeat.h"
+#include "bolt/scene/Scene.h"
+#include "bolt/scene/Sequence.h"
+#include "bolt/scene/Spawn.h"
+
+namespace mirbolt {
+
+namespace demo_scenes_detail {
+constexpr int kColumns = 6;
+constexpr int kRows = 3;
+constexpr float kTile = 110.0f;
+constexpr float kGap = 30.0f;
+
+// The scene notes its own entry in the report.
+bolt::Scene* makeScene(const std::string& name, DemoReport* report) {
+    bolt::Scene* scene = bolt::Scene::create();
+    if (!scene) return nullptr;
+    scene->setName(name);
+    scene->setOnEnterCallback([report, name] { report->scenesEntered.push_back(name); });
+    return scene;
+}
+
+// A tiled background of the whole design area.
+QuadNode* makeBackground(bolt::Texture2D* checker, const bolt::Color3B& tint) {
+    QuadNode* background =
+        QuadNode::create(checker, bolt::Size(DemoScenes::kDesignWidth, DemoScenes::kDesignHeight), tint,
+                         DemoScenes::kDesignWidth / 64, DemoScenes::kDesignHeight / 64);
+    if (background) {
+        background->setPosition(DemoScenes::kDesignWidth / 2, DemoScenes::kDesignHeight / 2);
+        background->setName("background");
+    }
+    return background;
+}
+
+bolt::Vec2 tileCentre(int column, int row) {
+    const float width = kColumns * kTile + (kColumns - 1) * kGap;
+    const float height = kRows * kTile + (kRows - 1) * kGap;
+    const float left = (DemoScenes::kDesignWidth - width) / 2 + kTile / 2;
+    const float top = (DemoScenes::kDesignHeight + height) / 2 - kTile / 2;
+    return bolt::Vec2(left + column * (kTile + kGap), top - row * (kTile + kGap));
+}
+
+bolt::Color3B tileColour(int index) {
+    static const bolt::Color3B palette[] = {
+        {231, 76, 60}, {241, 196, 15}, {46, 204, 113}, {52, 152, 219}, {155, 89, 182}, {230, 126, 34},
+    };
+    return palette[index % (sizeof palette / sizeof palette[0])];
+}
+}  // namespace demo_scenes_detail
+
+bolt::Vec2 DemoScenes::firstTileCentre() {
+    return demo_scenes_detail::tileCentre(0, 0);
+}
+
+bolt::Scene* DemoScenes::createOrbitScene() {
+    using namespace bolt;
+    Texture2D* checker = makeCheckerTexture(64, 8);
+    Texture2D* white = makeCheckerTexture(1, 0);
+    Scene* scene = demo_scenes_detail::makeScene("orbit", _report);
+    if (!checker || !white || !scene) return nullptr;
+
+    scene->addChild(demo_scenes_detail::makeBackground(checker, Color3B(40, 60, 130)), -1);
+
+    const Vec2 centre(kDesignWidth / 2, kDesignHeight / 2);
+    PolygonNode* sun = PolygonNode::create(white, 6, 90.0f, Color3B(255, 210, 40));
+    sun->setPosition(centre);
+    sun->setName("sun");
+    sun->runAction(RepeatForever::create(RotateBy::create(4.0f, 360.0f)));
+    scene->addChild(sun, 1);
+
+    // The planet rides on a turning pivot, and turns the other way itself.
+    Node* pivot = Node::create();
+    pivot->setPosition(centre);
+    pivot->runAction(RepeatForever::create(RotateBy::create(3.0f, 360.0f)));
+    scene->addChild(pivot, 2);
+    QuadNode* planet = QuadNode::create(checker, Size(70, 70), Color3B(230, 60, 60));
+    planet->setPosition(210, 0);
+    planet->setName("planet");
+    planet->runAction(RepeatForever::create(RotateBy::create(1.0f, -360.0f)));
+    pivot->addChild(planet);
+
+    QuadNode* slider = QuadNode::create(white, Size(120, 36), Color3B(60, 200, 110));
+    slider->setPosition(180, 70);
+    slider->setName("slider");
+    auto* there = EaseSineInOut::create(MoveBy::create(0.6f, Vec2(600, 0)));
+    auto* back = EaseSineInOut::create(MoveBy::create(0.6f, Vec2(-600, 0)));
+    slider->runAction(RepeatForever::create(Sequence::create(there, back, nullptr)));
+    scene->addChild(slider, 1);
+
+    DemoReport* report = _report;
+    DemoScenes* self = this;
+    scene->runAction(Sequence::create(DelayTime::create(kOrbitSeconds), CallFunc::create([report, self] {
+                                          Scene* next = self->createGridScene();
+                                          if (!next) return;
+                                          ++report->sceneSwitches;
+                                          Director::getInstance()->replaceScene(next);
+                                      }),
+                                      nullptr));
+    return scene;
+}
+
+bolt::Scene* DemoScenes::createGridScene() {
+    using namespace bolt;
+    Texture2D* checker = makeCheckerTexture(64, 8);
+    Scene* scene = demo_scenes_detail::makeScene("grid", _report);
+    if (!checker || !scene) return nullptr;
+
+    scene->addChild(demo_scenes_detail::makeBackground(checker, Color3B(30, 110, 70)), -1);
+
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    DemoReport* report = _report;
+    for (int row = 0; row < demo_scenes_detail::kRows; ++row) {
+        for (int column = 0; column < demo_scenes_detail::kColumns; ++column) {
+            const int index = row * demo_scenes_detail::kColumns + column;
+            QuadNode* tile =
+                QuadNode::create(checker, Size(demo_scenes_detail::kTile, demo_scenes_detail::kTile),
+                                 demo_scenes_detail::tileColour(index + row));
+            tile->setPosition(demo_scenes_detail::tileCentre(column, row));
+            tile->setName("tile" + std::to_string(index));
+            // Each tile sways at its own pace.
+            auto* sway = RotateBy::create(0.5f + 0.1f * static_cast<float>(index % 5), 12.0f);
+            tile->runAction(RepeatForever::create(Sequence::create(sway, sway->reverse(), nullptr)));
+            scene->addChild(tile);
+
+            // A tap on a tile makes it pop and flash; the tile on top takes the touch.
+            auto* listener = EventListenerTouchOneByOne::create();
+            listener->setSwallowTouches(true);
+            listener->onTouchBegin = [tile, report](Touch* touch, Event*) {
+                const Vec2 local = tile->convertToNodeSpace(touch->getLocation());
+                const Size size = tile->getContentSize();
+                if (local.x < 0 || local.y < 0 || local.x > size.width || local.y > size.height) return false;
+                ++report->tilesHit;
+                const Color3B colour = tile->getColor();
+                tile->runAction(Spawn::create(
+                    Sequence::create(ScaleTo::create(0.1f, 1.35f), ScaleTo::create(0.2f, 1.0f), nullptr),
+                    Sequence::create(TintTo::create(0.1f, Color3B::WHITE), TintTo::create(0.3f, colour),
+                                     nullptr),
+                    nullptr));
+                return true;
+            };
+            listener->onTouchEnd = [report](Touch*, Event*) { ++report->touchesEnded; };
+            dispatcher->addEventListenerWithSceneGraphPriority(listener, tile);
+        }
+    }
+    return scene;
+}
+
+}  // namespace mirbolt

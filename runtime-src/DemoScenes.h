@@ -1,0 +1,48 @@
+#pragma once
+
+// The native demo the client shows until the script host runs the game's own scripts: an "orbit"
+// scene of moving and turning shapes that hands over to a "grid" scene of tiles that answer taps.
+
+#include <string>
+#include <vector>
+
+#include "bolt/foundation/math/Vec2.h"
+
+namespace bolt {
+class Scene;
+class Texture2D;
+}  // namespace bolt
+
+namespace mirbolt {
+
+// What the demo did, for the program's report.
+struct DemoReport {
+    std::vector<std::string> scenesEntered;
+    int sceneSwitches = 0;
+    int tilesHit = 0;
+    int touchesEnded = 0;
+};
+
+class DemoScenes {
+public:
+    static constexpr float kDesignWidth = 960.0f;
+    static constexpr float kDesignHeight = 640.0f;
+    // The orbit scene gives way to the grid after this long.
+    static constexpr float kOrbitSeconds = 1.2f;
+
+    explicit DemoScenes(DemoReport* report) : _report(report) {}
+
+    // Autoreleased scenes; null when their textures cannot be made.
+    bolt::Scene* createOrbitScene();
+    bolt::Scene* createGridScene();
+
+    // The centre of the grid's first tile, in design points: where the scripted tap lands.
+    static bolt::Vec2 firstTileCentre();
+
+private:
+    bool makeTextures();
+
+    DemoReport* _report;
+};
+
+}  // namespace mirbolt

@@ -1,0 +1,68 @@
+#include "Options.h"
+
+#include <cstdlib>
+
+namespace mirbolt {
+
+const char* const kUsage =
+    "usage: mirbolt [--frames N] [--window] [--screenshot FILE.png] [simulator flags]\n"
+    "  --frames N           run N frames on the virtual clock (fast and repeatable), then stop\n"
+    "  --window             show the game in a window on the real clock until Ctrl-C\n"
+    "                       (headless when there is no display)\n"
+    "  --screenshot FILE    save the last frame as PNG (default: Documents/mirbolt-last-frame.png)\n"
+    "  Without --frames or --window: 180 frames headless on the real clock.\n"
+    "  Simulator flags: --bundle=DIR --documents=DIR --device-config=FILE --model=ID\n"
+    "                   --idiom=phone|pad --languages=en,zh-Hans --screen=WxH --scale=N\n";
+
+namespace options_detail {
+// "--name value" or "--name=value"; advances i past a separate value.
+bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& name,
+               std::string& value) {
+    const std::string& a = args[i];
+    if (a == name) {
+        if (i + 1 >= args.size()) return false;
+        value = args[++i];
+        return true;
+    }
+    value = a.substr(name.size() + 1);
+    return true;
+}
+
+bool isFlag(const std::string& arg, const std::string& name) {
+    return arg == name || arg.rfind(name + "=", 0) == 0;
+}
+}  // namespace options_detail
+
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string value;
+        if (options_detail::isFlag(a, "--frames")) {
+            if (!options_detail::takeValue(args, i, "--frames", value)) value.clear();
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || n <= 0 || n > 1000000) {
+                error = "--frames needs a number from 1 to 1000000";
+                return false;
+            }
+            options.frames = static_cast<int>(n);
+            options.virtualClock = true;
+        } else if (options_detail::isFlag(a, "--screenshot")) {
+            if (!options_detail::takeValue(args, i, "--screenshot", value) || value.empty()) {
+                error = "--screenshot needs a file name";
+                return false;
+            }
+            options.screenshot = value;
+        } else if (a == "--window") {
+            options.window = true;
+        } else if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace mirbolt

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mirbolt {
+
+// The program's own command line (the simulator's flags are taken out before).
+struct Options {
+    // Frames to run; 0 means the default: 180 on the real clock headless, no limit in a window.
+    int frames = 0;
+    // --frames runs on the virtual clock: as fast as the machine goes, the same every time.
+    bool virtualClock = false;
+    bool window = false;
+    // Where the last frame goes; empty means the Documents folder.
+    std::string screenshot;
+    bool help = false;
+};
+
+// False, with `error` set, for an unknown argument or a malformed value.
+bool parseOptions(const std::vector<std::string>& args, Options& options, std::string& error);
+
+extern const char* const kUsage;
+
+}  // namespace mirbolt
