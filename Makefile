@@ -49,6 +49,8 @@ fuzz: fuzz-build
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bolt_bench_*; do echo "== $$b"; $$b; done
+	@for n in 1000 5000 20000; do for batch in on off; do \
+		$(RELEASE_DIR)/bench/sprites --count $$n --frames 300 --batch $$batch; done; done
 
 check-layering:
 	python3 tools/check-layering.py

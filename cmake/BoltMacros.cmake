@@ -39,8 +39,9 @@ function(bolt_add_test_suite short)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main bolt_warnings)
   target_compile_definitions(${name} PRIVATE BOLT_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${BOLT_UNITY} UNITY_BUILD_BATCH_SIZE 12)
-  set(labels ${short} ${ARG_LABELS})
-  # The properties are passed on as a flat list, so the labels' own separator must be escaped.
-  string(REPLACE ";" "\\;" labels "${labels}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${short}." PROPERTIES LABELS "${labels}")
+  # Discovered tests take one property value each; further labels go on the folder's tests.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${short}." PROPERTIES LABELS ${short})
+  if(ARG_LABELS)
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${ARG_LABELS})
+  endif()
 endfunction()
