@@ -21,76 +21,10 @@
 #include "sim/SurfaceView.h"
 #include "sim/WindowInput.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/PrivateXServer.h"
 
 namespace bolt {
 namespace surface_view_window_test {
-
-// The X server in DISPLAY, or a private Xvfb started for these tests and stopped after them.
-class PrivateXServer {
-public:
-    PrivateXServer() {
-        if (std::getenv("DISPLAY")) {
-            _available = true;
-            return;
-        }
-        const int first = 720 + static_cast<int>(getpid() % 200);
-        for (int display = first; display < first + 20 && !_available; ++display) _available = start(display);
-    }
-    ~PrivateXServer() {
-        if (_pid <= 0) return;
-        unsetenv("DISPLAY");
-        kill(_pid, SIGTERM);
-        int status = 0;
-        waitpid(_pid, &status, 0);
-    }
-    bool available() const { return _available; }
-
-private:
-    bool start(int display) {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        const std::string name = ":" + std::to_string(display);
-        const std::string fd = std::to_string(fds[1]);
-        const pid_t parent = getpid();
-        const pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a killed test program
-            if (getppid() != parent) _exit(1);
-            close(fds[0]);
-            const int devNull = open("/dev/null", O_WRONLY);
-            if (devNull >= 0) dup2(devNull, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid < 0) {
-            close(fds[0]);
-            return false;
-        }
-        // Xvfb writes its display number once it listens; it exits when the number is taken.
-        std::string number;
-        pollfd waitFor{fds[0], POLLIN, 0};
-        while (poll(&waitFor, 1, 10000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (number != std::to_string(display)) {
-            kill(pid, SIGTERM);
-            int status = 0;
-            waitpid(pid, &status, 0);
-            return false;
-        }
-        _pid = pid;
-        setenv("DISPLAY", name.c_str(), 1);
-        return true;
-    }
-
-    pid_t _pid = -1;
-    bool _available = false;
-};
 
 class RecordingDelegate : public IMEDelegate {
 public:
@@ -105,7 +39,7 @@ public:
 
 class SurfaceViewWindowTest : public platform_test::PlatformTest {
 protected:
-    static void SetUpTestSuite() { server = new PrivateXServer(); }
+    static void SetUpTestSuite() { server = new bolt_test_support::PrivateXServer(720); }
     static void TearDownTestSuite() {
         delete server;
         server = nullptr;
@@ -143,12 +77,12 @@ protected:
         if (server && server->available()) PlatformTest::TearDown();
     }
 
-    static PrivateXServer* server;
+    static bolt_test_support::PrivateXServer* server;
     sim::GLSurface* sharedContext = nullptr;
     BTEAGLView* view = nullptr;
     EventListenerTouchOneByOne* listener = nullptr;
 };
-PrivateXServer* SurfaceViewWindowTest::server = nullptr;
+bolt_test_support::PrivateXServer* SurfaceViewWindowTest::server = nullptr;
 
 TEST_F(SurfaceViewWindowTest, TheMouseIsOneFingerInPoints) {
     ASSERT_TRUE(view->context()->isWindow());
