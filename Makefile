@@ -4,11 +4,12 @@
 RELEASE_DIR ?= build/release
 TEST_DIR    ?= build/asan
 FUZZ_DIR    ?= build/fuzz
+TSAN_DIR    ?= build/tsan
 JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 ARGS        ?=
 
-.PHONY: all deps build run test test-build fuzz fuzz-build bench format check-layering clean
+.PHONY: all deps build run test test-build fuzz fuzz-build tsan bench format check-layering clean
 
 all: build
 
@@ -46,6 +47,20 @@ fuzz-build: deps $(FUZZ_DIR)/build.ninja
 
 fuzz: fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
+# times. Not part of `make test`: ThreadSanitizer cannot share a build with AddressSanitizer.
+TSAN_TESTS := AsyncTaskPoolTest|MainThreadQueueTest|WorkerThreads|SchedulerTest|DirectorTest\.OtherThreads|TextureCacheTest|RunLoop
+
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBOLT_SANITIZE=OFF -DBOLT_BENCH=OFF \
+		-DCMAKE_CXX_FLAGS="-fsanitize=thread -g -O1" -DCMAKE_C_FLAGS="-fsanitize=thread -g -O1" \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+
+tsan: deps $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:second_deadlock_stack=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-fail:20 -R '$(TSAN_TESTS)'
 
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bolt_bench_*; do echo "== $$b"; $$b; done

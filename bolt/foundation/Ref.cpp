@@ -1,5 +1,6 @@
 #include "bolt/foundation/Ref.h"
 
+#include <atomic>
 #include <cassert>
 
 #include "bolt/foundation/AutoreleasePool.h"
@@ -7,11 +8,12 @@
 namespace bolt {
 
 namespace ref_detail {
-unsigned int lastObjectId = 0;
+// Worker threads (loaders, network) make objects too, and every id must stay unique.
+std::atomic<unsigned int> lastObjectId{0};
 ScriptObjectObserver* observer = nullptr;
 }  // namespace ref_detail
 
-Ref::Ref() : _ID(++ref_detail::lastObjectId), _referenceCount(1) {}
+Ref::Ref() : _ID(ref_detail::lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1), _referenceCount(1) {}
 
 Ref::~Ref() {
     ScriptObjectObserver* engine = ref_detail::observer;

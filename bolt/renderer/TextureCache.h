@@ -89,6 +89,7 @@ private:
     struct AsyncResult {
         std::unique_ptr<AsyncRequest> request;
         bool decoded = false;  // the request's image holds the file's pixels
+        bool skipped = false;  // not decoded: the file was cached or already waiting when the loader looked
     };
 
     void loaderThreadMain();

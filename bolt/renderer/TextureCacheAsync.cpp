@@ -126,7 +126,9 @@ void TextureCache::loaderThreadMain() {
         }
 
         auto result = std::make_unique<AsyncResult>();
-        if (request->image && needsDecoding(request->fullPath)) {
+        if (request->image && !needsDecoding(request->fullPath)) {
+            result->skipped = true;
+        } else if (request->image) {
             Data bytes;
             if (texture_loader_detail::readAbsoluteFile(request->fullPath, &bytes)) {
                 result->decoded = request->image->initWithImageData(bytes.getBytes(), bytes.getSize());
@@ -167,6 +169,10 @@ void TextureCache::completeAsyncLoads(float /*dt*/) {
             if (made) made->release();
             printLog("TextureCache: cannot make a texture of \"%s\"", request.fullPath.c_str());
         }
+    } else if (result->skipped) {
+        // The texture the loader saw was removed (a purge) before this frame: load the file here
+        // rather than answer a loadable file with null.
+        texture = addImage(request.fullPath);
     }
 
     // Out of the queue, so unbindImageAsync can no longer reach this callback.

@@ -248,6 +248,8 @@ TEST_F(AsyncTaskPoolTest, InvalidRequestsAreRefusedWithALogLine) {
 }
 
 TEST(MainThreadQueueTest, WithoutAQueueHandOversAreRefusedAndLoggedOncePerGap) {
+    // Installing a queue ends any gap an earlier test left, so this one starts a fresh gap.
+    setMainThreadQueue([](std::function<void()>) {});
     setMainThreadQueue(nullptr);
     int ran = 0;
     {
@@ -273,6 +275,47 @@ TEST(MainThreadQueueTest, WithoutAQueueHandOversAreRefusedAndLoggedOncePerGap) {
     EXPECT_FALSE(queueOnMainThread([&] { ++ran; }));
     EXPECT_TRUE(log.contains("no main-thread queue"));
     EXPECT_EQ(ran, 1);
+}
+
+// A queue's owner tears it down as soon as the replacement is installed (the director does so with
+// its scheduler), while workers keep handing work over.
+TEST(MainThreadQueueTest, AReplacedQueueIsNoLongerCalledOnceTheReplacementReturns) {
+    constexpr int kWorkers = 3;
+    std::atomic<bool> stop{false};
+    std::atomic<int> accepted{0};
+    // Plain counters: the hook calls one queue at a time, and never a replaced one.
+    auto* firstCount = new int(0);
+    setMainThreadQueue([firstCount](std::function<void()>) { ++*firstCount; });
+    int secondCount = 0;
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kWorkers; ++t) {
+        workers.emplace_back([&] {
+            while (!stop.load()) {
+                if (queueOnMainThread([] {})) ++accepted;
+                std::this_thread::yield();
+            }
+        });
+    }
+    auto waitForMore = [&](int more) {
+        const int target = accepted.load() + more;
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (accepted.load() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return accepted.load() >= target;
+    };
+    EXPECT_TRUE(waitForMore(500));
+    setMainThreadQueue([&secondCount](std::function<void()>) { ++secondCount; });
+    const int first = *firstCount;
+    delete firstCount;
+    EXPECT_TRUE(waitForMore(500));
+    stop = true;
+    for (auto& w : workers) w.join();
+    setMainThreadQueue(nullptr);
+
+    EXPECT_GT(first, 0);
+    EXPECT_GT(secondCount, 0);
+    EXPECT_EQ(first + secondCount, accepted.load());
 }
 
 }  // namespace async_task_pool_test

@@ -361,4 +361,55 @@ TEST_F(TextureCacheTest, ReleasingTheCacheWithRequestsInFlightIsSafe) {
     EXPECT_FALSE(answered);
 }
 
+TEST_F(TextureCacheTest, ARequestSkippedAsCachedIsStillAnsweredWhenThePurgeCameFirst) {
+    write("p.png", pngFile(2, 2));
+    Answers answers;
+    cache->addImageAsync("p.png", answers.callbackFor("first"));
+    ASSERT_TRUE(waitForResults(1));
+    // The first result is still waiting, so the loader does not decode the file again.
+    cache->addImageAsync("p.png", answers.callbackFor("second"));
+    ASSERT_TRUE(waitForResults(2));
+
+    ASSERT_TRUE(runFramesUntil([&] { return !answers.names.empty(); }));
+    ASSERT_EQ(answers.names.size(), 1u);
+    ASSERT_NE(answers.textures[0], nullptr);
+    // A memory warning between the two frames purges the texture nobody uses any more.
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    cache->removeUnusedTextures();
+    ASSERT_EQ(cache->getTextureForKey("p.png"), nullptr);
+
+    ASSERT_TRUE(runFramesUntil([&] { return answers.names.size() == 2; }));
+    ASSERT_NE(answers.textures[1], nullptr) << "a loadable file was answered with null";
+    EXPECT_EQ(answers.textures[1]->getPixelsWide(), 2);
+    EXPECT_EQ(cache->getTextureForKey("p.png"), answers.textures[1]);
+}
+
+// The loader looks the texture map up while the main thread fills, purges and empties it.
+TEST_F(TextureCacheTest, TheMainThreadMayChangeTheMapWhileTheLoaderWorks) {
+    constexpr int kFiles = 6;
+    constexpr int kRequests = 60;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back("m/" + std::to_string(i) + ".png");
+        write(names.back(), pngFile(2, 2));
+    }
+    Answers answers;
+    for (int r = 0; r < kRequests; ++r) {
+        cache->addImageAsync(names[r % kFiles], answers.callbackFor(names[r % kFiles]));
+        if (r % 3 == 0) {
+            EXPECT_NE(cache->addImage(names[(r + 1) % kFiles]), nullptr);
+        }
+        if (r % 4 == 0) cache->removeUnusedTextures();
+        if (r % 7 == 0) cache->removeAllTextures();
+        director->getScheduler()->runFrame(1.0f / 60);
+        if (r % 5 == 0) bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    // Requests answered at once (already cached) count too: each request is answered exactly once.
+    ASSERT_TRUE(runFramesUntil([&] { return answers.names.size() == std::size_t(kRequests); }));
+    for (int i = 0; i < 3; ++i) director->getScheduler()->runFrame(1.0f / 60);
+    EXPECT_EQ(answers.names.size(), std::size_t(kRequests));
+    for (std::size_t i = 0; i < answers.textures.size(); ++i)
+        EXPECT_NE(answers.textures[i], nullptr) << answers.names[i];
+}
+
 }  // namespace texture_cache_test

@@ -12,8 +12,9 @@ namespace mathutil_detail {
 
 // Without the FMA instruction set the compiler turns std::fma into a library call per element, ten
 // times slower than the instruction; on x86-64 Linux a second copy is built for processors that have
-// it and chosen at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+// it and chosen at load time. ThreadSanitizer builds keep one copy: the load-time chooser runs
+// before that sanitizer's runtime is ready and crashes the program.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("fma", "default")))
 #endif
 void multiplyMatrixFused(const float* m1, const float* m2, float* dst) {

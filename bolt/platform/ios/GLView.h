@@ -90,6 +90,9 @@ public:
     virtual void handleTouchesMove(int count, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void handleTouchesEnd(int count, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void handleTouchesCancel(int count, const intptr_t ids[], const float xs[], const float ys[]);
+    // Cancels every finger still down: their slots are shared by all views and would otherwise
+    // stay taken (and their ids ignored) after this view is gone.
+    void cancelTouchesInProgress();
 
     float getScaleX() const { return _scaleX; }
     float getScaleY() const { return _scaleY; }

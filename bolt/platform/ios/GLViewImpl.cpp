@@ -99,6 +99,8 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
 }
 
 void GLViewImpl::end() {
+    // The fingers on this view will never lift here.
+    cancelTouchesInProgress();
     BTDirectorCaller::destroy();
     if (_eaglview) _eaglview->removeFromSuperview();
     release();

@@ -32,7 +32,8 @@ public:
     bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
     bool initWithFullScreen(const std::string& viewName);
 
-    // Stops the frame clock, takes the native view out of its window and releases this view.
+    // Cancels the fingers still down, stops the frame clock, takes the native view out of its
+    // window and releases this view.
     void end() override;
     bool isOpenGLReady() override { return _eaglview != nullptr; }
     void swapBuffers() override;

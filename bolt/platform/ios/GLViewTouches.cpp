@@ -147,4 +147,21 @@ void GLView::handleTouchesOfEnd(int eventCode, int count, const intptr_t ids[], 
     for (Touch* touch : toRelease) touch->release();
 }
 
+void GLView::cancelTouchesInProgress() {
+    namespace slots = glview_touch_detail;
+    std::vector<intptr_t> ids;
+    std::vector<float> xs;
+    std::vector<float> ys;
+    for (const auto& entry : slots::slotOfId) {
+        const Touch* touch = slots::touches[entry.second];
+        if (!touch) continue;
+        // Back to frame pixels, where handleTouchesCancel expects them.
+        const Vec2 point = touch->getLocationInView();
+        ids.push_back(entry.first);
+        xs.push_back(point.x * _scaleX + _viewPortRect.origin.x);
+        ys.push_back(point.y * _scaleY + _viewPortRect.origin.y);
+    }
+    if (!ids.empty()) handleTouchesCancel(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
+}
+
 }  // namespace bolt
