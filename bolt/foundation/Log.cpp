@@ -9,10 +9,18 @@ namespace bolt {
 
 namespace log_detail {
 constexpr int kMaxLogLength = 16 * 1024;
-std::mutex mutex;
-LogSink sink;
-int captures = 0;
-std::string captured;
+// Never destroyed: a worker thread may still log while the process exits, and static
+// initialisers may log before this file's globals would have been constructed.
+struct State {
+    std::mutex mutex;
+    LogSink sink;
+    int captures = 0;
+    std::string captured;
+};
+State& state() {
+    static State* s = new State();
+    return *s;
+}
 }  // namespace log_detail
 
 void printLog(const char* format, ...) {
@@ -27,36 +35,36 @@ void printLog(const char* format, ...) {
     buffer[len++] = '\n';
     buffer[len] = '\0';
 
-    std::lock_guard<std::mutex> lock(log_detail::mutex);
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
     std::fwrite(buffer, 1, len, stdout);
     std::fflush(stdout);
-    if (log_detail::captures > 0) log_detail::captured.append(buffer, len);
-    if (log_detail::sink) log_detail::sink(std::string(buffer, len));
+    if (log_detail::state().captures > 0) log_detail::state().captured.append(buffer, len);
+    if (log_detail::state().sink) log_detail::state().sink(std::string(buffer, len));
 }
 
 void setLogSink(LogSink sink) {
-    std::lock_guard<std::mutex> lock(log_detail::mutex);
-    log_detail::sink = std::move(sink);
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    log_detail::state().sink = std::move(sink);
 }
 
 LogCapture::LogCapture() {
-    std::lock_guard<std::mutex> lock(log_detail::mutex);
-    if (log_detail::captures++ == 0) log_detail::captured.clear();
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    if (log_detail::state().captures++ == 0) log_detail::state().captured.clear();
 }
 
 LogCapture::~LogCapture() {
-    std::lock_guard<std::mutex> lock(log_detail::mutex);
-    --log_detail::captures;
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    --log_detail::state().captures;
 }
 
 std::string LogCapture::text() const {
-    std::lock_guard<std::mutex> lock(log_detail::mutex);
-    return log_detail::captured;
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    return log_detail::state().captured;
 }
 
 void LogCapture::clear() {
-    std::lock_guard<std::mutex> lock(log_detail::mutex);
-    log_detail::captured.clear();
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    log_detail::state().captured.clear();
 }
 
 }  // namespace bolt
