@@ -10,12 +10,12 @@
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/Renderer.h"
-#include "bolt/scene/ActionEase.h"
-#include "bolt/scene/ActionManager.h"
-#include "bolt/scene/ActionTransform.h"
-#include "bolt/scene/ActionVisual.h"
-#include "bolt/scene/Node.h"
-#include "bolt/scene/Sequence.h"
+#include "bolt/scene/actions/ActionEase.h"
+#include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/actions/ActionTransform.h"
+#include "bolt/scene/actions/ActionVisual.h"
+#include "bolt/scene/actions/Sequence.h"
+#include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
 namespace actions_bench {

@@ -15,9 +15,9 @@
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/TextureCache.h"
-#include "bolt/scene/ActionManager.h"
-#include "bolt/scene/Node.h"
-#include "bolt/scene/Scene.h"
+#include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/Scene.h"
 #include "sim/Device.h"
 
 namespace bolt {

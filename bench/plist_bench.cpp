@@ -18,12 +18,13 @@ std::string makePlist(int entries) {
         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
     char buf[512];
     for (int i = 0; i < entries; ++i) {
-        std::snprintf(buf, sizeof(buf),
-                      "<key>frame_%04d.png</key>\n<dict>\n<key>frame</key><string>{{%d,%d},{64,64}}</string>\n"
-                      "<key>offset</key><string>{0,0}</string>\n<key>rotated</key><%s/>\n"
-                      "<key>sourceSize</key><string>{64,64}</string>\n<key>index</key><integer>%d</integer>\n"
-                      "<key>scale</key><real>%d.5</real>\n</dict>\n",
-                      i, (i % 32) * 64, (i / 32) * 64, (i % 2) ? "true" : "false", i, i % 7);
+        std::snprintf(
+            buf, sizeof(buf),
+            "<key>frame_%04d.png</key>\n<dict>\n<key>frame</key><string>{{%d,%d},{64,64}}</string>\n"
+            "<key>offset</key><string>{0,0}</string>\n<key>rotated</key><%s/>\n"
+            "<key>sourceSize</key><string>{64,64}</string>\n<key>index</key><integer>%d</integer>\n"
+            "<key>scale</key><real>%d.5</real>\n</dict>\n",
+            i, (i % 32) * 64, (i / 32) * 64, (i % 2) ? "true" : "false", i, i % 7);
         xml += buf;
     }
     xml += "</dict>\n</plist>\n";

@@ -3,7 +3,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/GLView.h"
-#include "bolt/scene/Scene.h"
+#include "bolt/scene/nodes/Scene.h"
 
 namespace mirbolt {
 

@@ -10,7 +10,7 @@
 #include "bolt/renderer/QuadCommand.h"
 #include "bolt/renderer/Texture2D.h"
 #include "bolt/renderer/TrianglesCommand.h"
-#include "bolt/scene/Node.h"
+#include "bolt/scene/nodes/Node.h"
 
 namespace mirbolt {
 

@@ -23,13 +23,17 @@ Clock& currentClock() {
     return c ? *c : clock_detail::realClock();
 }
 
-void setCurrentClock(Clock* clock) { clock_detail::installed.store(clock, std::memory_order_release); }
+void setCurrentClock(Clock* clock) {
+    clock_detail::installed.store(clock, std::memory_order_release);
+}
 
 ScopedVirtualClock::ScopedVirtualClock(double start)
     : _clock(start), _previous(clock_detail::installed.load(std::memory_order_acquire)) {
     setCurrentClock(&_clock);
 }
 
-ScopedVirtualClock::~ScopedVirtualClock() { setCurrentClock(_previous); }
+ScopedVirtualClock::~ScopedVirtualClock() {
+    setCurrentClock(_previous);
+}
 
 }  // namespace sim

@@ -10,7 +10,8 @@ CommandLineResult applyCommandLine(int argc, const char* const* argv) {
     DeviceConfig device = Device::config();
     std::string bundle, documents;
 
-    static const char* const deviceKeys[] = {"model", "idiom", "languages", "screen", "scale", "system-version"};
+    static const char* const deviceKeys[] = {"model",  "idiom", "languages",
+                                             "screen", "scale", "system-version"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i] ? argv[i] : "";
         if (arg.rfind("--", 0) != 0) {

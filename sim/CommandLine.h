@@ -12,8 +12,8 @@ namespace sim {
 // Flags may also be written as two words ("--bundle DIR").
 struct CommandLineResult {
     bool ok = true;
-    std::string error;               // set when ok is false
-    std::vector<std::string> rest;   // arguments that are not the simulator's, in order
+    std::string error;              // set when ok is false
+    std::vector<std::string> rest;  // arguments that are not the simulator's, in order
 };
 
 // Applies the flags to sim::Device and sim::Paths. On error nothing is applied.

@@ -62,7 +62,8 @@ std::vector<std::string> Device::openedURLs() {
     return device_detail::openedURLs();
 }
 
-bool Device::apply(DeviceConfig& config, const std::string& key, const std::string& rawValue, std::string* error) {
+bool Device::apply(DeviceConfig& config, const std::string& key, const std::string& rawValue,
+                   std::string* error) {
     using namespace device_detail;
     const std::string value = trim(rawValue);
     auto fail = [&](const std::string& why) {
@@ -73,9 +74,12 @@ bool Device::apply(DeviceConfig& config, const std::string& key, const std::stri
         if (value.empty()) return fail("empty model");
         config.model = value;
     } else if (key == "idiom") {
-        if (value == "phone") config.idiom = Idiom::Phone;
-        else if (value == "pad") config.idiom = Idiom::Pad;
-        else return fail("expected phone or pad, got '" + value + "'");
+        if (value == "phone")
+            config.idiom = Idiom::Phone;
+        else if (value == "pad")
+            config.idiom = Idiom::Pad;
+        else
+            return fail("expected phone or pad, got '" + value + "'");
     } else if (key == "languages") {
         std::vector<std::string> langs;
         std::stringstream ss(value);
@@ -89,7 +93,8 @@ bool Device::apply(DeviceConfig& config, const std::string& key, const std::stri
     } else if (key == "screen") {
         const auto x = value.find('x');
         float w = 0, h = 0;
-        if (x == std::string::npos || !parseFloat(value.substr(0, x), w) || !parseFloat(value.substr(x + 1), h))
+        if (x == std::string::npos || !parseFloat(value.substr(0, x), w) ||
+            !parseFloat(value.substr(x + 1), h))
             return fail("expected WIDTHxHEIGHT in points, got '" + value + "'");
         config.screenWidth = w;
         config.screenHeight = h;
@@ -125,7 +130,9 @@ bool Device::loadFile(const std::string& path, DeviceConfig& config, std::string
         std::string why;
         if (eq == std::string::npos ||
             !apply(updated, device_detail::trim(line.substr(0, eq)), line.substr(eq + 1), &why)) {
-            if (error) *error = path + ":" + std::to_string(number) + ": " + (why.empty() ? "expected key = value" : why);
+            if (error)
+                *error =
+                    path + ":" + std::to_string(number) + ": " + (why.empty() ? "expected key = value" : why);
             return false;
         }
     }

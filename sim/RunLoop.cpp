@@ -24,7 +24,8 @@ void RunLoop::post(Task task) {
 int RunLoop::addTimer(double intervalSeconds, Task callback, bool repeats) {
     if (intervalSeconds < 0) intervalSeconds = 0;
     const int id = _nextTimerId++;
-    _timers.push_back({id, intervalSeconds, currentClock().now() + intervalSeconds, repeats, std::move(callback)});
+    _timers.push_back(
+        {id, intervalSeconds, currentClock().now() + intervalSeconds, repeats, std::move(callback)});
     return id;
 }
 

@@ -12,8 +12,12 @@ void installNodeHooks(const NodeHooks& hooks) {
     node_hooks_detail::installed = true;
 }
 
-const NodeHooks& nodeHooks() { return node_hooks_detail::hooks; }
+const NodeHooks& nodeHooks() {
+    return node_hooks_detail::hooks;
+}
 
-bool nodeHooksInstalled() { return node_hooks_detail::installed; }
+bool nodeHooksInstalled() {
+    return node_hooks_detail::installed;
+}
 
 }  // namespace bolt

@@ -21,7 +21,9 @@ AutoreleasePool::~AutoreleasePool() {
     if (pool_detail::instance) pool_detail::instance->pop();
 }
 
-void AutoreleasePool::addObject(Ref* object) { _managedObjects.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    _managedObjects.push_back(object);
+}
 
 void AutoreleasePool::clear() {
     std::vector<Ref*> releasing;
@@ -47,7 +49,9 @@ void AutoreleasePoolManager::destroyInstance() {
     pool_detail::instance = nullptr;
 }
 
-AutoreleasePoolManager::AutoreleasePoolManager() { _poolStack.reserve(10); }
+AutoreleasePoolManager::AutoreleasePoolManager() {
+    _poolStack.reserve(10);
+}
 
 AutoreleasePoolManager::~AutoreleasePoolManager() {
     while (!_poolStack.empty()) delete _poolStack.back();

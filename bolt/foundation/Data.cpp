@@ -9,7 +9,9 @@ namespace bolt {
 
 const Data Data::EMPTY;
 
-Data::Data(const Data& other) { copyFrom(other._bytes, other._size); }
+Data::Data(const Data& other) {
+    copyFrom(other._bytes, other._size);
+}
 
 Data::Data(Data&& other) noexcept : _bytes(other._bytes), _size(other._size) {
     other._bytes = nullptr;
@@ -27,7 +29,9 @@ Data& Data::operator=(Data&& other) noexcept {
     return *this;
 }
 
-Data::~Data() { clear(); }
+Data::~Data() {
+    clear();
+}
 
 void Data::clear() {
     std::free(_bytes);

@@ -1,7 +1,7 @@
 #include "bolt/foundation/Log.h"
 
-#include <cstdarg>
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <mutex>
 

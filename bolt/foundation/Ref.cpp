@@ -40,8 +40,12 @@ Ref* Ref::autorelease() {
     return this;
 }
 
-void Ref::setScriptObjectObserver(ScriptObjectObserver* observer) { ref_detail::observer = observer; }
+void Ref::setScriptObjectObserver(ScriptObjectObserver* observer) {
+    ref_detail::observer = observer;
+}
 
-ScriptObjectObserver* Ref::getScriptObjectObserver() { return ref_detail::observer; }
+ScriptObjectObserver* Ref::getScriptObjectObserver() {
+    return ref_detail::observer;
+}
 
 }  // namespace bolt

@@ -21,7 +21,8 @@ public:
     bool VisitEnter(const tinyxml2::XMLDocument&) override { return true; }
     bool VisitExit(const tinyxml2::XMLDocument&) override { return true; }
 
-    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute) override {
+    bool VisitEnter(const tinyxml2::XMLElement& element,
+                    const tinyxml2::XMLAttribute* firstAttribute) override {
         std::vector<const char*> atts;
         for (const tinyxml2::XMLAttribute* a = firstAttribute; a; a = a->Next()) {
             atts.push_back(a->Name());

@@ -12,7 +12,9 @@ namespace utils {
 // Text to double with at most seven digits after the first '.': the engine's files were written
 // with that precision and reading more would make old and new parses disagree. Null gives 0.
 double stringToDouble(const char* text);
-inline double stringToDouble(const std::string& text) { return stringToDouble(text.c_str()); }
+inline double stringToDouble(const std::string& text) {
+    return stringToDouble(text.c_str());
+}
 
 // Wall-clock seconds with microseconds.
 double currentTimeSeconds();

@@ -15,10 +15,10 @@ bool checkErrors(const char* what, const char* file, int line);
 
 // Debug builds check for GL errors after each wrapped call; release builds pay nothing.
 #ifndef NDEBUG
-#define BOLT_GL_CHECK(call)                                     \
-    do {                                                        \
-        call;                                                   \
-        ::bolt::gl::checkErrors(#call, __FILE__, __LINE__);     \
+#define BOLT_GL_CHECK(call)                                 \
+    do {                                                    \
+        call;                                               \
+        ::bolt::gl::checkErrors(#call, __FILE__, __LINE__); \
     } while (0)
 #else
 #define BOLT_GL_CHECK(call) call

@@ -21,7 +21,8 @@ const char* const GLProgram::ATTRIBUTE_NAMES[VERTEX_ATTRIB_MAX] = {
 };
 
 const char* const GLProgram::VERTEX_PRECISION_HEADER = "precision highp float;\n precision highp int;\n";
-const char* const GLProgram::FRAGMENT_PRECISION_HEADER = "precision mediump float;\n precision mediump int;\n";
+const char* const GLProgram::FRAGMENT_PRECISION_HEADER =
+    "precision mediump float;\n precision mediump int;\n";
 const char* const GLProgram::BUILTIN_UNIFORM_BLOCK =
     "uniform mat4 BT_PMatrix;\n"
     "uniform mat4 BT_MVMatrix;\n"
@@ -190,8 +191,8 @@ void GLProgram::collectVertexAttribs() {
     for (GLint i = 0; i < activeAttributes; ++i) {
         VertexAttrib attribute;
         GLsizei length = 0;
-        glGetActiveAttrib(_program, static_cast<GLuint>(i), maxLength, &length, &attribute.size, &attribute.type,
-                          name.data());
+        glGetActiveAttrib(_program, static_cast<GLuint>(i), maxLength, &length, &attribute.size,
+                          &attribute.type, name.data());
         name[static_cast<std::size_t>(maxLength)] = '\0';
         attribute.name = std::string(name.data());
         attribute.index = static_cast<GLuint>(glGetAttribLocation(_program, name.data()));

@@ -65,18 +65,22 @@ public:
 
     // Keys of the default programs in the program cache.
     static constexpr const char* SHADER_NAME_POSITION_TEXTURE_COLOR = "ShaderPositionTextureColor";
-    static constexpr const char* SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP = "ShaderPositionTextureColor_noMVP";
-    static constexpr const char* SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST = "ShaderPositionTextureColorAlphaTest";
+    static constexpr const char* SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP =
+        "ShaderPositionTextureColor_noMVP";
+    static constexpr const char* SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST =
+        "ShaderPositionTextureColorAlphaTest";
     static constexpr const char* SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV =
         "ShaderPositionTextureColorAlphaTest_NoMV";
     static constexpr const char* SHADER_NAME_POSITION_COLOR = "ShaderPositionColor";
-    static constexpr const char* SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE = "ShaderPositionColorTexAsPointsize";
+    static constexpr const char* SHADER_NAME_POSITION_COLOR_TEXASPOINTSIZE =
+        "ShaderPositionColorTexAsPointsize";
     static constexpr const char* SHADER_NAME_POSITION_COLOR_NO_MVP = "ShaderPositionColor_noMVP";
     static constexpr const char* SHADER_NAME_POSITION_TEXTURE = "ShaderPositionTexture";
     static constexpr const char* SHADER_NAME_POSITION_TEXTURE_U_COLOR = "ShaderPositionTexture_uColor";
     static constexpr const char* SHADER_NAME_POSITION_TEXTURE_A8_COLOR = "ShaderPositionTextureA8Color";
     static constexpr const char* SHADER_NAME_POSITION_U_COLOR = "ShaderPosition_uColor";
-    static constexpr const char* SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR = "ShaderPositionLengthTextureColor";
+    static constexpr const char* SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR =
+        "ShaderPositionLengthTextureColor";
     static constexpr const char* SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL = "ShaderLabelDFNormal";
     static constexpr const char* SHADER_NAME_LABEL_DISTANCEFIELD_GLOW = "ShaderLabelDFGlow";
     static constexpr const char* SHADER_NAME_LABEL_NORMAL = "ShaderLabelNormal";
@@ -166,9 +170,12 @@ public:
     void setUniformLocationWithFloatArray(GLint location, const GLfloat* floats, unsigned int numberOfArrays);
     void setUniformLocationWithVec3Array(GLint location, const GLfloat* floats, unsigned int numberOfArrays);
     void setUniformLocationWithVec4Array(GLint location, const GLfloat* floats, unsigned int numberOfArrays);
-    void setUniformLocationWithMatrix2fv(GLint location, const GLfloat* matrices, unsigned int numberOfMatrices);
-    void setUniformLocationWithMatrix3fv(GLint location, const GLfloat* matrices, unsigned int numberOfMatrices);
-    void setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrices, unsigned int numberOfMatrices);
+    void setUniformLocationWithMatrix2fv(GLint location, const GLfloat* matrices,
+                                         unsigned int numberOfMatrices);
+    void setUniformLocationWithMatrix3fv(GLint location, const GLfloat* matrices,
+                                         unsigned int numberOfMatrices);
+    void setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrices,
+                                         unsigned int numberOfMatrices);
 
     // Feeds the built-ins this program uses from the director's projection, the given model-view,
     // the frame clock and rand().

@@ -32,7 +32,8 @@ void UniformValue::apply() {
             _program->setUniformLocationF32(location, _value.v2Value[0], _value.v2Value[1]);
             break;
         case GL_FLOAT_VEC3:
-            _program->setUniformLocationF32(location, _value.v3Value[0], _value.v3Value[1], _value.v3Value[2]);
+            _program->setUniformLocationF32(location, _value.v3Value[0], _value.v3Value[1],
+                                            _value.v3Value[2]);
             break;
         case GL_FLOAT_VEC4:
             _program->setUniformLocationF32(location, _value.v4Value[0], _value.v4Value[1], _value.v4Value[2],
@@ -116,8 +117,8 @@ void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized
 
 void VertexAttribValue::apply() {
     if (!_enabled || !_vertexAttrib) return;
-    glVertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized, _pointer.stride,
-                          _pointer.pointer);
+    glVertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized,
+                          _pointer.stride, _pointer.pointer);
 }
 
 // ---- GLProgramState ----
@@ -314,7 +315,8 @@ void GLProgramState::setUniformMat4(const std::string& uniformName, const Mat4& 
     if (UniformValue* v = findUniformValue(uniformName)) v->setMat4(value);
 }
 
-void GLProgramState::setUniformCallback(const std::string& uniformName, const UniformValue::Callback& callback) {
+void GLProgramState::setUniformCallback(const std::string& uniformName,
+                                        const UniformValue::Callback& callback) {
     if (UniformValue* v = findUniformValue(uniformName)) v->setCallback(callback);
 }
 

@@ -18,7 +18,8 @@ GLProgramStateStore* GLProgramStateStore::getInstance() {
     if (!sharedStore) {
         sharedStore = new (std::nothrow) GLProgramStateStore();
         // The director's reset drops the shared states right after the program cache.
-        registerDirectorResetStep(DirectorResetSlot::ProgramStateStore, &GLProgramStateStore::destroyInstance);
+        registerDirectorResetStep(DirectorResetSlot::ProgramStateStore,
+                                  &GLProgramStateStore::destroyInstance);
     }
     return sharedStore;
 }

@@ -71,17 +71,20 @@ void GLProgram::setUniformLocationF32(GLint location, GLfloat f1, GLfloat f2, GL
     if (cacheUniformValue(location, floats, sizeof(floats))) glUniform4f(location, f1, f2, f3, f4);
 }
 
-void GLProgram::setUniformLocationWithFloatArray(GLint location, const GLfloat* floats, unsigned int numberOfArrays) {
+void GLProgram::setUniformLocationWithFloatArray(GLint location, const GLfloat* floats,
+                                                 unsigned int numberOfArrays) {
     if (cacheUniformValue(location, floats, sizeof(GLfloat) * numberOfArrays))
         glUniform1fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
-void GLProgram::setUniformLocationWithVec3Array(GLint location, const GLfloat* floats, unsigned int numberOfArrays) {
+void GLProgram::setUniformLocationWithVec3Array(GLint location, const GLfloat* floats,
+                                                unsigned int numberOfArrays) {
     if (cacheUniformValue(location, floats, sizeof(GLfloat) * 3 * numberOfArrays))
         glUniform3fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }
 
-void GLProgram::setUniformLocationWithVec4Array(GLint location, const GLfloat* floats, unsigned int numberOfArrays) {
+void GLProgram::setUniformLocationWithVec4Array(GLint location, const GLfloat* floats,
+                                                unsigned int numberOfArrays) {
     if (cacheUniformValue(location, floats, sizeof(GLfloat) * 4 * numberOfArrays))
         glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
 }

@@ -16,8 +16,12 @@ public:
     std::string origin;
 };
 
-Ref* makeByFunctionA() { return new Product("function A"); }
-Ref* makeByFunctionB() { return new Product("function B"); }
+Ref* makeByFunctionA() {
+    return new Product("function A");
+}
+Ref* makeByFunctionB() {
+    return new Product("function B");
+}
 
 // Registered during static initialisation, as the readers and widgets register themselves.
 ObjectFactory::TypeInfo staticallyRegistered("ObjectFactoryTestStatic", &makeByFunctionA);

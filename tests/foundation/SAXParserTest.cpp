@@ -56,14 +56,17 @@ TEST(SAXParserTest, WalksDocumentsIntoDelegateCalls) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- head --><r><!-- inner --></r>",
          {"start r", "end r"}},
         {"empty element has no text", "<r></r>", {"start r", "end r"}},
-        {"entities arrive decoded", "<r>a &amp; b &lt;c&gt; &quot;&#65;&#x42;</r>",
+        {"entities arrive decoded",
+         "<r>a &amp; b &lt;c&gt; &quot;&#65;&#x42;</r>",
          {"start r", "text [a & b <c> \"AB]", "end r"}},
         {"attribute entities decoded", R"(<r v="x&amp;y"/>)", {"start r v=x&y", "end r"}},
         {"whitespace preserved", "<r>  a   b  </r>", {"start r", "text [  a   b  ]", "end r"}},
         {"cdata is text", "<r><![CDATA[<x>&]]></r>", {"start r", "text [<x>&]", "end r"}},
-        {"depth-first document order", "<a k=\"v\"><b>x</b><c/>y</a>",
+        {"depth-first document order",
+         "<a k=\"v\"><b>x</b><c/>y</a>",
          {"start a k=v", "start b", "text [x]", "end b", "start c", "end c", "text [y]", "end a"}},
-        {"utf-8 names and text", "<\xC3\xA9 n=\"\xE2\x82\xAC\">\xE6\x97\xA5</\xC3\xA9>",
+        {"utf-8 names and text",
+         "<\xC3\xA9 n=\"\xE2\x82\xAC\">\xE6\x97\xA5</\xC3\xA9>",
          {"start \xC3\xA9 n=\xE2\x82\xAC", "text [\xE6\x97\xA5]", "end \xC3\xA9"}},
     };
     for (const auto& c : cases) {
@@ -128,8 +131,8 @@ TEST(SAXParserTest, ParseFileReadsTheWholeFile) {
     SAXParser parser;
     parser.setDelegator(&recorder);
     EXPECT_TRUE(parser.parseFile(path));
-    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start map w=2", "start layer name=ground", "text [1,2]",
-                                                         "end layer", "end map"}));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"start map w=2", "start layer name=ground",
+                                                         "text [1,2]", "end layer", "end map"}));
     std::remove(path.c_str());
 }
 

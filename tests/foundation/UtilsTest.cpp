@@ -11,9 +11,14 @@ TEST(Utils, StringToDoubleKeepsSevenDecimals) {
     struct {
         const char* text;
         double expected;
-    } cases[] = {{"3.14159265358979", 3.1415926}, {"12", 12.0}, {nullptr, 0.0}, {"-0.5", -0.5},
-                 {"abc", 0.0}, {"1.00000009", 1.0}};
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(utils::stringToDouble(c.text), c.expected) << (c.text ? c.text : "null");
+    } cases[] = {{"3.14159265358979", 3.1415926},
+                 {"12", 12.0},
+                 {nullptr, 0.0},
+                 {"-0.5", -0.5},
+                 {"abc", 0.0},
+                 {"1.00000009", 1.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(utils::stringToDouble(c.text), c.expected) << (c.text ? c.text : "null");
 }
 
 TEST(Utils, StringToDoubleStaysTerminatedOnLongText) {

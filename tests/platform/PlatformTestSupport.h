@@ -15,7 +15,7 @@
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/TextureCache.h"
-#include "bolt/scene/ActionManager.h"
+#include "bolt/scene/actions/ActionManager.h"
 #include "sim/Clock.h"
 
 namespace bolt {

@@ -43,12 +43,19 @@ std::set<std::string> attributeNames(GLProgram* program) {
     return names;
 }
 
-const std::set<std::string> kLightUniforms = {
-    "u_AmbientLightSourceColor",     "u_DirLightSourceColor",          "u_DirLightSourceDirection",
-    "u_PointLightSourceColor",       "u_PointLightSourcePosition",     "u_PointLightSourceRangeInverse",
-    "u_SpotLightSourceColor",        "u_SpotLightSourceDirection",     "u_SpotLightSourceInnerAngleCos",
-    "u_SpotLightSourceOuterAngleCos", "u_SpotLightSourcePosition",     "u_SpotLightSourceRangeInverse",
-    "u_color"};
+const std::set<std::string> kLightUniforms = {"u_AmbientLightSourceColor",
+                                              "u_DirLightSourceColor",
+                                              "u_DirLightSourceDirection",
+                                              "u_PointLightSourceColor",
+                                              "u_PointLightSourcePosition",
+                                              "u_PointLightSourceRangeInverse",
+                                              "u_SpotLightSourceColor",
+                                              "u_SpotLightSourceDirection",
+                                              "u_SpotLightSourceInnerAngleCos",
+                                              "u_SpotLightSourceOuterAngleCos",
+                                              "u_SpotLightSourcePosition",
+                                              "u_SpotLightSourceRangeInverse",
+                                              "u_color"};
 
 std::set<std::string> plus(std::set<std::string> names, const std::string& name) {
     names.insert(name);
@@ -94,7 +101,8 @@ TEST_F(ProgramCacheTest, EveryDefaultProgramBuildsWithTheSourcesOfItsKey) {
         {"Shader3DSkinPositionTexture", {"u_color", "u_matrixPalette"}, skin},
         {"Shader3DPositionNormal", kLightUniforms, {"a_position", "a_normal"}},
         {"Shader3DPositionNormalTexture", kLightUniforms, {"a_position", "a_normal", "a_texCoord"}},
-        {"Shader3DSkinPositionNormalTexture", plus(kLightUniforms, "u_matrixPalette"), plus(skin, "a_normal")},
+        {"Shader3DSkinPositionNormalTexture", plus(kLightUniforms, "u_matrixPalette"),
+         plus(skin, "a_normal")},
         {"Shader3DParticleColor", {"u_color"}, {"a_position", "a_color"}},
         {"Shader3DParticleTexture", {"u_color"}, {"a_position", "a_color", "a_texCoord"}},
     };
@@ -111,7 +119,8 @@ TEST_F(ProgramCacheTest, EveryDefaultProgramBuildsWithTheSourcesOfItsKey) {
         EXPECT_EQ(linked, GL_TRUE);
         EXPECT_EQ(userUniformNames(p), c.uniforms);
         const std::set<std::string> attributes = attributeNames(p);
-        EXPECT_TRUE(std::includes(attributes.begin(), attributes.end(), c.attributes.begin(), c.attributes.end()))
+        EXPECT_TRUE(
+            std::includes(attributes.begin(), attributes.end(), c.attributes.begin(), c.attributes.end()))
             << ::testing::PrintToString(attributes);
         for (const auto& entry : p->getVertexAttribs()) {
             for (int fixed = 0; fixed < GLProgram::VERTEX_ATTRIB_MAX; ++fixed) {
@@ -123,7 +132,9 @@ TEST_F(ProgramCacheTest, EveryDefaultProgramBuildsWithTheSourcesOfItsKey) {
     }
     EXPECT_EQ(distinct.size(), cases.size());
     EXPECT_EQ(cache->getGLProgram("NoSuchProgram"), nullptr);
-    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_3D_SKINPOSITION_TEXTURE)->getUniform("u_matrixPalette")->size, 180);
+    EXPECT_EQ(
+        cache->getGLProgram(GLProgram::SHADER_3D_SKINPOSITION_TEXTURE)->getUniform("u_matrixPalette")->size,
+        180);
 }
 
 // What a default program draws over the square [-1, 1]^2 from these inputs.
@@ -263,8 +274,9 @@ TEST_F(ProgramCacheTest, AddedProgramReplacesTheStoredOneAndHoldsAReference) {
     old->retain();
     const unsigned oldCount = old->getReferenceCount();
 
-    GLProgram* mine = GLProgram::createWithByteArrays("attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n",
-                                                      "void main() { gl_FragColor = vec4(1.0); }\n");
+    GLProgram* mine = GLProgram::createWithByteArrays(
+        "attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n",
+        "void main() { gl_FragColor = vec4(1.0); }\n");
     ASSERT_NE(mine, nullptr);
     const unsigned mineCount = mine->getReferenceCount();
     cache->addGLProgram(mine, GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
@@ -290,8 +302,9 @@ TEST_F(ProgramCacheTest, ReloadRebuildsEveryDefaultKeyInPlace) {
         before[key] = {cache->getGLProgram(key), cache->getGLProgram(key)->getProgram()};
 
     // A key holding someone else's program gets that key's default sources; an empty key a new one.
-    GLProgram* mine = GLProgram::createWithByteArrays("attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n",
-                                                      "void main() { gl_FragColor = vec4(1.0); }\n");
+    GLProgram* mine = GLProgram::createWithByteArrays(
+        "attribute vec4 a_position;\nvoid main() { gl_Position = a_position; }\n",
+        "void main() { gl_FragColor = vec4(1.0); }\n");
     ASSERT_NE(mine, nullptr);
     cache->addGLProgram(mine, GLProgram::SHADER_NAME_POSITION_U_COLOR);
     cache->addGLProgram(nullptr, GLProgram::SHADER_NAME_LABEL_OUTLINE);
@@ -313,11 +326,13 @@ TEST_F(ProgramCacheTest, ReloadRebuildsEveryDefaultKeyInPlace) {
             EXPECT_EQ(now, before[key].first);
         }
     }
-    EXPECT_NE(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_OUTLINE)->getUniform("u_effectColor"), nullptr);
+    EXPECT_NE(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_OUTLINE)->getUniform("u_effectColor"),
+              nullptr);
 }
 
 TEST_F(ProgramCacheTest, SharedStateKeepsDrawingAfterReload) {
-    GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    GLProgramState* state =
+        GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_U_COLOR);
     ASSERT_NE(state, nullptr);
     const std::vector<float> corners = glprogram_test_support::stripSquare(0.5f);
     state->setVertexAttribPointer("a_position", 2, GL_FLOAT, GL_FALSE, 0, corners.data());
@@ -349,7 +364,8 @@ TEST_F(ProgramCacheTest, LitProgramsSizeTheirLightArraysFromTheLimits) {
         ASSERT_NE(p->getUniform("u_PointLightSourceColor"), nullptr);
         EXPECT_EQ(p->getUniform("u_PointLightSourceColor")->size, 1);
         EXPECT_NE(p->getUniform("u_PointLightSourcePosition"), nullptr);
-        for (const auto& entry : p->getUserUniforms()) EXPECT_EQ(entry.first.find("u_SpotLight"), std::string::npos);
+        for (const auto& entry : p->getUserUniforms())
+            EXPECT_EQ(entry.first.find("u_SpotLight"), std::string::npos);
         p->release();
     }
 

@@ -32,7 +32,8 @@ const char* const kPlainFrag = "void main() { gl_FragColor = vec4(1.0); }\n";
 // Draws the square [-1, 1]^2 in one colour with a program that has a_position and a_color.
 void drawColouredSquare(GLProgram* program, const Color4B& colour) {
     program->use();
-    glstate::setVertexAttribMask((1u << GLProgram::VERTEX_ATTRIB_POSITION) | (1u << GLProgram::VERTEX_ATTRIB_COLOR));
+    glstate::setVertexAttribMask((1u << GLProgram::VERTEX_ATTRIB_POSITION) |
+                                 (1u << GLProgram::VERTEX_ATTRIB_COLOR));
     const std::vector<float> corners = glprogram_test_support::stripSquare();
     const Color4B colours[4] = {colour, colour, colour, colour};
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, corners.data());
@@ -167,7 +168,9 @@ TEST_F(ProgramTest, SettersSkipUnchangedValuesAndUploadChangedOnes) {
     program->use();
 
     const auto fill = [](float v, int n) { return std::vector<float>(static_cast<std::size_t>(n), v); };
-    const auto fillInt = [](float v, int n) { return std::vector<GLint>(static_cast<std::size_t>(n), GLint(v)); };
+    const auto fillInt = [](float v, int n) {
+        return std::vector<GLint>(static_cast<std::size_t>(n), GLint(v));
+    };
     const std::vector<SetterCase> cases = {
         {"u_f", false, [](GLProgram* p, GLint l, float v) { p->setUniformLocationF32(l, v); },
          [](GLint l, float v) { glUniform1f(l, v); }},
@@ -179,11 +182,14 @@ TEST_F(ProgramTest, SettersSkipUnchangedValuesAndUploadChangedOnes) {
          [](GLint l, float v) { glUniform4f(l, v, v, v, v); }},
         {"u_i", true, [](GLProgram* p, GLint l, float v) { p->setUniformLocationWith1i(l, GLint(v)); },
          [](GLint l, float v) { glUniform1i(l, GLint(v)); }},
-        {"u_i2", true, [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWith2iv(l, fillInt(v, 2).data(), 1); },
+        {"u_i2", true,
+         [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWith2iv(l, fillInt(v, 2).data(), 1); },
          [&](GLint l, float v) { glUniform2iv(l, 1, fillInt(v, 2).data()); }},
-        {"u_i3", true, [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWith3iv(l, fillInt(v, 3).data(), 1); },
+        {"u_i3", true,
+         [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWith3iv(l, fillInt(v, 3).data(), 1); },
          [&](GLint l, float v) { glUniform3iv(l, 1, fillInt(v, 3).data()); }},
-        {"u_i4", true, [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWith4iv(l, fillInt(v, 4).data(), 1); },
+        {"u_i4", true,
+         [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWith4iv(l, fillInt(v, 4).data(), 1); },
          [&](GLint l, float v) { glUniform4iv(l, 1, fillInt(v, 4).data()); }},
         {"u_m2", false,
          [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWithMatrix2fv(l, fill(v, 4).data(), 1); },
@@ -192,10 +198,14 @@ TEST_F(ProgramTest, SettersSkipUnchangedValuesAndUploadChangedOnes) {
          [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWithMatrix3fv(l, fill(v, 9).data(), 1); },
          [&](GLint l, float v) { glUniformMatrix3fv(l, 1, GL_FALSE, fill(v, 9).data()); }},
         {"u_m4", false,
-         [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWithMatrix4fv(l, fill(v, 16).data(), 1); },
+         [&](GLProgram* p, GLint l, float v) {
+             p->setUniformLocationWithMatrix4fv(l, fill(v, 16).data(), 1);
+         },
          [&](GLint l, float v) { glUniformMatrix4fv(l, 1, GL_FALSE, fill(v, 16).data()); }},
         {"u_fa", false,
-         [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWithFloatArray(l, fill(v, 2).data(), 2); },
+         [&](GLProgram* p, GLint l, float v) {
+             p->setUniformLocationWithFloatArray(l, fill(v, 2).data(), 2);
+         },
          [&](GLint l, float v) { glUniform1fv(l, 2, fill(v, 2).data()); }},
         {"u_v3a", false,
          [&](GLProgram* p, GLint l, float v) { p->setUniformLocationWithVec3Array(l, fill(v, 6).data(), 2); },
@@ -314,7 +324,8 @@ TEST_F(ProgramTest, ProgramsThatFailToCompileOrLinkAreNullWithTheGLLogLogged) {
          "failed to compile the vertex shader: "},
         {"fragment syntax", kColorVert, "void main() { gl_FragColor = vec4(1.0) }\n",
          "failed to compile the fragment shader: "},
-        {"varying types differ", kColorVert, "varying vec3 v_color;\nvoid main() { gl_FragColor = vec4(v_color, 1.0); }\n",
+        {"varying types differ", kColorVert,
+         "varying vec3 v_color;\nvoid main() { gl_FragColor = vec4(v_color, 1.0); }\n",
          "failed to link program"},
         {"no fragment shader", kColorVert, nullptr, "failed to link program"},
     };
@@ -364,7 +375,8 @@ TEST_F(ProgramTest, ResetProgramIsRebuiltAndDrawsAgain) {
 }
 
 TEST_F(ProgramTest, RelinkForgetsValuesGLResetToZero) {
-    const char* vertex = "attribute vec4 a_position;\nuniform float u_f;\nvoid main() { gl_Position = a_position * u_f; }\n";
+    const char* vertex =
+        "attribute vec4 a_position;\nuniform float u_f;\nvoid main() { gl_Position = a_position * u_f; }\n";
     GLProgram* program = GLProgram::createWithByteArrays(vertex, kPlainFrag);
     ASSERT_NE(program, nullptr);
     program->use();
@@ -383,7 +395,8 @@ TEST_F(ProgramTest, ProgramsAreReadFromFilesAndAMissingFileFails) {
     const std::string directory = ::testing::TempDir();
     const std::string vertexPath = directory + "/glprogram_test_colour.vsh";
     const std::string fragmentPath = directory + "/glprogram_test_colour.fsh";
-    for (const auto& file : {std::make_pair(vertexPath, kColorVert), std::make_pair(fragmentPath, kColorFrag)}) {
+    for (const auto& file :
+         {std::make_pair(vertexPath, kColorVert), std::make_pair(fragmentPath, kColorFrag)}) {
         FILE* out = std::fopen(file.first.c_str(), "w");
         ASSERT_NE(out, nullptr);
         std::fputs(file.second, out);
@@ -399,7 +412,8 @@ TEST_F(ProgramTest, ProgramsAreReadFromFilesAndAMissingFileFails) {
 
     // A file that cannot be read leaves the prelude alone, which has no main.
     LogCapture log;
-    EXPECT_EQ(GLProgram::createWithFilenames(directory + "/glprogram_test_missing.vsh", fragmentPath), nullptr);
+    EXPECT_EQ(GLProgram::createWithFilenames(directory + "/glprogram_test_missing.vsh", fragmentPath),
+              nullptr);
     EXPECT_TRUE(log.contains("GLProgram: failed")) << log.text();
     std::remove(vertexPath.c_str());
     std::remove(fragmentPath.c_str());
@@ -408,8 +422,9 @@ TEST_F(ProgramTest, ProgramsAreReadFromFilesAndAMissingFileFails) {
 TEST_F(ProgramTest, DescriptionNamesTheGLObjects) {
     GLProgram* program = GLProgram::createWithByteArrays(kColorVert, kColorFrag);
     ASSERT_NE(program, nullptr);
-    const std::regex pattern("<GLProgram = [0-9A-F]{8,} \\| Program = " + std::to_string(program->getProgram()) +
-                             ", VertexShader = 0, FragmentShader = 0>");
+    const std::regex pattern(
+        "<GLProgram = [0-9A-F]{8,} \\| Program = " + std::to_string(program->getProgram()) +
+        ", VertexShader = 0, FragmentShader = 0>");
     EXPECT_TRUE(std::regex_match(program->getDescription(), pattern)) << program->getDescription();
 }
 

@@ -83,7 +83,8 @@ protected:
         return renderer_test::pixel(px, py);
     }
 
-    static ::testing::AssertionResult near(const Color4B& actual, const Color4B& expected, int tolerance = 3) {
+    static ::testing::AssertionResult near(const Color4B& actual, const Color4B& expected,
+                                           int tolerance = 3) {
         return renderer_test::colorNear(actual, expected, tolerance);
     }
 

@@ -13,10 +13,10 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/Renderer.h"
-#include "bolt/scene/ActionManager.h"
-#include "bolt/scene/Camera.h"
-#include "bolt/scene/Node.h"
-#include "bolt/scene/SceneHooksInstall.h"
+#include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/nodes/Camera.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/SceneHooksInstall.h"
 
 namespace bolt {
 namespace scene_test {

@@ -13,8 +13,8 @@
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/Texture2D.h"
 #include "bolt/renderer/TextureCache.h"
-#include "bolt/scene/Node.h"
-#include "bolt/scene/SceneHooksInstall.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 

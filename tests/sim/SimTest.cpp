@@ -62,7 +62,8 @@ TEST(RunLoop, TimerMayRemoveItselfAndOneShotTimersGoAway) {
         ++selfRemoving;
         loop.removeTimer(id);
     });
-    loop.addTimer(0.25, [&] { ++oneShot; }, false);
+    loop.addTimer(
+        0.25, [&] { ++oneShot; }, false);
     loop.run();  // virtual clock: returns once nothing is left to do
     EXPECT_EQ(selfRemoving, 1);
     EXPECT_EQ(oneShot, 1);
@@ -71,8 +72,9 @@ TEST(RunLoop, TimerMayRemoveItselfAndOneShotTimersGoAway) {
 
 TEST(Device, CommandLineAppliesFlagsAndKeepsTheRest) {
     sim::Device::reset();
-    const char* argv[] = {"prog", "--model=iPad7,1", "--idiom", "pad", "--languages=zh-Hans,en", "--frames",
-                          "3", "--screen=1024x768", "--scale=2"};
+    const char* argv[] = {"prog", "--model=iPad7,1",        "--idiom",
+                          "pad",  "--languages=zh-Hans,en", "--frames",
+                          "3",    "--screen=1024x768",      "--scale=2"};
     auto result = sim::applyCommandLine(9, argv);
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.rest, (std::vector<std::string>{"--frames", "3"}));
@@ -87,8 +89,8 @@ TEST(Device, CommandLineAppliesFlagsAndKeepsTheRest) {
 
 TEST(Device, BadValuesAreRefusedAndNothingIsApplied) {
     sim::Device::reset();
-    const char* cases[][2] = {{"prog", "--idiom=watch"}, {"prog", "--screen=12by4"}, {"prog", "--scale=-1"},
-                              {"prog", "--scale"}};
+    const char* cases[][2] = {
+        {"prog", "--idiom=watch"}, {"prog", "--screen=12by4"}, {"prog", "--scale=-1"}, {"prog", "--scale"}};
     for (auto& argv : cases) {
         auto result = sim::applyCommandLine(2, argv);
         EXPECT_FALSE(result.ok) << argv[1];

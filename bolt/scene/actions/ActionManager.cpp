@@ -1,0 +1,277 @@
+#include "bolt/scene/actions/ActionManager.h"
+
+#include <uthash.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefArray.h"
+#include "bolt/scene/actions/Action.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+namespace action_manager_detail {
+
+// The actions of one target. The array holds one reference on each action; the entry holds one on
+// the target, so a node cannot die while it has running actions.
+struct TargetEntry {
+    RefArray* actions;
+    Node* target;  // key
+    ssize_t actionIndex;
+    Action* currentAction;
+    // The current action left the array during its own step; the entry holds one extra reference
+    // on it until the step has returned.
+    bool currentActionSalvaged;
+    bool paused;
+    UT_hash_handle hh;
+};
+
+TargetEntry* newTargetEntry() {
+    auto* entry = static_cast<TargetEntry*>(std::calloc(1, sizeof(TargetEntry)));
+    if (!entry) {
+        printLog("ActionManager: out of memory");
+        std::exit(-1);
+    }
+    return entry;
+}
+
+Action* actionAt(const TargetEntry* entry, ssize_t index) {
+    return static_cast<Action*>(entry->actions->items[index]);
+}
+
+}  // namespace action_manager_detail
+
+using action_manager_detail::TargetEntry;
+
+// ---- TargetList ----
+
+ActionManager::TargetList::TargetList(const TargetList& other) : _nodes(other._nodes) {
+    for (Node* node : _nodes) node->retain();
+}
+
+ActionManager::TargetList::TargetList(TargetList&& other) noexcept : _nodes(std::move(other._nodes)) {
+    other._nodes.clear();
+}
+
+ActionManager::TargetList& ActionManager::TargetList::operator=(TargetList other) noexcept {
+    _nodes.swap(other._nodes);
+    return *this;
+}
+
+ActionManager::TargetList::~TargetList() {
+    for (Node* node : _nodes) node->release();
+}
+
+void ActionManager::TargetList::pushBack(Node* node) {
+    if (!node) return;
+    node->retain();
+    _nodes.push_back(node);
+}
+
+// ---- ActionManager ----
+
+ActionManager::ActionManager() = default;
+
+ActionManager::~ActionManager() {
+    removeAllActions();
+}
+
+TargetEntry* ActionManager::findEntry(const Node* target) const {
+    TargetEntry* entry = nullptr;
+    HASH_FIND_PTR(_targets, &target, entry);
+    return entry;
+}
+
+void ActionManager::deleteEntry(TargetEntry* entry) {
+    // Out of the map before anything is released, so that a destructor reaching back into the
+    // manager cannot find a half-deleted entry.
+    HASH_DEL(_targets, entry);
+    refArrayFree(entry->actions);
+    Node* target = entry->target;
+    std::free(entry);
+    target->release();
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (!action || !target) {
+        printLog("ActionManager::addAction: %s is null", action ? "the target" : "the action");
+        return;
+    }
+    TargetEntry* entry = findEntry(target);
+    if (!entry) {
+        entry = action_manager_detail::newTargetEntry();
+        entry->paused = paused;
+        target->retain();
+        entry->target = target;
+        HASH_ADD_PTR(_targets, target, entry);
+    }
+    if (!entry->actions) {
+        entry->actions = refArrayNew(4);
+    } else if (refArrayContains(entry->actions, action)) {
+        printLog("ActionManager::addAction: the action is already running on this target");
+        return;
+    } else if (entry->actions->count == entry->actions->capacity) {
+        refArrayDoubleCapacity(entry->actions);
+    }
+    refArrayAppend(entry->actions, action);
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeAllActions() {
+    for (TargetEntry* entry = _targets; entry;) {
+        auto* next = static_cast<TargetEntry*>(entry->hh.next);
+        removeAllActionsFromTarget(entry->target);
+        entry = next;
+    }
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    if (!target) return;
+    TargetEntry* entry = findEntry(target);
+    if (!entry) return;
+    if (entry->actions && refArrayContains(entry->actions, entry->currentAction) &&
+        !entry->currentActionSalvaged) {
+        entry->currentAction->retain();
+        entry->currentActionSalvaged = true;
+    }
+    if (entry->actions) refArrayRemoveAll(entry->actions);
+    if (entry == _currentTarget) {
+        _currentTargetSalvaged = true;
+    } else {
+        deleteEntry(entry);
+    }
+}
+
+bool ActionManager::removeActionAtIndex(ssize_t index, TargetEntry* entry) {
+    Action* action = action_manager_detail::actionAt(entry, index);
+    if (action == entry->currentAction && !entry->currentActionSalvaged) {
+        action->retain();
+        entry->currentActionSalvaged = true;
+    }
+    refArrayRemoveAt(entry->actions, index, true);
+    // The step loop goes on with the element that moved into the freed place.
+    if (entry->actionIndex >= index) entry->actionIndex--;
+    if (entry->actions->count > 0) return false;
+    if (entry == _currentTarget) {
+        _currentTargetSalvaged = true;
+        return false;
+    }
+    deleteEntry(entry);
+    return true;
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (!action) return;
+    TargetEntry* entry = findEntry(action->getOriginalTarget());
+    if (!entry || !entry->actions) return;
+    ssize_t index = refArrayIndexOf(entry->actions, action);
+    if (index >= 0) removeActionAtIndex(index, entry);
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    TargetEntry* entry = findEntry(target);
+    if (!entry || !entry->actions) return;
+    for (ssize_t i = 0; i < entry->actions->count; ++i) {
+        Action* action = action_manager_detail::actionAt(entry, i);
+        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+            removeActionAtIndex(i, entry);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeAllActionsByTag(int tag, Node* target) {
+    TargetEntry* entry = findEntry(target);
+    if (!entry || !entry->actions) return;
+    ssize_t limit = entry->actions->count;
+    for (ssize_t i = 0; i < limit;) {
+        Action* action = action_manager_detail::actionAt(entry, i);
+        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+            if (removeActionAtIndex(i, entry)) return;
+            --limit;
+        } else {
+            ++i;
+        }
+    }
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    TargetEntry* entry = findEntry(target);
+    if (!entry || !entry->actions) return nullptr;
+    for (ssize_t i = 0; i < entry->actions->count; ++i) {
+        Action* action = action_manager_detail::actionAt(entry, i);
+        if (action->getTag() == tag) return action;
+    }
+    return nullptr;
+}
+
+ssize_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    TargetEntry* entry = findEntry(target);
+    return entry && entry->actions ? entry->actions->count : 0;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    if (TargetEntry* entry = findEntry(target)) entry->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    if (TargetEntry* entry = findEntry(target)) entry->paused = false;
+}
+
+ActionManager::TargetList ActionManager::pauseAllRunningActions() {
+    TargetList paused;
+    for (TargetEntry* entry = _targets; entry; entry = static_cast<TargetEntry*>(entry->hh.next)) {
+        if (entry->paused) continue;
+        entry->paused = true;
+        paused.pushBack(entry->target);
+    }
+    return paused;
+}
+
+void ActionManager::resumeTargets(const TargetList& targets) {
+    for (Node* node : targets) resumeTarget(node);
+}
+
+void ActionManager::update(float dt) {
+    // A target dying in this pass may hold the last reference on its manager.
+    retain();
+    for (TargetEntry* entry = _targets; entry;) {
+        _currentTarget = entry;
+        _currentTargetSalvaged = false;
+        if (!entry->paused && entry->actions) {
+            // The count is read again before every action: actions may come and go in a step.
+            for (entry->actionIndex = 0; entry->actionIndex < entry->actions->count; ++entry->actionIndex) {
+                Action* action = action_manager_detail::actionAt(entry, entry->actionIndex);
+                entry->currentAction = action;
+                if (!action) continue;
+                entry->currentActionSalvaged = false;
+                action->step(dt);
+                if (entry->currentActionSalvaged) {
+                    // Removed during its own step: only now may it go.
+                    action->release();
+                } else if (action->isDone()) {
+                    action->stop();
+                    if (entry->currentActionSalvaged) {
+                        // Its stop removed it already.
+                        action->release();
+                    } else {
+                        entry->currentAction = nullptr;
+                        ssize_t index = refArrayIndexOf(entry->actions, action);
+                        if (index >= 0) removeActionAtIndex(index, entry);
+                    }
+                }
+                entry->currentAction = nullptr;
+            }
+        }
+        auto* next = static_cast<TargetEntry*>(entry->hh.next);
+        // An entry emptied during its pass but given new actions since survives.
+        if (_currentTargetSalvaged && (!entry->actions || entry->actions->count == 0)) deleteEntry(entry);
+        entry = next;
+    }
+    _currentTarget = nullptr;
+    _currentTargetSalvaged = false;
+    release();
+}
+
+}  // namespace bolt

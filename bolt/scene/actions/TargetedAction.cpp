@@ -1,0 +1,73 @@
+#include "bolt/scene/actions/TargetedAction.h"
+
+#include <new>
+
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/actions/ActionInstant.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+
+TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
+    if (!action) {
+        printLog("TargetedAction: the action is null");
+        return nullptr;
+    }
+    auto* targeted = new (std::nothrow) TargetedAction();
+    if (!targeted) return nullptr;
+    targeted->initWithDuration(action->getDuration());
+    action->retain();
+    targeted->_action = action;
+    targeted->_actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
+    targeted->setForcedTarget(target);
+    targeted->autorelease();
+    return targeted;
+}
+
+TargetedAction::~TargetedAction() {
+    if (_forcedTarget) _forcedTarget->release();
+    if (_action) _action->release();
+}
+
+void TargetedAction::setForcedTarget(Node* forcedTarget) {
+    if (forcedTarget == _forcedTarget) return;
+    if (forcedTarget) forcedTarget->retain();
+    if (_forcedTarget) _forcedTarget->release();
+    _forcedTarget = forcedTarget;
+}
+
+void TargetedAction::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _actionFired = false;
+    // Every action uses its target unchecked: without a forced target the inner one sits out.
+    _startedOn = _forcedTarget;
+    if (_startedOn) {
+        _action->startWithTarget(_startedOn);
+    } else {
+        printLog("TargetedAction: no forced target; its action does not run");
+    }
+}
+
+void TargetedAction::stop() {
+    if (_startedOn) _action->stop();
+    _startedOn = nullptr;
+}
+
+void TargetedAction::update(float t) {
+    if (!_startedOn) return;
+    if (_actionInstant && _actionFired) return;
+    _actionFired = true;
+    _action->update(t);
+}
+
+TargetedAction* TargetedAction::clone() const {
+    FiniteTimeAction* copy = _action->clone();
+    return copy ? TargetedAction::create(_forcedTarget, copy) : nullptr;
+}
+
+TargetedAction* TargetedAction::reverse() const {
+    FiniteTimeAction* opposite = _action->reverse();
+    return opposite ? TargetedAction::create(_forcedTarget, opposite) : nullptr;
+}
+
+}  // namespace bolt

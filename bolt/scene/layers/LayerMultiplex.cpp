@@ -1,0 +1,91 @@
+#include "bolt/scene/layers/LayerMultiplex.h"
+
+#include <cstdio>
+#include <new>
+
+#include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
+
+namespace bolt {
+
+LayerMultiplex* LayerMultiplex::create() {
+    auto* multiplex = new (std::nothrow) LayerMultiplex();
+    if (multiplex && multiplex->init()) {
+        multiplex->autorelease();
+        return multiplex;
+    }
+    delete multiplex;
+    return nullptr;
+}
+
+LayerMultiplex* LayerMultiplex::createWithArray(const std::vector<Layer*>& layers) {
+    auto* multiplex = new (std::nothrow) LayerMultiplex();
+    if (!multiplex) return nullptr;
+    if (multiplex->_director) multiplex->setContentSize(multiplex->_director->getWinSize());
+    for (Layer* layer : layers) multiplex->addLayer(layer);
+    multiplex->_enabledLayer = 0;
+    // An empty list shows nothing rather than reading past its end.
+    if (!multiplex->_layers.empty()) multiplex->addChild(multiplex->_layers[0]);
+    multiplex->autorelease();
+    return multiplex;
+}
+
+LayerMultiplex::LayerMultiplex() = default;
+
+LayerMultiplex::~LayerMultiplex() {
+    for (Layer* layer : _layers) {
+        if (layer) layer->cleanup();
+    }
+    std::vector<Layer*> layers;
+    layers.swap(_layers);
+    for (Layer* layer : layers) {
+        if (layer) layer->release();
+    }
+}
+
+std::string LayerMultiplex::getDescription() const {
+    char text[96];
+    std::snprintf(text, sizeof(text), "<LayerMultiplex | Tag = %d, Layers = %d", _tag,
+                  static_cast<int>(_layers.size()));
+    return text;
+}
+
+bool LayerMultiplex::init() {
+    if (_director) setContentSize(_director->getWinSize());
+    _enabledLayer = 0;
+    return true;
+}
+
+void LayerMultiplex::addLayer(Layer* layer) {
+    if (!layer) return;
+    _layers.push_back(layer);
+    layer->retain();
+}
+
+bool LayerMultiplex::indexIsValid(int index, const char* operation) const {
+    if (index >= 0 && static_cast<std::size_t>(index) < _layers.size()) return true;
+    printLog("LayerMultiplex::%s: index %d outside the %d layers", operation, index,
+             static_cast<int>(_layers.size()));
+    return false;
+}
+
+void LayerMultiplex::switchTo(int index) {
+    if (!indexIsValid(index, "switchTo")) return;
+    if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) removeChild(_layers[_enabledLayer], true);
+    _enabledLayer = static_cast<unsigned int>(index);
+    if (_layers[_enabledLayer]) addChild(_layers[_enabledLayer]);
+}
+
+void LayerMultiplex::switchToAndReleaseMe(int index) {
+    if (!indexIsValid(index, "switchToAndReleaseMe")) return;
+    if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) {
+        Layer* shown = _layers[_enabledLayer];
+        removeChild(shown, true);
+        _layers[_enabledLayer] = nullptr;
+        shown->release();
+    }
+    _enabledLayer = static_cast<unsigned int>(index);
+    if (_layers[_enabledLayer]) addChild(_layers[_enabledLayer]);
+}
+
+}  // namespace bolt

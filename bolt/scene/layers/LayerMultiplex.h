@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bolt/scene/layers/Layer.h"
+
+namespace bolt {
+
+// Holds a list of layers and shows exactly one of them as its child; the others are kept alive by
+// the list alone.
+class LayerMultiplex : public Layer {
+public:
+    // Empty; layers come with addLayer.
+    static LayerMultiplex* create();
+    // The first layer of the list is shown. Null entries are skipped.
+    static LayerMultiplex* createWithArray(const std::vector<Layer*>& layers);
+
+    ~LayerMultiplex() override;
+
+    std::string getDescription() const override;
+    bool init() override;
+
+    // Kept in the list, not shown.
+    void addLayer(Layer* layer);
+    // The shown layer is removed with cleanup and the one at the index is shown. An index outside
+    // the list is refused with a log line.
+    void switchTo(int index);
+    // The same, and the list lets go of the layer that was shown: its entry stays empty.
+    void switchToAndReleaseMe(int index);
+
+    int getEnabledLayer() const { return static_cast<int>(_enabledLayer); }
+    const std::vector<Layer*>& getLayers() const { return _layers; }
+
+protected:
+    LayerMultiplex();
+
+    bool indexIsValid(int index, const char* operation) const;
+
+    unsigned int _enabledLayer = 0;
+    std::vector<Layer*> _layers;  // one reference each; an entry may be empty after switchToAndReleaseMe
+};
+
+}  // namespace bolt

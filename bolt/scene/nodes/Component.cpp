@@ -1,0 +1,26 @@
+#include "bolt/scene/nodes/Component.h"
+
+#include <new>
+
+#include "bolt/director/ScriptEngineRegistry.h"
+
+namespace bolt {
+
+Component* Component::create() {
+    auto* component = new (std::nothrow) Component();
+    if (component && component->init()) {
+        component->autorelease();
+        return component;
+    }
+    delete component;
+    return nullptr;
+}
+
+Component::Component() {
+    ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
+    _scriptType = engine ? engine->getScriptKind() : 0;
+}
+
+Component::~Component() = default;
+
+}  // namespace bolt

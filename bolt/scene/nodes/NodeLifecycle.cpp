@@ -1,0 +1,245 @@
+#include "bolt/director/Director.h"
+#include "bolt/director/Scheduler.h"
+#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/nodes/Camera.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+
+// Engines of kind 2 hear of an event before the node's own work and may take it over.
+bool Node::sendScriptNodeEventBefore(int action) {
+    return _scriptType == 2 && ScriptEngineRegistry::sendNodeEventChecked(this, action);
+}
+
+// The Lua engine (kind 1) hears of an event after the node's own work.
+void Node::sendScriptNodeEventAfter(int action) {
+    if (_scriptType == 1) ScriptEngineRegistry::sendNodeEvent(this, action);
+}
+
+// Children are walked by index: a callback may add or remove children on the way.
+
+void Node::onEnter() {
+    if (sendScriptNodeEventBefore(kScriptNodeEnter)) return;
+    if (_onEnterCallback) _onEnterCallback();
+    _isTransitionFinished = false;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->onEnter();
+    }
+    resume();
+    _running = true;
+    sendScriptNodeEventAfter(kScriptNodeEnter);
+}
+
+void Node::onEnterTransitionDidFinish() {
+    if (sendScriptNodeEventBefore(kScriptNodeEnterTransitionFinished)) return;
+    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    _isTransitionFinished = true;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->onEnterTransitionDidFinish();
+    }
+    sendScriptNodeEventAfter(kScriptNodeEnterTransitionFinished);
+}
+
+void Node::onExitTransitionDidStart() {
+    if (sendScriptNodeEventBefore(kScriptNodeExitTransitionStarted)) return;
+    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->onExitTransitionDidStart();
+    }
+    sendScriptNodeEventAfter(kScriptNodeExitTransitionStarted);
+}
+
+void Node::onExit() {
+    if (sendScriptNodeEventBefore(kScriptNodeExit)) return;
+    if (_onExitCallback) _onExitCallback();
+    pause();
+    _running = false;
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->onExit();
+    }
+    sendScriptNodeEventAfter(kScriptNodeExit);
+}
+
+void Node::cleanup() {
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (_scheduler) _scheduler->unscheduleTarget(this);
+    // The script side hears of its own cleanup before the children do.
+    if (_scriptType != 0) ScriptEngineRegistry::sendNodeEvent(this, kScriptNodeCleanup);
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->cleanup();
+    }
+}
+
+// ---- visiting ----
+
+void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
+
+void Node::draw() {
+    if (_director) draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::visit() {
+    if (!_director) return;
+    visit(_director->getRenderer(), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
+          FLAGS_TRANSFORM_DIRTY);
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+
+    const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
+
+    if (_director) {
+        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    }
+
+    const bool drawable = passesCameraMask();
+    if (!_children.empty()) {
+        sortAllChildren();
+        std::size_t i = 0;
+        for (; i < _children.size(); ++i) {
+            Node* child = _children[i];
+            if (!child) continue;
+            if (child->getLocalZOrder() >= 0) break;
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        if (drawable) draw(renderer, _modelViewTransform, flags);
+        for (; i < _children.size(); ++i) {
+            if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
+        }
+    } else if (drawable) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+uint32_t Node::computeVisitFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_physicsBody && _updateTransformFromPhysics) syncFromPhysicsBody(parentTransform, parentFlags);
+
+    if (_usingNormalizedPosition && _parent &&
+        ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
+        const Size& size = _parent->getContentSize();
+        _position.x = _normalizedPosition.x * size.width;
+        _position.y = _normalizedPosition.y * size.height;
+        markTransformDirty();
+        _normalizedPositionDirty = false;
+    }
+
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
+    if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
+
+    if (flags & FLAGS_DIRTY_MASK) _modelViewTransform = computeModelViewTransform(parentTransform);
+
+    if (_updateTransformFromPhysics) {
+        _transformUpdated = false;
+        _contentSizeDirty = false;
+    }
+    return flags;
+}
+
+Mat4 Node::computeModelViewTransform(const Mat4& parentTransform) const {
+    return parentTransform * getNodeToParentTransform();
+}
+
+bool Node::passesCameraMask() const {
+    const Camera* camera = Camera::getVisitingCamera();
+    return !camera || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+void Node::updateTransform() {
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->updateTransform();
+    }
+}
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren) {
+    _cameraMask = mask;
+    if (!applyChildren) return;
+    for (Node* child : _children) {
+        if (child) child->setCameraMask(mask, true);
+    }
+}
+
+// ---- colour and opacity ----
+
+void Node::setOpacity(uint8_t opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    refreshCascadedOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255.0);
+    updateColor();
+    if (!_cascadeOpacityEnabled) return;
+    for (Node* child : _children) {
+        if (child) child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::refreshCascadedOpacity() {
+    const uint8_t parentOpacity =
+        (_parent && _parent->isCascadeOpacityEnabled()) ? _parent->getDisplayedOpacity() : uint8_t(255);
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
+    if (cascadeOpacityEnabled == _cascadeOpacityEnabled) return;
+    _cascadeOpacityEnabled = cascadeOpacityEnabled;
+    if (cascadeOpacityEnabled) {
+        refreshCascadedOpacity();
+    } else {
+        disableCascadeOpacity();
+    }
+}
+
+void Node::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children) {
+        if (child) child->updateDisplayedOpacity(255);
+    }
+}
+
+void Node::setColor(const Color3B& color) {
+    _displayedColor = _realColor = color;
+    refreshCascadedColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255.0);
+    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255.0);
+    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255.0);
+    updateColor();
+    if (!_cascadeColorEnabled) return;
+    for (Node* child : _children) {
+        if (child) child->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void Node::refreshCascadedColor() {
+    const Color3B white(255, 255, 255);
+    updateDisplayedColor((_parent && _parent->isCascadeColorEnabled()) ? _parent->getDisplayedColor()
+                                                                       : white);
+}
+
+void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
+    if (cascadeColorEnabled == _cascadeColorEnabled) return;
+    _cascadeColorEnabled = cascadeColorEnabled;
+    if (cascadeColorEnabled) {
+        refreshCascadedColor();
+    } else {
+        disableCascadeColor();
+    }
+}
+
+void Node::disableCascadeColor() {
+    const Color3B white(255, 255, 255);
+    for (Node* child : _children) {
+        if (child) child->updateDisplayedColor(white);
+    }
+}
+
+}  // namespace bolt

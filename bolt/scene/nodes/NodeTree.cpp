@@ -1,0 +1,283 @@
+#include <algorithm>
+#include <climits>
+#include <regex>
+
+#include "bolt/director/EventDispatcher.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/Scene.h"
+
+namespace bolt {
+
+namespace node_tree_detail {
+
+// Stamps every insertion and reorder; never reset. Kept in unsigned arithmetic so that running
+// past INT_MAX wraps instead of being undefined.
+unsigned int nextOrderOfArrival = 1;
+
+bool childComesFirst(const Node* a, const Node* b) {
+    const int za = a->getLocalZOrder();
+    const int zb = b->getLocalZOrder();
+    if (za != zb) return za < zb;
+    return a->getOrderOfArrival() < b->getOrderOfArrival();
+}
+
+// One level of a name pattern: a regular expression that must match a child's whole name.
+class NamePattern {
+public:
+    explicit NamePattern(const std::string& text) {
+        try {
+            _expression = std::regex(text, std::regex::ECMAScript);
+            _valid = true;
+        } catch (const std::regex_error&) {
+            printLog("Node::enumerateChildren: invalid name pattern \"%s\"", text.c_str());
+        }
+    }
+    bool matches(const std::string& name) const { return _valid && std::regex_match(name, _expression); }
+    bool valid() const { return _valid; }
+
+private:
+    std::regex _expression;
+    bool _valid = false;
+};
+
+// The search of one level and below it; true when the callback asked to stop.
+bool searchLevels(const Node* node, const std::string& pattern, const std::function<bool(Node*)>& callback) {
+    const std::size_t slash = pattern.find('/');
+    const bool hasRest = slash != std::string::npos;
+    const NamePattern head(hasRest ? pattern.substr(0, slash) : pattern);
+    if (!head.valid()) return false;
+    const std::string rest = hasRest ? pattern.substr(slash + 1) : std::string();
+
+    const std::vector<Node*>& children = node->getChildrenConst();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        Node* child = children[i];
+        if (!child || !head.matches(child->getName())) continue;
+        if (!hasRest) {
+            if (callback(child)) return true;
+        } else if (searchLevels(child, rest, callback)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool searchRecursively(const Node* node, const std::string& pattern,
+                       const std::function<bool(Node*)>& callback) {
+    if (searchLevels(node, pattern, callback)) return true;
+    const std::vector<Node*>& children = node->getChildrenConst();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (children[i] && searchRecursively(children[i], pattern, callback)) return true;
+    }
+    return false;
+}
+
+}  // namespace node_tree_detail
+
+// ---- order ----
+
+void Node::stampOrderOfArrival() {
+    _orderOfArrival = static_cast<int>(node_tree_detail::nextOrderOfArrival);
+    ++node_tree_detail::nextOrderOfArrival;
+}
+
+void Node::setLocalZOrder(int localZOrder) {
+    if (localZOrder == _localZOrder) return;
+    _localZOrder = localZOrder;
+    if (_parent) _parent->reorderChild(this, localZOrder);
+    if (_eventDispatcher) _eventDispatcher->markNodeDirty(this);
+}
+
+void Node::setGlobalZOrder(float globalZOrder) {
+    if (globalZOrder == _globalZOrder) return;
+    _globalZOrder = globalZOrder;
+    if (_eventDispatcher) _eventDispatcher->markNodeDirty(this);
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child) return;
+    _reorderChildDirty = true;
+    child->stampOrderOfArrival();
+    child->setLocalZOrderDirect(localZOrder);
+}
+
+void Node::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
+        // Null entries (tolerated by the walkers) sort last.
+        if (!a || !b) return a != nullptr && b == nullptr;
+        return node_tree_detail::childComesFirst(a, b);
+    });
+    _reorderChildDirty = false;
+}
+
+// ---- tree ----
+
+void Node::addChild(Node* child) {
+    if (child) addChild(child, child->getLocalZOrder(), child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (child) addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    if (!insertChild(child, localZOrder)) return;
+    child->setTag(tag);
+    completeInsertion(child);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    // The name may live in the child itself; copy it before anything touches the child.
+    const std::string childName = name;
+    if (!insertChild(child, localZOrder)) return;
+    child->setName(childName);
+    completeInsertion(child);
+}
+
+bool Node::insertChild(Node* child, int localZOrder) {
+    // A node in two lists, or in its own subtree, would be visited twice or for ever.
+    if (!child) return false;
+    if (child->_parent) {
+        printLog("Node::addChild: the child already has a parent");
+        return false;
+    }
+    for (const Node* node = this; node; node = node->_parent) {
+        if (node == child) {
+            printLog("Node::addChild: a node cannot be added below itself");
+            return false;
+        }
+    }
+    if (_children.empty()) _children.reserve(4);
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.push_back(child);
+    child->retain();
+    child->setLocalZOrderDirect(localZOrder);
+    return true;
+}
+
+void Node::completeInsertion(Node* child) {
+    child->setParent(this);
+    child->stampOrderOfArrival();
+    Scene* scene = getScene();
+    if (scene) scene->addChildToPhysicsWorld(child);
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled) refreshCascadedColor();
+    if (_cascadeOpacityEnabled) refreshCascadedOpacity();
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : _children) {
+        if (child && child->_tag == tag) return child;
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    const std::size_t hash = std::hash<std::string>()(name);
+    for (Node* child : _children) {
+        if (child && child->_hashOfName == hash && child->_name == name) return child;
+    }
+    return nullptr;
+}
+
+void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
+    if (!callback) return;
+    std::string pattern = name;
+    const std::size_t length = name.size();
+    bool recursive = false;
+    if (length >= 3 && name.compare(0, 2, "//") == 0) {
+        recursive = true;
+        pattern = pattern.substr(2);
+    }
+    if (length >= 4 && name.compare(length - 3, 3, "/..") == 0) {
+        pattern = "[[:alnum:]]+/" + pattern.substr(0, pattern.size() - 3);
+    }
+    if (recursive) {
+        node_tree_detail::searchRecursively(this, pattern, callback);
+    } else {
+        node_tree_detail::searchLevels(this, pattern, callback);
+    }
+}
+
+void Node::setParent(Node* parent) {
+    _parent = parent;
+    markTransformDirty();
+}
+
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (_parent) _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child || _children.empty()) return;
+    if (std::find(_children.begin(), _children.end(), child) == _children.end()) return;
+    detachChild(child, cleanup);
+}
+
+void Node::detachChild(Node* child, bool cleanup) {
+    // The exit callbacks may rearrange the list; the child is looked up again before erasing.
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    child->removeFromPhysicsWorld();
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+    auto it = std::find(_children.begin(), _children.end(), child);
+    if (it != _children.end()) {
+        _children.erase(it);
+        child->release();
+    }
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    Node* child = getChildByTag(tag);
+    if (child) removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    Node* child = getChildByName(name);
+    if (child) removeChild(child, cleanup);
+}
+
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // Indexes rather than iterators: an exit callback may add or remove children meanwhile.
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        Node* child = _children[i];
+        if (!child) continue;
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        child->removeFromPhysicsWorld();
+        if (cleanup) child->cleanup();
+        child->setParent(nullptr);
+    }
+    std::vector<Node*> children;
+    children.swap(_children);
+    for (Node* child : children) {
+        if (child) child->release();
+    }
+}
+
+Scene* Node::getScene() const {
+    if (!_parent) return nullptr;
+    const Node* root = _parent;
+    while (root->_parent) root = root->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+}  // namespace bolt

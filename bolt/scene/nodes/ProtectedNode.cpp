@@ -1,0 +1,306 @@
+#include "bolt/scene/nodes/ProtectedNode.h"
+
+#include <algorithm>
+#include <new>
+
+#include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/PhysicsHooks.h"
+#include "bolt/scene/nodes/Scene.h"
+
+namespace bolt {
+
+// The tree's order-of-arrival counter, shared with the ordinary child lists so that protected and
+// ordinary children stamped at different times compare the same way.
+namespace node_tree_detail {
+extern unsigned int nextOrderOfArrival;
+}  // namespace node_tree_detail
+
+namespace protected_node_detail {
+
+void stampNextOrderOfArrival(Node* child) {
+    child->setOrderOfArrival(static_cast<int>(node_tree_detail::nextOrderOfArrival));
+    ++node_tree_detail::nextOrderOfArrival;
+}
+
+bool protectedChildComesFirst(const Node* a, const Node* b) {
+    if (!a || !b) return a != nullptr && b == nullptr;
+    const int za = a->getLocalZOrder();
+    const int zb = b->getLocalZOrder();
+    if (za != zb) return za < zb;
+    return a->getOrderOfArrival() < b->getOrderOfArrival();
+}
+
+}  // namespace protected_node_detail
+
+ProtectedNode* ProtectedNode::create() {
+    auto* node = new (std::nothrow) ProtectedNode();
+    if (node && node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+ProtectedNode::~ProtectedNode() {
+    std::vector<Node*> children;
+    children.swap(_protectedChildren);
+    for (Node* child : children) {
+        if (!child) continue;
+        // The node destructor does the same for ordinary children: no child keeps a dangling parent.
+        if (child->getParent() == this) child->setParent(nullptr);
+        child->release();
+    }
+}
+
+void ProtectedNode::addProtectedChild(Node* child) {
+    if (child) addProtectedChild(child, child->getLocalZOrder(), child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
+    if (child) addProtectedChild(child, localZOrder, child->getTag());
+}
+
+void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
+    // A node in two lists, or in its own subtree, would be released twice or visited for ever.
+    if (!child) return;
+    if (child->getParent()) {
+        printLog("ProtectedNode::addProtectedChild: the child already has a parent");
+        return;
+    }
+    for (const Node* node = this; node; node = node->getParentConst()) {
+        if (node == child) {
+            printLog("ProtectedNode::addProtectedChild: a node cannot be added below itself");
+            return;
+        }
+    }
+
+    if (_protectedChildren.empty()) _protectedChildren.reserve(4);
+    _reorderProtectedChildDirty = true;
+    _protectedChildren.push_back(child);
+    child->retain();
+
+    child->setLocalZOrder(localZOrder);
+    child->setTag(tag);
+    child->setParent(this);
+    protected_node_detail::stampNextOrderOfArrival(child);
+
+    for (Node* node = this; node; node = node->getParent()) {
+        auto* scene = dynamic_cast<Scene*>(node);
+        if (scene && scene->getPhysicsWorld()) {
+            scene->addChildToPhysicsWorld(child);
+            break;
+        }
+    }
+
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled) refreshCascadedColor();
+    if (_cascadeOpacityEnabled) refreshCascadedOpacity();
+}
+
+Node* ProtectedNode::getProtectedChildByTag(int tag) {
+    for (Node* child : _protectedChildren) {
+        if (child && child->getTag() == tag) return child;
+    }
+    return nullptr;
+}
+
+void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    // Only the child's own body leaves its world.
+    PhysicsBody* body = child->getPhysicsBody();
+    if (body && physicsHooks().removeFromWorld) physicsHooks().removeFromWorld(body);
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+}
+
+void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
+    if (!child || _protectedChildren.empty()) return;
+    if (std::find(_protectedChildren.begin(), _protectedChildren.end(), child) == _protectedChildren.end())
+        return;
+    detachProtectedChild(child, cleanup);
+    // The exit callbacks may have rearranged the list; look the child up again.
+    auto it = std::find(_protectedChildren.begin(), _protectedChildren.end(), child);
+    if (it != _protectedChildren.end()) {
+        _protectedChildren.erase(it);
+        child->release();
+    }
+}
+
+void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
+    Node* child = getProtectedChildByTag(tag);
+    if (child) removeProtectedChild(child, cleanup);
+}
+
+void ProtectedNode::removeAllProtectedChildren() {
+    removeAllProtectedChildrenWithCleanup(true);
+}
+
+void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+    // By index: an exit callback may add or remove protected children meanwhile.
+    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
+        if (_protectedChildren[i]) detachProtectedChild(_protectedChildren[i], cleanup);
+    }
+    std::vector<Node*> children;
+    children.swap(_protectedChildren);
+    for (Node* child : children) {
+        if (child) child->release();
+    }
+}
+
+void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
+    if (!child) return;
+    _reorderProtectedChildDirty = true;
+    protected_node_detail::stampNextOrderOfArrival(child);
+    child->setLocalZOrder(localZOrder);
+}
+
+void ProtectedNode::sortAllProtectedChildren() {
+    if (!_reorderProtectedChildDirty) return;
+    std::sort(_protectedChildren.begin(), _protectedChildren.end(),
+              protected_node_detail::protectedChildComesFirst);
+    _reorderProtectedChildDirty = false;
+}
+
+// ---- life cycle ----
+
+void ProtectedNode::onEnter() {
+    Node::onEnter();
+    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
+        if (_protectedChildren[i]) _protectedChildren[i]->onEnter();
+    }
+}
+
+void ProtectedNode::onEnterTransitionDidFinish() {
+    Node::onEnterTransitionDidFinish();
+    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
+        if (_protectedChildren[i]) _protectedChildren[i]->onEnterTransitionDidFinish();
+    }
+}
+
+void ProtectedNode::onExitTransitionDidStart() {
+    Node::onExitTransitionDidStart();
+    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
+        if (_protectedChildren[i]) _protectedChildren[i]->onExitTransitionDidStart();
+    }
+}
+
+void ProtectedNode::onExit() {
+    Node::onExit();
+    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
+        if (_protectedChildren[i]) _protectedChildren[i]->onExit();
+    }
+}
+
+void ProtectedNode::cleanup() {
+    Node::cleanup();
+    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
+        if (_protectedChildren[i]) _protectedChildren[i]->cleanup();
+    }
+}
+
+// ---- visiting ----
+
+void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible || !passesCameraMask()) return;
+
+    const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
+    if (_director) {
+        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    }
+
+    sortAllChildren();
+    sortAllProtectedChildren();
+
+    std::size_t i = 0;
+    for (; i < _children.size(); ++i) {
+        Node* child = _children[i];
+        if (child && child->getLocalZOrder() >= 0) break;
+        if (child) child->visit(renderer, _modelViewTransform, flags);
+    }
+    std::size_t j = 0;
+    for (; j < _protectedChildren.size(); ++j) {
+        Node* child = _protectedChildren[j];
+        if (child && child->getLocalZOrder() >= 0) break;
+        if (child) child->visit(renderer, _modelViewTransform, flags);
+    }
+
+    draw(renderer, _modelViewTransform, flags);
+
+    for (; j < _protectedChildren.size(); ++j) {
+        if (_protectedChildren[j]) _protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
+    }
+    for (; i < _children.size(); ++i) {
+        if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
+    }
+
+    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+// ---- colour, opacity, camera mask ----
+
+void ProtectedNode::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = static_cast<uint8_t>(_realOpacity * parentOpacity / 255.0);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (Node* child : _children) {
+            if (child) child->updateDisplayedOpacity(_displayedOpacity);
+        }
+    }
+    for (Node* child : _protectedChildren) {
+        if (child) child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void ProtectedNode::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = static_cast<uint8_t>(_realColor.r * parentColor.r / 255.0);
+    _displayedColor.g = static_cast<uint8_t>(_realColor.g * parentColor.g / 255.0);
+    _displayedColor.b = static_cast<uint8_t>(_realColor.b * parentColor.b / 255.0);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (Node* child : _children) {
+            if (child) child->updateDisplayedColor(_displayedColor);
+        }
+    }
+    for (Node* child : _protectedChildren) {
+        if (child) child->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void ProtectedNode::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children) {
+        if (child) child->updateDisplayedOpacity(255);
+    }
+    for (Node* child : _protectedChildren) {
+        if (child) child->updateDisplayedOpacity(255);
+    }
+}
+
+void ProtectedNode::disableCascadeColor() {
+    const Color3B white(255, 255, 255);
+    for (Node* child : _children) {
+        if (child) child->updateDisplayedColor(white);
+    }
+    for (Node* child : _protectedChildren) {
+        if (child) child->updateDisplayedColor(white);
+    }
+}
+
+void ProtectedNode::setCameraMask(unsigned short mask, bool applyChildren) {
+    Node::setCameraMask(mask, applyChildren);
+    if (!applyChildren) return;
+    for (Node* child : _protectedChildren) {
+        if (child) child->setCameraMask(mask, true);
+    }
+}
+
+}  // namespace bolt

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <vector>
+
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+
+// A node with a second child list that the ordinary child API never sees: widgets keep their inner
+// parts here so that game code's addChild, removeAllChildren and lookups leave them alone, while
+// drawing, entering, exiting, cleanup, colour, opacity and camera masks still reach them.
+class ProtectedNode : public Node {
+public:
+    static ProtectedNode* create();
+
+    ~ProtectedNode() override;
+
+    // With the child's current local Z order and tag. Null, a child that already has a parent,
+    // and this node or one of its ancestors are refused with a log line.
+    virtual void addProtectedChild(Node* child);
+    virtual void addProtectedChild(Node* child, int localZOrder);
+    virtual void addProtectedChild(Node* child, int localZOrder, int tag);
+    virtual Node* getProtectedChildByTag(int tag);
+    virtual void removeProtectedChild(Node* child, bool cleanup = true);
+    virtual void removeProtectedChildByTag(int tag, bool cleanup = true);
+    virtual void removeAllProtectedChildren();
+    virtual void removeAllProtectedChildrenWithCleanup(bool cleanup);
+    // Moves the child behind its protected siblings of the same order.
+    virtual void reorderProtectedChild(Node* child, int localZOrder);
+    virtual void sortAllProtectedChildren();
+
+    const std::vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void onExitTransitionDidStart() override;
+    void cleanup() override;
+    // Skips the whole subtree when the camera mask does not pass; protected children are drawn
+    // nearer the node than ordinary children of the same sign of Z.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    using Node::visit;
+    void updateDisplayedOpacity(uint8_t parentOpacity) override;
+    void updateDisplayedColor(const Color3B& parentColor) override;
+    void setCameraMask(unsigned short mask, bool applyChildren = true) override;
+
+protected:
+    ProtectedNode() = default;
+
+    void disableCascadeOpacity() override;
+    void disableCascadeColor() override;
+
+    // Exit, physics, cleanup and parent steps of a removal; the caller takes it out of the list.
+    void detachProtectedChild(Node* child, bool cleanup);
+
+    std::vector<Node*> _protectedChildren;
+    bool _reorderProtectedChildDirty = false;
+};
+
+}  // namespace bolt
