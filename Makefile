@@ -31,7 +31,10 @@ $(TEST_DIR)/build.ninja:
 test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# The fuzzers run first so that the unit suite's summary is the last line printed.
+# The fuzzers run first so that the unit suite's summary is the last line printed. CTest runs each
+# test program's suites in groups, one process per group (cmake/BoltMacros.cmake); a failing group
+# prints GoogleTest's own lines naming the failed tests. BOLT_TEST_GROUP_SIZE=1 in the environment
+# gives every test a process of its own.
 test: test-build fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -49,7 +52,8 @@ fuzz: fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
-# times. Not part of `make test`: ThreadSanitizer cannot share a build with AddressSanitizer.
+# times, each test in a process of its own (so the names below select single tests). Not part of
+# `make test`: ThreadSanitizer cannot share a build with AddressSanitizer.
 TSAN_TESTS := AsyncTaskPoolTest|MainThreadQueueTest|WorkerThreads|SchedulerTest|DirectorTest\.OtherThreads|TextureCacheTest|RunLoop
 
 $(TSAN_DIR)/build.ninja:
@@ -59,7 +63,7 @@ $(TSAN_DIR)/build.ninja:
 
 tsan: deps $(TSAN_DIR)/build.ninja
 	cmake --build $(TSAN_DIR) -j $(JOBS)
-	cd $(TSAN_DIR) && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:second_deadlock_stack=1 \
+	cd $(TSAN_DIR) && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:second_deadlock_stack=1 BOLT_TEST_GROUP_SIZE=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 --repeat until-fail:20 -R '$(TSAN_TESTS)'
 
 bench: build

@@ -12,7 +12,7 @@ bool AppDelegate::onLaunchFinished() {
     director->setAnimationInterval(1.0 / 60);
     bolt::Scene* scene = _demo.createOrbitScene();
     if (!scene) {
-        bolt::printLog("mirbolt: the demo scene could not be made");
+        BOLT_LOG_ERROR("mirbolt: the demo scene could not be made");
         return false;
     }
     director->runWithScene(scene);

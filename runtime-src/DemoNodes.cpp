@@ -45,7 +45,7 @@ bolt::Texture2D* makeCheckerTexture(int size, int cell) {
     if (!texture || !texture->initWithRawData(
                         texels.data(), static_cast<ssize_t>(texels.size()), bolt::PixelFormat::RGBA8888, side,
                         side, bolt::Size(static_cast<float>(side), static_cast<float>(side)))) {
-        bolt::printLog("mirbolt: cannot make the demo texture");
+        BOLT_LOG_ERROR("mirbolt: cannot make the demo texture");
         delete texture;
         return nullptr;
     }

@@ -5,11 +5,14 @@
 namespace mirbolt {
 
 const char* const kUsage =
-    "usage: mirbolt [--frames N] [--window] [--screenshot FILE.png] [simulator flags]\n"
+    "usage: mirbolt [--frames N] [--window] [--screenshot FILE] [--launch-delay SECONDS]\n"
+    "               [simulator flags]\n"
     "  --frames N           run N frames on the virtual clock (fast and repeatable), then stop\n"
-    "  --window             show the game in a window on the real clock until Ctrl-C\n"
-    "                       (headless when there is no display)\n"
-    "  --screenshot FILE    save the last frame as PNG (default: Documents/mirbolt-last-frame.png)\n"
+    "  --window             show the game in a window on the real clock until it is closed\n"
+    "                       (close button, Escape or q, or Ctrl-C; headless when there is no display)\n"
+    "  --screenshot FILE    save the last frame to FILE: .png writes PNG, .jpg or .jpeg writes JPEG\n"
+    "                       (default: Documents/mirbolt-last-frame.png)\n"
+    "  --launch-delay S     make the launch take S seconds longer (0 to 60), to try a slow start\n"
     "  Without --frames or --window: 180 frames headless on the real clock.\n"
     "  Simulator flags: --bundle=DIR --documents=DIR --device-config=FILE --model=ID\n"
     "                   --idiom=phone|pad --languages=en,zh-Hans --screen=WxH --scale=N\n";
@@ -53,6 +56,16 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.screenshot = value;
+        } else if (options_detail::isFlag(a, "--launch-delay")) {
+            if (!options_detail::takeValue(args, i, "--launch-delay", value)) value.clear();
+            char* end = nullptr;
+            const double seconds = std::strtod(value.c_str(), &end);
+            // The negated test also refuses NaN.
+            if (value.empty() || *end || !(seconds >= 0.0 && seconds <= 60.0)) {
+                error = "--launch-delay needs a number of seconds from 0 to 60";
+                return false;
+            }
+            options.launchDelay = seconds;
         } else if (a == "--window") {
             options.window = true;
         } else if (a == "--help" || a == "-h") {

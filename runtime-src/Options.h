@@ -14,6 +14,8 @@ struct Options {
     bool window = false;
     // Where the last frame goes; empty means the Documents folder.
     std::string screenshot;
+    // Seconds the launch is made to take longer, to try the demo on a slow start.
+    double launchDelay = 0.0;
     bool help = false;
 };
 

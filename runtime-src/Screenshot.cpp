@@ -1,6 +1,12 @@
 #include "Screenshot.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
@@ -8,7 +14,83 @@
 
 namespace mirbolt {
 
+namespace screenshot_detail {
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name's own extension, as the image writer decides by it.
+const char* extensionOf(ScreenshotFormat format) {
+    return format == ScreenshotFormat::Png ? ".png" : ".jpg";
+}
+}  // namespace screenshot_detail
+
+const char* formatName(ScreenshotFormat format) {
+    return format == ScreenshotFormat::Png ? "PNG" : "JPEG";
+}
+
+bool screenshotFormatOf(const std::string& path, ScreenshotFormat& format, std::string& error) {
+    const std::string lower = screenshot_detail::lowerCase(path);
+    if (screenshot_detail::endsWith(lower, ".png")) {
+        format = ScreenshotFormat::Png;
+        return true;
+    }
+    if (screenshot_detail::endsWith(lower, ".jpg") || screenshot_detail::endsWith(lower, ".jpeg")) {
+        format = ScreenshotFormat::Jpeg;
+        return true;
+    }
+    error = "the screenshot " + path + " must end in .png (PNG) or .jpg/.jpeg (JPEG)";
+    return false;
+}
+
+bool checkScreenshotPath(const std::string& path, ScreenshotFormat& format, std::string& error) {
+    if (!screenshotFormatOf(path, format, error)) return false;
+    const std::string folder = screenshot_detail::folderOf(path);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "the screenshot's folder " + folder + " does not exist";
+        return false;
+    }
+    // Writing there means making the scratch file and renaming it.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = "the screenshot's folder " + folder + " is not writable";
+        return false;
+    }
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) {
+            error =
+                "the screenshot " + path +
+                " exists and is not a regular file (a link, a folder, a FIFO or a device); it is left alone";
+            return false;
+        }
+        // Renaming over a file would replace one the user may not write.
+        if (::access(path.c_str(), W_OK) != 0) {
+            error = "the screenshot " + path + " exists and is not writable";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        error = "cannot check the screenshot " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& error) {
+    ScreenshotFormat format = ScreenshotFormat::Png;
+    if (!checkScreenshotPath(path, format, error)) return false;
     const int width = surface.width();
     const int height = surface.height();
     const std::vector<uint8_t> rgba = surface.readPixels();
@@ -16,13 +98,41 @@ bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& er
         error = "the frame could not be read";
         return false;
     }
+
+    // A hidden scratch name of our own beside the target: the rename stays in one file system, and
+    // the writer picks its format from this name's extension alone.
+    const std::string extension = screenshot_detail::extensionOf(format);
+    std::string scratch = screenshot_detail::folderOf(path) + "/.mirbolt-frame-XXXXXX" + extension;
+    std::vector<char> name(scratch.begin(), scratch.end());
+    name.push_back('\0');
+    const int fd = ::mkstemps(name.data(), static_cast<int>(extension.size()));
+    if (fd < 0) {
+        error = "cannot write in the folder of " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    scratch = name.data();
+    // mkstemps makes the file private; a screenshot gets the usual permissions of a new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+
     bolt::Image* image = new bolt::Image();
-    bool saved =
+    const bool written =
         image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height, 8, false) &&
-        image->saveToFile(path, false);
+        image->saveToFile(scratch, false);
     image->release();
-    if (!saved) error = "cannot write " + path;
-    return saved;
+    if (!written) {
+        ::unlink(scratch.c_str());
+        error = "cannot write " + path;
+        return false;
+    }
+    if (::rename(scratch.c_str(), path.c_str()) != 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        ::unlink(scratch.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace mirbolt

@@ -8,8 +8,23 @@ class GLSurface;
 
 namespace mirbolt {
 
-// Reads the surface's current frame and writes it as a PNG (JPEG when the name does not say
-// ".png"). False, with `error` set, when there is nothing to read or the file cannot be written.
+enum class ScreenshotFormat { Png, Jpeg };
+
+// The format a screenshot name asks for, by its last extension in any case: ".png" is PNG,
+// ".jpg" and ".jpeg" are JPEG. False, with `error` set, for any other name.
+bool screenshotFormatOf(const std::string& path, ScreenshotFormat& format, std::string& error);
+
+// Checked before the run so that a bad name fails at once, not after the last frame: the format
+// is known, the folder exists and is writable, and the name is new or a regular file (never a
+// link, a FIFO or a device). False, with `error` set, otherwise.
+bool checkScreenshotPath(const std::string& path, ScreenshotFormat& format, std::string& error);
+
+// Reads the surface's current frame and writes it in the name's format. The frame goes to a
+// scratch file beside the target first and is renamed over it, so a failed write leaves an
+// earlier screenshot whole; the target is checked again just before (it may have changed since
+// the start). False, with `error` set, when there is nothing to read or the file cannot be written.
 bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& error);
+
+const char* formatName(ScreenshotFormat format);
 
 }  // namespace mirbolt

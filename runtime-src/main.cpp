@@ -4,17 +4,22 @@
 // the virtual clock for a fixed number of frames. At the end it reports what the demo did and
 // saves the last frame.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppDelegate.h"
 #include "DemoScenes.h"
 #include "Options.h"
 #include "Screenshot.h"
+#include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/EventCustom.h"
 #include "bolt/director/EventDispatcher.h"
@@ -34,6 +39,7 @@
 #include "sim/Paths.h"
 #include "sim/RunLoop.h"
 #include "sim/SurfaceView.h"
+#include "sim/WindowInput.h"
 
 namespace mirbolt {
 
@@ -99,10 +105,23 @@ std::string joined(const std::vector<std::string>& names) {
     return text.empty() ? "none" : text;
 }
 
-int run(const Options& options) {
+// The launch made to take longer, as on a slow device: the virtual clock is moved on, the real
+// clock is waited out.
+void delayLaunch(double seconds, sim::VirtualClock* virtualClock) {
+    if (seconds <= 0.0) return;
+    if (virtualClock) {
+        virtualClock->advance(seconds);
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+}
+
+int run(const Options& options, const std::string& screenshotPath) {
     sim::VirtualClock virtualClock;
     if (options.virtualClock) sim::setCurrentClock(&virtualClock);
     const double start = sim::currentClock().now();
+    const sim::RealClock wallClock;
+    const double wallStart = wallClock.now();
 
     DemoReport report;
     AppDelegate app(&report);
@@ -112,18 +131,18 @@ int run(const Options& options) {
     bool window = options.window;
     const char* display = std::getenv("DISPLAY");
     if (window && (!display || !*display)) {
-        bolt::printLog("mirbolt: no display; running headless");
+        BOLT_LOG_WARN("mirbolt: no display; running headless");
         window = false;
     }
     bolt::BTEAGLView* eaglView = makeDeviceView(window);
     if (!eaglView && window) {
-        bolt::printLog("mirbolt: no window could be opened; running headless");
+        BOLT_LOG_WARN("mirbolt: no window could be opened; running headless");
         window = false;
         eaglView = makeDeviceView(false);
     }
     bolt::GLViewImpl* glView = eaglView ? bolt::GLViewImpl::createWithEAGLView(eaglView) : nullptr;
     if (!glView) {
-        std::fprintf(stderr, "mirbolt: no GL surface could be made\n");
+        BOLT_LOG_ERROR("mirbolt: no GL surface could be made");
         return 1;
     }
     glView->setDesignResolutionSize(DemoScenes::kDesignWidth, DemoScenes::kDesignHeight,
@@ -132,18 +151,29 @@ int run(const Options& options) {
     director->setClearColor(bolt::Color4F(0.02f, 0.02f, 0.05f, 1.0f));
     director->setOpenGLView(glView);
 
-    // Counts the frames, keeps the last frame's figures and ends the run at the frame limit.
+    // Counts the frames, keeps the last frame's figures and ends the run at the frame limit, or when
+    // the user closes the window or interrupts.
     const int frameLimit = options.frames > 0 ? options.frames : (window ? 0 : 180);
     int frames = 0;
     long lastDrawCalls = 0;
     long lastVertices = 0;
     int lastActions = 0;
     int lastNodes = 0;
+    bool endedByUser = false;
     std::string screenshotError = "no frame was drawn";
-    const std::string screenshotPath =
-        options.screenshot.empty() ? sim::Paths::documents() + "mirbolt-last-frame.png" : options.screenshot;
     bool screenshotSaved = false;
+    sim::WindowInput::clearCloseRequest();
     sim::RunLoop& loop = sim::RunLoop::main();
+
+    // Headless, a scripted tap lands on the grid's first tile a moment after the grid shows. It is
+    // timed by the frames' own time, as the scene switch is, so a slow start or a stalled frame
+    // cannot send it to the scene before.
+    const bool scriptedTap = !window;
+    constexpr double kTapAfterGridSeconds = 0.2;
+    bool gridShown = false;
+    double gridSeconds = 0.0;
+    int tapsSent = 0;
+    int tapTimer = 0;
     auto* frameCounter =
         bolt::EventListenerCustom::create(bolt::Director::EVENT_AFTER_DRAW, [&](bolt::EventCustom*) {
             ++frames;
@@ -153,7 +183,30 @@ int run(const Options& options) {
             bolt::Node* scene = d->getRunningScene();
             lastActions = countActions(scene);
             lastNodes = countNodes(scene);
-            if ((frameLimit > 0 && frames >= frameLimit) || interrupted) {
+
+            if (scriptedTap && !tapTimer && scene && scene->getName() == "grid") {
+                // The frame that first draws the grid starts its time; the tap waits for its layout.
+                if (gridShown) gridSeconds += d->getDeltaTime();
+                gridShown = true;
+                if (gridSeconds >= kTapAfterGridSeconds) {
+                    // Delivered between frames, as the device delivers touches; a run that ends
+                    // first takes the timer away with it.
+                    tapTimer = loop.addTimer(
+                        0.0,
+                        [glView, eaglView, &tapsSent] {
+                            ++tapsSent;
+                            const sim::TouchPoint touch =
+                                touchAt(glView, eaglView, DemoScenes::firstTileCentre());
+                            eaglView->surfaceView().injectTouches(sim::TouchPhase::Began, {touch});
+                            eaglView->surfaceView().injectTouches(sim::TouchPhase::Ended, {touch});
+                        },
+                        false);
+                }
+            }
+
+            const bool userEnds = interrupted || sim::WindowInput::closeRequested();
+            if ((frameLimit > 0 && frames >= frameLimit) || userEnds) {
+                endedByUser = userEnds && !(frameLimit > 0 && frames >= frameLimit);
                 // Read before the buffers are swapped: a window's back buffer is undefined afterwards.
                 screenshotSaved = saveFrame(*eaglView->context(), screenshotPath, screenshotError);
                 loop.stop();
@@ -161,37 +214,30 @@ int run(const Options& options) {
         });
     director->getEventDispatcher()->addEventListenerWithFixedPriority(frameCounter, 1);
 
-    // Headless, a scripted tap lands on the grid's first tile once the grid is showing.
-    int tapsSent = 0;
-    int tapTimer = 0;
-    if (!window) {
-        const double tapAt = DemoScenes::kOrbitSeconds + 0.2;
-        tapTimer = loop.addTimer(
-            tapAt,
-            [&] {
-                const sim::TouchPoint touch = touchAt(glView, eaglView, DemoScenes::firstTileCentre());
-                eaglView->surfaceView().injectTouches(sim::TouchPhase::Began, {touch});
-                eaglView->surfaceView().injectTouches(sim::TouchPhase::Ended, {touch});
-                ++tapsSent;
-            },
-            false);
-    }
-    // In a window the run lasts until Ctrl-C, which ends it after the next frame.
+    // Ctrl-C (or a termination request) ends the run after the next frame, as closing the window
+    // does.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     if (frameLimit == 0) {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
-        bolt::printLog("mirbolt: running in a window; Ctrl-C ends the run");
+        bolt::printLog("mirbolt: running in a window; close it, press Escape or q, or Ctrl-C to end the run");
     }
 
     app.run();
+    delayLaunch(options.launchDelay, options.virtualClock ? &virtualClock : nullptr);
     loop.run();
-    loop.removeTimer(tapTimer);
+    if (tapTimer) loop.removeTimer(tapTimer);
 
     const double elapsed = sim::currentClock().now() - start;
+    const double wallElapsed = wallClock.now() - wallStart;
     const bolt::Size frame = glView->getFrameSize();
-    bolt::printLog("mirbolt: ran %d frames on the %s clock (%.2f s), %s %dx%d surface", frames,
+    const std::string renderer =
+        bolt::Configuration::getInstance()->getValue("gl.renderer", bolt::Value("unknown")).asString();
+    bolt::printLog("mirbolt: ran %d frames on the %s clock (%.2f s), %s %dx%d surface%s", frames,
                    options.virtualClock ? "virtual" : "real", elapsed, window ? "window" : "headless",
-                   static_cast<int>(frame.width), static_cast<int>(frame.height));
+                   static_cast<int>(frame.width), static_cast<int>(frame.height),
+                   endedByUser ? ", ended by the user" : "");
+    bolt::printLog("mirbolt: %.1f frames per second (%.2f s of wall time); GL renderer: %s",
+                   wallElapsed > 0.0 ? frames / wallElapsed : 0.0, wallElapsed, renderer.c_str());
     bolt::printLog(
         "mirbolt: scenes entered: %s (%d replaceScene); the last frame drew %d nodes with %ld draw "
         "calls and %ld vertices, %d actions running",
@@ -202,15 +248,32 @@ int run(const Options& options) {
     if (screenshotSaved) {
         bolt::printLog("mirbolt: last frame saved to %s", screenshotPath.c_str());
     } else {
-        bolt::printLog("mirbolt: last frame not saved: %s", screenshotError.c_str());
+        BOLT_LOG_ERROR("mirbolt: last frame not saved: %s", screenshotError.c_str());
     }
 
     // The director's end: scenes exit, caches go, the view ends the frame clock, the director goes.
     director->end();
     director->mainLoop();
     sim::setCurrentClock(nullptr);
-    const bool complete = frameLimit == 0 ? frames > 0 : frames == frameLimit;
+    const bool complete = (frameLimit == 0 || endedByUser) ? frames > 0 : frames == frameLimit;
+    if (!complete) BOLT_LOG_ERROR("mirbolt: the run ended after %d frames", frames);
     return complete && screenshotSaved ? 0 : 1;
+}
+
+// The folders and files the run will use, checked before anything starts so that a mistake is
+// reported at once. False, with `error` set, when one is unusable.
+bool checkPaths(const std::string& screenshotPath, std::string& error) {
+    const std::string bundle = sim::Paths::bundle();
+    struct stat info {};
+    if (::stat(bundle.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = "the bundle folder " + bundle + " does not exist";
+        return false;
+    }
+    ScreenshotFormat format = ScreenshotFormat::Png;
+    if (!checkScreenshotPath(screenshotPath, format, error)) return false;
+    bolt::printLog("mirbolt: the last frame will be saved as %s to %s", formatName(format),
+                   screenshotPath.c_str());
+    return true;
 }
 
 }  // namespace mirbolt
@@ -218,18 +281,35 @@ int run(const Options& options) {
 int main(int argc, char** argv) {
     auto commandLine = sim::applyCommandLine(argc, argv);
     if (!commandLine.ok) {
-        std::fprintf(stderr, "mirbolt: %s\n", commandLine.error.c_str());
+        BOLT_LOG_ERROR("mirbolt: %s", commandLine.error.c_str());
         return 2;
     }
     mirbolt::Options options;
     std::string error;
     if (!mirbolt::parseOptions(commandLine.rest, options, error)) {
-        std::fprintf(stderr, "mirbolt: %s\n%s", error.c_str(), mirbolt::kUsage);
+        BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
+        std::fprintf(stderr, "%s", mirbolt::kUsage);
         return 2;
     }
     if (options.help) {
         std::printf("%s", mirbolt::kUsage);
         return 0;
     }
-    return mirbolt::run(options);
+    std::string screenshotPath = options.screenshot;
+    if (screenshotPath.empty()) {
+        const std::string documents = sim::Paths::documents();
+        // Without a Documents folder the bare name would land wherever the program was started.
+        if (documents.empty()) {
+            BOLT_LOG_ERROR(
+                "mirbolt: there is no Documents folder for the last frame; give --documents=DIR or "
+                "--screenshot FILE");
+            return 2;
+        }
+        screenshotPath = documents + "mirbolt-last-frame.png";
+    }
+    if (!mirbolt::checkPaths(screenshotPath, error)) {
+        BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
+        return 2;
+    }
+    return mirbolt::run(options, screenshotPath);
 }

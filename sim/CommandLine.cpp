@@ -59,6 +59,13 @@ CommandLineResult applyCommandLine(int argc, const char* const* argv) {
             }
         }
     }
+    // Checked once every flag is in, so their order does not matter.
+    std::string why;
+    if (!Device::checkScreen(device, &why)) {
+        result.ok = false;
+        result.error = why;
+        return result;
+    }
     Device::configure(device);
     if (!bundle.empty()) Paths::setBundle(bundle);
     if (!documents.empty()) Paths::setDocuments(documents);

@@ -15,6 +15,9 @@ struct GLSurfaceConfig {
     std::string title = "Mirbolt";
     int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
     int depthBits = 24, stencilBits = 8;
+    // Samples per pixel for multisampled (anti-aliased) drawing; 0 or 1 draws without. Clamped to
+    // what the driver offers; see GLSurface::samples for what was granted.
+    int samples = 0;
     // Tests turn the GL ES extensions off to exercise the engine's fallbacks.
     bool disableVertexArrayObjects = false;
     bool disableMapBuffer = false;
@@ -54,7 +57,16 @@ public:
     virtual unsigned long nativeWindowHandle() const { return 0; }
     virtual const GLExtensionFunctions& extensions() const = 0;
 
-    // The current contents of the default framebuffer as RGBA8, rows from top to bottom.
+    // Samples per pixel of the drawable: 0 when it is not multisampled. A multisampled headless
+    // drawable is a multisample framebuffer resolved into a plain one by present() and readPixels().
+    // A multisampled window is one of the driver's multisampled configs: the window shows the
+    // resolved frame, but Mesa's read-back of it gives one sample per pixel.
+    virtual int samples() const { return 0; }
+    // Why multisampling was asked for and not granted; empty otherwise.
+    virtual std::string multisampleUnavailableReason() const { return {}; }
+
+    // The current contents of the default framebuffer as RGBA8, rows from top to bottom (resolved
+    // first when multisampled).
     virtual std::vector<uint8_t> readPixels() = 0;
 
     // The current surface of this thread, or null.

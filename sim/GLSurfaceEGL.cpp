@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -166,6 +167,13 @@ bool chooseConfig(EGLDisplay display, const GLSurfaceConfig& config, EGLint surf
                            surfaceType == 0 ? EGL_DONT_CARE : surfaceType,
                            EGL_NONE};
     EGLint count = 0;
+    if (wantBuffers && config.samples > 1) {
+        std::vector<EGLint> multisampled(std::begin(attributes), std::end(attributes) - 1);
+        multisampled.insert(multisampled.end(),
+                            {EGL_SAMPLE_BUFFERS, 1, EGL_SAMPLES, config.samples, EGL_NONE});
+        if (eglChooseConfig(display, multisampled.data(), chosen, 1, &count) && count >= 1) return true;
+        count = 0;
+    }
     if (!eglChooseConfig(display, attributes, chosen, 1, &count) || count < 1) {
         if (error) *error = "no EGL config for OpenGL ES 2.0 with the requested buffers";
         return false;
@@ -235,8 +243,22 @@ void EGLSurfaceBase::destroyEGL() {
     if (surface_state::currentSurface == this) surface_state::currentSurface = nullptr;
 }
 
+int EGLSurfaceBase::samples() const {
+    EGLint samples = 0;
+    if (_display == EGL_NO_DISPLAY || !_eglConfig ||
+        !eglGetConfigAttrib(_display, _eglConfig, EGL_SAMPLES, &samples) || samples < 2)
+        return 0;
+    return samples;
+}
+
+std::string EGLSurfaceBase::multisampleUnavailableReason() const {
+    if (_config.samples < 2 || samples() >= 2) return {};
+    return "no EGL config with sample buffers for this surface";
+}
+
 bool EGLSurfaceBase::initContext(EGLDisplay display, EGLConfig eglConfig, std::string* error) {
     _display = display;
+    _eglConfig = eglConfig;
     if (!eglBindAPI(EGL_OPENGL_ES_API)) {
         if (error) *error = "eglBindAPI(EGL_OPENGL_ES_API) failed: " + eglErrorText(eglGetError());
         return false;

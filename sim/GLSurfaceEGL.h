@@ -30,7 +30,9 @@ void releaseDisplay(EGLDisplay display);
 // terminating a window's display does not unload it.
 void pinSoftwareDriver();
 
-// An RGBA config with an ES 2.0 renderable type; `surfaceType` 0 accepts any surface type.
+// An RGBA config with an ES 2.0 renderable type; `surfaceType` 0 accepts any surface type. With
+// buffers and more than one sample asked for, a multisampled config is preferred and a plain one
+// taken when there is none.
 bool chooseConfig(EGLDisplay display, const GLSurfaceConfig& config, EGLint surfaceType, bool wantBuffers,
                   EGLConfig* chosen, std::string* error);
 
@@ -43,6 +45,9 @@ public:
     ~EGLSurfaceBase() override;
     bool makeCurrent() override;
     const GLExtensionFunctions& extensions() const override { return _extensions; }
+    // The samples of the EGL config (a window's own multisampling).
+    int samples() const override;
+    std::string multisampleUnavailableReason() const override;
 
 protected:
     explicit EGLSurfaceBase(const GLSurfaceConfig& config) : _config(config) {}
@@ -58,6 +63,7 @@ protected:
     EGLDisplay _display = EGL_NO_DISPLAY;
     EGLContext _context = EGL_NO_CONTEXT;
     EGLSurface _surface = EGL_NO_SURFACE;
+    EGLConfig _eglConfig = nullptr;
     GLExtensionFunctions _extensions;
 };
 

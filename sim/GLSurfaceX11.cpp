@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/GLSurfaceEGL.h"
+#include "sim/WindowInput.h"
 
 // Xlib last: it defines macros (None, Bool, Status) that other headers do not expect.
 #include <X11/Xlib.h>
@@ -65,6 +66,7 @@ private:
     Display* _xDisplay = nullptr;
     Window _window = 0;
     Colormap _colormap = 0;
+    Atom _wmDeleteWindow = 0;
     int _width = 0;
     int _height = 0;
 };
@@ -136,6 +138,10 @@ bool X11GLSurface::createWindow(EGLConfig eglConfig, std::string* error) {
         return false;
     }
     XStoreName(_xDisplay, _window, _config.title.c_str());
+    // Without this the window manager's close button kills the connection and the process with it;
+    // with it the close comes as a message and the run ends normally.
+    _wmDeleteWindow = XInternAtom(_xDisplay, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(_xDisplay, _window, &_wmDeleteWindow, 1);
     XMapWindow(_xDisplay, _window);
     if (trap.failed()) {
         if (error) *error = "cannot map the X window";
@@ -161,13 +167,18 @@ bool X11GLSurface::createWindow(EGLConfig eglConfig, std::string* error) {
 }
 
 void X11GLSurface::processEvents() {
-    // Drained every frame so the queue does not grow; a window manager's resize is taken up here.
+    // Drained every frame so the queue does not grow; a window manager's resize and close are
+    // taken up here.
     while (XPending(_xDisplay) > 0) {
         XEvent event;
         XNextEvent(_xDisplay, &event);
         if (event.type == ConfigureNotify && event.xconfigure.window == _window) {
             _width = event.xconfigure.width;
             _height = event.xconfigure.height;
+        } else if (event.type == ClientMessage && event.xclient.window == _window &&
+                   event.xclient.format == 32 &&
+                   static_cast<Atom>(event.xclient.data.l[0]) == _wmDeleteWindow) {
+            WindowInput::requestClose();
         }
     }
 }

@@ -1,8 +1,10 @@
 #include "sim/Paths.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -27,11 +29,35 @@ std::string fromEnv(const char* name) {
     return (v && *v) ? withSlash(v) : std::string();
 }
 
+// A folder in the shared temporary directory is only used when it is ours alone: another user
+// could have made it first (or left a link there) to read or plant our files.
+std::string privateTemporaryBase() {
+    std::string tmp = fromEnv("TMPDIR");
+    if (tmp.empty()) tmp = "/tmp/";
+    const std::string dir = tmp + "mirbolt-" + std::to_string(static_cast<unsigned long>(::geteuid()));
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        std::fprintf(stderr, "Paths: cannot create %s; no Documents folder\n", dir.c_str());
+        return std::string();
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 077) != 0) {
+        std::fprintf(stderr,
+                     "Paths: %s is not a private folder of this user (mode 0700); no Documents folder. "
+                     "Set HOME, XDG_DATA_HOME or MIRBOLT_DOCUMENTS\n",
+                     dir.c_str());
+        return std::string();
+    }
+    return dir + "/";
+}
+
+// Empty when there is no safe place.
 std::string defaultDocuments() {
     std::string base = fromEnv("XDG_DATA_HOME");
     if (base.empty()) {
-        std::string home = fromEnv("HOME");
-        base = home.empty() ? std::string("/tmp/") : home + ".local/share/";
+        const std::string home = fromEnv("HOME");
+        base = home.empty() ? privateTemporaryBase() : home + ".local/share/";
+        if (base.empty()) return std::string();
     }
     return base + "mirbolt/Documents/";
 }
@@ -65,12 +91,13 @@ std::string Paths::documents() {
     }
     if (dir.empty()) dir = paths_detail::fromEnv("MIRBOLT_DOCUMENTS");
     if (dir.empty()) dir = paths_detail::defaultDocuments();
-    makeDirectories(dir);
+    if (!dir.empty()) makeDirectories(dir);
     return dir;
 }
 
 std::string Paths::caches() {
     std::string docs = documents();
+    if (docs.empty()) return docs;
     // ".../Documents/" -> ".../Caches/"
     std::string parent = docs.substr(0, docs.size() - 1);
     const auto slash = parent.rfind('/');

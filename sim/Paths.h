@@ -9,7 +9,10 @@ namespace sim {
 //
 // Bundle: set by flag or by MIRBOLT_BUNDLE, else the repository's bundle/ folder.
 // Documents: set by flag or by MIRBOLT_DOCUMENTS, else $XDG_DATA_HOME/mirbolt/Documents/
-// (~/.local/share/mirbolt/Documents/ without XDG_DATA_HOME). Created on first use.
+// (~/.local/share/mirbolt/Documents/ without XDG_DATA_HOME). Without HOME either it is
+// ${TMPDIR:-/tmp}/mirbolt-UID/mirbolt/Documents/, but only when mirbolt-UID is a real folder of this user
+// with mode 0700; otherwise there is no Documents folder and documents() (and caches()) answer
+// "". Created on first use.
 class Paths {
 public:
     static std::string bundle();

@@ -22,6 +22,34 @@ struct TouchPoint {
     double y = 0.0;
 };
 
+// What a storyboard or nib holds for a view it makes: the frame it was laid out with, in points.
+struct ViewCoder {
+    ViewRect frame;
+};
+
+// The text-input protocol's objects. The game's view keeps no document of its own (the text lives
+// in the engine's text fields), so it never answers positions, ranges or styles of substance:
+// these exist so that its answers have their platform types.
+class TextPosition {};
+class TextRange {
+public:
+    virtual ~TextRange() = default;
+    bool isEmpty() const { return true; }
+    const TextPosition* start() const { return nullptr; }
+    const TextPosition* end() const { return nullptr; }
+};
+class TextInputTokenizer {};
+class TextInputDelegate {};
+struct TextStyle {};
+struct TextSelectionRect {
+    ViewRect rect;
+};
+// Directions of text movement and layout, as the platform numbers them.
+enum class TextStorageDirection : int { Forward = 0, Backward = 1 };
+enum class TextLayoutDirection : int { Right = 2, Left = 3, Up = 4, Down = 5 };
+enum class WritingDirection : int { Natural = -1, LeftToRight = 0, RightToLeft = 1 };
+enum class AutocapitalizationType : int { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
+
 // A native view laid over the game, such as the text field of an edit box. It takes the keyboard
 // when asked and keeps what is typed into it.
 class NativeView : public Responder {

@@ -1,5 +1,7 @@
 #include "sim/UserDefaultsStore.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
@@ -67,12 +69,173 @@ std::string formatReal(double value, int digits) {
     return buffer;
 }
 
-std::string elementText(const tinyxml2::XMLElement* element) {
-    const char* text = element->GetText();
-    return text ? text : "";
+const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string toBase64(const std::string& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+        unsigned chunk = static_cast<unsigned char>(bytes[i]) << 16;
+        if (n > 1) chunk |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (n > 2) chunk |= static_cast<unsigned char>(bytes[i + 2]);
+        out.push_back(kBase64Digits[(chunk >> 18) & 63]);
+        out.push_back(kBase64Digits[(chunk >> 12) & 63]);
+        out.push_back(n > 1 ? kBase64Digits[(chunk >> 6) & 63] : '=');
+        out.push_back(n > 2 ? kBase64Digits[chunk & 63] : '=');
+    }
+    return out;
 }
 
-bool writeAtomically(const std::string& path, const std::string& contents) {
+// Whitespace between digits is allowed (line-wrapped data); anything else that is not a digit or
+// the final padding makes the text unreadable.
+bool fromBase64(const std::string& text, std::string& bytes) {
+    bytes.clear();
+    unsigned chunk = 0;
+    int bits = 0;
+    size_t padding = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const char* digit = c ? std::strchr(kBase64Digits, c) : nullptr;
+        if (!digit || padding > 0) return false;
+        chunk = (chunk << 6) | static_cast<unsigned>(digit - kBase64Digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((chunk >> bits) & 0xFF));
+        }
+    }
+    return padding <= 2;
+}
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Bytes XML 1.0 cannot carry even as character references, and DEL, which strict readers refuse.
+bool needsBase64(const std::string& text) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !isXmlSpace(c)) || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+// Element text that reads back exactly: markup characters escaped, carriage returns (which
+// parsers turn into new lines) and leading or trailing whitespace (which parsers may drop, and
+// do drop when it is all there is) written as character references.
+std::string escapeText(const std::string& text) {
+    size_t first = 0;
+    while (first < text.size() && isXmlSpace(text[first])) ++first;
+    size_t last = text.size();
+    while (last > first && isXmlSpace(text[last - 1])) --last;
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool edge = i < first || i >= last;
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '\r' || (edge && isXmlSpace(c))) {
+            out += "&#" + std::to_string(static_cast<int>(c)) + ";";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// One <name>text</name> element of the written file.
+void appendElement(std::string& out, const char* name, const std::string& text, const char* attributes = "") {
+    out += "\t<";
+    out += name;
+    out += attributes;
+    if (needsBase64(text)) {
+        out += " encoding=\"base64\">" + toBase64(text);
+    } else {
+        out += ">" + escapeText(text);
+    }
+    out += "</";
+    out += name;
+    out += ">\n";
+}
+
+// The text of a key or value element; false when it is marked base64 and is not.
+bool elementText(const tinyxml2::XMLElement* element, std::string& text) {
+    const char* raw = element->GetText();
+    text = raw ? raw : "";
+    const char* encoding = element->Attribute("encoding");
+    if (!encoding) return true;
+    if (std::strcmp(encoding, "base64") != 0) return false;
+    std::string decoded;
+    if (!fromBase64(text, decoded)) return false;
+    text = std::move(decoded);
+    return true;
+}
+
+// Names that mkstemp made from base + ".XXXXXX".
+bool isScratchName(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.') {
+        return false;
+    }
+    for (size_t i = base.size() + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+bool sameContents(const std::string& a, const std::string& b) {
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = fa ? std::fopen(b.c_str(), "rb") : nullptr;
+    bool same = fa && fb;
+    char bufferA[8192], bufferB[8192];
+    while (same) {
+        const size_t na = std::fread(bufferA, 1, sizeof bufferA, fa);
+        const size_t nb = std::fread(bufferB, 1, sizeof bufferB, fb);
+        if (na != nb || std::memcmp(bufferA, bufferB, na) != 0) same = false;
+        if (na < sizeof bufferA) break;
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (fd >= 0 && !out) ::close(fd);
+    bool ok = out != nullptr;
+    char buffer[8192];
+    while (ok) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) ok = false;
+        if (n < sizeof buffer) {
+            if (std::ferror(in)) ok = false;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    if (!ok && out) ::unlink(to.c_str());
+    return ok;
+}
+
+}  // namespace defaults_store_detail
+
+bool UserDefaultsStore::writeFileAtomically(const std::string& path, const std::string& contents) {
+    if (path.empty() || path.back() == '/') return false;
     std::vector<char> temp(path.begin(), path.end());
     const char suffix[] = ".XXXXXX";
     temp.insert(temp.end(), suffix, suffix + sizeof suffix);
@@ -94,6 +257,8 @@ bool writeAtomically(const std::string& path, const std::string& contents) {
     if (!ok) ::unlink(temp.data());
     return ok;
 }
+
+namespace defaults_store_detail {
 
 std::mutex standardMutex;
 std::shared_ptr<UserDefaultsStore> standardStore;
@@ -135,6 +300,12 @@ UserDefaultsStore::Value UserDefaultsStore::Value::fromString(std::string value)
     return v;
 }
 
+UserDefaultsStore::Value UserDefaultsStore::Value::fromLegacyText(std::string value) {
+    Value v = fromString(std::move(value));
+    v._kind = Kind::LegacyText;
+    return v;
+}
+
 bool UserDefaultsStore::Value::boolValue() const {
     switch (_kind) {
         case Kind::Bool:
@@ -145,6 +316,8 @@ bool UserDefaultsStore::Value::boolValue() const {
             return _real != 0;
         case Kind::String:
             return defaults_store_detail::textBool(_string);
+        case Kind::LegacyText:
+            return _string == "true";
     }
     return false;
 }
@@ -159,6 +332,7 @@ int UserDefaultsStore::Value::intValue() const {
         case Kind::Double:
             return defaults_store_detail::clampToInt(_real);
         case Kind::String:
+        case Kind::LegacyText:
             return defaults_store_detail::textInt(_string);
     }
     return 0;
@@ -177,6 +351,7 @@ double UserDefaultsStore::Value::doubleValue() const {
         case Kind::Double:
             return _real;
         case Kind::String:
+        case Kind::LegacyText:
             return defaults_store_detail::textDouble(_string);
     }
     return 0;
@@ -192,6 +367,7 @@ std::string UserDefaultsStore::Value::stringValue() const {
         case Kind::Double:
             return defaults_store_detail::formatReal(_real, 16);
         case Kind::String:
+        case Kind::LegacyText:
             return _string;
     }
     return std::string();
@@ -203,7 +379,9 @@ bool UserDefaultsStore::Value::operator==(const Value& other) const {
 }
 
 std::shared_ptr<UserDefaultsStore> UserDefaultsStore::standard() {
-    const std::string path = Paths::documents() + kFileName;
+    // Without a Documents folder the settings live in memory only (an empty path writes nothing).
+    const std::string documents = Paths::documents();
+    const std::string path = documents.empty() ? std::string() : documents + kFileName;
     std::shared_ptr<UserDefaultsStore> previous;
     std::lock_guard<std::mutex> lock(defaults_store_detail::standardMutex);
     auto& store = defaults_store_detail::standardStore;
@@ -216,9 +394,8 @@ std::shared_ptr<UserDefaultsStore> UserDefaultsStore::standard() {
 }
 
 UserDefaultsStore::UserDefaultsStore(std::string filePath) : _filePath(std::move(filePath)) {
-    if (!load()) {
-        std::fprintf(stderr, "UserDefaultsStore: ignoring unreadable settings file %s\n", _filePath.c_str());
-    }
+    removeScratchFiles(_filePath);
+    if (!load()) keepDamagedFile();
 }
 
 UserDefaultsStore::~UserDefaultsStore() {
@@ -254,8 +431,70 @@ bool UserDefaultsStore::synchronize() {
     return true;
 }
 
-// A missing file is an empty store (true); a file that cannot be trusted gives false.
+// A write killed between mkstemp and rename leaves a full copy of the settings behind; nothing
+// else makes names of this shape. Called before this process writes the file.
+void UserDefaultsStore::removeScratchFiles(const std::string& filePath) {
+    const auto slash = filePath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string(".") : filePath.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
+    if (base.empty()) return;
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!defaults_store_detail::isScratchName(name, base)) continue;
+        const std::string path = (slash == std::string::npos ? std::string() : dir) + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            ::unlink(path.c_str());
+        }
+    }
+    ::closedir(folder);
+}
+
+// Keeps the damaged file under the first free backup name (a hard link, or a copy where links
+// are not possible). A backup that already holds these bytes is reused, so a file that stays
+// damaged over many starts is kept once.
+void UserDefaultsStore::keepDamagedFile() {
+    // An empty file or something that is not a file holds nothing to keep.
+    struct stat original {};
+    if (::stat(_filePath.c_str(), &original) != 0 || !S_ISREG(original.st_mode) || original.st_size == 0) {
+        std::fprintf(stderr, "UserDefaultsStore: ignoring unreadable settings file %s\n", _filePath.c_str());
+        return;
+    }
+    for (int n = 1; n <= 100; ++n) {
+        std::string candidate = _filePath + kDamagedSuffix;
+        if (n > 1) candidate += "-" + std::to_string(n);
+        struct stat existing {};
+        if (::lstat(candidate.c_str(), &existing) == 0) {
+            if ((existing.st_dev == original.st_dev && existing.st_ino == original.st_ino) ||
+                (S_ISREG(existing.st_mode) && defaults_store_detail::sameContents(candidate, _filePath))) {
+                _backupPath = candidate;
+                break;
+            }
+            continue;
+        }
+        if (::link(_filePath.c_str(), candidate.c_str()) == 0 ||
+            defaults_store_detail::copyFile(_filePath, candidate)) {
+            _backupPath = candidate;
+        }
+        break;
+    }
+    if (_backupPath.empty()) {
+        std::fprintf(stderr, "UserDefaultsStore: %s is damaged and could not be kept aside\n",
+                     _filePath.c_str());
+    } else {
+        std::fprintf(
+            stderr,
+            "UserDefaultsStore: %s is damaged; its readable entries are kept, the file as it was is %s\n",
+            _filePath.c_str(), _backupPath.c_str());
+    }
+}
+
+// A missing file is an empty store (true). Entries that cannot be read are passed over and the
+// rest kept; any such damage gives false.
 bool UserDefaultsStore::load() {
+    using defaults_store_detail::elementText;
     struct stat st {};
     if (::stat(_filePath.c_str(), &st) != 0) return true;
     if (!S_ISREG(st.st_mode) || static_cast<unsigned long long>(st.st_size) > kMaxFileBytes) return false;
@@ -266,76 +505,90 @@ bool UserDefaultsStore::load() {
     if (root && std::strcmp(root->Name(), "plist") == 0) root = root->FirstChildElement();
     if (!root || std::strcmp(root->Name(), "dict") != 0) return false;
 
+    bool sound = true;
     std::map<std::string, Value> values;
     for (const tinyxml2::XMLElement* key = root->FirstChildElement(); key;) {
+        if (std::strcmp(key->Name(), "key") != 0) {  // a value without its key
+            sound = false;
+            key = key->NextSiblingElement();
+            continue;
+        }
         const tinyxml2::XMLElement* element = key->NextSiblingElement();
-        if (std::strcmp(key->Name(), "key") != 0 || !element) return false;
+        if (!element || std::strcmp(element->Name(), "key") == 0) {  // a key without its value
+            sound = false;
+            key = element;
+            continue;
+        }
+        key = element->NextSiblingElement();
+        std::string name, text;
+        if (!elementText(element->PreviousSiblingElement(), name) || !elementText(element, text)) {
+            sound = false;
+            continue;
+        }
         const char* kind = element->Name();
-        const std::string text = defaults_store_detail::elementText(element);
         if (std::strcmp(kind, "true") == 0 || std::strcmp(kind, "false") == 0) {
-            values[defaults_store_detail::elementText(key)] = Value::fromBool(kind[0] == 't');
+            values[name] = Value::fromBool(kind[0] == 't');
         } else if (std::strcmp(kind, "integer") == 0) {
             char* end = nullptr;
             errno = 0;
             const long long number = std::strtoll(text.c_str(), &end, 10);
-            if (end == text.c_str() || *end != '\0' || errno == ERANGE) return false;
-            values[defaults_store_detail::elementText(key)] = Value::fromInteger(number);
+            if (text.empty() || *end != '\0' || errno == ERANGE) {
+                sound = false;
+                continue;
+            }
+            values[name] = Value::fromInteger(number);
         } else if (std::strcmp(kind, "real") == 0) {
             char* end = nullptr;
             const double number = std::strtod(text.c_str(), &end);
-            if (end == text.c_str() || *end != '\0') return false;
-            values[defaults_store_detail::elementText(key)] = Value::fromDouble(number);
+            if (text.empty() || *end != '\0') {
+                sound = false;
+                continue;
+            }
+            values[name] = Value::fromDouble(number);
         } else if (std::strcmp(kind, "string") == 0) {
-            values[defaults_store_detail::elementText(key)] = Value::fromString(text);
+            const char* legacy = element->Attribute("legacy");
+            values[name] = legacy && std::strcmp(legacy, "true") == 0 ? Value::fromLegacyText(std::move(text))
+                                                                      : Value::fromString(std::move(text));
         }
         // Other kinds are not written by this store; they are passed over.
-        key = element->NextSiblingElement();
     }
     _values = std::move(values);
-    return true;
+    return sound;
 }
 
 bool UserDefaultsStore::writeLocked() {
-    tinyxml2::XMLPrinter printer(nullptr, false);
-    printer.PushHeader(false, true);
-    printer.PushUnknown(
-        "DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
-    printer.OpenElement("plist");
-    printer.PushAttribute("version", "1.0");
-    printer.OpenElement("dict");
+    using defaults_store_detail::appendElement;
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n";
     for (const auto& entry : _values) {
-        printer.OpenElement("key");
-        printer.PushText(entry.first.c_str());
-        printer.CloseElement();
+        appendElement(out, "key", entry.first);
         const Value& value = entry.second;
         switch (value.kind()) {
             case Value::Kind::Bool:
-                printer.OpenElement(value.boolValue() ? "true" : "false");
+                out += value.boolValue() ? "\t<true/>\n" : "\t<false/>\n";
                 break;
             case Value::Kind::Integer:
-                printer.OpenElement("integer");
-                printer.PushText(value.stringValue().c_str());
+                appendElement(out, "integer", value.stringValue());
                 break;
             case Value::Kind::Float:
-                printer.OpenElement("real");
-                printer.PushText(defaults_store_detail::formatReal(value.doubleValue(), 9).c_str());
+                appendElement(out, "real", defaults_store_detail::formatReal(value.doubleValue(), 9));
                 break;
             case Value::Kind::Double:
-                printer.OpenElement("real");
-                printer.PushText(defaults_store_detail::formatReal(value.doubleValue(), 17).c_str());
+                appendElement(out, "real", defaults_store_detail::formatReal(value.doubleValue(), 17));
                 break;
             case Value::Kind::String:
-                printer.OpenElement("string");
-                printer.PushText(value.stringValue().c_str());
+                appendElement(out, "string", value.stringValue());
+                break;
+            case Value::Kind::LegacyText:
+                appendElement(out, "string", value.stringValue(), " legacy=\"true\"");
                 break;
         }
-        printer.CloseElement();
     }
-    printer.CloseElement();
-    printer.CloseElement();
-    return defaults_store_detail::writeAtomically(
-        _filePath, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+    out += "</dict>\n</plist>\n";
+    return writeFileAtomically(_filePath, out);
 }
 
 }  // namespace sim

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "sim/Keyboard.h"
+
 namespace sim {
 
 namespace window_input_detail {
@@ -37,7 +39,27 @@ std::string latin1ToUtf8(const char* bytes, int count) {
 Display* displayOf(void* display) {
     return static_cast<Display*>(display);
 }
+
+bool closeRequested = false;
+
+// q is a quit key only while nothing takes typed text, so it can still be typed into a field.
+bool isQuitKey(KeySym keysym) {
+    if (keysym == XK_Escape) return true;
+    return (keysym == XK_q || keysym == XK_Q) && Keyboard::shared().firstResponder() == nullptr;
+}
 }  // namespace window_input_detail
+
+bool WindowInput::closeRequested() {
+    return window_input_detail::closeRequested;
+}
+
+void WindowInput::requestClose() {
+    window_input_detail::closeRequested = true;
+}
+
+void WindowInput::clearCloseRequest() {
+    window_input_detail::closeRequested = false;
+}
 
 std::unique_ptr<WindowInput> WindowInput::open(unsigned long window, std::string* error) {
     Display* display = XOpenDisplay(nullptr);
@@ -91,6 +113,10 @@ std::vector<WindowInput::Event> WindowInput::poll() {
                 char bytes[32];
                 KeySym keysym = 0;
                 const int count = XLookupString(&xevent.xkey, bytes, sizeof bytes, &keysym, nullptr);
+                if (window_input_detail::isQuitKey(keysym)) {
+                    requestClose();
+                    continue;
+                }
                 if (keysym == XK_BackSpace) {
                     event.kind = EventKind::DeleteBackward;
                 } else if (keysym == XK_Return || keysym == XK_KP_Enter) {

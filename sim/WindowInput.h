@@ -26,11 +26,20 @@ public:
     WindowInput& operator=(const WindowInput&) = delete;
 
     // What arrived since the last call, in order: the first mouse button as a finger, printable
-    // keys as text (Return as a line feed), BackSpace as a deletion.
+    // keys as text (Return as a line feed), BackSpace as a deletion. Escape, and q while no text
+    // field has the keyboard, are the quit keys: they request the session's end (below) instead.
     std::vector<Event> poll();
 
+    // The user asked to end the window session: the quit keys, or the window manager's close
+    // button (its WM_DELETE_WINDOW message, which reaches the drawable's own connection). The
+    // program ends the run as it would at its frame limit. Process-wide; main thread only.
+    static bool closeRequested();
+    static void requestClose();
+    static void clearCloseRequest();
+
     // Tests: the window gets the event as the X server would deliver it, and it comes back through
-    // poll(). Keys go by their X names ("a", "BackSpace", "Return"). False when it cannot be sent.
+    // poll(). Keys go by their X names ("a", "BackSpace", "Return", "Escape"). False when it
+    // cannot be sent.
     bool sendButtonForTesting(bool press, int x, int y);
     bool sendDragForTesting(int x, int y);
     bool sendKeyForTesting(const std::string& keyName);

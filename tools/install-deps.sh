@@ -7,21 +7,25 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libtiff-dev libwebp-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
   libssl-dev libcurl4-openssl-dev libwebsockets-dev
   libminizip-dev libtinyxml2-dev rapidjson-dev libflatbuffers-dev flatbuffers-compiler
   libxxhash-dev libchipmunk-dev
   liblua5.1-0-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-zlib-dev lua-filesystem-dev
   libsqlite3-dev libopencore-amrnb-dev libopenal-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth libx11-dev
-  uthash-dev
+  uthash-dev clang-format
 )
 
+# One dpkg-query for the whole list: it names each package it knows with its status (and exits
+# non-zero when some are unknown, which only means they are missing).
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if ((${#missing[@]} == 0)); then

@@ -39,6 +39,11 @@ public:
     // Empty when not found. Absolute names come back unchanged.
     virtual std::string fullPathForFilename(const std::string& filename);
 
+    // The name the filename-lookup dictionary gives filename (filename itself without an entry):
+    // what fullPathForFilename and fullPathFromRelativeFile look for in its place. Public so that
+    // readers of outside files can check where a name they were given really leads.
+    virtual std::string lookupFilenameAlias(const std::string& filename);
+
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
     virtual std::string fullPathFromRelativeFile(const std::string& filename,
@@ -88,7 +93,6 @@ protected:
     FileUtils();
 
     virtual bool init();
-    virtual std::string lookupFilenameAlias(const std::string& filename);
     virtual bool fileExistsAtFullPath(const std::string& path) const = 0;
     virtual bool directoryExistsAtFullPath(const std::string& dirPath) const;
     virtual std::string composeCandidatePath(const std::string& filename,

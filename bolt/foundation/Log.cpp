@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace bolt {
@@ -21,25 +22,43 @@ State& state() {
     static State* s = new State();
     return *s;
 }
-}  // namespace log_detail
 
-void printLog(const char* format, ...) {
-    char buffer[log_detail::kMaxLogLength];
-    va_list args;
-    va_start(args, format);
+// The level's lead, the formatted text and a newline, cut to the buffer; then one write under the
+// lock so lines from different threads never interleave.
+void writeLine(LogLevel level, const char* format, va_list args) {
+    char buffer[kMaxLogLength];
+    const char* lead = level == LogLevel::Error ? "error: " : level == LogLevel::Warning ? "warning: " : "";
+    const std::size_t leadLength = std::strlen(lead);
+    std::memcpy(buffer, lead, leadLength);
     // Room for the newline and the terminator.
-    int n = std::vsnprintf(buffer, log_detail::kMaxLogLength - 3, format, args);
-    va_end(args);
+    int n = std::vsnprintf(buffer + leadLength, kMaxLogLength - 3 - leadLength, format, args);
     if (n < 0) n = 0;
-    std::size_t len = std::min<std::size_t>(static_cast<std::size_t>(n), log_detail::kMaxLogLength - 4);
+    std::size_t len =
+        leadLength + std::min<std::size_t>(static_cast<std::size_t>(n), kMaxLogLength - 4 - leadLength);
     buffer[len++] = '\n';
     buffer[len] = '\0';
 
-    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
-    std::fwrite(buffer, 1, len, stdout);
-    std::fflush(stdout);
-    if (log_detail::state().captures > 0) log_detail::state().captured.append(buffer, len);
-    if (log_detail::state().sink) log_detail::state().sink(std::string(buffer, len));
+    FILE* stream = level == LogLevel::Info ? stdout : stderr;
+    std::lock_guard<std::mutex> lock(state().mutex);
+    std::fwrite(buffer, 1, len, stream);
+    std::fflush(stream);
+    if (state().captures > 0) state().captured.append(buffer, len);
+    if (state().sink) state().sink(std::string(buffer, len));
+}
+}  // namespace log_detail
+
+void printLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    log_detail::writeLine(LogLevel::Info, format, args);
+    va_end(args);
+}
+
+void printLogAt(LogLevel level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    log_detail::writeLine(level, format, args);
+    va_end(args);
 }
 
 void setLogSink(LogSink sink) {

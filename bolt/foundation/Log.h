@@ -5,6 +5,11 @@
 
 namespace bolt {
 
+// How much a log line matters. Ordinary lines go to standard output as they are; warnings and
+// errors go to standard error, led by "warning: " or "error: ", so a user sees them apart from
+// the program's own output and scripts can tell them by their stream and their word.
+enum class LogLevel { Info, Warning, Error };
+
 // Formats printf-style into a 16 KB buffer (at most 16380 characters are kept), appends a newline,
 // writes the line to standard output and flushes. Safe from any thread.
 void printLog(const char* format, ...)
@@ -13,8 +18,16 @@ void printLog(const char* format, ...)
 #endif
     ;
 
+// The same at a level: Info is printLog; Warning and Error write the led line to standard error.
+void printLogAt(LogLevel level, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 // Where log lines go besides standard output: the debug console installs a sink that forwards
-// them to its clients. The sink receives each line with its newline; it must be thread-safe.
+// them to its clients. The sink receives each line with its newline (a warning or an error with
+// its leading word); it must be thread-safe.
 using LogSink = std::function<void(const std::string& line)>;
 void setLogSink(LogSink sink);
 
@@ -33,3 +46,5 @@ public:
 }  // namespace bolt
 
 #define BOLT_LOG(...) ::bolt::printLog(__VA_ARGS__)
+#define BOLT_LOG_WARN(...) ::bolt::printLogAt(::bolt::LogLevel::Warning, __VA_ARGS__)
+#define BOLT_LOG_ERROR(...) ::bolt::printLogAt(::bolt::LogLevel::Error, __VA_ARGS__)

@@ -1,12 +1,13 @@
 #include "bolt/foundation/UserDefault.h"
 
+#include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -22,79 +23,190 @@ namespace user_default_detail {
 
 using StoreValue = sim::UserDefaultsStore::Value;
 
-// The legacy file's element named key, in a document handed back to the caller; null when the
-// file is missing, unreadable, malformed, empty (then it is deleted) or lacks the key.
-tinyxml2::XMLElement* getXMLNodeForKey(const char* key, const std::string& path,
-                                       std::unique_ptr<tinyxml2::XMLDocument>& doc) {
-    if (!key || !UserDefault::isXMLFileExist()) return nullptr;
-    doc = std::make_unique<tinyxml2::XMLDocument>();
+// Tells one version of the legacy file from another: our own rewrites and anyone else's.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedSeconds = 0;
+    long long modifiedNanoseconds = 0;
+
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+    }
+};
+
+bool identify(const std::string& path, FileIdentity& identity) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    identity.size = st.st_size;
+    identity.modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
+    identity.modifiedNanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+// What this process knows about the legacy file: once its entries are in the store they are not
+// taken again while the file stays as it was, or they would undo every later write of their keys.
+struct LegacyMemo {
+    std::string path;
+    FileIdentity migrated;
+    bool hasMigrated = false;
+    bool removalPending = false;  // the entries are in the store, the file still has to go
+};
+
+LegacyMemo& memo() {
+    static LegacyMemo state;
+    return state;
+}
+
+void forgetMigration() {
+    memo().hasMigrated = false;
+    memo().removalPending = false;
+}
+
+// The legacy document, or null (logged as the lookups always logged) when it cannot be used.
+std::unique_ptr<tinyxml2::XMLDocument> readLegacyFile(const std::string& path) {
     FileUtils* fileUtils = FileUtils::getInstance();
     const std::string content = fileUtils ? fileUtils->getStringFromFile(path) : std::string();
     if (content.empty()) {
         printLog("can not read xml file");
         return nullptr;
     }
+    auto doc = std::make_unique<tinyxml2::XMLDocument>();
     doc->Parse(content.c_str(), content.size());
-    tinyxml2::XMLElement* root = doc->RootElement();
-    if (!root) {
+    if (!doc->RootElement()) {
         printLog("read root node error");
         return nullptr;
     }
-    tinyxml2::XMLElement* node = root->FirstChildElement();
-    if (!node) {
-        std::remove(path.c_str());
-        return nullptr;
-    }
-    for (; node; node = node->NextSiblingElement()) {
-        if (std::strcmp(node->Name(), key) == 0) return node;
-    }
-    return nullptr;
+    return doc;
 }
 
-void deleteNode(tinyxml2::XMLDocument& doc, tinyxml2::XMLElement* node, const std::string& path) {
-    if (!node) return;
-    node->Parent()->DeleteChild(node);
-    if (doc.SaveFile(path.c_str(), false) != tinyxml2::XML_SUCCESS) {
-        printLog("UserDefault: can not save %s", path.c_str());
+bool removeLegacyFile(const std::string& path) {
+    if (std::remove(path.c_str()) == 0) return true;
+    printLog("UserDefault: can not remove %s", path.c_str());
+    return false;
+}
+
+// Moves every entry of the legacy file into the store at once (the first entry of a key wins,
+// empty entries are dropped), then deletes the file, but only after the store has them on disk.
+void migrateLegacyFile(const std::string& path) {
+    LegacyMemo& state = memo();
+    if (state.path != path) {
+        state = LegacyMemo();
+        state.path = path;
+    }
+    FileIdentity identity;
+    if (!identify(path, identity)) {
+        forgetMigration();
+        return;
+    }
+    if (state.hasMigrated && state.migrated == identity) return;
+
+    std::unique_ptr<tinyxml2::XMLDocument> doc = readLegacyFile(path);
+    if (!doc) return;
+    const tinyxml2::XMLElement* root = doc->RootElement();
+    auto store = sim::UserDefaultsStore::standard();
+    std::set<std::string> seen;
+    for (const tinyxml2::XMLElement* node = root->FirstChildElement(); node;
+         node = node->NextSiblingElement()) {
+        const std::string key = node->Name();
+        if (!seen.insert(key).second) continue;
+        const tinyxml2::XMLNode* text = node->FirstChild();
+        if (text) store->setObject(key, StoreValue::fromLegacyText(text->Value() ? text->Value() : ""));
+    }
+    state.migrated = identity;
+    state.hasMigrated = true;
+    state.removalPending = true;
+    if (!store->synchronize()) {
+        printLog("UserDefault: %s is kept until the settings store can be written", path.c_str());
+        return;
+    }
+    if (removeLegacyFile(path)) forgetMigration();
+}
+
+// After a write of key, no copy of it may stay in the legacy file: the next migration would bring
+// the old value back. The copies go once the new value is on disk; a failure is logged.
+void removeLegacyCopies(const std::string& path, const char* key) {
+    if (!UserDefault::isXMLFileExist()) return;
+    std::unique_ptr<tinyxml2::XMLDocument> doc = readLegacyFile(path);
+    if (!doc) return;
+    tinyxml2::XMLElement* root = doc->RootElement();
+    std::vector<tinyxml2::XMLElement*> copies;
+    for (tinyxml2::XMLElement* node = root->FirstChildElement(key); node;
+         node = node->NextSiblingElement(key)) {
+        copies.push_back(node);
+    }
+    if (copies.empty()) return;
+    if (!sim::UserDefaultsStore::standard()->synchronize()) {
+        printLog("UserDefault: the old value of \"%s\" stays in %s: the settings store can not be written",
+                 key, path.c_str());
+        return;
+    }
+    for (tinyxml2::XMLElement* node : copies) root->DeleteChild(node);
+    bool removed;
+    if (!root->FirstChildElement()) {
+        removed = std::remove(path.c_str()) == 0;
+    } else {
+        tinyxml2::XMLPrinter printer(nullptr, false);
+        doc->Print(&printer);
+        removed = sim::UserDefaultsStore::writeFileAtomically(
+            path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
+    }
+    if (!removed) {
+        printLog("UserDefault: can not remove the old value of \"%s\" from %s", key, path.c_str());
+        return;
+    }
+    LegacyMemo& state = memo();
+    if (state.hasMigrated && state.path == path) {
+        // Our own rewrite: what is left was migrated already.
+        if (!identify(path, state.migrated)) forgetMigration();
     }
 }
 
-// One getter: a legacy entry with text wins and moves into the platform store; otherwise the
-// store answers, or the default when it has nothing.
-template <typename T, typename FromText, typename ToStore, typename FromStore>
-T readSetting(const char* key, const T& defaultValue, FromText fromText, ToStore toStore,
-              FromStore fromStore) {
+// One getter: the legacy file is migrated first, then the store answers, or the default.
+template <typename T, typename FromStore>
+T readSetting(const char* key, const T& defaultValue, FromStore fromStore) {
     if (!key) return defaultValue;
-    const std::string& path = UserDefault::getXMLFilePath();
-    std::unique_ptr<tinyxml2::XMLDocument> doc;
-    tinyxml2::XMLElement* node = getXMLNodeForKey(key, path, doc);
-    if (node) {
-        if (const tinyxml2::XMLNode* text = node->FirstChild()) {
-            T value = fromText(text->Value() ? text->Value() : "");
-            // Stored and flushed before the entry leaves the file, so a crash in between loses nothing.
-            auto store = sim::UserDefaultsStore::standard();
-            store->setObject(key, toStore(value));
-            store->synchronize();
-            deleteNode(*doc, node, path);
-            return value;
-        }
-        deleteNode(*doc, node, path);
-    }
+    migrateLegacyFile(UserDefault::getXMLFilePath());
     const auto stored = sim::UserDefaultsStore::standard()->objectForKey(key);
     return stored ? fromStore(*stored) : defaultValue;
+}
+
+// The platform store refuses a missing key outright; here it is logged and dropped.
+bool usableKey(const char* key) {
+    if (key) return true;
+    printLog("UserDefault: a setting without a key is not stored");
+    return false;
+}
+
+void writeSetting(const char* key, StoreValue value) {
+    if (!usableKey(key)) return;
+    const std::string& path = UserDefault::getXMLFilePath();
+    migrateLegacyFile(path);
+    sim::UserDefaultsStore::standard()->setObject(key, std::move(value));
+    removeLegacyCopies(path, key);
 }
 
 }  // namespace user_default_detail
 
 UserDefault* UserDefault::getInstance() {
     if (!s_userDefault) {
-        s_filePath = sim::Paths::caches() + "UserDefault.xml";
+        // No caches folder (see sim::Paths) means no legacy file either.
+        const std::string caches = sim::Paths::caches();
+        s_filePath = caches.empty() ? std::string() : caches + "UserDefault.xml";
+        // Scratch copies of legacy rewrites that were killed before their rename.
+        if (!s_filePath.empty()) sim::UserDefaultsStore::removeScratchFiles(s_filePath);
         s_userDefault = new (std::nothrow) UserDefault();
     }
     return s_userDefault;
 }
 
 void UserDefault::destroyInstance() {
+    // The next instance looks at the legacy file afresh, as a new run of the program would.
+    user_default_detail::forgetMigration();
     delete s_userDefault;
     s_userDefault = nullptr;
 }
@@ -111,21 +223,13 @@ const std::string& UserDefault::getXMLFilePath() {
     return s_filePath;
 }
 
-void UserDefault::removeLegacyKey(const char* key) {
-    std::unique_ptr<tinyxml2::XMLDocument> doc;
-    tinyxml2::XMLElement* node = user_default_detail::getXMLNodeForKey(key, s_filePath, doc);
-    if (node) user_default_detail::deleteNode(*doc, node, s_filePath);
-}
-
 bool UserDefault::getBoolForKey(const char* key) {
     return getBoolForKey(key, false);
 }
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
-    using user_default_detail::StoreValue;
     return user_default_detail::readSetting<bool>(
-        key, defaultValue, [](const char* text) { return std::strcmp(text, "true") == 0; },
-        [](bool v) { return StoreValue::fromBool(v); }, [](const StoreValue& v) { return v.boolValue(); });
+        key, defaultValue, [](const user_default_detail::StoreValue& v) { return v.boolValue(); });
 }
 
 int UserDefault::getIntegerForKey(const char* key) {
@@ -133,10 +237,8 @@ int UserDefault::getIntegerForKey(const char* key) {
 }
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
-    using user_default_detail::StoreValue;
     return user_default_detail::readSetting<int>(
-        key, defaultValue, [](const char* text) { return std::atoi(text); },
-        [](int v) { return StoreValue::fromInteger(v); }, [](const StoreValue& v) { return v.intValue(); });
+        key, defaultValue, [](const user_default_detail::StoreValue& v) { return v.intValue(); });
 }
 
 float UserDefault::getFloatForKey(const char* key) {
@@ -144,10 +246,8 @@ float UserDefault::getFloatForKey(const char* key) {
 }
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue) {
-    using user_default_detail::StoreValue;
     return user_default_detail::readSetting<float>(
-        key, defaultValue, [](const char* text) { return static_cast<float>(std::atof(text)); },
-        [](float v) { return StoreValue::fromFloat(v); }, [](const StoreValue& v) { return v.floatValue(); });
+        key, defaultValue, [](const user_default_detail::StoreValue& v) { return v.floatValue(); });
 }
 
 double UserDefault::getDoubleForKey(const char* key) {
@@ -155,11 +255,8 @@ double UserDefault::getDoubleForKey(const char* key) {
 }
 
 double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
-    using user_default_detail::StoreValue;
     return user_default_detail::readSetting<double>(
-        key, defaultValue, [](const char* text) { return std::atof(text); },
-        [](double v) { return StoreValue::fromDouble(v); },
-        [](const StoreValue& v) { return v.doubleValue(); });
+        key, defaultValue, [](const user_default_detail::StoreValue& v) { return v.doubleValue(); });
 }
 
 std::string UserDefault::getStringForKey(const char* key) {
@@ -167,54 +264,43 @@ std::string UserDefault::getStringForKey(const char* key) {
 }
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
-    using user_default_detail::StoreValue;
     return user_default_detail::readSetting<std::string>(
-        key, defaultValue, [](const char* text) { return std::string(text); },
-        [](const std::string& v) { return StoreValue::fromString(v); },
-        [](const StoreValue& v) { return v.stringValue(); });
+        key, defaultValue, [](const user_default_detail::StoreValue& v) { return v.stringValue(); });
 }
-
-namespace user_default_detail {
-// The platform store refuses a missing key outright; here it is logged and dropped.
-bool usableKey(const char* key) {
-    if (key) return true;
-    printLog("UserDefault: a setting without a key is not stored");
-    return false;
-}
-}  // namespace user_default_detail
 
 void UserDefault::setBoolForKey(const char* key, bool value) {
-    if (!user_default_detail::usableKey(key)) return;
-    removeLegacyKey(key);
-    sim::UserDefaultsStore::standard()->setObject(key, user_default_detail::StoreValue::fromBool(value));
+    user_default_detail::writeSetting(key, user_default_detail::StoreValue::fromBool(value));
 }
 
 void UserDefault::setIntegerForKey(const char* key, int value) {
-    if (!user_default_detail::usableKey(key)) return;
-    removeLegacyKey(key);
-    sim::UserDefaultsStore::standard()->setObject(key, user_default_detail::StoreValue::fromInteger(value));
+    user_default_detail::writeSetting(key, user_default_detail::StoreValue::fromInteger(value));
 }
 
 void UserDefault::setFloatForKey(const char* key, float value) {
-    if (!user_default_detail::usableKey(key)) return;
-    removeLegacyKey(key);
-    sim::UserDefaultsStore::standard()->setObject(key, user_default_detail::StoreValue::fromFloat(value));
+    user_default_detail::writeSetting(key, user_default_detail::StoreValue::fromFloat(value));
 }
 
 void UserDefault::setDoubleForKey(const char* key, double value) {
-    if (!user_default_detail::usableKey(key)) return;
-    removeLegacyKey(key);
-    sim::UserDefaultsStore::standard()->setObject(key, user_default_detail::StoreValue::fromDouble(value));
+    user_default_detail::writeSetting(key, user_default_detail::StoreValue::fromDouble(value));
 }
 
 void UserDefault::setStringForKey(const char* key, const std::string& value) {
-    if (!user_default_detail::usableKey(key)) return;
-    removeLegacyKey(key);
-    sim::UserDefaultsStore::standard()->setObject(key, user_default_detail::StoreValue::fromString(value));
+    user_default_detail::writeSetting(key, user_default_detail::StoreValue::fromString(value));
 }
 
 void UserDefault::flush() {
-    sim::UserDefaultsStore::standard()->synchronize();
+    using namespace user_default_detail;
+    if (!sim::UserDefaultsStore::standard()->synchronize()) {
+        printLog("UserDefault: the settings could not be written");
+        return;
+    }
+    // A migration held up by the store can finish now that its entries are on disk.
+    LegacyMemo& state = memo();
+    FileIdentity identity;
+    if (state.removalPending && state.path == s_filePath && identify(s_filePath, identity) &&
+        identity == state.migrated && removeLegacyFile(s_filePath)) {
+        forgetMigration();
+    }
 }
 
 }  // namespace bolt

@@ -5,8 +5,10 @@
 namespace bolt {
 
 // Small typed settings by key over the platform's user defaults. Settings written by older builds
-// live in "UserDefault.xml" in the caches folder: a key asked for (or written) is moved out of that
-// file into the platform store, and the file is deleted once it has nothing left.
+// live in "UserDefault.xml" in the caches folder. The first lookup or write that finds that file
+// moves all of it into the platform store in one pass; the file is deleted only once the store
+// holds every entry on disk. Until then (a read-only or full Documents folder) the file stays, and
+// a write removes every legacy copy of its key so that the old value cannot come back.
 class UserDefault {
 public:
     static UserDefault* getInstance();
@@ -29,7 +31,8 @@ public:
     void setDoubleForKey(const char* key, double value);
     void setStringForKey(const char* key, const std::string& value);
 
-    // Forces the written values to storage.
+    // Forces the written values to storage, and finishes a legacy migration held up by a store
+    // that could not be written. What cannot be written is logged.
     void flush();
 
     // The legacy settings file; its path is empty until the first getInstance.
@@ -38,9 +41,6 @@ public:
 
 private:
     UserDefault() = default;
-    // Moves the key's legacy entry out of the file: true with its text when it had one.
-    bool takeLegacyText(const char* key, std::string& text);
-    void removeLegacyKey(const char* key);
 
     static UserDefault* s_userDefault;
     static std::string s_filePath;

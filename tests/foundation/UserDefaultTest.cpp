@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "bolt/foundation/Log.h"
@@ -83,18 +84,102 @@ TEST_F(UserDefaultTest, NullKeyIsNotStored) {
     EXPECT_EQ(defaults->getIntegerForKey(nullptr, 7), 7);
 }
 
-TEST_F(UserDefaultTest, LegacyEntryMigratesOnceAndLeavesTheFile) {
-    writeLegacy("<score>42</score><other>x</other>");
+TEST_F(UserDefaultTest, LegacyFileMigratesInOnePassOnceTheStoreHoldsIt) {
+    writeLegacy("<score>42</score><other>x</other><score>7</score><blank></blank>");
+    EXPECT_EQ(defaults->getIntegerForKey("score"), 42);  // the first copy of a key wins
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+    // Everything the file held is on disk in the store, not only the key asked for.
+    sim::UserDefaultsStore reloaded(store()->filePath());
+    ASSERT_TRUE(reloaded.objectForKey("other").has_value());
+    EXPECT_EQ(reloaded.objectForKey("other")->stringValue(), "x");
+    EXPECT_EQ(reloaded.objectForKey("score")->intValue(), 42);
+    EXPECT_FALSE(reloaded.objectForKey("blank").has_value());
     EXPECT_EQ(defaults->getIntegerForKey("score"), 42);
-    EXPECT_EQ(legacyText().find("score"), std::string::npos);
-    EXPECT_NE(legacyText().find("<other>x</other>"), std::string::npos);
-    ASSERT_TRUE(store()->objectForKey("score").has_value());
-    EXPECT_EQ(store()->objectForKey("score")->intValue(), 42);
+}
 
-    writeLegacy("<other>x</other>");  // a stale copy would win again if it were still in the file
-    EXPECT_EQ(defaults->getIntegerForKey("score"), 42);
-    // Migrated values are flushed before they leave the legacy file.
-    EXPECT_EQ(sim::UserDefaultsStore(store()->filePath()).objectForKey("score")->intValue(), 42);
+TEST_F(UserDefaultTest, LargeLegacyFileMovesWholeAndScratchCopiesAreCleared) {
+    std::string children;
+    for (int i = 0; i < 3000; ++i)
+        children += "<k" + std::to_string(i) + ">" + std::to_string(i) + "</k" + std::to_string(i) + ">";
+    writeLegacy(children);
+    const std::string scratch = TempFolders::write(legacyPath + ".q1W2e3", "<partial");
+    UserDefault::destroyInstance();
+    defaults = UserDefault::getInstance();
+    EXPECT_FALSE(TempFolders::exists(scratch));
+
+    EXPECT_EQ(defaults->getIntegerForKey("k1500"), 1500);
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+    sim::UserDefaultsStore reloaded(store()->filePath());
+    for (int i : {0, 1, 2998, 2999}) {
+        const std::string key = "k" + std::to_string(i);
+        ASSERT_TRUE(reloaded.objectForKey(key).has_value()) << key;
+        EXPECT_EQ(reloaded.objectForKey(key)->intValue(), i);
+    }
+}
+
+TEST_F(UserDefaultTest, LegacyFileStaysUntilTheStoreCanBeWritten) {
+    // A folder where the store's file belongs makes every store write fail.
+    const std::string blocker = store()->filePath();
+    TempFolders::write(blocker + "/keep", "x");
+    writeLegacy("<score>42</score><name>old</name>");
+    {
+        LogCapture log;
+        EXPECT_EQ(defaults->getIntegerForKey("score"), 42);
+        EXPECT_TRUE(log.contains("is kept until the settings store can be written")) << log.text();
+    }
+    EXPECT_NE(legacyText().find("<score>42</score>"), std::string::npos);
+    {
+        LogCapture log;
+        defaults->setStringForKey("name", "new");  // the stale copy cannot go before the new value is on disk
+        EXPECT_TRUE(log.contains("stays in")) << log.text();
+    }
+    EXPECT_EQ(defaults->getStringForKey("name"), "new");  // the unchanged file is not taken again
+    EXPECT_NE(legacyText().find("<name>old</name>"), std::string::npos);
+
+    std::remove((blocker + "/keep").c_str());
+    std::remove(blocker.c_str());
+    defaults->flush();  // the store is written now, so the legacy file can go
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+    sim::UserDefaultsStore reloaded(blocker);
+    EXPECT_EQ(reloaded.objectForKey("score")->intValue(), 42);
+    EXPECT_EQ(reloaded.objectForKey("name")->stringValue(), "new");
+}
+
+TEST_F(UserDefaultTest, WriteRemovesEveryLegacyCopyOfItsKey) {
+    const std::string blocker = store()->filePath();
+    TempFolders::write(blocker + "/keep", "x");
+    writeLegacy("<lives>3</lives><keep>1</keep><lives>9</lives>");
+    EXPECT_EQ(defaults->getIntegerForKey("keep"), 1);  // migrated in memory only
+    std::remove((blocker + "/keep").c_str());
+    std::remove(blocker.c_str());
+
+    defaults->setIntegerForKey("lives", 5);
+    EXPECT_EQ(legacyText().find("lives"), std::string::npos) << legacyText();
+    EXPECT_NE(legacyText().find("<keep>1</keep>"), std::string::npos);
+
+    // The next run migrates what is left and the write stands.
+    UserDefault::destroyInstance();
+    defaults = UserDefault::getInstance();
+    EXPECT_EQ(defaults->getIntegerForKey("lives"), 5);
+    EXPECT_EQ(defaults->getIntegerForKey("keep"), 1);
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
+}
+
+TEST_F(UserDefaultTest, TextsComeBackAsWritten) {
+    const std::string texts[] = {"a\r\nb\r", "   ", "\t", std::string("nul\0inside", 10), " edge ", "<&>"};
+    for (const std::string& text : texts) defaults->setStringForKey(("k" + text).c_str(), text);
+    defaults->setStringForKey("   ", "spaces key");
+    defaults->setStringForKey("", "empty key");
+    defaults->flush();
+    UserDefault::destroyInstance();
+    sim::UserDefaultsStore reloaded(store()->filePath());
+    for (const std::string& text : texts) {
+        ASSERT_TRUE(reloaded.objectForKey(("k" + text).c_str()).has_value());
+        EXPECT_EQ(reloaded.objectForKey(("k" + text).c_str())->stringValue(), text);
+    }
+    EXPECT_EQ(reloaded.objectForKey("   ")->stringValue(), "spaces key");
+    EXPECT_EQ(reloaded.objectForKey("")->stringValue(), "empty key");
+    defaults = UserDefault::getInstance();
 }
 
 TEST_F(UserDefaultTest, LegacyTextConvertsByKind) {
@@ -107,10 +192,8 @@ TEST_F(UserDefaultTest, LegacyTextConvertsByKind) {
     EXPECT_EQ(defaults->getIntegerForKey("n"), 12);
 }
 
-TEST_F(UserDefaultTest, FileIsDeletedOnTheLookupAfterTheLastEntryLeft) {
-    writeLegacy("<only>5</only><blank></blank>");
-    EXPECT_EQ(defaults->getIntegerForKey("blank", 3), 3);  // an empty entry is dropped, the default given
-    EXPECT_EQ(defaults->getIntegerForKey("only"), 5);
+TEST_F(UserDefaultTest, LegacyFileWithoutEntriesIsDeletedOnLookup) {
+    writeLegacy("");
     EXPECT_TRUE(UserDefault::isXMLFileExist());
     EXPECT_EQ(defaults->getIntegerForKey("anything", 1), 1);
     EXPECT_FALSE(UserDefault::isXMLFileExist());
@@ -119,8 +202,9 @@ TEST_F(UserDefaultTest, FileIsDeletedOnTheLookupAfterTheLastEntryLeft) {
 TEST_F(UserDefaultTest, SetterRemovesTheLegacyEntry) {
     writeLegacy("<speed>1.5</speed><keep>1</keep>");
     defaults->setFloatForKey("speed", 2.5f);
-    EXPECT_EQ(legacyText().find("speed"), std::string::npos);
+    EXPECT_FALSE(UserDefault::isXMLFileExist());
     EXPECT_EQ(defaults->getFloatForKey("speed"), 2.5f);
+    EXPECT_EQ(defaults->getIntegerForKey("keep"), 1);
 }
 
 TEST_F(UserDefaultTest, UnreadableLegacyFileIsLoggedAndIgnored) {

@@ -116,6 +116,17 @@ inline Scene* runStandInScene() {
     return scene;
 }
 
+// Scenes that a test leaves with the director change what the next test sees (what is culled,
+// which camera visits): a director that has any is ended, and the next test gets a fresh one. Its
+// caches go with it, so only the tests that run scenes pay for that.
+inline void endDirectorIfItHasScenes() {
+    Director* director = Director::getInstance();
+    if (!director || (!director->getRunningScene() && director->getSceneStack().empty())) return;
+    director->end();
+    director->mainLoop();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+}
+
 const Color4B kRed(255, 0, 0, 255);
 const Color4B kGreen(0, 255, 0, 255);
 const Color4B kBlue(0, 0, 255, 255);
@@ -129,6 +140,8 @@ protected:
         ASSERT_TRUE(surface()->makeCurrent());
         Renderer::installDirectorHooks();
         installTestViewHooks();
+        // A test of another fixture may have left scenes running.
+        endDirectorIfItHasScenes();
         director = Director::getInstance();
         ASSERT_NE(director, nullptr);
         // Other suites in this binary may have probed other surfaces or touched GL behind the state
@@ -158,6 +171,8 @@ protected:
         installRendererSceneHooks(RendererSceneHooks{});
         for (GLuint name : _textures) glstate::deleteTextureCached(name);
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        // Here rather than in the next SetUp, while this test's tables are still installed.
+        endDirectorIfItHasScenes();
     }
 
     // A 1x1 texture of one colour.

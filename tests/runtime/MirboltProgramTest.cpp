@@ -1,10 +1,15 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "bolt/foundation/image/Image.h"
 
@@ -13,20 +18,33 @@ namespace mirbolt_program_test {
 
 struct ProgramRun {
     int status = -1;
-    std::string output;
+    std::string out;     // standard output
+    std::string err;     // standard error
+    std::string output;  // both, for messages that may be on either
 };
 
-// The program's standard output and exit status. Arguments are ours, never outside text.
-ProgramRun runProgram(const std::string& arguments) {
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The program's two streams and exit status. Arguments are ours, never outside text.
+ProgramRun runProgram(const std::string& arguments, const std::string& scratchDir) {
     ProgramRun run;
-    const std::string command = std::string(MIRBOLT_PROGRAM) + " " + arguments + " 2>&1";
+    const std::string errFile = scratchDir + "/stderr.txt";
+    const std::string command = std::string(MIRBOLT_PROGRAM) + " " + arguments + " 2>" + errFile;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = readFile(errFile);
+    std::remove(errFile.c_str());
+    run.output = run.out + run.err;
     return run;
 }
 
@@ -57,6 +75,10 @@ char dominant(const Pixel& p) {
     return '?';
 }
 
+bool contains(const std::string& text, const std::string& needle) {
+    return text.find(needle) != std::string::npos;
+}
+
 class MirboltProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,6 +87,9 @@ protected:
         dir = pattern;
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    ProgramRun run(const std::string& arguments) {
+        return runProgram(arguments + " --documents=" + dir + "/Documents", dir);
+    }
     std::string dir;
 };
 
@@ -81,16 +106,15 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
           Case{100, "scenes entered: orbit, grid (1 replaceScene)", "1 tap sent, 1 tile hit", 'g'}}) {
         SCOPED_TRACE(c.frames);
         const std::string shot = dir + "/shot" + std::to_string(c.frames) + ".png";
-        const ProgramRun run =
-            runProgram("--frames " + std::to_string(c.frames) +
-                       " --screen=320x480 --scale=2 --documents=" + dir + "/Documents --screenshot " + shot);
-        EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_NE(run.output.find("ran " + std::to_string(c.frames) + " frames on the virtual clock"),
-                  std::string::npos)
-            << run.output;
-        EXPECT_NE(run.output.find(c.scenes), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find(c.touches), std::string::npos) << run.output;
-        EXPECT_NE(run.output.find("last frame saved to " + shot), std::string::npos) << run.output;
+        const ProgramRun r =
+            run("--frames " + std::to_string(c.frames) + " --screen=320x480 --scale=2 --screenshot " + shot);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(contains(r.out, "ran " + std::to_string(c.frames) + " frames on the virtual clock"))
+            << r.output;
+        EXPECT_TRUE(contains(r.out, c.scenes)) << r.output;
+        EXPECT_TRUE(contains(r.out, c.touches)) << r.output;
+        EXPECT_TRUE(contains(r.out, "last frame saved to " + shot)) << r.output;
+        EXPECT_TRUE(r.err.empty()) << r.err;
 
         Image* image = new Image();
         ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
@@ -113,13 +137,142 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
     }
 }
 
-TEST_F(MirboltProgramTest, BadArgumentsAreRefused) {
-    for (const char* arguments : {"--frames 0", "--frames x", "--frames", "--bogus", "--screenshot"}) {
+// The scripted tap follows the frames, not the time since the program started: a slow launch
+// (on either clock) must not send it to the scene before the grid.
+TEST_F(MirboltProgramTest, TheTapLandsAfterASlowStart) {
+    for (const char* arguments : {"--frames 100 --launch-delay 1.5", "--launch-delay 0.8"}) {
         SCOPED_TRACE(arguments);
-        const ProgramRun run = runProgram(arguments);
-        EXPECT_EQ(run.status, 2) << run.output;
-        EXPECT_NE(run.output.find("usage: mirbolt"), std::string::npos) << run.output;
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(contains(r.out, "scenes entered: orbit, grid (1 replaceScene)")) << r.output;
+        EXPECT_TRUE(contains(r.out, "1 tap sent, 1 tile hit")) << r.output;
     }
+}
+
+TEST_F(MirboltProgramTest, TheSummaryGivesRateDrawCallsAndRenderer) {
+    const ProgramRun r = run("--frames 30");
+    EXPECT_EQ(r.status, 0) << r.output;
+    const auto rate = r.out.find(" frames per second (");
+    ASSERT_NE(rate, std::string::npos) << r.out;
+    // "mirbolt: 123.4 frames per second": a positive figure.
+    const auto figure = r.out.rfind("mirbolt: ", rate);
+    ASSERT_NE(figure, std::string::npos);
+    EXPECT_GT(std::atof(r.out.c_str() + figure + 9), 0.0) << r.out;
+    const auto renderer = r.out.find("GL renderer: ");
+    ASSERT_NE(renderer, std::string::npos) << r.out;
+    const std::string name = r.out.substr(renderer + 13, r.out.find('\n', renderer) - renderer - 13);
+    EXPECT_FALSE(name.empty());
+    EXPECT_NE(name, "unknown");
+    EXPECT_TRUE(contains(r.out, " draw calls and ")) << r.out;
+    EXPECT_TRUE(contains(
+        r.out, "the last frame will be saved as PNG to " + dir + "/Documents/mirbolt-last-frame.png"))
+        << r.out;
+}
+
+TEST_F(MirboltProgramTest, BadArgumentsAreRefused) {
+    for (const char* arguments : {"--frames 0", "--frames x", "--frames", "--bogus", "--screenshot",
+                                  "--launch-delay -1", "--launch-delay nan", "--launch-delay 61"}) {
+        SCOPED_TRACE(arguments);
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.status, 2) << r.output;
+        // The error and the usage that explains it go to standard error, the error with its level.
+        EXPECT_TRUE(contains(r.err, "error: mirbolt: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, "usage: mirbolt")) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// The screenshot's format follows its name; a name the program cannot honour stops it before it
+// runs, with the reason on standard error.
+TEST_F(MirboltProgramTest, ScreenshotNamesAndFormats) {
+    struct Case {
+        const char* name;
+        const char* format;  // the announced format, or null when refused
+        const char* magic;   // the file's first bytes
+    };
+    for (const Case& c : {Case{"a.png", "PNG", "\x89PNG"}, Case{"b.PNG", "PNG", "\x89PNG"},
+                          Case{"c.jpg", "JPEG", "\xFF\xD8\xFF"}, Case{"d.jpeg", "JPEG", "\xFF\xD8\xFF"},
+                          Case{"e.png.jpg", "JPEG", "\xFF\xD8\xFF"}, Case{"f.bmp", nullptr, nullptr},
+                          Case{"g", nullptr, nullptr}, Case{"h.png.txt", nullptr, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const std::string shot = dir + "/" + c.name;
+        const ProgramRun r = run("--frames 2 --screenshot " + shot);
+        if (!c.format) {
+            EXPECT_EQ(r.status, 2) << r.output;
+            EXPECT_TRUE(contains(r.err, "error: mirbolt: the screenshot " + shot +
+                                            " must end in .png (PNG) or .jpg/.jpeg (JPEG)"))
+                << r.err;
+            EXPECT_FALSE(contains(r.out, "ran ")) << "refused before the run";
+            EXPECT_NE(access(shot.c_str(), F_OK), 0);
+            continue;
+        }
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(contains(r.out, std::string("saved as ") + c.format + " to " + shot)) << r.out;
+        EXPECT_EQ(readFile(shot).substr(0, std::string(c.magic).size()), c.magic);
+    }
+}
+
+// Only a new name or a regular file is written: a link, a FIFO or a folder in the way is left as
+// it is, and a missing or (for an ordinary user) read-only folder is reported before the run.
+TEST_F(MirboltProgramTest, ScreenshotTargetsThatAreNotPlainFilesAreRefused) {
+    const std::string target = dir + "/target.png";
+    { std::ofstream(target) << "keep me"; }
+    ASSERT_EQ(symlink(target.c_str(), (dir + "/link.png").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.png").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.png").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/readonly").c_str(), 0555), 0);
+    struct Case {
+        std::string name;
+        std::string reason;
+    };
+    std::vector<Case> cases = {{"link.png", "exists and is not a regular file"},
+                               {"fifo.png", "exists and is not a regular file"},
+                               {"folder.png", "exists and is not a regular file"},
+                               {"missing/shot.png", "folder " + dir + "/missing does not exist"}};
+    // Root writes anywhere.
+    if (geteuid() != 0) cases.push_back({"readonly/shot.png", "is not writable"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run("--frames 2 --screenshot " + dir + "/" + c.name);
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_TRUE(contains(r.err, "error: mirbolt: ")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
+        EXPECT_FALSE(contains(r.out, "ran ")) << "refused before the run";
+    }
+    EXPECT_EQ(readFile(target), "keep me");
+    struct stat info {};
+    ASSERT_EQ(lstat((dir + "/link.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat((dir + "/fifo.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// An earlier screenshot is replaced whole, and the scratch file the frame went through is gone.
+TEST_F(MirboltProgramTest, ScreenshotReplacesARegularFileAndLeavesNoScratch) {
+    const std::string shot = dir + "/shots/last.png";
+    ASSERT_EQ(mkdir((dir + "/shots").c_str(), 0755), 0);
+    { std::ofstream(shot) << "an old screenshot"; }
+    const ProgramRun r = run("--frames 2 --screenshot " + shot);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(readFile(shot).substr(0, 4), "\x89PNG");
+    std::vector<std::string> names;
+    if (DIR* folder = opendir((dir + "/shots").c_str())) {
+        while (dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(folder);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"last.png"});
+}
+
+TEST_F(MirboltProgramTest, AMissingBundleFolderIsAnError) {
+    const ProgramRun r = run("--frames 2 --bundle=" + dir + "/no-such-bundle");
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_TRUE(
+        contains(r.err, "error: mirbolt: the bundle folder " + dir + "/no-such-bundle/ does not exist"))
+        << r.err;
+    EXPECT_FALSE(contains(r.out, "ran ")) << r.out;
 }
 
 }  // namespace mirbolt_program_test

@@ -1,8 +1,16 @@
+#include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "sim/Clock.h"
 #include "sim/CommandLine.h"
@@ -132,6 +140,145 @@ TEST(Paths, FlagsWinOverEnvironmentAndFoldersEndWithSlash) {
     EXPECT_EQ(sim::Paths::bundle(), "/opt/game/");
     sim::Paths::reset();
     EXPECT_EQ(sim::Paths::bundle().back(), '/');
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return std::remove(path);
+}
+
+void removeTree(const std::string& path) {
+    ::nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// Sets or clears environment variables for one test and puts them back afterwards.
+class ScopedEnv {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        _saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        for (auto it = _saved.rbegin(); it != _saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> _saved;
+};
+
+TEST(Paths, WithoutHomeDocumentsLiveOnlyInAPrivateFolderOfThisUser) {
+    std::string pattern = "/tmp/bolt-paths-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string tmp = pattern + "/";
+    ScopedEnv env;
+    env.set("HOME", nullptr);
+    env.set("XDG_DATA_HOME", nullptr);
+    env.set("MIRBOLT_DOCUMENTS", nullptr);
+    env.set("TMPDIR", tmp.c_str());
+    sim::Paths::reset();
+    const std::string base = tmp + "mirbolt-" + std::to_string(::geteuid());
+
+    EXPECT_EQ(sim::Paths::documents(), base + "/mirbolt/Documents/");
+    EXPECT_EQ(sim::Paths::caches(), base + "/mirbolt/Caches/");
+    struct stat st {};
+    ASSERT_EQ(::lstat(base.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    removeTree(base);
+
+    // Made first by someone else, or left as a link: refused, and nothing is written through it.
+    const std::string elsewhere = tmp + "elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"a link to a folder", [&] { ASSERT_EQ(::symlink(elsewhere.c_str(), base.c_str()), 0); }},
+        {"a folder others may enter",
+         [&] {
+             ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+             ::chmod(base.c_str(), 0777);
+         }},
+        {"a folder of another user",
+         [&] {
+             ASSERT_EQ(::mkdir(base.c_str(), 0700), 0);
+             if (::geteuid() == 0) {
+                 ASSERT_EQ(::chown(base.c_str(), 65534, 65534), 0);
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        if (std::string(c.what) == "a folder of another user" && ::geteuid() != 0) continue;  // needs root
+        c.plant();
+        EXPECT_EQ(sim::Paths::documents(), "") << c.what;
+        EXPECT_EQ(sim::Paths::caches(), "") << c.what;
+        struct stat probe {};
+        EXPECT_NE(::stat((elsewhere + "/mirbolt").c_str(), &probe), 0) << c.what;
+        ::unlink(base.c_str());
+        ::rmdir(base.c_str());
+    }
+    sim::Paths::reset();
+    removeTree(tmp);
+}
+
+TEST(Device, DrawableSizeStaysWithinTheGLLimit) {
+    struct Case {
+        const char* argv;
+        bool ok;
+    } cases[] = {
+        {"--screen=1000000x1000000", false},  // with the default scale 2
+        {"--scale=2148", false},
+        {"--scale=1e-300", false},  // positive as a double, 0 as a float
+        {"--scale=1e39", false},
+        {"--screen=1e-50x10", false},
+        {"--screen=8192x4096", true},
+        {"--screen=8193x100", false},
+        {"--screen=nanx100", false},
+    };
+    for (const auto& c : cases) {
+        sim::Device::reset();
+        const char* argv[] = {"prog", c.argv};
+        auto result = sim::applyCommandLine(2, argv);
+        EXPECT_EQ(result.ok, c.ok) << c.argv << " " << result.error;
+        const auto& config = sim::Device::config();
+        EXPECT_GT(config.scale, 0.0f) << c.argv;
+        EXPECT_LE(config.screenWidth * config.scale, static_cast<float>(sim::Device::kMaxDrawableSide));
+    }
+    sim::DeviceConfig config;
+    config.screenWidth = 1000;
+    config.screenHeight = 500;
+    config.scale = 3;
+    int width = 0, height = 0;
+    EXPECT_TRUE(sim::Device::drawableSize(config, 4096, width, height));
+    EXPECT_EQ(width, 3000);
+    EXPECT_EQ(height, 1500);
+    EXPECT_FALSE(sim::Device::drawableSize(config, 2048, width, height));  // a smaller GL limit
+    sim::Device::reset();
+}
+
+TEST(Device, ConfigFileMustBeASmallRegularFile) {
+    sim::DeviceConfig config;
+    std::string error;
+    EXPECT_FALSE(sim::Device::loadFile("/dev/zero", config, &error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(sim::Device::loadFile(::testing::TempDir(), config, &error));
+
+    const std::string path = ::testing::TempDir() + "big-device.cfg";
+    {
+        std::ofstream out(path);
+        out << "model = iPad8,1\n" << std::string(sim::Device::kMaxConfigFileBytes, '#') << "\n";
+    }
+    EXPECT_FALSE(sim::Device::loadFile(path, config, &error));
+    EXPECT_NE(error.find("too large"), std::string::npos) << error;
+    EXPECT_EQ(config.model, sim::DeviceConfig{}.model);
+    std::remove(path.c_str());
 }
 
 }  // namespace sim_test

@@ -1,10 +1,12 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "sim/Paths.h"
@@ -95,19 +97,129 @@ TEST(UserDefaultsStoreValue, AnswersOtherKindsLikePlatformObjects) {
     }
 }
 
-TEST_F(UserDefaultsStoreTest, UnreadableFileStartsEmptyAndIsReplacedByTheNextWrite) {
-    const char* contents[] = {"", "garbage <<<", "<plist><array/></plist>",
-                              "<plist><dict><key>a</key><integer>1x</integer></dict></plist>"};
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST_F(UserDefaultsStoreTest, UnreadableFileIsKeptAsideBeforeTheNextWriteReplacesIt) {
+    const char* contents[] = {"garbage <<<", "<plist><array/></plist>", "<plist><dict><key>a</key><integer>1",
+                              "<plist><dict><key>a</key>"};
     for (const char* text : contents) {
         std::ofstream(path, std::ios::binary) << text;
+        std::string backup;
         {
             Store store(path);
             EXPECT_FALSE(store.objectForKey("a").has_value()) << text;
+            backup = store.backupPath();
             store.setObject("a", StoreValue::fromString("fresh"));
             ASSERT_TRUE(store.synchronize()) << text;
         }
         EXPECT_EQ(Store(path).objectForKey("a"), StoreValue::fromString("fresh")) << text;
+        ASSERT_FALSE(backup.empty()) << text;
+        EXPECT_EQ(readFile(backup), text);
+        std::remove(backup.c_str());
     }
+    // An empty file holds nothing worth keeping.
+    std::ofstream(path, std::ios::binary).flush();
+    EXPECT_TRUE(Store(path).backupPath().empty());
+}
+
+TEST_F(UserDefaultsStoreTest, DamagedEntriesAreSkippedAndTheRestKept) {
+    const std::string damaged =
+        "<plist><dict>"
+        "<key>good</key><integer>1</integer>"
+        "<key>bad number</key><integer>1x</integer>"
+        "<key>lonely key</key>"
+        "<key>bad real</key><real>0.5.5</real>"
+        "<string>value without key</string>"
+        "<key>bad base64</key><string encoding=\"base64\">@@@</string>"
+        "<key>text</key><string>kept</string>"
+        "</dict></plist>";
+    std::ofstream(path, std::ios::binary) << damaged;
+    std::string backup;
+    {
+        Store store(path);
+        EXPECT_EQ(store.objectForKey("good"), StoreValue::fromInteger(1));
+        EXPECT_EQ(store.objectForKey("text"), StoreValue::fromString("kept"));
+        for (const char* key : {"bad number", "lonely key", "bad real", "bad base64"}) {
+            EXPECT_FALSE(store.objectForKey(key).has_value()) << key;
+        }
+        backup = store.backupPath();
+        ASSERT_FALSE(backup.empty());
+        store.setObject("new", StoreValue::fromBool(true));
+    }
+    Store reloaded(path);
+    EXPECT_EQ(reloaded.objectForKey("good"), StoreValue::fromInteger(1));
+    EXPECT_EQ(reloaded.objectForKey("new"), StoreValue::fromBool(true));
+    EXPECT_TRUE(reloaded.backupPath().empty());  // the written file is sound
+    EXPECT_EQ(readFile(backup), damaged);
+
+    // The same damage found on every start is kept once.
+    std::ofstream(path, std::ios::binary) << damaged;
+    EXPECT_EQ(Store(path).backupPath(), backup);
+    EXPECT_EQ(Store(path).backupPath(), backup);
+}
+
+TEST_F(UserDefaultsStoreTest, ScratchFilesOfKilledWritesAreRemovedAtStart) {
+    const std::string scratch[] = {path + ".a1B2c3", path + ".XXXXXX"};
+    const std::string others[] = {path + ".damaged", path + ".abc", root + "Other.plist.a1B2c3"};
+    for (const std::string& file : scratch) std::ofstream(file) << "<plist><dict/></plist>";
+    for (const std::string& file : others) std::ofstream(file) << "keep";
+    Store store(path);
+    for (const std::string& file : scratch) EXPECT_FALSE(exists(file)) << file;
+    for (const std::string& file : others) EXPECT_TRUE(exists(file)) << file;
+}
+
+TEST_F(UserDefaultsStoreTest, KeysAndTextsComeBackByteForByte) {
+    const std::string texts[] = {
+        "",       "a\r\nb\rc", "   ",   "\t\n", " padded ", std::string("nul\0inside", 10), "\x01\x1f\x7f",
+        "<&>\"'", "Zoë 中",    "end\r",
+    };
+    {
+        Store store(path);
+        for (const std::string& text : texts) {
+            store.setObject("k" + text, StoreValue::fromString(text));
+            store.setObject(text, StoreValue::fromInteger(static_cast<long long>(text.size())));
+        }
+        store.setObject("legacy", StoreValue::fromLegacyText("1"));
+        ASSERT_TRUE(store.synchronize());
+    }
+    Store reloaded(path);
+    EXPECT_TRUE(reloaded.backupPath().empty());
+    for (const std::string& text : texts) {
+        EXPECT_EQ(reloaded.objectForKey("k" + text), StoreValue::fromString(text)) << text;
+        EXPECT_EQ(reloaded.objectForKey(text), StoreValue::fromInteger(static_cast<long long>(text.size())))
+            << text;
+    }
+    // Text moved from the legacy file keeps its rules: only "true" is true.
+    ASSERT_TRUE(reloaded.objectForKey("legacy").has_value());
+    EXPECT_EQ(reloaded.objectForKey("legacy")->kind(), StoreValue::Kind::LegacyText);
+    EXPECT_FALSE(reloaded.objectForKey("legacy")->boolValue());
+    EXPECT_EQ(reloaded.objectForKey("legacy")->intValue(), 1);
+}
+
+TEST_F(UserDefaultsStoreTest, FilesOfEarlierBuildsStillRead) {
+    std::ofstream(path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                             "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                             "<plist version=\"1.0\">\n<dict>\n"
+                                             "    <key>name</key>\n    <string>a &amp; b</string>\n"
+                                             "    <key>n</key>\n    <integer>-3</integer>\n"
+                                             "    <key>r</key>\n    <real>0.5</real>\n"
+                                             "    <key>on</key>\n    <true/>\n"
+                                             "</dict>\n</plist>\n";
+    Store store(path);
+    EXPECT_TRUE(store.backupPath().empty());
+    EXPECT_EQ(store.objectForKey("name"), StoreValue::fromString("a & b"));
+    EXPECT_EQ(store.objectForKey("n"), StoreValue::fromInteger(-3));
+    EXPECT_EQ(store.objectForKey("r"), StoreValue::fromDouble(0.5));
+    EXPECT_EQ(store.objectForKey("on"), StoreValue::fromBool(true));
 }
 
 TEST_F(UserDefaultsStoreTest, StandardStoreFollowsTheDocumentsFolder) {

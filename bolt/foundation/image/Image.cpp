@@ -12,6 +12,65 @@
 
 namespace bolt {
 
+namespace image_detail {
+
+const char* formatName(Image::Format format) {
+    switch (format) {
+        case Image::Format::JPG:
+            return "JPEG";
+        case Image::Format::PNG:
+            return "PNG";
+        case Image::Format::TIFF:
+            return "TIFF";
+        case Image::Format::WEBP:
+            return "WebP";
+        case Image::Format::PVR:
+            return "PVR";
+        case Image::Format::ETC:
+            return "PKM (ETC1)";
+        case Image::Format::S3TC:
+            return "DDS (S3TC)";
+        case Image::Format::ATITC:
+            return "KTX (ATITC)";
+        case Image::Format::TGA:
+            return "TGA";
+        case Image::Format::RAW_DATA:
+            return "raw";
+        case Image::Format::UNKNOWN:
+            break;
+    }
+    return "unknown";
+}
+
+// The format whose signature starts the data even when detectFormat refuses it (the signature is
+// damaged past its first bytes, or the data is too short for the format). Such data is a broken
+// file of that format, not a TGA file: TGA has no signature and would take anything.
+Image::Format damagedSignatureFormat(const unsigned char* data, ssize_t dataLen) {
+    static const unsigned char kPngStart[] = {0x89, 'P', 'N', 'G'};
+    if (dataLen >= 4 && std::memcmp(data, kPngStart, 4) == 0) return Image::Format::PNG;
+    if (dataLen >= 2 && data[0] == 0xFF && data[1] == 0xD8) return Image::Format::JPG;
+    if (dataLen >= 4 && (std::memcmp(data, "II*", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) {
+        return Image::Format::TIFF;
+    }
+    if (dataLen >= 4 && std::memcmp(data, "RIFF", 4) == 0) return Image::Format::WEBP;
+    if (dataLen >= 4 && readLE32(data) == 0x03525650) return Image::Format::PVR;
+    if (dataLen >= 4 && std::memcmp(data, "PKM ", 4) == 0) return Image::Format::ETC;
+    return Image::Format::UNKNOWN;
+}
+
+// A header a TGA writer could have made: no or a present colour map, a known image type and a
+// usual depth. Anything else is not worth handing to the TGA reader.
+bool looksLikeTga(const unsigned char* data, ssize_t dataLen) {
+    if (dataLen < 18) return false;
+    const unsigned char colourMapType = data[1], imageType = data[2], depth = data[16];
+    const bool knownType = imageType == 1 || imageType == 2 || imageType == 3 || imageType == 9 ||
+                           imageType == 10 || imageType == 11;
+    const bool knownDepth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    return colourMapType <= 1 && knownType && knownDepth;
+}
+
+}  // namespace image_detail
+
 Image::Image() = default;
 
 Image::~Image() {
@@ -98,6 +157,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
 
 bool Image::initWithDecodedBytes(const unsigned char* data, ssize_t dataLen) {
     _fileType = detectFormat(data, dataLen);
+    const char* const name = _filePath.empty() ? "(image data)" : _filePath.c_str();
+    Format attempted = _fileType;
     bool ok = false;
     switch (_fileType) {
         case Format::PNG:
@@ -125,18 +186,30 @@ bool Image::initWithDecodedBytes(const unsigned char* data, ssize_t dataLen) {
             ok = initWithATITCData(data, dataLen);
             break;
         default: {
-            // Anything unrecognised may still be a TGA file, whose header has no signature.
-            TGAImageRecord* tga = tgaLoadFromBuffer(data, dataLen);
-            if (tga && tga->status == TGA_OK) {
-                ok = initWithTGAData(tga);
-            } else {
-                printLog("Image: unknown image format");
+            const Format damaged = image_detail::damagedSignatureFormat(data, dataLen);
+            if (damaged != Format::UNKNOWN) {
+                printLog("Image: \"%s\" is not a valid %s file: its signature is damaged or it is cut short",
+                         name, image_detail::formatName(damaged));
+                releasePixels();
+                return false;
             }
+            if (!image_detail::looksLikeTga(data, dataLen)) {
+                printLog("Image: \"%s\" is in an unknown image format", name);
+                releasePixels();
+                return false;
+            }
+            // A header without a signature: only TGA files are read that way.
+            attempted = Format::TGA;
+            TGAImageRecord* tga = tgaLoadFromBuffer(data, dataLen);
+            if (tga && tga->status == TGA_OK) ok = initWithTGAData(tga);
             if (tga) tgaFree(tga);
             break;
         }
     }
-    if (!ok) releasePixels();
+    if (!ok) {
+        printLog("Image: \"%s\" could not be decoded as %s", name, image_detail::formatName(attempted));
+        releasePixels();
+    }
     return ok;
 }
 

@@ -76,6 +76,18 @@ bool BTEAGLView::initWithFrame(const Rect& frame, const std::string& pixelFormat
     return true;
 }
 
+bool BTEAGLView::initWithCoder(const sim::ViewCoder& coder) {
+    _view.setFrame(coder.frame);
+    _pixelformat = kEAGLColorFormatRGB565;
+    _depthFormat = 0;
+    _multiSampling = false;
+    _requestedSamples = 0;
+    const sim::ViewRect bounds = _view.bounds();
+    _size = Size(static_cast<float>(bounds.width), static_cast<float>(bounds.height));
+    dropMarkedText();
+    return setupSurfaceWithSharegroup(nullptr);
+}
+
 unsigned BTEAGLView::convertPixelFormat(const std::string& pixelFormat) {
     return pixelFormat == kEAGLColorFormatRGB565 ? kRendererFormatRGB565 : kRendererFormatRGBA8;
 }
@@ -111,6 +123,9 @@ void BTEAGLView::layoutSubviews() {
 
 void BTEAGLView::swapBuffers() {
     if (!_context) return;
+    // Presenting resolves a multisampled drawable. Its colour is not discarded here: the drawable
+    // may be read back after the frame (screenshots, the kept last frame), and reading resolves
+    // again from it. The depth buffer is never needed once the frame is done.
     if (_discardFramebufferSupported) {
         const std::vector<unsigned> discard = _renderer->attachmentsToDiscard();
         if (!discard.empty()) {

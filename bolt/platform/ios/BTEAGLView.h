@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ public:
                        unsigned depthFormat = 0, bool preserveBackbuffer = false,
                        sim::GLSurface* sharegroup = nullptr, bool multiSampling = false,
                        unsigned numberOfSamples = 0);
+    // The initialiser a storyboard or nib calls: RGB565 colour, no depth buffer, no multisampling,
+    // the layer's bounds size as the backing size, then the surface without a share group; false
+    // when that cannot be set up. Unlike initWithFrame it leaves the text-field flag, the preserve
+    // flag and the creation frame at their zero values and does not take the screen's scale, so
+    // such a view may take the keyboard on its own.
+    bool initWithCoder(const sim::ViewCoder& coder);
     bool setupSurfaceWithSharegroup(sim::GLSurface* sharegroup);
     // "EAGLColorFormat565" is RGB565; any other name 8-bit RGBA.
     static unsigned convertPixelFormat(const std::string& pixelFormat);
@@ -109,6 +116,49 @@ public:
     const std::string* markedText() const { return _hasMarkedText ? &_markedText : nullptr; }
     // Where the caret is reported: zero while the keyboard is hidden.
     const Rect& caretRect() const { return _caretRect; }
+    sim::AutocapitalizationType autocapitalizationType() const { return sim::AutocapitalizationType::None; }
+
+    // ---- the text-input protocol ----
+    // The view keeps no document: the keyboard's text goes straight to the text-input router. So
+    // it reports no selection, text, positions or ranges ("nil"), offsets and comparisons of 0,
+    // the natural writing direction, the null rectangle for any range, and ignores every edit of
+    // ranges, styles and directions. Only the caret is real.
+    std::unique_ptr<sim::TextRange> selectedTextRange() const;  // a new empty range
+    void setSelectedTextRange(const sim::TextRange* range);
+    std::string textInRange(const sim::TextRange* range) const;  // ""
+    void replaceRange(const sim::TextRange* range, const std::string& text);
+    const sim::TextRange* markedTextRange() const;
+    void setMarkedTextRange(const sim::TextRange* range);
+    const sim::TextStyle* markedTextStyle() const;
+    void setMarkedTextStyle(const sim::TextStyle* style);
+    const sim::TextRange* textRangeFromPosition(const sim::TextPosition* from,
+                                                const sim::TextPosition* to) const;
+    const sim::TextPosition* positionFromPosition(const sim::TextPosition* position, int offset) const;
+    const sim::TextPosition* positionFromPosition(const sim::TextPosition* position,
+                                                  sim::TextLayoutDirection direction, int offset) const;
+    int comparePosition(const sim::TextPosition* position, const sim::TextPosition* other) const;
+    int offsetFromPosition(const sim::TextPosition* from, const sim::TextPosition* to) const;
+    const sim::TextPosition* positionWithinRange(const sim::TextRange* range,
+                                                 sim::TextLayoutDirection direction) const;
+    const sim::TextRange* characterRangeByExtendingPosition(const sim::TextPosition* position,
+                                                            sim::TextLayoutDirection direction) const;
+    sim::WritingDirection baseWritingDirectionForPosition(const sim::TextPosition* position,
+                                                          sim::TextStorageDirection direction) const;
+    void setBaseWritingDirection(sim::WritingDirection direction, const sim::TextRange* range);
+    // The null rectangle: origin at infinity, no size.
+    Rect firstRectForRange(const sim::TextRange* range) const;
+    // The caret rectangle, whatever the position.
+    Rect caretRectForPosition(const sim::TextPosition* position) const;
+    const sim::TextPosition* closestPositionToPoint(const Vec2& point) const;
+    const sim::TextPosition* closestPositionToPoint(const Vec2& point, const sim::TextRange* range) const;
+    const sim::TextRange* characterRangeAtPoint(const Vec2& point) const;
+    const std::vector<sim::TextSelectionRect>* selectionRectsForRange(const sim::TextRange* range) const;
+    const sim::TextPosition* beginningOfDocument() const { return nullptr; }
+    const sim::TextPosition* endOfDocument() const { return nullptr; }
+    const sim::TextInputTokenizer* tokenizer() const { return nullptr; }
+    // Not retained.
+    sim::TextInputDelegate* inputDelegate() const { return _inputDelegate; }
+    void setInputDelegate(sim::TextInputDelegate* delegate) { _inputDelegate = delegate; }
 
 private:
     void touches(sim::TouchPhase phase, const std::vector<sim::TouchPoint>& touches) override;
@@ -134,6 +184,7 @@ private:
     bool _hasKeyboardShowNotification = false;
     bool _isKeyboardShown = false;
     int _keyboardObserver = 0;
+    sim::TextInputDelegate* _inputDelegate = nullptr;
 };
 
 }  // namespace bolt

@@ -46,6 +46,8 @@ std::unique_ptr<BTES2Renderer> BTES2Renderer::create(unsigned depthFormat, unsig
                            : depthFormat == kDepthFormat16       ? 16
                                                                  : 0;
         config.stencilBits = depthFormat == kDepthFormat24Stencil8 ? 8 : 0;
+        // The drawable clamps the count to the driver's maximum.
+        config.samples = multiSampling ? static_cast<int>(std::min(numberOfSamples, 64u)) : 0;
         std::string error;
         renderer->_ownedSurface = sim::GLSurface::create(config, &error);
         if (!renderer->_ownedSurface) {
@@ -61,10 +63,16 @@ std::unique_ptr<BTES2Renderer> BTES2Renderer::create(unsigned depthFormat, unsig
 
     renderer->_depthFormat = depthFormat;
     renderer->_pixelFormat = pixelFormat;
-    renderer->_multiSampling = false;
-    if (multiSampling) {
-        printLog("BTES2Renderer: multisampling (%u samples) is not available here; drawing without it",
-                 numberOfSamples);
+    // Multisampling is the drawable's: a multisample framebuffer resolved when it is presented.
+    const int samples = renderer->_context->samples();
+    renderer->_multiSampling = multiSampling && samples > 1;
+    renderer->_samplesToUse = renderer->_multiSampling ? static_cast<unsigned>(samples) : 0;
+    if (multiSampling && !renderer->_multiSampling) {
+        std::string reason = renderer->_context->multisampleUnavailableReason();
+        if (reason.empty())
+            reason = numberOfSamples < 2 ? "fewer than two samples asked for" : "shared drawable";
+        printLog("BTES2Renderer: multisampling (%u samples) is not available here (%s); drawing without it",
+                 numberOfSamples, reason.c_str());
     }
     glBindFramebuffer(GL_FRAMEBUFFER, renderer->_context->defaultFramebuffer());
     printPendingGLError(

@@ -31,7 +31,8 @@ public:
     // With a share group the renderer draws through that surface's context, so GL objects made
     // there are usable here; otherwise it makes a surface of the layer's size with the requested
     // colour and depth bits. Null, with a log line, when no context can be made current.
-    // Multisampled drawables are not available here: the renderer then draws without.
+    // With multisampling the drawable is asked for that many samples (clamped to the driver's
+    // maximum); where the driver has no multisampling, the renderer logs why and draws without.
     static std::unique_ptr<BTES2Renderer> create(unsigned depthFormat, unsigned pixelFormat,
                                                  sim::GLSurface* sharegroup, bool multiSampling,
                                                  unsigned numberOfSamples, const sim::SurfaceView& layer);
@@ -48,11 +49,12 @@ public:
     std::string description() const;
 
     sim::GLSurface* context() const { return _context; }
-    // The drawable's framebuffer; the colour and depth buffers belong to the drawable itself, and
-    // there are no multisample buffers, so those names are 0.
+    // The framebuffer the engine draws into: the drawable's multisample framebuffer when
+    // multisampling, which presenting resolves. The render buffers belong to the drawable itself,
+    // so their names are 0.
     unsigned defaultFrameBuffer() const;
     unsigned colorRenderBuffer() const { return 0; }
-    unsigned msaaFrameBuffer() const { return 0; }
+    unsigned msaaFrameBuffer() const { return _multiSampling ? defaultFrameBuffer() : 0; }
     unsigned msaaColorBuffer() const { return 0; }
 
     unsigned pixelFormat() const { return _pixelFormat; }

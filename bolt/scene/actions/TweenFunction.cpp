@@ -239,6 +239,10 @@ float curveCustom(float t, const float* params, std::size_t paramCount) {
            params[7] * t * t * t;
 }
 
+float tweenByType(float t, int type) {
+    return tweenByType(t, type, nullptr, 0);
+}
+
 float tweenByType(float t, int type, const float* params, std::size_t paramCount) {
     switch (type) {
         case -1:

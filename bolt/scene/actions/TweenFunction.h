@@ -61,7 +61,7 @@ float curveRateInOut(float t, float rate);
 float curveBezier(float p0, float p1, float p2, float p3, float t);
 
 // The y values of four (x, y) points, params[1], [3], [5] and [7], as a cubic Bezier in t. Fewer than
-// eight parameters (or none) give t.
+// eight parameters (or none) give t. The count is required, so that a call cannot forget it.
 float curveCustom(float t, const float* params, std::size_t paramCount);
 
 // The curve chosen by an editor curve code:
@@ -70,7 +70,10 @@ float curveCustom(float t, const float* params, std::size_t paramCount);
 //   19-21 circle, 22-24 elastic, 25-27 back, 28-30 bounce (each as in, out, in-out);
 //   any other code: sine in-out.
 // The elastic codes take their period from the first parameter when there is one, else 0.3; the
-// other codes ignore the parameters.
-float tweenByType(float t, int type, const float* params = nullptr, std::size_t paramCount = 0);
+// other codes ignore the parameters. Parameters always come with their count (there is no
+// default for it): without the count a custom curve would read none and silently give t.
+float tweenByType(float t, int type, const float* params, std::size_t paramCount);
+// The same without parameters.
+float tweenByType(float t, int type);
 
 }  // namespace bolt

@@ -264,16 +264,15 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
         if (sheetsEntry != properties.end() && sheetsEntry->second.getType() != Value::Type::VECTOR) {
             printLog("AnimationCache: the \"spritesheets\" of '%s' are not a list", plist.c_str());
         } else if (sheetsEntry != properties.end()) {
-            FileUtils* files = FileUtils::getInstance();
             for (const Value& sheet : sheetsEntry->second.asValueVector()) {
                 const std::string sheetName = sheet.getType() == Value::Type::STRING ? sheet.asString() : "";
-                if (!isNameInsideFileTree(sheetName)) {
+                // Checked as it will be loaded, after the filename-lookup dictionary.
+                const std::string sheetPath = pathInsideFileTree(sheetName, plist);
+                if (sheetPath.empty()) {
                     printLog("AnimationCache: sheet '%s' named by '%s' refused: not a name inside its folder",
                              sheetName.c_str(), plist.c_str());
                     continue;
                 }
-                const std::string sheetPath =
-                    files ? files->fullPathFromRelativeFile(sheetName, plist) : sheetName;
                 SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheetPath);
             }
         }

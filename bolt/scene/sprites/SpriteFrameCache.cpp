@@ -252,6 +252,22 @@ bool isNameInsideFileTree(const std::string& name) {
     return true;
 }
 
+std::string pathInsideFileTree(const std::string& name, const std::string& ownerFile) {
+    if (!isNameInsideFileTree(name)) return std::string();
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return std::string();
+    // The dictionary is applied to the name when it is joined to the owner's folder, and again to
+    // the joined path when that is looked up: both results must stay inside.
+    const std::string aliased = files->lookupFilenameAlias(name);
+    if (aliased != name && !isNameInsideFileTree(aliased)) return std::string();
+    const std::string joined = files->fullPathFromRelativeFile(name, ownerFile);
+    if (!files->isAbsolutePath(joined)) {
+        const std::string lookedUp = files->lookupFilenameAlias(joined);
+        if (lookedUp != joined && !isNameInsideFileTree(lookedUp)) return std::string();
+    }
+    return joined;
+}
+
 SpriteFrameCache* SpriteFrameCache::getInstance() {
     using sprite_frame_cache_detail::sharedCache;
     if (!sharedCache) {
@@ -419,13 +435,14 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         }
     }
     if (!texturePath.empty()) {
-        if (!isNameInsideFileTree(texturePath)) {
+        const std::string resolved = pathInsideFileTree(texturePath, plist);
+        if (resolved.empty()) {
             printLog(
                 "SpriteFrameCache: texture name '%s' of the sheet '%s' refused: it leaves the sheet's tree",
                 texturePath.c_str(), plist.c_str());
             return;
         }
-        texturePath = files->fullPathFromRelativeFile(texturePath, plist);
+        texturePath = resolved;
     } else {
         texturePath = plist;
         const std::size_t dot = texturePath.rfind('.');

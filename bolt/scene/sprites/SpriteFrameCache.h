@@ -15,6 +15,10 @@ class Texture2D;
 // File names read from sheets and animation files arrive with updates from outside: they may name
 // files beside or below the file that mentions them, never an absolute path or a ".." climb.
 bool isNameInsideFileTree(const std::string& name);
+// The path to load for `name` read from `ownerFile`: the name beside the owner, as
+// FileUtils::fullPathFromRelativeFile gives it. Empty when the name, or what the filename-lookup
+// dictionary turns it (or the joined path) into, leaves the owner's tree.
+std::string pathInsideFileTree(const std::string& name, const std::string& ownerFile);
 
 // The process-wide registry of sprite frames by name. Sprite sheets (a texture plus a property
 // list naming the rectangles in it, formats 0 to 3) are loaded into it; sprites and animations

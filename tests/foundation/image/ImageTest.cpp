@@ -265,6 +265,40 @@ TEST(ImageDecoders, BrokenFilesAreRefused) {
     }
 }
 
+// A file that starts like a format is reported as a broken file of that format (never handed to
+// the TGA reader, which takes any header), and the report names the file.
+TEST(ImageDecoders, ErrorsNameTheFileAndTheFormatItsSignatureGives) {
+    file_test_folders::TempFolders folders;
+    Bytes png = encodeRgbaPng(16, 16, patternRgba(16, 16));
+    Bytes pngWithNewlines = png;
+    pngWithNewlines.erase(pngWithNewlines.begin() + 4);  // "\r\n" became "\n" in transfer
+    Bytes jpeg = encodeJpeg(16, 16, 1, Bytes(256, 90));
+    struct Case {
+        const char* file;
+        Bytes bytes;
+        const char* format;
+    } cases[] = {
+        {"body.png", flipped(png, png.size() - 30), "PNG"},
+        {"newlines.png", pngWithNewlines, "PNG"},
+        {"six-bytes.png", cut(png, 6), "PNG"},
+        {"short.jpg", cut(jpeg, 3), "JPEG"},
+        {"cut.jpg", cut(jpeg, 30), "JPEG"},
+        {"noise.bin", Bytes(64, 0x5A), "unknown image format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = file_test_folders::TempFolders::write(
+            folders.bundle + c.file, std::string(c.bytes.begin(), c.bytes.end()));
+        LogCapture log;
+        ImagePtr image = newImage();
+        EXPECT_FALSE(image->initWithImageFile(path));
+        expectEmpty(*image);
+        EXPECT_TRUE(log.contains("\"" + path + "\"")) << log.text();
+        EXPECT_TRUE(log.contains(c.format)) << log.text();
+        EXPECT_FALSE(log.contains("TGA")) << log.text();
+    }
+}
+
 TEST(ImageDecoders, OversizedImagesAreRefusedBeforeAllocating) {
     PngSpec widePng;
     widePng.width = Image::MAX_DIMENSION + 1;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "bolt/scene/actions/TweenFunction.h"
@@ -226,6 +228,27 @@ TEST(EasingTest, CustomCurveUsesTheYValuesOfFourPoints) {
         EXPECT_FLOAT_EQ(curveCustom(ft, tooShort, 7), ft) << "fewer than eight values read as none";
     }
 }
+
+// Parameters without their count must not compile: the curve would read none and give t.
+template <typename Call, typename = void>
+struct CurveCustomCompiles : std::false_type {};
+template <typename... Args>
+struct CurveCustomCompiles<void(Args...), std::void_t<decltype(curveCustom(std::declval<Args>()...))>>
+    : std::true_type {};
+template <typename... Args>
+struct TweenCompiles {
+    template <typename... A>
+    static auto check(int) -> decltype(tweenByType(std::declval<A>()...), std::true_type());
+    template <typename...>
+    static std::false_type check(...);
+    static constexpr bool value = decltype(check<Args...>(0))::value;
+};
+static_assert(CurveCustomCompiles<void(float, const float*, std::size_t)>::value,
+              "curveCustom with its count");
+static_assert(!CurveCustomCompiles<void(float, const float*)>::value, "curveCustom needs its count");
+static_assert(TweenCompiles<float, int, const float*, std::size_t>::value && TweenCompiles<float, int>::value,
+              "tweenByType with parameters and their count, or with none");
+static_assert(!TweenCompiles<float, int, const float*>::value, "tweenByType needs the count with parameters");
 
 TEST(EasingTest, TweenByTypeDispatchesEachCode) {
     const std::vector<std::function<float(float)>> byCode = {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bolt/director/DirectorHooks.h"
+#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/Animation.h"
 #include "bolt/scene/sprites/AnimationCache.h"
@@ -245,6 +246,34 @@ TEST_F(AnimationCacheTest, DamagedEntriesAreSkippedAndTheRestOfTheFileIsRead) {
     ASSERT_EQ(animation->getFrames().size(), 1);
     EXPECT_EQ(animation->getFrames().at(0)->getSpriteFrame(), frames->getSpriteFrameByName("w3"));
     EXPECT_TRUE(log.contains("animation 'steps'"));
+}
+
+TEST_F(AnimationCacheTest, SheetNamesAreCheckedWhereTheLookupDictionaryLeads) {
+    // A sound sheet outside the bundle that an alias would reach.
+    writePng("../evil.png", 16, 16);
+    ValueMap evilFrames;
+    evilFrames["e1"] = Value(frame2("{{0,0},{8,8}}"));
+    writePlist("../evil.plist", sheet(2, evilFrames));
+    ValueMap list;
+    list["walk"] = Value(format1({"e1"}, Value(0.1f)));
+    writePlist("anims/walk.plist", animationFile(list, 1, {"sheet.plist"}));
+
+    FileUtils* files = FileUtils::getInstance();
+    const ValueMap lookups[] = {
+        ValueMap{{"sheet.plist", Value("../../evil.plist")}},
+        ValueMap{{"sheet.plist", Value(folders.root + "evil.plist")}},
+        ValueMap{{"anims/sheet.plist", Value("../evil.plist")}},
+    };
+    for (const ValueMap& lookup : lookups) {
+        SCOPED_TRACE(lookup.begin()->first + " -> " + lookup.begin()->second.asString());
+        frames->removeSpriteFrames();
+        files->setFilenameLookupDictionary(lookup);
+        LogCapture log;
+        animations->addAnimationsWithFile("anims/walk.plist");
+        EXPECT_TRUE(log.contains("refused")) << log.text();
+        EXPECT_EQ(frames->getSpriteFrameByName("e1"), nullptr);
+    }
+    files->setFilenameLookupDictionary(ValueMap());
 }
 
 TEST_F(AnimationCacheTest, DamagedFilesAddNothingAndLog) {

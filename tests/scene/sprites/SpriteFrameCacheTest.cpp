@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bolt/director/DirectorHooks.h"
+#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
@@ -338,6 +339,37 @@ TEST_F(SpriteFrameCacheTest, DamagedSheetsAddNothingLogAndAreNotRecordedAsLoaded
     frames->removeSpriteFrames();
     frames->addSpriteFramesWithFile("ui/bad.plist");
     EXPECT_NE(frames->getSpriteFrameByName("f"), nullptr);
+}
+
+// The filename-lookup dictionary is applied to a sheet's texture name (and again to the joined
+// path) before anything is read: where the name finally leads is what must stay inside.
+TEST_F(SpriteFrameCacheTest, TextureNamesAreCheckedWhereTheLookupDictionaryLeads) {
+    writePng("../secret.png", 16, 16);  // beside the bundle, not in it
+    writePlist("ui/aliased.plist", simpleSheet({"f"}, "tex.png"));
+    FileUtils* files = FileUtils::getInstance();
+    struct Case {
+        const char* name;
+        ValueMap lookup;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"name leads up and out", ValueMap{{"tex.png", Value("../../secret.png")}}, false},
+        {"name leads to an absolute path", ValueMap{{"tex.png", Value(folders.root + "secret.png")}}, false},
+        {"joined path leads out", ValueMap{{"ui/tex.png", Value("../secret.png")}}, false},
+        {"name leads beside the sheet", ValueMap{{"tex.png", Value("icons.png")}}, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        frames->removeSpriteFrames();
+        textures->removeAllTextures();
+        files->setFilenameLookupDictionary(test.lookup);
+        LogCapture log;
+        frames->addSpriteFramesWithFile("ui/aliased.plist");
+        EXPECT_EQ(frames->getSpriteFrameByName("f") != nullptr, test.loads) << log.text();
+        EXPECT_EQ(log.contains("refused"), !test.loads) << log.text();
+        EXPECT_EQ(textures->getTextureForKey(folders.root + "secret.png"), nullptr);
+    }
+    files->setFilenameLookupDictionary(ValueMap());
 }
 
 TEST_F(SpriteFrameCacheTest, MissingSheetsTexturesAndFramesGiveNothingAndALogLine) {

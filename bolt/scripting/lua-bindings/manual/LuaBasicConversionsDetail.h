@@ -1,0 +1,51 @@
+#pragma once
+
+// Helpers shared by the conversion units; private to them.
+
+#include <cstdint>
+#include <string>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "bolt/foundation/math/Color.h"
+#include "bolt/foundation/math/Geometry.h"
+#include "bolt/foundation/math/Vec2.h"
+
+namespace bolt::detail::conversions {
+
+// Readers push keys above the value they read, so a relative position would move under them.
+int absoluteIndex(lua_State* L, int lo);
+
+// The binding library's type tests, with an absent value counting as an error.
+bool isNumber(lua_State* L, int lo);
+bool isString(lua_State* L, int lo);
+bool isBoolean(lua_State* L, int lo);
+bool isTable(lua_State* L, int lo);
+
+// Conversions toward zero that saturate instead of overflowing; NaN gives 0.
+int32_t toInt32(double v);
+uint32_t toUInt32(double v);
+int64_t toInt64(double v);
+
+// Named fields of the table at lo (metamethods apply): 0 when missing, nil or not a number.
+double numberField(lua_State* L, int lo, const char* key);
+float floatField(lua_State* L, int lo, const char* key);
+// The low 8 bits of the truncated number.
+uint8_t byteField(lua_State* L, int lo, const char* key);
+void pushField(lua_State* L, int lo, const char* key);
+
+// Raw sets into the table on top.
+void setNumberField(lua_State* L, const char* key, lua_Number value);
+void setBooleanField(lua_State* L, const char* key, bool value);
+void setStringField(lua_State* L, const char* key, const std::string& value);
+void pushSizeTable(lua_State* L, const char* key, const Size& size);
+void pushColor3BTable(lua_State* L, const char* key, const Color3B& color);
+// Pushes {x, y}.
+void pushVec2Table(lua_State* L, const Vec2& point);
+
+// A pointer to the string at lo that stays valid for as long as the interpreter runs.
+const char* anchoredString(lua_State* L, int lo);
+
+}  // namespace bolt::detail::conversions

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+
+#include "bolt/director/ScriptEngineProtocol.h"
+#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+
+namespace bolt {
+
+class Node;
+
+// Handler data of handleScriptEvent: the object the handler is bound to and the kind's payload.
+struct BasicScriptData {
+    void* nativeObject;
+    void* value;
+    BasicScriptData(void* object, void* payload = nullptr) : nativeObject(object), value(payload) {}
+};
+
+// Payload records of handleScriptEvent, in the field order the senders build them.
+struct LuaEventTableCellData {
+    void* cell;
+};
+struct LuaEventArmatureData {
+    int eventType;  // 0 movement, 1 frame, 2 load progress
+    void* eventData;
+};
+struct LuaArmatureMovementEventData {
+    void* armature;
+    int movementType;
+    const char* movementId;
+};
+struct LuaArmatureFrameEventData {
+    void* bone;
+    const char* frameEventName;
+    int originFrameIndex;
+    int currentFrameIndex;
+};
+struct LuaEventAccelerationData {
+    void* acc;
+    void* event;
+};
+struct LuaEventKeyboarData {
+    int keyCode;
+    void* event;
+};
+struct LuaEventTouchData {
+    void* touch;
+    void* event;
+};
+struct LuaEventTouchesData {
+    const void* touches;  // std::vector<Touch*>
+    void* event;
+};
+struct LuaEventMouseData {
+    void* event;
+};
+struct LuaTableViewEventData {
+    void* value;  // points to the cell index (ssize_t)
+};
+
+// The script engine of the Lua host, installed through the script-engine registry.
+class LuaEngine : public ScriptEngineProtocol {
+public:
+    using ResultsCallback = LuaStack::ResultsCallback;
+
+    // The one engine, made with its script stack on first call.
+    static LuaEngine* getInstance();
+    // The engine if made, without making it.
+    static LuaEngine* peekInstance();
+
+    ~LuaEngine() override;
+
+    LuaStack* getLuaStack() const { return _stack; }
+    LuaStack* scriptStack() const { return _stack; }
+
+    int getScriptKind() override { return 1; }
+    void forgetScriptObject(Ref* object) override;
+    void releaseScriptHandler(int handler) override;
+    int duplicateScriptHandler(int handler) override;
+    int runString(const char* code) override;
+    int runScriptFile(const char* filename) override;
+    int callGlobalFunction(const char* functionName) override;
+    int sendScriptEvent(ScriptEngineEvent* event) override;
+    bool reportScriptAssert(const char* message) override;
+    void setCallFromScriptFlag(bool fromScript) override {}
+    bool hasCallFromScriptFlag() override { return false; }
+    bool parseConfigViaScript(int configType, const char* text) override;
+
+    virtual void appendScriptSearchPath(const char* path);
+    virtual void installPackageLoader(lua_CFunction loader);
+    virtual int reloadModule(const char* moduleName);
+    virtual int callHandlerWithNumber(int handler, float number, Node* node);
+    virtual int callHandlerWithEvent(int handler, const char* eventName, Ref* source, const char* className);
+    virtual int handleScriptEvent(int handlerKind, void* data);
+    virtual int handleScriptEventWithResults(int handlerKind, void* data, int numResults,
+                                             const ResultsCallback& callback);
+
+private:
+    LuaEngine() = default;
+    bool init();
+
+    int handleNodeEvent(void* data);
+    int handleMenuClickedEvent(void* data);
+    int handleCallFuncActionEvent(void* data);
+    int handleScheduler(void* data);
+    int handleTouchEvent(void* data);
+    int handleTouchesEvent(void* data);
+    int handleKeypadEvent(void* data);
+    int handleAccelerometerEvent(void* data);
+    int handleControlEvent(void* data);
+    int handleCommonEvent(void* data);
+
+    int handleTableViewEvent(int kind, void* data);
+    int handleAssetsManagerEvent(int kind, void* data);
+    int handleArmatureWrapper(void* data);
+    int handleEventAcceleration(void* data);
+    int handleEventCustom(void* data);
+    int handleEventKeyboard(int kind, void* data);
+    int handleEventTouch(int kind, void* data);
+    int handleEventTouches(int kind, void* data);
+    int handleEventMouse(int kind, void* data);
+
+    LuaStack* _stack = nullptr;
+};
+
+}  // namespace bolt

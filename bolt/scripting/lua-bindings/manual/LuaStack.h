@@ -1,0 +1,156 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <string>
+
+#include "bolt/foundation/Ref.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace bolt {
+
+class __Array;
+class LuaScriptValue;
+
+using LuaScriptValueMap = std::map<std::string, LuaScriptValue>;
+using LuaScriptValueList = std::list<LuaScriptValue>;
+
+// A tagged value that native code builds to hand structured data to a script in one push.
+class LuaScriptValue {
+public:
+    enum Kind : int { kInteger = 0, kFloat = 1, kBoolean = 2, kString = 3, kMap = 4, kList = 5, kObject = 6 };
+
+    LuaScriptValue() { _payload.intValue = 0; }
+    LuaScriptValue(const LuaScriptValue& other);
+    LuaScriptValue& operator=(const LuaScriptValue& other);
+    ~LuaScriptValue();
+
+    static LuaScriptValue fromInt(int value);
+    static LuaScriptValue fromFloat(float value);
+    static LuaScriptValue fromBoolean(bool value);
+    static LuaScriptValue fromString(const char* text);
+    static LuaScriptValue fromString(const std::string& text);
+    static LuaScriptValue fromMap(const LuaScriptValueMap& map);
+    static LuaScriptValue fromList(const LuaScriptValueList& list);
+    static LuaScriptValue fromObject(Ref* object, const char* objectTypeName);
+
+    int getKind() const { return _kind; }
+    int intValue() const { return _payload.intValue; }
+    float floatValue() const { return _payload.floatValue; }
+    bool booleanValue() const { return _payload.booleanValue; }
+    const std::string& stringValue() const { return *_payload.stringValue; }
+    const LuaScriptValueMap& mapValue() const { return *_payload.mapValue; }
+    const LuaScriptValueList& listValue() const { return *_payload.listValue; }
+    Ref* objectValue() const { return _payload.objectValue; }
+    const std::string& objectTypeName() const { return *_objectTypeName; }
+
+private:
+    void copyFrom(const LuaScriptValue& other);
+    void reset();
+
+    union {
+        int intValue;
+        float floatValue;
+        bool booleanValue;
+        std::string* stringValue;
+        LuaScriptValueMap* mapValue;
+        LuaScriptValueList* listValue;
+        Ref* objectValue;
+    } _payload;
+    int _kind = kInteger;
+    std::string* _objectTypeName = nullptr;
+};
+
+// The one Lua interpreter of the program and the only doorway through which native code runs
+// script text and calls script functions.
+class LuaStack : public Ref {
+public:
+    // Reads the results of callHandlerWithResults from the top of the stack and removes them.
+    using ResultsCallback = std::function<void(lua_State*, int)>;
+
+    // Prepared by init and autoreleased; null when the interpreter cannot be made.
+    static LuaStack* create();
+
+    ~LuaStack() override;
+
+    bool init();
+    lua_State* getLuaState() const { return _state; }
+    // The stack that owns the interpreter, null for a state made elsewhere.
+    static LuaStack* fromState(lua_State* state);
+
+    // Sets the cipher from the application's configuration ("bolt.script.key" and
+    // "bolt.script.signature"), falling back to the shipped game's key and signature.
+    void setScriptCipherFromConfiguration();
+
+    virtual void appendScriptSearchPath(const char* path);
+    virtual void installPackageLoader(lua_CFunction loader);
+    virtual int reloadModule(const char* moduleName);
+
+    virtual void forgetScriptObject(Ref* object);
+    virtual void releaseScriptHandler(int handler);
+    // -1 when the id holds no function; the function is left on the stack otherwise.
+    virtual int duplicateScriptHandler(int handler);
+
+    virtual int runString(const char* code);
+    virtual int runScriptFile(const char* filename);
+    virtual int callGlobalFunction(const char* functionName);
+
+    virtual void clearStack();
+    virtual void pushInteger(int value);
+    virtual void pushFloat(float value);
+    virtual void pushLong(long value);
+    virtual void pushBoolean(bool value);
+    virtual void pushString(const char* text);
+    virtual void pushString(const char* text, int length);
+    virtual void pushNil();
+    virtual void pushRefObject(Ref* object, const char* typeName);
+    virtual void pushScriptValue(const LuaScriptValue& value);
+    virtual void pushScriptValueMap(const LuaScriptValueMap& map);
+    virtual void pushScriptValueList(const LuaScriptValueList& list);
+    virtual bool pushHandlerFunction(int handler);
+
+    virtual int callFunctionOnTop(int numArgs);
+    virtual int callHandler(int handler, int numArgs);
+    virtual int callHandlerCollectResults(int handler, int numArgs, int numResults, __Array* results);
+    virtual int callHandlerWithResults(int handler, int numArgs, int numResults,
+                                       const ResultsCallback& callback);
+
+    // False when no protected call is running; otherwise raises a script error and does not return.
+    virtual bool reportScriptAssert(const char* message);
+
+    virtual void setScriptCipher(const unsigned char* key, int keyLength, const unsigned char* signature,
+                                 int signatureLength);
+    virtual void clearScriptCipher();
+
+    // Compiles a script file's bytes (plain, or enciphered behind the signature) under the chunk
+    // name: 0 with the chunk on top, else the load error code with the message on top.
+    int loadChunk(lua_State* state, const char* bytes, int length, const char* chunkName);
+    // The script function "LuaLoadChunksFromZIP".
+    static int loadChunksFromZip(lua_State* state);
+
+    bool isCipherEnabled() const { return _cipherEnabled; }
+    const unsigned char* cipherKey() const { return _cipherKey; }
+    int cipherKeyLength() const { return _cipherKeyLength; }
+    const unsigned char* signature() const { return _signature; }
+    int signatureLength() const { return _signatureLength; }
+    int callDepth() const { return _callDepth; }
+
+protected:
+    LuaStack() = default;
+
+private:
+    lua_State* _state = nullptr;
+    int32_t _callDepth = 0;
+    bool _cipherEnabled = false;
+    unsigned char* _cipherKey = nullptr;
+    int32_t _cipherKeyLength = 0;
+    unsigned char* _signature = nullptr;
+    int32_t _signatureLength = 0;
+};
+
+}  // namespace bolt

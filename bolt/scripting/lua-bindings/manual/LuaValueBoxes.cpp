@@ -1,0 +1,19 @@
+#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
+
+#include <new>
+
+namespace bolt {
+
+__Bool* __Bool::create(bool value) {
+    auto* box = new (std::nothrow) __Bool(value);
+    if (box) box->autorelease();
+    return box;
+}
+
+__Double* __Double::create(double value) {
+    auto* box = new (std::nothrow) __Double(value);
+    if (box) box->autorelease();
+    return box;
+}
+
+}  // namespace bolt

@@ -1,0 +1,43 @@
+#pragma once
+
+// Object references and handler ids between native code and scripts, next to tolua++.
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+#define TOLUA_REFID_PTR_MAPPING "toluafix_refid_ptr_mapping"
+#define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
+#define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
+#define TOLUA_VALUE_ROOT "tolua_value_root"
+
+// Creates the three id tables and the value-root table in the registry.
+void toluafix_open(lua_State* L);
+void toluafix_create_registry_tables(lua_State* L);
+
+// The script type name registered for the object's most derived class, else the default.
+const char* toluafix_script_type_name(void* object, const char* defaultTypeName);
+
+// Pushes one userdata for the object (the same one on every push while the object lives).
+// 0, or -1 with nil pushed when the object or the handle address is null.
+int toluafix_push_object(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
+// Empties the object's userdata: 0 when emptied, -1, -2 or -3 otherwise.
+int toluafix_forget_object(lua_State* L, int refid);
+
+// tolua++'s push that also keeps the userdata alive in "tolua_value_root" until the object dies.
+void toluafix_pushusertype_rooted(lua_State* L, void* value, const char* type);
+
+// A new handler id for the function at the index; 0 when no function is there.
+int toluafix_store_function(lua_State* L, int lo, int def);
+void toluafix_push_function(lua_State* L, int refid);
+void toluafix_release_function(lua_State* L, int refid);
+// The handler id counter, for tests and diagnostics.
+int toluafix_last_function_id();
+
+int toluafix_check_function(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
+int toluafix_table_argument(lua_State* L, int lo, int def);
+
+// Prints the stack to standard output (debug aid).
+void toluafix_stack_dump(lua_State* L, const char* label);

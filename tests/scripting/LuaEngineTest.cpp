@@ -1,0 +1,312 @@
+#include <string>
+#include <vector>
+
+#include "bolt/director/EventAcceleration.h"
+#include "bolt/director/EventCustom.h"
+#include "bolt/director/EventMouse.h"
+#include "bolt/director/EventTouch.h"
+#include "bolt/director/Touch.h"
+#include "tests/scripting/support/ScriptTestSupport.h"
+
+namespace bolt {
+namespace {
+
+using HT = ScriptHandlerMgr::HandlerType;
+
+// Handlers that write "name arg arg ..." into the script table `calls` (objects as their script
+// class, tables as {a b c}) and answer a fixed result.
+class LuaEngineTest : public script_test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        run(R"(
+            calls = {}
+            local function describe(v)
+                if type(v) == 'userdata' then return tolua.type(v) end
+                if type(v) == 'table' then
+                    local parts = {}
+                    for i, x in ipairs(v) do parts[i] = describe(x) end
+                    return '{' .. table.concat(parts, ' ') .. '}'
+                end
+                return tostring(v)
+            end
+            function recorder(name, result)
+                return function(...)
+                    local parts = {name}
+                    for i = 1, select('#', ...) do parts[#parts + 1] = describe((select(i, ...))) end
+                    calls[#calls + 1] = table.concat(parts, ' ')
+                    return result
+                end
+            end)");
+    }
+    int handler(const std::string& name, int result = 0) {
+        run("h = recorder('" + name + "', " + std::to_string(result) + ")");
+        lua_getglobal(L, "h");
+        int id = toluafix_store_function(L, -1, 0);
+        lua_pop(L, 1);
+        return id;
+    }
+    void bind(void* object, int kind, const std::string& name, int result = 0) {
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(object, handler(name, result), kind);
+    }
+    std::string calls() {
+        run("joined = table.concat(calls, '|'); calls = {}");
+        return text("joined") == "<nil>" ? "" : text("joined");
+    }
+    int send(int kind, void* data) {
+        ScriptEngineEvent event{kind, data};
+        return engine->sendScriptEvent(&event);
+    }
+};
+
+TEST_F(LuaEngineTest, NodeEventsNameTheirAction) {
+    Node* node = Node::create();
+    bind(node, 0, "node", 1);
+    std::string expected;
+    for (int code : {0, 1, 2, 3, 4, 7, -1}) {
+        ScriptObjectData data{node, &code};
+        EXPECT_EQ(send(kScriptEventNode, &data), code >= 0 && code <= 4 ? 1 : 0) << code;
+    }
+    EXPECT_EQ(calls(),
+              "node enter|node exit|node enterTransitionFinish|node exitTransitionStart|node cleanup");
+    ScriptObjectData none{node, nullptr};
+    EXPECT_EQ(send(kScriptEventNode, &none), 0);
+    EXPECT_EQ(send(kScriptEventNode, nullptr), 0);
+    EXPECT_EQ(engine->sendScriptEvent(nullptr), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaEngineTest, LifecycleOfARealTreeReachesHandlersInOrder) {
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    parent->addChild(child);
+    bind(parent, 0, "parent");
+    bind(child, 0, "child");
+    parent->onEnter();
+    parent->onExit();
+    parent->cleanup();
+    EXPECT_EQ(calls(), "child enter|parent enter|child exit|parent exit|parent cleanup|child cleanup");
+}
+
+TEST_F(LuaEngineTest, ScheduledAndCallFunctionEvents) {
+    int id = handler("tick", 3);
+    ScriptScheduleData schedule{id, 0.25f, nullptr};
+    EXPECT_EQ(send(kScriptEventSchedule, &schedule), 3);
+    ScriptScheduleData noHandler{0, 0.25f, nullptr};
+    EXPECT_EQ(send(kScriptEventSchedule, &noHandler), 0);
+
+    Node* node = Node::create();
+    node->scheduleUpdateWithPriorityLua(handler("update"), 0);
+    node->update(0.5f);
+
+    Node* item = Node::create();
+    item->setTag(12);
+    bind(item, 1, "menu");
+    ScriptObjectData click{item, nullptr};
+    send(kScriptEventMenuItem, &click);
+
+    Node* action = Node::create();
+    bind(action, 2, "callfunc");
+    ScriptObjectData withTarget{action, item};
+    ScriptObjectData withoutTarget{action, nullptr};
+    send(kScriptEventCallFunction, &withTarget);
+    send(kScriptEventCallFunction, &withoutTarget);
+    EXPECT_EQ(calls(), "tick 0.25|update 0.5|menu 12 bt.Node|callfunc bt.Node|callfunc");
+}
+
+TEST_F(LuaEngineTest, LayerInputEvents) {
+    Layer* layer = Layer::create();
+    bind(layer, 4, "touch", 1);
+    bind(layer, 5, "key");
+    bind(layer, 6, "acc");
+    Touch a, b;
+    a.setTouchInfo(0, 10, 20);
+    b.setTouchInfo(1, 30, 40);
+    Vec2 pa = a.getLocation(), pb = b.getLocation();
+    auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
+
+    ScriptTouchData began{0, layer, &a, nullptr};
+    EXPECT_EQ(send(kScriptEventTouch, &began), 1);
+    ScriptTouchData unknown{9, layer, &a, nullptr};
+    EXPECT_EQ(send(kScriptEventTouch, &unknown), 0);
+    std::vector<Touch*> touches{&a, &b};
+    ScriptTouchesData moved{1, layer, &touches, nullptr};
+    send(kScriptEventTouches, &moved);
+    std::vector<Touch*> empty;
+    ScriptTouchesData none{1, layer, &empty, nullptr};
+    EXPECT_EQ(send(kScriptEventTouches, &none), 0);
+    EXPECT_EQ(calls(), "touch began " + n(pa.x) + " " + n(pa.y) + "|touch moved {" + n(pa.x) + " " + n(pa.y) +
+                           " 0 " + n(pb.x) + " " + n(pb.y) + " 1}");
+
+    for (int code : {7, 18, 3}) {
+        ScriptKeypadData key{code, layer};
+        send(kScriptEventKeypad, &key);
+    }
+    Acceleration acc;
+    acc.x = 0.5;
+    acc.y = -1;
+    acc.z = 0.25;
+    acc.timestamp = 2;
+    ScriptObjectData accData{layer, &acc};
+    send(kScriptEventAccelerometer, &accData);
+    EXPECT_EQ(calls(), "key backClicked|key menuClicked|acc 0.5 -1 0.25 2");
+}
+
+TEST_F(LuaEngineTest, ControlEventCallsEachSetBitInOrder) {
+    Node* control = Node::create();
+    bind(control, 7, "bit0", 10);
+    bind(control, 12, "bit5", 20);
+    int mask = (1 << 0) | (1 << 5);
+    ScriptObjectData data{control, &mask};
+    EXPECT_EQ(send(kScriptEventControl, &data), 20);
+    EXPECT_EQ(calls(), "bit0 bt.Node 33|bit5 bt.Node 33");
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(control, 7);
+    EXPECT_EQ(send(kScriptEventControl, &data), 20);
+    EXPECT_EQ(calls(), "bit5 bt.Node 33");
+    int other = 1 << 3;
+    ScriptObjectData unbound{control, &other};
+    EXPECT_EQ(send(kScriptEventControl, &unbound), 0);
+}
+
+TEST_F(LuaEngineTest, CommonEventsAndDirectHandlerCalls) {
+    int id = handler("common", 4);
+    Node* source = Node::create();
+    ScriptCommonData named(id, "done", source, "bt.Ref");
+    ScriptCommonData unnamed(id, "plain", source, "");
+    ScriptCommonData alone(id, "alone");
+    ScriptCommonData noHandler(0, "none");
+    EXPECT_EQ(send(kScriptEventCommon, &named), 4);
+    send(kScriptEventCommon, &unnamed);
+    send(kScriptEventCommon, &alone);
+    EXPECT_EQ(send(kScriptEventCommon, &noHandler), 0);
+    EXPECT_EQ(engine->callHandlerWithNumber(id, 1.5f, source), 4);
+    EXPECT_EQ(engine->callHandlerWithNumber(0, 1.5f, source), 0);
+    engine->callHandlerWithEvent(id, "ev", source, nullptr);
+    // Registered classes win over the name the sender gives.
+    EXPECT_EQ(calls(), "common done bt.Node|common plain bt.Node|common alone|common 1.5|common ev bt.Node");
+}
+
+TEST_F(LuaEngineTest, HandlerKindRoutes) {
+    Node* view = Node::create();
+    Node* cell = Node::create();
+    for (int kind : {21, 23, 31, 32, 35, 36, 37, 38, 40, 44, 48})
+        bind(view, kind, "k" + std::to_string(kind), 1);
+
+    int marker = 1;
+    BasicScriptData scrolled(view, &marker);
+    EXPECT_EQ(engine->handleScriptEvent(21, &scrolled), 1);
+    LuaEventTableCellData cellData{cell};
+    BasicScriptData touched(view, &cellData);
+    EXPECT_EQ(engine->handleScriptEvent(23, &touched), 1);
+    LuaEventTableCellData noCell{nullptr};
+    BasicScriptData noCellData(view, &noCell);
+    EXPECT_EQ(engine->handleScriptEvent(23, &noCellData), 0);
+    int percent = 42;
+    BasicScriptData progress(view, &percent);
+    engine->handleScriptEvent(31, &progress);
+    engine->handleScriptEvent(32, &progress);
+
+    LuaArmatureFrameEventData frame{cell, "hit", 3, 5};
+    LuaEventArmatureData armature{1, &frame};
+    BasicScriptData armatureData(view, &armature);
+    EXPECT_EQ(engine->handleScriptEvent(35, &armatureData), 0);  // called, yet always 0
+
+    Acceleration acc;
+    acc.x = 0.1;
+    EventAcceleration accEvent(acc);
+    LuaEventAccelerationData accData{&acc, &accEvent};
+    BasicScriptData accBasic(view, &accData);
+    EXPECT_EQ(engine->handleScriptEvent(36, &accBasic), 1);
+
+    EventCustom custom("game_over");
+    BasicScriptData customData(view, &custom);
+    engine->handleScriptEvent(37, &customData);
+
+    EventTouch touchEvent;
+    LuaEventKeyboarData keyData{65, &touchEvent};
+    BasicScriptData keyBasic(view, &keyData);
+    engine->handleScriptEvent(38, &keyBasic);
+
+    Touch touch;
+    LuaEventTouchData touchData{&touch, &touchEvent};
+    BasicScriptData touchBasic(view, &touchData);
+    EXPECT_EQ(engine->handleScriptEvent(40, &touchBasic), 1);
+    std::vector<Touch*> touches{&touch, &touch};
+    LuaEventTouchesData touchesData{&touches, &touchEvent};
+    BasicScriptData touchesBasic(view, &touchesData);
+    engine->handleScriptEvent(44, &touchesBasic);
+
+    EventMouse mouse(EventMouse::MouseEventType::MOUSE_DOWN);
+    LuaEventMouseData mouseData{&mouse};
+    BasicScriptData mouseBasic(view, &mouseData);
+    engine->handleScriptEvent(48, &mouseBasic);
+
+    EXPECT_EQ(engine->handleScriptEvent(99, &mouseBasic), 0);
+    EXPECT_EQ(engine->handleScriptEvent(48, nullptr), 0);
+    EXPECT_EQ(calls(),
+              // Nodes go as their registered class, the rest under the names the routes give.
+              "k21 bt.Node|k23 bt.Node bt.Node|k31 42|k32|k35 bt.Node hit 3 5|"
+              "k36 bt.Event 0.1 0 0 0|k37 bt.EventCustom|k38 65 bt.Event|k40 bt.Touch bt.Event|"
+              "k44 {bt.Touch bt.Touch} bt.Event|k48 bt.Event");
+}
+
+TEST_F(LuaEngineTest, ResultRoutesAskForTheirFixedCounts) {
+    Node* view = Node::create();
+    run("sizeQuery = function(view, index) return index * 10, index * 20 end");
+    lua_getglobal(L, "sizeQuery");
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(view, toluafix_store_function(L, -1, 0), 27);
+    lua_settop(L, 0);
+    ssize_t index = 3;
+    LuaTableViewEventData record{&index};
+    BasicScriptData data(view, &record);
+    int count = 0;
+    double width = 0, height = 0;
+    EXPECT_EQ(engine->handleScriptEventWithResults(27, &data, 1,
+                                                   [&](lua_State* state, int results) {
+                                                       count = results;
+                                                       width = lua_tonumber(state, -2);
+                                                       height = lua_tonumber(state, -1);
+                                                       lua_pop(state, results);
+                                                   }),
+              1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(width, 30);
+    EXPECT_EQ(height, 60);
+    EXPECT_EQ(engine->handleScriptEventWithResults(27, &data, 0, nullptr), 0);
+    EXPECT_EQ(engine->handleScriptEventWithResults(23, &data, 1, nullptr), 0);
+}
+
+TEST_F(LuaEngineTest, ParseConfigNeedsTheScriptFunction) {
+    lua_pushliteral(L, "below");
+    EXPECT_FALSE(engine->parseConfigViaScript(1, "text"));
+    EXPECT_EQ(lua_gettop(L), 1);
+    run("function __onParseConfig(kind, text) seen = kind .. ':' .. text; return true end");
+    EXPECT_TRUE(engine->parseConfigViaScript(2, "abc"));
+    EXPECT_EQ(text("seen"), "2:abc");
+    EXPECT_EQ(lua_gettop(L), 1);
+}
+
+TEST_F(LuaEngineTest, BindingThatRunsAHandlerStillReturnsItsObject) {
+    run("order = {}; action = bt.CallFunc:create(function() order[#order + 1] = 'ran' end);"
+        "back = action:execute(bt.Node:create()); same = rawequal(back, action)");
+    lua_getglobal(L, "same");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+    EXPECT_EQ(engine->runString("return #order"), 1);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaEngineTest, ForwardedOperationsLeaveStackAsFound) {
+    lua_pushliteral(L, "below");
+    EXPECT_EQ(engine->runString("return 6"), 6);
+    run("function answer() return 8 end");
+    EXPECT_EQ(engine->callGlobalFunction("answer"), 8);
+    EXPECT_EQ(engine->callGlobalFunction("missing"), 0);
+    EXPECT_EQ(engine->reloadModule(""), 1);
+    EXPECT_FALSE(engine->reportScriptAssert("outside"));
+    EXPECT_EQ(engine->getScriptKind(), 1);
+    EXPECT_EQ(lua_gettop(L), 1);
+}
+
+}  // namespace
+}  // namespace bolt

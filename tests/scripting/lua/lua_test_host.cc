@@ -1,0 +1,369 @@
+// Runs Lua test scripts through the real script host: the director with a GL view on the headless
+// surface and a Lua engine installed as the engine's script engine. Each script runs in a fresh
+// interpreter; a script fails by raising an error, which is printed with its file and line. Exits
+// non-zero when any script failed.
+//
+//     bolt_lua_test_host a_test.lua b_test.lua ...
+//
+// Besides the test bindings ("bt.Node" and friends), scripts get the table "testhost" with what a
+// test needs of the native side (frames, events, files, the log).
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bolt/director/Director.h"
+#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/Touch.h"
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/platform/ios/BTEAGLView.h"
+#include "bolt/platform/ios/GLViewImpl.h"
+#include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/TextureCache.h"
+#include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/nodes/Scene.h"
+#include "bolt/scene/nodes/SceneHooksInstall.h"
+#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
+#include "sim/Clock.h"
+#include "tests/scripting/bridge/BridgeScriptTestClass.h"
+#include "tests/scripting/support/ScriptFileFixtures.h"
+#include "tests/scripting/support/ScriptTestBindings.h"
+
+namespace lua_test_host {
+
+using namespace bolt;
+
+std::unique_ptr<LogCapture> scriptLog;
+std::string scratchDirectory;
+sim::ScopedVirtualClock* virtualClock = nullptr;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return std::remove(path);
+}
+
+// Arguments are read before any C++ object exists: a bad one raises a script error (a longjmp).
+struct Bytes {
+    const char* data;
+    size_t length;
+    std::string str() const { return std::string(data, length); }
+};
+Bytes checkBytes(lua_State* L, int index) {
+    Bytes bytes{nullptr, 0};
+    bytes.data = luaL_checklstring(L, index, &bytes.length);
+    return bytes;
+}
+
+// testhost.frames(n): n frames of the director, 1/60 s apart.
+int frames(lua_State* L) {
+    int count = static_cast<int>(luaL_optinteger(L, 1, 1));
+    return luaCatchException(L, [&] {
+        for (int i = 0; i < count; ++i) {
+            virtualClock->advance(1.0 / 60);
+            Director::getInstance()->mainLoop();
+        }
+        return 0;
+    });
+}
+
+// testhost.runScene(node): the node in a new scene, which replaces the running one.
+int runScene(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "bt.Node", 0, &err)) {
+        tolua_error(L, "#ferror in function 'runScene'.", &err);
+        return 0;
+    }
+    auto* node = static_cast<Node*>(tolua_tousertype(L, 1, nullptr));
+    return luaCatchException(L, [&] {
+        Scene* scene = Scene::create();
+        if (node) scene->addChild(node);
+        Director* director = Director::getInstance();
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->runWithScene(scene);
+        }
+        return 0;
+    });
+}
+
+// testhost.endScenes(): the running scene goes; its nodes exit and are cleaned up.
+int endScenes(lua_State* L) {
+    return luaCatchException(L, [&] {
+        Director* director = Director::getInstance();
+        if (director->getRunningScene()) director->replaceScene(Scene::create());
+        return 0;
+    });
+}
+
+// testhost.drain(): ends the autorelease scope, as the end of a frame does.
+int drain(lua_State* L) {
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
+
+// testhost.scheduleUpdate(node, fn): the node's per-frame update calls fn(delta).
+int scheduleUpdate(lua_State* L) {
+    auto* node = static_cast<Node*>(tolua_tousertype(L, 1, nullptr));
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    if (!node) return luaL_error(L, "scheduleUpdate: no node");
+    node->scheduleUpdateWithPriorityLua(toluafix_store_function(L, 2, 0), 0);
+    return 0;
+}
+
+// testhost.touch(layer, phase, x, y [, id]): a layer touch event; returns the engine's answer.
+int touch(lua_State* L) {
+    void* layer = tolua_tousertype(L, 1, nullptr);
+    int phase = static_cast<int>(luaL_checkinteger(L, 2));
+    float x = static_cast<float>(luaL_checknumber(L, 3));
+    float y = static_cast<float>(luaL_checknumber(L, 4));
+    int id = static_cast<int>(luaL_optinteger(L, 5, 0));
+    return luaCatchException(L, [&] {
+        Touch* t = new Touch();
+        t->setTouchInfo(id, x, y);
+        ScriptTouchData data{phase, layer, t, nullptr};
+        ScriptEngineEvent event{kScriptEventTouch, &data};
+        int result = ScriptEngineRegistry::getInstance()->getEngine()->sendScriptEvent(&event);
+        t->release();
+        lua_pushinteger(L, result);
+        return 1;
+    });
+}
+
+// testhost.control(object, mask): a control event.
+int control(lua_State* L) {
+    void* object = tolua_tousertype(L, 1, nullptr);
+    int mask = static_cast<int>(luaL_checkinteger(L, 2));
+    ScriptObjectData data{object, &mask};
+    ScriptEngineEvent event{kScriptEventControl, &data};
+    lua_pushinteger(L, ScriptEngineRegistry::getInstance()->getEngine()->sendScriptEvent(&event));
+    return 1;
+}
+
+// testhost.writeFile(name, bytes) -> full path, in this script's scratch folder (a search path).
+int writeFile(lua_State* L) {
+    Bytes name = checkBytes(L, 1);
+    Bytes bytes = checkBytes(L, 2);
+    return luaCatchException(L, [&] {
+        std::string path = scratchDirectory + name.str();
+        for (size_t slash = path.find('/', scratchDirectory.size()); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            ::mkdir(path.substr(0, slash).c_str(), 0755);
+        }
+        if (!script_test::writeFile(path, bytes.str())) throw std::runtime_error("cannot write " + path);
+        lua_pushlstring(L, path.data(), path.size());
+        return 1;
+    });
+}
+
+// testhost.zip{{name, bytes}, ...} -> the bytes of a zip archive.
+int zip(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    return luaCatchException(L, [&] {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, 1, i);
+            if (lua_isnil(L, -1)) break;
+            lua_rawgeti(L, -1, 1);
+            lua_rawgeti(L, -2, 2);
+            size_t nameLength = 0, bytesLength = 0;
+            const char* name = lua_tolstring(L, -2, &nameLength);
+            const char* bytes = lua_tolstring(L, -1, &bytesLength);
+            if (name && bytes)
+                entries.emplace_back(std::string(name, nameLength), std::string(bytes, bytesLength));
+            lua_pop(L, 3);
+        }
+        lua_pop(L, 1);
+        std::string archive = script_test::makeZip(entries);
+        lua_pushlstring(L, archive.data(), archive.size());
+        return 1;
+    });
+}
+
+// testhost.encipher(text [, key]) -> the signature and the ciphertext, with the stack's cipher.
+int encipher(lua_State* L) {
+    Bytes text = checkBytes(L, 1);
+    LuaStack* stack = LuaStack::fromState(L);
+    Bytes key{reinterpret_cast<const char*>(stack->cipherKey()),
+              static_cast<size_t>(stack->cipherKeyLength())};
+    if (lua_isstring(L, 2)) key = checkBytes(L, 2);
+    Bytes signature{reinterpret_cast<const char*>(stack->signature()),
+                    static_cast<size_t>(stack->signatureLength())};
+    return luaCatchException(L, [&] {
+        std::string bytes = script_test::encipher(text.str(), key.str(), signature.str());
+        lua_pushlstring(L, bytes.data(), bytes.size());
+        return 1;
+    });
+}
+
+// testhost.runScriptFile(name) -> the engine's answer.
+int runScriptFile(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    return luaCatchException(L, [&] {
+        lua_pushinteger(L, ScriptEngineRegistry::getInstance()->getEngine()->runScriptFile(name));
+        return 1;
+    });
+}
+
+// testhost.log() -> what was logged since the script began.
+int log(lua_State* L) {
+    return luaCatchException(L, [&] {
+        std::string text = scriptLog ? scriptLog->text() : std::string();
+        lua_pushlstring(L, text.data(), text.size());
+        return 1;
+    });
+}
+
+void openHostTable(lua_State* L) {
+    static const luaL_Reg functions[] = {{"frames", frames},
+                                         {"runScene", runScene},
+                                         {"endScenes", endScenes},
+                                         {"drain", drain},
+                                         {"scheduleUpdate", scheduleUpdate},
+                                         {"touch", touch},
+                                         {"control", control},
+                                         {"writeFile", writeFile},
+                                         {"zip", zip},
+                                         {"encipher", encipher},
+                                         {"runScriptFile", runScriptFile},
+                                         {"log", log},
+                                         {nullptr, nullptr}};
+    luaL_register(L, "testhost", functions);
+    lua_pop(L, 1);
+    // The archive loader, for as long as no binding module registers it.
+    lua_getglobal(L, "bt");
+    lua_getfield(L, -1, "LuaLoadChunksFromZIP");
+    if (lua_isnil(L, -1)) {
+        lua_pushcfunction(L, LuaStack::loadChunksFromZip);
+        lua_setfield(L, -3, "LuaLoadChunksFromZIP");
+    }
+    lua_pop(L, 2);
+}
+
+bool boot() {
+    Renderer::installDirectorHooks();
+    TextureCache::installDirectorHooks();
+    ActionManager::installDirectorHooks();
+    GLView::installDirectorHooks();
+    installSceneGraphHooks();
+    Director* director = Director::getInstance();
+    if (!director) return false;
+    BTEAGLView* native =
+        BTEAGLView::viewWithFrame(Rect(0, 0, 480, 320), kEAGLColorFormatRGBA8, kDepthFormat24Stencil8);
+    GLViewImpl* view = native ? GLViewImpl::createWithEAGLView(native) : nullptr;
+    if (!view) return false;
+    director->setOpenGLView(view);
+    // Native classes that test scripts call through the bridge.
+    script_test::registerBridgeScriptTestClass();
+    return true;
+}
+
+int tracebackHandler(lua_State* L) {
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushvalue(L, 1);
+    lua_pushinteger(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// One script in a fresh interpreter; the failure message, or empty on success.
+std::string runScript(const std::string& path) {
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine) return "the Lua engine could not be made";
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    stack->setScriptCipherFromConfiguration();
+    script_test::openTestBindings(L);
+    openHostTable(L);
+
+    char pattern[] = "/tmp/bolt-lua-test-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made) return "no scratch folder";
+    scratchDirectory = std::string(made) + "/";
+    FileUtils::getInstance()->addSearchPath(scratchDirectory, true);
+    std::string directory = path.substr(0, path.rfind('/') + 1);
+    if (!directory.empty()) {
+        FileUtils::getInstance()->addSearchPath(directory);
+        stack->appendScriptSearchPath(directory.substr(0, directory.size() - 1).c_str());
+    }
+    stack->appendScriptSearchPath(made);
+
+    scriptLog = std::make_unique<LogCapture>();
+    std::string failure;
+    Data data = FileUtils::getInstance()->getDataFromFile(path);
+    if (data.isNull()) {
+        failure = "cannot read " + path;
+    } else {
+        lua_pushcfunction(L, tracebackHandler);
+        if (stack->loadChunk(L, reinterpret_cast<const char*>(data.getBytes()),
+                             static_cast<int>(data.getSize()), path.c_str()) != 0 ||
+            lua_pcall(L, 0, 0, 1) != 0) {
+            const char* message = lua_tostring(L, -1);
+            failure = message ? message : "error object is not a string";
+        }
+        lua_settop(L, 0);
+    }
+    scriptLog.reset();
+
+    // Leave nothing of this script for the next one: its nodes leave the stage while their
+    // interpreter still exists.
+    Director* director = Director::getInstance();
+    if (director->getRunningScene()) {
+        director->replaceScene(Scene::create());
+        for (int i = 0; i < 2; ++i) {
+            virtualClock->advance(1.0 / 60);
+            director->mainLoop();
+        }
+    }
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+    std::vector<std::string> kept;
+    for (const std::string& p : paths) {
+        if (p.find(scratchDirectory) == std::string::npos && p.find(directory) == std::string::npos)
+            kept.push_back(p);
+    }
+    FileUtils::getInstance()->setSearchPaths(kept);
+    ::nftw(made, removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    return failure;
+}
+
+}  // namespace lua_test_host
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s script.lua...\n", argv[0]);
+        return 2;
+    }
+    sim::ScopedVirtualClock clock(1000.0);
+    lua_test_host::virtualClock = &clock;
+    if (!lua_test_host::boot()) {
+        std::fprintf(stderr, "lua test host: the director or its GL view could not be made\n");
+        return 2;
+    }
+    int failed = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string failure = lua_test_host::runScript(argv[i]);
+        if (failure.empty()) {
+            std::printf("PASS %s\n", argv[i]);
+        } else {
+            ++failed;
+            std::printf("FAIL %s\n%s\n", argv[i], failure.c_str());
+        }
+        std::fflush(stdout);
+    }
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+    std::printf("%d of %d Lua test scripts passed\n", argc - 1 - failed, argc - 1);
+    return failed == 0 ? 0 : 1;
+}
