@@ -43,6 +43,10 @@ bool insidePage(const Rect& rect, const Texture2D& page) {
 FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = BMFontConfiguration::getOrLoad(fntFilePath);
     if (!configuration) return nullptr;
+    if (configuration->getAtlasName().empty()) {
+        BOLT_LOG_WARN("bitmap font \"%s\" names no page image", fntFilePath.c_str());
+        return nullptr;
+    }
     if (!fnt_detail::loadPage(configuration->getAtlasName())) {
         BOLT_LOG_WARN("bitmap font \"%s\": its page image \"%s\" cannot be loaded", fntFilePath.c_str(),
                       configuration->getPageFileName().c_str());

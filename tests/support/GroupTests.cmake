@@ -6,8 +6,9 @@
 # Naming: a group of one suite is "<prefix>.<Suite>"; several small suites share a process as
 # "<prefix>.<First>+<Second>+..."; a suite larger than the group size is cut into
 # "<prefix>.<Suite>.part<i>of<n>"; a group of one test is "<prefix>.<Suite>.<Test>" (so a group
-# size of 1 gives every test its own process and its usual name). GoogleTest's own lines ("[  FAILED  ] Suite.Test") name the test
-# that failed inside its group, and a crash names the group and the "[ RUN      ]" line before it.
+# size of 1 gives every test its own process and its usual name). GoogleTest's own lines
+# ("[  FAILED  ] Suite.Test") name the test that failed inside its group; a crash fails its group,
+# and the last "[ RUN      ]" line before the sanitizer's report names the test.
 
 cmake_minimum_required(VERSION 3.25)
 

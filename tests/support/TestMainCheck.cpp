@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
-TEST(Passing, Passes) { EXPECT_EQ(1 + 1, 2); }
+TEST(Passing, Passes) {
+    EXPECT_EQ(1 + 1, 2);
+}
 
-TEST(Skipping, Skips) { GTEST_SKIP() << "skipped on purpose"; }
+TEST(Skipping, Skips) {
+    GTEST_SKIP() << "skipped on purpose";
+}
 
-TEST(Failing, Fails) { EXPECT_EQ(1 + 1, 3) << "fails on purpose"; }
+TEST(Failing, Fails) {
+    EXPECT_EQ(1 + 1, 3) << "fails on purpose";
+}

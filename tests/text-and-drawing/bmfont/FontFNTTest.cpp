@@ -180,9 +180,13 @@ TEST_F(FontFNTTest, WithoutCharactersOrLineHeightTheFontBuildsNoAtlas) {
 
 TEST_F(FontFNTTest, AMissingPageImageGivesNoFont) {
     writeText("font.fnt", textForm(quadrantFont()));
+    writeText("pageless.fnt",
+              "common lineHeight=10\nchar id=65 x=0 y=0 width=1 height=1 xoffset=0 yoffset=0 xadvance=1\n");
     LogCapture log;
     EXPECT_EQ(FontFNT::create("font.fnt"), nullptr);
-    EXPECT_TRUE(log.contains("font.png")) << log.text();
+    EXPECT_TRUE(log.contains("its page image \"font.png\" cannot be loaded")) << log.text();
+    EXPECT_EQ(FontFNT::create("pageless.fnt"), nullptr);
+    EXPECT_TRUE(log.contains("\"pageless.fnt\" names no page image")) << log.text();
 }
 
 TEST_F(FontFNTTest, LettersOutsideThePageAreLeftOutWithALogLine) {

@@ -177,7 +177,9 @@ TEST_F(FontCharMapTest, UnusableListsAndSizesGiveNoFont) {
         writePlist("maps/map.plist", c.list);
         LogCapture log;
         EXPECT_EQ(FontCharMap::create("maps/map.plist"), nullptr);
-        if (c.logged) EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        }
     }
     EXPECT_EQ(FontCharMap::create("maps/missing.plist"), nullptr);
     EXPECT_EQ(FontCharMap::create("gone.png", 16, 32, 32), nullptr);

@@ -496,9 +496,12 @@ int LuaStack::callHandlerCollectResults(int handler, int numArgs, int numResults
             }
             case LUA_TUSERDATA: {
                 // Only engine objects: another library's userdata (a file handle) holds no Ref.
+                // tolua++ leaves values behind when it looks at such a userdata, hence the settop.
+                const int top = lua_gettop(L);
                 tolua_Error err;
-                if (tolua_isusertype(L, lua_gettop(L), "bt.Ref", 0, &err))
-                    object = static_cast<Ref*>(tolua_tousertype(L, lua_gettop(L), nullptr));
+                bool isObject = tolua_isusertype(L, top, "bt.Ref", 0, &err) != 0;
+                lua_settop(L, top);
+                if (isObject) object = static_cast<Ref*>(tolua_tousertype(L, top, nullptr));
                 break;
             }
             default:
