@@ -6,13 +6,15 @@ namespace mirbolt {
 
 const char* const kUsage =
     "usage: mirbolt [--frames N] [--window] [--screenshot FILE] [--launch-delay SECONDS]\n"
-    "               [simulator flags]\n"
+    "               [--console[=PORT]] [simulator flags]\n"
     "  --frames N           run N frames on the virtual clock (fast and repeatable), then stop\n"
     "  --window             show the game in a window on the real clock until it is closed\n"
     "                       (close button, Escape or q, or Ctrl-C; headless when there is no display)\n"
     "  --screenshot FILE    save the last frame to FILE: .png writes PNG, .jpg or .jpeg writes JPEG\n"
     "                       (default: Documents/mirbolt-last-frame.png)\n"
     "  --launch-delay S     make the launch take S seconds longer (0 to 60), to try a slow start\n"
+    "  --console[=PORT]     start the debug console on 127.0.0.1:PORT (default 6010; 0 takes a free\n"
+    "                       port); the run then lasts until it is ended (Ctrl-C, \"director end\")\n"
     "  Without --frames or --window: 180 frames headless on the real clock.\n"
     "  Simulator flags: --bundle=DIR --documents=DIR --device-config=FILE --model=ID\n"
     "                   --idiom=phone|pad --languages=en,zh-Hans --screen=WxH --scale=N\n";
@@ -66,6 +68,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.launchDelay = seconds;
+        } else if (a == "--console") {
+            options.console = true;
+        } else if (a.rfind("--console=", 0) == 0) {
+            value = a.substr(std::string("--console=").size());
+            char* end = nullptr;
+            const long port = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || port < 0 || port > 65535) {
+                error = "--console needs a port from 0 to 65535";
+                return false;
+            }
+            options.console = true;
+            options.consolePort = static_cast<int>(port);
         } else if (a == "--window") {
             options.window = true;
         } else if (a == "--help" || a == "-h") {

@@ -16,6 +16,10 @@ struct Options {
     std::string screenshot;
     // Seconds the launch is made to take longer, to try the demo on a slow start.
     double launchDelay = 0.0;
+    // --console[=PORT]: the debug console listens (on 127.0.0.1 unless the settings say otherwise).
+    // Port -1 means the setting's port or the default; 0 takes any free port.
+    bool console = false;
+    int consolePort = -1;
     bool help = false;
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "ClientConsole.h"
 #include "DemoScenes.h"
 #include "Options.h"
 #include "Screenshot.h"
@@ -127,6 +128,9 @@ int run(const Options& options, const std::string& screenshotPath) {
     AppDelegate app(&report);
     app.initGLContextAttrs();
     installDirectorTables();
+    // The console is made with the director, so it is asked for first.
+    const ConsoleSettings console = readConsoleSettings(options);
+    if (console.enabled) prepareConsole();
 
     bool window = options.window;
     const char* display = std::getenv("DISPLAY");
@@ -150,10 +154,17 @@ int run(const Options& options, const std::string& screenshotPath) {
     bolt::Director* director = bolt::Director::getInstance();
     director->setClearColor(bolt::Color4F(0.02f, 0.02f, 0.05f, 1.0f));
     director->setOpenGLView(glView);
+    if (console.enabled && !startConsole(console, glView, &report, [] { interrupted = 1; })) {
+        director->end();
+        director->mainLoop();
+        sim::setCurrentClock(nullptr);
+        return 2;
+    }
 
     // Counts the frames, keeps the last frame's figures and ends the run at the frame limit, or when
     // the user closes the window or interrupts.
-    const int frameLimit = options.frames > 0 ? options.frames : (window ? 0 : 180);
+    // With the console on, the run lasts until it is ended, as in a window.
+    const int frameLimit = options.frames > 0 ? options.frames : (window || console.enabled ? 0 : 180);
     int frames = 0;
     long lastDrawCalls = 0;
     long lastVertices = 0;
@@ -168,7 +179,7 @@ int run(const Options& options, const std::string& screenshotPath) {
     // Headless, a scripted tap lands on the grid's first tile a moment after the grid shows. It is
     // timed by the frames' own time, as the scene switch is, so a slow start or a stalled frame
     // cannot send it to the scene before.
-    const bool scriptedTap = !window;
+    const bool scriptedTap = !window && !console.enabled;
     constexpr double kTapAfterGridSeconds = 0.2;
     bool gridShown = false;
     double gridSeconds = 0.0;
@@ -218,8 +229,10 @@ int run(const Options& options, const std::string& screenshotPath) {
     // does.
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    if (frameLimit == 0) {
+    if (frameLimit == 0 && window) {
         bolt::printLog("mirbolt: running in a window; close it, press Escape or q, or Ctrl-C to end the run");
+    } else if (frameLimit == 0) {
+        bolt::printLog("mirbolt: running until Ctrl-C or the console's \"director end\"");
     }
 
     app.run();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace bolt {
 
@@ -15,6 +16,7 @@ constexpr int kMaxLogLength = 16 * 1024;
 struct State {
     std::mutex mutex;
     LogSink sink;
+    std::vector<LogListener*> listeners;
     int captures = 0;
     std::string captured;
 };
@@ -44,6 +46,7 @@ void writeLine(LogLevel level, const char* format, va_list args) {
     std::fflush(stream);
     if (state().captures > 0) state().captured.append(buffer, len);
     if (state().sink) state().sink(std::string(buffer, len));
+    for (LogListener* listener : state().listeners) listener->logLine(buffer, len);
 }
 }  // namespace log_detail
 
@@ -64,6 +67,19 @@ void printLogAt(LogLevel level, const char* format, ...) {
 void setLogSink(LogSink sink) {
     std::lock_guard<std::mutex> lock(log_detail::state().mutex);
     log_detail::state().sink = std::move(sink);
+}
+
+void addLogListener(LogListener* listener) {
+    if (!listener) return;
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    auto& listeners = log_detail::state().listeners;
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+}
+
+void removeLogListener(LogListener* listener) {
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    auto& listeners = log_detail::state().listeners;
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
 }
 
 LogCapture::LogCapture() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -25,11 +26,23 @@ void printLogAt(LogLevel level, const char* format, ...)
 #endif
     ;
 
-// Where log lines go besides standard output: the debug console installs a sink that forwards
-// them to its clients. The sink receives each line with its newline (a warning or an error with
-// its leading word); it must be thread-safe.
+// Where log lines go besides standard output: one replaceable sink. The sink receives each line
+// with its newline (a warning or an error with its leading word); it must be thread-safe.
 using LogSink = std::function<void(const std::string& line)>;
 void setLogSink(LogSink sink);
+
+// A receiver of every log line that comes and goes with its owner (the debug console of a
+// director): any number may listen at once, and none of them is disturbed by setLogSink. It gets
+// the line with its newline, zero-terminated, under the log's lock: it must be quick, must not log,
+// and must copy what it keeps.
+class LogListener {
+public:
+    virtual ~LogListener() = default;
+    virtual void logLine(const char* line, std::size_t length) = 0;
+};
+void addLogListener(LogListener* listener);
+// Once this returns, the listener is no longer being called from any thread.
+void removeLogListener(LogListener* listener);
 
 // Tests capture what was logged; the capture sees every line while it lives.
 class LogCapture {

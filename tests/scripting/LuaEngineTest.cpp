@@ -1,4 +1,6 @@
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bolt/director/EventAcceleration.h"
@@ -114,29 +116,54 @@ TEST_F(LuaEngineTest, ScheduledAndCallFunctionEvents) {
     EXPECT_EQ(calls(), "tick 0.25|update 0.5|menu 12 bt.Node|callfunc bt.Node|callfunc");
 }
 
+// Touch locations reach the handler as the script numbers of the exact GL points. With a GL view
+// they are seldom whole numbers, so the expectations print them as the interpreter does.
+std::string scriptNumber(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, LUA_NUMBER_FMT, static_cast<lua_Number>(value));
+    return text;
+}
+
+// Without a converter the director converts (with or without a view); the second converter stands
+// for a view whose points map to fractions of GL points.
+class ViewToGLCase {
+public:
+    explicit ViewToGLCase(ViewToGLConverter converter) { setViewToGLConverter(std::move(converter)); }
+    ~ViewToGLCase() { setViewToGLConverter(nullptr); }
+};
+
 TEST_F(LuaEngineTest, LayerInputEvents) {
     Layer* layer = Layer::create();
     bind(layer, 4, "touch", 1);
     bind(layer, 5, "key");
     bind(layer, 6, "acc");
-    Touch a, b;
-    a.setTouchInfo(0, 10, 20);
-    b.setTouchInfo(1, 30, 40);
-    Vec2 pa = a.getLocation(), pb = b.getLocation();
-    auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
+    const ViewToGLConverter fractional = [](const Vec2& p) {
+        return Vec2(p.x * 1.37f + 0.25f, 100.7f - p.y * 0.61f);
+    };
+    for (const ViewToGLConverter& converter : {ViewToGLConverter(), fractional}) {
+        ViewToGLCase viewCase(converter);
+        Touch a, b;
+        a.setTouchInfo(0, 10, 20);
+        b.setTouchInfo(1, 30, 40);
+        Vec2 pa = a.getLocation(), pb = b.getLocation();
+        auto n = scriptNumber;
+        if (converter) {
+            ASSERT_NE(n(pa.x).find('.'), std::string::npos) << "the case has fractions";
+        }
 
-    ScriptTouchData began{0, layer, &a, nullptr};
-    EXPECT_EQ(send(kScriptEventTouch, &began), 1);
-    ScriptTouchData unknown{9, layer, &a, nullptr};
-    EXPECT_EQ(send(kScriptEventTouch, &unknown), 0);
-    std::vector<Touch*> touches{&a, &b};
-    ScriptTouchesData moved{1, layer, &touches, nullptr};
-    send(kScriptEventTouches, &moved);
-    std::vector<Touch*> empty;
-    ScriptTouchesData none{1, layer, &empty, nullptr};
-    EXPECT_EQ(send(kScriptEventTouches, &none), 0);
-    EXPECT_EQ(calls(), "touch began " + n(pa.x) + " " + n(pa.y) + "|touch moved {" + n(pa.x) + " " + n(pa.y) +
-                           " 0 " + n(pb.x) + " " + n(pb.y) + " 1}");
+        ScriptTouchData began{0, layer, &a, nullptr};
+        EXPECT_EQ(send(kScriptEventTouch, &began), 1);
+        ScriptTouchData unknown{9, layer, &a, nullptr};
+        EXPECT_EQ(send(kScriptEventTouch, &unknown), 0);
+        std::vector<Touch*> touches{&a, &b};
+        ScriptTouchesData moved{1, layer, &touches, nullptr};
+        send(kScriptEventTouches, &moved);
+        std::vector<Touch*> empty;
+        ScriptTouchesData none{1, layer, &empty, nullptr};
+        EXPECT_EQ(send(kScriptEventTouches, &none), 0);
+        EXPECT_EQ(calls(), "touch began " + n(pa.x) + " " + n(pa.y) + "|touch moved {" + n(pa.x) + " " +
+                               n(pa.y) + " 0 " + n(pb.x) + " " + n(pb.y) + " 1}");
+    }
 
     for (int code : {7, 18, 3}) {
         ScriptKeypadData key{code, layer};

@@ -12,13 +12,9 @@ extern "C" {
 }
 
 #include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "tests/scripting/conversions/TTFConfigRecord.h"
 
 namespace bolt {
 namespace conversions_readers_test {
-
-using conversion_test::GlyphCollection;
-using conversion_test::TTFConfig;
 
 // A bare interpreter with the standard libraries; each case evaluates a script expression to a value
 // at stack position 1 and reads it from there.

@@ -9,13 +9,9 @@ extern "C" {
 }
 
 #include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "tests/scripting/conversions/TTFConfigRecord.h"
 
 namespace bolt {
 namespace conversions_values_test {
-
-using conversion_test::GlyphCollection;
-using conversion_test::TTFConfig;
 
 // Variant readers and every writer. Writers are checked from the script side: the pushed value is
 // handed to a small script function that returns a description or a verdict.

@@ -13,6 +13,7 @@ TEST_F(ExtraModulesTest, OpensThePreloadsOnTheEngineInterpreter) {
         pb = nil
         if bt then bt.LuaLoadChunksFromZIP = nil end
         debug.getregistry()["protobuf.IOString"] = nil
+        assert(rawget(bt.Node, "setTouchEnabled") == nil)
     )");
     const int top = lua_gettop(L);
     lua_bolt_open_extra_modules();
@@ -28,6 +29,8 @@ TEST_F(ExtraModulesTest, OpensThePreloadsOnTheEngineInterpreter) {
         assert(#pb.new_iostring() == 0)
         assert(require("pb") == pb)
         assert(type(bt.LuaLoadChunksFromZIP) == "function", "the node touch functions are opened")
+        assert(type(rawget(bt.Node, "setTouchEnabled")) == "function")
+        assert(bt.Sprite:create():getTouchMode() == 1)
         ok = "yes"
     )");
     EXPECT_EQ(text("ok"), "yes");

@@ -6,7 +6,7 @@
 //     bolt_lua_test_host a_test.lua b_test.lua ...
 //
 // Besides the test bindings ("bt.Node" and friends), scripts get the table "testhost" with what a
-// test needs of the native side (frames, events, files, the log).
+// test needs of the native side (frames, events, fingers, files, the log).
 
 #include <ftw.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,7 +34,9 @@
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
 #include "sim/Clock.h"
 #include "tests/scripting/bridge/BridgeScriptTestClass.h"
 #include "tests/scripting/support/ScriptFileFixtures.h"
@@ -46,6 +49,8 @@ using namespace bolt;
 std::unique_ptr<LogCapture> scriptLog;
 std::string scratchDirectory;
 sim::ScopedVirtualClock* virtualClock = nullptr;
+// Fingers a script put down and did not lift; they are cancelled when the script ends.
+std::set<intptr_t> fingersDown;
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return std::remove(path);
@@ -136,6 +141,51 @@ int touch(lua_State* L) {
         t->release();
         lua_pushinteger(L, result);
         return 1;
+    });
+}
+
+// testhost.fingers(phase, {id, x, y}, ...): fingers at GL points, through the GL view's touch entry
+// as the device view reports them; phase is "began", "moved", "ended" or "cancelled".
+int fingers(lua_State* L) {
+    static const char* const phases[] = {"began", "moved", "ended", "cancelled", nullptr};
+    const int phase = luaL_checkoption(L, 1, nullptr, phases);
+    const int count = lua_gettop(L) - 1;
+    if (count < 1) return luaL_error(L, "fingers: no finger");
+    for (int i = 2; i <= count + 1; ++i) luaL_checktype(L, i, LUA_TTABLE);
+    return luaCatchException(L, [&] {
+        std::vector<intptr_t> ids;
+        std::vector<float> xs, ys;
+        Director* director = Director::getInstance();
+        for (int i = 2; i <= count + 1; ++i) {
+            lua_rawgeti(L, i, 1);
+            lua_rawgeti(L, i, 2);
+            lua_rawgeti(L, i, 3);
+            const Vec2 point = director->convertToUI(
+                Vec2(static_cast<float>(lua_tonumber(L, -2)), static_cast<float>(lua_tonumber(L, -1))));
+            ids.push_back(static_cast<intptr_t>(lua_tointeger(L, -3)));
+            if (phase == 0) fingersDown.insert(ids.back());
+            if (phase >= 2) fingersDown.erase(ids.back());
+            xs.push_back(point.x);
+            ys.push_back(point.y);
+            lua_pop(L, 3);
+        }
+        GLView* view = director->getOpenGLView();
+        if (!view) throw std::runtime_error("fingers: the director has no GL view");
+        switch (phase) {
+            case 0:
+                view->handleTouchesBegin(count, ids.data(), xs.data(), ys.data());
+                break;
+            case 1:
+                view->handleTouchesMove(count, ids.data(), xs.data(), ys.data());
+                break;
+            case 2:
+                view->handleTouchesEnd(count, ids.data(), xs.data(), ys.data());
+                break;
+            default:
+                view->handleTouchesCancel(count, ids.data(), xs.data(), ys.data());
+                break;
+        }
+        return 0;
     });
 }
 
@@ -230,6 +280,7 @@ void openHostTable(lua_State* L) {
                                          {"drain", drain},
                                          {"scheduleUpdate", scheduleUpdate},
                                          {"touch", touch},
+                                         {"fingers", fingers},
                                          {"control", control},
                                          {"writeFile", writeFile},
                                          {"zip", zip},
@@ -239,14 +290,6 @@ void openHostTable(lua_State* L) {
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
     lua_pop(L, 1);
-    // The archive loader, for as long as no binding module registers it.
-    lua_getglobal(L, "bt");
-    lua_getfield(L, -1, "LuaLoadChunksFromZIP");
-    if (lua_isnil(L, -1)) {
-        lua_pushcfunction(L, LuaStack::loadChunksFromZip);
-        lua_setfield(L, -3, "LuaLoadChunksFromZIP");
-    }
-    lua_pop(L, 2);
 }
 
 bool boot() {
@@ -285,7 +328,10 @@ std::string runScript(const std::string& path) {
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
     stack->setScriptCipherFromConfiguration();
+    // The test bindings stand in for the engine modules; then, as the application's launch does,
+    // the extra modules: the preloads, the node touch functions and "LuaLoadChunksFromZIP".
     script_test::openTestBindings(L);
+    lua_bolt_open_extra_modules();
     openHostTable(L);
 
     char pattern[] = "/tmp/bolt-lua-test-XXXXXX";
@@ -317,9 +363,25 @@ std::string runScript(const std::string& path) {
     }
     scriptLog.reset();
 
-    // Leave nothing of this script for the next one: its nodes leave the stage while their
-    // interpreter still exists.
+    // Leave nothing of this script for the next one: fingers are lifted, touch records dropped
+    // and the nodes leave the stage while their interpreter still exists.
     Director* director = Director::getInstance();
+    if (!fingersDown.empty()) {
+        std::vector<intptr_t> ids(fingersDown.begin(), fingersDown.end());
+        std::vector<float> zeros(ids.size(), 0.0f);
+        if (GLView* view = director->getOpenGLView())
+            view->handleTouchesCancel(static_cast<int>(ids.size()), ids.data(), zeros.data(), zeros.data());
+        fingersDown.clear();
+    }
+    while (LuaNodeManager* records = LuaNodeManager::peekInstance()) {
+        if (records->getEventNodes().empty()) break;
+        LuaEventNode* record = records->getEventNodes().at(0);
+        record->retain();
+        record->setTouchEnabled(false);
+        record->detachNode();
+        records->removeEventNode(record);
+        record->release();
+    }
     if (director->getRunningScene()) {
         director->replaceScene(Scene::create());
         for (int i = 0; i < 2; ++i) {

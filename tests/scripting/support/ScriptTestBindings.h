@@ -89,6 +89,18 @@ inline int Node_setPosition(lua_State* L) {
     lua_settop(L, 1);
     return 1;
 }
+inline int Node_setContentSize(lua_State* L) {
+    Node* node = self<Node>(L, "bt.Node", "Node:setContentSize");
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err) || !tolua_isnumber(L, 3, 0, &err)) {
+        tolua_error(L, "#ferror in function 'setContentSize'.", &err);
+        return 0;
+    }
+    node->setContentSize(
+        Size(static_cast<float>(tolua_tonumber(L, 2, 0)), static_cast<float>(tolua_tonumber(L, 3, 0))));
+    lua_settop(L, 1);
+    return 1;
+}
 inline int Node_getPositionX(lua_State* L) {
     lua_pushnumber(L, self<Node>(L, "bt.Node", "Node:getPositionX")->getPositionX());
     return 1;
@@ -198,6 +210,7 @@ inline int openTestBindings(lua_State* L) {
     tolua_function(L, "getTag", Node_getTag);
     tolua_function(L, "setTag", Node_setTag);
     tolua_function(L, "setPosition", Node_setPosition);
+    tolua_function(L, "setContentSize", Node_setContentSize);
     tolua_function(L, "getPositionX", Node_getPositionX);
     tolua_function(L, "addChild", Node_addChild);
     tolua_function(L, "removeFromParent", Node_removeFromParent);
@@ -229,6 +242,8 @@ inline int openTestBindings(lua_State* L) {
     recordType<Sprite>("bt.Sprite");
     recordType<Layer>("bt.Layer");
     recordType<LuaCallFunc>("bt.CallFunc");
+    // As the stack's set-up does after the generated classes.
+    toluafix_fix_class_writes(L);
     return 1;
 }
 

@@ -66,8 +66,7 @@ protected:
             journal = {}
             answers = {}
             function near(a, b) return math.abs(a - b) < 1e-3 end
-            -- Raw: the class table's own metatable serves class variables.
-            rawset(bt.Node, 'EventDispatcher', function(node, eventNumber, event)
+            bt.Node.EventDispatcher = function(node, eventNumber, event)
                 local tag = node:getTag()
                 local entry = tag .. ':' .. eventNumber .. ':' .. event.phase .. ':' .. event.name
                 if event.mode == 0 then
@@ -85,7 +84,7 @@ protected:
                 if type(answer) == 'function' then return answer(node, event) end
                 if answer == nil then return true end
                 return answer
-            end)
+            end
         )");
 
         scene = Scene::create();

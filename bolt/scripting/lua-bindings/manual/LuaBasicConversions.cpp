@@ -380,7 +380,7 @@ bool luaval_to_Mat4(lua_State* L, int lo, bolt::Mat4* outValue, const char*) {
     return true;
 }
 
-bool bolt::detail::readTTFConfigFields(lua_State* L, int lo, TTFConfigFields* outValue) {
+bool luaval_to_TTFConfig(lua_State* L, int lo, bolt::TTFConfig* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
@@ -401,7 +401,8 @@ bool bolt::detail::readTTFConfigFields(lua_State* L, int lo, TTFConfigFields* ou
 
     luaconv::pushField(L, lo, "glyphs");
     // 1 when not a number: the glyph-set code the scripts have always got by default.
-    outValue->glyphs = lua_isnumber(L, -1) ? luaconv::toInt32(lua_tonumber(L, -1)) : 1;
+    outValue->glyphs =
+        static_cast<bolt::GlyphCollection>(lua_isnumber(L, -1) ? luaconv::toInt32(lua_tonumber(L, -1)) : 1);
     lua_pop(L, 1);
 
     luaconv::pushField(L, lo, "customGlyphs");

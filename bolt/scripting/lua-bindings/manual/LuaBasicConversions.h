@@ -34,6 +34,7 @@ extern "C" {
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/renderer/GLProgram.h"
 #include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/text-and-drawing/TTFConfig.h"
 
 // Native run-time type name (std::type_info::name) -> script type name ("bt.Node"). Every class
 // registration writes it; objects are pushed under the most derived class found here.
@@ -154,49 +155,13 @@ void object_to_luaval(lua_State* L, const char* type, T* ret) {
     toluafix_push_object(L, static_cast<int>(ret->_ID), &ret->_luaID, static_cast<void*>(ret), type);
 }
 
-// TTF configurations (bolt::TTFConfig of the text library). The record is a template parameter so
-// that the conversions need nothing of the text library; only its six fields are used.
-namespace bolt::detail {
-struct TTFConfigFields {
-    std::string fontFilePath;
-    int32_t fontSize = 0;
-    int32_t glyphs = 0;
-    const char* customGlyphs = nullptr;
-    bool distanceFieldEnabled = false;
-    int32_t outlineSize = 0;
-};
-bool readTTFConfigFields(lua_State* L, int lo, TTFConfigFields* out);
-void pushTTFConfigFields(lua_State* L, const TTFConfigFields& config);
-}  // namespace bolt::detail
+// TTF configurations. customGlyphs points at a string that the interpreter keeps for as long as it
+// runs.
+bool luaval_to_TTFConfig(lua_State* L, int lo, bolt::TTFConfig* outValue, const char* funcName = "");
+void TTFConfig_to_luaval(lua_State* L, const bolt::TTFConfig& config);
 
-// customGlyphs points at a string that the interpreter keeps for as long as it runs.
-template <class TTFConfig>
-bool luaval_to_TTFConfig(lua_State* L, int lo, TTFConfig* outValue, const char* funcName = "") {
-    bolt::detail::TTFConfigFields fields;
-    if (outValue == nullptr || !bolt::detail::readTTFConfigFields(L, lo, &fields)) return false;
-    outValue->fontFilePath = fields.fontFilePath;
-    outValue->fontSize = fields.fontSize;
-    outValue->glyphs = static_cast<decltype(outValue->glyphs)>(fields.glyphs);
-    outValue->customGlyphs = fields.customGlyphs;
-    outValue->distanceFieldEnabled = fields.distanceFieldEnabled;
-    outValue->outlineSize = fields.outlineSize;
-    return true;
-}
-
-template <class TTFConfig>
-void TTFConfig_to_luaval(lua_State* L, const TTFConfig& config) {
-    bolt::detail::TTFConfigFields fields;
-    fields.fontFilePath = config.fontFilePath;
-    fields.fontSize = config.fontSize;
-    fields.glyphs = static_cast<int32_t>(config.glyphs);
-    fields.customGlyphs = config.customGlyphs;
-    fields.distanceFieldEnabled = config.distanceFieldEnabled;
-    fields.outlineSize = config.outlineSize;
-    bolt::detail::pushTTFConfigFields(L, fields);
-}
-
-// Ray-cast results (bolt::PhysicsRayCastInfo of the physics library, a template parameter like the
-// TTF configuration): {shape, start, ended, contact, normal, fraction}, the shape pushed as a
+// Ray-cast results (bolt::PhysicsRayCastInfo of the physics library, a template parameter until
+// that library exists): {shape, start, ended, contact, normal, fraction}, the shape pushed as a
 // "bt.PhysicsShape" object (nil when there is none).
 namespace bolt::detail {
 void setVec2Field(lua_State* L, const char* key, const bolt::Vec2& point);

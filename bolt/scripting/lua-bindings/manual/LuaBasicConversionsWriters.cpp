@@ -143,12 +143,12 @@ void Vec2Array_to_luaval(lua_State* L, const bolt::Vec2* points, int count) {
     }
 }
 
-void bolt::detail::pushTTFConfigFields(lua_State* L, const TTFConfigFields& config) {
+void TTFConfig_to_luaval(lua_State* L, const bolt::TTFConfig& config) {
     if (L == nullptr) return;
     lua_newtable(L);
     luaconv::setStringField(L, "fontFilePath", config.fontFilePath);
     luaconv::setNumberField(L, "fontSize", config.fontSize);
-    luaconv::setNumberField(L, "glyphs", config.glyphs);
+    luaconv::setNumberField(L, "glyphs", static_cast<int32_t>(config.glyphs));
     luaconv::setStringField(L, "customGlyphs", config.customGlyphs != nullptr ? config.customGlyphs : "");
     luaconv::setBooleanField(L, "distanceFieldEnabled", config.distanceFieldEnabled);
     luaconv::setNumberField(L, "outlineSize", config.outlineSize);

@@ -191,6 +191,8 @@ bool LuaStack::init() {
     lua_bolt_open_extension_preloads(L);
     lua_bolt_preload_socket_library(L);
     lua_settop(L, 0);
+    // Scripts store functions in class tables (bt.Node.EventDispatcher); tolua++ alone cannot.
+    toluafix_fix_class_writes(L);
 
     installPackageLoader(scriptPackageLoader);
     return true;

@@ -39,5 +39,13 @@ int toluafix_last_function_id();
 int toluafix_check_function(lua_State* L, int lo, const char* type, int def, tolua_Error* err);
 int toluafix_table_argument(lua_State* L, int lo, int def);
 
+// tolua++ answers a write to a class table (bt.Node.EventDispatcher = f) by calling the write
+// handler of the class's grandparent with the same table, which does the same again until the C
+// stack runs out. This gives every class registered so far a write handler that stores such a
+// write in the class table itself (through a class variable's setter when the class or a base
+// class has one); writes to objects go to tolua++'s handler as before. Call it after registering
+// classes; calling it again is harmless.
+void toluafix_fix_class_writes(lua_State* L);
+
 // Prints the stack to standard output (debug aid).
 void toluafix_stack_dump(lua_State* L, const char* label);

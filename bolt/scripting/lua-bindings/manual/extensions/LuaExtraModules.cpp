@@ -3,6 +3,7 @@
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/manual/LuaNodeTouchApi.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
 
 void lua_bolt_open_extra_modules() {
     lua_State* L = bolt::LuaEngine::getInstance()->getLuaStack()->getLuaState();
@@ -15,4 +16,6 @@ void lua_bolt_open_extra_modules() {
         lua_bolt_open_node_touch_api(L);
     }
     lua_pop(L, 1);
+    // The classes registered here and by the engine modules before take class-table writes too.
+    toluafix_fix_class_writes(L);
 }

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bolt/foundation/Ref.h"
+
+namespace bolt {
+
+class ConsoleEngine;
+
+namespace console_detail {
+struct Session;
+class ConsoleLogListener;
+}  // namespace console_detail
+
+// The developer console inside the running game: a plain-text, line-oriented TCP service. A
+// client (telnet, nc) connects, gets the prompt "> ", types a command line and gets its output and
+// the prompt again. One serving thread of its own answers every client with poll; whatever touches
+// the director, the scenes or the textures is handed to the main thread through the scheduler's
+// main-thread queue and waited for. With "debugmsg on" the engine's log lines go to the clients.
+//
+// Nothing listens until the program asks: it is off unless the client is started with it. It
+// listens on 127.0.0.1 unless another numeric address is set, and with an access token set, a
+// client must send "auth TOKEN" before anything else.
+class Console : public Ref {
+public:
+    struct CommandEntry {
+        std::string name;
+        std::string help;
+        // The client socket and the argument text (the words after the name, trimmed and joined
+        // with single blanks). Runs on the serving thread.
+        std::function<void(int fd, const std::string& args)> callback;
+    };
+
+    // The director makes its console through these (Console::installDirectorHooks puts them in).
+    static void installDirectorHooks();
+
+    Console();
+    ~Console() override;
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Opens an IPv4 listener on the bind address (127.0.0.1 when none is set) and starts serving.
+    // Port 0 takes a free port (see boundPort). False when the address does not parse, the port
+    // cannot be bound, or the console is already serving.
+    bool listenOnTCP(int port);
+    // Serves clients of an already listening socket, which the console then owns.
+    bool listenOnFileDescriptor(int fd);
+    // Ends serving (closing every client) and waits for the serving thread; nothing when idle.
+    void stop();
+    bool isRunning() const { return _running.load(); }
+    // The port the TCP listener is bound to; 0 when not listening on TCP.
+    int boundPort() const { return _boundPort.load(); }
+
+    // Replaces an entry of the same name, built-ins included. Safe from any thread.
+    void addCommand(const CommandEntry& entry);
+    // Hands one log line to the clients when forwarding is on (the log sink calls it).
+    void log(const char* text);
+
+    // A numeric IPv4 address; empty means 127.0.0.1. Read by the next listenOnTCP.
+    void setBindAddress(const std::string& address);
+    // Empty: no token. Otherwise each client must send "auth TOKEN" first.
+    void setAccessToken(const std::string& token);
+    // The engine above the director that the resolution, touch, texture, scene-graph and end
+    // commands use; without one they answer that they are not available. Set before listening.
+    void setEngine(std::shared_ptr<ConsoleEngine> engine);
+    // Largest file "upload" accepts, in decoded bytes.
+    void setUploadLimit(std::size_t bytes) { _uploadLimit = bytes; }
+    std::size_t uploadLimit() const { return _uploadLimit.load(); }
+    // How long a command waits for the main thread to answer.
+    void setMainThreadTimeout(double seconds) { _mainThreadSeconds = seconds; }
+
+    bool isForwardingDebugMessages() const { return _forwardDebugMessages.load(); }
+    // The folder below the writable path that uploads go to (with its trailing slash).
+    std::string uploadDirectory() const;
+
+    // Runs work on the main thread (the scheduler's queue) and waits for its text, at most the
+    // main-thread time-out. False when the main thread did not answer in time, the console is
+    // stopping, or no director takes work. Serving thread only; for commands added by the program.
+    bool runOnMainThread(const std::function<std::string()>& work, std::string& answer);
+    // Queues work on the main thread without waiting. False when no director takes work.
+    bool postToMainThread(std::function<void()> work);
+
+    // Sends printf-style text to a client, cut to 16385 characters.
+    static void sendFormatted(int fd, const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // Sends raw bytes (a zero byte included when asked); waits a moment for a slow reader.
+    static bool sendBytes(int fd, const char* data, std::size_t length);
+
+private:
+    friend struct console_detail::Session;
+
+    void serveClients();
+    void acceptClient();
+    void sendPending();
+    void dropClient(std::size_t index);
+    // Runs one complete command line of a client; false when the client is to be dropped.
+    bool runCommandLine(console_detail::Session& session, const std::string& line);
+    void addBuiltInCommands();
+    CommandEntry findCommand(const std::string& name, bool& found);
+    std::string accessToken() const;
+    std::shared_ptr<ConsoleEngine> engine() const;
+
+    // The built-in commands.
+    void commandAllocator(int fd, const std::string& args);
+    void commandConfig(int fd, const std::string& args);
+    void commandDebugMsg(int fd, const std::string& args);
+    void commandDirector(int fd, const std::string& args);
+    void commandExit(int fd, const std::string& args);
+    void commandFileUtils(int fd, const std::string& args);
+    void commandFps(int fd, const std::string& args);
+    void commandHelp(int fd, const std::string& args);
+    void commandProjection(int fd, const std::string& args);
+    void commandResolution(int fd, const std::string& args);
+    void commandSceneGraph(int fd, const std::string& args);
+    void commandTextures(int fd, const std::string& args);
+    void commandTouch(int fd, const std::string& args);
+    void commandUpload(int fd, const std::string& args);
+    void commandVersion(int fd, const std::string& args);
+
+    // Sends the answer of main-thread work, or why there is none.
+    void answerFromMainThread(int fd, const std::function<std::string()>& work);
+    void notAvailable(int fd, const char* command);
+    void queueTouch(int phase, intptr_t id, float x, float y);
+
+    int _listenFd = -1;
+    std::atomic<int> _boundPort{0};
+    std::vector<std::unique_ptr<console_detail::Session>> _clients;
+    std::thread _thread;
+    std::atomic<bool> _running{false};
+    std::atomic<bool> _stopRequested{false};
+    std::string _writablePath;
+
+    mutable std::mutex _commandsMutex;
+    std::map<std::string, CommandEntry> _commands;
+
+    std::atomic<bool> _forwardDebugMessages{false};
+    std::unique_ptr<console_detail::ConsoleLogListener> _logListener;
+    std::mutex _messagesMutex;
+    std::vector<std::string> _pendingMessages;
+
+    std::atomic<intptr_t> _touchId{0};
+    // Cleared when the console goes, so work it handed to the run loop finds it gone.
+    std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
+    // The settings may change while the console serves.
+    mutable std::mutex _settingsMutex;
+    std::string _bindAddress;
+    std::string _accessToken;
+    std::shared_ptr<ConsoleEngine> _engine;
+    std::atomic<std::size_t> _uploadLimit{16 * 1024 * 1024};
+    std::atomic<double> _mainThreadSeconds{2.0};
+};
+
+}  // namespace bolt

@@ -1,0 +1,248 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace bolt {
+namespace mirbolt_console_test {
+
+using Clock = std::chrono::steady_clock;
+
+// The client program started with its console, its two streams read through one pipe.
+class ConsoleProgram {
+public:
+    bool start(const std::vector<std::string>& arguments) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> all = {MIRBOLT_PROGRAM};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&_pid, MIRBOLT_PROGRAM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        _out = fds[0];
+        return rc == 0;
+    }
+    ~ConsoleProgram() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        if (_out >= 0) ::close(_out);
+    }
+    // Reads standard output until the pattern matches; its first group, or empty on time-out.
+    std::string waitForOutput(const std::regex& pattern, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        std::smatch match;
+        while (Clock::now() < deadline) {
+            if (std::regex_search(output, match, pattern))
+                return match.size() > 1 ? match[1].str() : match[0].str();
+            pollfd p{_out, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char chunk[4096];
+            const ssize_t n = ::read(_out, chunk, sizeof(chunk));
+            if (n <= 0) break;
+            output.append(chunk, static_cast<std::size_t>(n));
+        }
+        return std::regex_search(output, match, pattern) ? match[match.size() > 1 ? 1 : 0].str()
+                                                         : std::string();
+    }
+    // The exit status once the program has ended, -1 when it did not end in time.
+    int waitForExit(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (Clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
+                waitForOutput(std::regex("$^"), 0.2);  // the rest of its output
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    std::string output;
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+};
+
+class Client {
+public:
+    ~Client() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    bool connectTo(int port) {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    // Reads until the text ends with the prompt (or the connection closes); what came.
+    std::string readAnswer(double seconds = 10.0) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (Clock::now() < deadline) {
+            if (_buffer.size() >= 2 && _buffer.compare(_buffer.size() - 2, 2, "> ") == 0) break;
+            if (!readSome()) break;
+        }
+        std::string out;
+        out.swap(_buffer);
+        return out;
+    }
+    std::string command(const std::string& line) {
+        ::send(_fd, (line + "\n").data(), line.size() + 1, MSG_NOSIGNAL);
+        return readAnswer();
+    }
+    // Everything until the server closes the connection.
+    std::string readToEnd(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (Clock::now() < deadline && readSome()) {
+        }
+        std::string out;
+        out.swap(_buffer);
+        return out;
+    }
+
+private:
+    bool readSome() {
+        pollfd p{_fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) return true;
+        char chunk[4096];
+        const ssize_t n = ::recv(_fd, chunk, sizeof(chunk), 0);
+        if (n <= 0) return false;
+        _buffer.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    int _fd = -1;
+    std::string _buffer;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool contains(const std::string& text, const std::string& needle) {
+    return text.find(needle) != std::string::npos;
+}
+
+class MirboltConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirbolt-console-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string dir;
+};
+
+// The whole session a developer has with a running client: the console on a free loopback port,
+// the commands, taps that reach the demo's tiles, an upload, forwarded log lines and the end.
+TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
+    ConsoleProgram program;
+    ASSERT_TRUE(program.start({"--console=0", "--documents=" + dir + "/Documents"}));
+    const std::string port =
+        program.waitForOutput(std::regex("Console: listening on  127\\.0\\.0\\.1 : ([0-9]+)"), 60);
+    ASSERT_FALSE(port.empty()) << program.output;
+
+    Client client;
+    ASSERT_TRUE(client.connectTo(std::stoi(port)));
+    EXPECT_EQ(client.readAnswer(), "> ");
+    const std::string help = client.command("help");
+    EXPECT_EQ(help.compare(0, 22, std::string("\nAvailable commands:\n", 22)), 0) << help;
+    EXPECT_TRUE(contains(help, "\tdemo\t\t\tPrint what the demo did")) << help;
+    EXPECT_TRUE(contains(help, "\tversion\t\t\tprint version string \n> ")) << help;
+    EXPECT_EQ(client.command("nonsense"),
+              std::string("Unknown command. Type 'help' for options\n", 42) + "> ");
+    EXPECT_EQ(client.command("version"), "bolt 3.5\n> ");
+    const std::string config = client.command("config");
+    EXPECT_TRUE(contains(config, "\tbolt.version: bolt 3.5\n")) << config;
+    EXPECT_TRUE(contains(config, "\tgl.renderer: ")) << config;
+
+    // Taps at the first tile until the grid has come (it follows the first scene) and one lands.
+    std::smatch match;
+    std::string demo;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (Clock::now() < deadline) {
+        demo = client.command("demo");
+        if (contains(demo, "demo: 1 tiles hit")) break;
+        ASSERT_TRUE(std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) << demo;
+        client.command("touch tap " + match[1].str() + " " + match[2].str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_TRUE(contains(demo, "demo: 1 tiles hit, 1 touches ended")) << demo;
+    ASSERT_TRUE(std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) << demo;
+    const int x = std::stoi(match[1].str()), y = std::stoi(match[2].str());
+    // A swipe that starts on the tile: a second hit and a second end, on the next frames.
+    EXPECT_EQ(client.command("touch swipe " + std::to_string(x) + " " + std::to_string(y) + " " +
+                             std::to_string(x + 40) + " " + std::to_string(y + 20)),
+              "> ");
+    for (int i = 0; i < 100 && !contains(demo, "demo: 2 tiles hit, 2 touches ended"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        demo = client.command("demo");
+    }
+    EXPECT_TRUE(contains(demo, "demo: 2 tiles hit, 2 touches ended")) << demo;
+
+    // Uploads land in their own folder under Documents; a climbing name is refused.
+    EXPECT_EQ(client.command("upload notes.txt aGVsbG8gd29ybGQh"), "> ");
+    EXPECT_EQ(readFile(dir + "/Documents/console-uploads/notes.txt"), "hello world!");
+    EXPECT_EQ(client.command("upload ../notes.txt aGVsbG8gd29ybGQh"),
+              std::string("upload: invalid file name!\n", 28) + "> ");
+    EXPECT_EQ(readFile(dir + "/Documents/notes.txt"), "");
+
+    // With forwarding on, the client's own log lines come over the console: its final report.
+    EXPECT_EQ(client.command("debugmsg on"), "> ");
+    client.command("director end");
+    const std::string forwarded = client.readToEnd(60);
+    EXPECT_TRUE(contains(forwarded, "mirbolt: touches: 0 taps sent, 2 tile hits\n")) << forwarded;
+    EXPECT_EQ(program.waitForExit(60), 0) << program.output;
+    EXPECT_TRUE(contains(program.output, "ended by the user")) << program.output;
+}
+
+TEST_F(MirboltConsoleTest, TheConsoleIsOffUnlessAskedForAndABadPortIsRefused) {
+    ConsoleProgram plain;
+    ASSERT_TRUE(plain.start({"--frames", "5", "--documents=" + dir + "/Documents"}));
+    EXPECT_EQ(plain.waitForExit(60), 0) << plain.output;
+    EXPECT_FALSE(contains(plain.output, "Console: listening")) << plain.output;
+
+    for (const char* bad : {"--console=70000", "--console=x", "--console="}) {
+        ConsoleProgram refused;
+        ASSERT_TRUE(refused.start({bad, "--documents=" + dir + "/Documents"}));
+        EXPECT_EQ(refused.waitForExit(60), 2) << bad;
+    }
+}
+
+}  // namespace mirbolt_console_test
+}  // namespace bolt
