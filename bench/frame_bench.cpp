@@ -8,13 +8,13 @@
 #include <deque>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerTouch.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"

@@ -14,10 +14,10 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/renderer/GL.h"
-#include "bolt/renderer/GLProgram.h"
-#include "bolt/renderer/GLProgramState.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/GLStateCache.h"
-#include "bolt/renderer/QuadCommand.h"
+#include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/renderer/Renderer.h"
 #include "sim/GLSurface.h"
 

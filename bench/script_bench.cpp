@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionManager.h"

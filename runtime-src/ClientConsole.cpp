@@ -9,7 +9,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/UserDefault.h"
 #include "bolt/platform/ios/GLView.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 

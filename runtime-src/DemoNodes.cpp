@@ -5,8 +5,8 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/BlendFunc.h"
-#include "bolt/renderer/GLProgram.h"
-#include "bolt/renderer/GLProgramState.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/Renderer.h"
 
 namespace mirbolt {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "bolt/renderer/ColorTexVertex.h"
-#include "bolt/renderer/QuadCommand.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TrianglesCommand.h"
+#include "bolt/renderer/commands/QuadCommand.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/commands/TrianglesCommand.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace mirbolt {

@@ -2,9 +2,9 @@
 
 #include "DemoNodes.h"
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerTouch.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionEase.h"
 #include "bolt/scene/actions/ActionTransformMove.h"

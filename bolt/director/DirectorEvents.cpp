@@ -1,6 +1,6 @@
 #include "bolt/director/Director.h"
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
 
 namespace bolt {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "bolt/director/ScriptHandlerEntry.h"
+#include "bolt/director/script/ScriptHandlerEntry.h"
 #include "bolt/director/Timer.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefArray.h"

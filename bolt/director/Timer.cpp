@@ -1,7 +1,7 @@
 #include "bolt/director/Timer.h"
 
 #include "bolt/director/Scheduler.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 
 namespace bolt {
 

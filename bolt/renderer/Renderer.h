@@ -9,7 +9,7 @@
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/ColorTexVertex.h"
 #include "bolt/renderer/GL.h"
-#include "bolt/renderer/RenderQueue.h"
+#include "bolt/renderer/commands/RenderQueue.h"
 
 namespace bolt {
 

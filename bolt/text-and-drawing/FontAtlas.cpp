@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
 #include "bolt/text-and-drawing/FontFreeType.h"
 

@@ -7,7 +7,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 #include "bolt/text-and-drawing/FontCharMap.h"
 #include "bolt/text-and-drawing/FontFNT.h"

@@ -9,8 +9,8 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Value.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 

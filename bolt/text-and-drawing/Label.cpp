@@ -5,13 +5,13 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerCustom.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/TextUtils.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureAtlas.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
 

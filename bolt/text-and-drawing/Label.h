@@ -9,7 +9,7 @@
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Vec2.h"
-#include "bolt/renderer/CustomCommand.h"
+#include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"

@@ -8,9 +8,9 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Value.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureAtlas.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 
 namespace bolt {

@@ -5,8 +5,8 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/image/Image.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/text-and-drawing/LabelAtlas.h"
 
 namespace bolt {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "FakeDirectorHooks.h"
+#include "tests/director/FakeDirectorHooks.h"
 #include "bolt/director/DeprecatedMatrixStack.h"
 #include "bolt/director/Director.h"
 

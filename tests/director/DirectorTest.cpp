@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "FakeDirectorHooks.h"
-#include "FakeScriptEngine.h"
+#include "tests/director/FakeDirectorHooks.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "bolt/director/Director.h"
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/Scheduler.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/MainThreadQueue.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "bolt/director/ScriptEngineProtocol.h"
+#include "bolt/director/script/ScriptEngineProtocol.h"
 
 namespace bolt {
 namespace fake_engine {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "FakeDirectorHooks.h"
+#include "tests/director/FakeDirectorHooks.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "FakeScriptEngine.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "bolt/director/Scheduler.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
 

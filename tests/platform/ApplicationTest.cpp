@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/ScriptEngineProtocol.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineProtocol.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/Application.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerAcceleration.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerAcceleration.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTAccelerometerDispatcher.h"
 #include "bolt/platform/ios/Device.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "sim/Accelerometer.h"
 #include "sim/Clock.h"
 #include "sim/Device.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bolt/platform/ios/Device.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 
 namespace bolt {
 namespace device_text_fallback_test {

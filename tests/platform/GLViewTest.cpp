@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerTouch.h"
-#include "bolt/director/EventTouch.h"
-#include "bolt/director/IMEDelegate.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/director/events/EventTouch.h"
+#include "bolt/director/ime/IMEDelegate.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTDirectorCaller.h"

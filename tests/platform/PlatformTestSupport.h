@@ -14,7 +14,7 @@
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "sim/Clock.h"
 

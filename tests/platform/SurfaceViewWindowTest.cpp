@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerTouch.h"
-#include "bolt/director/IMEDelegate.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/director/ime/IMEDelegate.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "sim/GLSurface.h"

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "RendererTestSupport.h"
+#include "tests/renderer/RendererTestSupport.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/GL.h"
-#include "bolt/renderer/GLProgram.h"
+#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/BatchCommand.h"
-#include "bolt/renderer/CustomCommand.h"
-#include "bolt/renderer/GroupCommand.h"
-#include "bolt/renderer/QuadCommand.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureAtlas.h"
-#include "bolt/renderer/TrianglesCommand.h"
+#include "bolt/renderer/commands/BatchCommand.h"
+#include "bolt/renderer/commands/CustomCommand.h"
+#include "bolt/renderer/commands/GroupCommand.h"
+#include "bolt/renderer/commands/QuadCommand.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
+#include "bolt/renderer/commands/TrianglesCommand.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace bolt {

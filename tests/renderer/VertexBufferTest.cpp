@@ -4,7 +4,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/Primitive.h"
-#include "bolt/renderer/PrimitiveCommand.h"
+#include "bolt/renderer/commands/PrimitiveCommand.h"
 #include "bolt/renderer/VertexBuffer.h"
 #include "bolt/renderer/VertexData.h"
 #include "tests/renderer/RendererTestSupport.h"

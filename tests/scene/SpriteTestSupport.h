@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "tests/renderer/RendererTestSupport.h"

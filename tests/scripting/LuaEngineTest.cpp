@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "bolt/director/EventAcceleration.h"
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventMouse.h"
-#include "bolt/director/EventTouch.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventAcceleration.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventMouse.h"
+#include "bolt/director/events/EventTouch.h"
+#include "bolt/director/events/Touch.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

@@ -1,6 +1,6 @@
 #include "bolt/platform/ios/ApplicationProtocol.h"
 
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 
 namespace bolt {

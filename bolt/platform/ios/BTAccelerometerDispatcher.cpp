@@ -1,7 +1,7 @@
 #include "bolt/platform/ios/BTAccelerometerDispatcher.h"
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "sim/Accelerometer.h"
 #include "sim/RunLoop.h"

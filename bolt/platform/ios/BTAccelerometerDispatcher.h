@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "bolt/director/EventAcceleration.h"
+#include "bolt/director/events/EventAcceleration.h"
 
 namespace sim {
 class Accelerometer;

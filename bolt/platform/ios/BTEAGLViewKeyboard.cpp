@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/IMERouter.h"
+#include "bolt/director/ime/IMERouter.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLView.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "bolt/platform/ios/BTAccelerometerDispatcher.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "sim/Accelerometer.h"
 #include "sim/Device.h"
 

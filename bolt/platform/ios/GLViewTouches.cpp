@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventTouch.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventTouch.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/GLView.h"
 

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/Animation.h"
 #include "bolt/scene/sprites/Sprite.h"

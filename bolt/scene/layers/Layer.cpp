@@ -4,12 +4,12 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventAcceleration.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerAcceleration.h"
-#include "bolt/director/EventListenerKeyboard.h"
-#include "bolt/director/EventListenerTouch.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/events/EventAcceleration.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerAcceleration.h"
+#include "bolt/director/events/EventListenerKeyboard.h"
+#include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/platform/ios/Device.h"
 
 namespace bolt {

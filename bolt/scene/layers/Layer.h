@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "bolt/director/EventKeyboard.h"
+#include "bolt/director/events/EventKeyboard.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {

@@ -5,7 +5,7 @@
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/foundation/math/Vec3.h"
-#include "bolt/renderer/CustomCommand.h"
+#include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/scene/layers/Layer.h"
 #include "bolt/scene/sprites/TextureProtocol.h"
 

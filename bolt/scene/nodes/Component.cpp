@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 
 namespace bolt {
 

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/NodeHooks.h"
 #include "bolt/director/Scheduler.h"
-#include "bolt/director/ScriptEngineRegistry.h"
-#include "bolt/renderer/GLProgramState.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Component.h"

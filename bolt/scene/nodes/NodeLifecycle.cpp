@@ -1,6 +1,6 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/Node.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 

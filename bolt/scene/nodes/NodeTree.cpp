@@ -2,7 +2,7 @@
 #include <climits>
 #include <regex>
 
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"

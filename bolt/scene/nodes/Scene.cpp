@@ -5,8 +5,8 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/nodes/Camera.h"

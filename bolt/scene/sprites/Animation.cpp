@@ -4,8 +4,8 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureCache.h"
 
 namespace bolt {
 

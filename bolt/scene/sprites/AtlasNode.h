@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bolt/renderer/QuadCommand.h"
+#include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/TextureProtocol.h"
 

@@ -10,7 +10,7 @@
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/ColorTexVertex.h"
-#include "bolt/renderer/QuadCommand.h"
+#include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/TextureProtocol.h"
 

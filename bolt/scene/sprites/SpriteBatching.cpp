@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/TextureAtlas.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
 

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureCache.h"
 
 namespace bolt {
 

@@ -12,8 +12,8 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/GeometryText.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureCache.h"
 
 namespace bolt {
 

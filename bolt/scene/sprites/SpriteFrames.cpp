@@ -4,7 +4,7 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/sprites/Animation.h"
 #include "bolt/scene/sprites/AnimationCache.h"
 #include "bolt/scene/sprites/Sprite.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerCustom.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionAnimate.h"
 #include "bolt/scene/actions/ActionManager.h"

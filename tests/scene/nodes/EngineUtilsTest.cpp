@@ -10,7 +10,7 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/image/Image.h"
-#include "bolt/renderer/CustomCommand.h"
+#include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/scene/nodes/EngineUtils.h"
 #include "bolt/scene/nodes/Node.h"
 #include "tests/renderer/RendererTestSupport.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bolt/director/Scheduler.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/ActionManager.h"

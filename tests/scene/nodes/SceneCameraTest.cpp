@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bolt/renderer/CustomCommand.h"
+#include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"

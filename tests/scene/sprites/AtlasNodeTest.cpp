@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureAtlas.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/AtlasNode.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/TextureAtlas.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
 #include "bolt/scene/sprites/SpriteFrame.h"

@@ -6,7 +6,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/actions/ActionFlip.h"
 #include "bolt/scene/sprites/Animation.h"
 #include "bolt/scene/sprites/AnimationCache.h"

@@ -21,15 +21,15 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/ScriptEngineRegistry.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"

@@ -15,7 +15,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/scene/layers/Layer.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"

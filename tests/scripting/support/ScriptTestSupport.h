@@ -9,7 +9,7 @@
 #include <string>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionManager.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/manual/LuaNodeTouchApi.h"

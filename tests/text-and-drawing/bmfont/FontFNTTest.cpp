@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/BMFontConfiguration.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 #include "bolt/text-and-drawing/FontFNT.h"

@@ -6,7 +6,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Value.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 #include "bolt/text-and-drawing/FontCharMap.h"
 #include "tests/text-and-drawing/bmfont/FontFilesTestSupport.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerCustom.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
 #include "tests/text-and-drawing/fonts/FontTestSupport.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "bolt/director/EventCustom.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerCustom.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
 #include "bolt/foundation/TextUtils.h"
 #include "tests/text-and-drawing/fonts/FontTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/Font.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 #include "bolt/text-and-drawing/FontFreeType.h"

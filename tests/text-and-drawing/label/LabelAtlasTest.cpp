@@ -4,9 +4,9 @@
 
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Value.h"
-#include "bolt/renderer/Texture2D.h"
-#include "bolt/renderer/TextureAtlas.h"
-#include "bolt/renderer/TextureCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
+#include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/text-and-drawing/LabelAtlas.h"
 #include "tests/text-and-drawing/label/LabelTestSupport.h"

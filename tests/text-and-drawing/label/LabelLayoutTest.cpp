@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "bolt/renderer/TextureAtlas.h"
+#include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "tests/text-and-drawing/label/LabelTestSupport.h"

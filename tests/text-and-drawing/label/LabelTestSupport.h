@@ -11,7 +11,7 @@
 
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/platform/ios/Device.h"
-#include "bolt/renderer/Texture2D.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
 #include "bolt/text-and-drawing/FontFreeType.h"
 #include "bolt/text-and-drawing/Label.h"

@@ -32,7 +32,7 @@ extern "C" {
 #include "bolt/physics/PhysicsShapeMaterial.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/FontDefinition.h"
-#include "bolt/renderer/GLProgram.h"
+#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
 #include "bolt/text-and-drawing/TTFConfig.h"
 

@@ -3,8 +3,8 @@
 #include <new>
 #include <vector>
 
-#include "bolt/director/EventAcceleration.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventAcceleration.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "bolt/director/ScriptEngineProtocol.h"
+#include "bolt/director/script/ScriptEngineProtocol.h"
 #include "bolt/scripting/lua-bindings/manual/LuaStack.h"
 
 namespace bolt {

@@ -10,7 +10,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/manual/LuaStack.h"

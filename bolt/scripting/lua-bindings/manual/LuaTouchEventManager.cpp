@@ -5,9 +5,9 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/EventDispatcher.h"
-#include "bolt/director/EventListenerTouch.h"
-#include "bolt/director/Touch.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/EngineUtils.h"
 #include "bolt/scene/nodes/Scene.h"
 

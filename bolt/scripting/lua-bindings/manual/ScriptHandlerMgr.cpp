@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "bolt/director/ScriptEngineRegistry.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
 
 namespace bolt {

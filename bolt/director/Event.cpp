@@ -1,9 +1,0 @@
-#include "bolt/director/Event.h"
-
-namespace bolt {
-
-Event::Event(Type type) : _type(type) {}
-
-Event::~Event() = default;
-
-}  // namespace bolt

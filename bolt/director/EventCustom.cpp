@@ -1,7 +1,0 @@
-#include "bolt/director/EventCustom.h"
-
-namespace bolt {
-
-EventCustom::EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
-
-}  // namespace bolt

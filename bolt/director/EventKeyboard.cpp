@@ -1,8 +1,0 @@
-#include "bolt/director/EventKeyboard.h"
-
-namespace bolt {
-
-EventKeyboard::EventKeyboard(KeyCode keyCode, bool isPressed)
-    : Event(Type::KEYBOARD), _keyCode(keyCode), _isPressed(isPressed) {}
-
-}  // namespace bolt

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+#include "bolt/renderer/commands/RenderCommand.h"
+
+namespace bolt {
+
+// A command that draws itself with its own GL calls; the renderer flushes its batches first.
+class CustomCommand : public RenderCommand {
+public:
+    CustomCommand();
+    ~CustomCommand() override;
+
+    using RenderCommand::init;
+    // Only stores the order (a 2D command with depth untouched).
+    void init(float globalZOrder);
+
+    // Calls the draw callback when one is set.
+    void runCallback() const;
+
+    std::function<void()> func;
+};
+
+}  // namespace bolt

@@ -1,0 +1,338 @@
+#include "bolt/renderer/textures/TextureAtlas.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bolt/director/Configuration.h"
+#include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "sim/GLSurface.h"
+
+namespace bolt {
+
+namespace texture_atlas_detail {
+
+constexpr size_t kQuadBytes = sizeof(ColorTexQuad);
+constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
+
+// The OES entry points of the current context; null without one.
+const sim::GLExtensionFunctions* extensions() {
+    sim::GLSurface* surface = sim::GLSurface::current();
+    return surface ? &surface->extensions() : nullptr;
+}
+
+void setVertexLayout() {
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(ColorTexVertex),
+                          reinterpret_cast<const GLvoid*>(offsetof(ColorTexVertex, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
+                          sizeof(ColorTexVertex),
+                          reinterpret_cast<const GLvoid*>(offsetof(ColorTexVertex, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(ColorTexVertex),
+                          reinterpret_cast<const GLvoid*>(offsetof(ColorTexVertex, texCoords)));
+}
+
+}  // namespace texture_atlas_detail
+
+TextureAtlas::TextureAtlas() = default;
+
+TextureAtlas::~TextureAtlas() {
+    freeArrays();
+    if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
+    if (_vao) {
+        if (const sim::GLExtensionFunctions* ext = texture_atlas_detail::extensions()) {
+            ext->deleteVertexArrays(1, &_vao);
+        }
+        glstate::bindVertexArray(0);
+    }
+    if (_texture) _texture->release();
+    _texture = nullptr;
+}
+
+std::string TextureAtlas::getDescription() const {
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "<TextureAtlas | totalQuads = %d>", static_cast<int>(_totalQuads));
+    return buffer;
+}
+
+void TextureAtlas::freeArrays() {
+    std::free(_quads);
+    std::free(_indices);
+    _quads = nullptr;
+    _indices = nullptr;
+}
+
+bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
+    using namespace texture_atlas_detail;
+    // Beyond this the 16-bit index pattern wraps round and would draw the first quads again.
+    if (capacity < 0 || capacity > MAX_QUADS) {
+        printLog("TextureAtlas: a capacity of %lld quads is outside 0 to %lld",
+                 static_cast<long long>(capacity), static_cast<long long>(MAX_QUADS));
+        return false;
+    }
+    _totalQuads = 0;
+    _capacity = capacity;
+    if (texture) texture->retain();
+    if (_texture) _texture->release();
+    _texture = texture;
+
+    freeArrays();
+    _quads = static_cast<ColorTexQuad*>(std::malloc(size_t(capacity) * kQuadBytes));
+    _indices = static_cast<GLushort*>(std::malloc(size_t(capacity) * kIndexBytesPerQuad));
+    if ((!_quads || !_indices) && capacity > 0) {
+        freeArrays();
+        if (_texture) _texture->release();
+        _texture = nullptr;
+        _capacity = 0;
+        printLog("TextureAtlas: out of memory for %lld quads", static_cast<long long>(capacity));
+        return false;
+    }
+    if (_quads) std::memset(static_cast<void*>(_quads), 0, size_t(capacity) * kQuadBytes);
+    if (_indices) std::memset(_indices, 0, size_t(capacity) * kIndexBytesPerQuad);
+    fillIndices();
+
+    // Prepared again: the GL objects of the first preparation go first.
+    if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
+    _buffersVBO[0] = _buffersVBO[1] = 0;
+    if (_vao) {
+        if (const sim::GLExtensionFunctions* ext = extensions()) ext->deleteVertexArrays(1, &_vao);
+        glstate::bindVertexArray(0);
+        _vao = 0;
+    }
+
+    const sim::GLExtensionFunctions* ext = extensions();
+    _useVAO = Configuration::getInstance()->hasVertexArrayObjects() && ext && ext->hasVertexArrayObjects();
+    if (_useVAO) {
+        setupVertexArray();
+    } else {
+        glGenBuffers(2, _buffersVBO);
+        uploadBuffers();
+    }
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::fillIndices() {
+    for (int64_t i = 0; i < _capacity; ++i) {
+        const GLushort base = static_cast<GLushort>(i * 4);
+        GLushort* six = _indices + i * 6;
+        six[0] = base;
+        six[1] = base + 1;
+        six[2] = base + 2;
+        six[3] = base + 3;
+        six[4] = base + 2;
+        six[5] = base + 1;
+    }
+}
+
+void TextureAtlas::setupVertexArray() {
+    using namespace texture_atlas_detail;
+    const sim::GLExtensionFunctions* ext = extensions();
+    ext->genVertexArrays(1, &_vao);
+    glstate::bindVertexArray(_vao);
+
+    glGenBuffers(2, _buffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), _quads, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    setVertexLayout();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad), _indices,
+                 GL_STATIC_DRAW);
+
+    glstate::bindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::uploadBuffers() {
+    using namespace texture_atlas_detail;
+    glstate::bindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), _quads, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad), _indices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::setTexture(Texture2D* texture) {
+    if (texture) texture->retain();
+    if (_texture) _texture->release();
+    _texture = texture;
+}
+
+ColorTexQuad* TextureAtlas::editQuads() {
+    _dirty = true;
+    return _quads;
+}
+
+void TextureAtlas::setQuadAt(const ColorTexQuad& quad, int64_t index) {
+    _quads[index] = quad;
+    if (index + 1 > _totalQuads) _totalQuads = index + 1;
+    _dirty = true;
+}
+
+void TextureAtlas::insertQuadAt(const ColorTexQuad& quad, int64_t index) {
+    ++_totalQuads;
+    const int64_t after = _totalQuads - 1 - index;
+    if (after > 0) std::memmove(_quads + index + 1, _quads + index, size_t(after) * sizeof(ColorTexQuad));
+    _quads[index] = quad;
+    _dirty = true;
+}
+
+void TextureAtlas::removeQuadAt(int64_t index) {
+    const int64_t after = _totalQuads - 1 - index;
+    if (after > 0) std::memmove(_quads + index, _quads + index + 1, size_t(after) * sizeof(ColorTexQuad));
+    --_totalQuads;
+    _dirty = true;
+}
+
+void TextureAtlas::removeQuadRange(int64_t start, int64_t amount) {
+    const int64_t after = _totalQuads - (start + amount);
+    if (after > 0)
+        std::memmove(_quads + start, _quads + start + amount, size_t(after) * sizeof(ColorTexQuad));
+    _totalQuads -= amount;
+    _dirty = true;
+}
+
+bool TextureAtlas::setCapacity(int64_t newCapacity) {
+    using namespace texture_atlas_detail;
+    if (newCapacity == _capacity) return true;
+    if (newCapacity < 0 || newCapacity > MAX_QUADS) {
+        printLog("TextureAtlas: a capacity of %lld quads is outside 0 to %lld",
+                 static_cast<long long>(newCapacity), static_cast<long long>(MAX_QUADS));
+        return false;
+    }
+    const int64_t oldCapacity = _capacity;
+    if (_totalQuads > newCapacity) _totalQuads = newCapacity;
+
+    // realloc of 0 bytes may free the block and answer null; keep at least one byte.
+    const size_t quadBytes = size_t(newCapacity) * kQuadBytes;
+    const size_t indexBytes = size_t(newCapacity) * kIndexBytesPerQuad;
+    auto* quads = static_cast<ColorTexQuad*>(std::realloc(_quads, quadBytes ? quadBytes : 1));
+    if (quads) _quads = quads;
+    auto* indices = static_cast<GLushort*>(std::realloc(_indices, indexBytes ? indexBytes : 1));
+    if (indices) _indices = indices;
+    if (!quads || !indices) {
+        freeArrays();
+        _capacity = 0;
+        _totalQuads = 0;
+        printLog("TextureAtlas: out of memory resizing to %lld quads", static_cast<long long>(newCapacity));
+        return false;
+    }
+    if (newCapacity > oldCapacity) {
+        std::memset(static_cast<void*>(_quads + oldCapacity), 0,
+                    size_t(newCapacity - oldCapacity) * kQuadBytes);
+    }
+    _capacity = newCapacity;
+    fillIndices();
+    uploadBuffers();
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::moveQuadRange(int64_t oldIndex, int64_t amount, int64_t newIndex) {
+    if (oldIndex == newIndex || amount <= 0) return;
+    const size_t runBytes = size_t(amount) * sizeof(ColorTexQuad);
+    auto* run = static_cast<ColorTexQuad*>(std::malloc(runBytes));
+    if (!run) {
+        printLog("TextureAtlas: out of memory moving %lld quads", static_cast<long long>(amount));
+        return;
+    }
+    std::memcpy(run, _quads + oldIndex, runBytes);
+    if (newIndex < oldIndex) {
+        std::memmove(_quads + newIndex + amount, _quads + newIndex,
+                     size_t(oldIndex - newIndex) * sizeof(ColorTexQuad));
+    } else {
+        std::memmove(_quads + oldIndex, _quads + oldIndex + amount,
+                     size_t(newIndex - oldIndex) * sizeof(ColorTexQuad));
+    }
+    std::memcpy(_quads + newIndex, run, runBytes);
+    std::free(run);
+    _dirty = true;
+}
+
+void TextureAtlas::shiftQuadsFrom(int64_t oldIndex, int64_t newIndex) {
+    const int64_t amount = _totalQuads - oldIndex;
+    if (amount <= 0 || oldIndex == newIndex) return;
+    std::memmove(_quads + newIndex, _quads + oldIndex, size_t(amount) * sizeof(ColorTexQuad));
+}
+
+void TextureAtlas::zeroQuads(int64_t start, int64_t amount) {
+    if (amount <= 0) return;
+    std::memset(static_cast<void*>(_quads + start), 0, size_t(amount) * sizeof(ColorTexQuad));
+}
+
+void TextureAtlas::uploadDirtyQuads() {
+    using namespace texture_atlas_detail;
+    const size_t usedBytes = size_t(_totalQuads) * kQuadBytes;
+    const sim::GLExtensionFunctions* ext = extensions();
+    // Orphaning first lets the driver hand us fresh storage instead of waiting for earlier draws.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), nullptr, GL_DYNAMIC_DRAW);
+    void* mapped = (ext && ext->hasMapBuffer() && usedBytes > 0)
+                       ? ext->mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+                       : nullptr;
+    if (mapped) {
+        std::memcpy(mapped, _quads, usedBytes);
+        ext->unmapBuffer(GL_ARRAY_BUFFER);
+    } else if (usedBytes > 0) {
+        // Drivers without buffer mapping take the quads directly.
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(usedBytes), _quads);
+    }
+}
+
+void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start) {
+    using namespace texture_atlas_detail;
+    if (numberOfQuads <= 0 || !_quads) return;
+    // GL would read indices past the end of the index buffer.
+    if (start < 0 || start + numberOfQuads > _capacity) {
+        printLog("TextureAtlas: quads %lld to %lld are outside the capacity of %lld",
+                 static_cast<long long>(start), static_cast<long long>(start + numberOfQuads - 1),
+                 static_cast<long long>(_capacity));
+        return;
+    }
+
+    glstate::bindTexture(_texture ? _texture->getName() : 0);
+
+    const GLvoid* firstIndex = reinterpret_cast<const GLvoid*>(size_t(start) * kIndexBytesPerQuad);
+    const GLsizei indexCount = GLsizei(numberOfQuads * 6);
+    if (_useVAO) {
+        if (_dirty) {
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            uploadDirtyQuads();
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            _dirty = false;
+        }
+        glstate::bindVertexArray(_vao);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+        glstate::bindVertexArray(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        if (_dirty) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(_totalQuads) * kQuadBytes), _quads);
+            _dirty = false;
+        }
+        glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+
+    Director* director = Director::getInstance();
+    if (Renderer* renderer = director ? director->getRenderer() : nullptr) {
+        renderer->addDrawStats(1, indexCount);
+    }
+}
+
+}  // namespace bolt
