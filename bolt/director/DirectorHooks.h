@@ -93,7 +93,7 @@ struct StatsLabelHooks {
     void (*discardDigitTexture)(TextureCache*) = nullptr;
 };
 
-// The debug console. Its log forwarding must be installed by the console itself (a log sink), so
+// The debug console. Its log forwarding must be installed by the console itself (a log listener), so
 // that logging from any thread never reaches for the director.
 struct ConsoleHooks {
     Console* (*create)() = nullptr;  // owned by the director until destroy

@@ -11,6 +11,7 @@
 #include "sim/Keyboard.h"
 #include "sim/SurfaceView.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/SlantedTriangleProgram.h"
 
 namespace bolt {
 namespace eaglview_surface_test {
@@ -145,25 +146,7 @@ TEST_F(BTEAGLViewSurfaceTest, TheTextInputProtocolAnswersNothingButTheCaret) {
 void drawSlantedTriangle(BTEAGLView* view) {
     sim::GLSurface* surface = view->context();
     ASSERT_TRUE(surface->makeCurrent());
-    auto compile = [](GLenum type, const char* source) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        return shader;
-    };
-    const GLuint vs = compile(GL_VERTEX_SHADER,
-                              "attribute vec2 a_position;\n"
-                              "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n");
-    const GLuint fs = compile(GL_FRAGMENT_SHADER,
-                              "precision mediump float;\n"
-                              "void main() { gl_FragColor = vec4(1.0); }\n");
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_position");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    const GLuint program = bolt_test_support::slantedTriangleProgram();
 
     glBindFramebuffer(GL_FRAMEBUFFER, surface->defaultFramebuffer());
     glViewport(0, 0, surface->width(), surface->height());

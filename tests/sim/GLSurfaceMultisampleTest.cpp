@@ -5,32 +5,15 @@
 #include <vector>
 
 #include "sim/GLSurface.h"
+#include "tests/support/SlantedTriangleProgram.h"
 
 namespace sim_glsurface_multisample_test {
 
-GLuint compile(GLenum type, const char* source) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
 
 // Draws a white triangle whose long edge is a slanted line over black, through the stencil
 // buffer, so that a drawable without a working stencil attachment stays black.
 void drawSlantedTriangle(int width, int height) {
-    const GLuint vs = compile(GL_VERTEX_SHADER,
-                              "attribute vec2 a_position;\n"
-                              "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n");
-    const GLuint fs = compile(GL_FRAGMENT_SHADER,
-                              "precision mediump float;\n"
-                              "void main() { gl_FragColor = vec4(1.0); }\n");
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_position");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    const GLuint program = bolt_test_support::slantedTriangleProgram();
 
     glViewport(0, 0, width, height);
     glClearColor(0, 0, 0, 1);

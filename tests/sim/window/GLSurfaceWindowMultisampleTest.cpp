@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/GLSurface.h"
+#include "tests/support/SlantedTriangleProgram.h"
 #include "tests/support/PrivateXServer.h"
 
 // Last: Xlib defines macros that other headers do not expect.
@@ -27,28 +28,7 @@ protected:
 };
 bolt_test_support::PrivateXServer* GLSurfaceWindowMultisample::server = nullptr;
 
-GLuint slantedTriangleProgram() {
-    auto compile = [](GLenum type, const char* source) {
-        GLuint shader = glCreateShader(type);
-        glShaderSource(shader, 1, &source, nullptr);
-        glCompileShader(shader);
-        return shader;
-    };
-    const GLuint vs = compile(GL_VERTEX_SHADER,
-                              "attribute vec2 a_position;\n"
-                              "void main() { gl_Position = vec4(a_position, 0.0, 1.0); }\n");
-    const GLuint fs = compile(GL_FRAGMENT_SHADER,
-                              "precision mediump float;\n"
-                              "void main() { gl_FragColor = vec4(1.0); }\n");
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_position");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    return program;
-}
+using bolt_test_support::slantedTriangleProgram;
 
 // A window asked for samples gets a multisampled config; its slanted edges are anti-aliased.
 TEST_F(GLSurfaceWindowMultisample, AWindowAskedForSamplesDrawsAntiAliasedEdges) {
