@@ -4,12 +4,19 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/scene/nodes/Scene.h"
+#include "bolt/text-and-drawing/LabelAtlas.h"
 
 namespace mirbolt {
+
+AppDelegate::AppDelegate(DemoReport* report) : _demo(report) {
+    bolt::LabelAtlas::installDirectorHooks();
+}
 
 bool AppDelegate::onLaunchFinished() {
     bolt::Director* director = bolt::Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
+    // The frame rate, draw calls and vertices at the bottom left.
+    director->setDisplayStats(true);
     bolt::Scene* scene = _demo.createOrbitScene();
     if (!scene) {
         BOLT_LOG_ERROR("mirbolt: the demo scene could not be made");

@@ -9,9 +9,11 @@ namespace mirbolt {
 // starts the native demo.
 class AppDelegate : public bolt::Application {
 public:
-    explicit AppDelegate(DemoReport* report) : _demo(report) {}
+    // Installs the text library's statistics labels, so they are ready when the director takes
+    // its view.
+    explicit AppDelegate(DemoReport* report);
 
-    // 60 frames a second, then the first scene.
+    // 60 frames a second with the statistics shown, then the first scene.
     bool onLaunchFinished() override;
     void onEnterBackground() override;
     void onEnterForeground() override;

@@ -1,13 +1,16 @@
 #include "DemoNodes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/BlendFunc.h"
+#include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
-#include "bolt/renderer/Renderer.h"
+#include "bolt/text-and-drawing/Label.h"
 
 namespace mirbolt {
 
@@ -160,6 +163,60 @@ void PolygonNode::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, ui
     _command.init(getGlobalZOrder(), _texture->getName(), getGLProgramState(),
                   bolt::BlendFunc::ALPHA_NON_PREMULTIPLIED, triangles, transform, flags);
     renderer->queueCommand(&_command);
+}
+
+// ---- ScoreCounter ----
+
+ScoreCounter* ScoreCounter::create(const std::string& bmfontFile, int* score) {
+    auto* node = new (std::nothrow) ScoreCounter();
+    if (node && node->init(bmfontFile, score)) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+std::string ScoreCounter::textFor(int score) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Score %05d", score);
+    return text;
+}
+
+bool ScoreCounter::init(const std::string& bmfontFile, int* score) {
+    if (!score) return false;
+    _score = score;
+    _label = bolt::Label::createWithBMFont(bmfontFile, textFor(*score));
+    if (!_label) return false;
+    _shown = *score;
+    _label->setAnchorPoint(bolt::Vec2(1.0f, 0.0f));
+    addChild(_label);
+    return true;
+}
+
+void ScoreCounter::onEnter() {
+    Node::onEnter();
+    scheduleUpdate();
+}
+
+void ScoreCounter::onExit() {
+    unscheduleUpdate();
+    Node::onExit();
+}
+
+void ScoreCounter::update(float delta) {
+    if (!(delta > 0.0f)) return;
+    _sinceStep += delta;
+    if (_sinceStep >= kStepSeconds) {
+        // A stalled frame counts its whole time, in whole steps.
+        const float steps = std::floor(_sinceStep / kStepSeconds);
+        _sinceStep -= steps * kStepSeconds;
+        *_score += static_cast<int>(std::min(steps, 1000.0f)) * kPointsPerStep;
+    }
+    if (*_score != _shown) {
+        _shown = *_score;
+        _label->setString(textFor(_shown));
+    }
 }
 
 }  // namespace mirbolt

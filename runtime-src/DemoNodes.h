@@ -4,13 +4,18 @@
 // straight through the renderer: one quad command, or one triangles command.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "bolt/renderer/ColorTexVertex.h"
 #include "bolt/renderer/commands/QuadCommand.h"
-#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/commands/TrianglesCommand.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+class Label;
+}  // namespace bolt
 
 namespace mirbolt {
 
@@ -56,6 +61,34 @@ protected:
     std::vector<bolt::ColorTexVertex> _vertices;
     std::vector<uint16_t> _indices;
     bolt::TriangleBatchCommand _command;
+};
+
+// The demo's score in a bitmap-font label: "Score " and the score, refreshed from `score` each frame
+// the score has changed. While it runs, the score gains `pointsPerStep` every `stepSeconds` of game
+// time. The node's position is the text's bottom-right corner.
+class ScoreCounter : public bolt::Node {
+public:
+    static constexpr float kStepSeconds = 0.1f;
+    static constexpr int kPointsPerStep = 10;
+
+    // Null when the font cannot be used. `score` must outlive the node.
+    static ScoreCounter* create(const std::string& bmfontFile, int* score);
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float delta) override;
+
+    bolt::Label* getLabel() const { return _label; }
+    static std::string textFor(int score);
+
+protected:
+    ScoreCounter() = default;
+    bool init(const std::string& bmfontFile, int* score);
+
+    bolt::Label* _label = nullptr;  // a child
+    int* _score = nullptr;
+    int _shown = -1;
+    float _sinceStep = 0.0f;
 };
 
 }  // namespace mirbolt

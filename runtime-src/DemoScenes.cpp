@@ -17,6 +17,7 @@
 #include "bolt/scene/actions/Sequence.h"
 #include "bolt/scene/actions/Spawn.h"
 #include "bolt/scene/nodes/Scene.h"
+#include "bolt/text-and-drawing/Label.h"
 
 namespace mirbolt {
 
@@ -67,6 +68,39 @@ bolt::Vec2 DemoScenes::firstTileCentre() {
     return demo_scenes_detail::tileCentre(0, 0);
 }
 
+bolt::Vec2 DemoScenes::titleCentre() {
+    return bolt::Vec2(kDesignWidth / 2, kDesignHeight - 36);
+}
+
+bolt::Vec2 DemoScenes::scoreCorner() {
+    return bolt::Vec2(kDesignWidth - 20, 14);
+}
+
+void DemoScenes::addText(bolt::Scene* scene) {
+    using namespace bolt;
+    // Above everything the scene draws.
+    constexpr int kTextZ = 10;
+    Label* title = Label::createWithTTF(TTFConfig(kTitleFont, kTitleSize), kTitle, TextHAlignment::CENTER);
+    if (title) {
+        title->setTextColor(Color4B::WHITE);
+        title->enableOutline(Color4B(20, 24, 60, 255), kTitleOutline);
+        title->setPosition(titleCentre());
+        title->setName("title");
+        scene->addChild(title, kTextZ);
+    } else {
+        BOLT_LOG_WARN("mirbolt: the title font %s cannot be used", kTitleFont);
+    }
+    ScoreCounter* counter = ScoreCounter::create(kScoreFont, &_report->score);
+    if (counter) {
+        counter->getLabel()->setColor(Color3B(255, 220, 60));
+        counter->setPosition(scoreCorner());
+        counter->setName("score");
+        scene->addChild(counter, kTextZ);
+    } else {
+        BOLT_LOG_WARN("mirbolt: the score font %s cannot be used", kScoreFont);
+    }
+}
+
 bolt::Scene* DemoScenes::createOrbitScene() {
     using namespace bolt;
     Texture2D* checker = makeCheckerTexture(64, 8);
@@ -101,6 +135,7 @@ bolt::Scene* DemoScenes::createOrbitScene() {
     auto* back = EaseSineInOut::create(MoveBy::create(0.6f, Vec2(-600, 0)));
     slider->runAction(RepeatForever::create(Sequence::create(there, back, nullptr)));
     scene->addChild(slider, 1);
+    addText(scene);
 
     DemoReport* report = _report;
     DemoScenes* self = this;
@@ -145,6 +180,7 @@ bolt::Scene* DemoScenes::createGridScene() {
                 const Size size = tile->getContentSize();
                 if (local.x < 0 || local.y < 0 || local.x > size.width || local.y > size.height) return false;
                 ++report->tilesHit;
+                report->score += kPointsPerTile;
                 const Color3B colour = tile->getColor();
                 tile->runAction(Spawn::create(
                     Sequence::create(ScaleTo::create(0.1f, 1.35f), ScaleTo::create(0.2f, 1.0f), nullptr),
@@ -157,6 +193,7 @@ bolt::Scene* DemoScenes::createGridScene() {
             dispatcher->addEventListenerWithSceneGraphPriority(listener, tile);
         }
     }
+    addText(scene);
     return scene;
 }
 

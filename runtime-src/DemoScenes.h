@@ -21,6 +21,8 @@ struct DemoReport {
     int sceneSwitches = 0;
     int tilesHit = 0;
     int touchesEnded = 0;
+    // The score the counter shows: points for time spent in the demo and for every tile hit.
+    int score = 0;
 };
 
 class DemoScenes {
@@ -29,6 +31,17 @@ public:
     static constexpr float kDesignHeight = 640.0f;
     // The orbit scene gives way to the grid after this long.
     static constexpr float kOrbitSeconds = 1.2f;
+    // Every scene shows the title (an outline font with an outline) at the top and the score counter
+    // (a bitmap font) at the bottom right. Both files are in the bundle.
+    static constexpr const char* kTitleFont = "fonts/DejaVuSans-Bold.ttf";
+    static constexpr const char* kScoreFont = "fonts/score.fnt";
+    static constexpr const char* kTitle = "Mirbolt";
+    static constexpr int kTitleSize = 40;
+    static constexpr int kTitleOutline = 3;
+    static constexpr int kPointsPerTile = 100;
+    // Where they are drawn, in design points: the title's centre, the counter's bottom-right corner.
+    static bolt::Vec2 titleCentre();
+    static bolt::Vec2 scoreCorner();
 
     explicit DemoScenes(DemoReport* report) : _report(report) {}
 
@@ -40,7 +53,8 @@ public:
     static bolt::Vec2 firstTileCentre();
 
 private:
-    bool makeTextures();
+    // The title and the counter over the scene; a font that cannot be used leaves its text out.
+    void addText(bolt::Scene* scene);
 
     DemoReport* _report;
 };

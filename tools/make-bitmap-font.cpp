@@ -65,7 +65,8 @@ void makeLetterImages(Letter& letter, const unsigned char* glyph, int glyphWidth
                     const int sy = y + dy;
                     if (dx * dx + dy * dy > border * border + border) continue;
                     if (sx < 0 || sy < 0 || sx >= letter.width || sy >= letter.height) continue;
-                    grown = std::max<int>(grown, letter.coverage[static_cast<std::size_t>(sy) * letter.width + sx]);
+                    grown = std::max<int>(grown,
+                                          letter.coverage[static_cast<std::size_t>(sy) * letter.width + sx]);
                 }
             }
             letter.border[static_cast<std::size_t>(y) * letter.width + x] = static_cast<unsigned char>(grown);
@@ -129,7 +130,8 @@ int run(int argc, char** argv) {
     }
     std::vector<Letter*> order;
     for (Letter& letter : letters) order.push_back(&letter);
-    std::stable_sort(order.begin(), order.end(), [](const Letter* a, const Letter* b) { return a->height > b->height; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Letter* a, const Letter* b) { return a->height > b->height; });
     int penX = kSpacing;
     int penY = kSpacing;
     int rowHeight = 0;
@@ -177,10 +179,11 @@ int run(int argc, char** argv) {
 
     std::string text;
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "info face=\"%s\" size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
-                  "padding=0,0,0,0 spacing=%d,%d\n",
-                  name.c_str(), size, kSpacing, kSpacing);
+    std::snprintf(
+        line, sizeof line,
+        "info face=\"%s\" size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+        "padding=0,0,0,0 spacing=%d,%d\n",
+        name.c_str(), size, kSpacing, kSpacing);
     text += line;
     std::snprintf(line, sizeof line, "common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n",
                   lineHeight, ascender, kPageWidth, pageHeight);
@@ -188,10 +191,11 @@ int run(int argc, char** argv) {
     text += "page id=0 file=\"" + pageName + "\"\n";
     text += "chars count=" + std::to_string(letters.size()) + "\n";
     for (const Letter& letter : letters) {
-        std::snprintf(line, sizeof line,
-                      "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n",
-                      letter.id, letter.x, letter.y, letter.width, letter.height, letter.xOffset, letter.yOffset,
-                      letter.xAdvance);
+        std::snprintf(
+            line, sizeof line,
+            "char id=%d x=%d y=%d width=%d height=%d xoffset=%d yoffset=%d xadvance=%d page=0 chnl=15\n",
+            letter.id, letter.x, letter.y, letter.width, letter.height, letter.xOffset, letter.yOffset,
+            letter.xAdvance);
         text += line;
     }
     std::vector<std::string> kernings;

@@ -29,7 +29,8 @@ public:
 
     // False when the font cannot be read (the label is then back on the system font).
     bool initWithString(const std::string& text, const std::string& bmfontFile, float width = 0.0f,
-                        TextHAlignment alignment = TextHAlignment::LEFT, const Vec2& imageOffset = Vec2::ZERO);
+                        TextHAlignment alignment = TextHAlignment::LEFT,
+                        const Vec2& imageOffset = Vec2::ZERO);
 
     void setString(const std::string& text) override;
     const std::string& getString() const override;

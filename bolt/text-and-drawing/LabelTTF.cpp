@@ -57,7 +57,8 @@ bool LabelTTF::initWithString(const std::string& text, const std::string& fontNa
     return true;
 }
 
-bool LabelTTF::initWithStringAndTextDefinition(const std::string& text, const FontDefinition& textDefinition) {
+bool LabelTTF::initWithStringAndTextDefinition(const std::string& text,
+                                               const FontDefinition& textDefinition) {
     if (!_renderLabel) return true;
     _renderLabel->applyFontDefinition(textDefinition);
     _renderLabel->setString(text);

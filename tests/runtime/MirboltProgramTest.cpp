@@ -121,7 +121,8 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
         ASSERT_EQ(image->getWidth(), 960);
         ASSERT_EQ(image->getHeight(), 640);
         ASSERT_EQ(image->getDataLen(), 960 * 640 * 4);
-        for (const auto& corner : {Pixel{4, 4, 0}, Pixel{955, 4, 0}, Pixel{4, 635, 0}, Pixel{955, 635, 0}})
+        // The bottom-left corner holds the statistics, so the left edge is read above them.
+        for (const auto& corner : {Pixel{4, 4, 0}, Pixel{955, 4, 0}, Pixel{4, 540, 0}, Pixel{955, 635, 0}})
             EXPECT_EQ(dominant(pixelAt(*image, corner.r, corner.g)), c.background);
         if (c.frames == 60) {
             // The turning sun's centre.
@@ -135,6 +136,61 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
         }
         image->release();
     }
+}
+
+// Pixels of the frame (x and y from the top left, inclusive) for which the test holds.
+template <typename Test>
+int countPixels(const Image& image, int left, int top, int right, int bottom, Test test) {
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (test(pixelAt(image, x, y))) ++count;
+    return count;
+}
+
+// The text over both scenes: the title in white with its dark outline at the top centre, the score
+// in yellow at the bottom right (a different score later in the run), and the director's white
+// statistics at the bottom left. Nothing else on either scene is white or that yellow there.
+TEST_F(MirboltProgramTest, TheTitleScoreAndStatisticsShow) {
+    const auto white = [](const Pixel& p) { return p.r > 220 && p.g > 220 && p.b > 220; };
+    const auto outline = [](const Pixel& p) { return p.r < 35 && p.g < 35 && p.b < 75; };
+    const auto yellow = [](const Pixel& p) { return p.r > 200 && p.g > 170 && p.b < 120; };
+    std::vector<std::vector<bool>> scores;
+    for (int frames : {60, 100}) {
+        SCOPED_TRACE(frames);
+        const std::string shot = dir + "/text" + std::to_string(frames) + ".png";
+        const ProgramRun r =
+            run("--frames " + std::to_string(frames) + " --screen=320x480 --scale=2 --screenshot " + shot);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        Image* image = new Image();
+        ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
+        ASSERT_EQ(image->getWidth(), 960);
+        ASSERT_EQ(image->getHeight(), 640);
+
+        // The title, centred 36 points below the top edge.
+        EXPECT_GT(countPixels(*image, 360, 8, 600, 64, white), 400);
+        EXPECT_GT(countPixels(*image, 360, 8, 600, 64, outline), 150);
+        EXPECT_EQ(countPixels(*image, 0, 8, 340, 64, white), 0) << "the title is centred";
+        EXPECT_EQ(countPixels(*image, 620, 8, 959, 64, white), 0) << "the title is centred";
+
+        // The score: its text ends 20 points from the right edge, on a line 14 points up.
+        EXPECT_GT(countPixels(*image, 680, 580, 945, 630, yellow), 400);
+        EXPECT_EQ(countPixels(*image, 946, 560, 959, 639, yellow), 0) << "the score is right-aligned";
+        std::vector<bool> score;
+        for (int y = 580; y <= 630; ++y)
+            for (int x = 680; x <= 945; ++x) score.push_back(yellow(pixelAt(*image, x, y)));
+        scores.push_back(score);
+
+        // The statistics: three lines of white dots in the bottom-left corner.
+        EXPECT_GT(countPixels(*image, 0, 560, 200, 639, white), 300);
+        EXPECT_EQ(countPixels(*image, 0, 400, 200, 520, white), 0) << "the statistics stay in the corner";
+        image->release();
+    }
+    ASSERT_EQ(scores.size(), 2u);
+    int changed = 0;
+    for (std::size_t i = 0; i < scores[0].size(); ++i) changed += scores[0][i] != scores[1][i];
+    EXPECT_GT(changed, 100) << "the score counter did not change";
 }
 
 // The scripted tap follows the frames, not the time since the program started: a slow launch
