@@ -14,13 +14,16 @@ namespace bolt {
 namespace label_stats_detail {
 
 // The statistics texts ("12.3 / 0.016", "GL calls:   12", "GL verts:  345") drawn in a 5 x 7 dot
-// font, each dot 2 x 4 pixels, in 12 x 32 cells. Sixteen rows of sixteen cells cover every byte a
+// font, each dot 2 x 3 pixels, at the foot of 12 x 32 cells: the director sets the lines 22 points
+// apart, so a glyph stays under 22 pixels tall and the lines never run into each other. Sixteen rows of sixteen cells cover every byte a
 // text may hold, so a character without a glyph (the space wraps to cell 242) shows an empty cell
 // rather than whatever lies past the image.
 constexpr int kCellWidth = 12;
 constexpr int kCellHeight = 32;
 constexpr int kCellsPerRow = 16;
 constexpr int kFirstChar = '.';
+constexpr int kDotHeight = 3;
+constexpr int kGlyphTop = kCellHeight - 2 - 7 * kDotHeight;
 
 struct Glyph {
     char character;
@@ -50,14 +53,14 @@ std::vector<unsigned char> drawDigits(int& width, int& height) {
     for (const Glyph& glyph : kGlyphs) {
         const int cell = static_cast<unsigned char>(glyph.character - kFirstChar);
         const int cellX = (cell % kCellsPerRow) * kCellWidth + 1;
-        const int cellY = (cell / kCellsPerRow) * kCellHeight + 2;
+        const int cellY = (cell / kCellsPerRow) * kCellHeight + kGlyphTop;
         for (int row = 0; row < 7; ++row) {
             for (int dot = 0; dot < 5; ++dot) {
                 if (!(glyph.rows[row] & (0x10 >> dot))) continue;
-                for (int y = 0; y < 4; ++y) {
+                for (int y = 0; y < kDotHeight; ++y) {
                     for (int x = 0; x < 2; ++x) {
                         const size_t at =
-                            (static_cast<size_t>(cellY + row * 4 + y) * width + cellX + dot * 2 + x) * 4;
+                            (static_cast<size_t>(cellY + row * kDotHeight + y) * width + cellX + dot * 2 + x) * 4;
                         rgba[at] = rgba[at + 1] = rgba[at + 2] = rgba[at + 3] = 255;
                     }
                 }

@@ -98,10 +98,11 @@ TEST_F(LabelAtlasTest, StatisticsLabelsDrawTheirTextsFromTheLibrarysOwnDigits) {
     renderer->clearFrame();
     hooks.visit(label, renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY);
     renderer->drawAllQueues();
-    // "1": a 2-pixel stem at dot column 2 of the cell (x 5-6), from 2 to 30 pixels below the top.
+    // "1": a 2-pixel stem at dot column 2 of the cell (x 5-6), 21 pixels tall and standing 2 pixels
+    // above the foot of the cell, so lines 22 pixels apart never touch.
     const PixelBox lit = litBox();
-    EXPECT_EQ(lit.top, 100 + 32 - 2 - 1);
-    EXPECT_EQ(lit.bottom, 100 + 32 - 2 - 28);
+    EXPECT_EQ(lit.top, 100 + 2 + 21 - 1);
+    EXPECT_EQ(lit.bottom, 100 + 2);
     EXPECT_TRUE(renderer_test::colorNear(at(105, 115), renderer_test::kWhite));
     EXPECT_TRUE(renderer_test::colorNear(at(103, 112), renderer_test::kBlack));
 
