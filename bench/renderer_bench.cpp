@@ -14,11 +14,11 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/renderer/GL.h"
+#include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
-#include "bolt/renderer/GLStateCache.h"
-#include "bolt/renderer/commands/QuadCommand.h"
-#include "bolt/renderer/Renderer.h"
 #include "sim/GLSurface.h"
 
 namespace bolt {

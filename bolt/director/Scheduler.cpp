@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "bolt/director/script/ScriptHandlerEntry.h"
 #include "bolt/director/Timer.h"
+#include "bolt/director/script/ScriptHandlerEntry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefArray.h"
 

@@ -73,7 +73,8 @@ void addLogListener(LogListener* listener) {
     if (!listener) return;
     std::lock_guard<std::mutex> lock(log_detail::state().mutex);
     auto& listeners = log_detail::state().listeners;
-    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+    if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
 }
 
 void removeLogListener(LogListener* listener) {

@@ -15,9 +15,9 @@ namespace label_stats_detail {
 
 // The statistics texts ("12.3 / 0.016", "GL calls:   12", "GL verts:  345") drawn in a 5 x 7 dot
 // font, each dot 2 x 3 pixels, at the foot of 12 x 32 cells: the director sets the lines 22 points
-// apart, so a glyph stays under 22 pixels tall and the lines never run into each other. Sixteen rows of sixteen cells cover every byte a
-// text may hold, so a character without a glyph (the space wraps to cell 242) shows an empty cell
-// rather than whatever lies past the image.
+// apart, so a glyph stays under 22 pixels tall and the lines never run into each other. Sixteen rows of
+// sixteen cells cover every byte a text may hold, so a character without a glyph (the space wraps to cell
+// 242) shows an empty cell rather than whatever lies past the image.
 constexpr int kCellWidth = 12;
 constexpr int kCellHeight = 32;
 constexpr int kCellsPerRow = 16;
@@ -59,8 +59,9 @@ std::vector<unsigned char> drawDigits(int& width, int& height) {
                 if (!(glyph.rows[row] & (0x10 >> dot))) continue;
                 for (int y = 0; y < kDotHeight; ++y) {
                     for (int x = 0; x < 2; ++x) {
-                        const size_t at =
-                            (static_cast<size_t>(cellY + row * kDotHeight + y) * width + cellX + dot * 2 + x) * 4;
+                        const size_t at = (static_cast<size_t>(cellY + row * kDotHeight + y) * width + cellX +
+                                           dot * 2 + x) *
+                                          4;
                         rgba[at] = rgba[at + 1] = rgba[at + 2] = rgba[at + 3] = 255;
                     }
                 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/director/FakeDirectorHooks.h"
 #include "bolt/director/DeprecatedMatrixStack.h"
 #include "bolt/director/Director.h"
+#include "tests/director/FakeDirectorHooks.h"
 
 namespace bolt {
 namespace deprecated_matrix_stack_test {

@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
-#include "tests/director/FakeDirectorHooks.h"
-#include "tests/director/FakeScriptEngine.h"
 #include "bolt/director/Director.h"
+#include "bolt/director/Scheduler.h"
 #include "bolt/director/events/EventCustom.h"
 #include "bolt/director/events/EventDispatcher.h"
-#include "bolt/director/Scheduler.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/MainThreadQueue.h"
+#include "tests/director/FakeDirectorHooks.h"
+#include "tests/director/FakeScriptEngine.h"
 
 namespace bolt {
 namespace director_test {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "tests/director/FakeDirectorHooks.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "tests/director/FakeDirectorHooks.h"
 
 namespace bolt {
 namespace matrix_stack_test {

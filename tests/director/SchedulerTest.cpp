@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/director/FakeScriptEngine.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "tests/director/FakeScriptEngine.h"
 
 namespace bolt {
 namespace scheduler_test {

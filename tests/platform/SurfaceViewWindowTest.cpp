@@ -12,8 +12,8 @@
 
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventListenerTouch.h"
-#include "bolt/director/ime/IMEDelegate.h"
 #include "bolt/director/events/Touch.h"
+#include "bolt/director/ime/IMEDelegate.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "sim/GLSurface.h"

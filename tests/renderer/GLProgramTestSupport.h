@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/renderer/RendererTestSupport.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/GL.h"
-#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "tests/renderer/RendererTestSupport.h"
 
 namespace bolt {
 namespace glprogram_test_support {

@@ -8,9 +8,9 @@
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/commands/GroupCommand.h"
 #include "bolt/renderer/commands/QuadCommand.h"
+#include "bolt/renderer/commands/TrianglesCommand.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
-#include "bolt/renderer/commands/TrianglesCommand.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace bolt {

@@ -17,11 +17,11 @@
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/ColorTexVertex.h"
 #include "bolt/renderer/GL.h"
-#include "bolt/renderer/programs/GLProgramCache.h"
-#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/RendererSceneHooks.h"
+#include "bolt/renderer/programs/GLProgramCache.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 #include "sim/GLSurface.h"
 
 namespace bolt {

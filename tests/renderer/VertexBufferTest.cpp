@@ -4,9 +4,9 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/Primitive.h"
-#include "bolt/renderer/commands/PrimitiveCommand.h"
 #include "bolt/renderer/VertexBuffer.h"
 #include "bolt/renderer/VertexData.h"
+#include "bolt/renderer/commands/PrimitiveCommand.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace bolt {

@@ -9,7 +9,6 @@
 
 namespace sim_glsurface_multisample_test {
 
-
 // Draws a white triangle whose long edge is a slanted line over black, through the stencil
 // buffer, so that a drawable without a working stencil attachment stays black.
 void drawSlantedTriangle(int width, int height) {

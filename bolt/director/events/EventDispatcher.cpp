@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bolt/director/Director.h"
+#include "bolt/director/NodeHooks.h"
 #include "bolt/director/events/EventCustom.h"
 #include "bolt/director/events/EventListenerAcceleration.h"
 #include "bolt/director/events/EventListenerCustom.h"
@@ -12,7 +13,6 @@
 #include "bolt/director/events/EventListenerMouse.h"
 #include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/director/events/EventTouch.h"
-#include "bolt/director/NodeHooks.h"
 #include "bolt/foundation/Log.h"
 
 namespace bolt {

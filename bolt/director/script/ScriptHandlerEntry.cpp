@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/director/Timer.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 
 namespace bolt {
 namespace script_handler_entry_detail {

@@ -1,7 +1,7 @@
 #include "bolt/renderer/commands/BatchCommand.h"
 
-#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 

@@ -8,10 +8,10 @@
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/math/Vec3.h"
-#include "bolt/renderer/programs/GLProgram.h"
-#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/RendererSceneHooks.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 #include "sim/GLSurface.h"
 
 namespace bolt {

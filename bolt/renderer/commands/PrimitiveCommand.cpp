@@ -1,8 +1,8 @@
 #include "bolt/renderer/commands/PrimitiveCommand.h"
 
-#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Primitive.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 
 namespace bolt {
 

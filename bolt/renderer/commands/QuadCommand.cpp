@@ -2,9 +2,9 @@
 
 #include <xxhash.h>
 
+#include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
-#include "bolt/renderer/GLStateCache.h"
 
 namespace bolt {
 

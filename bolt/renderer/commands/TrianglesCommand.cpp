@@ -1,8 +1,8 @@
 #include "bolt/renderer/commands/TrianglesCommand.h"
 
-#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/commands/QuadCommand.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 
 namespace bolt {
 

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
 #include "bolt/renderer/programs/GLProgramStateStore.h"
-#include "bolt/renderer/GLStateCache.h"
 
 namespace bolt {
 

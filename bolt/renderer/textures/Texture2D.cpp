@@ -7,9 +7,9 @@
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
-#include "bolt/renderer/GLStateCache.h"
 
 namespace bolt {
 

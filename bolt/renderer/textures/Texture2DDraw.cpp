@@ -1,7 +1,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/textures/Texture2D.h"
 
 namespace bolt {

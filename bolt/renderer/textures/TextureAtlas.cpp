@@ -8,9 +8,9 @@
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "sim/GLSurface.h"
 

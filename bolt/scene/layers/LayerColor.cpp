@@ -6,10 +6,10 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/math/Vec4.h"
-#include "bolt/renderer/programs/GLProgram.h"
-#include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/programs/GLProgramState.h"
 
 namespace bolt {
 

@@ -11,9 +11,9 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/foundation/math/AffineTransform.h"
-#include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/scene/nodes/Node.h"
 #include "sim/GLSurface.h"
 

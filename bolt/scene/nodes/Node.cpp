@@ -4,9 +4,9 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/NodeHooks.h"
 #include "bolt/director/Scheduler.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/scene/actions/Action.h"

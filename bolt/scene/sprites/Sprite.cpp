@@ -7,9 +7,9 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/image/Image.h"
+#include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
-#include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/renderer/textures/TextureCache.h"

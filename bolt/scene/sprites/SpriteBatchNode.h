@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bolt/renderer/commands/BatchCommand.h"
 #include "bolt/renderer/BlendFunc.h"
+#include "bolt/renderer/commands/BatchCommand.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/TextureProtocol.h"
 

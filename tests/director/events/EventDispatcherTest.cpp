@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/director/NodeHooks.h"
 #include "bolt/director/events/EventCustom.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventKeyboard.h"
@@ -14,7 +15,6 @@
 #include "bolt/director/events/EventListenerKeyboard.h"
 #include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/director/events/EventTouch.h"
-#include "bolt/director/NodeHooks.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/foundation/AutoreleasePool.h"
 

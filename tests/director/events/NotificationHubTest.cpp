@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/director/FakeScriptEngine.h"
 #include "bolt/director/events/NotificationHub.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
+#include "tests/director/FakeScriptEngine.h"
 
 namespace bolt {
 namespace notification_hub_test {

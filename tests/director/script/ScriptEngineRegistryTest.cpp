@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "tests/director/FakeScriptEngine.h"
+#include "bolt/director/Timer.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/director/script/ScriptHandlerEntry.h"
-#include "bolt/director/Timer.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "tests/director/FakeScriptEngine.h"
 
 namespace bolt {
 namespace script_registry_test {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "bolt/renderer/commands/MeshCommand.h"
 #include "bolt/renderer/VertexBuffer.h"
+#include "bolt/renderer/commands/MeshCommand.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace bolt {

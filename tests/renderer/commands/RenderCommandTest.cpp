@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/RendererSceneHooks.h"
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/commands/GroupCommand.h"
 #include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/renderer/commands/RenderQueue.h"
-#include "bolt/renderer/Renderer.h"
-#include "bolt/renderer/RendererSceneHooks.h"
 #include "tests/renderer/RendererTestSupport.h"
 
 namespace bolt {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/renderer/GLProgramTestSupport.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/programs/GLProgramStateStore.h"
+#include "tests/renderer/GLProgramTestSupport.h"
 
 namespace bolt {
 namespace glprogramcache_test {

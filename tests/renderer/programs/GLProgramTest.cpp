@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/renderer/GLProgramTestSupport.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/programs/GLProgram.h"
+#include "tests/renderer/GLProgramTestSupport.h"
 
 namespace bolt {
 namespace glprogram_test {

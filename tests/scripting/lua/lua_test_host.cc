@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/director/events/Touch.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"

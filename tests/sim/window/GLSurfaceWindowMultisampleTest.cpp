@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sim/GLSurface.h"
-#include "tests/support/SlantedTriangleProgram.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/SlantedTriangleProgram.h"
 
 // Last: Xlib defines macros that other headers do not expect.
 #include <X11/Xlib.h>

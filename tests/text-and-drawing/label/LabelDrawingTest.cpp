@@ -4,9 +4,9 @@
 #include <string>
 
 #include "bolt/director/Director.h"
+#include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
-#include "bolt/renderer/Renderer.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "tests/text-and-drawing/label/LabelTestSupport.h"
