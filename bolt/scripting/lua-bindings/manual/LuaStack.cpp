@@ -458,15 +458,15 @@ int LuaStack::callHandler(int handler, int numArgs) {
     return result;
 }
 
-int LuaStack::callHandlerCollectResults(int handler, int numArgs, int numResults, __Array* results) {
+bool LuaStack::callHandlerKeepingResults(int handler, int numArgs, int numResults, int* base) {
     lua_State* L = _state;
     if (numArgs < 0) numArgs = 0;
-    int base = lua_gettop(L) - numArgs;
-    if (base < 0) base = 0;
+    *base = lua_gettop(L) - numArgs;
+    if (*base < 0) *base = 0;
     // An id without a function is a failed call, not a successful one with no results.
     if (!pushHandlerFunction(handler)) {
-        lua_settop(L, base);
-        return 0;
+        lua_settop(L, *base);
+        return false;
     }
     if (numArgs > 0) lua_insert(L, -(numArgs + 1));
     lua_stack_detail::pushMessageHandler(L, "__G__TRACKBACK__");
@@ -477,7 +477,18 @@ int LuaStack::callHandlerCollectResults(int handler, int numArgs, int numResults
     ++_callDepth;
     int error = lua_pcall(L, numArgs, wanted, handlerIndex);
     --_callDepth;
-    if (error || numResults <= 0) {
+    if (error) {
+        lua_settop(L, *base);
+        return false;
+    }
+    return true;
+}
+
+int LuaStack::callHandlerCollectResults(int handler, int numArgs, int numResults, __Array* results) {
+    lua_State* L = _state;
+    int base = 0;
+    if (!callHandlerKeepingResults(handler, numArgs, numResults, &base)) return 0;
+    if (numResults <= 0) {
         lua_settop(L, base);
         return 0;
     }
@@ -519,26 +530,8 @@ int LuaStack::callHandlerCollectResults(int handler, int numArgs, int numResults
 int LuaStack::callHandlerWithResults(int handler, int numArgs, int numResults,
                                      const ResultsCallback& callback) {
     lua_State* L = _state;
-    if (numArgs < 0) numArgs = 0;
-    int base = lua_gettop(L) - numArgs;
-    if (base < 0) base = 0;
-    if (!pushHandlerFunction(handler)) {
-        lua_settop(L, base);
-        return 0;
-    }
-    if (numArgs > 0) lua_insert(L, -(numArgs + 1));
-    lua_stack_detail::pushMessageHandler(L, "__G__TRACKBACK__");
-    lua_insert(L, -(numArgs + 2));
-    int handlerIndex = lua_gettop(L) - numArgs - 1;
-
-    int wanted = numResults > 0 ? numResults : 0;
-    ++_callDepth;
-    int error = lua_pcall(L, numArgs, wanted, handlerIndex);
-    --_callDepth;
-    if (error) {
-        lua_settop(L, base);
-        return 0;
-    }
+    int base = 0;
+    if (!callHandlerKeepingResults(handler, numArgs, numResults, &base)) return 0;
     if (numResults > 0 && callback) callback(L, numResults);
     // Whatever the callback left, only the handler and what lay below the call remain.
     lua_settop(L, base);

@@ -144,6 +144,10 @@ protected:
     LuaStack() = default;
 
 private:
+    // Calls the handler with the numArgs values on top under "__G__TRACKBACK__" and leaves its
+    // numResults results above *base; false (stack back at *base) without a function or on error.
+    bool callHandlerKeepingResults(int handler, int numArgs, int numResults, int* base);
+
     lua_State* _state = nullptr;
     int32_t _callDepth = 0;
     bool _cipherEnabled = false;
