@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "bolt/director/DirectorHooks.h"
+#include "bolt/renderer/programs/GLProgramCache.h"
 #include "bolt/scene/actions/CardinalSpline.h"
 #include "bolt/text-and-drawing/drawing/CurvePoints.h"
 #include "bolt/text-and-drawing/drawing/DrawPrimitives.h"
@@ -148,6 +150,17 @@ TEST_F(DrawPrimitivesTest, CurvesPassThroughTheirPoints) {
 }
 
 TEST_F(DrawPrimitivesTest, ReleasedShaderIsFetchedAgain) {
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    ASSERT_NE(program, nullptr);
+    dp::ensureProgram();
+    const unsigned int held = program->getReferenceCount();
+    // The director's teardown step gives the program back.
+    runDirectorResetSteps(static_cast<int>(DirectorResetSlot::PrimitiveShader),
+                          static_cast<int>(DirectorResetSlot::PrimitiveShader) + 1);
+    EXPECT_EQ(program->getReferenceCount(), held - 1);
+    dp::ensureProgram();
+    EXPECT_EQ(program->getReferenceCount(), held);
+
     dp::releaseShader();
     renderImmediate([] { dp::drawSolidRect(Vec2(10, 10), Vec2(30, 30), Color4F(0, 1, 0, 1)); });
     EXPECT_TRUE(colorNear(pixel(20, 20), renderer_test::kGreen));
