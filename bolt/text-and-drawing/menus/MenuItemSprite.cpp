@@ -1,0 +1,260 @@
+#include <new>
+
+#include "bolt/scene/sprites/Sprite.h"
+#include "bolt/text-and-drawing/menus/MenuItem.h"
+
+namespace bolt {
+
+// ---- MenuItemSprite ----
+
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled) {
+    return create(normal, selected, disabled, MenuCallback());
+}
+
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, const MenuCallback& callback) {
+    return create(normal, selected, nullptr, callback);
+}
+
+MenuItemSprite* MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                       const MenuCallback& callback) {
+    auto* item = new (std::nothrow) MenuItemSprite();
+    if (item && item->initWithImages(normal, selected, disabled, callback)) {
+        item->autorelease();
+        return item;
+    }
+    delete item;
+    return nullptr;
+}
+
+bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled,
+                                    const MenuCallback& callback) {
+    initWithHandler(callback);
+    setNormalImage(normal);
+    setSelectedImage(selected);
+    setDisabledImage(disabled);
+    if (_normalImage) setContentSize(_normalImage->getContentSize());
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemSprite::replaceImage(Node*& slot, Node* image, int tag) {
+    if (image == slot) return;
+    if (image) {
+        addChild(image, 0, tag);
+        image->setAnchorPoint(Vec2(0.0f, 0.0f));
+    }
+    if (slot) removeChild(slot, true);
+    slot = image;
+}
+
+void MenuItemSprite::setNormalImage(Node* image) {
+    if (image == _normalImage) return;
+    replaceImage(_normalImage, image, kNormalTag);
+    if (_normalImage) setContentSize(_normalImage->getContentSize());
+    refreshImageVisibility();
+}
+
+void MenuItemSprite::setSelectedImage(Node* image) {
+    // The normal image cannot also be the selected one: it is already a child.
+    if (image && image == _normalImage) return;
+    replaceImage(_selectedImage, image, kSelectedTag);
+    refreshImageVisibility();
+}
+
+void MenuItemSprite::setDisabledImage(Node* image) {
+    if (image && image == _normalImage) return;
+    replaceImage(_disabledImage, image, kDisabledTag);
+    refreshImageVisibility();
+}
+
+void MenuItemSprite::selected() {
+    MenuItem::selected();
+    if (!_normalImage) return;
+    if (_disabledImage) _disabledImage->setVisible(false);
+    if (_selectedImage) {
+        _normalImage->setVisible(false);
+        _selectedImage->setVisible(true);
+    } else {
+        _normalImage->setVisible(true);
+    }
+}
+
+void MenuItemSprite::unselected() {
+    MenuItem::unselected();
+    if (!_normalImage) return;
+    _normalImage->setVisible(true);
+    if (_selectedImage) _selectedImage->setVisible(false);
+    if (_disabledImage) _disabledImage->setVisible(false);
+}
+
+void MenuItemSprite::setEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    MenuItem::setEnabled(enabled);
+    refreshImageVisibility();
+}
+
+void MenuItemSprite::refreshImageVisibility() {
+    if (_enabled || !_disabledImage) {
+        if (_normalImage) _normalImage->setVisible(true);
+        if (_selectedImage) _selectedImage->setVisible(false);
+        if (_disabledImage) _disabledImage->setVisible(false);
+    } else {
+        if (_normalImage) _normalImage->setVisible(false);
+        if (_selectedImage) _selectedImage->setVisible(false);
+        _disabledImage->setVisible(true);
+    }
+}
+
+// ---- MenuItemImage ----
+
+MenuItemImage* MenuItemImage::create() {
+    auto* item = new (std::nothrow) MenuItemImage();
+    if (item && item->init()) {
+        item->autorelease();
+        return item;
+    }
+    delete item;
+    return nullptr;
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected) {
+    return create(normal, selected, std::string(), MenuCallback());
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     const std::string& disabled) {
+    return create(normal, selected, disabled, MenuCallback());
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     const MenuCallback& callback) {
+    return create(normal, selected, std::string(), callback);
+}
+
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     const std::string& disabled, const MenuCallback& callback) {
+    auto* item = new (std::nothrow) MenuItemImage();
+    if (item && item->initWithImageFiles(normal, selected, disabled, callback)) {
+        item->autorelease();
+        return item;
+    }
+    delete item;
+    return nullptr;
+}
+
+bool MenuItemImage::init() {
+    return initWithImageFiles(std::string(), std::string(), std::string(), MenuCallback());
+}
+
+bool MenuItemImage::initWithImageFiles(const std::string& normal, const std::string& selected,
+                                       const std::string& disabled, const MenuCallback& callback) {
+    // A file that cannot be loaded gives no sprite, so the item simply lacks that image.
+    Node* normalSprite = normal.empty() ? nullptr : Sprite::create(normal);
+    Node* selectedSprite = selected.empty() ? nullptr : Sprite::create(selected);
+    Node* disabledSprite = disabled.empty() ? nullptr : Sprite::create(disabled);
+    return initWithImages(normalSprite, selectedSprite, disabledSprite, callback);
+}
+
+void MenuItemImage::setNormalSpriteFrame(SpriteFrame* frame) {
+    if (frame) setNormalImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setSelectedSpriteFrame(SpriteFrame* frame) {
+    if (frame) setSelectedImage(Sprite::createWithSpriteFrame(frame));
+}
+
+void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
+    if (frame) setDisabledImage(Sprite::createWithSpriteFrame(frame));
+}
+
+// ---- MenuItemToggle ----
+
+MenuItemToggle* MenuItemToggle::create() {
+    return create(nullptr);
+}
+
+MenuItemToggle* MenuItemToggle::create(MenuItem* item) {
+    auto* toggle = new (std::nothrow) MenuItemToggle();
+    if (toggle && toggle->initWithFirstItem(item)) {
+        toggle->autorelease();
+        return toggle;
+    }
+    delete toggle;
+    return nullptr;
+}
+
+MenuItemToggle* MenuItemToggle::createWithCallback(const MenuCallback& callback,
+                                                   const Vector<MenuItem*>& items) {
+    MenuItemToggle* toggle = create(nullptr);
+    if (!toggle) return nullptr;
+    toggle->setCallback(callback);
+    toggle->setSubItems(items);
+    toggle->setSelectedIndex(0);
+    return toggle;
+}
+
+MenuItemToggle::~MenuItemToggle() {
+    for (MenuItem* item : _subItems) item->cleanup();
+}
+
+bool MenuItemToggle::initWithFirstItem(MenuItem* item) {
+    initWithHandler(MenuCallback());
+    if (item) _subItems.pushBack(item);
+    _selectedIndex = kNoSelection;
+    setSelectedIndex(0);
+    setCascadeColorEnabled(true);
+    setCascadeOpacityEnabled(true);
+    return true;
+}
+
+void MenuItemToggle::addSubItem(MenuItem* item) {
+    if (item) _subItems.pushBack(item);
+}
+
+void MenuItemToggle::setSelectedIndex(unsigned int index) {
+    if (index == _selectedIndex || _subItems.size() == 0) return;
+    if (index >= static_cast<unsigned int>(_subItems.size())) return;
+    _selectedIndex = index;
+    // Without cleanup: the sub-item shown before keeps its actions and timers for its next turn.
+    removeChildByTag(kShownItemTag, false);
+    MenuItem* item = _subItems.at(index);
+    addChild(item, 0, kShownItemTag);
+    const Size& size = item->getContentSize();
+    setContentSize(size);
+    item->setPosition(size.width / 2, size.height / 2);
+}
+
+MenuItem* MenuItemToggle::getSelectedItem() const {
+    if (_selectedIndex >= static_cast<unsigned int>(_subItems.size())) return nullptr;
+    return _subItems.at(_selectedIndex);
+}
+
+void MenuItemToggle::activate() {
+    if (!_enabled) return;
+    if (_subItems.size() > 0) {
+        const unsigned int count = static_cast<unsigned int>(_subItems.size());
+        // With no shown item yet the first activation shows the first one.
+        const unsigned int next = _selectedIndex >= count ? 0 : (_selectedIndex + 1) % count;
+        setSelectedIndex(next);
+    }
+    MenuItem::activate();
+}
+
+void MenuItemToggle::selected() {
+    MenuItem::selected();
+    if (MenuItem* item = getSelectedItem()) item->selected();
+}
+
+void MenuItemToggle::unselected() {
+    MenuItem::unselected();
+    if (MenuItem* item = getSelectedItem()) item->unselected();
+}
+
+void MenuItemToggle::setEnabled(bool enabled) {
+    if (_enabled == enabled) return;
+    MenuItem::setEnabled(enabled);
+    for (MenuItem* item : _subItems) item->setEnabled(enabled);
+}
+
+}  // namespace bolt
