@@ -17,7 +17,13 @@
 #include "bolt/scene/actions/Sequence.h"
 #include "bolt/scene/actions/Spawn.h"
 #include "bolt/scene/nodes/Scene.h"
+#include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "bolt/text-and-drawing/drawing/DrawNode.h"
+#include "bolt/text-and-drawing/effects/ClippingNode.h"
+#include "bolt/text-and-drawing/effects/ProgressTimer.h"
+#include "bolt/text-and-drawing/menus/Menu.h"
+#include "bolt/text-and-drawing/menus/MenuItem.h"
 
 namespace mirbolt {
 
@@ -66,6 +72,14 @@ bolt::Color3B tileColour(int index) {
 
 bolt::Vec2 DemoScenes::firstTileCentre() {
     return demo_scenes_detail::tileCentre(0, 0);
+}
+
+bolt::Vec2 DemoScenes::menuCentre() {
+    return bolt::Vec2(110, kDesignHeight - 36);
+}
+
+bolt::Vec2 DemoScenes::roundBarCentre() {
+    return bolt::Vec2(840, kDesignHeight - 36);
 }
 
 bolt::Vec2 DemoScenes::titleCentre() {
@@ -194,7 +208,87 @@ bolt::Scene* DemoScenes::createGridScene() {
         }
     }
     addText(scene);
+    addMenu(scene);
+    addRoundBar(scene);
     return scene;
+}
+
+void DemoScenes::addMenu(bolt::Scene* scene) {
+    using namespace bolt;
+    Label* text = Label::createWithTTF(TTFConfig(kTitleFont, kMenuSize), "Shuffle", TextHAlignment::CENTER);
+    if (!text) {
+        BOLT_LOG_WARN("mirbolt: the menu font %s cannot be used", kTitleFont);
+        return;
+    }
+    text->setTextColor(Color4B(90, 220, 255, 255));
+    DemoReport* report = _report;
+    // Shifts every tile to the next colour of the palette; a tap mid-flash still ends on the
+    // colour the tile had when tapped, which is as good as any.
+    MenuItemLabel* shuffle = MenuItemLabel::create(text, [scene, report](Ref*) {
+        ++report->shuffles;
+        for (int index = 0; index < demo_scenes_detail::kColumns * demo_scenes_detail::kRows; ++index) {
+            Node* tile = scene->getChildByName("tile" + std::to_string(index));
+            const int row = index / demo_scenes_detail::kColumns;
+            if (tile) tile->setColor(demo_scenes_detail::tileColour(index + row + report->shuffles));
+        }
+    });
+    if (!shuffle) return;
+    shuffle->setName("shuffle");
+    shuffle->setPosition(menuCentre());
+    Menu* menu = Menu::create(shuffle, nullptr);
+    if (!menu) return;
+    menu->setPosition(Vec2::ZERO);
+    menu->setName("menu");
+    scene->addChild(menu, 10);
+}
+
+void DemoScenes::addRoundBar(bolt::Scene* scene) {
+    using namespace bolt;
+    Texture2D* white = makeCheckerTexture(1, 0);
+    Sprite* source = white ? Sprite::createWithTexture(white) : nullptr;
+    ProgressTimer* bar = source ? ProgressTimer::create(source) : nullptr;
+    ClippingNode* clip = ClippingNode::create();
+    DrawNode* pill = DrawNode::create();
+    if (!bar || !clip || !pill) {
+        BOLT_LOG_WARN("mirbolt: the round bar cannot be made");
+        return;
+    }
+    // A pill-shaped window: the square track behind the bar only shows through it.
+    const float radius = kRoundBarHeight / 2;
+    const Color4F solid(1, 1, 1, 1);
+    pill->drawSolidRect(Vec2(-kRoundBarWidth / 2 + radius, -radius),
+                        Vec2(kRoundBarWidth / 2 - radius, radius), solid);
+    pill->drawSolidCircle(Vec2(-kRoundBarWidth / 2 + radius, 0), radius, 0, 24, solid);
+    pill->drawSolidCircle(Vec2(kRoundBarWidth / 2 - radius, 0), radius, 0, 24, solid);
+    clip->setStencil(pill);
+    clip->setAlphaThreshold(1.0f);
+    clip->setPosition(roundBarCentre());
+    clip->setName("roundbar");
+
+    QuadNode* track =
+        QuadNode::create(white, Size(kRoundBarWidth + 20, kRoundBarHeight + 14), Color3B(20, 30, 40));
+    clip->addChild(track);
+
+    bar->setType(ProgressTimer::Type::BAR);
+    bar->setMidpoint(Vec2(0, 0.5f));
+    bar->setBarChangeRate(Vec2(1, 0));
+    bar->setColor(Color3B(255, 140, 0));
+    bar->setScaleX(kRoundBarWidth);
+    bar->setScaleY(kRoundBarHeight);
+    bar->setPercentage(0);
+    bar->setName("progress");
+    clip->addChild(bar, 1);
+    scene->addChild(clip, 10);
+
+    // The bar fills over one round of game time, then starts again.
+    constexpr float kStep = 0.05f;
+    bar->runAction(RepeatForever::create(Sequence::create(DelayTime::create(kStep), CallFunc::create([bar] {
+                                                              float next = bar->getPercentage() +
+                                                                           100.0f * kStep / kRoundSeconds;
+                                                              if (next > 100.0f + 1e-3f) next = 0.0f;
+                                                              bar->setPercentage(next);
+                                                          }),
+                                                          nullptr)));
 }
 
 }  // namespace mirbolt

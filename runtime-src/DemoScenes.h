@@ -20,6 +20,8 @@ struct DemoReport {
     std::vector<std::string> scenesEntered;
     int sceneSwitches = 0;
     int tilesHit = 0;
+    // Activations of the grid's "Shuffle" menu item.
+    int shuffles = 0;
     int touchesEnded = 0;
     // The score the counter shows: points for time spent in the demo and for every tile hit.
     int score = 0;
@@ -41,6 +43,15 @@ public:
     static constexpr int kPointsPerTile = 100;
     // Where they are drawn, in design points: the title's centre, the counter's bottom-right corner.
     static bolt::Vec2 titleCentre();
+    // The grid also shows a "Shuffle" menu at the top left, which moves every tile to the next
+    // colour, and at the top right a bar filling over each round of kRoundSeconds of game time,
+    // seen through a pill-shaped clip. Their centres, in design points:
+    static bolt::Vec2 menuCentre();
+    static bolt::Vec2 roundBarCentre();
+    static constexpr int kMenuSize = 28;
+    static constexpr float kRoundSeconds = 2.0f;
+    static constexpr float kRoundBarWidth = 180.0f;
+    static constexpr float kRoundBarHeight = 26.0f;
     static bolt::Vec2 scoreCorner();
 
     explicit DemoScenes(DemoReport* report) : _report(report) {}
@@ -55,6 +66,8 @@ public:
 private:
     // The title and the counter over the scene; a font that cannot be used leaves its text out.
     void addText(bolt::Scene* scene);
+    void addMenu(bolt::Scene* scene);
+    void addRoundBar(bolt::Scene* scene);
 
     DemoReport* _report;
 };

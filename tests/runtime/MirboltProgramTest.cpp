@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
@@ -191,6 +197,134 @@ TEST_F(MirboltProgramTest, TheTitleScoreAndStatisticsShow) {
     int changed = 0;
     for (std::size_t i = 0; i < scores[0].size(); ++i) changed += scores[0][i] != scores[1][i];
     EXPECT_GT(changed, 100) << "the score counter did not change";
+}
+
+// The grid's "Shuffle" menu at the top left, in light blue; at the top right the round bar, orange
+// from its left end and dark beyond, seen through a pill-shaped clip: the square track behind it
+// shows nowhere outside the pill, where the background shows instead.
+TEST_F(MirboltProgramTest, TheGridShowsItsMenuAndClippedRoundBar) {
+    const std::string shot = dir + "/grid.png";
+    const ProgramRun r = run("--frames 100 --screen=320x480 --scale=2 --screenshot " + shot);
+    ASSERT_EQ(r.status, 0) << r.output;
+    ASSERT_TRUE(contains(r.out, "scenes entered: orbit, grid")) << r.output;
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
+    ASSERT_EQ(image->getWidth(), 960);
+    ASSERT_EQ(image->getHeight(), 640);
+
+    // The menu label, centred at (110, 36) from the top left.
+    const auto lightBlue = [](const Pixel& p) { return p.r < 150 && p.g > 180 && p.b > 200; };
+    EXPECT_GT(countPixels(*image, 40, 15, 180, 58, lightBlue), 150);
+    EXPECT_EQ(countPixels(*image, 200, 15, 340, 58, lightBlue), 0) << "the label is where it was placed";
+
+    // The bar, 180x26 centred at (840, 36): about a quarter of a round has gone by.
+    const auto orange = [](const Pixel& p) { return p.r > 220 && p.g > 100 && p.g < 180 && p.b < 50; };
+    EXPECT_GT(countPixels(*image, 755, 28, 775, 44, orange), 200);
+    EXPECT_EQ(countPixels(*image, 880, 28, 925, 44, orange), 0) << "the bar is not full";
+    EXPECT_TRUE(near(pixelAt(*image, 910, 36), Pixel{20, 30, 40}, 16));
+    // The track's corners and the pill's rounded end are clipped away.
+    for (const auto& outside : {Pixel{744, 19, 0}, Pixel{936, 53, 0}, Pixel{752, 25, 0}, Pixel{928, 47, 0}}) {
+        SCOPED_TRACE(std::to_string(outside.r) + "," + std::to_string(outside.g));
+        EXPECT_EQ(dominant(pixelAt(*image, outside.r, outside.g)), 'g');
+    }
+    image->release();
+}
+
+// A free loopback port, for a console the test starts.
+int freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0) close(fd);
+    return port;
+}
+
+// Sends one console command (none: just reads) and reads until the next prompt (or a second of silence).
+std::string consoleCommand(int fd, const std::string& command) {
+    const std::string line = command + "\n";
+    // Without a command, only the prompt the console greets with is read.
+    if (!command.empty() && send(fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) return "";
+    std::string answer;
+    pollfd wait{fd, POLLIN, 0};
+    while (answer.find("> ") == std::string::npos && poll(&wait, 1, 1000) > 0) {
+        char buffer[1024];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer;
+}
+
+// A tap on the menu's "Shuffle" (sent through the console, as a touch of the view) moves every
+// tile to the next colour: the second tile, yellow before, ends green.
+TEST_F(MirboltProgramTest, ATapOnShuffleRecoloursTheTiles) {
+    const int port = freePort();
+    ASSERT_GT(port, 0);
+    const std::string shot = dir + "/shuffled.png";
+    ProgramRun r;
+    std::thread program([&] {
+        r = run("--console=" + std::to_string(port) + " --screen=320x480 --scale=2 --screenshot " + shot);
+    });
+    int fd = -1;
+    for (int attempt = 0; attempt < 300 && fd < 0; ++attempt) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            close(fd);
+            fd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    bool tapped = false;
+    std::string demo;
+    if (fd >= 0) {
+        consoleCommand(fd, "");
+        // Taps at the first tile until one lands (the grid follows the first scene); its place in
+        // the view then gives the view's scale: the screen has the design's shape, so no borders.
+        for (int i = 0; i < 300 && !tapped; ++i) {
+            demo = consoleCommand(fd, "demo");
+            std::smatch match;
+            if (!std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (demo.find("demo: 1 tiles hit") == std::string::npos) {
+                consoleCommand(fd, "touch tap " + match[1].str() + " " + match[2].str());
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                continue;
+            }
+            const float scale = std::stof(match[1].str()) / 130.0f;
+            const int x = static_cast<int>(110 * scale), y = static_cast<int>(36 * scale);
+            consoleCommand(fd, "touch tap " + std::to_string(x) + " " + std::to_string(y));
+            tapped = true;
+        }
+        // Each answer comes from the main thread between frames: a few of them let the tap's
+        // touches through before the run ends.
+        for (int i = 0; i < 5; ++i) consoleCommand(fd, "demo");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        consoleCommand(fd, "director end");
+        close(fd);
+    }
+    program.join();
+    ASSERT_GE(fd, 0) << "the console did not answer";
+    ASSERT_TRUE(tapped) << demo;
+    ASSERT_EQ(r.status, 0) << r.output;
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
+    ASSERT_EQ(image->getWidth(), 960);
+    const Pixel tile = pixelAt(*image, 280, 190);
+    EXPECT_EQ(dominant(tile), 'g') << tile.r << " " << tile.g << " " << tile.b;
+    EXPECT_LT(tile.r, 120);
+    image->release();
 }
 
 // The scripted tap follows the frames, not the time since the program started: a slow launch
