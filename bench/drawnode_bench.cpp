@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/SceneBenchSupport.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/AutoreleasePool.h"
@@ -31,60 +32,19 @@
 namespace bolt {
 namespace drawnode_bench {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 640;
+using bench_support::kHeight;
+using bench_support::kWidth;
 constexpr int kShapes = 10000;
 
-struct Context {
-    std::unique_ptr<sim::GLSurface> surface;
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
-};
+using Context = bench_support::SceneBenchContext;
+using bench_support::drawFrame;
 
 Context& context() {
-    static Context c = [] {
-        Context made;
-        sim::GLSurfaceConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        made.surface = sim::GLSurface::create(config);
-        if (!made.surface || !made.surface->makeCurrent()) return made;
-        Renderer::installDirectorHooks();
-        TextureCache::installDirectorHooks();
-        ActionManager::installDirectorHooks();
-        GLViewHooks views;
-        views.getDesignResolutionSize = [](const GLView*) { return Size(kWidth, kHeight); };
-        views.getVisibleSize = [](const GLView*) { return Size(kWidth, kHeight); };
-        views.setViewPortInPoints = [](GLView*, float x, float y, float w, float h) {
-            glViewport(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
-        };
-        installGLViewHooks(views);
-        static int view;
-        made.director = Director::getInstance();
-        made.director->setOpenGLView(reinterpret_cast<GLView*>(&view));
-        made.director->setProjection(Director::Projection::_2D);
-        installSceneGraphHooks();
-        made.renderer = made.director->getRenderer();
-        return made;
-    }();
-    return c;
-}
-
-void drawFrame(Director* director) {
-    director->drawScene();
-    glFinish();
-    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    return bench_support::sceneBenchContext();
 }
 
 Scene* runScene(Director* director) {
-    Scene* scene = Scene::create();
-    if (director->getRunningScene()) {
-        director->replaceScene(scene);
-    } else {
-        director->runWithScene(scene);
-    }
-    drawFrame(director);
-    return scene;
+    return bench_support::runEmptyScene(director);
 }
 
 // Half segments, half dots, spread over the screen and moved a little with the frame.

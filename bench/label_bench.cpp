@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/SceneBenchSupport.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/AutoreleasePool.h"
@@ -64,8 +65,8 @@ void glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, G
 namespace bolt {
 namespace label_bench {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 640;
+using bench_support::kHeight;
+using bench_support::kWidth;
 constexpr int kLetters = 1000;
 constexpr int kNewLettersPerFrame = 8;
 constexpr int kNewLetterFrames = 100;
@@ -74,58 +75,17 @@ constexpr int kBitmapLabels = 500;
 const std::string kTitleFont = MIRBOLT_BUNDLE_FONTS "DejaVuSans-Bold.ttf";
 const std::string kScoreFont = MIRBOLT_BUNDLE_FONTS "score.fnt";
 
-struct Context {
-    std::unique_ptr<sim::GLSurface> surface;
-    Director* director = nullptr;
-    Renderer* renderer = nullptr;
-};
+using Context = bench_support::SceneBenchContext;
+using bench_support::drawFrame;
 
 Context& context() {
-    static Context c = [] {
-        Context made;
-        sim::GLSurfaceConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        made.surface = sim::GLSurface::create(config);
-        if (!made.surface || !made.surface->makeCurrent()) return made;
-        Renderer::installDirectorHooks();
-        TextureCache::installDirectorHooks();
-        ActionManager::installDirectorHooks();
-        GLViewHooks views;
-        views.getDesignResolutionSize = [](const GLView*) { return Size(kWidth, kHeight); };
-        views.getVisibleSize = [](const GLView*) { return Size(kWidth, kHeight); };
-        views.setViewPortInPoints = [](GLView*, float x, float y, float w, float h) {
-            glViewport(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
-        };
-        installGLViewHooks(views);
-        static int view;
-        made.director = Director::getInstance();
-        made.director->setOpenGLView(reinterpret_cast<GLView*>(&view));
-        made.director->setProjection(Director::Projection::_2D);
-        installSceneGraphHooks();
-        made.renderer = made.director->getRenderer();
-        return made;
-    }();
-    return c;
-}
-
-// One frame as the client draws it, with the GPU's work finished.
-void drawFrame(Director* director) {
-    director->drawScene();
-    glFinish();
-    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    return bench_support::sceneBenchContext();
 }
 
 // An empty scene, running, for the nodes. The previous run's scene goes first, and with it its
 // labels, their atlases and their textures, so every run starts cold.
 Scene* runScene(Director* director) {
-    Scene* scene = Scene::create();
-    if (director->getRunningScene()) {
-        director->replaceScene(scene);
-    } else {
-        director->runWithScene(scene);
-    }
-    drawFrame(director);
+    Scene* scene = bench_support::runEmptyScene(director);
     director->getTextureCache()->removeUnusedTextures();
     return scene;
 }
