@@ -1,0 +1,164 @@
+#include "bolt/text-and-drawing/grids/GridBase.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/Utils.h"
+#include "bolt/foundation/image/PixelFormat.h"
+#include "bolt/foundation/math/Mat4.h"
+#include "bolt/renderer/GL.h"
+#include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/programs/GLProgramCache.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/text-and-drawing/grids/Grabber.h"
+
+namespace bolt {
+
+namespace grid_detail {
+
+// The largest side of the off-screen texture; beyond it no GPU of ours can make the texture.
+constexpr unsigned kMaxTextureSide = 1u << 14;
+
+bool isUsableGridSize(const Size& size) {
+    return std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 1.0f &&
+           size.height >= 1.0f;
+}
+
+}  // namespace grid_detail
+
+GridBase* GridBase::create(const Size& gridSize) {
+    GridBase* grid = new (std::nothrow) GridBase();
+    if (grid && grid->initWithSize(gridSize)) {
+        grid->autorelease();
+        return grid;
+    }
+    delete grid;
+    return nullptr;
+}
+
+GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped) {
+    GridBase* grid = new (std::nothrow) GridBase();
+    if (grid && grid->initWithSize(gridSize, texture, flipped)) {
+        grid->autorelease();
+        return grid;
+    }
+    delete grid;
+    return nullptr;
+}
+
+GridBase::~GridBase() {
+    if (_texture) _texture->release();
+    if (_grabber) _grabber->release();
+}
+
+bool GridBase::initWithSize(const Size& gridSize) {
+    const Size window = Director::getInstance()->getWinSizeInPixels();
+    if (!(window.width >= 1.0f && window.height >= 1.0f) ||
+        window.width > static_cast<float>(grid_detail::kMaxTextureSide) ||
+        window.height > static_cast<float>(grid_detail::kMaxTextureSide)) {
+        printLog("GridBase: no texture for a %g x %g window", window.width, window.height);
+        return false;
+    }
+    const unsigned wide = nextPowerOfTwo(static_cast<unsigned>(std::ceil(window.width)));
+    const unsigned high = nextPowerOfTwo(static_cast<unsigned>(std::ceil(window.height)));
+    const std::size_t byteCount = static_cast<std::size_t>(wide) * high * 4;
+    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[byteCount]());
+    if (!zeros) {
+        printLog("GridBase: no memory for a %u x %u texture", wide, high);
+        return false;
+    }
+    Texture2D* texture = new (std::nothrow) Texture2D();
+    if (!texture ||
+        !texture->initWithRawData(zeros.get(), static_cast<ssize_t>(byteCount), PixelFormat::RGBA8888,
+                                  static_cast<int>(wide), static_cast<int>(high), window)) {
+        if (texture) texture->release();
+        printLog("GridBase: could not make the %u x %u texture", wide, high);
+        return false;
+    }
+    zeros.reset();
+    const bool made = initWithSize(gridSize, texture, false);
+    texture->release();  // the grid holds it
+    return made;
+}
+
+bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipped) {
+    if (!texture) {
+        printLog("GridBase: a grid needs a texture");
+        return false;
+    }
+    if (!grid_detail::isUsableGridSize(gridSize) || !fitsIndexRange(gridSize)) {
+        printLog("GridBase: a %g x %g grid cannot be drawn", gridSize.width, gridSize.height);
+        return false;
+    }
+    _active = false;
+    _reuseGrid = 0;
+    _gridSize = gridSize;
+
+    texture->retain();
+    if (_texture) _texture->release();
+    _texture = texture;
+    _isTextureFlipped = flipped;
+
+    const Size content = _texture->getContentSize();
+    _step.x = content.width / _gridSize.width;
+    _step.y = content.height / _gridSize.height;
+
+    if (_grabber) _grabber->release();
+    _grabber = new (std::nothrow) Grabber();
+    if (!_grabber || !_grabber->getFrameBuffer()) {
+        printLog("GridBase: no frame buffer for the grid");
+        return false;
+    }
+    _grabber->attachTexture(_texture);
+
+    GLProgramCache* programs = GLProgramCache::getInstance();
+    _shaderProgram = programs ? programs->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE) : nullptr;
+    calculateVertexPoints();
+    return true;
+}
+
+void GridBase::setActive(bool active) {
+    _active = active;
+    if (!active) {
+        Director* director = Director::getInstance();
+        director->setProjection(director->getProjection());
+    }
+}
+
+void GridBase::setTextureFlipped(bool flipped) {
+    if (_isTextureFlipped == flipped) return;
+    _isTextureFlipped = flipped;
+    calculateVertexPoints();
+}
+
+void GridBase::set2DProjection() {
+    Director* director = Director::getInstance();
+    const Size size = director->getWinSizeInPixels();
+    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    director->loadIdentityMatrix(Director::MatrixStackType::PROJECTION);
+    Mat4 orthographic;
+    Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1, 1, &orthographic);
+    director->multiplyMatrix(Director::MatrixStackType::PROJECTION, orthographic);
+    director->loadIdentityMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+void GridBase::beforeDraw() {
+    _directorProjection = Director::getInstance()->getProjection();
+    set2DProjection();
+    if (_grabber) _grabber->beginCapture();
+}
+
+void GridBase::afterDraw(Node* target) {
+    if (_grabber) _grabber->endCapture();
+    Director::getInstance()->setProjection(_directorProjection);
+    glstate::bindTexture(_texture ? _texture->getName() : 0);
+    beforeBlit();
+    blit();
+    afterBlit();
+}
+
+}  // namespace bolt
