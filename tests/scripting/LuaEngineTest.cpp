@@ -271,10 +271,11 @@ TEST_F(LuaEngineTest, HandlerKindRoutes) {
     EXPECT_EQ(engine->handleScriptEvent(99, &mouseBasic), 0);
     EXPECT_EQ(engine->handleScriptEvent(48, nullptr), 0);
     EXPECT_EQ(calls(),
-              // Nodes go as their registered class, the rest under the names the routes give.
+              // Objects go as their most derived registered class (the keyboard and touch routes
+              // here carry the same touch event).
               "k21 bt.Node|k23 bt.Node bt.Node|k31 42|k32|k35 bt.Node hit 3 5|"
-              "k36 bt.Event 0.1 0 0 0|k37 bt.EventCustom|k38 65 bt.Event|k40 bt.Touch bt.Event|"
-              "k44 {bt.Touch bt.Touch} bt.Event|k48 bt.Event");
+              "k36 bt.EventAcceleration 0.1 0 0 0|k37 bt.EventCustom|k38 65 bt.EventTouch|"
+              "k40 bt.Touch bt.EventTouch|k44 {bt.Touch bt.Touch} bt.EventTouch|k48 bt.EventMouse");
 }
 
 TEST_F(LuaEngineTest, ResultRoutesAskForTheirFixedCounts) {

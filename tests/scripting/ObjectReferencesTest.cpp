@@ -57,7 +57,8 @@ TEST_F(ObjectReferencesTest, DeadObjectLeavesEmptyUserdataWithoutFields) {
     EXPECT_EQ(tableSize(L, TOLUA_REFID_TYPE_MAPPING), entries - 1);
     EXPECT_EQ(tableSize(L, TOLUA_VALUE_ROOT), roots - 1);
     run("ok, err = pcall(n.getTag, n); custom = n.custom; still = type(n)");
-    EXPECT_NE(text("err").find("invalid 'cobj'"), std::string::npos) << text("err");
+    EXPECT_NE(text("err").find("invalid arguments in function 'lua_bolt_Node_getTag'"), std::string::npos)
+        << text("err");
     EXPECT_EQ(text("custom"), "<nil>");
     EXPECT_EQ(text("still"), "userdata");
 }
@@ -89,7 +90,8 @@ TEST_F(ObjectReferencesTest, ObjectPushedInAnEarlierInterpreterIsEmptiedInTheNew
     node->release();
     drain();
     run("ok, err = pcall(n.getTag, n)");
-    EXPECT_NE(text("err").find("invalid 'cobj'"), std::string::npos) << text("err");
+    EXPECT_NE(text("err").find("invalid arguments in function 'lua_bolt_Node_getTag'"), std::string::npos)
+        << text("err");
 }
 
 TEST_F(ObjectReferencesTest, StoredFunctionsGetFreshIds) {

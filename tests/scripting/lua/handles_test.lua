@@ -35,7 +35,7 @@ node:release()
 eq(node.field, nil, 'fields dropped with the object')
 local ok, err = pcall(node.getTag, node)
 eq(ok, false, 'call on a dead object fails')
-assert(tostring(err):find("invalid 'cobj'"), 'null receiver reported: ' .. tostring(err))
+assert(tostring(err) == "invalid arguments in function 'lua_bolt_Node_getTag'", 'null receiver reported: ' .. tostring(err))
 
 -- The handlers bound to the dead object were released with it.
 collectgarbage('collect')

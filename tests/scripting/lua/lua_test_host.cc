@@ -8,6 +8,7 @@
 // Besides the test bindings ("bt.Node" and friends), scripts get the table "testhost" with what a
 // test needs of the native side (frames, events, fingers, files, the log).
 
+#include <GLES2/gl2.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventKeyboard.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
@@ -38,6 +41,7 @@
 #include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
 #include "sim/Clock.h"
+#include "tests/foundation/image/ImageFixtures.h"
 #include "tests/scripting/bridge/BridgeScriptTestClass.h"
 #include "tests/scripting/support/ScriptFileFixtures.h"
 #include "tests/scripting/support/ScriptTestBindings.h"
@@ -273,6 +277,48 @@ int log(lua_State* L) {
     });
 }
 
+// testhost.pixel(x, y) -> r, g, b, a of the drawn frame at a pixel (GL window coordinates).
+int pixel(lua_State* L) {
+    const int x = static_cast<int>(luaL_checkinteger(L, 1));
+    const int y = static_cast<int>(luaL_checkinteger(L, 2));
+    unsigned char rgba[4] = {0, 0, 0, 0};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    for (unsigned char c : rgba) lua_pushinteger(L, c);
+    return 4;
+}
+
+// testhost.key(code, pressed): a keyboard event through the director's event dispatcher.
+int key(lua_State* L) {
+    const int code = static_cast<int>(luaL_checkinteger(L, 1));
+    const bool pressed = lua_toboolean(L, 2) != 0;
+    return luaCatchException(L, [&] {
+        EventKeyboard event(static_cast<EventKeyboard::KeyCode>(code), pressed);
+        Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+        return 0;
+    });
+}
+
+// testhost.writePng(name, width, height, r, g, b, a) -> full path of a one-colour PNG image in this
+// script's scratch folder.
+int writePng(lua_State* L) {
+    Bytes name = checkBytes(L, 1);
+    const int width = static_cast<int>(luaL_checkinteger(L, 2));
+    const int height = static_cast<int>(luaL_checkinteger(L, 3));
+    unsigned char colour[4];
+    for (int i = 0; i < 4; ++i) colour[i] = static_cast<unsigned char>(luaL_checkinteger(L, 4 + i));
+    if (width < 1 || height < 1 || width > 4096 || height > 4096) return luaL_error(L, "writePng: bad size");
+    return luaCatchException(L, [&] {
+        image_fixtures::Bytes rgba(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = colour[i % 4];
+        const auto png = image_fixtures::encodeRgbaPng(width, height, rgba);
+        std::string path = scratchDirectory + name.str();
+        if (!script_test::writeFile(path, std::string(png.begin(), png.end())))
+            throw std::runtime_error("cannot write " + path);
+        lua_pushlstring(L, path.data(), path.size());
+        return 1;
+    });
+}
+
 void openHostTable(lua_State* L) {
     static const luaL_Reg functions[] = {{"frames", frames},
                                          {"runScene", runScene},
@@ -287,8 +333,14 @@ void openHostTable(lua_State* L) {
                                          {"encipher", encipher},
                                          {"runScriptFile", runScriptFile},
                                          {"log", log},
+                                         {"pixel", pixel},
+                                         {"key", key},
+                                         {"writePng", writePng},
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
+    // The generator's lists of bound and not-bound classes, per module.
+    lua_pushstring(L, BOLT_BOUND_CLASSES_FILE);
+    lua_setfield(L, -2, "boundClassesFile");
     lua_pop(L, 1);
 }
 

@@ -35,11 +35,11 @@ bt.Node.EventDispatcher = dispatcher
 -- A panel with a button on it; the button is a sprite, so its class inherits the functions.
 local panel = bt.Node:create()
 panel:setTag(1)
-panel:setContentSize(200, 150)
+panel:setContentSize({width = 200, height = 150})
 local button = bt.Sprite:create()
 button:setTag(2)
 button:setPosition(50, 40)
-button:setContentSize(60, 30)
+button:setContentSize({width = 60, height = 30})
 panel:addChild(button)
 testhost.runScene(panel)
 testhost.frames(1)

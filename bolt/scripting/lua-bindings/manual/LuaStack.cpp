@@ -11,6 +11,10 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_experimental_auto.hpp"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_physics_auto.hpp"
+#include "bolt/scripting/lua-bindings/manual/LuaCoreManual.h"
 #include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
 #include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
 #include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
@@ -185,7 +189,14 @@ bool LuaStack::init() {
 
     scriptTypeNameByTypeId.clear();
 
-    // The binding modules that exist so far, in their launch order.
+    // The binding modules, in their launch order. The generated modules register into the table on
+    // top of the stack: the globals.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_bolt_bind_core(L);
+    lua_bolt_open_core_manual(L);
+    lua_bolt_bind_experimental(L);
+    lua_bolt_bind_physics(L);
+    lua_pop(L, 1);
     LuaObjcBridge::openScriptTable(L);
     lua_bolt_open_script_handler_mgr(L);
     lua_bolt_open_extension_preloads(L);

@@ -16,4 +16,10 @@ __Double* __Double::create(double value) {
     return box;
 }
 
+__Integer* __Integer::create(int value) {
+    auto* box = new (std::nothrow) __Integer(value);
+    if (box) box->autorelease();
+    return box;
+}
+
 }  // namespace bolt

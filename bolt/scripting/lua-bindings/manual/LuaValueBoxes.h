@@ -27,4 +27,16 @@ private:
     double _value;
 };
 
+// A 32-bit signed integer setting, such as those the layer input functions keep.
+class __Integer : public Ref {
+public:
+    explicit __Integer(int value) : _value(value) {}
+    // Autoreleased.
+    static __Integer* create(int value);
+    int getValue() const { return _value; }
+
+private:
+    int _value;
+};
+
 }  // namespace bolt

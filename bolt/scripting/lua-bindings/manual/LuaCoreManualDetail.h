@@ -1,0 +1,99 @@
+#pragma once
+
+// What the hand-written core script functions share: the receiver check, the count errors and the
+// installation of functions into a class table. Private to the script host.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+namespace bolt {
+namespace core_manual {
+
+// The three count-error texts the core functions use; they differ only in their trailing blanks.
+constexpr const char* kCountError = "%s has wrong number of arguments: %d, was expecting %d\n";
+constexpr const char* kCountErrorSpaced = "%s has wrong number of arguments: %d, was expecting %d \n";
+constexpr const char* kCountErrorTrailing = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+// The number of script arguments after argument 1 (the object or the class table).
+inline int argumentCount(lua_State* L) {
+    return lua_gettop(L) - 1;
+}
+
+// Raises the count error; does not return.
+inline int countError(lua_State* L, const char* format, const char* scriptName, int argc, int expected) {
+    return luaL_error(L, format, scriptName, argc, expected);
+}
+
+// The object a method was called on: argument 1 must be a userdata of the script type (or of a
+// class derived from it) whose object is still alive. Null otherwise; never reads anything else
+// as an engine object.
+template <class T>
+T* receiver(lua_State* L, const char* scriptType) {
+    tolua_Error err;
+    if (lua_type(L, 1) != LUA_TUSERDATA || !tolua_isusertype(L, 1, scriptType, 0, &err)) return nullptr;
+    return static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+}
+
+// Raises "invalid arguments in function '<nativeName>'"; does not return. The native name is that
+// of the binding function, e.g. "lua_bolt_Node_getPosition".
+inline int invalidArguments(lua_State* L, const char* nativeName) {
+    char message[160];
+    std::snprintf(message, sizeof(message), "invalid arguments in function '%s'", nativeName);
+    tolua_Error err{};
+    tolua_error(L, message, &err);
+    return 0;
+}
+
+// A script number as an int, truncated toward zero; NaN and values beyond the range give the
+// fallback instead of an undefined conversion.
+inline bool toIntChecked(double value, int* out) {
+    if (std::isnan(value) || value <= -2147483649.0 || value >= 2147483648.0) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+// A script number as an unsigned 32-bit value, wrapping as a 64-bit integer does; 0 for NaN and
+// values beyond the 64-bit range.
+inline uint32_t toUInt32(double value) {
+    if (std::isnan(value) || value <= -9223372036854775808.0 || value >= 9223372036854775808.0) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(value));
+}
+
+// Stores the functions raw in the class table registered under the script type name; a class that
+// is not registered gets nothing.
+inline void setClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count) {
+    lua_pushstring(L, scriptType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        for (size_t i = 0; i < count; ++i) {
+            lua_pushstring(L, functions[i].name);
+            lua_pushcfunction(L, functions[i].func);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+template <size_t N>
+void setClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg (&functions)[N]) {
+    setClassFunctions(L, scriptType, functions, N);
+}
+
+// The groups of core functions, installed by lua_bolt_open_core_manual in this order.
+void openNodeFunctions(lua_State* L);
+void openSceneFunctions(lua_State* L);
+void openLayerInputFunctions(lua_State* L);  // LuaLayerInputManual.cpp
+void openSchedulerFunctions(lua_State* L);
+void openEventListenerFunctions(lua_State* L);   // LuaEventListenerManual.cpp
+void openScriptListenerFunctions(lua_State* L);  // LuaEventListenerManual.cpp
+
+}  // namespace core_manual
+}  // namespace bolt
