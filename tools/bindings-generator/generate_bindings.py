@@ -70,6 +70,7 @@ class Module:
         self.namespace = "bolt"
         self.style = "checked"
         self.files = 1
+        self.constants = []  # (name, value) set as numbers in the script table
         self.classes = []  # ClassEntry
         self.parse(path)
 
@@ -99,6 +100,8 @@ class Module:
                     self.style = rest[0]
                 elif head == "files":
                     self.files = int(rest[0])
+                elif head == "constant":
+                    self.constants.append((rest[0], int(rest[1])))
                 else:
                     raise SystemExit("%s: unknown line: %s" % (path, line))
         if not self.key or not self.table:
@@ -155,6 +158,9 @@ class Generator:
     def __init__(self, args):
         self.args = args
         self.modules = [Module(p) for p in args.modules]
+        # Modules generated elsewhere: their classes are known (as bases, arguments and results)
+        # but nothing is written for them.
+        self.references = [Module(p) for p in args.reference]
         self.class_defs = {}  # qualified name -> definition cursor
         self.value_types = {}  # canonical spelling -> (reader, writer)
         self.bound = {}  # qualified native name -> ClassEntry
@@ -175,6 +181,8 @@ class Generator:
                         headers.append(os.path.relpath(os.path.join(dirpath, f), self.args.source_root))
         headers.sort()
         lines = ['#include "%s"' % h for h in headers]
+        # The value types with a script form are the conversions' own.
+        lines.append('#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"')
         lines.append('#include <string>')
         lines.append('#include <vector>')
         for i, (name, _, _) in enumerate(VALUE_TYPES):
@@ -224,6 +232,11 @@ class Generator:
     # ---------------------------------------------------------------- classes
 
     def resolve_classes(self):
+        for m in self.references:
+            for e in m.classes:
+                e.cursor = self.class_defs.get(e.native)
+                if e.cursor is not None:
+                    self.bound[e.native] = e
         for m in self.modules:
             for e in m.classes:
                 e.cursor = self.class_defs.get(e.native)
@@ -609,6 +622,8 @@ class Generator:
             for d, why in skipped[:1]:
                 self.report.append("%s: %s: left out (%s)" % (m.key, script_name, why))
             return None
+        if m.style == "unchecked":
+            return self.emit_unchecked(entry, name, sigs, is_static, binding, script_name, out)
         native_sigs = {d.hash for d, _, _, _ in sigs}
         single = len(native_sigs) == 1
         lines = []
@@ -653,6 +668,45 @@ class Generator:
         lines.append("    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s,"
                      % (binding, script_name, self_type))
         lines.append("        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s};" % (fmt, style))
+        lines.append("    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding)
+        lines.append("}")
+        lines.append("")
+        out.extend(lines)
+        return binding
+
+    def emit_unchecked(self, entry, name, sigs, is_static, binding, script_name, out):
+        """Quick-module wrappers: the first declaration's arguments read by position, a missing or
+        unconvertible one keeping its default value; no count check."""
+        d = sigs[0][0]
+        full = max((s for s in sigs if s[0] is d), key=lambda s: len(s[1]))
+        _, params, readers, writer = full
+        native = entry.native
+        lines = ["static int %s_body(lua_State* L, void* self, int argc, int* expected) {" % binding]
+        lines.append("    (void)argc;")
+        lines.append("    (void)expected;")
+        if not is_static:
+            lines.append("    auto* cobj = static_cast<%s*>(self);" % native)
+        else:
+            lines.append("    (void)self;")
+        for decl_lines, _ in readers:
+            for ln in decl_lines:
+                if ln.startswith("if (!") and ln.endswith(") break;"):
+                    ln = "(void)(" + ln[len("if (!"):-len(") break;")] + ");"
+                lines.append("    " + ln)
+        call_args = ", ".join(expr for _, expr in readers)
+        callee = "cobj->%s" % name if not is_static else "%s::%s" % (native, name)
+        if writer == "":
+            lines.append("    %s(%s);" % (callee, call_args))
+            lines.append("    return 0;")
+        else:
+            lines.append("    decltype(auto) ret = %s(%s);" % (callee, call_args))
+            lines.append("    " + writer)
+            lines.append("    return 1;")
+        lines.append("}")
+        self_type = "nullptr" if is_static else '"%s"' % entry.script_type
+        lines.append("int %s(lua_State* L) {" % binding)
+        lines.append("    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s," % (binding, script_name, self_type))
+        lines.append("        bolt::lua_binding::kMemberCountError, bolt::lua_binding::WrapperStyle::Checked};")
         lines.append("    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding)
         lines.append("}")
         lines.append("")
@@ -770,6 +824,8 @@ class Generator:
                     text.append("    tolua_open(L);")
                     text.append("    tolua_module(L, \"%s\", 0);" % m.table)
                     text.append("    tolua_beginmodule(L, \"%s\");" % m.table)
+                    for cname, cvalue in m.constants:
+                        text.append("    tolua_constant(L, \"%s\", %d);" % (cname, cvalue))
                     for r in regs:
                         text.append("    %s(L);" % r)
                     text.append("    tolua_endmodule(L);")
@@ -817,6 +873,8 @@ def main():
     p.add_argument("--header-dir", action="append", default=[])
     p.add_argument("--include-dir", action="append", default=[])
     p.add_argument("--stamp")
+    p.add_argument("--reference", action="append", default=[],
+                   help="a module list whose classes are bound elsewhere")
     p.add_argument("modules", nargs="+")
     args = p.parse_args()
     g = Generator(args)

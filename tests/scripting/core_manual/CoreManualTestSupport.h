@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bolt/director/Director.h"
+#include "bolt/director/Scheduler.h"
 #include "bolt/director/events/EventListener.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"

@@ -95,6 +95,13 @@ eq(colour.r + colour.g + colour.b, 60, 'colour table round trip')
 node:setContentSize({width = 40, height = 50})
 eq(node:getContentSize().height, 50, 'size table')
 
+-- A table of objects is an array argument; every element must be an object of the class.
+local sequence = bt.Sequence:create({bt.DelayTime:create(0.5), bt.DelayTime:create(0.25)})
+eq(tolua.type(sequence), 'bt.Sequence', 'sequence from an array of actions')
+eq(sequence:getDuration(), 0.75, 'both actions in the sequence')
+eq(errorOf(function() return bt.Sequence:create({bt.DelayTime:create(1), 'x'}) end),
+   "invalid arguments in function 'lua_bolt_Sequence_create'", 'an element that is not an action')
+
 -- Objects travel under their most derived registered class.
 parent:addChild(sprite)
 local found = parent:getChildByTag(9)

@@ -14,13 +14,15 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+
 namespace bolt {
 namespace core_manual {
 
 // The three count-error texts the core functions use; they differ only in their trailing blanks.
-constexpr const char* kCountError = "%s has wrong number of arguments: %d, was expecting %d\n";
-constexpr const char* kCountErrorSpaced = "%s has wrong number of arguments: %d, was expecting %d \n";
-constexpr const char* kCountErrorTrailing = "%s has wrong number of arguments: %d, was expecting %d\n ";
+constexpr const char* kCountError = lua_binding::kCountErrorNewline;
+constexpr const char* kCountErrorSpaced = lua_binding::kCountErrorBlankNewline;
+constexpr const char* kCountErrorTrailing = lua_binding::kCountErrorNewlineBlank;
 
 // The number of script arguments after argument 1 (the object or the class table).
 inline int argumentCount(lua_State* L) {
@@ -70,16 +72,7 @@ inline uint32_t toUInt32(double value) {
 // Stores the functions raw in the class table registered under the script type name; a class that
 // is not registered gets nothing.
 inline void setClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count) {
-    lua_pushstring(L, scriptType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        for (size_t i = 0; i < count; ++i) {
-            lua_pushstring(L, functions[i].name);
-            lua_pushcfunction(L, functions[i].func);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
+    lua_binding::installClassFunctions(L, scriptType, functions, count);
 }
 
 template <size_t N>

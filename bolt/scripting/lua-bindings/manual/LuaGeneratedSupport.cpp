@@ -5,10 +5,6 @@
 
 namespace bolt::lua_binding {
 
-const char* const kMemberCountError = "%s has wrong number of arguments: %d, was expecting %d \n";
-const char* const kStaticSingleCountError = "%s has wrong number of arguments: %d, was expecting %d\n ";
-const char* const kStaticOverloadCountError = "%s has wrong number of arguments: %d, was expecting %d";
-
 namespace {
 
 // The receiver of a member wrapper: a userdata of the class (or a subclass) still holding its

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "bolt/foundation/RefVector.h"
 #include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
 
 namespace bolt::lua_binding {
 
@@ -29,9 +30,9 @@ constexpr int kInvalidArguments = -1;
 constexpr int kWrongCount = -2;
 
 // Error texts of the generated family.
-extern const char* const kMemberCountError;          // "... expecting %d \n"
-extern const char* const kStaticSingleCountError;    // "... expecting %d\n "
-extern const char* const kStaticOverloadCountError;  // "... expecting %d"
+inline constexpr const char* kMemberCountError = kCountErrorBlankNewline;
+inline constexpr const char* kStaticSingleCountError = kCountErrorNewlineBlank;
+inline constexpr const char* kStaticOverloadCountError = kCountErrorPlain;
 
 enum class WrapperStyle : unsigned char {
     Checked,  // wrong counts and failed conversions raise script errors
@@ -120,8 +121,10 @@ bool readObjectArray(lua_State* L, int lo, const char* type, Container* out, con
             return true;
         }
         T* object = nullptr;
-        const bool ok =
-            lua_isuserdata(L, -1) && luaval_to_object<T>(L, -1, type, &object, funcName) && object != nullptr;
+        // tolua++'s type test takes absolute positions only.
+        const int element = lua_gettop(L);
+        const bool ok = lua_isuserdata(L, element) &&
+                        luaval_to_object<T>(L, element, type, &object, funcName) && object != nullptr;
         lua_pop(L, 1);
         if (!ok) return false;
         if constexpr (std::is_same<Container, std::vector<T*>>::value) {

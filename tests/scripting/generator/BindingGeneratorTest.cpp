@@ -1,0 +1,137 @@
+// The binding generator's rules on classes made for them: overloads by count and by conversion,
+// defaulted arguments, results, derived objects handed out as their base, classes without a base,
+// "new", the three wrapper styles, constants, and a listed class that does not exist.
+
+#include <string>
+
+#include "lua_bolt_gentest_auto.hpp"
+#include "lua_bolt_gentest_silent_auto.hpp"
+#include "lua_bolt_gentest_unchecked_auto.hpp"
+#include "tests/scripting/generator/GeneratorFixtures.h"
+#include "tests/scripting/support/ScriptTestSupport.h"
+
+namespace bolt {
+namespace {
+
+class BindingGeneratorTest : public script_test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_bolt_bind_gentest(L);
+        lua_bolt_bind_gentest_silent(L);
+        lua_bolt_bind_gentest_unchecked(L);
+        EXPECT_EQ(lua_gettop(L), 1) << "registration leaves the stack as it found it";
+        lua_pop(L, 1);
+    }
+
+    // The message of the error the code raises, without the interpreter's "chunk:line: " prefix.
+    std::string errorOf(const std::string& code) {
+        run("ok, err = pcall(function() " + code + " end)");
+        std::string message = text("err");
+        const size_t chunkEnd = message.find("]:");
+        const size_t colon = chunkEnd == std::string::npos ? chunkEnd : message.find(": ", chunkEnd);
+        if (message.rfind("[string", 0) == 0 && colon != std::string::npos)
+            message = message.substr(colon + 2);
+        return message;
+    }
+};
+
+TEST_F(BindingGeneratorTest, OverloadsDefaultsAndResults) {
+    run("c = gentest.Counter:create(5)\n"
+        "c:add(2); afterInt = c:get()\n"
+        "c:add('abc'); afterText = c:get()\n"
+        "c:scale(2); once = c:get()\n"
+        "c:scale(2, 2); twice = c:get()\n"
+        "label = c:label(); same = tostring(c:self() == c)\n"
+        "p = c:asPoint(); px = p.x\n"
+        "zero = gentest.Counter:create():get()\n"
+        "doubled = gentest.Counter:twice(21)\n"
+        "absorbed = tostring(c:absorb(gentest.Counter:create(1))); none = tostring(c:absorb(nil))");
+    EXPECT_EQ(number("afterInt"), 7);
+    EXPECT_EQ(number("afterText"), 307);
+    EXPECT_EQ(number("once"), 614);
+    EXPECT_EQ(number("twice"), 2456);
+    EXPECT_EQ(text("label"), "counter 2456");
+    EXPECT_EQ(text("same"), "true");
+    EXPECT_EQ(number("px"), 2456);
+    EXPECT_EQ(number("zero"), 0);
+    EXPECT_EQ(number("doubled"), 42);
+    EXPECT_EQ(text("absorbed"), "true");
+    EXPECT_EQ(text("none"), "false");
+    run("opaque = gentest.Counter.setOpaque");
+    EXPECT_EQ(text("opaque"), "<nil>") << "an operation without a script form is left out";
+}
+
+TEST_F(BindingGeneratorTest, ErrorTextsOfTheCheckedStyle) {
+    struct Case {
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"gentest.Counter:twice()",
+         "gentest.Counter:twice has wrong number of arguments: 0, was expecting 1\n "},
+        {"gentest.Counter:twice('x')", "invalid arguments in function 'lua_gentest_Counter_twice'"},
+        {"gentest.Counter:create(1, 2)",
+         "gentest.Counter:create has wrong number of arguments: 2, was expecting 1\n "},
+        {"gentest.Counter:create():get(1)",
+         "gentest.Counter:get has wrong number of arguments: 1, was expecting 0 \n"},
+        // Two overloads of count 1, neither converts: the count error of the last one tried.
+        {"gentest.Counter:create():add({})",
+         "gentest.Counter:add has wrong number of arguments: 1, was expecting 1 \n"},
+        {"gentest.Counter:create():scale()",
+         "gentest.Counter:scale has wrong number of arguments: 0, was expecting 2 \n"},
+        {"gentest.Counter:create():scale('x', 1)",
+         "invalid arguments in function 'lua_gentest_Counter_scale'"},
+        {"gentest.Counter.get(gentest.Registry:instance())",
+         "invalid arguments in function 'lua_gentest_Counter_get'"},
+        {"gentest.Counter.get('text')", "invalid arguments in function 'lua_gentest_Counter_get'"},
+        {"gentest.Counter:new(1)",
+         "gentest.Counter:Counter has wrong number of arguments: 1, was expecting 0 \n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(errorOf(c.code), c.message) << c.code;
+}
+
+TEST_F(BindingGeneratorTest, ClassesBasesAndObjects) {
+    run("t = gentest.Tally:createAsBase(); kind = tolua.type(t); marks = t:marks(); got = t:get()\n"
+        "r = gentest.Registry:instance(); rkind = tolua.type(r); size = r:size(); rretain = r.retain\n"
+        "n = gentest.Counter:new(); nkind = tolua.type(n); ncount = n:getReferenceCount()\n"
+        "missing = gentest.Missing; tallyHasNew = rawget(gentest.Tally, 'new')");
+    EXPECT_EQ(text("kind"), "gentest.Tally") << "a subclass handed out as its base keeps its class";
+    EXPECT_EQ(number("marks"), 7);
+    EXPECT_EQ(number("got"), 1000) << "the base wrapper reaches the override";
+    EXPECT_EQ(text("rkind"), "gentest.Registry");
+    EXPECT_EQ(number("size"), 3);
+    EXPECT_EQ(text("rretain"), "<nil>") << "a class without a base has no Ref operations";
+    EXPECT_EQ(text("nkind"), "gentest.Counter");
+    EXPECT_EQ(number("ncount"), 1) << "new objects are autoreleased, not leaked";
+    EXPECT_EQ(text("missing"), "<nil>");
+    EXPECT_EQ(text("tallyHasNew"), "<nil>") << "no public default constructor, no new";
+    EXPECT_EQ(scriptTypeNameByClassName["Counter"], "gentest.Counter");
+    EXPECT_EQ(scriptTypeNameByTypeId[typeid(gen_fixture::Tally).name()], "gentest.Tally");
+}
+
+TEST_F(BindingGeneratorTest, SilentAndUncheckedStyles) {
+    run("q = gentest.Quiet:new(); echoed = q:echo(4); n1 = select('#', q:echo()); n2 = select('#', "
+        "q:echo('x'))\n"
+        "n3 = select('#', gentest.Quiet.echo('not an object', 1)); n4 = select('#', gentest.Quiet:new(1))\n"
+        "l = gentest.Loose:create(); s = l:sum(2, 3); partial = l:sum(2); bad = l:sum('x', 'y')\n"
+        "greeting = l:greet(); answer = gentest.kGenTestAnswer; negative = gentest.kGenTestNegative");
+    EXPECT_EQ(number("echoed"), 4);
+    EXPECT_EQ(number("n1"), 0) << "silent wrappers report nothing";
+    EXPECT_EQ(number("n2"), 0);
+    EXPECT_EQ(number("n3"), 0);
+    EXPECT_EQ(number("n4"), 0);
+    EXPECT_EQ(number("s"), 5);
+    EXPECT_EQ(number("partial"), 2) << "a missing argument takes its default";
+    EXPECT_EQ(number("bad"), 0);
+    EXPECT_EQ(text("greeting"), "hi ");
+    EXPECT_EQ(number("answer"), 42);
+    EXPECT_EQ(number("negative"), -5);
+    // The receiver of an unchecked wrapper is still checked: it is never read as a pointer.
+    EXPECT_EQ(errorOf("gentest.Loose.sum(5, 1, 2)"),
+              "invalid arguments in function 'lua_gentest_unchecked_Loose_sum'");
+}
+
+}  // namespace
+}  // namespace bolt

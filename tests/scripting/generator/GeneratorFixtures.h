@@ -1,0 +1,92 @@
+#pragma once
+
+// Small classes that the binding generator's own tests bind through test module lists (one per
+// wrapper style), so the generator's rules are checked on classes made for them.
+
+#include <string>
+
+#include "bolt/foundation/Ref.h"
+#include "bolt/foundation/math/Vec2.h"
+
+namespace bolt {
+namespace gen_fixture {
+
+class Counter : public Ref {
+public:
+    Counter() = default;
+    static Counter* create(int start = 0) {
+        auto* counter = new Counter();
+        counter->_value = start;
+        counter->autorelease();
+        return counter;
+    }
+    static int twice(int value) { return value * 2; }
+
+    // Overloads of one count: chosen by the conversion that succeeds.
+    void add(int amount) { _value += amount; }
+    void add(const std::string& digits) { _value += static_cast<int>(digits.size()) * 100; }
+    virtual int get() const { return _value; }
+    // Defaulted arguments.
+    void scale(float factor, int times = 1) {
+        for (int i = 0; i < times; ++i) _value = static_cast<int>(static_cast<float>(_value) * factor);
+    }
+    std::string label() const { return "counter " + std::to_string(_value); }
+    Counter* self() { return this; }
+    Vec2 asPoint() const { return Vec2(static_cast<float>(_value), 1.0f); }
+    bool absorb(Counter* other) {
+        if (!other) return false;
+        _value += other->get();
+        return true;
+    }
+    // An argument with no script form: the operation is left out.
+    void setOpaque(void* pointer) { _opaque = pointer; }
+
+protected:
+    int _value = 0;
+    void* _opaque = nullptr;
+};
+
+// A subclass created natively and handed out as its base.
+class Tally : public Counter {
+public:
+    static Counter* createAsBase() {
+        auto* tally = new Tally();
+        tally->autorelease();
+        return tally;
+    }
+    int get() const override { return _value + 1000; }
+    int marks() const { return 7; }
+};
+
+// Not reference counted, registered without a base.
+class Registry {
+public:
+    static Registry* instance() {
+        static Registry registry;
+        return &registry;
+    }
+    int size() const { return 3; }
+};
+
+// Bound by the silent test module.
+class Quiet : public Ref {
+public:
+    Quiet() = default;
+    int echo(int value) const { return value; }
+};
+
+// Bound by the unchecked test module.
+class Loose : public Ref {
+public:
+    Loose() = default;
+    static Loose* create() {
+        auto* loose = new Loose();
+        loose->autorelease();
+        return loose;
+    }
+    int sum(int a, int b) const { return a + b; }
+    std::string greet(const std::string& name) const { return "hi " + name; }
+};
+
+}  // namespace gen_fixture
+}  // namespace bolt
