@@ -164,8 +164,13 @@ int fingers(lua_State* L) {
             lua_rawgeti(L, i, 1);
             lua_rawgeti(L, i, 2);
             lua_rawgeti(L, i, 3);
-            const Vec2 point = director->convertToUI(
+            // The view takes device coordinates: undo its design-resolution scale and viewport.
+            const Vec2 ui = director->convertToUI(
                 Vec2(static_cast<float>(lua_tonumber(L, -2)), static_cast<float>(lua_tonumber(L, -1))));
+            GLView* glView = director->getOpenGLView();
+            const Vec2 point = glView ? Vec2(ui.x * glView->getScaleX() + glView->getViewPortRect().origin.x,
+                                             ui.y * glView->getScaleY() + glView->getViewPortRect().origin.y)
+                                      : ui;
             ids.push_back(static_cast<intptr_t>(lua_tointeger(L, -3)));
             if (phase == 0) fingersDown.insert(ids.back());
             if (phase >= 2) fingersDown.erase(ids.back());
