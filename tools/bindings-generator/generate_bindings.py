@@ -524,6 +524,9 @@ class Generator:
                 return False
             if any(t.spelling == "delete" for t in m.get_tokens()):
                 return False
+            # C variadics (printf-like formats among them) have no safe script form.
+            if m.type.kind == TK.FUNCTIONPROTO and m.type.is_function_variadic():
+                return False
             return True
 
         for m in self.methods_of(cls):
@@ -594,6 +597,27 @@ class Generator:
 
     # ---------------------------------------------------------------- emission
 
+    @staticmethod
+    def call_lines(callee, readers, writer, void_tail, indent):
+        """The call of the native operation and the push of its result."""
+        call_args = ", ".join(expr for _, expr in readers)
+        if writer == "":
+            return [indent + "%s(%s);" % (callee, call_args)] + [indent + t for t in void_tail]
+        return [indent + "decltype(auto) ret = %s(%s);" % (callee, call_args), indent + writer,
+                indent + "return 1;"]
+
+    @staticmethod
+    def entry_lines(binding, script_name, self_type, count_format, style):
+        """The wrapper registered in the class table: its error texts and its body."""
+        return [
+            "int %s(lua_State* L) {" % binding,
+            "    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s," % (binding, script_name, self_type),
+            "        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s};" % (count_format, style),
+            "    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding,
+            "}",
+            "",
+        ]
+
     def emit_operation(self, entry, name, decls, is_static, out):
         m = entry.module
         native = entry.native
@@ -639,15 +663,8 @@ class Generator:
             for decl_lines, _ in readers:
                 for ln in decl_lines:
                     lines.append("            " + ln)
-            call_args = ", ".join(expr for _, expr in readers)
             callee = "cobj->%s" % name if not is_static else "%s::%s" % (native, name)
-            if writer == "":
-                lines.append("            %s(%s);" % (callee, call_args))
-                lines.append("            lua_settop(L, 1);")
-            else:
-                lines.append("            decltype(auto) ret = %s(%s);" % (callee, call_args))
-                lines.append("            " + writer)
-            lines.append("            return 1;")
+            lines.extend(self.call_lines(callee, readers, writer, ["lua_settop(L, 1);", "return 1;"], " " * 12))
             lines.append("        } while (false);")
             lines.append("    }")
         last = len(sigs[-1][1])
@@ -664,13 +681,7 @@ class Generator:
             fmt = "kMemberCountError"
             self_type = '"%s"' % entry.script_type
         style = "Silent" if m.style == "silent" else "Checked"
-        lines.append("int %s(lua_State* L) {" % binding)
-        lines.append("    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s,"
-                     % (binding, script_name, self_type))
-        lines.append("        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s};" % (fmt, style))
-        lines.append("    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding)
-        lines.append("}")
-        lines.append("")
+        lines.extend(self.entry_lines(binding, script_name, self_type, fmt, style))
         out.extend(lines)
         return binding
 
@@ -693,23 +704,12 @@ class Generator:
                 if ln.startswith("if (!") and ln.endswith(") break;"):
                     ln = "(void)(" + ln[len("if (!"):-len(") break;")] + ");"
                 lines.append("    " + ln)
-        call_args = ", ".join(expr for _, expr in readers)
         callee = "cobj->%s" % name if not is_static else "%s::%s" % (native, name)
-        if writer == "":
-            lines.append("    %s(%s);" % (callee, call_args))
-            lines.append("    return 0;")
-        else:
-            lines.append("    decltype(auto) ret = %s(%s);" % (callee, call_args))
-            lines.append("    " + writer)
-            lines.append("    return 1;")
+        # A tolua++-style wrapper of an operation without a result pushes nothing.
+        lines.extend(self.call_lines(callee, readers, writer, ["return 0;"], "    "))
         lines.append("}")
         self_type = "nullptr" if is_static else '"%s"' % entry.script_type
-        lines.append("int %s(lua_State* L) {" % binding)
-        lines.append("    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s," % (binding, script_name, self_type))
-        lines.append("        bolt::lua_binding::kMemberCountError, bolt::lua_binding::WrapperStyle::Checked};")
-        lines.append("    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding)
-        lines.append("}")
-        lines.append("")
+        lines.extend(self.entry_lines(binding, script_name, self_type, "kMemberCountError", "Checked"))
         out.extend(lines)
         return binding
 
@@ -737,13 +737,7 @@ class Generator:
             "    }",
             "    return bolt::lua_binding::pushNewObject(L, \"%s\", new %s());" % (entry.script_type, entry.native),
             "}",
-            "int %s(lua_State* L) {" % binding,
-            "    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", nullptr," % (binding, script_name),
-            "        bolt::lua_binding::kMemberCountError, bolt::lua_binding::WrapperStyle::%s};" % style,
-            "    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding,
-            "}",
-            "",
-        ])
+        ] + self.entry_lines(binding, script_name, "nullptr", "kMemberCountError", style))
         return binding
 
     def emit_class(self, entry, out, decls_out):

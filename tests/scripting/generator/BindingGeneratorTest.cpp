@@ -59,8 +59,9 @@ TEST_F(BindingGeneratorTest, OverloadsDefaultsAndResults) {
     EXPECT_EQ(number("doubled"), 42);
     EXPECT_EQ(text("absorbed"), "true");
     EXPECT_EQ(text("none"), "false");
-    run("opaque = gentest.Counter.setOpaque");
+    run("opaque = gentest.Counter.setOpaque; variadic = gentest.Counter.logFormatted");
     EXPECT_EQ(text("opaque"), "<nil>") << "an operation without a script form is left out";
+    EXPECT_EQ(text("variadic"), "<nil>") << "C variadics are left out";
 }
 
 TEST_F(BindingGeneratorTest, ErrorTextsOfTheCheckedStyle) {

@@ -40,6 +40,8 @@ public:
     }
     // An argument with no script form: the operation is left out.
     void setOpaque(void* pointer) { _opaque = pointer; }
+    // A C variadic (a script-given format, a missing terminator): left out.
+    void logFormatted(const char* format, ...) {}
 
 protected:
     int _value = 0;
