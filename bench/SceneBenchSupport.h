@@ -3,17 +3,26 @@
 // The headless 960x640 director that the scene-level benchmarks draw through: one GL surface,
 // the renderer, texture cache and action manager installed, a 2D projection and a stand-in view.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
+#include "bolt/scene/sprites/SpriteFrame.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "sim/GLSurface.h"
 
 namespace bolt {
@@ -75,6 +84,71 @@ inline Scene* runEmptyScene(Director* director) {
     }
     drawFrame(director);
     return scene;
+}
+
+// The sprite benchmarks' sheet: 16 soft-edged discs of 32x32 in different colours on a 128x128
+// texture (straight alpha), cached under kSpriteSheetKey, its frames registered in the sprite-frame
+// cache as "bench_00.png" to "bench_15.png". The same pixels as bench/sprites.cpp's sheet.
+constexpr int kSheetFrameSize = 32;
+constexpr int kSheetFrames = 4;  // per side
+constexpr const char* kSpriteSheetKey = "/bench_sprite_sheet";
+
+inline Texture2D* makeSpriteSheet() {
+    const int side = kSheetFrameSize * kSheetFrames;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int frame = (y / kSheetFrameSize) * kSheetFrames + x / kSheetFrameSize;
+            const float dx = (x % kSheetFrameSize) - kSheetFrameSize / 2.0f + 0.5f;
+            const float dy = (y % kSheetFrameSize) - kSheetFrameSize / 2.0f + 0.5f;
+            const float edge = kSheetFrameSize / 2.0f - std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) * 0.3f;
+            const float distance = std::sqrt(dx * dx + dy * dy);
+            const float alpha = std::clamp(edge - distance, 0.0f, 1.0f);
+            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * side + x) * 4];
+            p[0] = static_cast<unsigned char>(80 + frame * 10);
+            p[1] = static_cast<unsigned char>(255 - frame * 12);
+            p[2] = static_cast<unsigned char>((frame * 53) % 256);
+            p[3] = static_cast<unsigned char>(alpha * 255.0f);
+        }
+    }
+    auto* image = new Image();
+    Texture2D* texture = nullptr;
+    if (image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), side, side, 8, false)) {
+        texture = Director::getInstance()->getTextureCache()->addImage(image, kSpriteSheetKey);
+    }
+    image->release();
+    if (!texture) return nullptr;
+
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    for (int i = 0; i < kSheetFrames * kSheetFrames; ++i) {
+        const Rect rect((i % kSheetFrames) * kSheetFrameSize, (i / kSheetFrames) * kSheetFrameSize,
+                        kSheetFrameSize, kSheetFrameSize);
+        char name[32];
+        std::snprintf(name, sizeof(name), "bench_%02d.png", i);
+        frames->addSpriteFrame(SpriteFrame::createWithTexture(texture, rect), name);
+    }
+    return texture;
+}
+
+// The sprite benchmarks' starting state: position, velocity and spin of each sprite, drawn from
+// one seeded generator in the order bench/sprites.cpp draws them, so every variant moves the same
+// sprites along the same paths.
+struct SpriteMotion {
+    float x, y, vx, vy, spin;
+};
+
+inline std::vector<SpriteMotion> spriteMotions(int count) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> across(0.0f, kWidth), up(0.0f, kHeight);
+    std::uniform_real_distribution<float> speed(-120.0f, 120.0f), spin(-180.0f, 180.0f);
+    std::vector<SpriteMotion> motions;
+    motions.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // Braced initialisers evaluate left to right: x, y, vx, vy, spin.
+        motions.push_back(
+            SpriteMotion{across(random), up(random), speed(random), speed(random), spin(random)});
+    }
+    return motions;
 }
 
 }  // namespace bench_support

@@ -99,8 +99,9 @@ eq(node:getContentSize().height, 50, 'size table')
 local sequence = bt.Sequence:create({bt.DelayTime:create(0.5), bt.DelayTime:create(0.25)})
 eq(tolua.type(sequence), 'bt.Sequence', 'sequence from an array of actions')
 eq(sequence:getDuration(), 0.75, 'both actions in the sequence')
-eq(errorOf(function() return bt.Sequence:create({bt.DelayTime:create(1), 'x'}) end),
-   "invalid arguments in function 'lua_bolt_Sequence_create'", 'an element that is not an action')
+-- (Sequence:create itself is hand-written and skips such elements.)
+eq(errorOf(function() return bt.Menu:create():initWithItems({bt.MenuItemFont:create('a'), 'x'}) end),
+   "invalid arguments in function 'lua_bolt_Menu_initWithItems'", 'an element that is not a menu item')
 
 -- Objects travel under their most derived registered class.
 parent:addChild(sprite)

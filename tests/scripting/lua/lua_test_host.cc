@@ -31,6 +31,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
+#include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/actions/ActionManager.h"
@@ -446,6 +447,10 @@ std::string runScript(const std::string& path) {
             director->mainLoop();
         }
     }
+    // Scripts may have changed GL state behind the engine's cache with the "gl" table. Forgetting
+    // the cache resets the matrix stacks too, so the projection is set again.
+    glstate::resetCache();
+    director->setProjection(director->getProjection());
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
     std::vector<std::string> kept;

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the script host's tests add to the generated bindings: "bt.CallFunc:create" (the script
-// call-function action; its hand-written script function arrives with the action script functions)
-// and "bt.CallFunc:execute", which runs the action once on a target as the action manager would.
+// What the script host's tests add to the generated bindings: "bt.CallFunc:execute", which runs a
+// call-function action once on a target as the action manager would.
 
 extern "C" {
 #include <lauxlib.h>
@@ -42,22 +41,6 @@ T* self(lua_State* L, const char* type, const char* function) {
     return object;
 }
 
-// bt.CallFunc:create(fn): the script call-function action, its function bound under kind 2.
-inline int CallFunc_create(lua_State* L) {
-    luaL_checktype(L, 2, LUA_TFUNCTION);
-    auto* action = LuaCallFunc::create([](void* self, Node* target) {
-        ScriptObjectData data{self, target};
-        ScriptEngineEvent event{kScriptEventCallFunction, &data};
-        if (ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine()) {
-            engine->sendScriptEvent(&event);
-        }
-    });
-    int handler = toluafix_store_function(L, 2, 0);
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(action, handler,
-                                                           ScriptHandlerMgr::HandlerType::CallFuncRun);
-    pushObject(L, action, "bt.CallFunc");
-    return 1;
-}
 // Runs the action once on a target, as the action manager would.
 inline int CallFunc_execute(lua_State* L) {
     auto* action = self<LuaCallFunc>(L, "bt.CallFunc", "CallFunc:execute");
@@ -77,13 +60,10 @@ void recordType(const char* scriptType) {
     scriptTypeNameByTypeId[typeid(T).name()] = scriptType;
 }
 
-// Adds the test functions to the generated "bt.CallFunc" class (the stack's init registered it).
+// Adds the test function to the generated "bt.CallFunc" class (the stack's init registered it).
 inline int openTestBindings(lua_State* L) {
     luaL_getmetatable(L, "bt.CallFunc");
     if (lua_istable(L, -1)) {
-        lua_pushstring(L, "create");
-        lua_pushcfunction(L, CallFunc_create);
-        lua_rawset(L, -3);
         lua_pushstring(L, "execute");
         lua_pushcfunction(L, CallFunc_execute);
         lua_rawset(L, -3);

@@ -318,13 +318,35 @@ void openSchedulerFunctions(lua_State* L) {
 int lua_bolt_open_core_manual(lua_State* L) {
     using namespace bolt::core_manual;
     if (L == nullptr) return 0;
-    // In registration order; the menu and action, drawing, texture, label and utility groups take
-    // their places between these as they are added.
+    // In registration order. The particle and tile-map classes get their functions once the
+    // engine has them.
     openNodeFunctions(L);
     openSceneFunctions(L);
     openLayerInputFunctions(L);
+    openMenuItemFunctions(L);
+    openMenuItemConstructors(L);
+    openMenuFunctions(L);
     openSchedulerFunctions(L);
+    openActionConstructors(L);
+    openDrawNodeFunctions(L);
+    openSpriteBlendFunctions(L);
+    openLayerMultiplexFunctions(L);
+    openFileUtilsFunctions(L);
+    openUserDefaultFunctions(L);
+    openGLProgramFunctions(L);
+    openTextureFunctions(L);
+    openSpriteBatchNodeFunctions(L);
     openEventListenerFunctions(L);
     openScriptListenerFunctions(L);
+    openActionReverseFunctions(L);
+    openEffectBlendFunctions(L);
+    openLabelFunctions(L);
+    openConsoleFunctions(L);
+    openGLProgramStateFunctions(L);
+    openOrbitCameraFunctions(L);
+    openApplicationFunctions(L);
+    openTextureCacheFunctions(L);
+    openGLViewFunctions(L);
+    openCameraFunctions(L);
     return 0;
 }

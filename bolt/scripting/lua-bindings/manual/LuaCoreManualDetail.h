@@ -88,5 +88,33 @@ void openSchedulerFunctions(lua_State* L);
 void openEventListenerFunctions(lua_State* L);   // LuaEventListenerManual.cpp
 void openScriptListenerFunctions(lua_State* L);  // LuaEventListenerManual.cpp
 
+// LuaMenuActionManual.cpp
+void openMenuItemFunctions(lua_State* L);
+void openMenuItemConstructors(lua_State* L);
+void openMenuFunctions(lua_State* L);
+void openActionConstructors(lua_State* L);
+void openLayerMultiplexFunctions(lua_State* L);
+void openActionReverseFunctions(lua_State* L);
+void openOrbitCameraFunctions(lua_State* L);
+
+// LuaDrawingManual.cpp
+void openDrawNodeFunctions(lua_State* L);
+void openSpriteBlendFunctions(lua_State* L);
+void openGLProgramFunctions(lua_State* L);
+void openTextureFunctions(lua_State* L);
+void openSpriteBatchNodeFunctions(lua_State* L);
+void openEffectBlendFunctions(lua_State* L);
+void openLabelFunctions(lua_State* L);
+void openGLProgramStateFunctions(lua_State* L);
+void openTextureCacheFunctions(lua_State* L);
+
+// LuaUtilityManual.cpp
+void openFileUtilsFunctions(lua_State* L);
+void openUserDefaultFunctions(lua_State* L);
+void openConsoleFunctions(lua_State* L);
+void openApplicationFunctions(lua_State* L);
+void openGLViewFunctions(lua_State* L);
+void openCameraFunctions(lua_State* L);
+
 }  // namespace core_manual
 }  // namespace bolt

@@ -43,6 +43,7 @@ struct WrapperInfo {
     const char* bindingName;  // "lua_bolt_Node_addChild": named by the invalid-argument error
     const char* scriptName;   // "bt.Node:addChild": named by the wrong-count error
     const char* selfType;     // receiver's script type for a member wrapper; null for a static one
+                              // (text with static storage: its address keys the receiver check)
     const char* countFormat;  // the wrong-count error's format
     WrapperStyle style;
 };

@@ -15,7 +15,10 @@
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_experimental_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_physics_auto.hpp"
 #include "bolt/scripting/lua-bindings/manual/LuaCoreManual.h"
+#include "bolt/scripting/lua-bindings/manual/LuaDeprecated.h"
+#include "bolt/scripting/lua-bindings/manual/LuaOpenGL.h"
 #include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/manual/LuaUtilityManual.h"
 #include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
 #include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
@@ -193,11 +196,17 @@ bool LuaStack::init() {
     // top of the stack: the globals.
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_bolt_bind_core(L);
+    lua_bolt_open_opengl_manual(L);
     lua_bolt_open_core_manual(L);
+    lua_bolt_open_utils(L);
+    lua_bolt_open_math_manual(L);
     lua_bolt_bind_experimental(L);
+    lua_bolt_open_glnode_draw_handler(L);
     lua_bolt_bind_physics(L);
     lua_pop(L, 1);
     LuaObjcBridge::openScriptTable(L);
+    lua_bolt_open_deprecated_classes(L);
+    lua_bolt_open_deprecated_array_helpers(L);
     lua_bolt_open_script_handler_mgr(L);
     lua_bolt_open_extension_preloads(L);
     lua_bolt_preload_socket_library(L);
