@@ -12,7 +12,7 @@ PACKAGES=(
   libminizip-dev libtinyxml2-dev rapidjson-dev libflatbuffers-dev flatbuffers-compiler
   libxxhash-dev libchipmunk-dev
   liblua5.1-0-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-zlib-dev lua-filesystem-dev
-  libsqlite3-dev libopencore-amrnb-dev libopenal-dev
+  libsqlite3-dev libopencore-amrnb-dev libopenal-dev libsndfile1-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth libx11-dev
   uthash-dev clang-format python3-clang-14
 )

@@ -182,7 +182,7 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     EXPECT_EQ(client.readAnswer(), "> ");
     const std::string help = client.command("help");
     EXPECT_EQ(help.compare(0, 22, std::string("\nAvailable commands:\n", 22)), 0) << help;
-    EXPECT_TRUE(contains(help, "\tdemo\t\t\tPrint what the demo did")) << help;
+    EXPECT_TRUE(contains(help, "\tdemo\t\t\tPrint what the game did")) << help;
     EXPECT_TRUE(contains(help, "\tversion\t\t\tprint version string \n> ")) << help;
     EXPECT_EQ(client.command("nonsense"),
               std::string("Unknown command. Type 'help' for options\n", 42) + "> ");
@@ -197,12 +197,13 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < deadline) {
         demo = client.command("demo");
-        if (contains(demo, "demo: 1 tiles hit")) break;
-        ASSERT_TRUE(std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) << demo;
-        client.command("touch tap " + match[1].str() + " " + match[2].str());
+        if (contains(demo, "demo: 1 tile hit")) break;
+        // The first scene has no tiles: the answer tells where the first one is once the grid shows.
+        if (std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)")))
+            client.command("touch tap " + match[1].str() + " " + match[2].str());
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    ASSERT_TRUE(contains(demo, "demo: 1 tiles hit, 1 touches ended")) << demo;
+    ASSERT_TRUE(contains(demo, "demo: 1 tile hit, 1 touch ended")) << demo;
     ASSERT_TRUE(std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) << demo;
     const int x = std::stoi(match[1].str()), y = std::stoi(match[2].str());
     // A swipe that starts on the tile: a second hit and a second end, on the next frames.
@@ -226,7 +227,8 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     EXPECT_EQ(client.command("debugmsg on"), "> ");
     client.command("director end");
     const std::string forwarded = client.readToEnd(60);
-    EXPECT_TRUE(contains(forwarded, "mirbolt: touches: 0 taps sent, 2 tile hits\n")) << forwarded;
+    EXPECT_TRUE(contains(forwarded, "mirbolt: touches: 0 taps sent; the game: 2 tiles hit, 2 touches ended"))
+        << forwarded;
     EXPECT_EQ(program.waitForExit(60), 0) << program.output;
     EXPECT_TRUE(contains(program.output, "ended by the user")) << program.output;
 }

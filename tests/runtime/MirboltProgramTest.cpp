@@ -107,9 +107,10 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
         const char* touches;
         char background;  // the tint of the scene's checkered background
     };
-    for (const Case& c :
-         {Case{60, "scenes entered: orbit (0 replaceScene)", "0 taps sent, 0 tile hits", 'b'},
-          Case{100, "scenes entered: orbit, grid (1 replaceScene)", "1 tap sent, 1 tile hit", 'g'}}) {
+    for (const Case& c : {Case{60, "scenes entered: orbit (0 replaceScene)",
+                               "0 taps sent; the game: 0 tiles hit, 0 touches ended, 0 shuffles", 'b'},
+                          Case{100, "scenes entered: orbit, grid (1 replaceScene)",
+                               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles", 'g'}}) {
         SCOPED_TRACE(c.frames);
         const std::string shot = dir + "/shot" + std::to_string(c.frames) + ".png";
         const ProgramRun r =
@@ -297,7 +298,7 @@ TEST_F(MirboltProgramTest, ATapOnShuffleRecoloursTheTiles) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
-            if (demo.find("demo: 1 tiles hit") == std::string::npos) {
+            if (demo.find("demo: 1 tile hit") == std::string::npos) {
                 consoleCommand(fd, "touch tap " + match[1].str() + " " + match[2].str());
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 continue;
@@ -318,6 +319,7 @@ TEST_F(MirboltProgramTest, ATapOnShuffleRecoloursTheTiles) {
     ASSERT_GE(fd, 0) << "the console did not answer";
     ASSERT_TRUE(tapped) << demo;
     ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(contains(r.out, "1 tile hit, 1 touch ended, 1 shuffle,")) << r.out;
     Image* image = new Image();
     ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
     ASSERT_EQ(image->getWidth(), 960);
@@ -335,7 +337,8 @@ TEST_F(MirboltProgramTest, TheTapLandsAfterASlowStart) {
         const ProgramRun r = run(arguments);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(contains(r.out, "scenes entered: orbit, grid (1 replaceScene)")) << r.output;
-        EXPECT_TRUE(contains(r.out, "1 tap sent, 1 tile hit")) << r.output;
+        EXPECT_TRUE(contains(r.out, "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles"))
+            << r.output;
     }
 }
 

@@ -1,0 +1,257 @@
+-- The demo game: an "orbit" scene of turning shapes that hands over to a "grid" scene of tiles that
+-- pop and flash when tapped, with a "Shuffle" menu and a round bar seen through a pill-shaped clip.
+-- Everything is built through the engine's script bindings.
+
+local director = bt.Director:getInstance()
+local view = director:getOpenGLView()
+local W, H = 960, 640
+view:setDesignResolutionSize(W, H, 2)
+director:setDisplayStats(true)
+
+demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, backgrounds = 0, foregrounds = 0}
+
+local function plural(count, one, many) return count == 1 and one or many end
+
+-- What the client prints in its summary and its console's "demo" command.
+function clientSummary()
+    return string.format('%d %s hit, %d %s ended, %d %s, score %d', demo.tilesHit,
+        plural(demo.tilesHit, 'tile', 'tiles'), demo.touchesEnded, plural(demo.touchesEnded, 'touch', 'touches'),
+        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), demo.score)
+end
+
+local TITLE_FONT, SCORE_FONT = 'fonts/DejaVuSans-Bold.ttf', 'fonts/score.fnt'
+local ORBIT_SECONDS, ROUND_SECONDS = 1.2, 2.0
+local BAR_WIDTH, BAR_HEIGHT = 180, 26
+local POINTS_PER_TILE = 100
+-- The script handler kinds of a one-by-one touch listener.
+local EVENT_TOUCH_BEGAN, EVENT_TOUCH_ENDED = 40, 42
+
+local function colour4(r, g, b, a) return {r = r / 255, g = g / 255, b = b / 255, a = (a or 255) / 255} end
+
+-- The scene's background: its tint over the whole design area, every other 32-point cell darker.
+local function addBackground(scene, r, g, b)
+    scene:addChild(bt.LayerColor:create({r = r, g = g, b = b, a = 255}, W, H), -2)
+    local cells = bt.DrawNode:create()
+    local shade = colour4(0, 0, 0, 64)
+    for y = 0, H / 32 - 1 do
+        for x = y % 2, W / 32 - 1, 2 do
+            cells:drawSolidRect({x = x * 32, y = y * 32}, {x = x * 32 + 32, y = y * 32 + 32}, shade)
+        end
+    end
+    cells:setName('background')
+    scene:addChild(cells, -1)
+end
+
+-- The title at the top centre, the score at the bottom right; above everything else.
+local function addText(scene)
+    local title = bt.Label:createWithTTF('Mirbolt', TITLE_FONT, 40)
+    if title then
+        title:setTextColor({r = 255, g = 255, b = 255, a = 255})
+        title:enableOutline({r = 20, g = 24, b = 60, a = 255}, 3)
+        title:setPosition(W / 2, H - 36)
+        title:setName('title')
+        scene:addChild(title, 10)
+    else
+        print('demo: the title font ' .. TITLE_FONT .. ' cannot be used')
+    end
+    local score = bt.Label:createWithBMFont(SCORE_FONT, '0')
+    if not score then
+        print('demo: the score font ' .. SCORE_FONT .. ' cannot be used')
+        return
+    end
+    score:setAnchorPoint({x = 1, y = 0})
+    score:setPosition(W - 20, 14)
+    score:setColor({r = 255, g = 220, b = 60})
+    score:setName('score')
+    scene:addChild(score, 10)
+    -- 10 points for every 0.1 s of game time.
+    local elapsed = 0
+    score:scheduleUpdateWithPriorityLua(function(dt)
+        elapsed = elapsed + dt
+        while elapsed >= 0.1 do
+            elapsed = elapsed - 0.1
+            demo.score = demo.score + 10
+        end
+        score:setString(tostring(demo.score))
+    end, 0)
+end
+
+local palette = {{231, 76, 60}, {241, 196, 15}, {46, 204, 113}, {52, 152, 219}, {155, 89, 182}, {230, 126, 34}}
+local function tileColour(index)
+    local c = palette[index % #palette + 1]
+    return {r = c[1], g = c[2], b = c[3]}
+end
+
+local createGridScene
+
+local function createOrbitScene()
+    local scene = bt.Scene:create()
+    scene:setName('orbit')
+    addBackground(scene, 40, 60, 130)
+
+    local sun = bt.DrawNode:create()
+    sun:drawSolidCircle({x = 0, y = 0}, 90, 0, 6, colour4(255, 210, 40))
+    sun:setPosition(W / 2, H / 2)
+    sun:setName('sun')
+    sun:runAction(bt.RepeatForever:create(bt.RotateBy:create(4, 360)))
+    scene:addChild(sun, 1)
+
+    -- The planet rides on a turning pivot, and turns the other way itself.
+    local pivot = bt.Node:create()
+    pivot:setPosition(W / 2, H / 2)
+    pivot:runAction(bt.RepeatForever:create(bt.RotateBy:create(3, 360)))
+    scene:addChild(pivot, 2)
+    local planet = bt.DrawNode:create()
+    planet:drawSolidRect({x = -35, y = -35}, {x = 35, y = 35}, colour4(230, 60, 60))
+    planet:setPosition(210, 0)
+    planet:setName('planet')
+    planet:runAction(bt.RepeatForever:create(bt.RotateBy:create(1, -360)))
+    pivot:addChild(planet)
+
+    local slider = bt.DrawNode:create()
+    slider:drawSolidRect({x = -60, y = -18}, {x = 60, y = 18}, colour4(60, 200, 110))
+    slider:setPosition(180, 70)
+    slider:setName('slider')
+    scene:addChild(slider, 1)
+    addText(scene)
+
+    -- The bar slides there and back every 1.2 s of game time; after one such round the grid
+    -- takes over.
+    local time = 0
+    slider:scheduleUpdateWithPriorityLua(function(dt)
+        time = time + dt
+        slider:setPositionX(180 + 300 * (1 - math.cos(math.pi * time / (ORBIT_SECONDS / 2))))
+        if time >= ORBIT_SECONDS and not scene.leaving then
+            scene.leaving = true
+            director:replaceScene(createGridScene())
+        end
+    end, 0)
+    return scene
+end
+
+-- A tapped tile pops and flashes white, then settles back to its size and colour.
+local function popAndFlash(tile, colour)
+    tile:stopAllActions()
+    tile:runAction(bt.Spawn:create(
+        bt.Sequence:create(bt.ScaleTo:create(0.1, 1.35), bt.ScaleTo:create(0.2, 1)),
+        bt.Sequence:create(bt.TintTo:create(0.1, 255, 255, 255), bt.TintTo:create(0.3, colour.r, colour.g, colour.b))))
+end
+
+-- "Shuffle" at the top left: every tile moves to the next colour of the palette.
+local function addMenu(scene, tiles)
+    local text = bt.Label:createWithTTF('Shuffle', TITLE_FONT, 28)
+    if not text then return end
+    text:setTextColor({r = 90, g = 220, b = 255, a = 255})
+    local item = bt.MenuItemLabel:create(text)
+    item:setName('shuffle')
+    item:setPosition(110, H - 36)
+    item:registerScriptTapHandler(function()
+        demo.shuffles = demo.shuffles + 1
+        for _, tile in ipairs(tiles) do
+            tile.colour = tileColour(tile.index + tile.row + demo.shuffles)
+            tile.node:stopAllActions()
+            tile.node:setScale(1)
+            tile.node:setColor(tile.colour)
+        end
+        release_print('demo: shuffled')
+    end)
+    local menu = bt.Menu:create(item)
+    menu:setPosition(0, 0)
+    menu:setName('menu')
+    scene:addChild(menu, 10)
+end
+
+-- At the top right, an orange bar that fills over each round of game time, seen through a
+-- pill-shaped window: the square track behind it shows only through the pill.
+local function addRoundBar(scene)
+    local radius = BAR_HEIGHT / 2
+    local solid = colour4(255, 255, 255)
+    local pill = bt.DrawNode:create()
+    pill:drawSolidRect({x = -BAR_WIDTH / 2 + radius, y = -radius}, {x = BAR_WIDTH / 2 - radius, y = radius}, solid)
+    pill:drawSolidCircle({x = -BAR_WIDTH / 2 + radius, y = 0}, radius, 0, 24, solid)
+    pill:drawSolidCircle({x = BAR_WIDTH / 2 - radius, y = 0}, radius, 0, 24, solid)
+    local clip = bt.ClippingNode:create()
+    clip:setStencil(pill)
+    clip:setAlphaThreshold(1)
+    clip:setPosition(840, H - 36)
+    clip:setName('roundbar')
+
+    local track = bt.DrawNode:create()
+    track:drawSolidRect({x = -BAR_WIDTH / 2 - 10, y = -radius - 7}, {x = BAR_WIDTH / 2 + 10, y = radius + 7},
+        colour4(20, 30, 40))
+    clip:addChild(track)
+
+    local source = bt.Sprite:create()
+    source:setTextureRect({x = 0, y = 0, width = 1, height = 1})
+    local bar = bt.ProgressTimer:create(source)
+    bar:setType(1) -- a bar, not a radial sweep
+    bar:setMidpoint({x = 0, y = 0.5})
+    bar:setBarChangeRate({x = 1, y = 0})
+    bar:setColor({r = 255, g = 140, b = 0})
+    bar:setScaleX(BAR_WIDTH)
+    bar:setScaleY(BAR_HEIGHT)
+    bar:setPercentage(0)
+    bar:setName('progress')
+    clip:addChild(bar, 1)
+    scene:addChild(clip, 10)
+
+    local time = 0
+    bar:scheduleUpdateWithPriorityLua(function(dt)
+        time = (time + dt) % ROUND_SECONDS
+        bar:setPercentage(100 * time / ROUND_SECONDS)
+    end, 0)
+end
+
+createGridScene = function()
+    local scene = bt.Scene:create()
+    scene:setName('grid')
+    addBackground(scene, 30, 110, 70)
+    local dispatcher = director:getEventDispatcher()
+    local columns, rows, size, gap = 6, 3, 110, 30
+    local left = (W - (columns * size + (columns - 1) * gap)) / 2
+    local top = (H + (rows * size + (rows - 1) * gap)) / 2
+    local tiles = {}
+    for row = 0, rows - 1 do
+        for column = 0, columns - 1 do
+            local index = row * columns + column
+            local entry = {index = index, row = row, colour = tileColour(index + row)}
+            local node = bt.LayerColor:create({r = entry.colour.r, g = entry.colour.g, b = entry.colour.b, a = 255},
+                size, size)
+            node:ignoreAnchorPointForPosition(false)
+            node:setAnchorPoint({x = 0.5, y = 0.5})
+            node:setPosition(left + size / 2 + column * (size + gap), top - size / 2 - row * (size + gap))
+            node:setName('tile' .. index)
+            entry.node = node
+            tiles[#tiles + 1] = entry
+            -- Each tile sways at its own pace.
+            local period, time = 1 + 0.2 * (index % 5), 0
+            node:scheduleUpdateWithPriorityLua(function(dt)
+                time = time + dt
+                node:setRotation(6 - 6 * math.cos(2 * math.pi * time / period))
+            end, 0)
+            scene:addChild(node)
+
+            -- The tile under the finger takes the touch.
+            local listener = bt.EventListenerTouchOneByOne:create()
+            listener:setSwallowTouches(true)
+            listener:registerScriptHandler(function(touch)
+                local p = node:convertToNodeSpace(touch:getLocation())
+                if p.x < 0 or p.y < 0 or p.x > size or p.y > size then return false end
+                demo.tilesHit = demo.tilesHit + 1
+                demo.score = demo.score + POINTS_PER_TILE
+                release_print(string.format('demo: tile %d hit', index))
+                popAndFlash(node, entry.colour)
+                return true
+            end, EVENT_TOUCH_BEGAN)
+            listener:registerScriptHandler(function() demo.touchesEnded = demo.touchesEnded + 1 end, EVENT_TOUCH_ENDED)
+            dispatcher:addEventListenerWithSceneGraphPriority(listener, node)
+        end
+    end
+    addText(scene)
+    addMenu(scene, tiles)
+    addRoundBar(scene)
+    return scene
+end
+
+director:runWithScene(createOrbitScene())
+release_print('demo: launched')

@@ -1,0 +1,156 @@
+#include "AppDelegate.h"
+
+#include <cstring>
+#include <lua.hpp>
+
+#include "AppSettings.h"
+#include "bolt/director/Director.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/platform/ios/GLView.h"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
+#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+
+namespace app_delegate_detail {
+
+// Watches the log while the first script runs, for the script host's report of a load or run error
+// of that script itself (not of a handler it set off, which runs one call deeper).
+class FirstScriptErrors : public bolt::LogListener {
+public:
+    explicit FirstScriptErrors(bolt::LuaStack* stack) : _stack(stack) { bolt::addLogListener(this); }
+    ~FirstScriptErrors() override { bolt::removeLogListener(this); }
+    void logLine(const char* line, std::size_t length) override {
+        static const char kMark[] = "[LUA ERROR] ";
+        if (!_error.empty() || _stack->callDepth() > 1) return;
+        if (length < sizeof kMark - 1 || std::strncmp(line, kMark, sizeof kMark - 1) != 0) return;
+        _error.assign(line + sizeof kMark - 1, length - (sizeof kMark - 1));
+        while (!_error.empty() && (_error.back() == '\n' || _error.back() == '\r')) _error.pop_back();
+    }
+    const std::string& error() const { return _error; }
+
+private:
+    bolt::LuaStack* _stack;
+    std::string _error;
+};
+
+// Whether the script host will find the file: the same name forms it tries.
+bool scriptExists(const std::string& name) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    std::string base = name;
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".lua") == 0) base.erase(base.size() - 4);
+    return files->isFileExist(base + ".lua") || files->isFileExist(base + ".luac");
+}
+
+// The full path of the file the script host will run for `name`: the plain form before the compiled.
+std::string scriptPath(const std::string& name) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    std::string base = name;
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".lua") == 0) base.erase(base.size() - 4);
+    const std::string plain = files->fullPathForFilename(base + ".lua");
+    return files->isFileExist(plain) ? plain : files->fullPathForFilename(base + ".luac");
+}
+
+int runLifeCycleScript(const char* name) {
+    bolt::LuaEngine* engine = bolt::LuaEngine::peekInstance();
+    return engine ? engine->runScriptFile(name) : 0;
+}
+
+}  // namespace app_delegate_detail
+
+int registerLuaModules(lua_State* L) {
+    // The engine modules open here, in this order, as each comes into the engine: simple audio
+    // engine, network (XMLHttpRequest and web socket), builder reader, editor readers, widgets,
+    // extension layer, skeletal animation, 3D, audio engine. None of their openers exists yet.
+    (void)L;
+    return 1;
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::provideGLContextAttributes() {
+    bolt::GLContextAttrs attrs;
+    attrs.redBits = attrs.greenBits = attrs.blueBits = attrs.alphaBits = 8;
+    attrs.depthBits = 24;
+    attrs.stencilBits = 8;
+    bolt::GLView::setGLContextAttrs(attrs);
+}
+
+bool AppDelegate::onLaunchFinished() {
+    _outcome = LaunchOutcome();
+    _outcome.ran = true;
+    bolt::Director::getInstance()->setAnimationInterval(1.0 / 60);
+
+    bolt::LuaEngine* engine = bolt::LuaEngine::getInstance();
+    if (!engine) {
+        _outcome.failed = true;
+        _outcome.error = "the script host could not be made";
+        return false;
+    }
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(engine);
+    bolt::LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    registerLuaModules(L);
+    lua_bolt_open_extra_modules();
+    // The plug-in modules register into the global table; the hand-written callback and protocol
+    // functions follow the generated classes when they come.
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    lua_bolt_bind_plugin(L);
+    lua_pop(L, 1);
+
+    const mirbolt::AppSettings settings = mirbolt::AppSettings::read();
+    stack->setScriptCipher(reinterpret_cast<const unsigned char*>(settings.scriptKey.data()),
+                           static_cast<int>(settings.scriptKey.size()),
+                           reinterpret_cast<const unsigned char*>(settings.scriptSignature.data()),
+                           static_cast<int>(settings.scriptSignature.size()));
+
+    // Updated files in the writable folder are found before the bundle's copies.
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    const std::string writable = files->getWritablePath();
+    files->addSearchPath(writable, false);
+    files->addSearchPath(writable + "src/", false);
+    files->addSearchPath(writable + "res/", false);
+    files->addSearchPath("src/", false);
+    files->addSearchPath("res/", false);
+
+    if (!app_delegate_detail::scriptExists(kFirstScript)) {
+        _outcome.failed = true;
+        _outcome.error = "not found in the bundle or the writable folder";
+        engine->runScriptFile(kFirstScript);
+        return false;
+    }
+    // A file that is there but cannot be read would otherwise run as nothing at all.
+    if (files->getDataFromFile(app_delegate_detail::scriptPath(kFirstScript)).isNull()) {
+        _outcome.failed = true;
+        _outcome.error = "it cannot be read";
+        return false;
+    }
+    int result = 0;
+    std::string error;
+    {
+        app_delegate_detail::FirstScriptErrors watch(stack);
+        result = engine->runScriptFile(kFirstScript);
+        error = watch.error();
+    }
+    if (!error.empty()) {
+        _outcome.failed = true;
+        _outcome.error = error;
+        return false;
+    }
+    _outcome.returned = result;
+    _outcome.started = result == 0;
+    return _outcome.started;
+}
+
+void AppDelegate::onEnterBackground() {
+    app_delegate_detail::runLifeCycleScript(kBackgroundScript);
+    bolt::Director::getInstance()->stopAnimation();
+}
+
+void AppDelegate::onEnterForeground() {
+    app_delegate_detail::runLifeCycleScript(kForegroundScript);
+    bolt::Director::getInstance()->startAnimation();
+}

@@ -1,0 +1,321 @@
+#include "ClientSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <lua.hpp>
+#include <thread>
+
+#include "ClientConsole.h"
+#include "Screenshot.h"
+#include "bolt/director/Configuration.h"
+#include "bolt/director/Director.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/platform/ios/BTEAGLView.h"
+#include "bolt/platform/ios/GLViewImpl.h"
+#include "bolt/renderer/Renderer.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/Scene.h"
+#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "sim/Clock.h"
+#include "sim/RunLoop.h"
+#include "sim/SurfaceView.h"
+#include "sim/UIApplication.h"
+#include "sim/WindowInput.h"
+
+namespace mirbolt {
+
+namespace client_session_detail {
+
+ClientSession* current = nullptr;
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) {
+    interrupted = 1;
+}
+
+sim::VirtualClock virtualClock;
+
+int countActions(bolt::Node* node) {
+    if (!node) return 0;
+    int count = static_cast<int>(node->getNumberOfRunningActions());
+    for (bolt::Node* child : node->getChildren()) count += countActions(child);
+    return count;
+}
+
+int countNodes(bolt::Node* node) {
+    if (!node) return 0;
+    int count = 1;
+    for (bolt::Node* child : node->getChildren()) count += countNodes(child);
+    return count;
+}
+
+bolt::Node* findNamed(bolt::Node* node, const std::string& name) {
+    if (!node) return nullptr;
+    if (node->getName() == name) return node;
+    for (bolt::Node* child : node->getChildren())
+        if (bolt::Node* found = findNamed(child, name)) return found;
+    return nullptr;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text.empty() ? "none" : text;
+}
+
+// Where a design point shows on the device view, in its points (origin at the top left).
+sim::TouchPoint touchAt(bolt::GLView* glView, bolt::BTEAGLView* view, const bolt::Vec2& design) {
+    const bolt::Size win = glView->getDesignResolutionSize();
+    const bolt::Rect& viewport = glView->getViewPortRect();
+    const float scale = view->contentScaleFactor();
+    sim::TouchPoint touch;
+    touch.id = 1;
+    touch.x = (design.x * glView->getScaleX() + viewport.origin.x) / scale;
+    touch.y = ((win.height - design.y) * glView->getScaleY() + viewport.origin.y) / scale;
+    return touch;
+}
+
+// Whether the display link still drives frames.
+const char* loopState() {
+    auto* director = dynamic_cast<bolt::DisplayLinkDirector*>(bolt::Director::getInstance());
+    return director && director->isAnimationStopped() ? "stopped" : "runs";
+}
+
+// The name of the node the scripted tap lands on, and how long after it first shows.
+constexpr const char* kTapTarget = "tile0";
+constexpr double kTapAfterSeconds = 0.2;
+
+}  // namespace client_session_detail
+
+ClientSession::ClientSession(const Options& options, std::string screenshotPath)
+    : _options(options), _screenshotPath(std::move(screenshotPath)) {
+    client_session_detail::current = this;
+}
+
+ClientSession::~ClientSession() {
+    if (client_session_detail::current == this) client_session_detail::current = nullptr;
+    sim::setCurrentClock(nullptr);
+}
+
+ClientSession* ClientSession::current() {
+    return client_session_detail::current;
+}
+
+void ClientSession::prepare() {
+    if (_options.virtualClock) sim::setCurrentClock(&client_session_detail::virtualClock);
+    _start = sim::currentClock().now();
+    _wallStart = sim::RealClock().now();
+    const ConsoleSettings console = readConsoleSettings(_options);
+    _consoleEnabled = console.enabled;
+    if (_consoleEnabled) prepareConsole();
+    _window = _options.window;
+    const char* display = std::getenv("DISPLAY");
+    if (_window && (!display || !*display)) {
+        BOLT_LOG_WARN("mirbolt: no display; running headless");
+        _window = false;
+    }
+    // With the console on, the run lasts until it is ended, as in a window.
+    _frameLimit = _options.frames > 0 ? _options.frames : (_window || _consoleEnabled ? 0 : 180);
+}
+
+bolt::BTEAGLView* ClientSession::makeDeviceView(const bolt::Rect& frame, const std::string& pixelFormat,
+                                                unsigned depthFormat) {
+    sim::SurfaceView::setWindowed(_window);
+    bolt::BTEAGLView* view = bolt::BTEAGLView::viewWithFrame(frame, pixelFormat, depthFormat);
+    if (!view && _window) {
+        BOLT_LOG_WARN("mirbolt: no window could be opened; running headless");
+        _window = false;
+        sim::SurfaceView::setWindowed(false);
+        view = bolt::BTEAGLView::viewWithFrame(frame, pixelFormat, depthFormat);
+    }
+    if (view) view->moveToWindow();
+    return view;
+}
+
+bool ClientSession::attach(bolt::GLViewImpl* glView) {
+    _glView = glView;
+    _eaglView = glView ? glView->getEAGLView() : nullptr;
+    if (!_glView || !_eaglView) return false;
+    bolt::Director* director = bolt::Director::getInstance();
+    if (_consoleEnabled && !startConsole(
+                               readConsoleSettings(_options), glView, [this] { return gameSummary(); },
+                               [] { client_session_detail::interrupted = 1; })) {
+        return false;
+    }
+    auto* counter = bolt::EventListenerCustom::create(bolt::Director::EVENT_AFTER_DRAW,
+                                                      [this](bolt::EventCustom*) { onFrameDrawn(); });
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(counter, 1);
+    sim::WindowInput::clearCloseRequest();
+    // Ctrl-C (or a termination request) ends the run after the next frame, as closing the window does.
+    std::signal(SIGINT, client_session_detail::onInterrupt);
+    std::signal(SIGTERM, client_session_detail::onInterrupt);
+    if (_frameLimit == 0 && _window) {
+        bolt::printLog("mirbolt: running in a window; close it, press Escape or q, or Ctrl-C to end the run");
+    } else if (_frameLimit == 0) {
+        bolt::printLog("mirbolt: running until Ctrl-C or the console's \"director end\"");
+    }
+    scheduleEvents();
+    return true;
+}
+
+void ClientSession::delayLaunch() {
+    const double seconds = _options.launchDelay;
+    if (seconds <= 0.0) return;
+    if (_options.virtualClock) {
+        client_session_detail::virtualClock.advance(seconds);
+    } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
+}
+
+// What the platform sends during the run, at the times the command line asked for.
+void ClientSession::scheduleEvents() {
+    sim::RunLoop& loop = sim::RunLoop::main();
+    for (const std::string& url : _options.openURLs) {
+        _eventTimers.push_back(loop.addTimer(
+            0.0, [url] { sim::UIApplication::shared().openURL(url, "com.apple.mobilesafari"); }, false));
+    }
+}
+
+void ClientSession::onFrameDrawn() {
+    using namespace client_session_detail;
+    ++_frames;
+    bolt::Director* d = bolt::Director::getInstance();
+    _lastDrawCalls = static_cast<long>(d->getRenderer()->getDrawCallCount());
+    _lastVertices = static_cast<long>(d->getRenderer()->getDrawnVertexCount());
+    bolt::Scene* scene = d->getRunningScene();
+    _lastActions = countActions(scene);
+    _lastNodes = countNodes(scene);
+    if (scene && scene != _lastScene) {
+        if (_lastScene) ++_sceneSwitches;
+        _lastScene = scene;
+        _scenesEntered.push_back(scene->getName().empty() ? "unnamed" : scene->getName());
+        _tapTimed = false;
+    }
+    sim::RunLoop& loop = sim::RunLoop::main();
+
+    // Headless, a scripted tap lands on the node named "tile0" a moment after it first shows, timed
+    // by the frames' own time so that a slow start cannot send it early.
+    const bool scriptedTap = !_window && !_consoleEnabled;
+    if (scriptedTap && !_tapTimer && !_tapsSent && findNamed(scene, kTapTarget)) {
+        if (_tapTimed) _tapTargetSeconds += d->getDeltaTime();
+        _tapTimed = true;
+        if (_tapTargetSeconds >= kTapAfterSeconds)
+            _tapTimer = loop.addTimer(
+                0.0, [this] { tapNamedNode(kTapTarget); }, false);
+    }
+
+    // The platform takes the application to the background after the frame asked for, and brings
+    // it back a while later.
+    if (_options.backgroundAtFrame > 0 && _frames == _options.backgroundAtFrame) {
+        const double back = _options.backgroundSeconds;
+        _eventTimers.push_back(loop.addTimer(
+            0.0,
+            [this, back, &loop] {
+                sim::UIApplication::shared().enterBackground();
+                bolt::printLog("mirbolt: in the background after %d frames; the frame loop %s", _frames,
+                               loopState());
+                _eventTimers.push_back(loop.addTimer(
+                    back,
+                    [this] {
+                        sim::UIApplication::shared().enterForeground();
+                        bolt::printLog("mirbolt: back in the foreground after %d frames; the frame loop %s",
+                                       _frames, loopState());
+                    },
+                    false));
+            },
+            false));
+    }
+
+    const bool userEnds = interrupted || sim::WindowInput::closeRequested();
+    if (!_ending && ((_frameLimit > 0 && _frames >= _frameLimit) || userEnds)) {
+        _ending = true;
+        _endedByUser = userEnds && !(_frameLimit > 0 && _frames >= _frameLimit);
+        // Read before the buffers are swapped: a window's back buffer is undefined afterwards.
+        _screenshotSaved = saveFrame(*_eaglView->context(), _screenshotPath, _screenshotError);
+        sim::UIApplication::shared().terminate(0);
+    }
+}
+
+void ClientSession::tapNamedNode(const std::string& name) {
+    bolt::Scene* scene = bolt::Director::getInstance()->getRunningScene();
+    bolt::Node* node = client_session_detail::findNamed(scene, name);
+    if (!node || !_glView || !_eaglView) return;
+    const bolt::Size size = node->getContentSize();
+    const bolt::Vec2 centre = node->convertToWorldSpace(bolt::Vec2(size.width / 2, size.height / 2));
+    ++_tapsSent;
+    const sim::TouchPoint touch = client_session_detail::touchAt(_glView, _eaglView, centre);
+    _eaglView->surfaceView().injectTouches(sim::TouchPhase::Began, {touch});
+    _eaglView->surfaceView().injectTouches(sim::TouchPhase::Ended, {touch});
+}
+
+// The game's own account of the run: the text its script global "clientSummary" answers, if any.
+std::string ClientSession::gameSummary() {
+    bolt::LuaEngine* engine = bolt::LuaEngine::peekInstance();
+    if (!engine) return std::string();
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    const int top = lua_gettop(L);
+    std::string text;
+    lua_getglobal(L, "clientSummary");
+    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* s = lua_tolstring(L, -1, &length);
+        text.assign(s, std::min<size_t>(length, 1000));
+    }
+    lua_settop(L, top);
+    return text;
+}
+
+int ClientSession::finish() {
+    sim::RunLoop& loop = sim::RunLoop::main();
+    if (_tapTimer) loop.removeTimer(_tapTimer);
+    for (int timer : _eventTimers) loop.removeTimer(timer);
+    const double elapsed = sim::currentClock().now() - _start;
+    const double wallElapsed = sim::RealClock().now() - _wallStart;
+    const bolt::Size frame = _glView ? _glView->getFrameSize() : bolt::Size();
+    const std::string renderer =
+        bolt::Configuration::getInstance()->getValue("gl.renderer", bolt::Value("unknown")).asString();
+    bolt::printLog("mirbolt: ran %d frames on the %s clock (%.2f s), %s %dx%d surface%s", _frames,
+                   _options.virtualClock ? "virtual" : "real", elapsed, _window ? "window" : "headless",
+                   static_cast<int>(frame.width), static_cast<int>(frame.height),
+                   _endedByUser ? ", ended by the user" : "");
+    bolt::printLog("mirbolt: %.1f frames per second (%.2f s of wall time); GL renderer: %s",
+                   wallElapsed > 0.0 ? _frames / wallElapsed : 0.0, wallElapsed, renderer.c_str());
+    bolt::printLog(
+        "mirbolt: scenes entered: %s (%d replaceScene); the last frame drew %d nodes with %ld draw "
+        "calls and %ld vertices, %d actions running",
+        client_session_detail::joined(_scenesEntered).c_str(), _sceneSwitches, _lastNodes, _lastDrawCalls,
+        _lastVertices, _lastActions);
+    const std::string game = gameSummary();
+    bolt::printLog("mirbolt: touches: %d tap%s sent%s%s", _tapsSent, _tapsSent == 1 ? "" : "s",
+                   game.empty() ? "" : "; the game: ", game.c_str());
+    if (_screenshotSaved) {
+        bolt::printLog("mirbolt: last frame saved to %s", _screenshotPath.c_str());
+    } else {
+        BOLT_LOG_ERROR("mirbolt: last frame not saved: %s", _screenshotError.c_str());
+    }
+    // The director's end: scenes exit, caches go, the view ends the frame clock, the director goes.
+    bolt::Director* director = bolt::Director::getInstance();
+    director->end();
+    director->mainLoop();
+    const bool complete = (_frameLimit == 0 || _endedByUser) ? _frames > 0 : _frames == _frameLimit;
+    if (!complete) BOLT_LOG_ERROR("mirbolt: the run ended after %d frames", _frames);
+    return complete && _screenshotSaved ? 0 : 1;
+}
+
+int ClientSession::finishFailedLaunch() {
+    bolt::Director* director = bolt::Director::getInstance();
+    director->end();
+    director->mainLoop();
+    // No frame ran to empty the pool: the views made at launch go now, while the surfaces' own
+    // bookkeeping still exists.
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    return 1;
+}
+
+}  // namespace mirbolt

@@ -1,0 +1,166 @@
+#include "ServiceConsole.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "bolt/director/console/Console.h"
+#include "sim/LocationManager.h"
+#include "sim/MuteSwitch.h"
+#include "sim/PushService.h"
+#include "sim/SharingService.h"
+#include "sim/SignInService.h"
+#include "sim/SocialSdk.h"
+#include "sim/UIApplication.h"
+
+namespace mirbolt {
+
+namespace service_console_detail {
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+// The words from `first` on, joined by single blanks.
+std::string rest(const std::vector<std::string>& w, size_t first) {
+    std::string out;
+    for (size_t i = first; i < w.size(); ++i) out += (out.empty() ? "" : " ") + w[i];
+    return out;
+}
+
+bool parseHex(const std::string& text, std::vector<uint8_t>& bytes) {
+    if (text.empty() || text.size() % 2 != 0 || text.size() > 512) return false;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+            return false;
+        }
+        bytes.push_back(static_cast<uint8_t>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+    }
+    return true;
+}
+
+bool parseDegrees(const std::string& text, double limit, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && end != text.c_str() && std::isfinite(out) &&
+           std::fabs(out) <= limit;
+}
+
+std::string delivered(bool taken, const std::string& what) {
+    return taken ? "ok: " + what : "error: nothing takes " + what + " (no delegate or nothing open)";
+}
+
+std::string push(const std::vector<std::string>& w) {
+    if (w.size() >= 3 && w[1] == "token") {
+        std::vector<uint8_t> token;
+        if (!parseHex(w[2], token)) return "error: the token must be hex digits (at most 256 bytes)";
+        return delivered(sim::PushService::injectDeviceToken(token), "the device token");
+    }
+    if (w.size() >= 2 && w[1] == "fail") {
+        return delivered(sim::PushService::injectRegistrationFailure(rest(w, 2)), "the registration failure");
+    }
+    if (w.size() >= 3 && (w[1] == "foreground" || w[1] == "opened" || w[1] == "legacy")) {
+        const auto delivery = w[1] == "foreground" ? sim::PushService::Delivery::Foreground
+                              : w[1] == "opened"   ? sim::PushService::Delivery::Opened
+                                                   : sim::PushService::Delivery::Legacy;
+        const sim::ApplicationState state = sim::UIApplication::shared().state();
+        return delivered(
+            sim::PushService::injectNotification(sim::PushService::alertPayload(rest(w, 2)), delivery, state),
+            "the push");
+    }
+    return "error: usage: platform push token HEX | fail TEXT | foreground|opened|legacy TEXT";
+}
+
+std::string location(const std::vector<std::string>& w) {
+    if (w.size() >= 2 && w[1] == "fail") {
+        const int n = sim::LocationManager::injectFailure(rest(w, 2));
+        return n > 0 ? "ok: the failure reached " + std::to_string(n) + " manager(s)"
+                     : "error: no location manager is updating";
+    }
+    if (w.size() == 3 && w[1] == "services" && (w[2] == "on" || w[2] == "off")) {
+        sim::LocationManager::setLocationServicesEnabled(w[2] == "on");
+        return "ok: location services " + w[2];
+    }
+    if (w.size() == 3 && w[1] == "status" && w[2].size() == 1 && w[2][0] >= '0' && w[2][0] <= '4') {
+        sim::LocationManager::setAuthorizationStatus(static_cast<sim::LocationAuthorization>(w[2][0] - '0'));
+        return "ok: authorisation status " + w[2];
+    }
+    double latitude = 0;
+    double longitude = 0;
+    if (w.size() == 3 && parseDegrees(w[1], 90, latitude) && parseDegrees(w[2], 180, longitude)) {
+        const int n = sim::LocationManager::injectLocations({sim::Location{latitude, longitude}});
+        return n > 0 ? "ok: the location reached " + std::to_string(n) + " manager(s)"
+                     : "error: no location manager is updating";
+    }
+    return "error: usage: platform location LAT LON | fail TEXT | services on|off | status 0-4";
+}
+
+std::string mute(const std::vector<std::string>& w) {
+    if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return "error: usage: platform mute on|off";
+    sim::MuteSwitch::setSwitchMuted(w[1] == "on");
+    return delivered(sim::MuteSwitch::injectAnswer(w[1] == "on"), "the mute answer");
+}
+
+std::string signIn(const std::vector<std::string>& w) {
+    if (w.size() == 3 && w[1] == "ok")
+        return delivered(sim::SignInService::completeSignIn(w[2]), "the sign-in");
+    if (w.size() >= 2 && w[1] == "fail")
+        return delivered(sim::SignInService::failSignIn(rest(w, 2)), "the sign-in");
+    return "error: usage: platform signin ok TOKEN | fail [TEXT]";
+}
+
+std::string share(const std::vector<std::string>& w) {
+    const std::string verb = w.size() >= 2 ? w[1] : "";
+    const int state = verb == "success" ? 1 : verb == "fail" ? 2 : verb == "cancel" ? 3 : 0;
+    if (state == 0) return "error: usage: platform share success|fail|cancel [TEXT]";
+    return delivered(sim::SharingService::finishShare(state, rest(w, 2)), "the share result");
+}
+
+std::string socialLogin(const std::vector<std::string>& w) {
+    if (w.size() == 3 && w[1] == "ok") return delivered(sim::SocialSdk::completeLogin(w[2]), "the login");
+    if (w.size() == 2 && w[1] == "cancel") return delivered(sim::SocialSdk::cancelLogin(), "the login");
+    if (w.size() >= 2 && w[1] == "fail") return delivered(sim::SocialSdk::failLogin(rest(w, 2)), "the login");
+    return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT]";
+}
+
+}  // namespace service_console_detail
+
+std::string runPlatformCommand(const std::string& args) {
+    namespace d = service_console_detail;
+    const std::vector<std::string> w = d::words(args);
+    const std::string topic = w.empty() ? "" : w[0];
+    if (topic == "push") return d::push(w);
+    if (topic == "location") return d::location(w);
+    if (topic == "mute") return d::mute(w);
+    if (topic == "signin") return d::signIn(w);
+    if (topic == "share") return d::share(w);
+    if (topic == "fb") return d::socialLogin(w);
+    return "error: usage: platform push|location|mute|signin|share|fb ...";
+}
+
+void addPlatformConsoleCommand(bolt::Console* console) {
+    if (!console) return;
+    bolt::Console::CommandEntry entry;
+    entry.name = "platform";
+    entry.help =
+        "inject platform events: push, location, mute, signin, share, fb (\"platform\" alone shows how)";
+    entry.callback = [console](int fd, const std::string& args) {
+        std::string answer;
+        if (!console->runOnMainThread([args] { return runPlatformCommand(args); }, answer)) {
+            answer = "error: the main thread did not answer";
+        }
+        bolt::Console::sendFormatted(fd, "%s\n", answer.c_str());
+    };
+    console->addCommand(entry);
+}
+
+}  // namespace mirbolt

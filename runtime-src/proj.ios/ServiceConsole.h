@@ -1,0 +1,34 @@
+#pragma once
+
+// The console command "platform": injects what the platform and the outside services would send
+// into the running client, so that a developer or a test can drive the game's native services
+// from the debug console. URLs and background/foreground have commands of the shell's own.
+//
+//     platform push token HEX                       a device token (hex digits)
+//     platform push fail TEXT                       remote-notification registration failed
+//     platform push foreground|opened|legacy TEXT   a push whose alert is TEXT
+//     platform location LAT LON                     a location update
+//     platform location fail TEXT                   a location failure
+//     platform location services on|off             location services switched
+//     platform location status N                    authorisation status 0..4
+//     platform mute on|off                          the mute switch moved (and is reported)
+//     platform signin ok TOKEN | fail [TEXT]        the OAuth sign-in flow ended
+//     platform share success|fail|cancel [TEXT]     the oldest open share ended
+//     platform fb ok TOKEN | cancel | fail [TEXT]   the social network's login ended
+
+#include <string>
+
+namespace bolt {
+class Console;
+}
+
+namespace mirbolt {
+
+// Runs one "platform" command line (the words after the name); main thread only. Answers one line
+// that starts with "ok" or "error".
+std::string runPlatformCommand(const std::string& args);
+
+// Adds "platform" to the console; the command runs on the main thread.
+void addPlatformConsoleCommand(bolt::Console* console);
+
+}  // namespace mirbolt

@@ -1,0 +1,162 @@
+#include "sim/SocialSdk.h"
+
+#include <deque>
+#include <mutex>
+
+namespace sim {
+
+namespace social_detail {
+struct State {
+    int launches = 0;
+    int activations = 0;
+    int logOuts = 0;
+    std::string urlScheme;
+    std::optional<std::string> token;
+    std::set<int> unavailableModes;
+    std::vector<SocialSdk::LoginRequest> requests;
+    std::deque<SocialSdk::LoginCompletion> open;
+    std::vector<SocialSdk::ShownDialog> dialogs;
+};
+std::mutex mutex;
+State& state() {
+    static State s;
+    return s;
+}
+
+// Takes the oldest open login's completion; empty when none is open.
+bool takeOpenLogin(SocialSdk::LoginCompletion& completion) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (state().open.empty()) return false;
+    completion = std::move(state().open.front());
+    state().open.pop_front();
+    return true;
+}
+}  // namespace social_detail
+
+using social_detail::mutex;
+using social_detail::state;
+
+void SocialSdk::LoginManager::logOut() {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().token.reset();
+    state().logOuts++;
+}
+
+void SocialSdk::LoginManager::logIn(const std::vector<std::string>& permissions, const void* fromController,
+                                    LoginCompletion completion) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().requests.push_back(LoginRequest{permissions, fromController});
+    state().open.push_back(std::move(completion));
+}
+
+bool SocialSdk::ShareDialog::canShow() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().unavailableModes.count(_mode) == 0;
+}
+
+bool SocialSdk::ShareDialog::show() {
+    if (!canShow()) return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    state().dialogs.push_back(ShownDialog{_content, _fromController, _mode});
+    return true;
+}
+
+void SocialSdk::applicationDidFinishLaunching(const NativeValue&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().launches++;
+}
+
+void SocialSdk::activateApp() {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().activations++;
+}
+
+void SocialSdk::applicationDidBecomeActive() {}
+
+bool SocialSdk::openURL(const std::string& url, const NativeValue&) {
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string& scheme = state().urlScheme;
+    return !scheme.empty() && url.compare(0, scheme.size() + 1, scheme + ":") == 0;
+}
+
+void SocialSdk::setURLScheme(const std::string& scheme) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().urlScheme = scheme;
+}
+
+std::optional<std::string> SocialSdk::currentAccessToken() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().token;
+}
+
+bool SocialSdk::completeLogin(const std::string& token) {
+    LoginCompletion completion;
+    if (!social_detail::takeOpenLogin(completion)) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        state().token = token;
+    }
+    if (completion) completion(LoginResult{false, token}, "");
+    return true;
+}
+
+bool SocialSdk::cancelLogin() {
+    LoginCompletion completion;
+    if (!social_detail::takeOpenLogin(completion)) return false;
+    if (completion) completion(LoginResult{true, ""}, "");
+    return true;
+}
+
+bool SocialSdk::failLogin(const std::string& error) {
+    LoginCompletion completion;
+    if (!social_detail::takeOpenLogin(completion)) return false;
+    if (completion) completion(LoginResult{}, error.empty() ? std::string("The login failed.") : error);
+    return true;
+}
+
+void SocialSdk::setCurrentAccessToken(const std::optional<std::string>& token) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().token = token;
+}
+
+void SocialSdk::setUnavailableDialogModes(const std::set<int>& modes) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().unavailableModes = modes;
+}
+
+int SocialSdk::launches() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().launches;
+}
+
+int SocialSdk::activations() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().activations;
+}
+
+int SocialSdk::logOuts() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().logOuts;
+}
+
+std::vector<SocialSdk::LoginRequest> SocialSdk::loginRequests() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().requests;
+}
+
+size_t SocialSdk::openLogins() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().open.size();
+}
+
+std::vector<SocialSdk::ShownDialog> SocialSdk::shownDialogs() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().dialogs;
+}
+
+void SocialSdk::reset() {
+    std::lock_guard<std::mutex> lock(mutex);
+    state() = social_detail::State();
+}
+
+}  // namespace sim

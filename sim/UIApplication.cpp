@@ -1,0 +1,95 @@
+#include "sim/UIApplication.h"
+
+#include <map>
+
+#include "sim/Device.h"
+#include "sim/RunLoop.h"
+
+namespace sim {
+
+namespace ui_application_detail {
+std::map<std::string, UIApplication::DelegateFactory>& delegateClasses() {
+    static std::map<std::string, UIApplication::DelegateFactory> classes;
+    return classes;
+}
+}  // namespace ui_application_detail
+
+UIApplication& UIApplication::shared() {
+    static UIApplication application;
+    return application;
+}
+
+void UIApplication::registerDelegateClass(const std::string& name, DelegateFactory factory) {
+    ui_application_detail::delegateClasses()[name] = std::move(factory);
+}
+
+int UIApplication::runMain(const std::string& delegateClassName, const NativeValue& launchOptions) {
+    auto& classes = ui_application_detail::delegateClasses();
+    auto found = classes.find(delegateClassName);
+    if (found == classes.end() || !found->second) return 1;
+    _delegate = found->second();
+    if (!_delegate) return 1;
+    _terminating = false;
+    _status = 0;
+    _state = ApplicationState::Inactive;
+    _delegate->didFinishLaunching(launchOptions);
+    if (!_terminating) {
+        _state = ApplicationState::Active;
+        _delegate->didBecomeActive();
+    }
+    if (!_terminating) RunLoop::main().run();
+    return _status;
+}
+
+void UIApplication::terminate(int status) {
+    if (_terminating) return;
+    _terminating = true;
+    _status = status;
+    if (_delegate) _delegate->willTerminate();
+    RunLoop::main().stop();
+}
+
+void UIApplication::enterBackground() {
+    if (!_delegate || _state == ApplicationState::Background) return;
+    if (_state == ApplicationState::Active) {
+        _state = ApplicationState::Inactive;
+        _delegate->willResignActive();
+    }
+    _state = ApplicationState::Background;
+    _delegate->didEnterBackground();
+}
+
+void UIApplication::enterForeground() {
+    if (!_delegate || _state != ApplicationState::Background) return;
+    _state = ApplicationState::Inactive;
+    _delegate->willEnterForeground();
+    _state = ApplicationState::Active;
+    _delegate->didBecomeActive();
+}
+
+bool UIApplication::openURL(const std::string& url, const std::string& sourceApplication) {
+    if (!_delegate) return false;
+    NativeDictionary options;
+    if (!sourceApplication.empty())
+        options[kOpenURLSourceApplication] = NativeValue::fromString(sourceApplication);
+    return _delegate->openURL(url, NativeValue::fromDictionary(std::move(options)));
+}
+
+void UIApplication::memoryWarning() {
+    if (_delegate) _delegate->didReceiveMemoryWarning();
+}
+
+std::string UIApplication::systemVersion() {
+    return Device::config().systemVersion;
+}
+
+void UIApplication::reset() {
+    _delegate.reset();
+    _state = ApplicationState::Inactive;
+    _terminating = false;
+    _status = 0;
+    _statusBarHidden = false;
+    _orientation = InterfaceOrientation::LandscapeRight;
+}
+
+}  // namespace sim

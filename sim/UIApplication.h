@@ -1,0 +1,100 @@
+#pragma once
+
+// Our stand-in for the platform's application object: the entry that builds the application
+// delegate by its class name, the delegate's callbacks, and what the platform itself would send the
+// application (going to the background and back, opened URLs, memory warnings). A test or a flag
+// of the client injects those; the stand-in records what the application asked of it (status bar,
+// window, the URL it was given).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/NativeValue.h"
+
+namespace sim {
+
+// The platform's application states (active 0, inactive 1, background 2).
+enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
+
+// Interface orientations as the platform numbers them.
+enum class InterfaceOrientation {
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 4,
+    LandscapeRight = 3
+};
+
+// What an application delegate receives. Every callback runs on the main thread.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // launchOptions is a dictionary (nil when the application was simply started); the key
+    // kLaunchOptionsRemoteNotification holds the push payload that launched it.
+    virtual bool didFinishLaunching(const NativeValue& launchOptions) = 0;
+    virtual void willResignActive() {}
+    virtual void didBecomeActive() {}
+    virtual void didEnterBackground() {}
+    virtual void willEnterForeground() {}
+    virtual void willTerminate() {}
+    virtual void didReceiveMemoryWarning() {}
+    // options: a dictionary with the opening application under kOpenURLSourceApplication.
+    virtual bool openURL(const std::string& url, const NativeValue& options) { return false; }
+};
+
+constexpr const char* kLaunchOptionsRemoteNotification = "UIApplicationLaunchOptionsRemoteNotificationKey";
+constexpr const char* kOpenURLSourceApplication = "UIApplicationOpenURLOptionsSourceApplicationKey";
+
+class UIApplication {
+public:
+    using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
+
+    static UIApplication& shared();
+
+    // Makes a delegate class known by name, as the platform's run-time finds it.
+    static void registerDelegateClass(const std::string& name, DelegateFactory factory);
+
+    // What the platform's entry does: builds the delegate named `delegateClassName`, tells it the
+    // application finished launching, then runs the main run loop until the application ends
+    // (terminate). Answers the status terminate was given; 1 when the class is unknown.
+    int runMain(const std::string& delegateClassName, const NativeValue& launchOptions = NativeValue());
+
+    // Ends the run loop after the current callback; runMain then answers `status`.
+    void terminate(int status);
+    bool terminating() const { return _terminating; }
+
+    ApplicationDelegate* delegate() const { return _delegate.get(); }
+    ApplicationState state() const { return _state; }
+
+    // What the platform sends: resign active, then the background; the foreground, then active.
+    // Each does nothing when the application is already there.
+    void enterBackground();
+    void enterForeground();
+    // Hands a URL to the delegate as the platform does when another application opens it; answers
+    // the delegate's answer.
+    bool openURL(const std::string& url, const std::string& sourceApplication = "");
+    void memoryWarning();
+
+    // The status bar the application asked for.
+    void setStatusBarHidden(bool hidden) { _statusBarHidden = hidden; }
+    bool isStatusBarHidden() const { return _statusBarHidden; }
+    InterfaceOrientation statusBarOrientation() const { return _orientation; }
+    void setStatusBarOrientation(InterfaceOrientation orientation) { _orientation = orientation; }
+
+    // The platform's version, as the device reports it ("16.4").
+    static std::string systemVersion();
+
+    // Forgets the delegate and every recorded value (tests).
+    void reset();
+
+private:
+    std::unique_ptr<ApplicationDelegate> _delegate;
+    ApplicationState _state = ApplicationState::Inactive;
+    bool _terminating = false;
+    int _status = 0;
+    bool _statusBarHidden = false;
+    InterfaceOrientation _orientation = InterfaceOrientation::LandscapeRight;
+};
+
+}  // namespace sim

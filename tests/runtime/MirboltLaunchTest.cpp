@@ -1,0 +1,189 @@
+// The client launched on a bundle of our own: what its first script does decides whether the frame
+// loop starts, and what the client reports; the life-cycle scripts run around the loop's stop and
+// restart.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/scripting/support/ScriptFileFixtures.h"
+
+namespace bolt {
+namespace mirbolt_launch_test {
+
+struct LaunchRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0755);
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool contains(const std::string& text, const std::string& needle) {
+    return text.find(needle) != std::string::npos;
+}
+
+class MirboltLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/mirbolt-launch-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    // The client on the bundle `bundle` (a folder under the scratch folder); arguments are ours.
+    LaunchRun run(const std::string& bundle, const std::string& arguments) {
+        LaunchRun r;
+        const std::string errFile = dir + "/stderr.txt";
+        const std::string command = std::string(MIRBOLT_PROGRAM) + " --bundle=" + dir + "/" + bundle +
+                                    " --documents=" + dir + "/Documents --screenshot " + dir + "/shot.png " +
+                                    arguments + " 2>" + errFile;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe) return r;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+        const int status = pclose(pipe);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = readFile(errFile);
+        return r;
+    }
+    std::string dir;
+};
+
+TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
+    struct Case {
+        const char* name;
+        const std::string* script;  // null: no main.lua at all
+        int status;
+        const char* reported;  // on standard error; empty when the run goes well
+    };
+    const char* scene =
+        "local s = bt.Scene:create() s:setName('one') bt.Director:getInstance():runWithScene(s)\n";
+    const std::string returnsNothing = std::string(scene) + "release_print('first script ran')\n";
+    const std::string returnsTrue = std::string(scene) + "return true\n";
+    const std::string errors = "error('the board is missing')\n";
+    const std::string badSyntax = "local = 1\n";
+    const std::string returnsSeven = std::string(scene) + "return 7\n";
+    const std::string returnsZero = std::string(scene) + "return 0\n";
+    // Enciphered with the client's default key and signature, and with another key.
+    const std::string enciphered = script_test::encipher(returnsNothing, "trumovasal", "mirbolt");
+    const std::string otherKey = script_test::encipher(returnsNothing, "not-the-key", "mirbolt");
+    for (const Case& c : {
+             Case{"nothing", &returnsNothing, 0, ""},
+             Case{"zero", &returnsZero, 0, ""},
+             Case{"true", &returnsTrue, 1, "main.lua answered 1, so the launch stopped"},
+             Case{"seven", &returnsSeven, 1, "main.lua answered 7, so the launch stopped"},
+             Case{"error", &errors, 1, "the board is missing"},
+             Case{"syntax", &badSyntax, 1, "launch failed: src/ignore_update/main.lua"},
+             Case{"missing", nullptr, 1, "launch failed: src/ignore_update/main.lua: not found"},
+             Case{"enciphered", &enciphered, 0, ""},
+             Case{"other-key", &otherKey, 1, "main.lua: cannot decipher the script file"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        ::mkdir((dir + "/" + bundle).c_str(), 0755);
+        if (c.script) writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua", *c.script);
+        if (c.script == &enciphered || c.script == &otherKey) {
+            ASSERT_EQ(readFile(dir + "/" + bundle + "/src/ignore_update/main.lua").substr(0, 7), "mirbolt");
+        }
+        const LaunchRun r = run(bundle, "--frames 3");
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (c.status == 0) {
+            EXPECT_TRUE(contains(r.out, "ran 3 frames")) << r.out;
+            EXPECT_TRUE(contains(r.out, "scenes entered: one")) << r.out;
+            if (c.script == &returnsNothing || c.script == &enciphered) {
+                EXPECT_TRUE(contains(r.out, "[LUA-print] first script ran")) << r.out;
+            }
+            EXPECT_TRUE(r.err.empty()) << r.err;
+        } else {
+            // No frame was drawn: no summary, and the reason with the file on standard error.
+            EXPECT_FALSE(contains(r.out, "frames on the")) << r.out;
+            EXPECT_TRUE(contains(r.err, "error: mirbolt: ")) << r.err;
+            EXPECT_TRUE(contains(r.err, c.reported)) << r.err;
+        }
+    }
+}
+
+// The Documents folder comes before the bundle, so an updated script there wins; the background
+// script runs while the loop still runs, the foreground script before it starts again.
+TEST_F(MirboltLaunchTest, SearchPathsAndLifeCycleScripts) {
+    const std::string bundle = dir + "/bundle";
+    writeFile(bundle + "/src/ignore_update/main.lua",
+              "local s = bt.Scene:create() s:setName('bundled') bt.Director:getInstance():runWithScene(s)\n"
+              "release_print('from ' .. require('which'))\n");
+    writeFile(bundle + "/src/which.lua", "return 'the bundle'\n");
+    writeFile(dir + "/Documents/src/which.lua", "return 'the documents'\n");
+    writeFile(bundle + "/src/app_delegate/ApplicationDidEnterBackground.lua",
+              "release_print('background script at ' .. bt.Director:getInstance():getTotalFrames())\n");
+    writeFile(bundle + "/src/app_delegate/ApplicationWillEnterForeground.lua",
+              "release_print('foreground script at ' .. bt.Director:getInstance():getTotalFrames())\n");
+    const LaunchRun r = run("bundle", "--frames 20 --background 5,0.5");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "[LUA-print] from the documents")) << r.out;
+    const std::size_t background = r.out.find("[LUA-print] background script at 5");
+    const std::size_t stopped = r.out.find("in the background after 5 frames; the frame loop stopped");
+    const std::size_t foreground = r.out.find("[LUA-print] foreground script at 5");
+    const std::size_t restarted = r.out.find("back in the foreground after 5 frames; the frame loop runs");
+    ASSERT_NE(background, std::string::npos) << r.out;
+    ASSERT_NE(stopped, std::string::npos) << r.out;
+    ASSERT_NE(foreground, std::string::npos) << r.out;
+    ASSERT_NE(restarted, std::string::npos) << r.out;
+    EXPECT_LT(background, stopped);
+    EXPECT_LT(stopped, foreground);
+    EXPECT_LT(foreground, restarted);
+    EXPECT_TRUE(contains(r.out, "ran 20 frames")) << r.out;
+}
+
+// Links another application opens reach the script's handler through the game manager: only the
+// game's own scheme, with its query percent-decoded; a part that cannot be trusted is left out.
+TEST_F(MirboltLaunchTest, OpenedLinksReachTheScriptsHandler) {
+    // The handler hears the type and platform; the "type id" text the manager keeps is read after.
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local s = bt.Scene:create() s:setName('links') bt.Director:getInstance():runWithScene(s)\n"
+              "local function kept() return select(2, LuaObjcBridge.callStaticMethod('SDKGameManager', "
+              "'getSchemeUrlParams', nil)) end\n"
+              "LuaObjcBridge.callStaticMethod('SDKGameManager', 'setSchemeUrlInGameCallbcak', {funCallback = "
+              "function(t) release_print('link: ' .. t.shareScene .. ' via ' .. t.shareType) end})\n"
+              "local last = kept()\n"
+              "s:scheduleUpdateWithPriorityLua(function() if kept() ~= last then last = kept() "
+              "release_print('kept ' .. last) end end, 0)\n");
+    const LaunchRun r = run("bundle",
+                            "--frames 5 --open-url 'https://example.com/?type=9&id=1&platform=Web' "
+                            "--open-url 'mirboltgame://open?type=2&id=88%31&platform=Line%2BPlus&x=%0A' "
+                            "--open-url 'MirboltGame://open?id=7&platform=Line' "
+                            "--open-url 'MirboltGame://open?type=3&id=a%20b&platform=Line'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::size_t first = r.out.find("[LUA-print] link: 2 via Line+Plus\n");
+    const std::size_t second = r.out.find("[LUA-print] link: 0 via Line\n", first);
+    // An id with a space is left out, so the type goes as 0 and the id as the placeholder.
+    const std::size_t third = r.out.find("[LUA-print] kept 0 (null)\n", second);
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(second, std::string::npos) << r.out;
+    EXPECT_NE(third, std::string::npos) << r.out;
+    EXPECT_FALSE(contains(r.out, "via Web")) << r.out;
+    EXPECT_TRUE(
+        contains(r.err, "warning: mirbolt: a link of another scheme than MirboltGame is not acted on"))
+        << r.err;
+    EXPECT_TRUE(contains(r.out, "ran 5 frames")) << r.out;
+}
+
+}  // namespace mirbolt_launch_test
+}  // namespace bolt

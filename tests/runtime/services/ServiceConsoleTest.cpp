@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ServiceConsole.h"
+#include "ServiceTestSupport.h"
+
+namespace mirbolt {
+namespace service_test {
+
+using sim::NativeValue;
+
+// Forwards what the platform sends to the game manager, the way the application controller and the
+// root view controller do.
+struct Controller : sim::PushDelegate, sim::LocationDelegate, sim::MuteSwitchDelegate, sim::SignInDelegate {
+    void didRegisterForRemoteNotifications(const std::vector<uint8_t>& token) override {
+        sim::PushService::registerDeviceToken(token);
+        std::string text = NativeValue::fromData(token).description();
+        std::string compact;
+        for (const char c : text) {
+            if (c != '<' && c != '>' && c != ' ') compact += c;
+        }
+        SDKGameManager::setNotificationToken(NativeValue::fromString(compact));
+    }
+    void didFailToRegisterForRemoteNotifications(const std::string&) override { failures++; }
+    void didReceiveRemoteNotification(const NativeValue& payload, sim::ApplicationState state) override {
+        if (state == sim::ApplicationState::Active)
+            SDKGameManager::noticeRemoteInfoInGame(payload["aps"]["alert"]);
+        sim::PushService::handleRemoteNotification(payload);
+    }
+    int willPresentNotification(const NativeValue& payload, bool pushTrigger) override {
+        if (pushTrigger) SDKGameManager::noticeRemoteInfoInGame(payload["aps"]["alert"]);
+        return 0;
+    }
+    void didReceiveNotificationResponse(const NativeValue& payload, bool) override {
+        sim::PushService::handleRemoteNotification(payload);
+    }
+    void didUpdateLocations(const std::vector<sim::Location>& locations) override {
+        SDKGameManager::setCurrentLocation(locations.back());
+    }
+    void didFailWithError(const std::string&) override { failures++; }
+    void isMuted(bool muted) override { SDKGameManager::setIsMute(muted ? 1 : 0); }
+    void signInFinished(const std::string& idToken, const std::string& error) override {
+        SDKGameManager::gpLoginCallback(error.empty() ? 0 : 1,
+                                        NativeValue::fromString(error.empty() ? idToken : ""));
+    }
+    int failures = 0;
+};
+
+class ServiceConsoleTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        sim::PushService::setDelegate(&controller);
+        sim::MuteSwitch::setDelegate(&controller);
+        sim::SignInService::setDelegate(&controller);
+        manager = sim::LocationManager::create();
+        manager->setDelegate(&controller);
+        SDKGameManager::setLocationManager(manager);
+        FacebookApi::setControllerView(&controller);
+    }
+
+    Controller controller;
+    std::shared_ptr<sim::LocationManager> manager;
+};
+
+TEST_F(ServiceConsoleTest, InjectedEventsReachScriptHandlers) {
+    run("function handler(name) return function(t) _G[name] = t end end");
+    call("SDKGameManager", "setNotificationInGameCallback", "{funCallback = handler('push')}");
+    call("SDKGameManager", "gpLogin", "{callback = handler('signin')}");
+    call("SDKGameManager", "setShareSucceedCallbcak", "{funCallback = handler('shared')}");
+    call("FacebookApi", "login", "{funCallback = handler('fb')}");
+    call("SDKGameManager", "startLocation");
+    call("SDKGameManager", "share", "{platform = 'WhatsApp', shareScene = 4}");
+
+    EXPECT_EQ(runPlatformCommand("push token 0a0B0c0d11"), "ok: the device token");
+    EXPECT_EQ(result("getNotificationToken"), "0a0b0c0d11");
+    EXPECT_EQ(runPlatformCommand("push foreground  table   is ready"), "ok: the push");
+    run("pushText = push.notificationStr");
+    EXPECT_EQ(text("pushText"), "table is ready");
+    EXPECT_EQ(runPlatformCommand("push opened tapped"), "ok: the push");
+    EXPECT_EQ(sim::PushService::record().handledPayloads.size(), 1u);
+
+    EXPECT_EQ(runPlatformCommand("location -33.8688 151.2093"), "ok: the location reached 1 manager(s)");
+    EXPECT_EQ(result("getCurrentLocation"), "-33.868800 151.209300");
+    EXPECT_EQ(runPlatformCommand("location fail denied"), "ok: the failure reached 1 manager(s)");
+    EXPECT_EQ(runPlatformCommand("location status 3"), "ok: authorisation status 3");
+    EXPECT_EQ(result("checkLocationPremisstion"), "0");
+
+    EXPECT_EQ(runPlatformCommand("mute on"), "ok: the mute answer");
+    EXPECT_EQ(result("getIsMute"), "1");
+
+    EXPECT_EQ(runPlatformCommand("signin ok eyJhbGc"), "ok: the sign-in");
+    run("idToken = signin.idToken; retCode = signin.retCode");
+    EXPECT_EQ(text("idToken"), "eyJhbGc");
+    EXPECT_EQ(number("retCode"), 0);
+
+    EXPECT_EQ(runPlatformCommand("share success"), "ok: the share result");
+    run("scene = shared.shareScene; kind = shared.shareType");
+    EXPECT_EQ(text("scene"), "4");
+    EXPECT_EQ(text("kind"), "WhatsApp");
+
+    EXPECT_EQ(runPlatformCommand("fb ok EAAtoken"), "ok: the login");
+    run("fbMsg = fb.msg");
+    EXPECT_EQ(text("fbMsg"), "0 EAAtoken");
+}
+
+TEST_F(ServiceConsoleTest, BadOrUndeliverableCommandsAnswerErrors) {
+    const char* lines[] = {
+        "",
+        "weather sunny",
+        "push token xyz",
+        "push token abc",  // odd number of digits
+        "push sideways hi",
+        "location 91 0",
+        "location 10 181",
+        "location 1e999 0",
+        "location status 7",
+        "mute maybe",
+        "signin ok",
+        "share later",
+        "share success",  // no share is open
+        "fb ok",
+        "fb ok T",  // no login is open
+    };
+    for (const char* line : lines) {
+        EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;
+    }
+    manager->stopUpdatingLocation();
+    EXPECT_EQ(runPlatformCommand("location 1 2"), "error: no location manager is updating");
+    sim::PushService::setDelegate(nullptr);
+    EXPECT_EQ(runPlatformCommand("push foreground hi").compare(0, 14, "error: nothing"), 0);
+}
+
+}  // namespace service_test
+}  // namespace mirbolt
