@@ -216,6 +216,17 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     }
     EXPECT_TRUE(contains(demo, "demo: 2 tiles hit, 2 touches ended")) << demo;
 
+    // What the platform would send reaches the game's script through the game manager: a push
+    // while playing, a location and the mute switch.
+    EXPECT_EQ(client.command("platform push foreground table is ready"), "ok: the push\n> ");
+    EXPECT_EQ(client.command("platform location 1.5 -2.25"), "ok: the location reached 1 manager(s)\n> ");
+    EXPECT_EQ(client.command("platform mute on"), "ok: the mute answer\n> ");
+    for (int i = 0; i < 100 && !contains(demo, "muted"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        demo = client.command("demo");
+    }
+    EXPECT_TRUE(contains(demo, "; push: table is ready; location 1.500000 -2.250000; muted")) << demo;
+
     // Uploads land in their own folder under Documents; a climbing name is refused.
     EXPECT_EQ(client.command("upload notes.txt aGVsbG8gd29ybGQh"), "> ");
     EXPECT_EQ(readFile(dir + "/Documents/console-uploads/notes.txt"), "hello world!");

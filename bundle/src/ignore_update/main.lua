@@ -13,11 +13,37 @@ demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, backgrounds = 0
 local function plural(count, one, many) return count == 1 and one or many end
 
 -- What the client prints in its summary and its console's "demo" command.
+-- What the platform told the game through the game manager, when it told anything: the last push
+-- heard while playing, the device's location and the mute switch.
+local function gameManager(method)
+    local ok, value = LuaObjcBridge.callStaticMethod('SDKGameManager', method, nil)
+    return ok and value or nil
+end
+
+local function platformSummary()
+    local parts = {}
+    if demo.lastPush then parts[#parts + 1] = 'push: ' .. demo.lastPush end
+    local location = gameManager('getCurrentLocation')
+    local latitude, longitude = tostring(location or ''):match('^(%S+) (%S+)$')
+    if tonumber(latitude) and (tonumber(latitude) ~= 0 or tonumber(longitude) ~= 0) then
+        parts[#parts + 1] = 'location ' .. location
+    end
+    if tonumber(gameManager('getIsMute')) == 1 then parts[#parts + 1] = 'muted' end
+    return #parts > 0 and '; ' .. table.concat(parts, '; ') or ''
+end
+
 function clientSummary()
     return string.format('%d %s hit, %d %s ended, %d %s, score %d', demo.tilesHit,
         plural(demo.tilesHit, 'tile', 'tiles'), demo.touchesEnded, plural(demo.touchesEnded, 'touch', 'touches'),
-        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), demo.score)
+        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), demo.score) .. platformSummary()
 end
+
+-- The game follows the device's location, and a push that arrives while it runs is shown in game.
+LuaObjcBridge.callStaticMethod('SDKGameManager', 'startLocation', nil)
+LuaObjcBridge.callStaticMethod('SDKGameManager', 'setNotificationInGameCallback', {funCallback = function(info)
+    demo.lastPush = info and info.notificationStr or ''
+    release_print('demo: push heard: ' .. demo.lastPush)
+end})
 
 local TITLE_FONT, SCORE_FONT = 'fonts/DejaVuSans-Bold.ttf', 'fonts/score.fnt'
 local ORBIT_SECONDS, ROUND_SECONDS = 1.2, 2.0

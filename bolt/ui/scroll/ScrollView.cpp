@@ -1,0 +1,358 @@
+// The scroll view's model: the inner container and its size rules, the child forwarding, event
+// delivery, touch handling and the per-frame update. The motion itself is in ScrollViewMotion.cpp.
+
+#include "bolt/ui/scroll/ScrollView.h"
+
+#include <new>
+
+#include "bolt/director/events/Touch.h"
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/ObjectFactory.h"
+
+namespace bolt {
+namespace ui {
+namespace {
+
+// The layout readers create scroll views by class name.
+const ObjectFactory::TypeInfo kScrollViewTypeInfo("ScrollView", &ScrollView::createInstance);
+
+}  // namespace
+
+ScrollView::ScrollView() {
+    setTouchEnabled(true);
+}
+
+ScrollView::~ScrollView() = default;
+
+ScrollView* ScrollView::create() {
+    auto* view = new (std::nothrow) ScrollView();
+    if (view && view->init()) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+Ref* ScrollView::createInstance() {
+    return create();
+}
+
+std::string ScrollView::getDescription() const {
+    return "ScrollView";
+}
+
+bool ScrollView::init() {
+    if (!Layout::init()) return false;
+    setClippingEnabled(true);
+    if (_innerContainer) _innerContainer->setTouchEnabled(false);
+    return true;
+}
+
+void ScrollView::createRenderers() {
+    Layout::createRenderers();
+    _innerContainer = Layout::create();
+    if (!_innerContainer) return;
+    _innerContainer->setColor(Color3B(255, 255, 255));
+    _innerContainer->setOpacity(255);
+    _innerContainer->setCascadeColorEnabled(true);
+    _innerContainer->setCascadeOpacityEnabled(true);
+    addProtectedChild(_innerContainer, 1, 1);
+}
+
+// ---- children ----
+
+// The short forms call the scroll view's own three-argument form, not a subclass's: a list view
+// that keeps its items in step relies on that to add an item it has already listed.
+void ScrollView::addChild(Node* child) {
+    if (!child) return;
+    ScrollView::addChild(child, child->getLocalZOrder(), child->getTag());
+}
+
+void ScrollView::addChild(Node* child, int localZOrder) {
+    if (!child) return;
+    ScrollView::addChild(child, localZOrder, child->getTag());
+}
+
+void ScrollView::addChild(Node* child, int localZOrder, int tag) {
+    if (_innerContainer) _innerContainer->addChild(child, localZOrder, tag);
+}
+
+void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (_innerContainer) _innerContainer->addChild(child, localZOrder, name);
+}
+
+Node* ScrollView::getChildByTag(int tag) const {
+    return _innerContainer ? _innerContainer->getChildByTag(tag) : nullptr;
+}
+
+Node* ScrollView::getChildByName(const std::string& name) const {
+    return _innerContainer ? _innerContainer->getChildByName(name) : nullptr;
+}
+
+std::vector<Node*>& ScrollView::getChildren() {
+    return _innerContainer ? _innerContainer->getChildren() : _children;
+}
+
+const std::vector<Node*>& ScrollView::getChildrenConst() const {
+    return _innerContainer ? _innerContainer->getChildrenConst() : _children;
+}
+
+std::size_t ScrollView::getChildrenCount() const {
+    return _innerContainer ? _innerContainer->getChildrenCount() : 0;
+}
+
+void ScrollView::removeChild(Node* child, bool cleanup) {
+    if (_innerContainer) _innerContainer->removeChild(child, cleanup);
+}
+
+void ScrollView::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
+
+void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_innerContainer) _innerContainer->removeAllChildrenWithCleanup(cleanup);
+}
+
+// ---- configuration ----
+
+void ScrollView::setDirection(ScrollAxis direction) {
+    _direction = direction;
+}
+
+void ScrollView::addEventListener(const ScrollViewCallback& callback) {
+    _scrollViewEventListener = callback;
+}
+
+void ScrollView::setLayoutType(ArrangeKind type) {
+    if (_innerContainer) _innerContainer->setLayoutType(type);
+}
+
+Layout::ArrangeKind ScrollView::getLayoutType() const {
+    return _innerContainer ? _innerContainer->getLayoutType() : ArrangeKind::ABSOLUTE;
+}
+
+void ScrollView::doLayout() {
+    // The inner container arranges its own children when it is visited.
+    _doLayoutDirty = false;
+}
+
+const Size& ScrollView::getInnerContainerSize() const {
+    return _innerContainer ? _innerContainer->getContentSize() : Size::ZERO;
+}
+
+void ScrollView::handleSizeChanged() {
+    Layout::handleSizeChanged();
+    const float width = _contentSize.width;
+    const float height = _contentSize.height;
+    _topBoundary = height;
+    _rightBoundary = width;
+    _bottomBoundary = 0.0f;
+    _leftBoundary = 0.0f;
+    const float thirdHeight = height / 3.0f;
+    const float thirdWidth = width / 3.0f;
+    _bounceTopBoundary = height - thirdHeight;
+    _bounceBottomBoundary = thirdHeight;
+    _bounceLeftBoundary = thirdWidth;
+    _bounceRightBoundary = width - thirdWidth;
+    if (!_innerContainer) return;
+    const Size inner = _innerContainer->getContentSize();
+    _innerContainer->setContentSize(
+        Size(inner.width < width ? width : inner.width, inner.height < height ? height : inner.height));
+    // The top-left of the content shows again after any size change.
+    _innerContainer->setPosition(Vec2(0.0f, height - _innerContainer->getContentSize().height));
+}
+
+void ScrollView::setInnerContainerSize(const Size& size) {
+    if (!_innerContainer) return;
+    const Size oldSize = _innerContainer->getContentSize();
+    const float viewWidth = _contentSize.width;
+    const float viewHeight = _contentSize.height;
+    const Size newSize(size.width < viewWidth ? viewWidth : size.width,
+                       size.height < viewHeight ? viewHeight : size.height);
+    _innerContainer->setContentSize(newSize);
+
+    // Keep the visible part of the content where it was.
+    switch (_direction) {
+        case ScrollAxis::VERTICAL:
+            scrollInnerBy(0.0f, oldSize.height - newSize.height);
+            break;
+        case ScrollAxis::HORIZONTAL:
+            if (_innerContainer->getRightBoundary() <= viewWidth) {
+                scrollInnerBy(oldSize.width - newSize.width, 0.0f);
+            }
+            break;
+        case ScrollAxis::BOTH: {
+            const float dx =
+                _innerContainer->getRightBoundary() <= viewWidth ? oldSize.width - newSize.width : 0.0f;
+            scrollInnerBy(dx, oldSize.height - newSize.height);
+            break;
+        }
+        default:
+            break;
+    }
+
+    // Back into the rest range.
+    const Vec2 anchor = _innerContainer->getAnchorPoint();
+    const Size inner = _innerContainer->getContentSize();
+    if (_innerContainer->getLeftBoundary() > 0.0f) {
+        _innerContainer->setPosition(Vec2(anchor.x * inner.width, _innerContainer->getPosition().y));
+    }
+    if (_innerContainer->getRightBoundary() < viewWidth) {
+        _innerContainer->setPosition(
+            Vec2(viewWidth - (1.0f - anchor.x) * inner.width, _innerContainer->getPosition().y));
+    }
+    if (_innerContainer->getBottomBoundary() > 0.0f) {
+        _innerContainer->setPosition(Vec2(_innerContainer->getPosition().x, anchor.y * inner.height));
+    }
+    if (_innerContainer->getTopBoundary() < viewHeight) {
+        _innerContainer->setPosition(
+            Vec2(_innerContainer->getPosition().x, viewHeight - (1.0f - anchor.y) * inner.height));
+    }
+}
+
+// ---- events ----
+
+void ScrollView::dispatchScrollEvent(EventType type) {
+    retain();
+    // Copies: a receiver may replace the callbacks.
+    const ScrollViewCallback listener = _scrollViewEventListener;
+    const EventCallback callback = _eventCallback;
+    if (listener) listener(this, type);
+    if (callback) callback(this, static_cast<int>(type));
+    release();
+}
+
+// ---- frame update ----
+
+void ScrollView::onEnter() {
+    if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
+        return;
+    }
+    Layout::onEnter();
+    scheduleUpdate();
+}
+
+void ScrollView::update(float dt) {
+    if (_autoScroll) stepAutoScroll(dt);
+    if (_bouncing) stepBounceBack(dt);
+    if (_pressed) _pressTime += dt;
+}
+
+// ---- touch ----
+
+bool ScrollView::handleTouchBegan(Touch* touch, Event* event) {
+    const bool claimed = Layout::handleTouchBegan(touch, event);
+    if (!_isInterceptTouch && _hit) beginDrag(touch);
+    return claimed;
+}
+
+void ScrollView::handleTouchMoved(Touch* touch, Event* event) {
+    Layout::handleTouchMoved(touch, event);
+    if (!_isInterceptTouch) continueDrag(touch);
+}
+
+void ScrollView::handleTouchEnded(Touch* touch, Event* event) {
+    Layout::handleTouchEnded(touch, event);
+    if (!_isInterceptTouch) endDrag(touch);
+    _isInterceptTouch = false;
+}
+
+void ScrollView::handleTouchCancelled(Touch* touch, Event* event) {
+    Layout::handleTouchCancelled(touch, event);
+    if (!_isInterceptTouch) endDrag(touch);
+    _isInterceptTouch = false;
+}
+
+void ScrollView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touch* touch) {
+    if (!touch) return;
+    switch (type) {
+        case TouchEventType::BEGAN:
+            _isInterceptTouch = true;
+            _touchBeganPosition = touch->getLocation();
+            beginDrag(touch);
+            break;
+        case TouchEventType::MOVED: {
+            _touchMovePosition = touch->getLocation();
+            const Vec2 began = sender ? sender->getTouchBeganPosition() : _touchBeganPosition;
+            const float distance = (began - _touchMovePosition).length();
+            if (distance > _childFocusCancelOffset) {
+                if (sender) sender->setHighlighted(false);
+                continueDrag(touch);
+            }
+            break;
+        }
+        case TouchEventType::ENDED:
+        case TouchEventType::CANCELED:
+            _touchEndPosition = touch->getLocation();
+            endDrag(touch);
+            if (sender && sender->isSwallowTouches()) _isInterceptTouch = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void ScrollView::beginDrag(Touch* /*touch*/) {
+    if (_autoScroll) stopAutoScroll();
+    if (_bouncing) stopBounceBack();
+    _pressTime = 0.0f;
+    _pressed = true;
+}
+
+void ScrollView::continueDrag(Touch* touch) {
+    const Vec2 delta =
+        convertToNodeSpace(touch->getLocation()) - convertToNodeSpace(touch->getPreviousLocation());
+    switch (_direction) {
+        case ScrollAxis::VERTICAL:
+            scrollInnerBy(0.0f, delta.y);
+            break;
+        case ScrollAxis::HORIZONTAL:
+            scrollInnerBy(delta.x, 0.0f);
+            break;
+        case ScrollAxis::BOTH:
+            scrollInnerBy(delta.x, delta.y);
+            break;
+        default:
+            break;
+    }
+}
+
+void ScrollView::endDrag(Touch* /*touch*/) {
+    startInertiaScroll();
+    _pressed = false;
+}
+
+// ---- focus ----
+
+Widget* ScrollView::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    const ArrangeKind type = getLayoutType();
+    if (_innerContainer && (type == ArrangeKind::VERTICAL || type == ArrangeKind::HORIZONTAL)) {
+        return _innerContainer->findNextFocusedWidget(direction, current);
+    }
+    return Widget::findNextFocusedWidget(direction, current);
+}
+
+// ---- cloning ----
+
+Widget* ScrollView::createCloneInstance() {
+    return ScrollView::create();
+}
+
+void ScrollView::copyOwnProperties(Widget* model) {
+    auto* view = dynamic_cast<ScrollView*>(model);
+    if (!view) return;
+    Layout::copyOwnProperties(model);
+    // The layout's copy reads the model's own (unused) type; the arrangement is the inner container's.
+    setLayoutType(view->getLayoutType());
+    setInnerContainerSize(view->getInnerContainerSize());
+    setDirection(view->getDirection());
+    setBounceEnabled(view->_bounceEnabled);
+    setInertiaScrollEnabled(view->_inertiaScrollEnabled);
+    _scrollViewEventListener = view->_scrollViewEventListener;
+    _eventCallback = view->_eventCallback;
+}
+
+}  // namespace ui
+}  // namespace bolt
