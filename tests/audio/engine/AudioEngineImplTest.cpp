@@ -1,5 +1,6 @@
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "tests/audio/engine/AudioEngineFixture.h"
@@ -45,10 +46,14 @@ TEST_F(AudioEngineImplTest, UndecodableFilesEndEveryWaitingInstanceThroughItsCal
         for (int id : {a, b})
             AudioEngine::setFinishCallback(
                 id, [&](int audioID, const std::string& p) { ended.emplace_back(audioID, p); });
-        ASSERT_TRUE(pumpUntil([&] { return ended.size() == 2; })) << c.path;
-        EXPECT_EQ(ended[0].first, a);
-        EXPECT_EQ(ended[1].first, b);
+        // A loaded two-core machine may take seconds to start the loader thread and decode; the
+        // wait is generous, what must happen is the same.
+        ASSERT_TRUE(pumpUntil([&] { return ended.size() == 2; }, 10.0)) << c.path;
+        // Both end, in either order: the second play may join a decode that has already failed.
+        EXPECT_EQ(std::min(ended[0].first, ended[1].first), std::min(a, b));
+        EXPECT_EQ(std::max(ended[0].first, ended[1].first), std::max(a, b));
         EXPECT_EQ(ended[0].second, c.path);
+        EXPECT_EQ(ended[1].second, c.path);
         EXPECT_EQ(AudioEngine::getState(a), -1);
         EXPECT_EQ(impl()->cachedFiles(), 0u) << c.path;
         EXPECT_EQ(impl()->sourcesInUse(), 0);

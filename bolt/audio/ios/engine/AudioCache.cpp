@@ -185,7 +185,7 @@ bool AudioCache::readStatic(AudioFileReader& reader, int64_t frames) {
 
 void AudioCache::addReadyCallback(const std::function<void()>& callback) {
     std::lock_guard<std::mutex> lock(callbackMutex);
-    if (ready)
+    if (ready || callbacksRan)
         callback();
     else
         readyCallbacks.push_back(callback);
@@ -193,6 +193,7 @@ void AudioCache::addReadyCallback(const std::function<void()>& callback) {
 
 void AudioCache::runReadyCallbacks() {
     std::lock_guard<std::mutex> lock(callbackMutex);
+    callbacksRan = true;
     for (auto& callback : readyCallbacks) callback();
     readyCallbacks.clear();
 }

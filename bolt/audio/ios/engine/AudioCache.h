@@ -36,7 +36,8 @@ public:
     AudioCache& operator=(const AudioCache&) = delete;
 
     void readDataTask();
-    // Main thread: runs at once (under the lock) when ready, else when the decode ends.
+    // Main thread: runs at once (under the lock) once the decode has ended, ready or failed, else
+    // when it ends.
     void addReadyCallback(const std::function<void()>& callback);
     void runReadyCallbacks();
 
@@ -57,6 +58,9 @@ public:
     uint32_t streamBufferBytes = 0;
 
     std::atomic<bool> ready{false};
+    // The decode has ended and its callbacks ran: a callback added later runs at once, so a play
+    // that joins a cache whose decode already failed still ends.
+    bool callbacksRan = false;
     std::mutex callbackMutex;
     std::vector<std::function<void()>> readyCallbacks;
     std::mutex readMutex;
