@@ -14,6 +14,8 @@ struct State {
     int activationCalls = 0;
     int activationStatus = 0;
     std::string category;
+    bool otherAudioPlaying = false;
+    std::string route = "Speaker";
 };
 std::mutex mutex;
 State& state() {
@@ -90,6 +92,26 @@ void AudioSession::setCategory(const std::string& category) {
 std::string AudioSession::category() {
     std::lock_guard<std::mutex> lock(mutex);
     return state().category;
+}
+
+void AudioSession::setOtherAudioPlaying(bool playing) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().otherAudioPlaying = playing;
+}
+
+bool AudioSession::isOtherAudioPlaying() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().otherAudioPlaying;
+}
+
+void AudioSession::setRouteName(const std::string& route) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().route = route;
+}
+
+std::string AudioSession::routeName() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().route;
 }
 
 void AudioSession::reset() {

@@ -39,6 +39,13 @@ public:
     static void setCategory(const std::string& category);
     static std::string category();
 
+    // Whether another application plays audio (the device tells; tests inject it). No by default.
+    static void setOtherAudioPlaying(bool playing);
+    static bool isOtherAudioPlaying();
+    // The name of the current audio route ("Speaker" by default); empty when there is none.
+    static void setRouteName(const std::string& route);
+    static std::string routeName();
+
     // Drops observers and injected results; the session is inactive with no category.
     static void reset();
 };

@@ -4,13 +4,16 @@
 #include <lua.hpp>
 
 #include "AppSettings.h"
+#include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
+#include "bolt/scripting/lua-bindings/manual/LuaAudioManual.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
 
 namespace app_delegate_detail {
@@ -62,8 +65,11 @@ int runLifeCycleScript(const char* name) {
 int registerLuaModules(lua_State* L) {
     // The engine modules open here, in this order, as each comes into the engine: simple audio
     // engine, network (XMLHttpRequest and web socket), builder reader, editor readers, widgets,
-    // extension layer, skeletal animation, 3D, audio engine. None of their openers exists yet.
-    (void)L;
+    // extension layer, skeletal animation, 3D, audio engine. Those without an opener yet are left
+    // out.
+    lua_bolt_open_simpleaudio_module(L);
+    lua_bolt_open_ui_module(L);
+    lua_bolt_open_audioengine_module(L);
     return 1;
 }
 
@@ -148,9 +154,11 @@ bool AppDelegate::onLaunchFinished() {
 void AppDelegate::onEnterBackground() {
     app_delegate_detail::runLifeCycleScript(kBackgroundScript);
     bolt::Director::getInstance()->stopAnimation();
+    SimpleSound::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
 }
 
 void AppDelegate::onEnterForeground() {
     app_delegate_detail::runLifeCycleScript(kForegroundScript);
     bolt::Director::getInstance()->startAnimation();
+    SimpleSound::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
 }

@@ -7,6 +7,7 @@ namespace mirbolt {
 const char* const kUsage =
     "usage: mirbolt [--frames N] [--window] [--screenshot FILE] [--launch-delay SECONDS]\n"
     "               [--console[=PORT]] [--background FRAME[,SECONDS]] [--open-url URL]\n"
+    "               [--audio-wav FILE]\n"
     "               [simulator flags]\n"
     "  --frames N           run N frames on the virtual clock (fast and repeatable), then stop\n"
     "  --window             show the game in a window on the real clock until it is closed\n"
@@ -19,6 +20,8 @@ const char* const kUsage =
     "  --background F[,S]   send the application to the background after frame F and bring it\n"
     "                       back S seconds later (default 0.5)\n"
     "  --open-url URL       hand URL to the application as if another application opened it\n"
+    "  --audio-wav FILE     write the sound mix to the WAV file FILE instead of a sound device\n"
+    "                       (without it: the device, or silence when no device opens)\n"
     "  Without --frames or --window: 180 frames headless on the real clock.\n"
     "  Simulator flags: --bundle=DIR --documents=DIR --device-config=FILE --model=ID\n"
     "                   --idiom=phone|pad --languages=en,zh-Hans --screen=WxH --scale=N\n";
@@ -62,6 +65,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.screenshot = value;
+        } else if (options_detail::isFlag(a, "--audio-wav")) {
+            if (!options_detail::takeValue(args, i, "--audio-wav", value) || value.empty()) {
+                error = "--audio-wav needs a file name";
+                return false;
+            }
+            options.audioWav = value;
         } else if (options_detail::isFlag(a, "--launch-delay")) {
             if (!options_detail::takeValue(args, i, "--launch-delay", value)) value.clear();
             char* end = nullptr;

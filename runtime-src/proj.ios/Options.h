@@ -26,6 +26,8 @@ struct Options {
     int backgroundAtFrame = 0;
     double backgroundSeconds = 0.5;
     std::vector<std::string> openURLs;
+    // --audio-wav FILE: the sound mix goes to this WAV file instead of a device.
+    std::string audioWav;
     bool help = false;
 };
 

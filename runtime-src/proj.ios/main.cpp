@@ -23,6 +23,7 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "bolt/text-and-drawing/LabelAtlas.h"
+#include "sim/AudioOutput.h"
 #include "sim/CommandLine.h"
 #include "sim/Paths.h"
 #include "sim/UIApplication.h"
@@ -113,6 +114,14 @@ int main(int argc, char** argv) {
         BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
         return 2;
     }
+    // Before anything starts OpenAL, which chooses its backend once.
+    if (!sim::AudioOutput::configure(options.audioWav, error)) {
+        BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
+        return 2;
+    }
+    bolt::printLog("mirbolt: sound goes to the %s%s%s",
+                   sim::AudioOutput::backendName(sim::AudioOutput::backend()),
+                   options.audioWav.empty() ? "" : " ", options.audioWav.c_str());
 
     bolt::AutoreleasePoolManager::getInstance();
     mirbolt::ClientSession session(options, screenshotPath);

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "bolt/foundation/image/Image.h"
+
 extern char** environ;
 
 namespace bolt {
@@ -172,7 +174,9 @@ protected:
 // the commands, taps that reach the demo's tiles, an upload, forwarded log lines and the end.
 TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     ConsoleProgram program;
-    ASSERT_TRUE(program.start({"--console=0", "--documents=" + dir + "/Documents"}));
+    // A screen of the design's shape (480x320 points at scale 2), so the view has no borders.
+    ASSERT_TRUE(
+        program.start({"--console=0", "--screen=320x480", "--scale=2", "--documents=" + dir + "/Documents"}));
     const std::string port =
         program.waitForOutput(std::regex("Console: listening on  127\\.0\\.0\\.1 : ([0-9]+)"), 60);
     ASSERT_FALSE(port.empty()) << program.output;
@@ -226,6 +230,39 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
         demo = client.command("demo");
     }
     EXPECT_TRUE(contains(demo, "; push: table is ready; location 1.500000 -2.250000; muted")) << demo;
+    EXPECT_FALSE(contains(demo, "settings")) << "untouched settings stay out of the summary: " << demo;
+
+    // The settings screen, driven by taps in design points (960x640, y up) turned into the view's
+    // pixels through the first tile's centre (design point 130, 460).
+    const double scale = x / 130.0;
+    ASSERT_NEAR(y, (640 - 460) * scale, 2.0) << "the view has borders";
+    const auto at = [scale](double designX, double designY) {
+        return std::to_string(static_cast<int>(designX * scale)) + " " +
+               std::to_string(static_cast<int>((640 - designY) * scale));
+    };
+    const auto heard = [&program](const std::string& line) {
+        return !program.waitForOutput(std::regex(line), 20).empty();
+    };
+    client.command("touch tap " + at(480, 50));  // "Settings"
+    ASSERT_TRUE(heard("demo: settings opened")) << program.output;
+    client.command("touch tap " + at(326, 377));  // the "Sound" check box
+    EXPECT_TRUE(heard("demo: sound off")) << program.output;
+    // The ball rests at 80% of the slider (430..610); dragged to 475, a quarter of the way.
+    client.command("touch swipe " + at(574, 327) + " " + at(475, 327));
+    // A tap on the panel where a tile lies under it reaches no tile.
+    client.command("touch tap " + at(410, 300));
+    for (int i = 0; i < 100 && !contains(demo, "volume 25%"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        demo = client.command("demo");
+    }
+    EXPECT_TRUE(contains(demo, "demo: 2 tiles hit, 2 touches ended")) << demo;
+    EXPECT_TRUE(contains(demo, "; muted; settings: sound off, volume 25%; first tile")) << demo;
+    client.command("touch tap " + at(480, 239));  // "Done"
+    EXPECT_TRUE(heard("demo: settings closed, sound off, volume 25%")) << program.output;
+    // Opened again, the panel shows what was kept; it stays open for the last frame.
+    program.output.clear();
+    client.command("touch tap " + at(480, 50));
+    EXPECT_TRUE(heard("demo: settings opened")) << program.output;
 
     // Uploads land in their own folder under Documents; a climbing name is refused.
     EXPECT_EQ(client.command("upload notes.txt aGVsbG8gd29ybGQh"), "> ");
@@ -242,6 +279,37 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
         << forwarded;
     EXPECT_EQ(program.waitForExit(60), 0) << program.output;
     EXPECT_TRUE(contains(program.output, "ended by the user")) << program.output;
+
+    // The last frame shows the open panel: its dark background, the volume slider filled in
+    // orange up to a quarter and dark beyond, and the level meter empty while the sound is off.
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithImageFileThreadSafe(dir + "/Documents/mirbolt-last-frame.png"));
+    const double pixels = image->getWidth() / 960.0;
+    const auto pixel = [&](double designX, double designY) {
+        const int px = static_cast<int>(designX * pixels), py = static_cast<int>((640 - designY) * pixels);
+        const unsigned char* p =
+            image->getData() + (static_cast<std::size_t>(py) * image->getWidth() + px) * 4;
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    const auto near = [](const std::vector<int>& actual, const std::vector<int>& expected, int tolerance) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(actual[i] - expected[i]) > tolerance) return false;
+        return true;
+    };
+    struct Expected {
+        double x, y;
+        std::vector<int> colour;
+        const char* what;
+    };
+    for (const Expected& e : {Expected{300, 420, {24, 34, 58}, "the panel's background"},
+                              Expected{450, 327, {255, 140, 0}, "the slider's fill"},
+                              Expected{590, 327, {20, 30, 40}, "the slider's track"},
+                              Expected{305, 285, {20, 30, 40}, "the empty level meter, at its left end"}}) {
+        const std::vector<int> actual = pixel(e.x, e.y);
+        EXPECT_TRUE(near(actual, e.colour, 30))
+            << e.what << ": " << actual[0] << " " << actual[1] << " " << actual[2];
+    }
+    image->release();
 }
 
 TEST_F(MirboltConsoleTest, TheConsoleIsOffUnlessAskedForAndABadPortIsRefused) {

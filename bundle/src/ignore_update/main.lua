@@ -9,6 +9,10 @@ view:setDesignResolutionSize(W, H, 2)
 director:setDisplayStats(true)
 
 demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, backgrounds = 0, foregrounds = 0}
+-- What the player chose on the settings screen; the summary tells them only once they differ from
+-- these starting values.
+local SOUND_DEFAULT, VOLUME_DEFAULT = true, 80
+demo.settings = {sound = SOUND_DEFAULT, volume = VOLUME_DEFAULT}
 
 local function plural(count, one, many) return count == 1 and one or many end
 
@@ -32,10 +36,17 @@ local function platformSummary()
     return #parts > 0 and '; ' .. table.concat(parts, '; ') or ''
 end
 
+local function settingsSummary()
+    local settings = demo.settings
+    if settings.sound == SOUND_DEFAULT and settings.volume == VOLUME_DEFAULT then return '' end
+    return string.format('; settings: sound %s, volume %d%%', settings.sound and 'on' or 'off', settings.volume)
+end
+
 function clientSummary()
     return string.format('%d %s hit, %d %s ended, %d %s, score %d', demo.tilesHit,
         plural(demo.tilesHit, 'tile', 'tiles'), demo.touchesEnded, plural(demo.touchesEnded, 'touch', 'touches'),
-        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), demo.score) .. platformSummary()
+        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), demo.score) .. platformSummary() ..
+        settingsSummary()
 end
 
 -- The game follows the device's location, and a push that arrives while it runs is shown in game.
@@ -228,6 +239,180 @@ local function addRoundBar(scene)
     end, 0)
 end
 
+-- The settings widgets draw from sprite frames the demo paints itself once, into one small texture:
+-- 32-point cells, each frame a few points inside its cell so that stretching never samples a
+-- neighbour. The texture comes out of the frame buffer upside down, so the check mark is painted
+-- upside down. The painter stays a hidden child of the scene, alive until its drawing has run.
+local UI_CELL, UI_INSET = 32, 3
+local UI_FRAMES = {box = {0, 0}, check = {1, 0}, track = {2, 0}, fill = {3, 0},
+                   ball = {0, 1}, button = {1, 1}, pressed = {2, 1}}
+local UI_FRAME_PREFIX = 'demo-ui/'
+local SPRITE_FRAME = 1 -- the widgets' texture source: a frame of the sprite frame cache
+
+local function paintWidgetFrames(scene)
+    local cache = bt.SpriteFrameCache:getInstance()
+    if cache:getSpriteFrameByName(UI_FRAME_PREFIX .. 'box') then return true end
+    local atlas = bt.RenderTexture:create(UI_CELL * 4, UI_CELL * 2)
+    if not atlas then return false end
+    local shapes = bt.DrawNode:create()
+    local function cell(column, row, inset, colour)
+        local x, y = column * UI_CELL, row * UI_CELL
+        shapes:drawSolidRect({x = x + inset, y = y + inset}, {x = x + UI_CELL - inset, y = y + UI_CELL - inset}, colour)
+    end
+    cell(0, 0, 0, colour4(40, 50, 70))        -- the check box: a dark rim
+    cell(0, 0, 5, colour4(225, 232, 242))     -- round a light face
+    local green = colour4(40, 170, 90)        -- the check mark, upside down
+    shapes:drawSegment({x = UI_CELL + 7, y = 16}, {x = UI_CELL + 13, y = 23}, 3, green)
+    shapes:drawSegment({x = UI_CELL + 13, y = 23}, {x = UI_CELL + 25, y = 7}, 3, green)
+    cell(2, 0, 0, colour4(20, 30, 40))        -- the track of the slider and the level meter
+    cell(3, 0, 0, colour4(255, 140, 0))       -- what fills them
+    shapes:drawSolidCircle({x = UI_CELL / 2, y = UI_CELL + UI_CELL / 2}, 12, 0, 24, colour4(240, 240, 245))
+    cell(1, 1, 0, colour4(30, 120, 160))      -- a button
+    cell(2, 1, 0, colour4(20, 80, 110))       -- and pressed
+    atlas:begin()
+    shapes:visit()
+    atlas['end'](atlas)
+    atlas:addChild(shapes)
+    atlas:setVisible(false)
+    scene:addChild(atlas)
+
+    local texture = atlas:getSprite():getTexture()
+    for name, at in pairs(UI_FRAMES) do
+        local rect = {x = at[1] * UI_CELL + UI_INSET, y = at[2] * UI_CELL + UI_INSET,
+                      width = UI_CELL - 2 * UI_INSET, height = UI_CELL - 2 * UI_INSET}
+        cache:addSpriteFrame(bt.SpriteFrame:createWithTexture(texture, rect), UI_FRAME_PREFIX .. name)
+    end
+    return true
+end
+
+local function uiText(text, size, x, y, anchorX)
+    local label = btui.Text:create(text, TITLE_FONT, size)
+    label:setTextColor({r = 235, g = 240, b = 250, a = 255})
+    label:setAnchorPoint({x = anchorX or 0.5, y = 0.5})
+    label:setPosition({x = x, y = y})
+    return label
+end
+
+local function uiButton(title, width, height)
+    local button = btui.Button:create()
+    button:loadTextures(UI_FRAME_PREFIX .. 'button', UI_FRAME_PREFIX .. 'pressed', '', SPRITE_FRAME)
+    button:setScale9Enabled(true)
+    button:setContentSize({width = width, height = height})
+    button:setTitleFontName(TITLE_FONT)
+    button:setTitleFontSize(22)
+    button:setTitleColor({r = 235, g = 240, b = 250})
+    button:setTitleText(title)
+    return button
+end
+
+-- "Settings" at the bottom centre, between the statistics and the score, opens a panel over the
+-- grid: "Sound" on or off, the "Volume" with its percent, a level meter showing what would play,
+-- and "Done" to close it. The panel takes the touches that land on it, so tiles under it stay put.
+local function addSettings(scene)
+    if not (btui and btui.Layout and paintWidgetFrames(scene)) then
+        print('demo: the settings widgets cannot be used')
+        return
+    end
+    local settings = demo.settings
+    local PANEL_WIDTH, PANEL_HEIGHT = 420, 250
+
+    local panel = btui.Layout:create()
+    panel:setContentSize({width = PANEL_WIDTH, height = PANEL_HEIGHT})
+    panel:setBackGroundColorType(1) -- one solid colour
+    panel:setBackGroundColor({r = 24, g = 34, b = 58})
+        panel:setAnchorPoint({x = 0.5, y = 0.5})
+    panel:setPosition({x = W / 2, y = H / 2 + 10})
+    panel:setTouchEnabled(true)
+    panel:setVisible(false)
+    panel:setName('settings')
+    scene:addChild(panel, 20)
+
+    local heading = uiText('Settings', 26, PANEL_WIDTH / 2, PANEL_HEIGHT - 28)
+    heading:setTextColor({r = 90, g = 220, b = 255, a = 255})
+    panel:addChild(heading)
+
+    local sound = btui.CheckBox:create()
+    sound:loadTextureBackGround(UI_FRAME_PREFIX .. 'box', SPRITE_FRAME)
+    sound:loadTextureFrontCross(UI_FRAME_PREFIX .. 'check', SPRITE_FRAME)
+    sound:ignoreContentAdaptWithSize(false)
+    sound:setContentSize({width = 36, height = 36})
+    sound:setPosition({x = 56, y = 172})
+    sound:setSelected(settings.sound)
+    sound:setName('sound')
+    panel:addChild(sound)
+    panel:addChild(uiText('Sound', 22, 86, 172, 0))
+
+    panel:addChild(uiText('Volume', 22, 34, 122, 0))
+    local volume = btui.Slider:create()
+    volume:loadBarTexture(UI_FRAME_PREFIX .. 'track', SPRITE_FRAME)
+    volume:loadProgressBarTexture(UI_FRAME_PREFIX .. 'fill', SPRITE_FRAME)
+    volume:loadSlidBallTextureNormal(UI_FRAME_PREFIX .. 'ball', SPRITE_FRAME)
+    volume:setScale9Enabled(true)
+    volume:ignoreContentAdaptWithSize(false)
+    volume:setContentSize({width = 180, height = 12})
+    volume:setPosition({x = 250, y = 122})
+    volume:setPercent(settings.volume)
+    volume:setName('volume')
+    panel:addChild(volume)
+    local percent = uiText('', 22, PANEL_WIDTH - 22, 122, 1)
+    panel:addChild(percent)
+
+    -- The level meter: the volume while the sound is on, nothing while it is off.
+    local track = btui.ImageView:create(UI_FRAME_PREFIX .. 'track', SPRITE_FRAME)
+    track:setScale9Enabled(true)
+    track:setContentSize({width = PANEL_WIDTH - 60, height = 12})
+    track:setPosition({x = PANEL_WIDTH / 2, y = 80})
+    panel:addChild(track)
+    local level = btui.LoadingBar:create()
+    level:loadTexture(UI_FRAME_PREFIX .. 'fill', SPRITE_FRAME)
+    -- Stretched rather than sliced: a sliced bar keeps its end caps even when empty.
+    level:ignoreContentAdaptWithSize(false)
+    level:setContentSize({width = PANEL_WIDTH - 60, height = 12})
+    level:setPosition({x = PANEL_WIDTH / 2, y = 80})
+    level:setName('level')
+    panel:addChild(level)
+
+    local function show()
+        percent:setString(settings.volume .. '%')
+        level:setPercent(settings.sound and settings.volume or 0)
+    end
+    show()
+
+    sound:addEventListener(function(_, event)
+        settings.sound = event == 0 -- selected
+        release_print('demo: sound ' .. (settings.sound and 'on' or 'off'))
+        show()
+    end)
+    volume:addEventListener(function(sender, event)
+        if event ~= 0 then return end -- the percent changed
+        settings.volume = sender:getPercent()
+        show()
+    end)
+
+    local done = uiButton('Done', 120, 40)
+    done:setPosition({x = PANEL_WIDTH / 2, y = 34})
+    done:setName('done')
+    done:addClickEventListener(function()
+        panel:setVisible(false)
+        release_print(string.format('demo: settings closed, sound %s, volume %d%%',
+            settings.sound and 'on' or 'off', settings.volume))
+    end)
+    panel:addChild(done)
+
+    local open = uiButton('Settings', 150, 44)
+    open:setPosition({x = W / 2, y = 50})
+    open:setName('open-settings')
+    open:addClickEventListener(function()
+        if panel:isVisible() then return end
+        sound:setSelected(settings.sound)
+        volume:setPercent(settings.volume)
+        show()
+        panel:setVisible(true)
+        release_print('demo: settings opened')
+    end)
+    scene:addChild(open, 10)
+end
+
 createGridScene = function()
     local scene = bt.Scene:create()
     scene:setName('grid')
@@ -276,6 +461,7 @@ createGridScene = function()
     addText(scene)
     addMenu(scene, tiles)
     addRoundBar(scene)
+    addSettings(scene)
     return scene
 end
 

@@ -13,12 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bolt/director/Director.h"
@@ -37,11 +39,15 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
+#include "bolt/scripting/lua-bindings/manual/LuaAudioManual.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "sim/AudioOutput.h"
 #include "sim/Clock.h"
+#include "sim/RunLoop.h"
 #include "tests/foundation/image/ImageFixtures.h"
 #include "tests/scripting/bridge/BridgeScriptTestClass.h"
 #include "tests/scripting/support/ScriptFileFixtures.h"
@@ -225,6 +231,20 @@ int writeFile(lua_State* L) {
     });
 }
 
+// testhost.sleep(seconds): real time passes (sound plays, loader threads work) while frames run
+// on the virtual clock at the same pace and the main run loop takes what was posted to it.
+int sleepReal(lua_State* L) {
+    const double seconds = luaL_checknumber(L, 1);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sim::RunLoop::main().runOnce();
+        virtualClock->advance(0.01);
+        Director::getInstance()->mainLoop();
+    }
+    return 0;
+}
+
 // testhost.zip{{name, bytes}, ...} -> the bytes of a zip archive.
 int zip(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -335,6 +355,7 @@ void openHostTable(lua_State* L) {
                                          {"fingers", fingers},
                                          {"control", control},
                                          {"writeFile", writeFile},
+                                         {"sleep", sleepReal},
                                          {"zip", zip},
                                          {"encipher", encipher},
                                          {"runScriptFile", runScriptFile},
@@ -387,8 +408,12 @@ std::string runScript(const std::string& path) {
     lua_State* L = stack->getLuaState();
     stack->setScriptCipherFromConfiguration();
     // The test bindings stand in for the engine modules; then, as the application's launch does,
-    // the extra modules: the preloads, the node touch functions and "LuaLoadChunksFromZIP".
+    // the engine modules that exist and the extra modules: the preloads, the node touch functions
+    // and "LuaLoadChunksFromZIP".
     script_test::openTestBindings(L);
+    lua_bolt_open_simpleaudio_module(L);
+    lua_bolt_open_ui_module(L);
+    lua_bolt_open_audioengine_module(L);
     lua_bolt_open_extra_modules();
     openHostTable(L);
 
@@ -470,6 +495,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s script.lua...\n", argv[0]);
         return 2;
     }
+    // Sound goes to a WAV file (OpenAL chooses its backend at its first call, so this comes first):
+    // the scripts play without a sound card.
+    std::string audioError;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string mix =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/bolt-lua-host-mix-" + std::to_string(::getpid()) + ".wav";
+    if (!sim::AudioOutput::configure(mix, audioError))
+        std::fprintf(stderr, "lua test host: %s\n", audioError.c_str());
     sim::ScopedVirtualClock clock(1000.0);
     lua_test_host::virtualClock = &clock;
     if (!lua_test_host::boot()) {
@@ -489,5 +522,6 @@ int main(int argc, char** argv) {
     }
     bolt::ScriptEngineRegistry::getInstance()->setEngine(nullptr);
     std::printf("%d of %d Lua test scripts passed\n", argc - 1 - failed, argc - 1);
+    ::unlink(mix.c_str());
     return failed == 0 ? 0 : 1;
 }

@@ -1,0 +1,233 @@
+#include "bolt/ui/text/Text.h"
+
+#include <new>
+
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/text-and-drawing/Label.h"
+
+namespace bolt {
+namespace ui {
+
+namespace {
+const ObjectFactory::TypeInfo kTextTypeInfo("Text", &Text::createInstance);
+}  // namespace
+
+Text::Text() = default;
+
+Text::~Text() = default;
+
+Text* Text::create() {
+    auto* widget = new (std::nothrow) Text();
+    if (widget && widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+Text* Text::create(const std::string& textContent, const std::string& fontName, int fontSize) {
+    auto* widget = new (std::nothrow) Text();
+    if (widget && widget->init(textContent, fontName, fontSize)) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+Ref* Text::createInstance() {
+    return create();
+}
+
+bool Text::init(const std::string& textContent, const std::string& fontName, int fontSize) {
+    if (!Widget::init()) return false;
+    setFontName(fontName);
+    setFontSize(fontSize);
+    setString(textContent);
+    return true;
+}
+
+std::string Text::getDescription() const {
+    // What the layout tools and older scripts expect to see.
+    return "Label";
+}
+
+void Text::createRenderers() {
+    _labelRenderer = Label::create();
+    addProtectedChild(_labelRenderer, -1, -1);
+}
+
+void Text::setString(const std::string& text) {
+    if (text == _labelRenderer->getString()) return;
+    _labelRenderer->setString(text);
+    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    _labelRendererAdaptDirty = true;
+}
+
+const std::string& Text::getString() const {
+    return _labelRenderer->getString();
+}
+
+int64_t Text::getStringLength() const {
+    return static_cast<int64_t>(_labelRenderer->getStringLength());
+}
+
+void Text::setFontName(const std::string& name) {
+    if (FileUtils::getInstance()->isFileExist(name)) {
+        TTFConfig config = _labelRenderer->getTTFConfig();
+        config.fontFilePath = name;
+        config.fontSize = _fontSize;
+        _labelRenderer->setTTFConfig(config);
+        _type = Type::TTF;
+    } else {
+        _labelRenderer->setSystemFontName(name);
+        if (_type == Type::TTF) _labelRenderer->requestSystemFontRefresh();
+        _type = Type::SYSTEM;
+    }
+    _fontName = name;
+    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    _labelRendererAdaptDirty = true;
+}
+
+void Text::setFontSize(int size) {
+    if (_type == Type::TTF) {
+        TTFConfig config = _labelRenderer->getTTFConfig();
+        config.fontSize = size;
+        _labelRenderer->setTTFConfig(config);
+    } else {
+        _labelRenderer->setSystemFontSize(static_cast<float>(size));
+    }
+    _fontSize = size;
+    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    _labelRendererAdaptDirty = true;
+}
+
+void Text::setTextAreaSize(const Size& size) {
+    _labelRenderer->setDimensions(size.width, size.height);
+    if (!_ignoreSize) _customSize = size;
+    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    _labelRendererAdaptDirty = true;
+}
+
+const Size& Text::getTextAreaSize() const {
+    return _labelRenderer->getDimensions();
+}
+
+void Text::setTextHorizontalAlignment(TextHAlignment alignment) {
+    _labelRenderer->setAlignment(alignment, _labelRenderer->getVerticalAlignment());
+}
+
+TextHAlignment Text::getTextHorizontalAlignment() const {
+    return _labelRenderer->getHorizontalAlignment();
+}
+
+void Text::setTextVerticalAlignment(TextVAlignment alignment) {
+    _labelRenderer->setAlignment(_labelRenderer->getHorizontalAlignment(), alignment);
+}
+
+TextVAlignment Text::getTextVerticalAlignment() const {
+    return _labelRenderer->getVerticalAlignment();
+}
+
+void Text::setTextColor(const Color4B& color) {
+    _labelRenderer->setTextColor(color);
+}
+
+const Color4B& Text::getTextColor() const {
+    return _labelRenderer->getTextColor();
+}
+
+void Text::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius) {
+    _labelRenderer->enableShadow(shadowColor, offset, blurRadius);
+}
+
+void Text::enableOutline(const Color4B& outlineColor, int outlineSize) {
+    _labelRenderer->enableOutline(outlineColor, outlineSize);
+}
+
+void Text::enableGlow(const Color4B& glowColor) {
+    if (_type == Type::TTF) _labelRenderer->enableGlow(glowColor);
+}
+
+void Text::disableEffect() {
+    _labelRenderer->disableEffect();
+}
+
+Node* Text::getVirtualRenderer() {
+    return _labelRenderer;
+}
+
+Size Text::getVirtualRendererSize() const {
+    return _labelRenderer->getContentSize();
+}
+
+Size Text::getAutoRenderSize() {
+    Size size = _labelRenderer->getContentSize();
+    if (_ignoreSize) return size;
+    _labelRenderer->setDimensions(0, 0);
+    size = _labelRenderer->getContentSize();
+    _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
+    return size;
+}
+
+void Text::handleSizeChanged() {
+    Widget::handleSizeChanged();
+    _labelRendererAdaptDirty = true;
+}
+
+void Text::adaptRenderers() {
+    if (!_labelRendererAdaptDirty) return;
+    _labelRendererAdaptDirty = false;
+    if (_ignoreSize) {
+        _labelRenderer->setDimensions(0, 0);
+        _labelRenderer->setScale(1.0f);
+        _normalScale = Vec2(1.0f, 1.0f);
+    } else {
+        _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
+        const Size textureSize = _labelRenderer->getContentSize();
+        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
+            _labelRenderer->setScale(1.0f);
+            return;
+        }
+        const float scaleX = _contentSize.width / textureSize.width;
+        const float scaleY = _contentSize.height / textureSize.height;
+        _labelRenderer->setScaleX(scaleX);
+        _labelRenderer->setScaleY(scaleY);
+        _normalScale = Vec2(scaleX, scaleY);
+    }
+    _labelRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+}
+
+void Text::showNormalState() {
+    if (!_touchScaleChangeEnabled) return;
+    _labelRenderer->setScaleX(_normalScale.x);
+    _labelRenderer->setScaleY(_normalScale.y);
+}
+
+void Text::showPressedState() {
+    if (!_touchScaleChangeEnabled) return;
+    _labelRenderer->setScaleX(_normalScale.x + _onSelectedScaleOffset);
+    _labelRenderer->setScaleY(_normalScale.y + _onSelectedScaleOffset);
+}
+
+Widget* Text::createCloneInstance() {
+    return create();
+}
+
+void Text::copyOwnProperties(Widget* model) {
+    auto* text = dynamic_cast<Text*>(model);
+    if (!text) return;
+    setFontName(text->_fontName);
+    setFontSize(text->_fontSize);
+    setString(text->getString());
+    setTouchScaleChangeEnabled(text->_touchScaleChangeEnabled);
+    setTextHorizontalAlignment(text->getTextHorizontalAlignment());
+    setTextVerticalAlignment(text->getTextVerticalAlignment());
+    setTextAreaSize(text->getTextAreaSize());
+    setContentSize(text->getContentSize());
+}
+
+}  // namespace ui
+}  // namespace bolt

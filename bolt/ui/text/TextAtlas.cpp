@@ -1,0 +1,130 @@
+#include "bolt/ui/text/TextAtlas.h"
+
+#include <new>
+
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/text-and-drawing/Label.h"
+
+namespace bolt {
+namespace ui {
+
+namespace {
+const ObjectFactory::TypeInfo kTextAtlasTypeInfo("TextAtlas", &TextAtlas::createInstance);
+
+// Scales the label to the content size (content adaption on) or leaves it at 1, then centres it.
+// A label without a size keeps scale 1 and its place.
+void fitLabel(Label* label, bool ignoreSize, const Size& contentSize) {
+    if (ignoreSize) {
+        label->setScale(1.0f);
+    } else {
+        const Size textureSize = label->getContentSize();
+        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
+            label->setScale(1.0f);
+            return;
+        }
+        label->setScaleX(contentSize.width / textureSize.width);
+        label->setScaleY(contentSize.height / textureSize.height);
+    }
+    label->setPosition(contentSize.width * 0.5f, contentSize.height * 0.5f);
+}
+}  // namespace
+
+TextAtlas::TextAtlas() = default;
+
+TextAtlas::~TextAtlas() = default;
+
+TextAtlas* TextAtlas::create() {
+    auto* widget = new (std::nothrow) TextAtlas();
+    if (widget && widget->init()) {
+        widget->autorelease();
+        return widget;
+    }
+    delete widget;
+    return nullptr;
+}
+
+TextAtlas* TextAtlas::create(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
+                             int itemHeight, const std::string& startCharMap) {
+    TextAtlas* widget = create();
+    if (widget) widget->setProperty(stringValue, charMapFile, itemWidth, itemHeight, startCharMap);
+    return widget;
+}
+
+Ref* TextAtlas::createInstance() {
+    return create();
+}
+
+std::string TextAtlas::getDescription() const {
+    return "TextAtlas";
+}
+
+void TextAtlas::createRenderers() {
+    _labelAtlasRenderer = Label::create();
+    _labelAtlasRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
+    addProtectedChild(_labelAtlasRenderer, -1, -1);
+}
+
+void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
+                            int itemHeight, const std::string& startCharMap) {
+    _stringValue = stringValue;
+    _charMapFileName = charMapFile;
+    _itemWidth = itemWidth;
+    _itemHeight = itemHeight;
+    _startCharMap = startCharMap;
+    // The first byte as a signed char, as the character-map files were always written.
+    const int startChar =
+        startCharMap.empty() ? 0 : static_cast<int>(static_cast<signed char>(startCharMap[0]));
+    _labelAtlasRenderer->setCharMap(charMapFile, itemWidth, itemHeight, startChar);
+    _labelAtlasRenderer->setString(stringValue);
+    fitContentSizeToRenderer(_labelAtlasRenderer->getContentSize());
+    _labelAtlasRendererAdaptDirty = true;
+}
+
+void TextAtlas::setString(const std::string& value) {
+    if (value == _labelAtlasRenderer->getString()) return;
+    _stringValue = value;
+    _labelAtlasRenderer->setString(value);
+    fitContentSizeToRenderer(_labelAtlasRenderer->getContentSize());
+    _labelAtlasRendererAdaptDirty = true;
+}
+
+const std::string& TextAtlas::getString() const {
+    return _labelAtlasRenderer->getString();
+}
+
+int64_t TextAtlas::getStringLength() const {
+    return static_cast<int64_t>(_labelAtlasRenderer->getStringLength());
+}
+
+Node* TextAtlas::getVirtualRenderer() {
+    return _labelAtlasRenderer;
+}
+
+Size TextAtlas::getVirtualRendererSize() const {
+    return _labelAtlasRenderer->getContentSize();
+}
+
+void TextAtlas::handleSizeChanged() {
+    Widget::handleSizeChanged();
+    _labelAtlasRendererAdaptDirty = true;
+}
+
+void TextAtlas::adaptRenderers() {
+    if (!_labelAtlasRendererAdaptDirty) return;
+    _labelAtlasRendererAdaptDirty = false;
+    fitLabel(_labelAtlasRenderer, _ignoreSize, _contentSize);
+}
+
+Widget* TextAtlas::createCloneInstance() {
+    return create();
+}
+
+void TextAtlas::copyOwnProperties(Widget* model) {
+    auto* atlas = dynamic_cast<TextAtlas*>(model);
+    if (!atlas) return;
+    setProperty(atlas->_stringValue, atlas->_charMapFileName, atlas->_itemWidth, atlas->_itemHeight,
+                atlas->_startCharMap);
+}
+
+}  // namespace ui
+}  // namespace bolt

@@ -1,0 +1,140 @@
+#include "sim/AudioOutput.h"
+
+#include <AL/alc.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+namespace audio_output_detail {
+AudioOutput::Backend chosen = AudioOutput::Backend::Preset;
+
+// Opens the default device in a child process, so that this process's OpenAL is not started with
+// a backend it could not change afterwards. A child that hangs counts as no device.
+bool deviceOpens() {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        // The sound libraries complain on standard error when there is no card: that is the
+        // answer here, not something for the program's output.
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        ALCdevice* device = alcOpenDevice(nullptr);
+        ::_exit(device ? 0 : 1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// OpenAL reads its configuration late (at its first call), so the scratch folder stays until exit.
+std::string& configFolder() {
+    static std::string folder;
+    return folder;
+}
+void removeConfigFolder() {
+    const std::string& folder = configFolder();
+    if (folder.empty()) return;
+    ::unlink((folder + "/alsoft.conf").c_str());
+    ::rmdir(folder.c_str());
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace audio_output_detail
+
+bool AudioOutput::configure(const std::string& wavPath, std::string& error) {
+    using namespace audio_output_detail;
+    if (!wavPath.empty()) {
+        struct stat info {};
+        const std::string folder = folderOf(wavPath);
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            error = "the folder of the audio mix " + wavPath + " does not exist";
+            return false;
+        }
+        // A newline in the path would end the configuration's line and start another setting.
+        if (wavPath.find_first_of("\r\n") != std::string::npos) {
+            error = "the audio mix's file name has a line break in it";
+            return false;
+        }
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirbolt-audio-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!::mkdtemp(buffer.data())) {
+            error = "cannot make a folder for the audio configuration";
+            return false;
+        }
+        if (configFolder().empty()) std::atexit(removeConfigFolder);
+        removeConfigFolder();
+        configFolder() = buffer.data();
+        const std::string conf = configFolder() + "/alsoft.conf";
+        std::ofstream out(conf);
+        out << "[general]\nfrequency = 44100\nchannels = stereo\nsample-type = int16\n[wave]\nfile = "
+            << wavPath << "\n";
+        out.close();
+        if (!out) {
+            error = "cannot write the audio configuration " + conf;
+            return false;
+        }
+        ::setenv("ALSOFT_CONF", conf.c_str(), 1);
+        ::setenv("ALSOFT_DRIVERS", "wave", 1);
+        chosen = Backend::Wave;
+        return true;
+    }
+    const char* preset = std::getenv("ALSOFT_DRIVERS");
+    if (preset && *preset) {
+        chosen = Backend::Preset;
+        return true;
+    }
+    if (deviceOpens()) {
+        chosen = Backend::Device;
+    } else {
+        ::setenv("ALSOFT_DRIVERS", "null", 1);
+        chosen = Backend::Null;
+    }
+    return true;
+}
+
+AudioOutput::Backend AudioOutput::backend() {
+    return audio_output_detail::chosen;
+}
+
+const char* AudioOutput::backendName(Backend backend) {
+    switch (backend) {
+        case Backend::Wave:
+            return "wave file";
+        case Backend::Device:
+            return "device";
+        case Backend::Null:
+            return "null (no device opened)";
+        case Backend::Preset:
+            return "as ALSOFT_DRIVERS names";
+    }
+    return "";
+}
+
+}  // namespace sim

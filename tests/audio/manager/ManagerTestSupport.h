@@ -1,0 +1,86 @@
+#pragma once
+
+// The audio manager's tests: a fresh manager (and so a fresh sound engine and device) per test on
+// the wave backend, tone files in a scratch folder, and the main run loop pumped so that the long
+// player's finish reaches the manager as it does in the client.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "bolt/audio/ios/manager/CDAudioManager.h"
+#include "bolt/audio/ios/sound/CDNotifications.h"
+#include "bolt/foundation/AutoreleasePool.h"
+#include "sim/AudioSession.h"
+#include "sim/RunLoop.h"
+#include "tests/audio/engine/AudioTestSupport.h"
+#include "tests/audio/sound/SoundTestSupport.h"
+
+namespace bolt {
+namespace manager_test {
+
+// Runs the main run loop's posted tasks for a while of real time.
+inline void runMainLoop(double seconds) {
+    auto start = std::chrono::steady_clock::now();
+    do {
+        sim::RunLoop::main().runOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (audio_test::secondsSince(start) < seconds);
+}
+
+template <class Condition>
+bool runMainLoopUntil(Condition condition, double timeout = 3.0) {
+    auto start = std::chrono::steady_clock::now();
+    while (!condition()) {
+        if (audio_test::secondsSince(start) > timeout) return false;
+        runMainLoop(0.01);
+    }
+    return true;
+}
+
+class ManagerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::AudioSession::reset();
+        CDAudioManager::end();
+        CDAudioManager::setSessionRetryDelay(0.5);
+        dir = audio_test::makeScratchDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    void TearDown() override {
+        pool.clear();
+        CDAudioManager::end();
+        runMainLoop(0.0);
+        CDNotificationCenter::reset();
+        sim::AudioSession::reset();
+        audio_test::removeScratchDir(dir);
+    }
+    // A mono tone file of that length in the scratch folder.
+    std::string toneFile(const std::string& name, double seconds, double amplitude = 0.5,
+                         double frequency = 440.0) {
+        const std::string path = dir + "/" + name;
+        EXPECT_TRUE(audio_test::writeTone(path, int64_t(seconds * 44100), 44100, 1, frequency, amplitude));
+        return path;
+    }
+    // The manager in a mode, with the device's clock started.
+    CDAudioManager* manager(int mode = EFFECTS_AND_MUSIC) {
+        CDAudioManager::configure(mode);
+        CDAudioManager* m = CDAudioManager::sharedManager();
+        started = std::chrono::steady_clock::now();
+        return m;
+    }
+    // Closes the device, which completes the rendered file, and reads it.
+    audio_test::Mix finishMix() {
+        CDAudioManager::end();
+        return audio_test::readMix();
+    }
+
+    AutoreleasePool pool{"manager-test"};
+    std::string dir;
+    std::chrono::steady_clock::time_point started;
+};
+
+}  // namespace manager_test
+}  // namespace bolt
