@@ -38,6 +38,7 @@ function(_bolt_register_test_groups target prefix)
   cmake_parse_arguments(ARG "" "FILTER" "LABELS;ENVIRONMENT" ${ARGN})
   get_property(size TARGET ${target} PROPERTY BOLT_TEST_GROUP_SIZE)
   get_property(size_is_own TARGET ${target} PROPERTY BOLT_TEST_GROUP_SIZE_IS_OWN)
+  get_property(run_serial TARGET ${target} PROPERTY BOLT_TEST_RUN_SERIAL)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${prefix}")
   set(include_file "${base}_groups_include.cmake")
   get_filename_component(script "${_BOLT_GROUP_TESTS_SCRIPT}" ABSOLUTE)
@@ -66,7 +67,8 @@ function(_bolt_register_test_groups target prefix)
     "      WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
     "      FILTER [==[${ARG_FILTER}]==]\n"
     "      LABELS [==[${ARG_LABELS}]==]\n"
-    "      ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
+    "      ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]\n"
+    "      RUN_SERIAL [==[${run_serial}]==])\n"
     "  endif()\n"
     "  include(\"${groups_file}\")\n"
     "else()\n"
@@ -80,7 +82,7 @@ endfunction()
 # One GoogleTest executable per source folder of tests/, registered with CTest in groups of suites
 # named "<short-name>.<Suite>" (see above). LABELS go on every test of the folder, with <short-name>.
 function(bolt_add_test_suite short)
-  cmake_parse_arguments(ARG "" "GROUP_SIZE" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "GROUP_SIZE" "DEPENDS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     message(STATUS "No tests yet in ${CMAKE_CURRENT_SOURCE_DIR}")
@@ -98,6 +100,11 @@ function(bolt_add_test_suite short)
     set(ARG_GROUP_SIZE ${BOLT_TEST_GROUP_SIZE})
   endif()
   set_property(TARGET ${name} PROPERTY BOLT_TEST_GROUP_SIZE ${ARG_GROUP_SIZE})
+  # RUN_SERIAL: the folder's groups run with no other test beside them (tests that measure real
+  # time, such as rendered sound, would otherwise share the cores with the rest of the suite).
+  if(ARG_RUN_SERIAL)
+    set_property(TARGET ${name} PROPERTY BOLT_TEST_RUN_SERIAL TRUE)
+  endif()
   _bolt_register_test_groups(${name} ${short} LABELS ${short})
   # Labels of the directory apply to every test registered in it, the grouped ones included.
   if(ARG_LABELS)

@@ -36,9 +36,10 @@ function(_bolt_tg_properties out name)
 endfunction()
 
 # bolt_group_tests(EXECUTABLE exe PREFIX prefix OUTPUT file GROUP_SIZE n WORKING_DIRECTORY dir
-#                  [FILTER gtest-filter] [TIMEOUT seconds-per-test] [LABELS ...] [ENVIRONMENT ...])
+#                  [FILTER gtest-filter] [TIMEOUT seconds-per-test] [RUN_SERIAL bool] [LABELS ...]
+#                  [ENVIRONMENT ...])
 function(bolt_group_tests)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OUTPUT;GROUP_SIZE;WORKING_DIRECTORY;FILTER;TIMEOUT"
+  cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OUTPUT;GROUP_SIZE;WORKING_DIRECTORY;FILTER;TIMEOUT;RUN_SERIAL"
                         "LABELS;ENVIRONMENT" ${ARGN})
   set(list_args --gtest_list_tests)
   if(ARG_FILTER)
@@ -191,6 +192,9 @@ function(bolt_group_tests)
     endif()
     if(ARG_ENVIRONMENT)
       _bolt_tg_properties(script "${name}" ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(ARG_RUN_SERIAL)
+      _bolt_tg_properties(script "${name}" RUN_SERIAL TRUE)
     endif()
     if(ARG_TIMEOUT)
       # A group gets `TIMEOUT` seconds a test, and never less than the five minutes that one test
