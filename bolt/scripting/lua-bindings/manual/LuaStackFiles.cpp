@@ -94,3 +94,84 @@ int LuaStack::loadChunksFromZip(lua_State* L) {
 }
 
 }  // namespace bolt
+
+// The package searcher for scripts: finds a module along "package.path" through the file
+// utilities and loads it with the stack (plain or enciphered).
+namespace package_loader_detail {
+
+// Steps of the searcher that need no interpreter: where the module is and its bytes.
+struct FoundModule {
+    bool found = false;
+    std::string candidate;
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes{nullptr, &std::free};
+    ssize_t size = 0;
+};
+
+FoundModule findModule(const std::string& requested, const std::string& packagePath) {
+    FoundModule result;
+    std::string name = requested;
+    size_t luac = name.rfind(".luac");
+    if (luac != std::string::npos) {
+        name.erase(luac);
+    } else if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0) {
+        name.erase(name.size() - 4);
+    }
+    if (!bolt::script_files::isSafeModuleName(name)) return result;
+    for (char& c : name) {
+        if (c == '.') c = '/';
+    }
+
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    size_t begin = 0;
+    while (begin < packagePath.size()) {
+        size_t end = packagePath.find(';', begin);
+        if (end == std::string::npos) end = packagePath.size();
+        std::string pattern = packagePath.substr(begin, end - begin);
+        begin = end + 1;
+        if (pattern.compare(0, 2, "./") == 0) pattern.erase(0, 2);
+        size_t mark = pattern.find("?.lua");
+        std::string prefix = mark == std::string::npos ? pattern : pattern.substr(0, mark);
+        for (const char* suffix : {".luac", ".lua"}) {
+            std::string candidate = prefix + name + suffix;
+            if (!files->isFileExist(candidate)) continue;
+            ssize_t size = 0;
+            unsigned char* bytes = files->getFileData(candidate, "rb", &size);
+            result.found = true;
+            result.candidate = candidate;
+            result.bytes.reset(bytes);
+            result.size = bytes ? size : 0;
+            return result;
+        }
+    }
+    return result;
+}
+
+}  // namespace package_loader_detail
+
+int scriptPackageLoader(lua_State* L) {
+    const char* requested = luaL_checkstring(L, 1);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    const char* path = lua_tostring(L, -1);
+    lua_pop(L, 1);  // "package" stays below the result
+    bolt::LuaStack* stack = bolt::LuaStack::fromState(L);
+
+    // The search and the load run with C++ objects alive; they leave one value: the chunk, or the
+    // load error (answered with -1).
+    int results = bolt::luaCatchException(L, [&]() -> int {
+        package_loader_detail::FoundModule module =
+            package_loader_detail::findModule(requested, path ? path : "");
+        if (!module.found || !module.bytes || !stack) return 0;
+        if (stack->loadChunk(L, reinterpret_cast<const char*>(module.bytes.get()),
+                             static_cast<int>(module.size), module.candidate.c_str()) != 0) {
+            lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", requested,
+                            module.candidate.c_str(), lua_tostring(L, -1));
+            return -1;
+        }
+        return 1;
+    });
+    // A module that is there but does not load is an error, as with Lua's own searchers: handing
+    // the message on would let a later searcher load the same file undeciphered and hide why.
+    if (results < 0) return lua_error(L);
+    return results;
+}
