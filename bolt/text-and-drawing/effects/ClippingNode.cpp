@@ -169,21 +169,7 @@ void ClippingNode::onBeforeVisit() {
     _layerMask = StencilBits::layerMask(_layer);
     _layerUsable = StencilBits::hasBitFor(_layer);
 
-    _savedStencilTestEnabled = glIsEnabled(GL_STENCIL_TEST) != GL_FALSE;
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _savedStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _savedStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_savedStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _savedStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _savedStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _savedStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _savedStencilPassDepthPass = static_cast<GLenum>(value);
+    _savedStencil.save();
 
     glEnable(GL_STENCIL_TEST);
 
@@ -229,8 +215,8 @@ void ClippingNode::onBeforeVisit() {
 void ClippingNode::onAfterDrawStencil() {
     if (!_layerUsable) {
         glColorMask(_savedColorMask[0], _savedColorMask[1], _savedColorMask[2], _savedColorMask[3]);
-        if (_savedStencilTestEnabled) {
-            glStencilFunc(_savedStencilFunc, _savedStencilRef, _savedStencilValueMask);
+        if (_savedStencil.testEnabled) {
+            _savedStencil.restoreTest();
         } else {
             glDisable(GL_STENCIL_TEST);
         }
@@ -242,14 +228,7 @@ void ClippingNode::onAfterDrawStencil() {
 }
 
 void ClippingNode::onAfterVisit() {
-    glStencilFunc(_savedStencilFunc, _savedStencilRef, _savedStencilValueMask);
-    glStencilOp(_savedStencilFail, _savedStencilPassDepthFail, _savedStencilPassDepthPass);
-    glStencilMask(_savedStencilWriteMask);
-    if (_savedStencilTestEnabled) {
-        glEnable(GL_STENCIL_TEST);
-    } else {
-        glDisable(GL_STENCIL_TEST);
-    }
+    _savedStencil.restore();
     StencilBits::releaseLayer();
     _layer = -1;
 }

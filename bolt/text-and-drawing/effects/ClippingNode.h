@@ -6,6 +6,7 @@
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/commands/GroupCommand.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/text-and-drawing/effects/StencilBits.h"
 
 namespace bolt {
 
@@ -61,14 +62,7 @@ protected:
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
 
-    bool _savedStencilTestEnabled = false;
-    GLuint _savedStencilWriteMask = ~0u;
-    GLenum _savedStencilFunc = GL_ALWAYS;
-    GLint _savedStencilRef = 0;
-    GLuint _savedStencilValueMask = ~0u;
-    GLenum _savedStencilFail = GL_KEEP;
-    GLenum _savedStencilPassDepthFail = GL_KEEP;
-    GLenum _savedStencilPassDepthPass = GL_KEEP;
+    SavedStencilState _savedStencil;
     GLboolean _savedDepthWriteMask = GL_TRUE;
 
     // Taken by the before-visit command, given back by the after-visit one.

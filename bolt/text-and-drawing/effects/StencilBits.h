@@ -1,6 +1,27 @@
 #pragma once
 
+#include "bolt/renderer/GL.h"
+
 namespace bolt {
+
+// The stencil state a clip finds when it begins, put back when it ends, so clips nest.
+struct SavedStencilState {
+    bool testEnabled = false;
+    GLuint writeMask = ~0u;
+    GLenum func = GL_ALWAYS;
+    GLint ref = 0;
+    GLuint valueMask = ~0u;
+    GLenum fail = GL_KEEP;
+    GLenum passDepthFail = GL_KEEP;
+    GLenum passDepthPass = GL_KEEP;
+
+    // Reads the current state from GL.
+    void save();
+    // Puts back the saved test (function, reference and mask) only.
+    void restoreTest() const { glStencilFunc(func, ref, valueMask); }
+    // Puts back everything, the stencil test's switch included.
+    void restore() const;
+};
 
 // The stencil-buffer bits handed out to everything that clips through the stencil (clipping
 // nodes now, clipping layouts later). One counter for all of them, so a clip drawn inside another

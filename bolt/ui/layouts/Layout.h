@@ -12,6 +12,7 @@
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/commands/GroupCommand.h"
+#include "bolt/text-and-drawing/effects/StencilBits.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {
@@ -213,14 +214,7 @@ protected:
     Rect _clippingRectParentRect;
 
     // GL state saved by the stencil commands, put back after the children were drawn.
-    bool _currentStencilEnabled = false;
-    GLuint _currentStencilWriteMask = ~0u;
-    GLenum _currentStencilFunc = GL_ALWAYS;
-    GLint _currentStencilRef = 0;
-    GLuint _currentStencilValueMask = ~0u;
-    GLenum _currentStencilFail = GL_KEEP;
-    GLenum _currentStencilPassDepthFail = GL_KEEP;
-    GLenum _currentStencilPassDepthPass = GL_KEEP;
+    SavedStencilState _savedStencil;
     GLboolean _currentDepthWriteMask = GL_TRUE;
     GLuint _mask_layer_le = 0;
     // The stencil layer taken by this frame's before-visit command; false when it has no bit.

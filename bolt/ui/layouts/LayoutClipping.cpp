@@ -225,21 +225,7 @@ void Layout::onBeforeVisitStencil() {
     _mask_layer_le = StencilBits::layerMask(layer);
     _stencilLayerUsable = StencilBits::hasBitFor(layer);
 
-    _currentStencilEnabled = glIsEnabled(GL_STENCIL_TEST) != GL_FALSE;
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _currentStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _currentStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_currentStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _currentStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _currentStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _currentStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _currentStencilPassDepthPass = static_cast<GLenum>(value);
+    _savedStencil.save();
 
     glEnable(GL_STENCIL_TEST);
 
@@ -276,8 +262,8 @@ void Layout::onBeforeVisitStencil() {
 void Layout::onAfterDrawStencil() {
     if (!_stencilLayerUsable) {
         glColorMask(_savedColorMask[0], _savedColorMask[1], _savedColorMask[2], _savedColorMask[3]);
-        if (_currentStencilEnabled) {
-            glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
+        if (_savedStencil.testEnabled) {
+            _savedStencil.restoreTest();
         } else {
             glDisable(GL_STENCIL_TEST);
         }
@@ -290,14 +276,7 @@ void Layout::onAfterDrawStencil() {
 }
 
 void Layout::onAfterVisitStencil() {
-    glStencilFunc(_currentStencilFunc, _currentStencilRef, _currentStencilValueMask);
-    glStencilOp(_currentStencilFail, _currentStencilPassDepthFail, _currentStencilPassDepthPass);
-    glStencilMask(_currentStencilWriteMask);
-    if (_currentStencilEnabled) {
-        glEnable(GL_STENCIL_TEST);
-    } else {
-        glDisable(GL_STENCIL_TEST);
-    }
+    _savedStencil.restore();
     StencilBits::releaseLayer();
 }
 
