@@ -1,0 +1,586 @@
+#include "bolt/network/websocket/WebSocket.h"
+
+#include <libwebsockets.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bolt/director/Director.h"
+#include "bolt/director/Scheduler.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/network/TransferSecurity.h"
+
+// A nested named namespace is used here to allow unity builds.
+namespace bolt {
+namespace network {
+namespace websocket_detail {
+
+// Outgoing messages longer than this go out as several frames.
+constexpr size_t kFragmentSize = 2048;
+
+// The library's own chatter stays out of the log; its errors go to ours.
+void emitLibraryLog(int level, const char* line) {
+    if (!(level & LLL_ERR) || !line) return;
+    size_t length = std::strlen(line);
+    while (length && (line[length - 1] == '\n' || line[length - 1] == '\r')) --length;
+    BOLT_LOG_ERROR("websocket: %.*s", int(length), line);
+}
+
+void quietLibraryLogOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, emitLibraryLog); });
+}
+
+int libraryCallback(struct lws* wsi, enum lws_callback_reasons reason, void* user, void* in, size_t len) {
+    return WebSocket::socketEventThunk(wsi, static_cast<int>(reason), user, in, len);
+}
+
+void freeMessage(WsMessage* message) {
+    if (!message) return;
+    if (message->payload) {
+        delete[] message->payload->bytes;
+        delete message->payload;
+    }
+    delete message;
+}
+
+bool parsePort(const std::string& text, int* port) {
+    if (text.empty() || text.size() > 5) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    int value = std::atoi(text.c_str());
+    if (value < 1 || value > 65535) return false;
+    *port = value;
+    return true;
+}
+
+}  // namespace websocket_detail
+
+using websocket_detail::freeMessage;
+
+// ---------------------------------------------------------------------------------------------
+// WsThreadHelper
+
+WsThreadHelper::WsThreadHelper(WebSocket* owner)
+    : _toMainThread(new std::list<WsMessage*>()),
+      _toNetworkThread(new std::list<WsMessage*>()),
+      _owner(owner) {
+    Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false);
+}
+
+WsThreadHelper::~WsThreadHelper() {
+    Director::getInstance()->getScheduler()->unscheduleTarget(this);
+    joinNetworkThread();
+    delete _networkThread;
+    for (WsMessage* message : *_toMainThread) freeMessage(message);
+    for (WsMessage* message : *_toNetworkThread) freeMessage(message);
+    delete _toMainThread;
+    delete _toNetworkThread;
+}
+
+bool WsThreadHelper::startNetworkThread() {
+    if (_networkThread) return false;
+    _networkThread = new std::thread(&WsThreadHelper::networkThreadMain, this);
+    return true;
+}
+
+void WsThreadHelper::joinNetworkThread() {
+    if (_networkThread && _networkThread->joinable()) _networkThread->join();
+}
+
+bool WsThreadHelper::isNetworkThreadJoinable() const {
+    return _networkThread && _networkThread->joinable();
+}
+
+void WsThreadHelper::networkThreadMain() {
+    _owner->networkThreadStart();
+    while (!_quit) {
+        if (_owner->networkThreadStep() != 0) break;
+    }
+    // Ended by the peer's close: the context is still there and is released here, on the thread
+    // that made it.
+    _owner->destroyContext();
+}
+
+void WsThreadHelper::postToMainThread(WsMessage* message) {
+    std::lock_guard<std::mutex> lock(_toMainThreadMutex);
+    _toMainThread->push_back(message);
+}
+
+void WsThreadHelper::postToNetworkThread(WsMessage* message) {
+    {
+        std::lock_guard<std::mutex> lock(_toNetworkThreadMutex);
+        _toNetworkThread->push_back(message);
+    }
+    if (_owner) _owner->wakeNetworkThread();
+}
+
+void WsThreadHelper::update(float) {
+    WsMessage* message = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_toMainThreadMutex);
+        if (_toMainThread->empty()) return;
+        message = _toMainThread->front();
+        _toMainThread->pop_front();
+    }
+    // The delegate may close or destroy its socket from the callback; keep this helper alive until
+    // the call is over.
+    retain();
+    if (_owner) _owner->deliverMessage(message);
+    freeMessage(message);
+    release();
+}
+
+// ---------------------------------------------------------------------------------------------
+// WebSocket
+
+WebSocket::Endpoint WebSocket::parseUrl(const std::string& url) {
+    Endpoint endpoint;
+    std::string rest = url;
+    if (rest.compare(0, 5, "ws://") == 0) {
+        rest.erase(0, 5);
+    } else if (rest.compare(0, 6, "wss://") == 0) {
+        rest.erase(0, 6);
+        endpoint.secure = true;
+        endpoint.port = 443;
+    } else if (rest.find("://") != std::string::npos) {
+        return endpoint;  // another scheme: nothing to connect to
+    }
+
+    // The authority ends at the path, the query or the fragment, whichever comes first.
+    size_t authorityEnd = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, authorityEnd);
+    if (authorityEnd == std::string::npos)
+        endpoint.path = "/";
+    else if (rest[authorityEnd] == '/')
+        endpoint.path = rest.substr(authorityEnd);
+    else
+        endpoint.path = "/" + rest.substr(authorityEnd);
+
+    std::string portText;
+    bool hasPort = false;
+    if (!authority.empty() && authority[0] == '[') {
+        // An IPv6 literal: the port, if any, follows the closing bracket.
+        size_t close = authority.find(']');
+        if (close == std::string::npos) return endpoint;
+        endpoint.host = authority.substr(1, close - 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') return endpoint;
+            hasPort = true;
+            portText = authority.substr(close + 2);
+        }
+    } else {
+        size_t colon = authority.find(':');
+        endpoint.host = authority.substr(0, colon);
+        if (colon != std::string::npos) {
+            hasPort = true;
+            portText = authority.substr(colon + 1);
+        }
+    }
+    if (endpoint.host.empty()) return endpoint;
+    if (hasPort && !websocket_detail::parsePort(portText, &endpoint.port)) return endpoint;
+    endpoint.valid = true;
+    return endpoint;
+}
+
+WebSocket::WebSocket() = default;
+
+WebSocket::~WebSocket() {
+    close();
+    if (_wsHelper) {
+        _wsHelper->_owner = nullptr;
+        _wsHelper->release();
+        _wsHelper = nullptr;
+    }
+    freeCollected();
+    if (_wsProtocols) {
+        for (size_t i = 0; i < _protocolCount; ++i) delete[] const_cast<char*>(_wsProtocols[i].name);
+        delete[] _wsProtocols;
+    }
+}
+
+bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
+    if (_wsHelper) {
+        BOLT_LOG_ERROR("websocket: init called twice; the socket already has a connection");
+        return false;
+    }
+    Endpoint endpoint = parseUrl(url);
+    if (!endpoint.valid) {
+        BOLT_LOG_ERROR("websocket: cannot connect to '%s': expected ws://host[:port]/path or wss://...",
+                       url.c_str());
+        return false;
+    }
+    _host = endpoint.host;
+    _port = endpoint.port;
+    _path = endpoint.path;
+    _secure = endpoint.secure ? 1 : 0;
+    _delegate = &delegate;
+
+    std::vector<std::string> names;
+    if (protocols && !protocols->empty())
+        names = *protocols;
+    else
+        names.push_back("default-protocol");
+    _protocolCount = names.size();
+    _wsProtocols = new lws_protocols[_protocolCount + 1];
+    std::memset(_wsProtocols, 0, sizeof(lws_protocols) * (_protocolCount + 1));
+    for (size_t i = 0; i < _protocolCount; ++i) {
+        char* name = new char[names[i].size() + 1];
+        std::memcpy(name, names[i].c_str(), names[i].size() + 1);
+        _wsProtocols[i].name = name;
+        _wsProtocols[i].callback = websocket_detail::libraryCallback;
+    }
+
+    _wsHelper = new WsThreadHelper(this);
+    _wsHelper->startNetworkThread();
+    return true;
+}
+
+std::string WebSocket::getOfferedProtocols() const {
+    std::string joined;
+    for (size_t i = 0; i < _protocolCount; ++i) {
+        if (i) joined += ", ";
+        joined += _wsProtocols[i].name;
+    }
+    return joined;
+}
+
+void WebSocket::sendText(const std::string& message) {
+    if (getReadyState() != OPEN || !_wsHelper) return;
+    auto* payload = new WsMessagePayload();
+    payload->bytes = new char[message.size() + 1];
+    std::memcpy(payload->bytes, message.data(), message.size());
+    payload->bytes[message.size()] = '\0';
+    payload->len = static_cast<ssize_t>(message.size());
+    auto* record = new WsMessage();
+    record->kind = WsMessage::SEND_TEXT;
+    record->payload = payload;
+    _wsHelper->postToNetworkThread(record);
+}
+
+void WebSocket::sendBinary(const unsigned char* data, unsigned int length) {
+    if (getReadyState() != OPEN || !_wsHelper) return;
+    if (!data && length) return;
+    auto* payload = new WsMessagePayload();
+    payload->bytes = new char[length ? length : 1];
+    if (length) std::memcpy(payload->bytes, data, length);
+    payload->len = static_cast<ssize_t>(length);
+    payload->isBinary = true;
+    auto* record = new WsMessage();
+    record->kind = WsMessage::SEND_BINARY;
+    record->payload = payload;
+    _wsHelper->postToNetworkThread(record);
+}
+
+void WebSocket::close() {
+    if (!_wsHelper) return;  // never initialised: nothing runs, nobody to tell
+    Director::getInstance()->getScheduler()->unscheduleTarget(_wsHelper);
+    int state = _readyState.load();
+    if (state == CLOSING || state == CLOSED) {
+        // Already failing or closed by the peer: the network thread ends by itself.
+        wakeNetworkThread();
+        _wsHelper->joinNetworkThread();
+        return;
+    }
+    _readyState.store(CLOSED);
+    wakeNetworkThread();
+    _wsHelper->joinNetworkThread();
+    if (_delegate) _delegate->onClose(this);
+}
+
+void WebSocket::wakeNetworkThread() {
+    std::lock_guard<std::mutex> lock(_contextMutex);
+    if (_wsContext) lws_cancel_service(_wsContext);
+}
+
+void WebSocket::destroyContext() {
+    struct lws_context* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        context = _wsContext;
+        _wsContext = nullptr;
+    }
+    if (context) lws_context_destroy(context);
+    _wsInstance = nullptr;
+}
+
+void WebSocket::networkThreadStart() {
+    websocket_detail::quietLibraryLogOnce();
+
+    struct lws_context_creation_info info;
+    std::memset(&info, 0, sizeof(info));
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = _wsProtocols;
+    info.gid = -1;
+    info.uid = -1;
+    info.user = this;
+    if (_secure) info.options |= LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    struct lws_context* context = lws_create_context(&info);
+    if (!context) {
+        // Nothing would ever happen on this socket: say so rather than wait for ever.
+        BOLT_LOG_ERROR("websocket: the connection library could not start");
+        reportFailure();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        _wsContext = context;
+    }
+    // close() may have run while the context was being made; it is never overwritten.
+    int expected = CONNECTING;
+    if (!_readyState.compare_exchange_strong(expected, CONNECTING)) return;
+
+    std::string joined = getOfferedProtocols();
+    struct lws_client_connect_info connect;
+    std::memset(&connect, 0, sizeof(connect));
+    connect.context = context;
+    connect.address = _host.c_str();
+    connect.port = _port;
+    connect.ssl_connection = _secure ? LCCSCF_USE_SSL : 0;
+    connect.path = _path.c_str();
+    connect.host = _host.c_str();
+    connect.origin = _host.c_str();
+    connect.protocol = joined.c_str();
+    connect.ietf_version_or_minus_one = -1;
+    _wsInstance = lws_client_connect_via_info(&connect);
+    if (!_wsInstance) reportFailure();
+}
+
+int WebSocket::networkThreadStep() {
+    int state = _readyState.load();
+    if (state == CLOSING || state == CLOSED) {
+        destroyContext();
+        // A failed connection ends with one close report, whatever the library said on the way.
+        if (state == CLOSING && _failureReported && !_closeReported) {
+            _closeReported = true;
+            _readyState.store(CLOSED);
+            auto* message = new WsMessage();
+            message->kind = WsMessage::CLOSED_KIND;
+            _wsHelper->postToMainThread(message);
+        }
+        return 1;
+    }
+    if (_wsContext) {
+        // Blocks until socket activity, a scheduled library event or a wake-up from the main thread
+        // (a send or close); the time-out keeps a lost wake-up from stalling the loop.
+        lws_service(_wsContext, 50);
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+}
+
+void WebSocket::networkThreadEnd() {}
+
+void WebSocket::reportFailure() {
+    int state = _readyState.load();
+    if (state == CLOSED) return;  // closed from the main thread: nobody waits for a report
+    if (!_failureReported) {
+        _failureReported = true;
+        auto* message = new WsMessage();
+        message->kind = WsMessage::FAILED;
+        _wsHelper->postToMainThread(message);
+    }
+    int expected = state;
+    _readyState.compare_exchange_strong(expected, CLOSING);
+}
+
+void WebSocket::freeCollected() {
+    delete[] _currentData;
+    _currentData = nullptr;
+    _currentDataLen = 0;
+    _pendingFrameBytes = 0;
+}
+
+int WebSocket::socketEventThunk(struct lws* wsi, int reason, void* user, void* in, size_t len) {
+    struct lws_context* context = wsi ? lws_get_context(wsi) : nullptr;
+    auto* socket = context ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
+    if (socket) socket->handleSocketEvent(context, wsi, reason, user, in, len);
+    return 0;
+}
+
+int WebSocket::handleSocketEvent(struct lws_context*, struct lws* wsi, int reason, void* user, void* in,
+                                 size_t len) {
+    switch (reason) {
+        case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+            int expected = CONNECTING;
+            if (!_readyState.compare_exchange_strong(expected, OPEN)) break;
+            _wsInstance = wsi;
+            lws_callback_on_writable(wsi);
+            auto* message = new WsMessage();
+            message->kind = WsMessage::OPENED;
+            _wsHelper->postToMainThread(message);
+            break;
+        }
+        case LWS_CALLBACK_CLOSED:
+        case LWS_CALLBACK_CLIENT_CLOSED: {
+            _wsHelper->_quit = true;
+            int state = _readyState.load();
+            if (state == CLOSED) break;
+            if (state == CONNECTING) {
+                reportFailure();
+                break;
+            }
+            _readyState.store(CLOSED);
+            if (!_closeReported) {
+                _closeReported = true;
+                auto* message = new WsMessage();
+                message->kind = WsMessage::CLOSED_KIND;
+                _wsHelper->postToMainThread(message);
+            }
+            break;
+        }
+        case LWS_CALLBACK_CLIENT_RECEIVE:
+            receiveStep(wsi, static_cast<const char*>(in), len);
+            break;
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+            if (_readyState.load() == OPEN) writeStep(wsi);
+            break;
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+            if (in && len)
+                BOLT_LOG_ERROR("websocket: %s:%d: %.*s", _host.c_str(), _port, int(len),
+                               static_cast<const char*>(in));
+            reportFailure();
+            break;
+        case LWS_CALLBACK_WSI_DESTROY:
+            // The connection went away without a close or an error report (the library dropped it
+            // before it opened).
+            if (wsi == _wsInstance) {
+                _wsInstance = nullptr;
+                if (_readyState.load() == CONNECTING) reportFailure();
+            }
+            break;
+        case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
+            // Woken by the main thread: new messages to send.
+            if (_readyState.load() != OPEN || !_wsInstance) break;
+            bool pending;
+            {
+                std::lock_guard<std::mutex> lock(_wsHelper->_toNetworkThreadMutex);
+                pending = !_wsHelper->_toNetworkThread->empty();
+            }
+            if (pending) lws_callback_on_writable(_wsInstance);
+            break;
+        }
+        case LWS_CALLBACK_OPENSSL_LOAD_EXTRA_CLIENT_VERIFY_CERTS: {
+            // The system's authorities, and the extra ones the application trusts (a private server).
+            auto* ssl = static_cast<SSL_CTX*>(user);
+            if (!ssl) break;
+            // The system's hashed certificate folder, read lazily, one certificate per lookup.
+            const char* folder = std::getenv(X509_get_default_cert_dir_env());
+            if (!folder || !*folder) folder = X509_get_default_cert_dir();
+            SSL_CTX_load_verify_locations(ssl, nullptr, folder);
+            std::string extra = TransferSecurity::getTrustedCaFile();
+            if (!extra.empty() && SSL_CTX_load_verify_locations(ssl, extra.c_str(), nullptr) != 1)
+                BOLT_LOG_ERROR("websocket: cannot read trusted certificates from %s", extra.c_str());
+            break;
+        }
+        default:
+            break;
+    }
+    return 0;
+}
+
+void WebSocket::receiveStep(struct lws* wsi, const char* in, size_t len) {
+    if (in && len > 0) {
+        if (_currentDataLen == 0) _currentIsBinary = lws_frame_is_binary(wsi) != 0;
+        char* combined = new char[_currentDataLen + len];
+        if (_currentData) std::memcpy(combined, _currentData, _currentDataLen);
+        std::memcpy(combined + _currentDataLen, in, len);
+        delete[] _currentData;
+        _currentData = combined;
+        _currentDataLen += len;
+    }
+    _pendingFrameBytes = lws_remaining_packet_payload(wsi);
+    // A message the peer split into several frames is collected until its final frame.
+    if (_pendingFrameBytes != 0 || !lws_is_final_fragment(wsi)) return;
+    if (_currentDataLen == 0) return;  // an empty message delivers nothing
+
+    auto* payload = new WsMessagePayload();
+    payload->len = static_cast<ssize_t>(_currentDataLen);
+    if (_currentIsBinary) {
+        payload->bytes = new char[_currentDataLen];
+        std::memcpy(payload->bytes, _currentData, _currentDataLen);
+        payload->isBinary = true;
+    } else {
+        payload->bytes = new char[_currentDataLen + 1];
+        std::memcpy(payload->bytes, _currentData, _currentDataLen);
+        payload->bytes[_currentDataLen] = '\0';
+    }
+    auto* message = new WsMessage();
+    message->kind = WsMessage::RECEIVED;
+    message->payload = payload;
+    _wsHelper->postToMainThread(message);
+    freeCollected();
+}
+
+void WebSocket::writeStep(struct lws* wsi) {
+    using websocket_detail::kFragmentSize;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(_wsHelper->_toNetworkThreadMutex);
+        std::list<WsMessage*>& queue = *_wsHelper->_toNetworkThread;
+        while (!queue.empty()) {
+            if (lws_send_pipe_choked(wsi)) break;
+            WsMessage* message = queue.front();
+            WsMessagePayload* data = message->payload;
+            size_t remaining = static_cast<size_t>(data->len - data->issued);
+            size_t chunk = std::min(remaining, kFragmentSize);
+
+            std::vector<unsigned char> buffer(LWS_PRE + chunk);
+            if (chunk) std::memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, chunk);
+
+            int flags;
+            if (data->issued > 0) {
+                flags = LWS_WRITE_CONTINUATION;
+                if (remaining > kFragmentSize) flags |= LWS_WRITE_NO_FIN;
+            } else {
+                flags = message->kind == WsMessage::SEND_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+                if (static_cast<size_t>(data->len) > kFragmentSize) flags |= LWS_WRITE_NO_FIN;
+            }
+            int written =
+                lws_write(wsi, buffer.data() + LWS_PRE, chunk, static_cast<enum lws_write_protocol>(flags));
+            if (written < 0) break;  // the message stays queued as it is
+            if (remaining > kFragmentSize) {
+                // One fragment per writeable callback for a long message.
+                data->issued += static_cast<ssize_t>(chunk);
+                break;
+            }
+            freeMessage(message);
+            queue.pop_front();
+        }
+        more = !queue.empty();
+    }
+    if (more) lws_callback_on_writable(wsi);
+}
+
+void WebSocket::deliverMessage(WsMessage* message) {
+    if (!message || !_delegate) return;
+    switch (message->kind) {
+        case WsMessage::OPENED:
+            _delegate->onOpen(this);
+            break;
+        case WsMessage::RECEIVED:
+            if (message->payload) _delegate->onMessage(this, *message->payload);
+            break;
+        case WsMessage::FAILED:
+            _delegate->onError(this, CONNECT_FAILED);
+            break;
+        case WsMessage::CLOSED_KIND:
+            _wsHelper->joinNetworkThread();
+            _delegate->onClose(this);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace network
+}  // namespace bolt

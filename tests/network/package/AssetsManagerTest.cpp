@@ -1,0 +1,368 @@
+#include <set>
+
+#include "tests/network/package/PackageTestSupport.h"
+#include "tests/support/net/TempFolder.h"
+#include "tests/support/net/TestCertificate.h"
+
+namespace bolt {
+namespace package_test {
+
+using Results = std::vector<std::string>;
+
+constexpr const char* kCurrent = AssetsManager::kCurrentVersionKey;
+constexpr const char* kDownloaded = AssetsManager::kDownloadedVersionKey;
+
+// ---- the version check ----
+
+TEST_F(PackageUpdaterTest, VersionCheckAnswersByTheStoredCode) {
+    struct Case {
+        const char* versionText;
+        const char* stored;  // nullptr: nothing stored
+        bool isNew;
+    };
+    const Case cases[] = {
+        {"2.0", "2.0", false},
+        {"2.0\n", "2.0", true},  // byte for byte: a final newline makes another version
+        {"2.0", "1.0", true},
+        {"2.0", nullptr, true},
+    };
+    AssetsManager* manager = makeManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.versionText) + " against " + (c.stored ? c.stored : "nothing"));
+        server.serveBytes("/version", c.versionText);
+        if (c.stored) setSetting(kCurrent, manager->getPackageUrl(), c.stored);
+        delegate = RecordingDelegate();
+        FileUtils::getInstance()->setSearchPaths({folders->bundle});
+
+        EXPECT_EQ(manager->checkUpdate(), c.isNew);
+        scheduler->runFrame(1.0f / 60);
+        EXPECT_EQ(delegate.results(), c.isNew ? Results{} : Results{"e2"});
+        // With no new version the storage folder still goes first, as after an update.
+        EXPECT_EQ(FileUtils::getInstance()->getSearchPaths().front() == storage, !c.isNew);
+    }
+}
+
+TEST_F(PackageUpdaterTest, VersionRequestFailuresAreNetworkErrors) {
+    testnet::LoopbackHttpServer closed;
+    ASSERT_TRUE(closed.start());
+    const std::string refusedUrl = closed.url("/version");
+    closed.stop();
+
+    const std::string urls[] = {server.url("/missing"), refusedUrl, "ftp://127.0.0.1/version",
+                                "file:///etc/hostname"};
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        AssetsManager* manager = makeManager();
+        manager->setVersionFileUrl(url.c_str());
+        delegate = RecordingDelegate();
+        EXPECT_FALSE(manager->checkUpdate());
+        EXPECT_TRUE(pumpUntil([&] { return !delegate.heard.empty(); }));
+        EXPECT_EQ(delegate.results(), Results{"e1"});
+    }
+    // No version file URL at all: nothing to ask, nothing reported.
+    AssetsManager* manager = makeManager();
+    manager->setVersionFileUrl("");
+    delegate = RecordingDelegate();
+    EXPECT_FALSE(manager->checkUpdate());
+    scheduler->runFrame(1.0f / 60);
+    EXPECT_TRUE(delegate.heard.empty());
+}
+
+TEST_F(PackageUpdaterTest, UntrustedHttpsServerIsRefused) {
+    testnet::TempFolder certificates;
+    const testnet::TestCertificate serverCertificate =
+        testnet::TestCertificate::create(certificates.path(), "a");
+    const testnet::TestCertificate otherCertificate =
+        testnet::TestCertificate::create(certificates.path(), "b");
+    testnet::LoopbackHttpServer https(serverCertificate);
+    ASSERT_TRUE(https.start());
+    https.serveBytes("/version", "2.0");
+
+    AssetsManager* manager = makeManager();
+    manager->setVersionFileUrl(https.url("/version").c_str());
+
+    network::TransferSecurity::setTrustedCaFile(otherCertificate.certificatePemPath);
+    EXPECT_FALSE(manager->checkUpdate());
+    EXPECT_TRUE(pumpUntil([&] { return !delegate.heard.empty(); }));
+    EXPECT_EQ(delegate.results(), Results{"e1"});
+    EXPECT_EQ(https.requestCount("/version"), 0);
+
+    // The same server, once its certificate is trusted, is heard.
+    network::TransferSecurity::setTrustedCaFile(serverCertificate.certificatePemPath);
+    EXPECT_TRUE(manager->checkUpdate());
+    EXPECT_EQ(https.requestCount("/version"), 1);
+}
+
+// ---- what update accepts ----
+
+TEST_F(PackageUpdaterTest, PackageUrlMustHoldZipAndBeHttp) {
+    const std::string package = makeZip(storage, {{"a.txt", "a"}});
+    server.serveBytes("/pkg.zip", package);
+    server.serveBytes("/get", package);
+    server.serveBytes("/PKG.ZIP", package);
+    server.redirect("/moved.zip", "/pkg.zip");
+    server.redirect("/elsewhere.zip", "file:///etc/hostname");
+
+    struct Case {
+        std::string url;
+        Results heard;  // empty and no version request: the update did not start
+    };
+    const Case cases[] = {
+        {server.url("/pkg.zip"), {"s"}},
+        {server.url("/get?file=pkg.zip&v=3"), {"s"}},  // ".zip" anywhere in the URL
+        {server.url("/moved.zip"), {"s"}},             // redirects are followed...
+        {server.url("/elsewhere.zip"), {"e1"}},        // ...to http and https only
+        {server.url("/PKG.ZIP"), {}},                  // the test is case-sensitive
+        {"ftp://127.0.0.1/pkg.zip", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        server.clearRequests();
+        AssetsManager* manager = makeManager();
+        manager->setPackageUrl(c.url.c_str());
+        EXPECT_EQ(runUpdate(manager), c.heard);
+        EXPECT_EQ(server.requestCount("/version"), c.heard.empty() ? 0 : 1);
+    }
+}
+
+// ---- the whole update ----
+
+TEST_F(PackageUpdaterTest, FullUpdateExtractsRecordsAndPutsStorageFirst) {
+    const std::string big = noise(3 * 1024 * 1024);
+    server.serveBytes("/pkg.zip", makeZip(storage, {{"scripts/sub/main.lua", "return 42\n"},
+                                                    {"assets/", ""},
+                                                    {"assets/big.bin", big}}));
+    FileUtils::getInstance()->setSearchPaths({folders->bundle});
+    AssetsManager* manager = makeManager();
+    const std::string url = manager->getPackageUrl();
+    setSetting(kCurrent, url, "1.0");
+
+    EXPECT_EQ(runUpdate(manager), Results{"s"});
+
+    // Progress: rising, ending at 100, all of it before the success.
+    ASSERT_FALSE(delegate.percents.empty());
+    for (size_t i = 1; i < delegate.percents.size(); ++i)
+        EXPECT_LT(delegate.percents[i - 1], delegate.percents[i]);
+    EXPECT_EQ(delegate.percents.back(), 100);
+    EXPECT_EQ(delegate.heard.back(), "s");
+
+    // Two folders deep without folder entries of their own.
+    EXPECT_EQ(file_test_folders::TempFolders::read(storage + "scripts/sub/main.lua"), "return 42\n");
+    EXPECT_EQ(file_test_folders::TempFolders::read(storage + "assets/big.bin"), big);
+    EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + AssetsManager::kTemporaryPackageName));
+    EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + "assets/big.bin.temp"));
+
+    EXPECT_EQ(setting(kCurrent, url), "2.0");
+    EXPECT_EQ(setting(kDownloaded, url), "");
+    EXPECT_EQ(manager->getVersion(), "2.0");
+    EXPECT_EQ(FileUtils::getInstance()->getSearchPaths().front(), storage);
+    EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename("scripts/sub/main.lua"),
+              storage + "scripts/sub/main.lua");
+
+    // The same version again: nothing downloaded.
+    EXPECT_EQ(runUpdate(manager), Results{"e2"});
+    EXPECT_EQ(server.requestCount("/pkg.zip"), 1);
+
+    // Forgotten: downloaded and applied again, and the new download reports its own percents up
+    // to 100 although the previous one ended there.
+    manager->deleteVersion();
+    EXPECT_EQ(manager->getVersion(), "");
+    EXPECT_EQ(runUpdate(manager), Results{"s"});
+    EXPECT_EQ(server.requestCount("/pkg.zip"), 2);
+    ASSERT_FALSE(delegate.percents.empty());
+    EXPECT_EQ(delegate.percents.back(), 100);
+    EXPECT_EQ(manager->getVersion(), "2.0");
+}
+
+TEST_F(PackageUpdaterTest, SecondUpdateWhileBusyIsIgnored) {
+    server.serveBytes("/pkg.zip", makeZip(storage, {{"a.txt", "a"}}));
+    AssetsManager* manager = makeManager();
+    delegate = RecordingDelegate();
+    manager->update();
+    manager->update();  // the first one's worker has not finished: its last task has not run
+    EXPECT_TRUE(settle(manager));
+    EXPECT_EQ(delegate.results(), Results{"s"});
+    EXPECT_EQ(server.requestCount("/version"), 1);
+    EXPECT_EQ(server.requestCount("/pkg.zip"), 1);
+}
+
+TEST_F(PackageUpdaterTest, PackageLeftByAnEarlierRunIsExtractedWithoutDownload) {
+    server.serveBytes("/pkg.zip", "must not be fetched");
+    AssetsManager* manager = makeManager();
+    const std::string url = manager->getPackageUrl();
+    setSetting(kDownloaded, url, "2.0");
+    file_test_folders::TempFolders::write(storage + AssetsManager::kTemporaryPackageName,
+                                          makeZip(storage, {{"kept.txt", "from the last run"}}));
+
+    EXPECT_EQ(runUpdate(manager), Results{"s"});
+    EXPECT_EQ(server.requestCount("/pkg.zip"), 0);
+    EXPECT_EQ(file_test_folders::TempFolders::read(storage + "kept.txt"), "from the last run");
+    EXPECT_EQ(setting(kCurrent, url), "2.0");
+    EXPECT_EQ(setting(kDownloaded, url), "");
+}
+
+TEST_F(PackageUpdaterTest, DownloadFailuresKeepTheStoredCodes) {
+    AssetsManager* manager = makeManager();
+    const std::string url = manager->getPackageUrl();
+    setSetting(kCurrent, url, "1.0");
+    setSetting(kDownloaded, url, "1.5");
+
+    // No package at that URL.
+    EXPECT_EQ(runUpdate(manager), Results{"e1"});
+    EXPECT_EQ(setting(kCurrent, url), "1.0");
+    EXPECT_EQ(setting(kDownloaded, url), "1.5");
+    EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + AssetsManager::kTemporaryPackageName));
+
+    // A storage folder that does not exist.
+    server.serveBytes("/pkg.zip", makeZip(storage, {{"a.txt", "a"}}));
+    manager->setStoragePath((storage + "missing").c_str());
+    EXPECT_EQ(std::string(manager->getStoragePath()), storage + "missing/");
+    EXPECT_EQ(runUpdate(manager), Results{"e0"});
+    EXPECT_EQ(setting(kCurrent, url), "1.0");
+    EXPECT_EQ(setting(kDownloaded, url), "1.5");
+}
+
+TEST_F(PackageUpdaterTest, DelegateMayRetryFromItsErrorCallback) {
+    AssetsManager* manager = makeManager();
+    int retries = 0;
+    delegate.afterError = [&](int code) {
+        if (code != AssetsManager::NetworkError || retries++ > 0) return;
+        server.serveBytes("/pkg.zip", makeZip(storage, {{"a.txt", "a"}}));
+        manager->update();  // the failed update is over by the time it is reported
+    };
+    manager->update();
+    EXPECT_TRUE(pumpUntil([&] { return delegate.results().size() == 2; }));
+    EXPECT_TRUE(settle(manager));
+    EXPECT_EQ(delegate.results(), (Results{"e1", "s"}));
+    EXPECT_EQ(manager->getVersion(), "2.0");
+}
+
+// ---- packages that must not be applied ----
+
+TEST_F(PackageUpdaterTest, BrokenOrEscapingPackagesAreRefused) {
+    const std::string outside = folders->root + "outside.txt";
+    std::string corrupt = makeZip(storage, {{"old.txt", std::string(20000, 'n')}});
+    for (size_t i = 40; i < 60; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);  // compressed data
+    const std::string whole = makeZip(storage, {{"old.txt", "new"}});
+
+    struct Case {
+        const char* what;
+        std::string package;
+    };
+    const Case cases[] = {
+        {"corrupt data", corrupt},
+        {"truncated", whole.substr(0, whole.size() / 2)},
+        {"not a zip", "<html>not found</html>"},
+        {"parent folder", makeZip(storage, {{"old.txt", "new"}, {"../outside.txt", "escaped"}})},
+        {"deep parent folder", makeZip(storage, {{"a/../../outside.txt", "escaped"}})},
+        {"absolute path", makeZip(storage, {{outside, "escaped"}})},
+        {"backslash", makeZip(storage, {{"..\\outside.txt", "escaped"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.serveBytes("/pkg.zip", c.package);
+        file_test_folders::TempFolders::write(storage + "old.txt", "old");
+        AssetsManager* manager = makeManager();
+        const std::string url = manager->getPackageUrl();
+        setSetting(kCurrent, url, "1.0");
+
+        EXPECT_EQ(runUpdate(manager), Results{"e3"});
+        EXPECT_EQ(file_test_folders::TempFolders::read(storage + "old.txt"), "old");
+        EXPECT_FALSE(file_test_folders::TempFolders::exists(outside));
+        EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + "old.txt.temp"));
+        // The next update downloads the package again; the applied version is untouched.
+        EXPECT_EQ(setting(kDownloaded, url), "");
+        EXPECT_EQ(setting(kCurrent, url), "1.0");
+    }
+}
+
+TEST_F(PackageUpdaterTest, ProgressReportsEachNewPercentOnce) {
+    AssetsManager* manager = makeManager();
+    struct Step {
+        int64_t total;
+        int64_t downloaded;
+        Results heard;
+    };
+    const Step steps[] = {
+        {0, 0, {}},                                              // size not known yet: nothing to say
+        {0, 500, {}},        {300, 0, {"p0"}},    {300, 0, {}},  // the same percent again
+        {300, 100, {"p33"}}, {300, 200, {"p66"}}, {300, 300, {"p100"}}, {300, 300, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.downloaded) + " of " + std::to_string(step.total));
+        delegate = RecordingDelegate();
+        EXPECT_EQ(extension::assetsManagerProgressFunc(manager, step.total, step.downloaded, 0, 0), 0);
+        scheduler->runFrame(1.0f / 60);
+        EXPECT_EQ(delegate.heard, step.heard);
+    }
+}
+
+// ---- life time ----
+
+TEST_F(PackageUpdaterTest, UpdaterDroppedMidUpdateStillReportsThroughItsCallbacks) {
+    server.serveBytes("/pkg.zip", makeZip(storage, {{"a.txt", noise(512 * 1024)}}));
+    std::vector<std::string> heard;
+    AssetsManager* manager = AssetsManager::create(
+        server.url("/pkg.zip").c_str(), server.url("/version").c_str(), storage.c_str(),
+        [&](int code) { heard.push_back("e" + std::to_string(code)); }, [&](int) {},
+        [&] { heard.push_back("s"); });
+    manager->update();
+    // The script side lets go: only the update itself keeps the updater alive now.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_TRUE(pumpUntil([&] { return !heard.empty(); }));
+    for (int i = 0; i < 5; ++i) scheduler->runFrame(1.0f / 60);
+    EXPECT_EQ(heard, Results{"s"});
+    EXPECT_TRUE(isFile(storage + "a.txt"));
+}
+
+TEST_F(PackageUpdaterTest, DelegateRemovedBeforeResultsHearsNothing) {
+    server.serveBytes("/pkg.zip", makeZip(storage, {{"a.txt", "a"}}));
+    AssetsManager* manager = makeManager();
+    manager->update();
+    manager->setDelegate(nullptr);
+    EXPECT_TRUE(settle(manager));
+    EXPECT_TRUE(delegate.heard.empty());
+    EXPECT_EQ(manager->getVersion(), "2.0");  // the update itself went on
+}
+
+// ---- the settings keys ----
+
+TEST(PackageKeysTest, KeysAreStableSignedAndDistinct) {
+    // The hash of nothing is the hash's own seed constant, printed as a signed number.
+    EXPECT_EQ(AssetsManager::packageUrlHash(""), 0x9ae16a3b2f90404fULL);
+    EXPECT_EQ(AssetsManager::hashedKey("current-version-code", ""),
+              "current-version-code-7286425919675154353");
+
+    // Every length through each of the hash's branches gives its own value, the same every time.
+    const std::string text = noise(300, 7);
+    std::set<uint64_t> seen;
+    for (size_t length = 0; length <= text.size(); ++length) {
+        const std::string part = text.substr(0, length);
+        EXPECT_EQ(AssetsManager::packageUrlHash(part), AssetsManager::packageUrlHash(std::string(part)));
+        seen.insert(AssetsManager::packageUrlHash(part));
+    }
+    EXPECT_EQ(seen.size(), text.size() + 1);
+
+    const std::string a = AssetsManager::hashedKey("current-version-code", "http://example.test/a.zip");
+    const std::string b = AssetsManager::hashedKey("current-version-code", "http://example.test/b.zip");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind("current-version-code", 0), 0u);
+}
+
+TEST_F(PackageUpdaterTest, TwoPackageUrlsKeepTheirOwnVersions) {
+    server.serveBytes("/one.zip", makeZip(storage, {{"one.txt", "1"}}));
+    AssetsManager* one = makeManager("/one.zip");
+    AssetsManager* two = makeManager("/two.zip");
+    EXPECT_EQ(runUpdate(one), Results{"s"});
+    EXPECT_EQ(one->getVersion(), "2.0");
+    EXPECT_EQ(two->getVersion(), "");
+
+    // A second updater for the first URL (a later run) finds the same record.
+    AssetsManager* again = makeManager("/one.zip");
+    EXPECT_EQ(again->getVersion(), "2.0");
+    EXPECT_EQ(runUpdate(again), Results{"e2"});
+}
+
+}  // namespace package_test
+}  // namespace bolt
