@@ -21,6 +21,9 @@ constexpr int kInitialLoaderThreads = 6;
 // ---- loader pool ----
 
 AudioLoaderPool::AudioLoaderPool(ALCcontext* context) : _context(context) {
+    // The workers already started read their slots under slotMutex: growing the vector (which
+    // moves every slot) must hold it too.
+    std::lock_guard<std::mutex> lock(slotMutex);
     for (int i = 0; i < kInitialLoaderThreads; ++i) {
         slots.emplace_back();
         if (!startWorker(i)) {
