@@ -13,6 +13,8 @@
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
 #include "bolt/scripting/lua-bindings/manual/LuaAudioManual.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/manual/LuaExtensionManual.h"
+#include "bolt/scripting/lua-bindings/manual/LuaNetworkModule.h"
 #include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
 
@@ -68,7 +70,9 @@ int registerLuaModules(lua_State* L) {
     // extension layer, skeletal animation, 3D, audio engine. Those without an opener yet are left
     // out.
     lua_bolt_open_simpleaudio_module(L);
+    lua_bolt_open_network_module(L);
     lua_bolt_open_ui_module(L);
+    lua_bolt_open_extension_module(L);
     lua_bolt_open_audioengine_module(L);
     return 1;
 }

@@ -6,7 +6,8 @@
 //     bolt_lua_test_host a_test.lua b_test.lua ...
 //
 // Besides the test bindings ("bt.Node" and friends), scripts get the table "testhost" with what a
-// test needs of the native side (frames, events, fingers, files, the log).
+// test needs of the native side (frames, events, fingers, files, the log, loopback HTTP and
+// web-socket servers: lua_test_host_net.cc).
 
 #include <GLES2/gl2.h>
 #include <ftw.h>
@@ -43,6 +44,8 @@
 #include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/manual/LuaExtensionManual.h"
+#include "bolt/scripting/lua-bindings/manual/LuaNetworkModule.h"
 #include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
 #include "sim/AudioOutput.h"
@@ -50,6 +53,7 @@
 #include "sim/RunLoop.h"
 #include "tests/foundation/image/ImageFixtures.h"
 #include "tests/scripting/bridge/BridgeScriptTestClass.h"
+#include "tests/scripting/lua/lua_test_host_net.h"
 #include "tests/scripting/support/ScriptFileFixtures.h"
 #include "tests/scripting/support/ScriptTestBindings.h"
 
@@ -245,6 +249,37 @@ int sleepReal(lua_State* L) {
     return 0;
 }
 
+// testhost.waitFor(fn, seconds) -> true once fn() answers true, false when the seconds (real time)
+// run out first. Frames run meanwhile, as with sleep, so main-thread work (network answers) lands.
+int waitFor(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const double seconds = luaL_optnumber(L, 2, 5.0);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        const bool done = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (done) {
+            lua_pushboolean(L, 1);
+            return 1;
+        }
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= seconds) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sim::RunLoop::main().runOnce();
+        virtualClock->advance(0.005);
+        Director::getInstance()->mainLoop();
+    }
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// testhost.scratchPath() -> this script's scratch folder (ends with "/"; a search path).
+int scratchPath(lua_State* L) {
+    lua_pushlstring(L, scratchDirectory.data(), scratchDirectory.size());
+    return 1;
+}
+
 // testhost.zip{{name, bytes}, ...} -> the bytes of a zip archive.
 int zip(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -363,8 +398,11 @@ void openHostTable(lua_State* L) {
                                          {"pixel", pixel},
                                          {"key", key},
                                          {"writePng", writePng},
+                                         {"waitFor", waitFor},
+                                         {"scratchPath", scratchPath},
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
+    lua_test_host_net::open(L);
     // The generator's lists of bound and not-bound classes, per module.
     lua_pushstring(L, BOLT_BOUND_CLASSES_FILE);
     lua_setfield(L, -2, "boundClassesFile");
@@ -412,7 +450,9 @@ std::string runScript(const std::string& path) {
     // and "LuaLoadChunksFromZIP".
     script_test::openTestBindings(L);
     lua_bolt_open_simpleaudio_module(L);
+    lua_bolt_open_network_module(L);
     lua_bolt_open_ui_module(L);
+    lua_bolt_open_extension_module(L);
     lua_bolt_open_audioengine_module(L);
     lua_bolt_open_extra_modules();
     openHostTable(L);
@@ -445,6 +485,7 @@ std::string runScript(const std::string& path) {
         lua_settop(L, 0);
     }
     scriptLog.reset();
+    lua_test_host_net::reset();
 
     // Leave nothing of this script for the next one: fingers are lifted, touch records dropped
     // and the nodes leave the stage while their interpreter still exists.
