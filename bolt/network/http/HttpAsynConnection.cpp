@@ -10,28 +10,15 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/network/TransferSecurity.h"
+#include "bolt/network/http/HttpText.h"
 
 namespace bolt {
 namespace network {
 
 namespace asyn_connection_detail {
 
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
+using http_text::equalsNoCase;
+using http_text::trimmed;
 
 bool isBlank(const std::string& text) {
     for (char c : text) {

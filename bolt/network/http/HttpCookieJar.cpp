@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/network/http/HttpText.h"
 
 namespace bolt {
 namespace network {
@@ -24,18 +25,8 @@ struct UrlParts {
     std::string path;  // "/" when the URL has none; no query or fragment
 };
 
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string trimmed(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
-}
+using http_text::lowered;
+using http_text::trimmed;
 
 bool parseUrl(const std::string& url, UrlParts* parts) {
     const size_t schemeEnd = url.find("://");

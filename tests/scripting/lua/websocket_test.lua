@@ -144,8 +144,12 @@ assert(testhost.waitFor(function() return log4.events[1] == "open" end, 5), "arr
 local offered = server:offeredProtocols()
 eq(offered[#offered - 1], "chat", "one protocol offered")
 eq(offered[#offered], "one, two", "protocols from the array offered")
+local openBeforeClose = server:openConnections()
 ws3:close()
 ws4:close()
+-- The server sees the two ends a moment later; the count below starts from there.
+assert(testhost.waitFor(function() return server:openConnections() == openBeforeClose - 2 end, 5),
+       "closed sockets still open")
 
 -- Collecting an open socket closes the connection without calling its close handler.
 -- (Made in a function of its own, so that no register of this chunk still holds it.)
