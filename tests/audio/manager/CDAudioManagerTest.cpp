@@ -103,7 +103,10 @@ TEST_F(CDAudioManagerTest, BackgroundMusicIsHeardOnlyWhilePlaying) {
     const auto loud = loudStretches(mix);
     // Played, paused (quiet), resumed, muted (quiet), unmuted until the stop.
     ASSERT_EQ(loud.size(), 3u) << "mix of " << mix.seconds() << " s";
-    EXPECT_NEAR(loud[0].length(), 0.3, 0.12);
+    // The first stretch may begin late: the music starts sounding when the mixer next runs, which a
+    // loaded machine delays (seen: 0.17 s of the 0.3 s). Later stretches start from a running mixer.
+    EXPECT_GT(loud[0].length(), 0.1);
+    EXPECT_LT(loud[0].length(), 0.42);
     EXPECT_NEAR(loud[1].from - loud[0].to, 0.3, 0.12);
     EXPECT_NEAR(loud[1].length(), 0.3, 0.12);
     EXPECT_NEAR(loud[2].from - loud[1].to, 0.3, 0.12);
