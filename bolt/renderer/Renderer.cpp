@@ -12,6 +12,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Primitive.h"
+#include "bolt/renderer/ProcessHeap.h"
 #include "bolt/renderer/RendererSceneHooks.h"
 #include "bolt/renderer/commands/BatchCommand.h"
 #include "bolt/renderer/commands/CustomCommand.h"
@@ -465,26 +466,19 @@ bool Renderer::appendTrianglesTransformed(TriangleBatchCommand* command) {
     return true;
 }
 
+// The stores' GL buffers got their full size in prepareBuffers; a batch writes its vertices over
+// the front of that storage. Re-specifying (or orphaning) the storage for every batch made the
+// software driver free and allocate a fresh copy each time, faulting its pages in again per draw.
 void Renderer::uploadVertices(GLuint vao, GLuint vbo, const ColorTexVertex* vertices, int vertexCount) {
     const GLsizeiptr size = static_cast<GLsizeiptr>(sizeof(ColorTexVertex)) * vertexCount;
     if (_vaoInUse) {
         glstate::bindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        // Orphaning first lets the driver hand out fresh storage instead of waiting for the GPU.
-        glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
-        const sim::GLExtensionFunctions* ext = renderer_detail::extensions();
-        void* mapped =
-            (ext && ext->hasMapBuffer()) ? ext->mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
-        if (mapped) {
-            std::memcpy(mapped, vertices, static_cast<std::size_t>(size));
-            ext->unmapBuffer(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
-        }
+        if (size > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, size, vertices, GL_DYNAMIC_DRAW);
+        if (size > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
         glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         renderer_detail::setVertexLayout();
     }
@@ -530,8 +524,8 @@ void Renderer::drawTriangleBatch() {
     if (_filledVertex <= 0 || _filledIndex <= 0 || _queuedTriangleCommands.empty()) return;
     uploadVertices(_triVao, _triBuffers[0], _triVerts.get(), _filledVertex);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triBuffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex,
-                 _triIndices.get(), GL_STATIC_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sizeof(GLushort)) * _filledIndex,
+                    _triIndices.get());
 
     GLsizei indexToDraw = 0;
     GLsizei startIndex = 0;
@@ -594,6 +588,8 @@ bool Renderer::isInsideView(const Mat4& transform, const Size& size) const {
 // ---- director table ----
 
 void Renderer::installDirectorHooks() {
+    // Every program that draws comes through here before its first frame.
+    tuneProcessHeapForFrames();
     RendererHooks hooks;
     hooks.create = []() -> Renderer* { return new (std::nothrow) Renderer(); };
     hooks.destroy = [](Renderer* renderer) { delete renderer; };

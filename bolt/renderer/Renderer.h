@@ -83,7 +83,8 @@ public:
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
 
     // Fills the director's renderer table, through which the director creates, prepares, clears,
-    // draws and destroys its renderer.
+    // draws and destroys its renderer. The first call also sets the process's heap thresholds for
+    // a frame loop (tuneProcessHeapForFrames).
     static void installDirectorHooks();
 
 private:

@@ -21,7 +21,8 @@ namespace event_dispatcher_detail {
 
 constexpr std::size_t kListenerListCapacity = 100;
 constexpr std::size_t kPendingCapacity = 50;
-const char* const kControllerListenerId = "__bt_controller";
+const std::string kControllerListenerId = "__bt_controller";
+const std::string kNoListenerId;
 
 // The scene graph lives above this library: nodes are reached through its hook table, and a
 // node without hooks reads as a childless node that is not running.
@@ -588,8 +589,10 @@ EventDispatcher::ListenerBucket* EventDispatcher::findBucket(
 
 // ---- dispatch ----
 
-std::string EventDispatcher::listenerIdForEvent(Event* event) {
-    if (!event) return std::string();
+// A reference to a name that outlives the dispatch: every event goes through here, and a copy of
+// a custom event's name cost an allocation per dispatch.
+const std::string& EventDispatcher::listenerIdForEvent(Event* event) {
+    if (!event) return event_dispatcher_detail::kNoListenerId;
     switch (event->getType()) {
         case Event::Type::KEYBOARD:
             return EventListenerKeyboard::LISTENER_ID;
@@ -605,7 +608,7 @@ std::string EventDispatcher::listenerIdForEvent(Event* event) {
             return static_cast<EventCustom*>(event)->getEventName();
         default:
             // Touches are filed under two ids and never mapped here.
-            return std::string();
+            return event_dispatcher_detail::kNoListenerId;
     }
 }
 
@@ -654,7 +657,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
         return;
     }
 
-    const EventListener::ListenerID listenerID = listenerIdForEvent(event);
+    const EventListener::ListenerID& listenerID = listenerIdForEvent(event);
     resortListenersIfDirty(listenerID);
     ListenerBucket* bucket = findBucket(listenerID);
     if (bucket) {

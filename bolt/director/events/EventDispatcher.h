@@ -70,7 +70,7 @@ public:
     void markNodeDirty(Node* node);
 
     // The id an event is filed under; empty for touches (they have two) and unknown types.
-    static std::string listenerIdForEvent(Event* event);
+    static const std::string& listenerIdForEvent(Event* event);
 
     // By default the director's running scene; an empty provider restores that.
     void setRootProvider(RootProvider provider) { _rootProvider = std::move(provider); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "bolt/renderer/commands/CommandCallback.h"
 #include "bolt/renderer/commands/RenderCommand.h"
 
 namespace bolt {
@@ -19,7 +20,8 @@ public:
     // Calls the draw callback when one is set.
     void runCallback() const;
 
-    std::function<void()> func;
+    // Set by nodes every frame, usually with a lambda holding the model-view: kept in place.
+    CommandCallback func;
 };
 
 }  // namespace bolt

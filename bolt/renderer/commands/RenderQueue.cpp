@@ -14,6 +14,42 @@ inline float depthKey(const RenderCommand* command) {
     return std::isnan(d) ? -INFINITY : d;
 }
 
+// A stable sort that takes its merge room from scratch (grown once and kept) instead of
+// std::stable_sort's temporary buffer, which is allocated and freed on every call. Lists already in
+// order, the usual frame, are left as they are after one pass.
+template <class Less>
+void stableSort(std::vector<RenderCommand*>& list, std::vector<RenderCommand*>& scratch, Less less) {
+    const std::size_t count = list.size();
+    if (count < 2 || std::is_sorted(list.begin(), list.end(), less)) return;
+    // Short runs by insertion sort (stable: an element moves only past greater ones).
+    constexpr std::size_t kRun = 16;
+    RenderCommand** items = list.data();
+    for (std::size_t start = 0; start < count; start += kRun) {
+        const std::size_t end = std::min(start + kRun, count);
+        for (std::size_t i = start + 1; i < end; ++i) {
+            RenderCommand* item = items[i];
+            std::size_t j = i;
+            for (; j > start && less(item, items[j - 1]); --j) items[j] = items[j - 1];
+            items[j] = item;
+        }
+    }
+    if (count <= kRun) return;
+    // Then merges of doubling width between the list and the scratch; std::merge takes from the
+    // left run on ties, which keeps the sort stable.
+    if (scratch.size() < count) scratch.resize(count);
+    RenderCommand** from = items;
+    RenderCommand** to = scratch.data();
+    for (std::size_t width = kRun; width < count; width *= 2) {
+        for (std::size_t left = 0; left < count; left += 2 * width) {
+            const std::size_t middle = std::min(left + width, count);
+            const std::size_t right = std::min(left + 2 * width, count);
+            std::merge(from + left, from + middle, from + middle, from + right, to + left, less);
+        }
+        std::swap(from, to);
+    }
+    if (from != items) std::copy(from, from + count, items);
+}
+
 }  // namespace render_queue_detail
 
 void RenderCommandQueue::add(RenderCommand* command) {
@@ -30,16 +66,16 @@ void RenderCommandQueue::add(RenderCommand* command) {
 }
 
 void RenderCommandQueue::sortLists() {
+    using render_queue_detail::stableSort;
     // Stable, so that commands of equal key keep the order in which they were visited.
-    std::stable_sort(_lists[TRANSPARENT_3D].begin(), _lists[TRANSPARENT_3D].end(),
-                     [](const RenderCommand* a, const RenderCommand* b) {
-                         return render_queue_detail::depthKey(a) > render_queue_detail::depthKey(b);
-                     });
+    stableSort(_lists[TRANSPARENT_3D], _sortScratch, [](const RenderCommand* a, const RenderCommand* b) {
+        return render_queue_detail::depthKey(a) > render_queue_detail::depthKey(b);
+    });
     const auto byGlobalZ = [](const RenderCommand* a, const RenderCommand* b) {
         return a->getGlobalOrder() < b->getGlobalOrder();
     };
-    std::stable_sort(_lists[GLOBALZ_NEG].begin(), _lists[GLOBALZ_NEG].end(), byGlobalZ);
-    std::stable_sort(_lists[GLOBALZ_POS].begin(), _lists[GLOBALZ_POS].end(), byGlobalZ);
+    stableSort(_lists[GLOBALZ_NEG], _sortScratch, byGlobalZ);
+    stableSort(_lists[GLOBALZ_POS], _sortScratch, byGlobalZ);
 }
 
 void RenderCommandQueue::clear() {

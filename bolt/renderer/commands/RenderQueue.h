@@ -37,6 +37,8 @@ public:
 
 private:
     std::vector<RenderCommand*> _lists[QUEUE_COUNT];
+    // Merge room for sortLists, kept between frames so that sorting allocates nothing once grown.
+    std::vector<RenderCommand*> _sortScratch;
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
     GLboolean _isDepthWrite = GL_FALSE;

@@ -162,9 +162,7 @@ void GLProgramCache::destroyInstance() {
     if (cache) cache->release();
 }
 
-GLProgramCache::GLProgramCache() {
-    _programs.max_load_factor(1.0f);
-}
+GLProgramCache::GLProgramCache() = default;
 
 GLProgramCache::~GLProgramCache() {
     for (auto& entry : _programs)
@@ -255,7 +253,7 @@ void GLProgramCache::reloadDefaultGLPrograms() {
     }
 }
 
-GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
+GLProgram* GLProgramCache::getGLProgram(std::string_view key) const {
     auto it = _programs.find(key);
     return it == _programs.end() ? nullptr : it->second;
 }

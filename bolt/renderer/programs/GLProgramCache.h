@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "bolt/foundation/Ref.h"
 
@@ -30,8 +32,9 @@ public:
     // A key left empty (removed, or replaced by null) gets a newly built default.
     void reloadDefaultGLPrograms();
 
-    // Null when the key holds nothing.
-    GLProgram* getGLProgram(const std::string& key) const;
+    // Null when the key holds nothing. Looks up without building a string: nodes ask for their
+    // program by its constant name while drawing.
+    GLProgram* getGLProgram(std::string_view key) const;
     // Retains `program` and stores it under `key`, releasing what the key held; null stores null.
     void addGLProgram(GLProgram* program, const std::string& key);
 
@@ -49,7 +52,8 @@ private:
     static bool buildDefaultProgram(GLProgram* program, int kind);
     static int kindForKey(const std::string& key);
 
-    std::unordered_map<std::string, GLProgram*> _programs;
+    // Ordered with a transparent comparison, so that lookups by string_view need no std::string.
+    std::map<std::string, GLProgram*, std::less<>> _programs;
 };
 
 }  // namespace bolt

@@ -138,7 +138,7 @@ GLProgramState* GLProgramState::create(GLProgram* program) {
     return state;
 }
 
-GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& key) {
+GLProgramState* GLProgramState::getOrCreateWithGLProgramName(std::string_view key) {
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(key);
     if (!program) return nullptr;
     return GLProgramStateStore::getInstance()->getGLProgramState(program);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -107,7 +108,7 @@ public:
     // Null for a null program.
     static GLProgramState* create(GLProgram* program);
     // The shared state of the cached program under `key`; null when the key holds none.
-    static GLProgramState* getOrCreateWithGLProgramName(const std::string& key);
+    static GLProgramState* getOrCreateWithGLProgramName(std::string_view key);
     // The shared state of `program`; null for a null program.
     static GLProgramState* getOrCreateWithGLProgram(GLProgram* program);
 

@@ -1,5 +1,6 @@
 #include "bolt/renderer/textures/TextureAtlas.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -113,7 +114,7 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
         glGenBuffers(2, _buffersVBO);
         uploadBuffers();
     }
-    _dirty = true;
+    markAllDirty();
     return true;
 }
 
@@ -170,15 +171,28 @@ void TextureAtlas::setTexture(Texture2D* texture) {
     _texture = texture;
 }
 
-ColorTexQuad* TextureAtlas::editQuads() {
+void TextureAtlas::markDirty(int64_t begin, int64_t end) {
+    if (begin < end) {
+        if (_dirtyBegin >= _dirtyEnd) {
+            _dirtyBegin = begin;
+            _dirtyEnd = end;
+        } else {
+            _dirtyBegin = std::min(_dirtyBegin, begin);
+            _dirtyEnd = std::max(_dirtyEnd, end);
+        }
+    }
     _dirty = true;
+}
+
+ColorTexQuad* TextureAtlas::editQuads() {
+    markAllDirty();
     return _quads;
 }
 
 void TextureAtlas::setQuadAt(const ColorTexQuad& quad, int64_t index) {
     _quads[index] = quad;
     if (index + 1 > _totalQuads) _totalQuads = index + 1;
-    _dirty = true;
+    markDirty(index, index + 1);
 }
 
 void TextureAtlas::insertQuadAt(const ColorTexQuad& quad, int64_t index) {
@@ -186,14 +200,14 @@ void TextureAtlas::insertQuadAt(const ColorTexQuad& quad, int64_t index) {
     const int64_t after = _totalQuads - 1 - index;
     if (after > 0) std::memmove(_quads + index + 1, _quads + index, size_t(after) * sizeof(ColorTexQuad));
     _quads[index] = quad;
-    _dirty = true;
+    markDirty(index, _totalQuads);
 }
 
 void TextureAtlas::removeQuadAt(int64_t index) {
     const int64_t after = _totalQuads - 1 - index;
     if (after > 0) std::memmove(_quads + index, _quads + index + 1, size_t(after) * sizeof(ColorTexQuad));
     --_totalQuads;
-    _dirty = true;
+    markDirty(index, _totalQuads);
 }
 
 void TextureAtlas::removeQuadRange(int64_t start, int64_t amount) {
@@ -201,7 +215,7 @@ void TextureAtlas::removeQuadRange(int64_t start, int64_t amount) {
     if (after > 0)
         std::memmove(_quads + start, _quads + start + amount, size_t(after) * sizeof(ColorTexQuad));
     _totalQuads -= amount;
-    _dirty = true;
+    markDirty(start, _totalQuads);
 }
 
 bool TextureAtlas::setCapacity(int64_t newCapacity) {
@@ -235,30 +249,21 @@ bool TextureAtlas::setCapacity(int64_t newCapacity) {
     }
     _capacity = newCapacity;
     fillIndices();
+    // New storage for the new size, once per change of capacity; draws update it in place.
     uploadBuffers();
-    _dirty = true;
+    markAllDirty();
     return true;
 }
 
 void TextureAtlas::moveQuadRange(int64_t oldIndex, int64_t amount, int64_t newIndex) {
     if (oldIndex == newIndex || amount <= 0) return;
-    const size_t runBytes = size_t(amount) * sizeof(ColorTexQuad);
-    auto* run = static_cast<ColorTexQuad*>(std::malloc(runBytes));
-    if (!run) {
-        printLog("TextureAtlas: out of memory moving %lld quads", static_cast<long long>(amount));
-        return;
-    }
-    std::memcpy(run, _quads + oldIndex, runBytes);
+    // Rotated in place: reordering sprites needs no scratch copy of the run.
     if (newIndex < oldIndex) {
-        std::memmove(_quads + newIndex + amount, _quads + newIndex,
-                     size_t(oldIndex - newIndex) * sizeof(ColorTexQuad));
+        std::rotate(_quads + newIndex, _quads + oldIndex, _quads + oldIndex + amount);
     } else {
-        std::memmove(_quads + oldIndex, _quads + oldIndex + amount,
-                     size_t(newIndex - oldIndex) * sizeof(ColorTexQuad));
+        std::rotate(_quads + oldIndex, _quads + oldIndex + amount, _quads + newIndex + amount);
     }
-    std::memcpy(_quads + newIndex, run, runBytes);
-    std::free(run);
-    _dirty = true;
+    markDirty(std::min(oldIndex, newIndex), std::max(oldIndex, newIndex) + amount);
 }
 
 void TextureAtlas::shiftQuadsFrom(int64_t oldIndex, int64_t newIndex) {
@@ -272,22 +277,18 @@ void TextureAtlas::zeroQuads(int64_t start, int64_t amount) {
     std::memset(static_cast<void*>(_quads + start), 0, size_t(amount) * sizeof(ColorTexQuad));
 }
 
+// Writes the dirty run, cut to the quad count, into the bound array buffer, whose storage already
+// has the capacity's size. Quads past the count are not drawn, so they are not sent.
 void TextureAtlas::uploadDirtyQuads() {
     using namespace texture_atlas_detail;
-    const size_t usedBytes = size_t(_totalQuads) * kQuadBytes;
-    const sim::GLExtensionFunctions* ext = extensions();
-    // Orphaning first lets the driver hand us fresh storage instead of waiting for earlier draws.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), nullptr, GL_DYNAMIC_DRAW);
-    void* mapped = (ext && ext->hasMapBuffer() && usedBytes > 0)
-                       ? ext->mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
-                       : nullptr;
-    if (mapped) {
-        std::memcpy(mapped, _quads, usedBytes);
-        ext->unmapBuffer(GL_ARRAY_BUFFER);
-    } else if (usedBytes > 0) {
-        // Drivers without buffer mapping take the quads directly.
-        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(usedBytes), _quads);
+    const int64_t begin = std::max<int64_t>(_dirtyBegin, 0);
+    const int64_t end = std::min(_dirtyEnd, _totalQuads);
+    if (begin < end) {
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(size_t(begin) * kQuadBytes),
+                        GLsizeiptr(size_t(end - begin) * kQuadBytes), _quads + begin);
     }
+    _dirtyBegin = _dirtyEnd = 0;
+    _dirty = false;
 }
 
 void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start) {
@@ -310,17 +311,13 @@ void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start) {
             glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
             uploadDirtyQuads();
             glBindBuffer(GL_ARRAY_BUFFER, 0);
-            _dirty = false;
         }
         glstate::bindVertexArray(_vao);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         glstate::bindVertexArray(0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        if (_dirty) {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(size_t(_totalQuads) * kQuadBytes), _quads);
-            _dirty = false;
-        }
+        if (_dirty) uploadDirtyQuads();
         glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);

@@ -12,8 +12,11 @@ namespace bolt {
 class Texture2D;
 
 // An array of quads that all use one texture, mirrored in a GL vertex buffer and drawn with one
-// glDrawElements over a fixed index pattern. Edits only mark the atlas dirty; the next draw uploads
-// the used part again. The caller sets the program and blend function before drawing.
+// glDrawElements over a fixed index pattern. The GL buffers get their storage when the capacity is
+// set and keep it: edits only widen the dirty run of quads, and the next draw writes that run (cut
+// to the quad count) into the buffer in place. Re-specifying the storage every frame instead made
+// the software driver free and allocate its copy each time, faulting fresh pages in on every draw.
+// The caller sets the program and blend function before drawing.
 // Index arguments are the caller's to keep in range (see each operation). Main thread only.
 class TextureAtlas : public Ref {
 public:
@@ -38,6 +41,8 @@ public:
 
     // For writing quads in place; marks the atlas dirty.
     ColorTexQuad* editQuads();
+    // For reading; leaves the atlas as clean or dirty as it was.
+    const ColorTexQuad* getQuads() const { return _quads; }
     // index < capacity.
     void setQuadAt(const ColorTexQuad& quad, int64_t index);
     // index < capacity, quad count < capacity.
@@ -62,6 +67,9 @@ public:
     bool isDirty() const { return _dirty; }
 
 private:
+    // Widens the dirty run to cover quads [begin, end).
+    void markDirty(int64_t begin, int64_t end);
+    void markAllDirty() { markDirty(0, _capacity); }
     void fillIndices();
     void setupVertexArray();
     void uploadBuffers();
@@ -72,6 +80,9 @@ private:
     GLuint _vao = 0;
     GLuint _buffersVBO[2] = {0, 0};  // vertices, indices
     bool _dirty = false;
+    // The quads changed since the last upload, as a half-open run; empty when clean.
+    int64_t _dirtyBegin = 0;
+    int64_t _dirtyEnd = 0;
     int64_t _totalQuads = 0;
     int64_t _capacity = 0;
     Texture2D* _texture = nullptr;

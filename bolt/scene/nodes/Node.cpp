@@ -13,6 +13,7 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Component.h"
 #include "bolt/scene/nodes/ComponentContainer.h"
+#include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 
@@ -28,7 +29,25 @@ Node* Node::create() {
     return nullptr;
 }
 
-Node::Node() {
+Node::Node()
+    : _visible(true),
+      _transformUpdated(true),
+      _transformDirty(true),
+      _inverseDirty(true),
+      _contentSizeDirty(true),
+      _reorderChildDirty(false),
+      _usingNormalizedPosition(false),
+      _normalizedPositionDirty(false),
+      _ignoreAnchorPointForPosition(false),
+      _useAdditionalTransform(false),
+      _hasPhysicsBody(false),
+      _updateTransformFromPhysics(true),
+      _physicsTransformDirty(true),
+      _running(false),
+      _isTransitionFinished(false),
+      _cascadeColorEnabled(false),
+      _cascadeOpacityEnabled(false),
+      _hasName(false) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();
 
@@ -52,8 +71,10 @@ Node::~Node() {
         if (engine) engine->releaseScriptHandler(_updateScriptHandler);
         _updateScriptHandler = 0;
     }
-    if (_userObject) _userObject->release();
-    _userObject = nullptr;
+    if (_rare && _rare->userObject) {
+        _rare->userObject->release();
+        _rare->userObject = nullptr;
+    }
     if (_glProgramState) _glProgramState->release();
     _glProgramState = nullptr;
 
@@ -62,7 +83,7 @@ Node::~Node() {
     }
 
     removeAllComponents();
-    _componentContainer.reset();
+    if (_rare) _rare->componentContainer.reset();
 
     setPhysicsBody(nullptr);
 
@@ -97,15 +118,103 @@ std::string Node::getDescription() const {
 
 // ---- identity ----
 
+namespace node_detail {
+const std::string& emptyString() {
+    static const std::string empty;
+    return empty;
+}
+}  // namespace node_detail
+
+Node::RareState& Node::rareState() const {
+    if (!_rare) _rare.reset(new RareState());
+    return *_rare;
+}
+
+const std::string& Node::nameRef() const {
+    return _rare ? _rare->name : node_detail::emptyString();
+}
+
+bool Node::nameMatches(const std::string& name, std::size_t hash) const {
+    if (!_hasName) return false;
+    // An empty name may have been set before the record existed; its hash was never stored.
+    if (!_rare || _rare->name.empty()) return name.empty();
+    return _rare->hashOfName == hash && _rare->name == name;
+}
+
 void Node::setName(const std::string& name) {
-    _name = name;
-    _hashOfName = std::hash<std::string>()(name);
+    _hasName = true;
+    if (name.empty() && !_rare) return;
+    RareState& rare = rareState();
+    rare.name = name;
+    rare.hashOfName = std::hash<std::string>()(name);
+}
+
+void* Node::getUserPointer() {
+    return _rare ? _rare->userData : nullptr;
+}
+
+const void* Node::getUserPointer() const {
+    return _rare ? _rare->userData : nullptr;
+}
+
+void Node::setUserPointer(void* userData) {
+    if (userData || _rare) rareState().userData = userData;
+}
+
+Ref* Node::getUserObject() {
+    return _rare ? _rare->userObject : nullptr;
+}
+
+const Ref* Node::getUserObject() const {
+    return _rare ? _rare->userObject : nullptr;
 }
 
 void Node::setUserObject(Ref* userObject) {
+    if (!userObject && !_rare) return;
+    RareState& rare = rareState();
     if (userObject) userObject->retain();
-    if (_userObject) _userObject->release();
-    _userObject = userObject;
+    if (rare.userObject) rare.userObject->release();
+    rare.userObject = userObject;
+}
+
+void Node::setCustomProperty(const std::string& property) {
+    if (!property.empty() || _rare) rareState().customProperty = property;
+}
+
+std::string Node::getCustomProperty() const {
+    return _rare ? _rare->customProperty : std::string();
+}
+
+void Node::setCallbackType(const std::string& type) {
+    if (!type.empty() || _rare) rareState().callbackType = type;
+}
+
+void Node::setCallbackName(const std::string& name) {
+    if (!name.empty() || _rare) rareState().callbackName = name;
+}
+
+const std::string& Node::getCallbackType() const {
+    return _rare ? _rare->callbackType : node_detail::emptyString();
+}
+
+const std::string& Node::getCallbackName() const {
+    return _rare ? _rare->callbackName : node_detail::emptyString();
+}
+
+void Node::setOnEnterCallback(const std::function<void()>& callback) {
+    if (callback || _rare) rareState().onEnterCallback = callback;
+}
+
+void Node::setOnExitCallback(const std::function<void()>& callback) {
+    if (callback || _rare) rareState().onExitCallback = callback;
+}
+
+void Node::setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
+    if (callback || _rare) rareState().onEnterTransitionDidFinishCallback = callback;
+}
+
+void Node::setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
+    if (callback || _rare) rareState().onExitTransitionDidStartCallback = callback;
 }
 
 // ---- drawing state ----
@@ -244,30 +353,35 @@ void Node::update(float delta) {
             engine->sendScriptEvent(&event);
         }
     }
-    if (_componentContainer && _componentContainer->hasComponents()) _componentContainer->updateAll(delta);
+    if (_rare && _rare->componentContainer && _rare->componentContainer->hasComponents())
+        _rare->componentContainer->updateAll(delta);
 }
 
 // ---- components ----
 
 bool Node::addComponent(Component* component) {
-    if (!_componentContainer) _componentContainer.reset(new ComponentContainer(this));
-    return _componentContainer->insertComponent(component);
+    RareState& rare = rareState();
+    if (!rare.componentContainer) rare.componentContainer.reset(new ComponentContainer(this));
+    return rare.componentContainer->insertComponent(component);
 }
 
 Component* Node::getComponent(const std::string& name) {
-    return _componentContainer ? _componentContainer->lookupByName(name) : nullptr;
+    ComponentContainer* container = _rare ? _rare->componentContainer.get() : nullptr;
+    return container ? container->lookupByName(name) : nullptr;
 }
 
 bool Node::removeComponent(const std::string& name) {
-    return _componentContainer && _componentContainer->removeByName(name);
+    ComponentContainer* container = _rare ? _rare->componentContainer.get() : nullptr;
+    return container && container->removeByName(name);
 }
 
 bool Node::removeComponent(Component* component) {
-    return _componentContainer && _componentContainer->removeByObject(component);
+    ComponentContainer* container = _rare ? _rare->componentContainer.get() : nullptr;
+    return container && container->removeByObject(component);
 }
 
 void Node::removeAllComponents() {
-    if (_componentContainer) _componentContainer->removeEverything();
+    if (_rare && _rare->componentContainer) _rare->componentContainer->removeEverything();
 }
 
 void Node::pause() {

@@ -79,7 +79,7 @@ public:
     virtual void setPosition(const Vec2& position);
     virtual void setNormalizedPosition(const Vec2& position);
     virtual const Vec2& getPosition() const { return _position; }
-    virtual const Vec2& getNormalizedPosition() const { return _normalizedPosition; }
+    virtual const Vec2& getNormalizedPosition() const;
     virtual void setPosition(float x, float y);
     virtual void getPosition(float* x, float* y) const;
     virtual void setPositionX(float x);
@@ -106,7 +106,7 @@ public:
     virtual void setRotation(float rotation);
     virtual float getRotation() const { return _rotationZ_X; }
     virtual void setRotation3D(const Vec3& rotation);
-    virtual Vec3 getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
+    virtual Vec3 getRotation3D() const;
     virtual void setRotationQuat(const Quaternion& quat);
     virtual Quaternion getRotationQuat() const { return _rotationQuat; }
     virtual void setRotationSkewX(float rotationX);
@@ -152,20 +152,20 @@ public:
     // ---- identity ----
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
-    virtual std::string getName() const { return _name; }
+    virtual std::string getName() const { return nameRef(); }
     virtual void setName(const std::string& name);
-    virtual void* getUserPointer() { return _userData; }
-    virtual const void* getUserPointer() const { return _userData; }
-    virtual void setUserPointer(void* userData) { _userData = userData; }
-    virtual Ref* getUserObject() { return _userObject; }
-    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual void* getUserPointer();
+    virtual const void* getUserPointer() const;
+    virtual void setUserPointer(void* userData);
+    virtual Ref* getUserObject();
+    virtual const Ref* getUserObject() const;
     virtual void setUserObject(Ref* userObject);
-    virtual void setCustomProperty(const std::string& property) { _customProperty = property; }
-    virtual std::string getCustomProperty() const { return _customProperty; }
-    virtual void setCallbackType(const std::string& type) { _callbackType = type; }
-    virtual void setCallbackName(const std::string& name) { _callbackName = name; }
-    const std::string& getCallbackType() const { return _callbackType; }
-    const std::string& getCallbackName() const { return _callbackName; }
+    virtual void setCustomProperty(const std::string& property);
+    virtual std::string getCustomProperty() const;
+    virtual void setCallbackType(const std::string& type);
+    virtual void setCallbackName(const std::string& name);
+    const std::string& getCallbackType() const;
+    const std::string& getCallbackName() const;
     void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
     int getOrderOfArrival() const { return _orderOfArrival; }
 
@@ -183,14 +183,10 @@ public:
     virtual void onExitTransitionDidStart();
     // Stops the node's actions and timers for good, then its children's.
     virtual void cleanup();
-    void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
-    void setOnExitCallback(const std::function<void()>& callback) { _onExitCallback = callback; }
-    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback) {
-        _onEnterTransitionDidFinishCallback = callback;
-    }
-    void setonExitTransitionDidStartCallback(const std::function<void()>& callback) {
-        _onExitTransitionDidStartCallback = callback;
-    }
+    void setOnEnterCallback(const std::function<void()>& callback);
+    void setOnExitCallback(const std::function<void()>& callback);
+    void setonEnterTransitionDidFinishCallback(const std::function<void()>& callback);
+    void setonExitTransitionDidStartCallback(const std::function<void()>& callback);
 
     // ---- visiting ----
     // Queues the node's render commands; nothing in a plain node.
@@ -284,7 +280,9 @@ public:
     virtual void pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags,
                                             float parentScaleX, float parentScaleY);
     void setPhysicsBody(PhysicsBody* body);
-    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // Asked of every node on every frame: answered from a flag beside the other per-frame fields,
+    // so a node without a body never reads its out-of-line record.
+    PhysicsBody* getPhysicsBody() const { return _hasPhysicsBody ? attachedPhysicsBody() : nullptr; }
     // Takes the bodies of this node and of every descendant out of their world.
     void removeFromPhysicsWorld();
 
@@ -337,6 +335,7 @@ protected:
     // Asks the body's world to push the scene's transforms into its bodies before its next step.
     void notifyPhysics();
     void rebuildRotationQuat();
+    void setRotationAboutXY(float rotationX, float rotationY);
     void rebuildRotationFromQuat();
     void syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags);
     // Insertion before and after the child's tag or name is set; false for a refused child.
@@ -347,92 +346,80 @@ protected:
     void sendScriptNodeEventAfter(int action);
     bool sendScriptNodeEventBefore(int action);
 
-    float _rotationX = 0.0f;
-    float _rotationY = 0.0f;
-    float _rotationZ_X = 0.0f;
-    float _rotationZ_Y = 0.0f;
-    Quaternion _rotationQuat;
+    // State that few nodes ever use (names, user data, script callbacks, components, a physics
+    // body, an additional transform, the cached inverse, a normalized position, rotations about X
+    // and Y): one record, made on first use, so the many nodes that never touch it stay small.
+    struct RareState;
+    RareState& rareState() const;
+    const std::string& nameRef() const;
+    bool nameMatches(const std::string& name, std::size_t hash) const;
+    PhysicsBody* attachedPhysicsBody() const;
 
-    float _scaleX = 1.0f;
-    float _scaleY = 1.0f;
-    float _scaleZ = 1.0f;
-
-    Vec2 _position;
-    float _positionZ = 0.0f;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
-
-    float _skewX = 0.0f;
-    float _skewY = 0.0f;
-
-    Vec2 _anchorPointInPoints;
-    Vec2 _anchorPoint;
-    Size _contentSize;
-    bool _contentSizeDirty = true;
-
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
-    mutable bool _transformDirty = true;
-    mutable Mat4 _inverse;
-    mutable bool _inverseDirty = true;
-    Mat4 _additionalTransform;
-    bool _useAdditionalTransform = false;
-    bool _transformUpdated = true;
-
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
-
-    std::vector<Node*> _children;
-    Node* _parent = nullptr;
-    Director* _director = nullptr;
-    int _tag = INVALID_TAG;
-    std::string _name;
-    std::size_t _hashOfName = 0;
-    void* _userData = nullptr;
-    Ref* _userObject = nullptr;
-    std::string _customProperty;
-    std::string _callbackName;
-    std::string _callbackType;
-    GLProgramState* _glProgramState = nullptr;
-    int _orderOfArrival = 0;
-
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
-
-    bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
-    bool _isTransitionFinished = false;
-
-    int _updateScriptHandler = 0;
-    int _scriptType = 0;
-
-    // Made on the first addComponent.
-    std::unique_ptr<ComponentContainer> _componentContainer;
-
-    PhysicsBody* _physicsBody = nullptr;
-    float _physicsScaleStartX = 1.0f;
-    float _physicsScaleStartY = 1.0f;
-    float _physicsRotation = 0.0f;
-    bool _physicsTransformDirty = true;
-    bool _updateTransformFromPhysics = true;
+    // The fields every visit reads or writes come first, the flags in the base's tail padding.
+    bool _visible : 1;
+    bool _transformUpdated : 1;
+    mutable bool _transformDirty : 1;
+    mutable bool _inverseDirty : 1;
+    bool _contentSizeDirty : 1;
+    bool _reorderChildDirty : 1;
+    bool _usingNormalizedPosition : 1;
+    bool _normalizedPositionDirty : 1;
+    bool _ignoreAnchorPointForPosition : 1;
+    bool _useAdditionalTransform : 1;
+    bool _hasPhysicsBody : 1;
+    bool _updateTransformFromPhysics : 1;
+    bool _physicsTransformDirty : 1;
+    bool _running : 1;
+    bool _isTransitionFinished : 1;
+    bool _cascadeColorEnabled : 1;
+    bool _cascadeOpacityEnabled : 1;
+    // Set by setName, even to an empty name: only named nodes are found by name.
+    bool _hasName : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B(255, 255, 255);
     Color3B _realColor = Color3B(255, 255, 255);
-    bool _cascadeColorEnabled = false;
-    bool _cascadeOpacityEnabled = false;
-
     unsigned short _cameraMask = 1;
 
-    std::function<void()> _onEnterCallback;
-    std::function<void()> _onExitCallback;
-    std::function<void()> _onEnterTransitionDidFinishCallback;
-    std::function<void()> _onExitTransitionDidStartCallback;
+    int _localZOrder = 0;
+    float _globalZOrder = 0.0f;
+    int _orderOfArrival = 0;
+
+    Vec2 _position;
+    float _scaleX = 1.0f;
+    float _scaleY = 1.0f;
+    float _rotationZ_X = 0.0f;
+    float _rotationZ_Y = 0.0f;
+    float _skewX = 0.0f;
+    float _skewY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Size _contentSize;
+    float _positionZ = 0.0f;
+    float _scaleZ = 1.0f;
+    Quaternion _rotationQuat;
+
+    Node* _parent = nullptr;
+    std::vector<Node*> _children;
+    Director* _director = nullptr;
+    GLProgramState* _glProgramState = nullptr;
+    // Beside the per-frame fields: setting a rotation reads it to find the X and Y parts.
+    mutable std::unique_ptr<RareState> _rare;
+
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;
+
+    // Read when a setter runs or a script asks, not on every frame.
+    Vec2 _anchorPoint;
+    // Kept here, not in the record: the children of a node under physics read their parent's.
+    float _physicsRotation = 0.0f;
+    int _tag = INVALID_TAG;
+    int _updateScriptHandler = 0;
+    int _scriptType = 0;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
 
 private:
     Node(const Node&) = delete;

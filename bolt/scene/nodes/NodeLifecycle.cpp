@@ -4,6 +4,7 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/NodeRareState.h"
 
 namespace bolt {
 
@@ -21,7 +22,7 @@ void Node::sendScriptNodeEventAfter(int action) {
 
 void Node::onEnter() {
     if (sendScriptNodeEventBefore(kScriptNodeEnter)) return;
-    if (_onEnterCallback) _onEnterCallback();
+    if (_rare && _rare->onEnterCallback) _rare->onEnterCallback();
     _isTransitionFinished = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
         if (_children[i]) _children[i]->onEnter();
@@ -33,7 +34,7 @@ void Node::onEnter() {
 
 void Node::onEnterTransitionDidFinish() {
     if (sendScriptNodeEventBefore(kScriptNodeEnterTransitionFinished)) return;
-    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    if (_rare && _rare->onEnterTransitionDidFinishCallback) _rare->onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
     for (std::size_t i = 0; i < _children.size(); ++i) {
         if (_children[i]) _children[i]->onEnterTransitionDidFinish();
@@ -43,7 +44,7 @@ void Node::onEnterTransitionDidFinish() {
 
 void Node::onExitTransitionDidStart() {
     if (sendScriptNodeEventBefore(kScriptNodeExitTransitionStarted)) return;
-    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    if (_rare && _rare->onExitTransitionDidStartCallback) _rare->onExitTransitionDidStartCallback();
     for (std::size_t i = 0; i < _children.size(); ++i) {
         if (_children[i]) _children[i]->onExitTransitionDidStart();
     }
@@ -52,7 +53,7 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     if (sendScriptNodeEventBefore(kScriptNodeExit)) return;
-    if (_onExitCallback) _onExitCallback();
+    if (_rare && _rare->onExitCallback) _rare->onExitCallback();
     pause();
     _running = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
@@ -117,13 +118,14 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 }
 
 uint32_t Node::computeVisitFlags(const Mat4& parentTransform, uint32_t parentFlags) {
-    if (_physicsBody && _updateTransformFromPhysics) syncFromPhysicsBody(parentTransform, parentFlags);
+    if (_hasPhysicsBody && _updateTransformFromPhysics) syncFromPhysicsBody(parentTransform, parentFlags);
 
     if (_usingNormalizedPosition && _parent &&
         ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
         const Size& size = _parent->getContentSize();
-        _position.x = _normalizedPosition.x * size.width;
-        _position.y = _normalizedPosition.y * size.height;
+        const Vec2& normalized = _rare->normalizedPosition;
+        _position.x = normalized.x * size.width;
+        _position.y = normalized.y * size.height;
         markTransformDirty();
         _normalizedPositionDirty = false;
     }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -21,13 +22,18 @@ const PhysicsHooks& physicsHooks() {
     return node_physics_detail::table();
 }
 
+PhysicsBody* Node::attachedPhysicsBody() const {
+    return _rare ? _rare->physicsBody : nullptr;
+}
+
 void Node::setPhysicsBody(PhysicsBody* body) {
-    if (body == _physicsBody) return;
+    if (body == getPhysicsBody()) return;
     const PhysicsHooks& hooks = physicsHooks();
 
-    if (_physicsBody) {
-        PhysicsBody* old = _physicsBody;
-        _physicsBody = nullptr;
+    if (_hasPhysicsBody) {
+        PhysicsBody* old = _rare->physicsBody;
+        _rare->physicsBody = nullptr;
+        _hasPhysicsBody = false;
         if (hooks.removeFromWorld) hooks.removeFromWorld(old);
         if (hooks.setNode) hooks.setNode(old, nullptr);
         if (hooks.releaseBody) hooks.releaseBody(old);
@@ -39,9 +45,11 @@ void Node::setPhysicsBody(PhysicsBody* body) {
     if (hooks.setNode) hooks.setNode(body, this);
     if (hooks.retainBody) hooks.retainBody(body);
     if (!(_anchorPoint.x == 0.5f && _anchorPoint.y == 0.5f)) setAnchorPoint(Vec2(0.5f, 0.5f));
-    _physicsBody = body;
-    _physicsScaleStartX = _scaleX;
-    _physicsScaleStartY = _scaleY;
+    RareState& rare = rareState();
+    rare.physicsBody = body;
+    rare.physicsScaleStartX = _scaleX;
+    rare.physicsScaleStartY = _scaleY;
+    _hasPhysicsBody = true;
 
     Scene* scene = getScene();
     PhysicsWorld* world = scene ? scene->getPhysicsWorld() : nullptr;
@@ -52,7 +60,7 @@ void Node::setPhysicsBody(PhysicsBody* body) {
 }
 
 void Node::removeFromPhysicsWorld() {
-    if (_physicsBody && physicsHooks().removeFromWorld) physicsHooks().removeFromWorld(_physicsBody);
+    if (_hasPhysicsBody && physicsHooks().removeFromWorld) physicsHooks().removeFromWorld(_rare->physicsBody);
     for (std::size_t i = 0; i < _children.size(); ++i) {
         if (_children[i]) _children[i]->removeFromPhysicsWorld();
     }
@@ -62,16 +70,16 @@ void Node::syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags
     const PhysicsHooks& hooks = physicsHooks();
     if (!hooks.getPosition || !hooks.getRotation) return;
 
-    const Vec2 bodyPosition = hooks.getPosition(_physicsBody);
-    const Vec2 recorded =
-        hooks.getRecordedPosition ? hooks.getRecordedPosition(_physicsBody) : Vec2(NAN, NAN);
+    PhysicsBody* body = _rare->physicsBody;
+    const Vec2 bodyPosition = hooks.getPosition(body);
+    const Vec2 recorded = hooks.getRecordedPosition ? hooks.getRecordedPosition(body) : Vec2(NAN, NAN);
     if (parentFlags != 0 || !(bodyPosition.x == recorded.x && bodyPosition.y == recorded.y)) {
-        if (hooks.setRecordedPosition) hooks.setRecordedPosition(_physicsBody, bodyPosition);
+        if (hooks.setRecordedPosition) hooks.setRecordedPosition(body, bodyPosition);
         Vec3 local;
         parentTransform.getInversed().transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
         setPosition(local.x, local.y);
     }
-    _physicsRotation = hooks.getRotation(_physicsBody);
+    _physicsRotation = hooks.getRotation(body);
     setRotation(_physicsRotation - (_parent ? _parent->_physicsRotation : 0.0f));
 }
 
@@ -85,15 +93,17 @@ void Node::pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t pare
 
     const float scaleX = _scaleX * parentScaleX;
     const float scaleY = _scaleY * parentScaleY;
-    if (_physicsBody && ((flags & FLAGS_DIRTY_MASK) || _physicsTransformDirty)) {
+    if (_hasPhysicsBody && ((flags & FLAGS_DIRTY_MASK) || _physicsTransformDirty)) {
         _physicsTransformDirty = false;
         const PhysicsHooks& hooks = physicsHooks();
+        const RareState& rare = *_rare;
         Vec3 world;
         parentTransform.transformVector(_position.x, _position.y, 0.0f, 1.0f, &world);
-        if (hooks.setPosition) hooks.setPosition(_physicsBody, Vec2(world.x, world.y));
+        if (hooks.setPosition) hooks.setPosition(rare.physicsBody, Vec2(world.x, world.y));
         if (hooks.setScale)
-            hooks.setScale(_physicsBody, scaleX / _physicsScaleStartX, scaleY / _physicsScaleStartY);
-        if (hooks.setRotation) hooks.setRotation(_physicsBody, _physicsRotation);
+            hooks.setScale(rare.physicsBody, scaleX / rare.physicsScaleStartX,
+                           scaleY / rare.physicsScaleStartY);
+        if (hooks.setRotation) hooks.setRotation(rare.physicsBody, _physicsRotation);
     }
 
     for (std::size_t i = 0; i < _children.size(); ++i) {

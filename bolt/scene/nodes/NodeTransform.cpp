@@ -3,6 +3,7 @@
 
 #include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 
 namespace bolt {
@@ -13,9 +14,9 @@ constexpr float kDegreesPerRadian = 57.29578f;
 }  // namespace node_transform_detail
 
 void Node::notifyPhysics() {
-    if (!_physicsBody) return;
+    if (!_hasPhysicsBody) return;
     const PhysicsHooks& hooks = physicsHooks();
-    PhysicsWorld* world = hooks.getWorld ? hooks.getWorld(_physicsBody) : nullptr;
+    PhysicsWorld* world = hooks.getWorld ? hooks.getWorld(_rare->physicsBody) : nullptr;
     if (world && hooks.setTransformsStale) hooks.setTransformsStale(world);
 }
 
@@ -59,8 +60,9 @@ void Node::setPosition3D(const Vec3& position) {
 }
 
 void Node::setNormalizedPosition(const Vec2& position) {
-    if (position.x == _normalizedPosition.x && position.y == _normalizedPosition.y) return;
-    _normalizedPosition = position;
+    const Vec2& current = getNormalizedPosition();
+    if (position.x == current.x && position.y == current.y) return;
+    rareState().normalizedPosition = position;
     _usingNormalizedPosition = true;
     _normalizedPositionDirty = true;
     markTransformDirty();
@@ -129,10 +131,11 @@ void Node::setRotationSkewY(float rotationY) {
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
-    if (_rotationX == rotation.x && _rotationY == rotation.y && _rotationZ_X == rotation.z) return;
+    const float rotationX = _rare ? _rare->rotationX : 0.0f;
+    const float rotationY = _rare ? _rare->rotationY : 0.0f;
+    if (rotationX == rotation.x && rotationY == rotation.y && _rotationZ_X == rotation.z) return;
     markTransformDirty();
-    _rotationX = rotation.x;
-    _rotationY = rotation.y;
+    setRotationAboutXY(rotation.x, rotation.y);
     _rotationZ_X = _rotationZ_Y = rotation.z;
     rebuildRotationQuat();
 }
@@ -143,12 +146,30 @@ void Node::setRotationQuat(const Quaternion& quat) {
     markTransformDirty();
 }
 
+Vec3 Node::getRotation3D() const {
+    return _rare ? Vec3(_rare->rotationX, _rare->rotationY, _rotationZ_X) : Vec3(0.0f, 0.0f, _rotationZ_X);
+}
+
+const Vec2& Node::getNormalizedPosition() const {
+    return _rare ? _rare->normalizedPosition : Vec2::ZERO;
+}
+
+void Node::setRotationAboutXY(float rotationX, float rotationY) {
+    // Flat nodes keep both at zero and need no record for them.
+    if (rotationX == 0.0f && rotationY == 0.0f && !_rare) return;
+    RareState& rare = rareState();
+    rare.rotationX = rotationX;
+    rare.rotationY = rotationY;
+}
+
 void Node::rebuildRotationQuat() {
     using node_transform_detail::kRadiansPerDegree;
     // The Z rotation belongs to the quaternion only while both of its parts agree; otherwise it is
     // applied as a rotation-skew when the matrix is built.
-    const float halfX = _rotationX * kRadiansPerDegree * 0.5f;
-    const float halfY = _rotationY * kRadiansPerDegree * 0.5f;
+    const float rotationX = _rare ? _rare->rotationX : 0.0f;
+    const float rotationY = _rare ? _rare->rotationY : 0.0f;
+    const float halfX = rotationX * kRadiansPerDegree * 0.5f;
+    const float halfY = rotationY * kRadiansPerDegree * 0.5f;
     const float halfZ = (_rotationZ_X == _rotationZ_Y) ? -_rotationZ_X * kRadiansPerDegree * 0.5f : 0.0f;
     const float sX = std::sin(halfX), cX = std::cos(halfX);
     const float sY = std::sin(halfY), cY = std::cos(halfY);
@@ -162,10 +183,11 @@ void Node::rebuildRotationQuat() {
 void Node::rebuildRotationFromQuat() {
     using node_transform_detail::kDegreesPerRadian;
     const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
-    _rotationX = std::atan2(2.0f * (x * w + y * z), 1.0f - 2.0f * (x * x + y * y)) * kDegreesPerRadian;
+    const float rotationX =
+        std::atan2(2.0f * (x * w + y * z), 1.0f - 2.0f * (x * x + y * y)) * kDegreesPerRadian;
     // Rounding can push the sine just past 1; clamped so a quarter turn never reads as NaN.
     const float sinY = std::max(-1.0f, std::min(1.0f, 2.0f * (y * w - x * z)));
-    _rotationY = std::asin(sinY) * kDegreesPerRadian;
+    setRotationAboutXY(rotationX, std::asin(sinY) * kDegreesPerRadian);
     // The two-argument arctangent keeps turns beyond a quarter on the right side.
     _rotationZ_X = -std::atan2(2.0f * (z * w + x * y), 1.0f - 2.0f * (y * y + z * z)) * kDegreesPerRadian;
     _rotationZ_Y = _rotationZ_X;
@@ -187,7 +209,7 @@ void Node::setSkewY(float skewY) {
 
 void Node::setAnchorPoint(const Vec2& anchorPoint) {
     // A body is always centred on its node.
-    if (_physicsBody && !(anchorPoint.x == 0.5f && anchorPoint.y == 0.5f)) return;
+    if (_hasPhysicsBody && !(anchorPoint.x == 0.5f && anchorPoint.y == 0.5f)) return;
     if (anchorPoint.x == _anchorPoint.x && anchorPoint.y == _anchorPoint.y) return;
     _anchorPoint = anchorPoint;
     _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
@@ -288,7 +310,7 @@ const Mat4& Node::getNodeToParentTransform() const {
         }
     }
 
-    if (_useAdditionalTransform) m = m * _additionalTransform;
+    if (_useAdditionalTransform) m = m * _rare->additionalTransform;
 
     _transform = m;
     _transformDirty = false;
@@ -310,11 +332,12 @@ AffineTransform Node::getNodeToParentAffineTransform() const {
 }
 
 const Mat4& Node::getParentToNodeTransform() const {
+    RareState& rare = rareState();
     if (_inverseDirty) {
-        _inverse = getNodeToParentTransform().getInversed();
+        rare.inverse = getNodeToParentTransform().getInversed();
         _inverseDirty = false;
     }
-    return _inverse;
+    return rare.inverse;
 }
 
 AffineTransform Node::getParentToNodeAffineTransform() const {
@@ -346,7 +369,7 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 
 void Node::setAdditionalTransform(const Mat4* additionalTransform) {
     if (additionalTransform) {
-        _additionalTransform = *additionalTransform;
+        rareState().additionalTransform = *additionalTransform;
         _useAdditionalTransform = true;
     } else {
         _useAdditionalTransform = false;
@@ -355,7 +378,7 @@ void Node::setAdditionalTransform(const Mat4* additionalTransform) {
 }
 
 void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
-    affineTransformToMatrix(additionalTransform, _additionalTransform.m);
+    affineTransformToMatrix(additionalTransform, rareState().additionalTransform.m);
     _useAdditionalTransform = true;
     markTransformDirty();
 }

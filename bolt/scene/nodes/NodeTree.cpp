@@ -114,11 +114,11 @@ void Node::sortAllChildren() {
 // ---- tree ----
 
 void Node::addChild(Node* child) {
-    if (child) addChild(child, child->getLocalZOrder(), child->_name);
+    if (child) addChild(child, child->getLocalZOrder(), child->nameRef());
 }
 
 void Node::addChild(Node* child, int localZOrder) {
-    if (child) addChild(child, localZOrder, child->_name);
+    if (child) addChild(child, localZOrder, child->nameRef());
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {
@@ -180,7 +180,7 @@ Node* Node::getChildByTag(int tag) const {
 Node* Node::getChildByName(const std::string& name) const {
     const std::size_t hash = std::hash<std::string>()(name);
     for (Node* child : _children) {
-        if (child && child->_hashOfName == hash && child->_name == name) return child;
+        if (child && child->nameMatches(name, hash)) return child;
     }
     return nullptr;
 }

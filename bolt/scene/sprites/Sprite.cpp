@@ -60,7 +60,17 @@ Texture2D* whiteTexture() {
 
 // ---- creation ----
 
-Sprite::Sprite() = default;
+Sprite::Sprite()
+    : _dirty(false),
+      _recursiveDirty(false),
+      _shouldBeHidden(false),
+      _rectRotated(false),
+      _opacityModifyRGB(false),
+      _flippedX(false),
+      _flippedY(false),
+      _insideBounds(true),
+      _transformToBatchIsIdentity(true),
+      _transformToBatchInRecord(false) {}
 
 Sprite::~Sprite() {
     if (_spriteFrame) _spriteFrame->release();

@@ -157,30 +157,35 @@ protected:
     void markTransformChanged();
     // Adopting a child while batched needs room in the batch node's atlas for the child's tree.
     bool canAdoptWhileBatched(Node* child) const;
+    // The transform into the batch node's space as the last updateTransform computed it.
+    const Mat4& transformToBatch() const;
 
-    TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    SpriteBatchNode* _batchNode = nullptr;
-    bool _dirty = false;
-    bool _recursiveDirty = false;
-    bool _shouldBeHidden = false;
-    Mat4 _transformToBatch;
+    // What a frame reads first: the flags, the texture and the quad it draws or copies to the atlas.
+    bool _dirty : 1;
+    bool _recursiveDirty : 1;
+    bool _shouldBeHidden : 1;
+    bool _rectRotated : 1;
+    bool _opacityModifyRGB : 1;
+    bool _flippedX : 1;
+    bool _flippedY : 1;
+    bool _insideBounds : 1;
+    // Where transformToBatch() is: identity since joining a batch, in the record (a sprite under a
+    // sprite), or else the node-to-parent matrix itself (a sprite right under its batch node).
+    bool _transformToBatchIsIdentity : 1;
+    bool _transformToBatchInRecord : 1;
 
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     Texture2D* _texture = nullptr;
-    SpriteFrame* _spriteFrame = nullptr;
+    SpriteBatchNode* _batchNode = nullptr;
+    TextureAtlas* _textureAtlas = nullptr;
+    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
+    Rect _rect;
+    Vec2 _offsetPosition;
+    ColorTexQuad _quad{};
     QuadCommand _quadCommand;
 
-    Rect _rect;
-    bool _rectRotated = false;
-    Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
-    ColorTexQuad _quad{};
-
-    bool _opacityModifyRGB = false;
-    bool _flippedX = false;
-    bool _flippedY = false;
-    bool _insideBounds = true;
+    SpriteFrame* _spriteFrame = nullptr;
 
 private:
     friend class SpriteBatchNode;

@@ -5,6 +5,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
+#include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
 
@@ -19,9 +20,14 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
         setDirty(false);
         setVertexPositionsFromRect();
     } else {
-        _transformToBatch = Mat4::IDENTITY;
+        _transformToBatchIsIdentity = true;
         _textureAtlas = batchNode->getTextureAtlas();
     }
+}
+
+const Mat4& Sprite::transformToBatch() const {
+    if (_transformToBatchIsIdentity) return Mat4::IDENTITY;
+    return _transformToBatchInRecord ? _rare->transformToBatch : _transform;
 }
 
 // ---- dirty marks ----
@@ -131,17 +137,25 @@ void Sprite::updateTransform() {
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
+            // Only a sprite under a sprite needs a matrix of its own; right under the batch node
+            // the node-to-parent matrix is the transform into the batch's space.
             if (parentSprite) {
-                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+                const Mat4 toBatch = parentSprite->transformToBatch() * getNodeToParentTransform();
+                rareState().transformToBatch = toBatch;
+                _transformToBatchInRecord = true;
             } else {
-                _transformToBatch = getNodeToParentTransform();
+                const Mat4& toParent = getNodeToParentTransform();
+                // A subclass may answer with a matrix of its own rather than the cached one.
+                _transformToBatchInRecord = &toParent != &_transform;
+                if (_transformToBatchInRecord) rareState().transformToBatch = toParent;
             }
+            _transformToBatchIsIdentity = false;
 
             const float x1 = _offsetPosition.x;
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + _rect.size.width;
             const float y2 = y1 + _rect.size.height;
-            const float* m = _transformToBatch.m;
+            const float* m = transformToBatch().m;
             const float z = _positionZ;
             _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
             _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);

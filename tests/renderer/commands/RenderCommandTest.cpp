@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -128,6 +129,38 @@ TEST(RenderQueueTest, SortingOrdersTheZListsAndKeepsVisitingOrderElsewhere) {
     EXPECT_EQ(queue.getSubQueue(RenderCommandQueue::OPAQUE_3D), (List{opaqueA, opaqueB}));
     queue.clear();
     EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST(RenderQueueTest, LongListsWithTiesSortStablyFrameAfterFrame) {
+    // Sizes around the sort's run length and its merge passes, keys with many ties.
+    for (const int count : {2, 16, 17, 33, 100, 1000}) {
+        SCOPED_TRACE(testing::Message() << count << " commands");
+        std::vector<std::unique_ptr<CustomCommand>> commands;
+        RenderCommandQueue queue;
+        uint32_t seed = 7u + static_cast<uint32_t>(count);
+        for (int frame = 0; frame < 3; ++frame) {
+            std::vector<RenderCommand*> expectedPos, expectedNeg;
+            for (int i = 0; i < count; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const float key = 1.0f + static_cast<float>((seed >> 16) % 7);
+                commands.push_back(std::make_unique<CustomCommand>());
+                commands.back()->init(i % 2 ? key : -key);
+                queue.add(commands.back().get());
+                (i % 2 ? expectedPos : expectedNeg).push_back(commands.back().get());
+            }
+            const auto byZ = [](const RenderCommand* a, const RenderCommand* b) {
+                return a->getGlobalOrder() < b->getGlobalOrder();
+            };
+            std::stable_sort(expectedPos.begin(), expectedPos.end(), byZ);
+            std::stable_sort(expectedNeg.begin(), expectedNeg.end(), byZ);
+            queue.sortLists();
+            EXPECT_EQ(queue.getSubQueue(RenderCommandQueue::GLOBALZ_POS), expectedPos);
+            EXPECT_EQ(queue.getSubQueue(RenderCommandQueue::GLOBALZ_NEG), expectedNeg);
+            queue.sortLists();  // already in order: unchanged
+            EXPECT_EQ(queue.getSubQueue(RenderCommandQueue::GLOBALZ_POS), expectedPos);
+            queue.clear();
+        }
+    }
 }
 
 // ---- group ids ----

@@ -282,6 +282,67 @@ TEST_F(TextureAtlasTest, QuadsAddedAfterGrowingAreDrawn) {
     atlas->release();
 }
 
+// Edits after a clean draw reach the GL buffer in place: each slot, drawn on its own, shows the quad
+// the atlas holds there. The quad of marker m is a white square at x = 10 m.
+TEST_F(TextureAtlasTest, EveryEditedSlotIsSentBeforeTheNextDraw) {
+    const auto square = [](int marker) { return makeQuad(10.0f * marker, 0, 8, 8, kWhite); };
+    const auto markerAt = [](const ColorTexQuad& quad) { return int(quad.bl.vertices.x) / 10; };
+    // Which marker's square a draw of slot `slot` alone lights (0 for none, -1 for several).
+    const auto drawnMarker = [&](TextureAtlas* atlas, int64_t slot) {
+        clear();
+        atlas->drawQuadRange(1, slot);
+        const std::vector<uint8_t> rgba = bolt::renderer_test::surface()->readPixels();
+        int found = 0;
+        for (int m = 1; m <= 9; ++m) {
+            const sim::RGBA p = sim::pixelAt(rgba, bolt::renderer_test::kWidth, 10 * m + 4,
+                                             bolt::renderer_test::kHeight - 1 - 4);
+            if (p.r > 128) found = found ? -1 : m;
+        }
+        return found;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(TextureAtlas*)> edit;
+    };
+    const Case cases[] = {
+        {"set one", [&](TextureAtlas* a) { a->setQuadAt(square(9), 2); }},
+        {"set both ends",
+         [&](TextureAtlas* a) {
+             a->setQuadAt(square(8), 4);
+             a->setQuadAt(square(9), 0);
+         }},
+        {"set past the count", [&](TextureAtlas* a) { a->setQuadAt(square(9), 5); }},
+        {"insert at front", [&](TextureAtlas* a) { a->insertQuadAt(square(9), 0); }},
+        {"remove one", [](TextureAtlas* a) { a->removeQuadAt(1); }},
+        {"remove a range", [](TextureAtlas* a) { a->removeQuadRange(1, 2); }},
+        {"move back", [](TextureAtlas* a) { a->moveQuadRange(3, 2, 0); }},
+        {"move forward", [](TextureAtlas* a) { a->moveQuadRange(0, 2, 3); }},
+        {"write through editQuads", [&](TextureAtlas* a) { a->editQuads()[3] = square(9); }},
+        {"grow, then set",
+         [&](TextureAtlas* a) {
+             ASSERT_TRUE(a->setCapacity(9));
+             a->setQuadAt(square(9), 6);
+             a->setQuadAt(square(8), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* atlas = new TextureAtlas();
+        ASSERT_TRUE(atlas->prepareForTexture(white, 7));
+        for (int m = 1; m <= 5; ++m) atlas->setQuadAt(square(m), m - 1);
+        useQuadProgram();
+        atlas->drawAllQuads();  // clean
+        c.edit(atlas);
+        atlas->drawAllQuads();
+        EXPECT_FALSE(atlas->isDirty());
+        const ColorTexQuad* quads = atlas->getQuads();
+        for (int64_t slot = 0; slot < atlas->getQuadCount(); ++slot) {
+            EXPECT_EQ(drawnMarker(atlas, slot), markerAt(quads[slot])) << "slot " << slot;
+        }
+        atlas->release();
+    }
+}
+
 TEST_F(TextureAtlasTest, RangesPastTheCapacityAreNotDrawn) {
     bolt::LogCapture log;
     auto* atlas = new TextureAtlas();

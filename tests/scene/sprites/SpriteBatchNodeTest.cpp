@@ -259,6 +259,47 @@ TEST_F(SpriteBatchNodeTest, HidingABatchedSpriteCollapsesItsTreeOnTheNextDraw) {
     EXPECT_TRUE(renderer_test::colorNear(at(100, 100), sprite_test::cellColor(0, 0)));
 }
 
+// Each batched quad sits where the chain of node-to-parent matrices up to the batch puts it, also
+// when only a descendant moved and its parents kept the matrices of an earlier draw.
+TEST_F(SpriteBatchNodeTest, NestedQuadsFollowEveryLevelThatMoved) {
+    Texture2D* sheet = makeSheet();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sheet);
+    Sprite* parent = cellSprite(sheet, 0, 0);
+    Sprite* child = cellSprite(sheet, 1, 0);
+    Sprite* grandchild = cellSprite(sheet, 0, 1);
+    batch->addChild(parent);
+    parent->addChild(child);
+    child->addChild(grandchild);
+    parent->setPosition(300, 200);
+    parent->setRotation(30);
+    child->setPosition(40, 10);
+    child->setScale(1.5f);
+    grandchild->setPosition(-8, 20);
+
+    const auto expectQuadsInBatchSpace = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        render(batch);
+        Mat4 toBatch;
+        for (Sprite* sprite : {parent, child, grandchild}) {
+            toBatch = toBatch * sprite->getNodeToParentTransform();
+            const Vec2 offset = sprite->getOffsetPosition();
+            const Vec2 corner = applyTransformToPoint(offset, toBatch);
+            const Vec3& bl = sprite->getQuad().bl.vertices;
+            EXPECT_NEAR(bl.x, corner.x, 1e-3f);
+            EXPECT_NEAR(bl.y, corner.y, 1e-3f);
+        }
+        expectAtlasMatchesDescendants(batch);
+    };
+
+    expectQuadsInBatchSpace("as built");
+    grandchild->setPosition(12, -6);
+    expectQuadsInBatchSpace("only the grandchild moved");
+    child->setRotation(-45);
+    expectQuadsInBatchSpace("the middle sprite turned");
+    parent->setPosition(500, 300);
+    expectQuadsInBatchSpace("the top sprite moved");
+}
+
 TEST_F(SpriteBatchNodeTest, ABatchedSpriteDrawsWithTheAtlasTexture) {
     Texture2D* sheet = makeSheet();
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sheet);
