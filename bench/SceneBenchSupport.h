@@ -86,11 +86,12 @@ inline Scene* runEmptyScene(Director* director) {
     return scene;
 }
 
-// The sprite benchmarks' sheet: 16 soft-edged discs of 32x32 in different colours on a 128x128
-// texture (straight alpha), cached under kSpriteSheetKey, its frames registered in the sprite-frame
-// cache as "bench_00.png" to "bench_15.png". The same pixels as bench/sprites.cpp's sheet.
+// The sprite benchmarks' sheet: a 64x64 texture of 2x2 cells, four soft-edged 32x32 discs in
+// different colours (straight alpha, so the sprites draw blended), cached under kSpriteSheetKey,
+// its frames registered in the sprite-frame cache as "bench_00.png" to "bench_03.png".
 constexpr int kSheetFrameSize = 32;
-constexpr int kSheetFrames = 4;  // per side
+constexpr int kSheetFrames = 2;  // per side
+constexpr int kSheetFrameCount = kSheetFrames * kSheetFrames;
 constexpr const char* kSpriteSheetKey = "/bench_sprite_sheet";
 
 inline Texture2D* makeSpriteSheet() {
@@ -105,9 +106,9 @@ inline Texture2D* makeSpriteSheet() {
             const float distance = std::sqrt(dx * dx + dy * dy);
             const float alpha = std::clamp(edge - distance, 0.0f, 1.0f);
             unsigned char* p = &pixels[(static_cast<std::size_t>(y) * side + x) * 4];
-            p[0] = static_cast<unsigned char>(80 + frame * 10);
-            p[1] = static_cast<unsigned char>(255 - frame * 12);
-            p[2] = static_cast<unsigned char>((frame * 53) % 256);
+            p[0] = static_cast<unsigned char>(80 + frame * 40);
+            p[1] = static_cast<unsigned char>(255 - frame * 48);
+            p[2] = static_cast<unsigned char>((frame * 97) % 256);
             p[3] = static_cast<unsigned char>(alpha * 255.0f);
         }
     }
@@ -120,7 +121,7 @@ inline Texture2D* makeSpriteSheet() {
     if (!texture) return nullptr;
 
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    for (int i = 0; i < kSheetFrames * kSheetFrames; ++i) {
+    for (int i = 0; i < kSheetFrameCount; ++i) {
         const Rect rect((i % kSheetFrames) * kSheetFrameSize, (i / kSheetFrames) * kSheetFrameSize,
                         kSheetFrameSize, kSheetFrameSize);
         char name[32];
@@ -130,25 +131,54 @@ inline Texture2D* makeSpriteSheet() {
     return texture;
 }
 
-// The sprite benchmarks' starting state: position, velocity and spin of each sprite, drawn from
-// one seeded generator in the order bench/sprites.cpp draws them, so every variant moves the same
-// sprites along the same paths.
+// The sprite benchmarks' motion: each frame moves by kSpriteStep seconds, a sprite bounces off the
+// edges of the 960x640 screen (its position reflected back inside, its velocity turned), turns by
+// its spin, and gets a colour of its own that follows its position.
+constexpr float kSpriteStep = 1.0f / 60.0f;
+constexpr float kSpriteSpeed = 200.0f;  // px/s, each axis uniform in +-kSpriteSpeed
+constexpr float kSpriteSpin = 3.0f;     // rad/s, uniform in +-kSpriteSpin
+
+// The starting state of each sprite: position, velocity (px/s) and spin in degrees per second (the
+// unit of Node::setRotation), drawn from one seeded generator in this order, so every variant
+// moves the same sprites along the same paths.
 struct SpriteMotion {
     float x, y, vx, vy, spin;
 };
 
 inline std::vector<SpriteMotion> spriteMotions(int count) {
+    constexpr float kDegreesPerRadian = 57.29577951308232f;
     std::mt19937 random(12345);
     std::uniform_real_distribution<float> across(0.0f, kWidth), up(0.0f, kHeight);
-    std::uniform_real_distribution<float> speed(-120.0f, 120.0f), spin(-180.0f, 180.0f);
+    std::uniform_real_distribution<float> speed(-kSpriteSpeed, kSpriteSpeed);
+    std::uniform_real_distribution<float> spin(-kSpriteSpin, kSpriteSpin);
     std::vector<SpriteMotion> motions;
     motions.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         // Braced initialisers evaluate left to right: x, y, vx, vy, spin.
-        motions.push_back(
-            SpriteMotion{across(random), up(random), speed(random), speed(random), spin(random)});
+        motions.push_back(SpriteMotion{across(random), up(random), speed(random), speed(random),
+                                       spin(random) * kDegreesPerRadian});
     }
     return motions;
+}
+
+// One step of a sprite's motion along one axis: past an edge the position is reflected back inside
+// and the velocity turns.
+inline void bounceStep(float* position, float* velocity, float limit) {
+    *position += *velocity * kSpriteStep;
+    if (*position < 0.0f) {
+        *position = -*position;
+        *velocity = -*velocity;
+    } else if (*position > limit) {
+        *position = 2.0f * limit - *position;
+        *velocity = -*velocity;
+    }
+}
+
+// The colour a sprite is given each frame: red follows x, green follows y, blue is the sprite's own.
+inline Color3B spriteColor(float x, float y, int index) {
+    return Color3B(static_cast<uint8_t>(128.0f + x * (127.0f / kWidth)),
+                   static_cast<uint8_t>(128.0f + y * (127.0f / kHeight)),
+                   static_cast<uint8_t>(128 + (index * 37) % 128));
 }
 
 }  // namespace bench_support

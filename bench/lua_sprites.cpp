@@ -1,6 +1,6 @@
 // The sprite benchmark with its per-frame logic in a game script: the scene of bench/sprites (N
-// sprites from one generated sheet, moving and rotating every frame, headless 960x640), built and
-// moved by bench/lua/sprites_bench.lua through the script host and the generated bindings. The
+// sprites from one generated sheet, moving, rotating and coloured every frame, headless 960x640),
+// built and moved by bench/lua/sprites_bench.lua through the script host and the generated bindings. The
 // program makes the sheet and the sprites' starting motions, loads the script, lets it build and
 // run the scene, then draws frames as bench/sprites does. Prints one line of figures:
 //
@@ -140,6 +140,8 @@ void pushConfig(lua_State* L, const Options& options) {
     lua_setfield(L, -2, "perBatch");
     lua_pushstring(L, bench_support::kSpriteSheetKey);
     lua_setfield(L, -2, "sheetKey");
+    lua_pushinteger(L, bench_support::kSheetFrameCount);
+    lua_setfield(L, -2, "frames");
     lua_pushstring(L, options.update.c_str());
     lua_setfield(L, -2, "update");
     const std::vector<bench_support::SpriteMotion> motions = bench_support::spriteMotions(options.count);
@@ -158,7 +160,7 @@ void pushConfig(lua_State* L, const Options& options) {
 // nodes' children in turn, or the scene's own children), with the same starting motions.
 struct Mover {
     Node* sprite;
-    float x, y, vx, vy, spin;
+    float x, y, vx, vy, spin, angle;
 };
 
 bool collectMovers(Scene* scene, const Options& options, std::vector<Mover>* movers) {
@@ -175,21 +177,21 @@ bool collectMovers(Scene* scene, const Options& options, std::vector<Mover>* mov
     const std::vector<bench_support::SpriteMotion> motions = bench_support::spriteMotions(options.count);
     for (std::size_t i = 0; i < sprites.size(); ++i) {
         const bench_support::SpriteMotion& m = motions[i];
-        movers->push_back(Mover{sprites[i], m.x, m.y, m.vx, m.vy, m.spin});
+        movers->push_back(Mover{sprites[i], m.x, m.y, m.vx, m.vy, m.spin, 0.0f});
     }
     return true;
 }
 
 // bench/sprites's per-frame loop.
 void moveNatively(std::vector<Mover>* movers) {
-    constexpr float kStep = 1.0f / 60.0f;
+    int index = 0;
     for (Mover& m : *movers) {
-        m.x += m.vx * kStep;
-        m.y += m.vy * kStep;
-        if (m.x < 0 || m.x > bench_support::kWidth) m.vx = -m.vx;
-        if (m.y < 0 || m.y > bench_support::kHeight) m.vy = -m.vy;
+        bench_support::bounceStep(&m.x, &m.vx, bench_support::kWidth);
+        bench_support::bounceStep(&m.y, &m.vy, bench_support::kHeight);
+        m.angle += m.spin * bench_support::kSpriteStep;
         m.sprite->setPosition(m.x, m.y);
-        m.sprite->setRotation(m.sprite->getRotation() + m.spin * kStep);
+        m.sprite->setRotation(m.angle);
+        m.sprite->setColor(bench_support::spriteColor(m.x, m.y, index++));
     }
 }
 

@@ -1,50 +1,170 @@
-// The sprite benchmark: N sprites cut from one generated sprite sheet, each moving and rotating
-// every frame, drawn by the director's frame loop on a headless 960x640 surface. With --batch on
-// the sprites are children of sprite batch nodes (one atlas draw each); with --batch off they are
-// plain children of the scene and the renderer merges their quads. Prints one line of figures:
+// The sprite benchmark: N blended 32x32 sprites cut from one 64x64 sheet of 2x2 cells, each moving
+// at up to 200 px/s on each axis, turning at up to 3 rad/s, bouncing inside the 960x640 screen and
+// given a colour every frame, drawn by the director's frame loop on a headless surface. With
+// --batch on the sprites are children of sprite batch nodes (one atlas draw each); with --batch off
+// they are plain children of the scene and the renderer merges their quads. --count 0 draws the
+// empty scene. Prints one line:
 //
-//   sprites count=N frames=M batch=on|off frame_ms=<mean> draw_calls=<per frame> peak_kb=<VmHWM>
+//   sprites count=N frames=M batch=on|off frame_ms=<mean> median_ms=<median> update_ms=<mean>
+//       submit_ms=<mean> gl_wait_ms=<mean> draw_calls=<per frame> new_per_frame=<n>
+//       engine_malloc_per_frame=<n> malloc_per_frame=<n> minflt_per_frame=<n> main_minflt_per_frame=<n>
+//       peak_kb=<VmHWM> heap_kb=<n> main_cpu_ms=<mean> sizeof_sprite=<n> sizeof_node=<n>
 //
-// Frame time covers the sprites' update, the director's frame and the GPU's work (glFinish).
+// A frame is split at the director's "after update" event and at glFinish:
+// - update: the sprites' own update (position, rotation, colour) and the director's scheduler;
+// - submit: the director's visit of the scene and the renderer's command processing until its GL
+//   calls return (and the frame's autorelease pool);
+// - gl_wait: glFinish, the software rasteriser finishing the frame's drawing.
+// new_per_frame counts calls of the global operator new, malloc_per_frame calls of
+// malloc/calloc/realloc from any thread (operator new's included; the GL driver allocates with
+// malloc), engine_malloc_per_frame the malloc family called straight from the program's own code
+// (the engine's, besides operator new), all over the measured frames, after the warm-up. minflt_per_frame is
+// the process's minor page faults (getrusage), main_minflt_per_frame the main thread's. heap_kb is the C
+// heap's bytes in use at the end of the warm-up. Memory per sprite is measured between two runs, at N and at
+// 1 sprite (the first sprite drawn brings the driver's fixed costs, such as compiled shaders): (peak_kb(N) -
+// peak_kb(1)) / (N - 1); bench/run-sprite-table.sh does that. main_cpu_ms is the main thread's CPU time per
+// frame (update and submission, page faults included; the wait in glFinish sleeps), which the machine's load
+// disturbs less than the frame's wall time.
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <random>
+#include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
-#include "bolt/director/Director.h"
-#include "bolt/director/DirectorHooks.h"
-#include "bolt/foundation/AutoreleasePool.h"
-#include "bolt/foundation/image/Image.h"
-#include "bolt/renderer/GL.h"
-#include "bolt/renderer/Renderer.h"
-#include "bolt/renderer/textures/Texture2D.h"
+#include "bench/SceneBenchSupport.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
-#include "bolt/renderer/textures/TextureCache.h"
-#include "bolt/scene/actions/ActionManager.h"
-#include "bolt/scene/nodes/Scene.h"
-#include "bolt/scene/nodes/SceneHooksInstall.h"
+#include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
-#include "bolt/scene/sprites/SpriteFrame.h"
-#include "bolt/scene/sprites/SpriteFrameCache.h"
-#include "sim/GLSurface.h"
+
+// Allocation counting: the program's own malloc family forwards to glibc's and counts, and its own
+// global operator new counts and allocates through that malloc. Left out under the sanitizers,
+// which own the allocator.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BOLT_SPRITES_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define BOLT_SPRITES_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef BOLT_SPRITES_COUNT_ALLOCATIONS
+#define BOLT_SPRITES_COUNT_ALLOCATIONS 1
+#endif
+
+namespace {
+std::atomic<std::uint64_t> g_mallocCalls{0};
+std::atomic<std::uint64_t> g_programMallocCalls{0};
+std::atomic<std::uint64_t> g_newCalls{0};
+}  // namespace
+
+#if BOLT_SPRITES_COUNT_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void __libc_free(void* pointer);
+// The program's code, the engine's included (it is linked in statically), set by the linker.
+extern const char __executable_start;
+extern const char etext;
+}
+
+namespace {
+// Counts one call of the malloc family, and one of the program's own when its caller's code is
+// in the program rather than in a shared library (the GL driver, the C library).
+inline void countMalloc(const void* caller) {
+    g_mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    const char* code = static_cast<const char*>(caller);
+    if (code >= &__executable_start && code < &etext)
+        g_programMallocCalls.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+extern "C" {
+__attribute__((noinline)) void* malloc(std::size_t size) {
+    countMalloc(__builtin_return_address(0));
+    return __libc_malloc(size);
+}
+
+__attribute__((noinline)) void* calloc(std::size_t count, std::size_t size) {
+    countMalloc(__builtin_return_address(0));
+    return __libc_calloc(count, size);
+}
+
+__attribute__((noinline)) void* realloc(void* pointer, std::size_t size) {
+    countMalloc(__builtin_return_address(0));
+    return __libc_realloc(pointer, size);
+}
+
+void free(void* pointer) {
+    __libc_free(pointer);
+}
+}  // extern "C"
+
+namespace {
+// Counted as a new and as a malloc, not as one of the program's own mallocs.
+void* countedNew(std::size_t size) {
+    g_newCalls.fetch_add(1, std::memory_order_relaxed);
+    g_mallocCalls.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size ? size : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (void* p = countedNew(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = countedNew(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return countedNew(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return countedNew(size);
+}
+void operator delete(void* pointer) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+    std::free(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    std::free(pointer);
+}
+void operator delete(void* pointer, const std::nothrow_t&) noexcept {
+    std::free(pointer);
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
+    std::free(pointer);
+}
+#endif  // BOLT_SPRITES_COUNT_ALLOCATIONS
 
 namespace bolt {
 namespace sprites_bench {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 640;
-constexpr int kFrameSize = 32;   // pixels of one sheet frame
-constexpr int kSheetFrames = 4;  // per side: 16 frames in a 128x128 sheet
+using bench_support::kHeight;
+using bench_support::kWidth;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kWarmUpFrames = 10;
-constexpr float kStep = 1.0f / 60.0f;
 
 struct Options {
     int count = 1000;
@@ -56,10 +176,11 @@ void usage() {
     std::fprintf(stderr, "usage: sprites [--count N] [--frames M] [--batch on|off]\n");
 }
 
-bool parsePositive(const char* text, int limit, int* out) {
+bool parseNumber(const char* text, long low, long high, int* out) {
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (!text[0] || *end || value < 1 || value > limit) return false;
+    if (!text[0] || *end || errno || value < low || value > high) return false;
     *out = static_cast<int>(value);
     return true;
 }
@@ -79,9 +200,9 @@ bool parseOptions(int argc, char** argv, Options* options) {
             return false;
         }
         if (flag == "--count") {
-            if (!parsePositive(value.c_str(), 1000000, &options->count)) return false;
+            if (!parseNumber(value.c_str(), 0, 1000000, &options->count)) return false;
         } else if (flag == "--frames") {
-            if (!parsePositive(value.c_str(), 1000000, &options->frames)) return false;
+            if (!parseNumber(value.c_str(), 1, 1000000, &options->frames)) return false;
         } else if (flag == "--batch") {
             if (value != "on" && value != "off") return false;
             options->batch = value == "on";
@@ -107,89 +228,48 @@ long peakResidentKilobytes() {
     return kilobytes;
 }
 
-void installViewHooks() {
-    GLViewHooks views;
-    views.getDesignResolutionSize = [](const GLView*) { return Size(kWidth, kHeight); };
-    views.getVisibleSize = [](const GLView*) { return Size(kWidth, kHeight); };
-    views.setViewPortInPoints = [](GLView*, float x, float y, float w, float h) {
-        glViewport(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
-    };
-    installGLViewHooks(views);
+// Bytes of the C heap in use, every arena and the large blocks mapped on their own.
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
 }
 
-// A 128x128 sheet of 16 soft-edged discs in different colours, straight alpha, with its frames
-// registered in the sprite-frame cache as "bench_00.png" to "bench_15.png".
-Texture2D* makeSheet() {
-    const int side = kFrameSize * kSheetFrames;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(side) * side * 4);
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const int frame = (y / kFrameSize) * kSheetFrames + x / kFrameSize;
-            const float dx = (x % kFrameSize) - kFrameSize / 2.0f + 0.5f;
-            const float dy = (y % kFrameSize) - kFrameSize / 2.0f + 0.5f;
-            const float edge = kFrameSize / 2.0f - std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy) * 0.3f;
-            const float distance = std::sqrt(dx * dx + dy * dy);
-            const float alpha = std::clamp(edge - distance, 0.0f, 1.0f);
-            unsigned char* p = &pixels[(static_cast<std::size_t>(y) * side + x) * 4];
-            p[0] = static_cast<unsigned char>(80 + frame * 10);
-            p[1] = static_cast<unsigned char>(255 - frame * 12);
-            p[2] = static_cast<unsigned char>((frame * 53) % 256);
-            p[3] = static_cast<unsigned char>(alpha * 255.0f);
-        }
-    }
-    auto* image = new Image();
-    Texture2D* texture = nullptr;
-    if (image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), side, side, 8, false)) {
-        texture = Director::getInstance()->getTextureCache()->addImage(image, "/bench_sprite_sheet");
-    }
-    image->release();
-    if (!texture) return nullptr;
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
-    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    for (int i = 0; i < kSheetFrames * kSheetFrames; ++i) {
-        const Rect rect((i % kSheetFrames) * kFrameSize, (i / kSheetFrames) * kFrameSize, kFrameSize,
-                        kFrameSize);
-        char name[32];
-        std::snprintf(name, sizeof(name), "bench_%02d.png", i);
-        frames->addSpriteFrame(SpriteFrame::createWithTexture(texture, rect), name);
-    }
-    return texture;
+long minorFaults(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_minflt;
 }
 
 struct Mover {
     Sprite* sprite;
-    float x, y, vx, vy, spin;
+    float x, y, vx, vy, spin, angle;
 };
 
+// The frame's split point: when the director's update (scheduler and actions) is done.
+Clock::time_point g_afterUpdate;
+
 int run(const Options& options) {
-    sim::GLSurfaceConfig config;
-    config.width = kWidth;
-    config.height = kHeight;
-    std::string error;
-    // Kept to the end of the process: the director and its textures outlive this function.
-    static std::unique_ptr<sim::GLSurface> surface;
-    surface = sim::GLSurface::create(config, &error);
-    if (!surface || !surface->makeCurrent()) {
-        std::fprintf(stderr, "sprites: no GL surface: %s\n", error.c_str());
+    bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
+    if (!context.director) {
+        std::fprintf(stderr, "sprites: no GL surface\n");
         return 1;
     }
-
-    // The director takes its renderer, texture cache and action manager from these tables.
-    Renderer::installDirectorHooks();
-    TextureCache::installDirectorHooks();
-    ActionManager::installDirectorHooks();
-    installViewHooks();
-    Director* director = Director::getInstance();
-    static int view;
-    director->setOpenGLView(reinterpret_cast<GLView*>(&view));
-    director->setProjection(Director::Projection::_2D);
-    installSceneGraphHooks();
-
-    Texture2D* sheet = makeSheet();
+    Director* director = context.director;
+    Renderer* renderer = context.renderer;
+    Texture2D* sheet = bench_support::makeSpriteSheet();
     if (!sheet) {
         std::fprintf(stderr, "sprites: no sprite sheet\n");
         return 1;
     }
+    director->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_UPDATE, [](EventCustom*) { g_afterUpdate = Clock::now(); });
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 
     Scene* scene = Scene::create();
     // An atlas holds at most MAX_QUADS quads, so large counts take several batch nodes.
@@ -208,58 +288,107 @@ int run(const Options& options) {
         }
     }
 
-    std::mt19937 random(12345);
-    std::uniform_real_distribution<float> across(0.0f, kWidth), up(0.0f, kHeight);
-    std::uniform_real_distribution<float> speed(-120.0f, 120.0f), spin(-180.0f, 180.0f);
+    const std::vector<bench_support::SpriteMotion> motions = bench_support::spriteMotions(options.count);
     std::vector<Mover> movers;
-    movers.reserve(static_cast<std::size_t>(options.count));
+    movers.reserve(motions.size());
     for (int i = 0; i < options.count; ++i) {
         char name[32];
-        std::snprintf(name, sizeof(name), "bench_%02d.png", i % (kSheetFrames * kSheetFrames));
+        std::snprintf(name, sizeof(name), "bench_%02d.png", i % bench_support::kSheetFrameCount);
         Sprite* sprite = Sprite::createWithSpriteFrameName(name);
         if (!sprite) {
             std::fprintf(stderr, "sprites: no sprite\n");
             return 1;
         }
-        Mover m{sprite, across(random), up(random), speed(random), speed(random), spin(random)};
+        const bench_support::SpriteMotion& m = motions[static_cast<std::size_t>(i)];
         sprite->setPosition(m.x, m.y);
         if (options.batch) {
             batches[static_cast<std::size_t>(i / perBatch)]->addChild(sprite);
         } else {
             scene->addChild(sprite);
         }
-        movers.push_back(m);
+        movers.push_back(Mover{sprite, m.x, m.y, m.vx, m.vy, m.spin, 0.0f});
     }
     director->runWithScene(scene);
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 
-    Renderer* renderer = director->getRenderer();
-    double measuredSeconds = 0.0;
+    const int frames = options.frames;
+    std::vector<double> frameMs(static_cast<std::size_t>(frames));
+    double updateSeconds = 0.0, submitSeconds = 0.0, waitSeconds = 0.0, cpuSeconds = 0.0;
     int64_t drawCalls = 0;
-    for (int frame = 0; frame < kWarmUpFrames + options.frames; ++frame) {
-        const auto start = std::chrono::steady_clock::now();
+    std::uint64_t newCalls = 0, mallocCalls = 0, programMallocCalls = 0;
+    long faults = 0, mainFaults = 0;
+    double heapAfterWarmUp = 0.0;
+    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
+        if (frame == kWarmUpFrames) {
+            heapAfterWarmUp = heapBytesInUse();
+            newCalls = g_newCalls.load();
+            mallocCalls = g_mallocCalls.load();
+            programMallocCalls = g_programMallocCalls.load();
+            faults = minorFaults(RUSAGE_SELF);
+            mainFaults = minorFaults(RUSAGE_THREAD);
+        }
+        const double cpuStart = threadCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        g_afterUpdate = start;
+        int index = 0;
         for (Mover& m : movers) {
-            m.x += m.vx * kStep;
-            m.y += m.vy * kStep;
-            if (m.x < 0 || m.x > kWidth) m.vx = -m.vx;
-            if (m.y < 0 || m.y > kHeight) m.vy = -m.vy;
+            bench_support::bounceStep(&m.x, &m.vx, kWidth);
+            bench_support::bounceStep(&m.y, &m.vy, kHeight);
+            m.angle += m.spin * bench_support::kSpriteStep;
             m.sprite->setPosition(m.x, m.y);
-            m.sprite->setRotation(m.sprite->getRotation() + m.spin * kStep);
+            m.sprite->setRotation(m.angle);
+            m.sprite->setColor(bench_support::spriteColor(m.x, m.y, index++));
         }
         director->drawScene();
-        glFinish();
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        const auto end = std::chrono::steady_clock::now();
+        const Clock::time_point submitted = Clock::now();
+        glFinish();
+        const Clock::time_point end = Clock::now();
+        const double cpuEnd = threadCpuSeconds();
         if (frame >= kWarmUpFrames) {
-            measuredSeconds += std::chrono::duration<double>(end - start).count();
+            cpuSeconds += cpuEnd - cpuStart;
+            frameMs[static_cast<std::size_t>(frame - kWarmUpFrames)] =
+                std::chrono::duration<double, std::milli>(end - start).count();
+            updateSeconds += std::chrono::duration<double>(g_afterUpdate - start).count();
+            submitSeconds += std::chrono::duration<double>(submitted - g_afterUpdate).count();
+            waitSeconds += std::chrono::duration<double>(end - submitted).count();
             drawCalls += renderer->getDrawCallCount();
         }
     }
+    newCalls = g_newCalls.load() - newCalls;
+    mallocCalls = g_mallocCalls.load() - mallocCalls;
+    programMallocCalls = g_programMallocCalls.load() - programMallocCalls;
+    faults = minorFaults(RUSAGE_SELF) - faults;
+    mainFaults = minorFaults(RUSAGE_THREAD) - mainFaults;
 
-    std::printf("sprites count=%d frames=%d batch=%s frame_ms=%.3f draw_calls=%.1f peak_kb=%ld\n",
-                options.count, options.frames, options.batch ? "on" : "off",
-                measuredSeconds * 1000.0 / options.frames, static_cast<double>(drawCalls) / options.frames,
-                peakResidentKilobytes());
+    double totalMs = 0.0;
+    for (double ms : frameMs) totalMs += ms;
+    std::vector<double> sorted = frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t middle = sorted.size() / 2;
+    const double medianMs = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    const double perFrame = 1.0 / frames;
+    char newPerFrame[32] = "n/a", programMallocPerFrame[32] = "n/a", mallocPerFrame[32] = "n/a";
+    if (BOLT_SPRITES_COUNT_ALLOCATIONS) {
+        std::snprintf(newPerFrame, sizeof(newPerFrame), "%.2f", static_cast<double>(newCalls) * perFrame);
+        std::snprintf(programMallocPerFrame, sizeof(programMallocPerFrame), "%.2f",
+                      static_cast<double>(programMallocCalls) * perFrame);
+        std::snprintf(mallocPerFrame, sizeof(mallocPerFrame), "%.2f",
+                      static_cast<double>(mallocCalls) * perFrame);
+    }
+
+    std::printf(
+        "sprites count=%d frames=%d batch=%s frame_ms=%.3f median_ms=%.3f update_ms=%.3f submit_ms=%.3f "
+        "gl_wait_ms=%.3f draw_calls=%.1f new_per_frame=%s engine_malloc_per_frame=%s malloc_per_frame=%s "
+        "minflt_per_frame=%.1f "
+        "main_minflt_per_frame=%.1f peak_kb=%ld heap_kb=%.0f main_cpu_ms=%.3f sizeof_sprite=%zu "
+        "sizeof_node=%zu\n",
+        options.count, frames, options.batch ? "on" : "off", totalMs * perFrame, medianMs,
+        updateSeconds * 1000.0 * perFrame, submitSeconds * 1000.0 * perFrame, waitSeconds * 1000.0 * perFrame,
+        static_cast<double>(drawCalls) * perFrame, newPerFrame, programMallocPerFrame, mallocPerFrame,
+        static_cast<double>(faults) * perFrame, static_cast<double>(mainFaults) * perFrame,
+        peakResidentKilobytes(), heapAfterWarmUp / 1024.0, cpuSeconds * 1000.0 * perFrame, sizeof(Sprite),
+        sizeof(Node));
     std::fflush(stdout);
     return 0;
 }
