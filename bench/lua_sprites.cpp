@@ -28,6 +28,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "bench/BenchCommandLine.h"
 #include "bench/SceneBenchSupport.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
@@ -41,6 +42,10 @@ extern "C" {
 
 namespace bolt {
 namespace lua_sprites_bench {
+
+using bench::parseNumber;
+using bench::peakResidentKilobytes;
+using bench::readFlags;
 
 constexpr int kWarmUpFrames = 10;
 
@@ -59,32 +64,13 @@ void usage() {
         " [--script FILE]\n");
 }
 
-bool parsePositive(const char* text, int limit, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!text[0] || *end || value < 1 || value > limit) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
 // Accepts "--flag value" and "--flag=value".
 bool parseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        std::string value;
-        const std::size_t equals = flag.find('=');
-        if (equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return false;
-        }
+    return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
         if (flag == "--count") {
-            if (!parsePositive(value.c_str(), 1000000, &options->count)) return false;
+            if (!parseNumber(value, 1, 1000000, &options->count)) return false;
         } else if (flag == "--frames") {
-            if (!parsePositive(value.c_str(), 1000000, &options->frames)) return false;
+            if (!parseNumber(value, 1, 1000000, &options->frames)) return false;
         } else if (flag == "--batch") {
             if (value != "on" && value != "off") return false;
             options->batch = value == "on";
@@ -97,29 +83,14 @@ bool parseOptions(int argc, char** argv, Options* options) {
         } else {
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 double threadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-long peakResidentKilobytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (std::fgets(line, sizeof(line), status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            kilobytes = std::strtol(line + 6, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kilobytes;
 }
 
 double globalNumber(lua_State* L, const char* name) {

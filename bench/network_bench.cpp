@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchCommandLine.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/network/download/Downloader.h"
@@ -32,6 +33,10 @@
 
 namespace bolt {
 namespace network_bench {
+
+using bench::parseNumber;
+using bench::peakResidentKilobytes;
+using bench::readFlags;
 
 using extension::Downloader;
 using testnet::LoopbackHttpServer;
@@ -47,34 +52,14 @@ void usage() {
     std::fprintf(stderr, "usage: network_bench [--files N] [--big-mb M] [--timeout S]\n");
 }
 
-bool parsePositive(const char* text, int limit, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!text[0] || *end || value < 1 || value > limit) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
 bool parseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        std::string value;
-        const std::size_t equals = flag.find('=');
-        if (equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return false;
-        }
+    return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
         int* target = flag == "--files"     ? &options->files
                       : flag == "--big-mb"  ? &options->bigMegabytes
                       : flag == "--timeout" ? &options->timeoutSeconds
                                             : nullptr;
-        if (!target || !parsePositive(value.c_str(), 100000, target)) return false;
-    }
-    return true;
+        return target && parseNumber(value, 1, 100000, target);
+    });
 }
 
 // FNV-1a, 64 bits: enough to tell a wrong byte, cheap enough for 100 MB.
@@ -130,14 +115,6 @@ bool resetPeakMemory() {
     clear << "5";
     clear.flush();
     return static_cast<bool>(clear);
-}
-
-long peakMemoryKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 6, "VmHWM:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
 }
 
 struct BatchResult {
@@ -206,7 +183,7 @@ bool smallFiles(LoopbackHttpServer& server, const std::string& storage, const Op
 
     const bool resetWorked = resetPeakMemory();
     BatchResult result = runBatch(units, "small-batch", options.timeoutSeconds);
-    const long peakKb = peakMemoryKb();
+    const long peakKb = peakResidentKilobytes();
     if (!result.finished || result.failed || result.succeeded != options.files) {
         std::fprintf(stderr, "small files: finished=%d succeeded=%d failed=%d %s\n", result.finished,
                      result.succeeded, result.failed, result.firstError.c_str());
@@ -256,7 +233,7 @@ bool bigFile(LoopbackHttpServer& server, const std::string& source, const std::s
 
     resetPeakMemory();
     BatchResult result = runBatch(units, "big-batch", options.timeoutSeconds);
-    const long peakKb = peakMemoryKb();
+    const long peakKb = peakResidentKilobytes();
     if (!result.finished || result.failed || result.succeeded != 1) {
         std::fprintf(stderr, "big file: finished=%d succeeded=%d failed=%d %s\n", result.finished,
                      result.succeeded, result.failed, result.firstError.c_str());

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCommandLine.h"
 #include "bench/SceneBenchSupport.h"
 #include "bolt/director/events/EventCustom.h"
 #include "bolt/director/events/EventDispatcher.h"
@@ -160,6 +161,10 @@ void operator delete[](void* pointer, const std::nothrow_t&) noexcept {
 namespace bolt {
 namespace sprites_bench {
 
+using bench::parseNumber;
+using bench::peakResidentKilobytes;
+using bench::readFlags;
+
 using bench_support::kHeight;
 using bench_support::kWidth;
 using Clock = std::chrono::steady_clock;
@@ -176,56 +181,21 @@ void usage() {
     std::fprintf(stderr, "usage: sprites [--count N] [--frames M] [--batch on|off]\n");
 }
 
-bool parseNumber(const char* text, long low, long high, int* out) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (!text[0] || *end || errno || value < low || value > high) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
-
 // Accepts "--flag value" and "--flag=value".
 bool parseOptions(int argc, char** argv, Options* options) {
-    for (int i = 1; i < argc; ++i) {
-        std::string flag = argv[i];
-        std::string value;
-        const std::size_t equals = flag.find('=');
-        if (equals != std::string::npos) {
-            value = flag.substr(equals + 1);
-            flag = flag.substr(0, equals);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return false;
-        }
+    return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
         if (flag == "--count") {
-            if (!parseNumber(value.c_str(), 0, 1000000, &options->count)) return false;
+            if (!parseNumber(value, 0, 1000000, &options->count)) return false;
         } else if (flag == "--frames") {
-            if (!parseNumber(value.c_str(), 1, 1000000, &options->frames)) return false;
+            if (!parseNumber(value, 1, 1000000, &options->frames)) return false;
         } else if (flag == "--batch") {
             if (value != "on" && value != "off") return false;
             options->batch = value == "on";
         } else {
             return false;
         }
-    }
-    return true;
-}
-
-long peakResidentKilobytes() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long kilobytes = -1;
-    while (std::fgets(line, sizeof(line), status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            kilobytes = std::strtol(line + 6, nullptr, 10);
-            break;
-        }
-    }
-    std::fclose(status);
-    return kilobytes;
+        return true;
+    });
 }
 
 // Bytes of the C heap in use, every arena and the large blocks mapped on their own.
