@@ -1,6 +1,6 @@
 #!/bin/sh
-# The sprite benchmark's comparison table: runs builds of bench/sprites in turn (the first, the
-# second, ..., the first again) at each sprite count and batch mode, RUNS times each, and prints one
+# The sprite benchmark's comparison table: runs builds of bench/sprites in turn (each build with
+# the batch node, then each without, and again) at each sprite count, RUNS times each, and prints one
 # table row per build, count and mode with the median over the runs of each figure (for frame time:
 # the median of the runs' medians). Memory per sprite is measured against runs of the same build
 # and mode with 1 sprite (the first sprite drawn brings the driver's fixed costs, such as compiled
@@ -43,16 +43,18 @@ done
 log=${SPRITE_TABLE_LOG:-sprite-table.log}
 
 : >"$log"
-for batch in on off; do
-    for count in 1 $counts; do
-        run=1
-        while [ "$run" -le "$runs" ]; do
+# Both modes and every build take turns within each run, so a change in the machine's load over
+# the sitting falls on all of them alike.
+for count in 1 $counts; do
+    run=1
+    while [ "$run" -le "$runs" ]; do
+        for batch in on off; do
             for build in "$@"; do
                 line=$("${build#*=}" --count "$count" --frames "$frames" --batch "$batch")
                 echo "${build%%=*} $line" | tee -a "$log" >&2
             done
-            run=$((run + 1))
         done
+        run=$((run + 1))
     done
 done
 

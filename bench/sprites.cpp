@@ -258,7 +258,7 @@ int run(const Options& options) {
         }
     }
 
-    const std::vector<bench_support::SpriteMotion> motions = bench_support::spriteMotions(options.count);
+    std::vector<bench_support::SpriteMotion> motions = bench_support::spriteMotions(options.count);
     std::vector<Mover> movers;
     movers.reserve(motions.size());
     for (int i = 0; i < options.count; ++i) {
@@ -278,6 +278,8 @@ int run(const Options& options) {
         }
         movers.push_back(Mover{sprite, m.x, m.y, m.vx, m.vy, m.spin, 0.0f});
     }
+    // The starting values are set-up data, not the scene's: gone before memory is measured.
+    std::vector<bench_support::SpriteMotion>().swap(motions);
     director->runWithScene(scene);
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 

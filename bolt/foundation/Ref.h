@@ -29,7 +29,6 @@ public:
 
     unsigned int _ID;  // from a process-wide counter; the first object ever made has id 1
     int _luaID = 0;    // script handle; 0 while no script object is attached
-    void* _scriptObject = nullptr;
 
     // Installed by the script-engine registry; null when no engine is installed.
     static void setScriptObjectObserver(ScriptObjectObserver* observer);

@@ -61,8 +61,7 @@ void transformPositions(ColorTexVertex* vertices, std::size_t count, const Mat4&
 Renderer::Renderer()
     : _triVerts(new ColorTexVertex[VBO_SIZE]),
       _triIndices(new GLushort[INDEX_VBO_SIZE]),
-      _quadVerts(new ColorTexVertex[VBO_SIZE]),
-      _quadIndices(new GLushort[INDEX_VBO_SIZE]) {
+      _quadVerts(new ColorTexVertex[VBO_SIZE]) {
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
     _queueDrawing.push_back(false);
@@ -97,16 +96,6 @@ bool Renderer::useVertexArrayObjects() const {
 void Renderer::prepareBuffers() {
     // The GL objects are made once; a second call would leak them.
     if (_glViewAssigned) return;
-    for (int q = 0; q < MAX_QUADS; ++q) {
-        GLushort* index = &_quadIndices[q * 6];
-        const GLushort first = static_cast<GLushort>(q * 4);
-        index[0] = first + 0;
-        index[1] = first + 1;
-        index[2] = first + 2;
-        index[3] = first + 3;
-        index[4] = first + 2;
-        index[5] = first + 1;
-    }
     _vaoInUse = useVertexArrayObjects();
     if (_vaoInUse) {
         setupBuffersWithVAO();
@@ -136,7 +125,7 @@ void Renderer::setupBuffersWithVAO() {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     };
     makePair(_triVao, _triBuffers, _triVerts.get(), _triIndices.get());
-    makePair(_quadVao, _quadBuffers, _quadVerts.get(), _quadIndices.get());
+    makePair(_quadVao, _quadBuffers, _quadVerts.get(), quadIndexPattern());
 }
 
 void Renderer::setupBuffersWithoutVAO() {
@@ -151,7 +140,7 @@ void Renderer::setupBuffersWithoutVAO() {
     glBindBuffer(GL_ARRAY_BUFFER, _quadBuffers[0]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, _quadVerts.get(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _quadIndices.get(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, quadIndexPattern(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

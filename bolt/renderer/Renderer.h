@@ -9,6 +9,7 @@
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/ColorTexVertex.h"
 #include "bolt/renderer/GL.h"
+#include "bolt/renderer/QuadIndices.h"
 #include "bolt/renderer/commands/RenderQueue.h"
 
 namespace bolt {
@@ -31,6 +32,8 @@ public:
     static constexpr int VBO_SIZE = 65536;
     static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
     static constexpr int MAX_QUADS = VBO_SIZE / 4;
+    static_assert(MAX_QUADS <= kMaxIndexedQuads,
+                  "the quad store's index buffer is a prefix of the shared pattern");
     static constexpr int BATCH_TRIANGLES_RESERVED_SIZE = 64;
 
     Renderer();
@@ -133,7 +136,6 @@ private:
     int _filledIndex = 0;
 
     std::unique_ptr<ColorTexVertex[]> _quadVerts;
-    std::unique_ptr<GLushort[]> _quadIndices;
     GLuint _quadVao = 0;
     GLuint _quadBuffers[2] = {0, 0};
     int _numberQuads = 0;

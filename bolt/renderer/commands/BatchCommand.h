@@ -14,7 +14,7 @@ class TextureAtlas;
 class BatchCommand : public RenderCommand {
 public:
     BatchCommand();
-    ~BatchCommand() override;
+    ~BatchCommand();
 
     using RenderCommand::init;
     // The program and atlas (not retained) must outlive the frame's drawing.

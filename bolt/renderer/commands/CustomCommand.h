@@ -11,7 +11,7 @@ namespace bolt {
 class CustomCommand : public RenderCommand {
 public:
     CustomCommand();
-    ~CustomCommand() override;
+    ~CustomCommand();
 
     using RenderCommand::init;
     // Only stores the order (a 2D command with depth untouched).

@@ -40,7 +40,7 @@ public:
     GroupCommand();
     // Takes an id from the given renderer (null: none).
     explicit GroupCommand(Renderer* renderer);
-    ~GroupCommand() override;
+    ~GroupCommand();
     GroupCommand(const GroupCommand&) = delete;
     GroupCommand& operator=(const GroupCommand&) = delete;
 

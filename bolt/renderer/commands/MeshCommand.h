@@ -20,7 +20,7 @@ class GLProgramState;
 class MeshCommand : public RenderCommand {
 public:
     MeshCommand();
-    ~MeshCommand() override;
+    ~MeshCommand();
     MeshCommand(const MeshCommand&) = delete;
     MeshCommand& operator=(const MeshCommand&) = delete;
 

@@ -14,7 +14,7 @@ class Primitive;
 class PrimitiveCommand : public RenderCommand {
 public:
     PrimitiveCommand();
-    ~PrimitiveCommand() override;
+    ~PrimitiveCommand();
 
     using RenderCommand::init;
     // The primitive and program state (not retained) must outlive the frame's drawing.

@@ -33,7 +33,7 @@ void QuadCommand::init(float globalZOrder, uint32_t textureName, GLProgramState*
     RenderCommand::init(globalZOrder, modelView, flags);
     _quads = quads;
     _quadCount = quadCount;
-    _modelView = modelView;
+    _modelView = &modelView;
     if (_textureName != textureName || _blendFunc != blend || _programState != programState) {
         _textureName = textureName;
         _blendFunc = blend;
@@ -49,7 +49,7 @@ void QuadCommand::updateMaterialId() {
 void QuadCommand::applyMaterial() const {
     glstate::bindTexture(_textureName);
     glstate::applyBlendFunc(_blendFunc.src, _blendFunc.dst);
-    if (_programState) _programState->apply(_modelView);
+    if (_programState) _programState->apply(*_modelView);
 }
 
 }  // namespace bolt

@@ -17,10 +17,12 @@ class GLProgramState;
 class QuadCommand : public RenderCommand {
 public:
     QuadCommand();
-    ~QuadCommand() override;
+    ~QuadCommand();
 
-    // The quads (owned by the issuer) must stay alive and unchanged until the frame is drawn. The
-    // material id is recomputed only when the texture, blend function or program state change.
+    // The quads and the model-view matrix (both owned by the issuer, which keeps only a pointer to
+    // each) must stay alive and unchanged until the frame is drawn: a node passes its own
+    // model-view transform. The material id is recomputed only when the texture, blend function
+    // or program state change.
     void init(float globalZOrder, uint32_t textureName, GLProgramState* programState, const BlendFunc& blend,
               ColorTexQuad* quads, ssize_t quadCount, const Mat4& modelView, uint32_t flags);
     void init(float globalZOrder, uint32_t textureName, GLProgramState* programState, const BlendFunc& blend,
@@ -37,7 +39,7 @@ public:
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
     ColorTexQuad* getQuads() const { return _quads; }
     ssize_t getQuadCount() const { return _quadCount; }
-    const Mat4& getModelView() const { return _modelView; }
+    const Mat4& getModelView() const { return *_modelView; }
 
 protected:
     void updateMaterialId();
@@ -48,7 +50,8 @@ protected:
     BlendFunc _blendFunc = BlendFunc::DISABLE;
     ColorTexQuad* _quads = nullptr;
     ssize_t _quadCount = 0;
-    Mat4 _modelView;
+    // Not a copy: a sprite's command would otherwise double its node's matrix.
+    const Mat4* _modelView = &Mat4::IDENTITY;
 };
 
 // The batching key of a 2D command: 0 (never batched) when the program state has user uniforms,

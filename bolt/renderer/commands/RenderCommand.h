@@ -26,8 +26,6 @@ public:
     // Bit of the visiting flags that says the node is drawn in 3D.
     static constexpr uint32_t FLAGS_RENDER_AS_3D = 8;
 
-    virtual ~RenderCommand();
-
     // Stores the order; with FLAGS_RENDER_AS_3D the command becomes 3D and takes its depth from the
     // visiting camera (keeping the old depth when no camera is being visited); else depth is 0.
     void init(float globalZOrder, const Mat4& modelView, uint32_t flags);
@@ -43,6 +41,9 @@ public:
     float getDepth() const { return _depth; }
 
 protected:
+    // Not virtual, and not public: a command is owned as what it is (a node's member, a pool's
+    // element), never deleted through this base, and a vtable pointer would grow every sprite.
+    ~RenderCommand();
     RenderCommand() = default;
     RenderCommand(const RenderCommand&) = default;
     RenderCommand& operator=(const RenderCommand&) = default;

@@ -25,7 +25,7 @@ public:
     };
 
     TriangleBatchCommand();
-    ~TriangleBatchCommand() override;
+    ~TriangleBatchCommand();
 
     // The material id is computed as for quads, and only when texture, blend or state change.
     void init(float globalZOrder, uint32_t textureName, GLProgramState* programState, const BlendFunc& blend,

@@ -10,6 +10,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/QuadIndices.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -63,9 +64,7 @@ std::string TextureAtlas::getDescription() const {
 
 void TextureAtlas::freeArrays() {
     std::free(_quads);
-    std::free(_indices);
     _quads = nullptr;
-    _indices = nullptr;
 }
 
 bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
@@ -84,8 +83,7 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
 
     freeArrays();
     _quads = static_cast<ColorTexQuad*>(std::malloc(size_t(capacity) * kQuadBytes));
-    _indices = static_cast<GLushort*>(std::malloc(size_t(capacity) * kIndexBytesPerQuad));
-    if ((!_quads || !_indices) && capacity > 0) {
+    if (!_quads && capacity > 0) {
         freeArrays();
         if (_texture) _texture->release();
         _texture = nullptr;
@@ -94,8 +92,6 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
         return false;
     }
     if (_quads) std::memset(static_cast<void*>(_quads), 0, size_t(capacity) * kQuadBytes);
-    if (_indices) std::memset(_indices, 0, size_t(capacity) * kIndexBytesPerQuad);
-    fillIndices();
 
     // Prepared again: the GL objects of the first preparation go first.
     if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
@@ -118,19 +114,6 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
     return true;
 }
 
-void TextureAtlas::fillIndices() {
-    for (int64_t i = 0; i < _capacity; ++i) {
-        const GLushort base = static_cast<GLushort>(i * 4);
-        GLushort* six = _indices + i * 6;
-        six[0] = base;
-        six[1] = base + 1;
-        six[2] = base + 2;
-        six[3] = base + 3;
-        six[4] = base + 2;
-        six[5] = base + 1;
-    }
-}
-
 void TextureAtlas::setupVertexArray() {
     using namespace texture_atlas_detail;
     const sim::GLExtensionFunctions* ext = extensions();
@@ -145,8 +128,8 @@ void TextureAtlas::setupVertexArray() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     setVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad), _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad),
+                 quadIndexPattern(), GL_STATIC_DRAW);
 
     glstate::bindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -160,8 +143,8 @@ void TextureAtlas::uploadBuffers() {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), _quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad), _indices,
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad),
+                 quadIndexPattern(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
@@ -231,24 +214,20 @@ bool TextureAtlas::setCapacity(int64_t newCapacity) {
 
     // realloc of 0 bytes may free the block and answer null; keep at least one byte.
     const size_t quadBytes = size_t(newCapacity) * kQuadBytes;
-    const size_t indexBytes = size_t(newCapacity) * kIndexBytesPerQuad;
     auto* quads = static_cast<ColorTexQuad*>(std::realloc(_quads, quadBytes ? quadBytes : 1));
-    if (quads) _quads = quads;
-    auto* indices = static_cast<GLushort*>(std::realloc(_indices, indexBytes ? indexBytes : 1));
-    if (indices) _indices = indices;
-    if (!quads || !indices) {
+    if (!quads) {
         freeArrays();
         _capacity = 0;
         _totalQuads = 0;
         printLog("TextureAtlas: out of memory resizing to %lld quads", static_cast<long long>(newCapacity));
         return false;
     }
+    _quads = quads;
     if (newCapacity > oldCapacity) {
         std::memset(static_cast<void*>(_quads + oldCapacity), 0,
                     size_t(newCapacity - oldCapacity) * kQuadBytes);
     }
     _capacity = newCapacity;
-    fillIndices();
     // New storage for the new size, once per change of capacity; draws update it in place.
     uploadBuffers();
     markAllDirty();

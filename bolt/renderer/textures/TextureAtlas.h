@@ -6,6 +6,7 @@
 #include "bolt/foundation/Ref.h"
 #include "bolt/renderer/ColorTexVertex.h"
 #include "bolt/renderer/GL.h"
+#include "bolt/renderer/QuadIndices.h"
 
 namespace bolt {
 
@@ -21,7 +22,7 @@ class Texture2D;
 class TextureAtlas : public Ref {
 public:
     // 16-bit indices address 65536 vertices.
-    static constexpr int64_t MAX_QUADS = 16384;
+    static constexpr int64_t MAX_QUADS = kMaxIndexedQuads;
 
     TextureAtlas();
     ~TextureAtlas() override;
@@ -70,13 +71,11 @@ private:
     // Widens the dirty run to cover quads [begin, end).
     void markDirty(int64_t begin, int64_t end);
     void markAllDirty() { markDirty(0, _capacity); }
-    void fillIndices();
     void setupVertexArray();
     void uploadBuffers();
     void freeArrays();
     void uploadDirtyQuads();
 
-    GLushort* _indices = nullptr;
     GLuint _vao = 0;
     GLuint _buffersVBO[2] = {0, 0};  // vertices, indices
     bool _dirty = false;

@@ -47,7 +47,11 @@ Node::Node()
       _isTransitionFinished(false),
       _cascadeColorEnabled(false),
       _cascadeOpacityEnabled(false),
-      _hasName(false) {
+      _hasName(false),
+      _placementInRecord(false),
+      _scaleZFollowsX(false),
+      _rotationQuatInRecord(false),
+      _rotationQuatDerived(false) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();
 
@@ -62,14 +66,14 @@ Node::Node()
     if (_eventDispatcher) _eventDispatcher->retain();
 
     ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
-    _scriptType = engine ? engine->getScriptKind() : 0;
+    _scriptType = static_cast<uint8_t>(engine ? engine->getScriptKind() : 0);
 }
 
 Node::~Node() {
-    if (_updateScriptHandler) {
+    if (const int handler = getUpdateScriptHandler()) {
         ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
-        if (engine) engine->releaseScriptHandler(_updateScriptHandler);
-        _updateScriptHandler = 0;
+        if (engine) engine->releaseScriptHandler(handler);
+        _rare->updateScriptHandler = 0;
     }
     if (_rare && _rare->userObject) {
         _rare->userObject->release();
@@ -304,18 +308,22 @@ void Node::scheduleUpdateWithPriority(int priority) {
     if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
 }
 
+int Node::getUpdateScriptHandler() const {
+    return _rare ? _rare->updateScriptHandler : 0;
+}
+
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
-    _updateScriptHandler = handler;
+    if (handler || _rare) rareState().updateScriptHandler = handler;
     if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
 }
 
 void Node::unscheduleUpdate() {
     if (_scheduler) _scheduler->unscheduleEveryFrame(this);
-    if (_updateScriptHandler) {
+    if (const int handler = getUpdateScriptHandler()) {
         ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
-        if (engine) engine->releaseScriptHandler(_updateScriptHandler);
-        _updateScriptHandler = 0;
+        if (engine) engine->releaseScriptHandler(handler);
+        _rare->updateScriptHandler = 0;
     }
 }
 
@@ -345,10 +353,10 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::update(float delta) {
-    if (_updateScriptHandler) {
+    if (const int handler = getUpdateScriptHandler()) {
         ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
         if (engine) {
-            ScriptScheduleData data{_updateScriptHandler, delta, nullptr};
+            ScriptScheduleData data{handler, delta, nullptr};
             ScriptEngineEvent event{kScriptEventSchedule, &data};
             engine->sendScriptEvent(&event);
         }

@@ -72,7 +72,7 @@ public:
     virtual void setScaleY(float scaleY);
     virtual float getScaleY() const { return _scaleY; }
     virtual void setScaleZ(float scaleZ);
-    virtual float getScaleZ() const { return _scaleZ; }
+    virtual float getScaleZ() const;
     virtual void setScale(float scale);
     virtual float getScale() const { return _scaleX; }
     virtual void setScale(float scaleX, float scaleY);
@@ -93,9 +93,9 @@ public:
     virtual float getPositionZ() const { return _positionZ; }
     virtual float legacyGetPositionZ() const { return getPositionZ(); }
     virtual void setSkewX(float skewX);
-    virtual float getSkewX() const { return _skewX; }
+    virtual float getSkewX() const;
     virtual void setSkewY(float skewY);
-    virtual float getSkewY() const { return _skewY; }
+    virtual float getSkewY() const;
     virtual void setAnchorPoint(const Vec2& anchorPoint);
     virtual const Vec2& getAnchorPoint() const { return _anchorPoint; }
     virtual const Vec2& getAnchorPointInPoints() const { return _anchorPointInPoints; }
@@ -108,7 +108,7 @@ public:
     virtual void setRotation3D(const Vec3& rotation);
     virtual Vec3 getRotation3D() const;
     virtual void setRotationQuat(const Quaternion& quat);
-    virtual Quaternion getRotationQuat() const { return _rotationQuat; }
+    virtual Quaternion getRotationQuat() const;
     virtual void setRotationSkewX(float rotationX);
     virtual void legacySetRotationSkewX(float rotationX) { setRotationSkewX(rotationX); }
     virtual float getRotationSkewX() const { return _rotationZ_X; }
@@ -235,7 +235,7 @@ public:
     void unschedule(SEL_SCHEDULE selector);
     void unscheduleEverything();
     bool isScheduled(const std::string& key) const;
-    int getUpdateScriptHandler() const { return _updateScriptHandler; }
+    int getUpdateScriptHandler() const;
     int getScriptType() const { return _scriptType; }
 
     // ---- components ----
@@ -332,11 +332,34 @@ protected:
         _transformDirty = true;
         _inverseDirty = true;
     }
+    // The matrix a draw call was given, kept where a render command may point to it until the frame
+    // is drawn: visit passes this node's own model-view transform; any other matrix is copied in.
+    const Mat4& keepModelView(const Mat4& transform) {
+        if (&transform != &_modelViewTransform) _modelViewTransform = transform;
+        return _modelViewTransform;
+    }
     // Asks the body's world to push the scene's transforms into its bodies before its next step.
     void notifyPhysics();
-    void rebuildRotationQuat();
+    // The quaternion follows the Euler angles from now on (until one is set explicitly).
+    void rotationQuatFollowsAngles() {
+        _rotationQuatDerived = true;
+        _rotationQuatInRecord = false;
+    }
     void setRotationAboutXY(float rotationX, float rotationY);
-    void rebuildRotationFromQuat();
+    void rebuildRotationFromQuat(const Quaternion& quat);
+    // What the rotation API answers: the explicit quaternion, the one the Euler angles give, or
+    // none for a node never rotated.
+    Quaternion rotationQuat() const;
+    Quaternion rotationQuatFromEulerAngles() const;
+    float rotationAboutX() const;
+    float rotationAboutY() const;
+    // Whether the record's skew, Z scale or X/Y rotation may differ from the defaults.
+    void refreshPlacementInRecord();
+    // Gives the Z scale a value of its own before the X scale it followed changes.
+    void detachScaleZ(float newScaleX);
+    void storeScaleZ(float scaleZ);
+    float physicsRotation() const;
+    void setPhysicsRotation(float rotation);
     void syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags);
     // Insertion before and after the child's tag or name is set; false for a refused child.
     bool insertChild(Node* child, int localZOrder);
@@ -347,8 +370,10 @@ protected:
     bool sendScriptNodeEventBefore(int action);
 
     // State that few nodes ever use (names, user data, script callbacks, components, a physics
-    // body, an additional transform, the cached inverse, a normalized position, rotations about X
-    // and Y): one record, made on first use, so the many nodes that never touch it stay small.
+    // body and its rotation, an additional transform, the cached inverse, a normalized position,
+    // rotations about X and Y, an explicit quaternion, skews, a Z scale of its own, the script
+    // update handler): one record, made on first use, so the many nodes that never touch it stay
+    // small.
     struct RareState;
     RareState& rareState() const;
     const std::string& nameRef() const;
@@ -356,6 +381,7 @@ protected:
     PhysicsBody* attachedPhysicsBody() const;
 
     // The fields every visit reads or writes come first, the flags in the base's tail padding.
+    // No holes: the one field of two bytes goes last.
     bool _visible : 1;
     bool _transformUpdated : 1;
     mutable bool _transformDirty : 1;
@@ -375,29 +401,38 @@ protected:
     bool _cascadeOpacityEnabled : 1;
     // Set by setName, even to an empty name: only named nodes are found by name.
     bool _hasName : 1;
+    // The record's skews, Z scale or rotations about X and Y may be other than their defaults; a
+    // flat node's matrix is built without reading the record.
+    bool _placementInRecord : 1;
+    // setScale gave all three axes one value: the Z scale reads the X scale.
+    bool _scaleZFollowsX : 1;
+    // The quaternion set explicitly, kept in the record as given.
+    bool _rotationQuatInRecord : 1;
+    // An Euler angle was set: the quaternion is made from the angles when asked for.
+    bool _rotationQuatDerived : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B(255, 255, 255);
     Color3B _realColor = Color3B(255, 255, 255);
-    unsigned short _cameraMask = 1;
+    // The kind of the script engine present when the node was made (0 none, 1 or 2).
+    uint8_t _scriptType = 0;
 
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
     int _orderOfArrival = 0;
 
     Vec2 _position;
+    // Kept here, not in the record: the batching of sprites reads it.
+    float _positionZ = 0.0f;
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     float _rotationZ_X = 0.0f;
     float _rotationZ_Y = 0.0f;
-    float _skewX = 0.0f;
-    float _skewY = 0.0f;
     Vec2 _anchorPointInPoints;
     Size _contentSize;
-    float _positionZ = 0.0f;
-    float _scaleZ = 1.0f;
-    Quaternion _rotationQuat;
+    // Read when a setter runs or a script asks, not on every frame.
+    Vec2 _anchorPoint;
 
     Node* _parent = nullptr;
     std::vector<Node*> _children;
@@ -409,17 +444,12 @@ protected:
     Mat4 _modelViewTransform;
     mutable Mat4 _transform;
 
-    // Read when a setter runs or a script asks, not on every frame.
-    Vec2 _anchorPoint;
-    // Kept here, not in the record: the children of a node under physics read their parent's.
-    float _physicsRotation = 0.0f;
-    int _tag = INVALID_TAG;
-    int _updateScriptHandler = 0;
-    int _scriptType = 0;
-
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+
+    int _tag = INVALID_TAG;
+    unsigned short _cameraMask = 1;
 
 private:
     Node(const Node&) = delete;

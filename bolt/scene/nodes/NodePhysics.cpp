@@ -26,6 +26,17 @@ PhysicsBody* Node::attachedPhysicsBody() const {
     return _rare ? _rare->physicsBody : nullptr;
 }
 
+float Node::physicsRotation() const {
+    return _rare ? _rare->physicsRotation : 0.0f;
+}
+
+void Node::setPhysicsRotation(float rotation) {
+    // Nodes under a physics world all pass here each step; the unrotated ones need no record. A
+    // negative zero is kept: the body is handed the value as it stands.
+    if (!_rare && rotation == 0.0f && !std::signbit(rotation)) return;
+    rareState().physicsRotation = rotation;
+}
+
 void Node::setPhysicsBody(PhysicsBody* body) {
     if (body == getPhysicsBody()) return;
     const PhysicsHooks& hooks = physicsHooks();
@@ -79,8 +90,8 @@ void Node::syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags
         parentTransform.getInversed().transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
         setPosition(local.x, local.y);
     }
-    _physicsRotation = hooks.getRotation(body);
-    setRotation(_physicsRotation - (_parent ? _parent->_physicsRotation : 0.0f));
+    setPhysicsRotation(hooks.getRotation(body));
+    setRotation(physicsRotation() - (_parent ? _parent->physicsRotation() : 0.0f));
 }
 
 void Node::pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags, float parentScaleX,
@@ -89,7 +100,7 @@ void Node::pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t pare
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
     _updateTransformFromPhysics = true;
 
-    if (_parent) _physicsRotation = _parent->_physicsRotation + _rotationZ_X;
+    if (_parent) setPhysicsRotation(_parent->physicsRotation() + _rotationZ_X);
 
     const float scaleX = _scaleX * parentScaleX;
     const float scaleY = _scaleY * parentScaleY;
@@ -103,7 +114,7 @@ void Node::pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t pare
         if (hooks.setScale)
             hooks.setScale(rare.physicsBody, scaleX / rare.physicsScaleStartX,
                            scaleY / rare.physicsScaleStartY);
-        if (hooks.setRotation) hooks.setRotation(rare.physicsBody, _physicsRotation);
+        if (hooks.setRotation) hooks.setRotation(rare.physicsBody, rare.physicsRotation);
     }
 
     for (std::size_t i = 0; i < _children.size(); ++i) {

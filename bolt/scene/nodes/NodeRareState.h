@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bolt/foundation/math/Mat4.h"
+#include "bolt/foundation/math/Quaternion.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/scene/nodes/ComponentContainer.h"
 #include "bolt/scene/nodes/Node.h"
@@ -33,10 +34,18 @@ struct Node::RareState {
     PhysicsBody* physicsBody = nullptr;  // retained through the physics hooks
     float physicsScaleStartX = 1.0f;
     float physicsScaleStartY = 1.0f;
+    // The body's rotation in the world; the children of a node under physics read their parent's.
+    float physicsRotation = 0.0f;
+    int updateScriptHandler = 0;
 
     Vec2 normalizedPosition;
+    // Skews, Z scale and rotations about X and Y: the node's flag says whether any is set.
+    float skewX = 0.0f;
+    float skewY = 0.0f;
+    float scaleZ = 1.0f;  // while the node's Z scale does not follow its X scale
     float rotationX = 0.0f;
     float rotationY = 0.0f;
+    Quaternion rotationQuat;  // while the node's flag says it was set explicitly
 
     Mat4 additionalTransform;
     Mat4 inverse;

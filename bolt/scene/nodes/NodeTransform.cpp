@@ -11,7 +11,66 @@ namespace bolt {
 namespace node_transform_detail {
 constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kDegreesPerRadian = 57.29578f;
+
+// Bit for bit the default: a negative zero is a value of its own and keeps its record.
+bool isDefault(float value, float defaultValue) {
+    return value == defaultValue && std::signbit(value) == std::signbit(defaultValue);
+}
+
+// The sine and cosine of a zero angle are exact; most nodes turn about one axis at most.
+float sineOf(float angle) {
+    return angle == 0.0f ? angle : std::sin(angle);
+}
+
+float cosineOf(float angle) {
+    return angle == 0.0f ? 1.0f : std::cos(angle);
+}
 }  // namespace node_transform_detail
+
+// ---- values that live in the record when set ----
+
+void Node::refreshPlacementInRecord() {
+    using node_transform_detail::isDefault;
+    const RareState* rare = _rare.get();
+    _placementInRecord = rare && !(isDefault(rare->skewX, 0.0f) && isDefault(rare->skewY, 0.0f) &&
+                                   isDefault(rare->scaleZ, 1.0f) && isDefault(rare->rotationX, 0.0f) &&
+                                   isDefault(rare->rotationY, 0.0f));
+}
+
+float Node::getSkewX() const {
+    return _placementInRecord ? _rare->skewX : 0.0f;
+}
+
+float Node::getSkewY() const {
+    return _placementInRecord ? _rare->skewY : 0.0f;
+}
+
+float Node::getScaleZ() const {
+    if (_scaleZFollowsX) return _scaleX;
+    return _placementInRecord ? _rare->scaleZ : 1.0f;
+}
+
+float Node::rotationAboutX() const {
+    return _placementInRecord ? _rare->rotationX : 0.0f;
+}
+
+float Node::rotationAboutY() const {
+    return _placementInRecord ? _rare->rotationY : 0.0f;
+}
+
+void Node::storeScaleZ(float scaleZ) {
+    _scaleZFollowsX = false;
+    if (!_rare && node_transform_detail::isDefault(scaleZ, 1.0f)) return;
+    rareState().scaleZ = scaleZ;
+    refreshPlacementInRecord();
+}
+
+void Node::detachScaleZ(float newScaleX) {
+    if (!_scaleZFollowsX) return;
+    // The same bits leave nothing to tell apart.
+    if (newScaleX == _scaleX && std::signbit(newScaleX) == std::signbit(_scaleX)) return;
+    storeScaleZ(_scaleX);
+}
 
 void Node::notifyPhysics() {
     if (!_hasPhysicsBody) return;
@@ -73,6 +132,7 @@ void Node::setNormalizedPosition(const Vec2& position) {
 
 void Node::setScaleX(float scaleX) {
     if (scaleX == _scaleX) return;
+    detachScaleZ(scaleX);
     _scaleX = scaleX;
     markTransformDirty();
     notifyPhysics();
@@ -86,20 +146,25 @@ void Node::setScaleY(float scaleY) {
 }
 
 void Node::setScaleZ(float scaleZ) {
-    if (scaleZ == _scaleZ) return;
-    _scaleZ = scaleZ;
+    if (scaleZ == getScaleZ()) return;
+    storeScaleZ(scaleZ);
     markTransformDirty();
 }
 
 void Node::setScale(float scale) {
-    if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) return;
-    _scaleX = _scaleY = _scaleZ = scale;
+    if (_scaleX == scale && _scaleY == scale && getScaleZ() == scale) return;
+    _scaleX = _scaleY = scale;
+    // Scaled sprites are common: the Z scale reads the X scale rather than needing the record.
+    if (_rare) _rare->scaleZ = 1.0f;
+    _scaleZFollowsX = true;
+    refreshPlacementInRecord();
     markTransformDirty();
     notifyPhysics();
 }
 
 void Node::setScale(float scaleX, float scaleY) {
     if (_scaleX == scaleX && _scaleY == scaleY) return;
+    detachScaleZ(scaleX);
     _scaleX = scaleX;
     _scaleY = scaleY;
     markTransformDirty();
@@ -113,41 +178,64 @@ void Node::setRotation(float rotation) {
     _rotationZ_X = _rotationZ_Y = rotation;
     markTransformDirty();
     notifyPhysics();
-    rebuildRotationQuat();
+    rotationQuatFollowsAngles();
 }
 
 void Node::setRotationSkewX(float rotationX) {
     if (_rotationZ_X == rotationX) return;
     _rotationZ_X = rotationX;
     markTransformDirty();
-    rebuildRotationQuat();
+    rotationQuatFollowsAngles();
 }
 
 void Node::setRotationSkewY(float rotationY) {
     if (_rotationZ_Y == rotationY) return;
     _rotationZ_Y = rotationY;
     markTransformDirty();
-    rebuildRotationQuat();
+    rotationQuatFollowsAngles();
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
-    const float rotationX = _rare ? _rare->rotationX : 0.0f;
-    const float rotationY = _rare ? _rare->rotationY : 0.0f;
+    const float rotationX = rotationAboutX();
+    const float rotationY = rotationAboutY();
     if (rotationX == rotation.x && rotationY == rotation.y && _rotationZ_X == rotation.z) return;
     markTransformDirty();
     setRotationAboutXY(rotation.x, rotation.y);
     _rotationZ_X = _rotationZ_Y = rotation.z;
-    rebuildRotationQuat();
+    rotationQuatFollowsAngles();
 }
 
 void Node::setRotationQuat(const Quaternion& quat) {
-    _rotationQuat = quat;
-    rebuildRotationFromQuat();
+    // Kept as given, not made again from the angles it gives. The identity, bit for bit, is what an
+    // unrotated node answers already and needs no record.
+    const Quaternion identity;
+    const bool isIdentity = node_transform_detail::isDefault(quat.x, identity.x) &&
+                            node_transform_detail::isDefault(quat.y, identity.y) &&
+                            node_transform_detail::isDefault(quat.z, identity.z) &&
+                            node_transform_detail::isDefault(quat.w, identity.w);
+    if (isIdentity) {
+        _rotationQuatInRecord = false;
+    } else {
+        rareState().rotationQuat = quat;
+        _rotationQuatInRecord = true;
+    }
+    _rotationQuatDerived = false;
+    rebuildRotationFromQuat(quat);
     markTransformDirty();
 }
 
+Quaternion Node::getRotationQuat() const {
+    return rotationQuat();
+}
+
+Quaternion Node::rotationQuat() const {
+    if (_rotationQuatInRecord) return _rare->rotationQuat;
+    if (_rotationQuatDerived) return rotationQuatFromEulerAngles();
+    return Quaternion();
+}
+
 Vec3 Node::getRotation3D() const {
-    return _rare ? Vec3(_rare->rotationX, _rare->rotationY, _rotationZ_X) : Vec3(0.0f, 0.0f, _rotationZ_X);
+    return Vec3(rotationAboutX(), rotationAboutY(), _rotationZ_X);
 }
 
 const Vec2& Node::getNormalizedPosition() const {
@@ -160,29 +248,36 @@ void Node::setRotationAboutXY(float rotationX, float rotationY) {
     RareState& rare = rareState();
     rare.rotationX = rotationX;
     rare.rotationY = rotationY;
+    refreshPlacementInRecord();
 }
 
-void Node::rebuildRotationQuat() {
+// Made when asked for rather than kept: the angles never change without the quaternion following
+// them (or being set explicitly), so this is the value a stored one would hold.
+Quaternion Node::rotationQuatFromEulerAngles() const {
+    using node_transform_detail::cosineOf;
     using node_transform_detail::kRadiansPerDegree;
+    using node_transform_detail::sineOf;
     // The Z rotation belongs to the quaternion only while both of its parts agree; otherwise it is
     // applied as a rotation-skew when the matrix is built.
-    const float rotationX = _rare ? _rare->rotationX : 0.0f;
-    const float rotationY = _rare ? _rare->rotationY : 0.0f;
+    const float rotationX = rotationAboutX();
+    const float rotationY = rotationAboutY();
     const float halfX = rotationX * kRadiansPerDegree * 0.5f;
     const float halfY = rotationY * kRadiansPerDegree * 0.5f;
     const float halfZ = (_rotationZ_X == _rotationZ_Y) ? -_rotationZ_X * kRadiansPerDegree * 0.5f : 0.0f;
-    const float sX = std::sin(halfX), cX = std::cos(halfX);
-    const float sY = std::sin(halfY), cY = std::cos(halfY);
-    const float sZ = std::sin(halfZ), cZ = std::cos(halfZ);
-    _rotationQuat.x = sX * cY * cZ - cX * sY * sZ;
-    _rotationQuat.y = cX * sY * cZ + sX * cY * sZ;
-    _rotationQuat.z = cX * cY * sZ - sX * sY * cZ;
-    _rotationQuat.w = cX * cY * cZ + sX * sY * sZ;
+    const float sX = sineOf(halfX), cX = cosineOf(halfX);
+    const float sY = sineOf(halfY), cY = cosineOf(halfY);
+    const float sZ = sineOf(halfZ), cZ = cosineOf(halfZ);
+    Quaternion quat;
+    quat.x = sX * cY * cZ - cX * sY * sZ;
+    quat.y = cX * sY * cZ + sX * cY * sZ;
+    quat.z = cX * cY * sZ - sX * sY * cZ;
+    quat.w = cX * cY * cZ + sX * sY * sZ;
+    return quat;
 }
 
-void Node::rebuildRotationFromQuat() {
+void Node::rebuildRotationFromQuat(const Quaternion& quat) {
     using node_transform_detail::kDegreesPerRadian;
-    const float x = _rotationQuat.x, y = _rotationQuat.y, z = _rotationQuat.z, w = _rotationQuat.w;
+    const float x = quat.x, y = quat.y, z = quat.z, w = quat.w;
     const float rotationX =
         std::atan2(2.0f * (x * w + y * z), 1.0f - 2.0f * (x * x + y * y)) * kDegreesPerRadian;
     // Rounding can push the sine just past 1; clamped so a quarter turn never reads as NaN.
@@ -195,15 +290,19 @@ void Node::rebuildRotationFromQuat() {
 
 // ---- skew, anchor, size, visibility ----
 
+// A value other than the current one is either not the default (the record is needed) or
+// replaces one that was not (the record exists).
 void Node::setSkewX(float skewX) {
-    if (skewX == _skewX) return;
-    _skewX = skewX;
+    if (skewX == getSkewX()) return;
+    rareState().skewX = skewX;
+    refreshPlacementInRecord();
     markTransformDirty();
 }
 
 void Node::setSkewY(float skewY) {
-    if (skewY == _skewY) return;
-    _skewY = skewY;
+    if (skewY == getSkewY()) return;
+    rareState().skewY = skewY;
+    refreshPlacementInRecord();
     markTransformDirty();
 }
 
@@ -253,7 +352,16 @@ const Mat4& Node::getNodeToParentTransform() const {
         x += ax;
         y += ay;
     }
-    const bool needsSkew = _skewX != 0.0f || _skewY != 0.0f;
+    // A flat node reads nothing from its record here.
+    float skewX = 0.0f;
+    float skewY = 0.0f;
+    float scaleZ = _scaleZFollowsX ? _scaleX : 1.0f;
+    if (_placementInRecord) {
+        skewX = _rare->skewX;
+        skewY = _rare->skewY;
+        if (!_scaleZFollowsX) scaleZ = _rare->scaleZ;
+    }
+    const bool needsSkew = skewX != 0.0f || skewY != 0.0f;
     const Vec2 scaledAnchor(ax * _scaleX, ay * _scaleY);
     if (!needsSkew && hasAnchor) {
         x -= scaledAnchor.x;
@@ -263,7 +371,7 @@ const Mat4& Node::getNodeToParentTransform() const {
     Mat4 translation;
     Mat4::createTranslation(x + scaledAnchor.x, y + scaledAnchor.y, z, &translation);
     Mat4 m;
-    Mat4::createRotation(_rotationQuat, &m);
+    Mat4::createRotation(rotationQuat(), &m);
 
     if (_rotationZ_X != _rotationZ_Y) {
         const float radiansX = -_rotationZ_X * kRadiansPerDegree;
@@ -293,16 +401,16 @@ const Mat4& Node::getNodeToParentTransform() const {
         m.m[5] *= _scaleY;
         m.m[6] *= _scaleY;
     }
-    if (_scaleZ != 1.0f) {
-        m.m[8] *= _scaleZ;
-        m.m[9] *= _scaleZ;
-        m.m[10] *= _scaleZ;
+    if (scaleZ != 1.0f) {
+        m.m[8] *= scaleZ;
+        m.m[9] *= scaleZ;
+        m.m[10] *= scaleZ;
     }
 
     if (needsSkew) {
         Mat4 skew;
-        skew.m[1] = std::tan(_skewY * kRadiansPerDegree);
-        skew.m[4] = std::tan(_skewX * kRadiansPerDegree);
+        skew.m[1] = std::tan(skewY * kRadiansPerDegree);
+        skew.m[4] = std::tan(skewX * kRadiansPerDegree);
         m = m * skew;
         if (hasAnchor) {
             m.m[12] += -(m.m[0] * ax) - (m.m[4] * ay);

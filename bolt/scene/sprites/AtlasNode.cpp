@@ -109,7 +109,7 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) 
     const ssize_t count = std::max<ssize_t>(
         0, std::min<ssize_t>(_quadsToDraw, static_cast<ssize_t>(_textureAtlas->getQuadCapacity())));
     _quadCommand.init(_globalZOrder, texture ? texture->getName() : 0, getGLProgramState(), _blendFunc,
-                      _textureAtlas->editQuads(), count, transform, flags);
+                      _textureAtlas->editQuads(), count, keepModelView(transform), flags);
     renderer->queueCommand(&_quadCommand);
 }
 

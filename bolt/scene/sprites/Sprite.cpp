@@ -321,7 +321,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->isInsideView(transform, _contentSize);
     if (!_insideBounds) return;
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1,
-                      transform, flags);
+                      keepModelView(transform), flags);
     renderer->queueCommand(&_quadCommand);
 }
 

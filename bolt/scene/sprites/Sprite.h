@@ -132,7 +132,7 @@ public:
 
     // ---- plain accessors ----
     ssize_t getAtlasIndex() const { return _atlasIndex; }
-    void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = atlasIndex; }
+    void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = static_cast<int32_t>(atlasIndex); }
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
     void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
@@ -175,10 +175,11 @@ protected:
     bool _transformToBatchInRecord : 1;
 
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+    // An atlas holds at most TextureAtlas::MAX_QUADS quads; 32 bits fill the hole after the blend.
+    int32_t _atlasIndex = INDEX_NOT_INITIALIZED;
     Texture2D* _texture = nullptr;
     SpriteBatchNode* _batchNode = nullptr;
     TextureAtlas* _textureAtlas = nullptr;
-    ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
     Rect _rect;
     Vec2 _offsetPosition;
     ColorTexQuad _quad{};

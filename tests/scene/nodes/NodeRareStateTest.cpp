@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "bolt/scene/nodes/Node.h"
@@ -14,6 +18,196 @@ namespace bolt {
 namespace node_rare_state_tests {
 
 class NodeRareStateTest : public scene_test::SceneGraphTest {};
+
+// Tells whether the node has made its out-of-line record.
+class RecordProbe : public Node {
+public:
+    static RecordProbe* create() {
+        auto* node = new (std::nothrow) RecordProbe();
+        if (node) node->autorelease();
+        return node;
+    }
+    bool hasRecord() const { return _rare != nullptr; }
+};
+
+bool sameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof(float)) == 0;
+}
+
+bool sameBits(const Quaternion& a, const Quaternion& b) {
+    return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z) && sameBits(a.w, b.w);
+}
+
+// Reading what moved out of the object, and writing it back at its default, is what every
+// script binding and file reader does to every node: none of it may cost a record.
+TEST_F(NodeRareStateTest, DefaultReadsAndWritesOfPlacementAndScriptStateMakeNoRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(Node*)> touch;
+    };
+    const Case cases[] = {
+        {"reads",
+         [](Node* n) {
+             EXPECT_EQ(n->getSkewX(), 0.0f);
+             EXPECT_EQ(n->getSkewY(), 0.0f);
+             EXPECT_EQ(n->getScaleZ(), 1.0f);
+             EXPECT_EQ(n->getPositionZ(), 0.0f);
+             EXPECT_TRUE(sameBits(n->getRotationQuat(), Quaternion()));
+             EXPECT_EQ(n->getRotation3D().x, 0.0f);
+             EXPECT_EQ(n->getUpdateScriptHandler(), 0);
+             EXPECT_EQ(n->getScriptType(), 0);
+             n->getNodeToParentTransform();
+         }},
+        {"skews at zero",
+         [](Node* n) {
+             n->setSkewX(0.0f);
+             n->setSkewY(-0.0f);
+         }},
+        {"Z scale and position at their defaults",
+         [](Node* n) {
+             n->setScaleZ(1.0f);
+             n->setPosition3D(Vec3(3.0f, 4.0f, 0.0f));
+         }},
+        {"one scale for all axes", [](Node* n) { n->setScale(2.5f); }},
+        {"a turn in the plane",
+         [](Node* n) {
+             n->setRotation(45.0f);
+             n->setRotationSkewX(10.0f);
+             n->setRotation3D(Vec3(0.0f, 0.0f, 30.0f));
+         }},
+        {"the identity quaternion", [](Node* n) { n->setRotationQuat(Quaternion()); }},
+        {"no update handler",
+         [](Node* n) {
+             n->scheduleUpdateWithPriorityLua(0, 0);
+             n->unscheduleUpdate();
+         }},
+    };
+    for (const Case& c : cases) {
+        RecordProbe* node = RecordProbe::create();
+        c.touch(node);
+        node->getNodeToParentTransform();
+        EXPECT_FALSE(node->hasRecord()) << c.what;
+    }
+
+    // A physics step walks every node under the world: unrotated ones stay without a record.
+    RecordProbe* parent = RecordProbe::create();
+    RecordProbe* child = RecordProbe::create();
+    parent->addChild(child);
+    parent->pushTransformToPhysicsBody(Mat4::IDENTITY, 0, 1.0f, 1.0f);
+    EXPECT_FALSE(parent->hasRecord());
+    EXPECT_FALSE(child->hasRecord());
+}
+
+// Each value survives a round trip through the record, in company of the others, and back to
+// its default; a matrix built from it equals one built on a node that never had a record.
+TEST_F(NodeRareStateTest, PlacementValuesRoundTripThroughTheRecord) {
+    const Quaternion tilted(0.1f, 0.2f, 0.3f, 0.9f);  // not of unit length: kept as given anyway
+    struct Case {
+        const char* what;
+        std::function<void(Node*)> set;
+        std::function<void(Node*)> check;
+    };
+    const Case cases[] = {
+        {"skews",
+         [](Node* n) {
+             n->setSkewX(12.5f);
+             n->setSkewY(-3.0f);
+         },
+         [](Node* n) {
+             EXPECT_EQ(n->getSkewX(), 12.5f);
+             EXPECT_EQ(n->getSkewY(), -3.0f);
+         }},
+        {"Z scale of its own", [](Node* n) { n->setScaleZ(3.0f); },
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleZ(), 3.0f);
+             EXPECT_EQ(n->getScaleX(), 1.0f);
+         }},
+        {"Z scale kept when the X scale it came with changes",
+         [](Node* n) {
+             n->setScale(2.0f);
+             n->setScaleX(5.0f);
+             n->setScale(6.0f, 7.0f);
+         },
+         [](Node* n) {
+             EXPECT_EQ(n->getScaleZ(), 2.0f);
+             EXPECT_EQ(n->getScaleX(), 6.0f);
+         }},
+        {"Z scale given again by one scale for all",
+         [](Node* n) {
+             n->setScaleZ(4.0f);
+             n->setScale(0.5f);
+         },
+         [](Node* n) { EXPECT_EQ(n->getScaleZ(), 0.5f); }},
+        {"rotations about X and Y", [](Node* n) { n->setRotation3D(Vec3(10.0f, -20.0f, 30.0f)); },
+         [](Node* n) {
+             EXPECT_EQ(n->getRotation3D().x, 10.0f);
+             EXPECT_EQ(n->getRotation3D().y, -20.0f);
+         }},
+        {"explicit quaternion", [tilted](Node* n) { n->setRotationQuat(tilted); },
+         [tilted](Node* n) { EXPECT_TRUE(sameBits(n->getRotationQuat(), tilted)); }},
+        {"a negative zero skew, as set",
+         [](Node* n) {
+             n->setSkewX(5.0f);
+             n->setSkewX(-0.0f);
+         },
+         [](Node* n) { EXPECT_TRUE(std::signbit(n->getSkewX())); }},
+        {"update handler", [](Node* n) { n->scheduleUpdateWithPriorityLua(7, 0); },
+         [](Node* n) { EXPECT_EQ(n->getUpdateScriptHandler(), 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Alone, and beside other rarely used state already in the record.
+        for (bool withOtherState : {false, true}) {
+            RecordProbe* node = RecordProbe::create();
+            int payload = 0;
+            if (withOtherState) node->setUserPointer(&payload);
+            c.set(node);
+            c.check(node);
+            EXPECT_TRUE(node->hasRecord());
+            if (withOtherState) EXPECT_EQ(node->getUserPointer(), &payload);
+        }
+    }
+
+    // Back at the defaults, the node places its children as a node that never left them.
+    RecordProbe* node = RecordProbe::create();
+    node->setPosition(10.0f, 20.0f);
+    node->setRotation(30.0f);
+    node->setScale(2.0f, 3.0f);
+    node->setSkewX(12.0f);
+    node->setScaleZ(4.0f);
+    node->setRotation3D(Vec3(5.0f, 6.0f, 30.0f));
+    node->getNodeToParentTransform();
+    node->setSkewX(0.0f);
+    node->setScaleZ(1.0f);
+    node->setRotation3D(Vec3(0.0f, 0.0f, 30.0f));
+    RecordProbe* plain = RecordProbe::create();
+    plain->setPosition(10.0f, 20.0f);
+    plain->setRotation(30.0f);
+    plain->setScale(2.0f, 3.0f);
+    EXPECT_FALSE(plain->hasRecord());
+    EXPECT_TRUE(sameBits(node->getRotationQuat(), plain->getRotationQuat()));
+    const Mat4& m = node->getNodeToParentTransform();
+    const Mat4& expected = plain->getNodeToParentTransform();
+    for (int i = 0; i < 16; ++i) EXPECT_TRUE(sameBits(m.m[i], expected.m[i])) << "element " << i;
+}
+
+// An explicit quaternion is kept until an Euler angle is set; from then on the quaternion is the
+// one the angles give, as for a node that was never given one.
+TEST_F(NodeRareStateTest, AnExplicitQuaternionLastsUntilAnAngleIsSet) {
+    const Quaternion tilted(0.1f, 0.2f, 0.3f, 0.9f);
+    Node* node = Node::create();
+    node->setRotationQuat(tilted);
+    const Vec3 angles = node->getRotation3D();
+    node->setRotation3D(angles);  // the same angles: nothing changes
+    EXPECT_TRUE(sameBits(node->getRotationQuat(), tilted));
+
+    node->setRotationSkewY(angles.z + 10.0f);
+    node->setRotationSkewY(angles.z);
+    Node* fromAngles = Node::create();
+    fromAngles->setRotation3D(angles);
+    EXPECT_TRUE(sameBits(node->getRotationQuat(), fromAngles->getRotationQuat()));
+    EXPECT_FALSE(sameBits(node->getRotationQuat(), tilted));
+}
 
 TEST_F(NodeRareStateTest, DefaultsHoldUntilSetAndEmptyValuesChangeNothing) {
     Node* node = Node::create();
@@ -110,8 +304,8 @@ TEST_F(NodeRareStateTest, LookupByAnEmptyNameFindsOnlyNodesWhoseNameWasSet) {
 // and child-list entry, and the renderer's and the driver's share of its vertices.
 TEST(NodeFootprintTest, NodesAndSpritesStaySmall) {
     std::printf("sizeof(Node)=%zu sizeof(Sprite)=%zu\n", sizeof(Node), sizeof(Sprite));
-    EXPECT_LE(sizeof(Node), 384u);
-    EXPECT_LE(sizeof(Sprite), 704u);
+    EXPECT_LE(sizeof(Node), 312u);
+    EXPECT_LE(sizeof(Sprite), 560u);
 }
 
 }  // namespace node_rare_state_tests

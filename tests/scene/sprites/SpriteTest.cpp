@@ -371,6 +371,27 @@ TEST_F(SpriteTest, ASpriteOffScreenQueuesNothingUntilItMovesIn) {
     EXPECT_EQ(renderer->getDrawCallCount(), 1);
 }
 
+// A render command keeps a pointer to its matrix, not a copy: a sprite drawn straight with a
+// matrix of the caller's that is gone before the queue is drawn keeps that placement.
+TEST_F(SpriteTest, ADrawWithAPassingMatrixKeepsItsPlacementUntilTheQueueIsDrawn) {
+    Sprite* sprite = Sprite::createWithTexture(makeSolid(renderer_test::kGreen));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setAnchorPoint(Vec2(0, 0));
+    renderer->clearFrame();
+    renderer->resetDrawStats();
+    {
+        Mat4 placement;
+        Mat4::createTranslation(300, 200, 0, &placement);
+        sprite->draw(renderer, placement, Node::FLAGS_TRANSFORM_DIRTY);
+        Mat4::createTranslation(600, 500, 0, &placement);  // the caller's matrix changes, then goes
+    }
+    // Under the address sanitizer a read of the dead matrix fails the test by itself.
+    renderer->drawAllQueues();
+
+    EXPECT_TRUE(colorNear(at(304, 204), renderer_test::kGreen));
+    EXPECT_TRUE(colorNear(at(604, 504), renderer_test::kBlack));
+}
+
 // ---- flip actions ----
 
 TEST_F(SpriteTest, FlipActionsSetTheirFlagAndReverseToTheOther) {
