@@ -53,7 +53,7 @@ void BaseLight::setDirectionInternal(const Vec3& direction) {
 }
 
 Vec3 BaseLight::getDirectionInternal() const {
-    const Mat4& m = getNodeToParentTransform();
+    const Mat4 m = getNodeToParentTransform();
     return Vec3(-m.m[8], -m.m[9], -m.m[10]);
 }
 

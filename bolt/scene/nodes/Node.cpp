@@ -51,7 +51,12 @@ Node::Node()
       _placementInRecord(false),
       _scaleZFollowsX(false),
       _rotationQuatInRecord(false),
-      _rotationQuatDerived(false) {
+      _rotationQuatDerived(false),
+      _transformInRecord(false),
+      _negativeZeroM2(false),
+      _negativeZeroM6(false),
+      _negativeZeroM8(false),
+      _negativeZeroM9(false) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();
 

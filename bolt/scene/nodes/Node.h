@@ -250,7 +250,9 @@ public:
 
     // ---- matrices ----
     virtual void updateTransform();
-    virtual const Mat4& getNodeToParentTransform() const;
+    // Built from the cached parts on each call: most nodes keep only the six entries a flat
+    // placement can change.
+    virtual Mat4 getNodeToParentTransform() const;
     virtual AffineTransform getNodeToParentAffineTransform() const;
     virtual void setNodeToParentTransform(const Mat4& transform);
     virtual AffineTransform legacyGetNodeToParentAffine() const { return getNodeToParentAffineTransform(); }
@@ -353,6 +355,10 @@ protected:
     Quaternion rotationQuatFromEulerAngles() const;
     float rotationAboutX() const;
     float rotationAboutY() const;
+    // The node-to-parent matrix as last computed or set, without computing it again.
+    Mat4 cachedNodeToParentTransform() const;
+    // Keeps the matrix: the six entries of a flat matrix in the object, any other in the record.
+    void cacheNodeToParentTransform(const Mat4& transform, float scaleZ) const;
     // Whether the record's skew, Z scale or X/Y rotation may differ from the defaults.
     void refreshPlacementInRecord();
     // Gives the Z scale a value of its own before the X scale it followed changes.
@@ -370,10 +376,10 @@ protected:
     bool sendScriptNodeEventBefore(int action);
 
     // State that few nodes ever use (names, user data, script callbacks, components, a physics
-    // body and its rotation, an additional transform, the cached inverse, a normalized position,
-    // rotations about X and Y, an explicit quaternion, skews, a Z scale of its own, the script
-    // update handler): one record, made on first use, so the many nodes that never touch it stay
-    // small.
+    // body and its rotation, an additional transform, a node-to-parent matrix that is not flat, the
+    // cached inverse, a normalized position, rotations about X and Y, an explicit quaternion, skews,
+    // a Z scale of its own, the script update handler): one record, made on first use, so the many
+    // nodes that never touch it stay small.
     struct RareState;
     RareState& rareState() const;
     const std::string& nameRef() const;
@@ -381,7 +387,7 @@ protected:
     PhysicsBody* attachedPhysicsBody() const;
 
     // The fields every visit reads or writes come first, the flags in the base's tail padding.
-    // No holes: the one field of two bytes goes last.
+    // No holes: the fields of two bytes and one go last.
     bool _visible : 1;
     bool _transformUpdated : 1;
     mutable bool _transformDirty : 1;
@@ -410,13 +416,20 @@ protected:
     bool _rotationQuatInRecord : 1;
     // An Euler angle was set: the quaternion is made from the angles when asked for.
     bool _rotationQuatDerived : 1;
+    // The cached node-to-parent matrix is not flat (rotations about X or Y, an additional
+    // transform, a matrix set from outside): the record keeps all of it. A flat matrix is the
+    // identity but for the six entries in _flatTransform, the Z scale and the Z position; the four
+    // zeros a negative scale or a skew can turn to negative zeros keep their signs here.
+    mutable bool _transformInRecord : 1;
+    mutable bool _negativeZeroM2 : 1;
+    mutable bool _negativeZeroM6 : 1;
+    mutable bool _negativeZeroM8 : 1;
+    mutable bool _negativeZeroM9 : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;
     Color3B _displayedColor = Color3B(255, 255, 255);
     Color3B _realColor = Color3B(255, 255, 255);
-    // The kind of the script engine present when the node was made (0 none, 1 or 2).
-    uint8_t _scriptType = 0;
 
     int _localZOrder = 0;
     float _globalZOrder = 0.0f;
@@ -442,7 +455,8 @@ protected:
     mutable std::unique_ptr<RareState> _rare;
 
     Mat4 _modelViewTransform;
-    mutable Mat4 _transform;
+    // Entries 0, 1, 4, 5, 12 and 13 of the cached node-to-parent matrix while it is flat.
+    mutable AffineTransform _flatTransform;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
@@ -450,6 +464,9 @@ protected:
 
     int _tag = INVALID_TAG;
     unsigned short _cameraMask = 1;
+    // The kind of the script engine present when the node was made (0 none, 1 or 2). Last, in the
+    // padding, which leaves the flags their four bytes of the base's tail.
+    uint8_t _scriptType = 0;
 
 private:
     Node(const Node&) = delete;

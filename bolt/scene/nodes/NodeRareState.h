@@ -48,6 +48,8 @@ struct Node::RareState {
     Quaternion rotationQuat;  // while the node's flag says it was set explicitly
 
     Mat4 additionalTransform;
+    // The cached node-to-parent matrix while the node's flag says it is not flat.
+    Mat4 transform;
     Mat4 inverse;
     // A batched sprite whose parent is a sprite: its transform into the batch node's space.
     Mat4 transformToBatch;

@@ -337,8 +337,8 @@ void Node::setVisible(bool visible) {
 
 // ---- matrices ----
 
-const Mat4& Node::getNodeToParentTransform() const {
-    if (!_transformDirty) return _transform;
+Mat4 Node::getNodeToParentTransform() const {
+    if (!_transformDirty) return cachedNodeToParentTransform();
     using node_transform_detail::kRadiansPerDegree;
 
     float x = _position.x;
@@ -420,13 +420,56 @@ const Mat4& Node::getNodeToParentTransform() const {
 
     if (_useAdditionalTransform) m = m * _rare->additionalTransform;
 
-    _transform = m;
+    cacheNodeToParentTransform(m, scaleZ);
     _transformDirty = false;
-    return _transform;
+    return m;
+}
+
+Mat4 Node::cachedNodeToParentTransform() const {
+    if (_transformInRecord) return _rare->transform;
+    Mat4 m;
+    m.m[0] = _flatTransform.a;
+    m.m[1] = _flatTransform.b;
+    m.m[4] = _flatTransform.c;
+    m.m[5] = _flatTransform.d;
+    m.m[12] = _flatTransform.tx;
+    m.m[13] = _flatTransform.ty;
+    m.m[10] = getScaleZ();
+    m.m[14] = _positionZ;
+    if (_negativeZeroM2) m.m[2] = -0.0f;
+    if (_negativeZeroM6) m.m[6] = -0.0f;
+    if (_negativeZeroM8) m.m[8] = -0.0f;
+    if (_negativeZeroM9) m.m[9] = -0.0f;
+    return m;
+}
+
+void Node::cacheNodeToParentTransform(const Mat4& transform, float scaleZ) const {
+    using node_transform_detail::isDefault;
+    const float* m = transform.m;
+    // Compared bit for bit, so that the matrix built again is the one computed: a NaN, an infinity
+    // or a zero of the wrong sign where a flat matrix has its constants keeps the whole matrix.
+    const bool flat = m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && isDefault(m[3], 0.0f) &&
+                      isDefault(m[7], 0.0f) && isDefault(m[11], 0.0f) && isDefault(m[15], 1.0f) &&
+                      isDefault(m[10], scaleZ) && isDefault(m[14], _positionZ);
+    _transformInRecord = !flat;
+    if (!flat) {
+        rareState().transform = transform;
+        return;
+    }
+    _flatTransform.a = m[0];
+    _flatTransform.b = m[1];
+    _flatTransform.c = m[4];
+    _flatTransform.d = m[5];
+    _flatTransform.tx = m[12];
+    _flatTransform.ty = m[13];
+    _negativeZeroM2 = std::signbit(m[2]);
+    _negativeZeroM6 = std::signbit(m[6]);
+    _negativeZeroM8 = std::signbit(m[8]);
+    _negativeZeroM9 = std::signbit(m[9]);
 }
 
 void Node::setNodeToParentTransform(const Mat4& transform) {
-    _transform = transform;
+    cacheNodeToParentTransform(transform, getScaleZ());
     _transformDirty = false;
     _transformUpdated = true;
     // The cached inverse belongs to the matrix just replaced.

@@ -158,7 +158,7 @@ protected:
     // Adopting a child while batched needs room in the batch node's atlas for the child's tree.
     bool canAdoptWhileBatched(Node* child) const;
     // The transform into the batch node's space as the last updateTransform computed it.
-    const Mat4& transformToBatch() const;
+    Mat4 transformToBatch() const;
 
     // What a frame reads first: the flags, the texture and the quad it draws or copies to the atlas.
     bool _dirty : 1;
@@ -170,7 +170,7 @@ protected:
     bool _flippedY : 1;
     bool _insideBounds : 1;
     // Where transformToBatch() is: identity since joining a batch, in the record (a sprite under a
-    // sprite), or else the node-to-parent matrix itself (a sprite right under its batch node).
+    // sprite), or else the cached node-to-parent matrix (a sprite right under its batch node).
     bool _transformToBatchIsIdentity : 1;
     bool _transformToBatchInRecord : 1;
 

@@ -25,9 +25,9 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
     }
 }
 
-const Mat4& Sprite::transformToBatch() const {
+Mat4 Sprite::transformToBatch() const {
     if (_transformToBatchIsIdentity) return Mat4::IDENTITY;
-    return _transformToBatchInRecord ? _rare->transformToBatch : _transform;
+    return _transformToBatchInRecord ? _rare->transformToBatch : cachedNodeToParentTransform();
 }
 
 // ---- dirty marks ----
@@ -139,15 +139,16 @@ void Sprite::updateTransform() {
             _shouldBeHidden = false;
             // Only a sprite under a sprite needs a matrix of its own; right under the batch node
             // the node-to-parent matrix is the transform into the batch's space.
+            Mat4 toBatch;
             if (parentSprite) {
-                const Mat4 toBatch = parentSprite->transformToBatch() * getNodeToParentTransform();
+                toBatch = parentSprite->transformToBatch() * getNodeToParentTransform();
                 rareState().transformToBatch = toBatch;
                 _transformToBatchInRecord = true;
             } else {
-                const Mat4& toParent = getNodeToParentTransform();
-                // A subclass may answer with a matrix of its own rather than the cached one.
-                _transformToBatchInRecord = &toParent != &_transform;
-                if (_transformToBatchInRecord) rareState().transformToBatch = toParent;
+                // Only the node defines the node-to-parent matrix, so what it answers is what it
+                // cached: the sprite's children read it from there.
+                toBatch = getNodeToParentTransform();
+                _transformToBatchInRecord = false;
             }
             _transformToBatchIsIdentity = false;
 
@@ -155,7 +156,7 @@ void Sprite::updateTransform() {
             const float y1 = _offsetPosition.y;
             const float x2 = x1 + _rect.size.width;
             const float y2 = y1 + _rect.size.height;
-            const float* m = transformToBatch().m;
+            const float* m = toBatch.m;
             const float z = _positionZ;
             _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
             _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);

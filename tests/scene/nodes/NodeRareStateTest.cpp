@@ -28,6 +28,7 @@ public:
         return node;
     }
     bool hasRecord() const { return _rare != nullptr; }
+    bool keepsWholeMatrix() const { return _transformInRecord; }
 };
 
 bool sameBits(float a, float b) {
@@ -300,12 +301,149 @@ TEST_F(NodeRareStateTest, LookupByAnEmptyNameFindsOnlyNodesWhoseNameWasSet) {
     EXPECT_EQ(parent->getChildByName("named"), nullptr);
 }
 
+::testing::AssertionResult sameBits(const Mat4& a, const Mat4& b) {
+    for (int i = 0; i < 16; ++i) {
+        if (!sameBits(a.m[i], b.m[i]))
+            return ::testing::AssertionFailure() << "element " << i << ": " << a.m[i] << " vs " << b.m[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A flat node keeps six entries of its node-to-parent matrix in the object and builds the rest
+// from its Z scale and Z position; any other matrix is kept whole in the record. Either way the
+// matrix read back from the cache, the model-view built on it and a matrix set from outside are
+// the ones computed or given, bit for bit (negative zeros and NaNs included).
+TEST_F(NodeRareStateTest, NodeToParentMatrixIsKeptExactlyAndOnlyNonFlatOnesInTheRecord) {
+    Mat4 deep;
+    deep.m[14] = 7.0f;
+    deep.m[2] = 0.25f;
+    Mat4 odd(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f,
+             16.0f);
+    odd.m[5] = std::nanf("");
+    Mat4 flatWithNegativeZeros;
+    flatWithNegativeZeros.m[0] = -2.0f;
+    flatWithNegativeZeros.m[2] = -0.0f;
+    flatWithNegativeZeros.m[6] = -0.0f;
+    flatWithNegativeZeros.m[8] = -0.0f;
+    flatWithNegativeZeros.m[9] = -0.0f;
+    flatWithNegativeZeros.m[12] = 40.0f;
+    Mat4 negativeZeroInLastRow;
+    negativeZeroInLastRow.m[3] = -0.0f;
+
+    struct Case {
+        const char* what;
+        std::function<void(Node*)> set;
+        bool flat;
+        bool record;
+    };
+    const Case cases[] = {
+        {"untouched", [](Node*) {}, true, false},
+        {"moved, turned and scaled",
+         [](Node* n) {
+             n->setPosition(12.5f, -3.0f);
+             n->setRotation(33.0f);
+             n->setScale(1.5f, 0.75f);
+         },
+         true, false},
+        // Negative scales turn zeros of the Z column and row negative: still flat.
+        {"mirrored on every axis",
+         [](Node* n) {
+             n->setScale(-1.0f);
+             n->setScaleY(-2.0f);
+             n->setRotation(200.0f);
+             n->setPosition(-5.0f, -6.0f);
+         },
+         true, false},
+        {"anchored, sized and placed by its anchor",
+         [](Node* n) {
+             n->setContentSize(Size(30.0f, 20.0f));
+             n->setAnchorPoint(Vec2(0.5f, 0.25f));
+             n->ignoreAnchorPointForPosition(true);
+             n->setScale(2.0f);
+             n->setRotationSkewX(10.0f);
+             n->setRotationSkewY(-25.0f);
+         },
+         true, false},
+        {"at a depth, scaled in depth",
+         [](Node* n) {
+             n->setPosition3D(Vec3(1.0f, 2.0f, -9.0f));
+             n->setScaleZ(-3.0f);
+         },
+         true, true},
+        {"skewed",
+         [](Node* n) {
+             n->setContentSize(Size(10.0f, 10.0f));
+             n->setAnchorPoint(Vec2(0.5f, 0.5f));
+             n->setSkewX(20.0f);
+             n->setSkewY(-5.0f);
+         },
+         true, true},
+        {"an additional transform in the plane",
+         [](Node* n) { n->setAdditionalTransform(AffineTransform(1.0f, 0.5f, 0.0f, 1.0f, 3.0f, 4.0f)); },
+         true, true},
+        {"a flat matrix set from outside",
+         [&](Node* n) { n->setNodeToParentTransform(flatWithNegativeZeros); }, true, false},
+        {"turned about X", [](Node* n) { n->setRotation3D(Vec3(30.0f, 0.0f, 10.0f)); }, false, true},
+        {"turned about Y",
+         [](Node* n) {
+             n->setScale(2.0f);
+             n->setRotation3D(Vec3(0.0f, -45.0f, 0.0f));
+         },
+         false, true},
+        {"an explicit quaternion out of the plane",
+         [](Node* n) { n->setRotationQuat(Quaternion(0.1f, 0.2f, 0.3f, 0.9f)); }, false, true},
+        {"an additional transform in depth", [&](Node* n) { n->setAdditionalTransform(&deep); }, false, true},
+        {"any matrix set from outside", [&](Node* n) { n->setNodeToParentTransform(odd); }, false, true},
+        {"a negative zero where a flat matrix has a constant",
+         [&](Node* n) { n->setNodeToParentTransform(negativeZeroInLastRow); }, false, true},
+    };
+
+    Mat4 parent;
+    Mat4::createTranslation(100.0f, 50.0f, -2.0f, &parent);
+    parent.m[0] = -1.0f;
+    for (const Case& c : cases) {
+        RecordProbe* node = RecordProbe::create();
+        c.set(node);
+        const Mat4 computed = node->getNodeToParentTransform();
+        EXPECT_EQ(node->keepsWholeMatrix(), !c.flat) << c.what;
+        EXPECT_EQ(node->hasRecord(), c.record) << c.what;
+        EXPECT_TRUE(sameBits(node->getNodeToParentTransform(), computed)) << c.what;
+
+        node->visit(nullptr, parent, Node::FLAGS_TRANSFORM_DIRTY);
+        EXPECT_TRUE(sameBits(node->getModelViewTransform(), parent * computed)) << c.what;
+
+        // The matrix given back to a fresh node reads back unchanged.
+        RecordProbe* copy = RecordProbe::create();
+        copy->setPosition3D(Vec3(0.0f, 0.0f, node->getPositionZ()));
+        copy->setScaleZ(node->getScaleZ());
+        copy->setNodeToParentTransform(computed);
+        EXPECT_TRUE(sameBits(copy->getNodeToParentTransform(), computed)) << c.what;
+        EXPECT_EQ(copy->keepsWholeMatrix(), !c.flat) << c.what;
+    }
+
+    // A node that stops being flat, and becomes flat again, drops back to the six entries.
+    RecordProbe* node = RecordProbe::create();
+    node->setRotation3D(Vec3(30.0f, 0.0f, 10.0f));
+    node->getNodeToParentTransform();
+    EXPECT_TRUE(node->keepsWholeMatrix());
+    node->setRotation3D(Vec3(0.0f, 0.0f, 10.0f));
+    node->setScale(-1.0f);
+    const Mat4 flatAgain = node->getNodeToParentTransform();
+    EXPECT_FALSE(node->keepsWholeMatrix());
+    RecordProbe* plain = RecordProbe::create();
+    plain->setRotation(10.0f);
+    plain->setScale(-1.0f);
+    EXPECT_TRUE(sameBits(flatAgain, plain->getNodeToParentTransform()));
+    EXPECT_TRUE(sameBits(node->getNodeToParentTransform(), flatAgain));
+    EXPECT_FALSE(plain->hasRecord());
+}
+
 // A sprite may cost at most 1.2 KB in all: its object with the allocator's header, its atlas slot
 // and child-list entry, and the renderer's and the driver's share of its vertices.
 TEST(NodeFootprintTest, NodesAndSpritesStaySmall) {
     std::printf("sizeof(Node)=%zu sizeof(Sprite)=%zu\n", sizeof(Node), sizeof(Sprite));
-    EXPECT_LE(sizeof(Node), 312u);
-    EXPECT_LE(sizeof(Sprite), 560u);
+    EXPECT_LE(sizeof(Node), 272u);
+    EXPECT_LE(sizeof(Sprite), 520u);
 }
 
 }  // namespace node_rare_state_tests
