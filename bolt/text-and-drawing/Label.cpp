@@ -123,13 +123,13 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
     _batchNodes.push_back(this);
     resetToSystemFont();
 
-    if (_eventDispatcher) {
+    if (eventDispatcher()) {
         auto* purge = EventListenerCustom::create(FontAtlas::CMD_PURGE_FONTATLAS,
                                                   [this](EventCustom* event) { onPurgeFontAtlas(event); });
-        _eventDispatcher->addEventListenerWithSceneGraphPriority(purge, this);
+        eventDispatcher()->addEventListenerWithSceneGraphPriority(purge, this);
         auto* reset = EventListenerCustom::create(FontAtlas::CMD_RESET_FONTATLAS,
                                                   [this](EventCustom* event) { onResetFontAtlas(event); });
-        _eventDispatcher->addEventListenerWithSceneGraphPriority(reset, this);
+        eventDispatcher()->addEventListenerWithSceneGraphPriority(reset, this);
     }
 }
 

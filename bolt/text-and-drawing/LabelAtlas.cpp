@@ -59,7 +59,7 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& plis
                       imageName.c_str());
         return false;
     }
-    const float scale = _director ? _director->getContentScaleFactor() : 1.0f;
+    const float scale = director() ? director()->getContentScaleFactor() : 1.0f;
     const int width = label_numbers::toInt(value("itemWidth").asInt() / scale);
     const int height = label_numbers::toInt(value("itemHeight").asInt() / scale);
     if (width <= 0 || height <= 0) {
@@ -71,7 +71,7 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& plis
 
 bool LabelAtlas::initWithString(const std::string& text, const std::string& charMapFile, int itemWidth,
                                 int itemHeight, int startCharMap) {
-    TextureCache* cache = _director ? _director->getTextureCache() : nullptr;
+    TextureCache* cache = director() ? director()->getTextureCache() : nullptr;
     Texture2D* texture = cache ? cache->addImage(charMapFile) : nullptr;
     return initWithString(text, texture, itemWidth, itemHeight, startCharMap);
 }
@@ -110,7 +110,7 @@ void LabelAtlas::updateAtlasValues() {
     const float textureWide = static_cast<float>(texture->getPixelsWide());
     const float textureHigh = static_cast<float>(texture->getPixelsHigh());
     const float scale =
-        _ignoreContentScaleFactor ? 1.0f : (_director ? _director->getContentScaleFactor() : 1.0f);
+        _ignoreContentScaleFactor ? 1.0f : (director() ? director()->getContentScaleFactor() : 1.0f);
     const float itemWidthInPixels = static_cast<float>(_itemWidth) * scale;
     const float itemHeightInPixels = static_cast<float>(_itemHeight) * scale;
 

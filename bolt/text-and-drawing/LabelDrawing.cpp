@@ -152,16 +152,16 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
 
     if (!passesCameraMask()) return;
 
-    if (_director) {
-        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    if (director()) {
+        director()->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        director()->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
     if (_textSprite) {
         drawSystemFontSprite(renderer, flags);
     } else {
         draw(renderer, _modelViewTransform, flags);
     }
-    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -54,13 +54,13 @@ std::string Layer::getDescription() const {
 }
 
 bool Layer::init() {
-    if (_director) setContentSize(_director->getWinSize());
+    if (director()) setContentSize(director()->getWinSize());
     return true;
 }
 
 void Layer::dropListener(EventListener*& listener) {
     if (!listener) return;
-    if (_eventDispatcher) _eventDispatcher->removeEventListener(listener);
+    if (eventDispatcher()) eventDispatcher()->removeEventListener(listener);
     listener->release();
     listener = nullptr;
 }
@@ -105,7 +105,7 @@ void Layer::setTouchEnabled(bool enabled) {
         };
         listener = allAtOnce;
     }
-    if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    if (eventDispatcher()) eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     listener->retain();
     _touchListener = listener;
 }
@@ -185,7 +185,7 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     auto* listener = EventListenerAcceleration::create(
         [this](Acceleration* acceleration, Event* event) { handleAcceleration(acceleration, event); });
     if (!listener) return;
-    if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    if (eventDispatcher()) eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     listener->retain();
     _accelerationListener = listener;
 }
@@ -212,7 +212,7 @@ void Layer::setKeyboardEnabled(bool enabled) {
     if (!listener) return;
     listener->onKeyDown = [this](EventKeyboard::KeyCode key, Event* event) { handleKeyPressed(key, event); };
     listener->onKeyUp = [this](EventKeyboard::KeyCode key, Event* event) { handleKeyReleased(key, event); };
-    if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
+    if (eventDispatcher()) eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     listener->retain();
     _keyboardListener = listener;
 }

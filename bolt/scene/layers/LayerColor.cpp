@@ -58,12 +58,12 @@ bool LayerColor::init() {
 }
 
 bool LayerColor::initWithColor(const Color4B& color) {
-    const Size winSize = _director ? _director->getWinSize() : Size::ZERO;
+    const Size winSize = director() ? director()->getWinSize() : Size::ZERO;
     return initWithColor(color, winSize.width, winSize.height);
 }
 
 bool LayerColor::initWithColor(const Color4B& color, float width, float height) {
-    if (_director) Node::setContentSize(_director->getWinSize());
+    if (director()) Node::setContentSize(director()->getWinSize());
     _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     _displayedColor = _realColor = Color3B(color.r, color.g, color.b);
     _displayedOpacity = _realOpacity = color.a;

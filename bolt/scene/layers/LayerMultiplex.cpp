@@ -21,7 +21,7 @@ LayerMultiplex* LayerMultiplex::create() {
 LayerMultiplex* LayerMultiplex::createWithArray(const std::vector<Layer*>& layers) {
     auto* multiplex = new (std::nothrow) LayerMultiplex();
     if (!multiplex) return nullptr;
-    if (multiplex->_director) multiplex->setContentSize(multiplex->_director->getWinSize());
+    if (multiplex->director()) multiplex->setContentSize(multiplex->director()->getWinSize());
     for (Layer* layer : layers) multiplex->addLayer(layer);
     multiplex->_enabledLayer = 0;
     // An empty list shows nothing rather than reading past its end.
@@ -51,7 +51,7 @@ std::string LayerMultiplex::getDescription() const {
 }
 
 bool LayerMultiplex::init() {
-    if (_director) setContentSize(_director->getWinSize());
+    if (director()) setContentSize(director()->getWinSize());
     _enabledLayer = 0;
     return true;
 }

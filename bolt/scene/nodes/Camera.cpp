@@ -83,15 +83,15 @@ Camera* Camera::getDefaultCamera() {
 }
 
 bool Camera::initFromDirectorProjection() {
-    if (!_director) return true;
-    const Size size = _director->getWinSize();
+    if (!director()) return true;
+    const Size size = director()->getWinSize();
     const float w = size.width;
     const float h = size.height;
     // Without a window there is no projection to follow (the director keeps none either).
     if (!(w > 0.0f && h > 0.0f)) return true;
-    switch (_director->getProjection()) {
+    switch (director()->getProjection()) {
         case Director::Projection::_3D: {
-            const float zEye = _director->getZEye();
+            const float zEye = director()->getZEye();
             _type = Type::PERSPECTIVE;
             _fieldOfView = 60.0f;
             _aspectRatio = w / h;
@@ -170,7 +170,7 @@ void Camera::setDepth(int depth) {
 }
 
 Vec2 Camera::project(const Vec3& worldPoint) {
-    const Size size = _director ? _director->getWinSize() : Size::ZERO;
+    const Size size = director() ? director()->getWinSize() : Size::ZERO;
     Vec4 clip;
     getViewProjectionMatrix().transformVector(Vec4(worldPoint.x, worldPoint.y, worldPoint.z, 1.0f), &clip);
     const float ndcX = clip.x / clip.w;
@@ -179,7 +179,7 @@ Vec2 Camera::project(const Vec3& worldPoint) {
 }
 
 Vec3 Camera::unproject(const Vec3& screenPoint) {
-    const Size size = _director ? _director->getWinSize() : Size::ZERO;
+    const Size size = director() ? director()->getWinSize() : Size::ZERO;
     Vec3 result;
     unproject(size, &screenPoint, &result);
     return result;

@@ -56,19 +56,13 @@ Node::Node()
       _negativeZeroM2(false),
       _negativeZeroM6(false),
       _negativeZeroM8(false),
-      _negativeZeroM9(false) {
+      _negativeZeroM9(false),
+      _managers(NodeManagers::none()) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();
 
-    _director = Director::getInstance();
-    if (_director) {
-        _scheduler = _director->getScheduler();
-        _actionManager = _director->getActionManager();
-        _eventDispatcher = _director->getEventDispatcher();
-    }
-    if (_scheduler) _scheduler->retain();
-    if (_actionManager) _actionManager->retain();
-    if (_eventDispatcher) _eventDispatcher->retain();
+    // After the hooks: making the director may need them.
+    _managers = NodeManagers::acquireCurrent();
 
     ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
     _scriptType = static_cast<uint8_t>(engine ? engine->getScriptKind() : 0);
@@ -96,21 +90,14 @@ Node::~Node() {
 
     setPhysicsBody(nullptr);
 
-    if (_actionManager) {
-        _actionManager->removeAllActionsFromTarget(this);
-        _actionManager->release();
-        _actionManager = nullptr;
-    }
-    if (_scheduler) {
-        _scheduler->unscheduleTarget(this);
-        _scheduler->release();
-        _scheduler = nullptr;
-    }
-    if (_eventDispatcher) {
-        _eventDispatcher->removeEventListenersForTarget(this, false);
-        _eventDispatcher->release();
-        _eventDispatcher = nullptr;
-    }
+    if (ActionManager* manager = actionManager()) manager->removeAllActionsFromTarget(this);
+    if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
+    if (EventDispatcher* dispatcher = eventDispatcher())
+        dispatcher->removeEventListenersForTarget(this, false);
+    // What runs after this sees no managers; the empty record needs no reference.
+    NodeManagers* managers = _managers;
+    _managers = NodeManagers::none();
+    managers->release();
 
     std::vector<Node*> children;
     children.swap(_children);
@@ -248,59 +235,65 @@ void Node::setGLProgramState(GLProgramState* state) {
 
 // ---- director objects ----
 
+void Node::replaceManagers(NodeManagers* managers) {
+    NodeManagers* old = _managers;
+    _managers = managers;
+    old->release();
+}
+
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
-    if (dispatcher == _eventDispatcher) return;
-    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this, false);
-    if (dispatcher) dispatcher->retain();
-    if (_eventDispatcher) _eventDispatcher->release();
-    _eventDispatcher = dispatcher;
+    EventDispatcher* current = eventDispatcher();
+    if (dispatcher == current) return;
+    if (current) current->removeEventListenersForTarget(this, false);
+    replaceManagers(_managers->withEventDispatcher(dispatcher));
 }
 
-void Node::setActionManager(ActionManager* actionManager) {
-    if (actionManager == _actionManager) return;
-    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager) actionManager->retain();
-    if (_actionManager) _actionManager->release();
-    _actionManager = actionManager;
+void Node::setActionManager(ActionManager* manager) {
+    ActionManager* current = actionManager();
+    if (manager == current) return;
+    if (current) current->removeAllActionsFromTarget(this);
+    replaceManagers(_managers->withActionManager(manager));
 }
 
-void Node::setScheduler(Scheduler* scheduler) {
-    if (scheduler == _scheduler) return;
-    if (_scheduler) _scheduler->unscheduleTarget(this);
-    if (scheduler) scheduler->retain();
-    if (_scheduler) _scheduler->release();
-    _scheduler = scheduler;
+void Node::setScheduler(Scheduler* timers) {
+    Scheduler* current = scheduler();
+    if (timers == current) return;
+    if (current) current->unscheduleTarget(this);
+    replaceManagers(_managers->withScheduler(timers));
 }
 
 // ---- actions ----
 
 Action* Node::runAction(Action* action) {
-    if (action && _actionManager) _actionManager->addAction(action, this, !_running);
+    ActionManager* manager = actionManager();
+    if (action && manager) manager->addAction(action, this, !_running);
     return action;
 }
 
 void Node::stopAllActions() {
-    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (ActionManager* manager = actionManager()) manager->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
-    if (_actionManager) _actionManager->removeAction(action);
+    if (ActionManager* manager = actionManager()) manager->removeAction(action);
 }
 
 void Node::stopActionByTag(int tag) {
-    if (_actionManager) _actionManager->removeActionByTag(tag, this);
+    if (ActionManager* manager = actionManager()) manager->removeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {
-    if (_actionManager) _actionManager->removeAllActionsByTag(tag, this);
+    if (ActionManager* manager = actionManager()) manager->removeAllActionsByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) {
-    return _actionManager ? _actionManager->getActionByTag(tag, this) : nullptr;
+    ActionManager* manager = actionManager();
+    return manager ? manager->getActionByTag(tag, this) : nullptr;
 }
 
 ssize_t Node::getNumberOfRunningActions() const {
-    return _actionManager ? _actionManager->getNumberOfRunningActionsInTarget(this) : 0;
+    const ActionManager* manager = actionManager();
+    return manager ? manager->getNumberOfRunningActionsInTarget(this) : 0;
 }
 
 // ---- scheduling ----
@@ -310,7 +303,7 @@ void Node::scheduleUpdate() {
 }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+    if (Scheduler* timers = scheduler()) timers->scheduleUpdate(this, priority, !_running);
 }
 
 int Node::getUpdateScriptHandler() const {
@@ -320,11 +313,11 @@ int Node::getUpdateScriptHandler() const {
 void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
     unscheduleUpdate();
     if (handler || _rare) rareState().updateScriptHandler = handler;
-    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+    if (Scheduler* timers = scheduler()) timers->scheduleUpdate(this, priority, !_running);
 }
 
 void Node::unscheduleUpdate() {
-    if (_scheduler) _scheduler->unscheduleEveryFrame(this);
+    if (Scheduler* timers = scheduler()) timers->unscheduleEveryFrame(this);
     if (const int handler = getUpdateScriptHandler()) {
         ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine();
         if (engine) engine->releaseScriptHandler(handler);
@@ -341,20 +334,23 @@ void Node::scheduleWithInterval(SEL_SCHEDULE selector, float interval) {
 }
 
 void Node::scheduleWithRepeat(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
-    if (selector && _scheduler)
-        _scheduler->scheduleMemberCallback(selector, this, interval, repeat, delay, !_running);
+    Scheduler* timers = scheduler();
+    if (selector && timers)
+        timers->scheduleMemberCallback(selector, this, interval, repeat, delay, !_running);
 }
 
 void Node::unschedule(SEL_SCHEDULE selector) {
-    if (selector && _scheduler) _scheduler->unscheduleMemberCallback(selector, this);
+    Scheduler* timers = scheduler();
+    if (selector && timers) timers->unscheduleMemberCallback(selector, this);
 }
 
 void Node::unscheduleEverything() {
-    if (_scheduler) _scheduler->unscheduleTarget(this);
+    if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
 }
 
 bool Node::isScheduled(const std::string& key) const {
-    return _scheduler && _scheduler->hasCallbackForKey(key, this);
+    const Scheduler* timers = scheduler();
+    return timers && timers->hasCallbackForKey(key, this);
 }
 
 void Node::update(float delta) {
@@ -398,15 +394,17 @@ void Node::removeAllComponents() {
 }
 
 void Node::pause() {
-    if (_scheduler) _scheduler->pauseTargetCallbacks(this);
-    if (_actionManager) _actionManager->pauseTarget(this);
-    if (_eventDispatcher) _eventDispatcher->pauseEventListenersForTarget(this, false);
+    if (Scheduler* timers = scheduler()) timers->pauseTargetCallbacks(this);
+    if (ActionManager* manager = actionManager()) manager->pauseTarget(this);
+    if (EventDispatcher* dispatcher = eventDispatcher())
+        dispatcher->pauseEventListenersForTarget(this, false);
 }
 
 void Node::resume() {
-    if (_scheduler) _scheduler->resumeTargetCallbacks(this);
-    if (_actionManager) _actionManager->resumeTarget(this);
-    if (_eventDispatcher) _eventDispatcher->resumeEventListenersForTarget(this, false);
+    if (Scheduler* timers = scheduler()) timers->resumeTargetCallbacks(this);
+    if (ActionManager* manager = actionManager()) manager->resumeTarget(this);
+    if (EventDispatcher* dispatcher = eventDispatcher())
+        dispatcher->resumeEventListenersForTarget(this, false);
 }
 
 }  // namespace bolt

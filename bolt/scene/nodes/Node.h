@@ -17,6 +17,7 @@
 #include "bolt/foundation/math/Quaternion.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/foundation/math/Vec3.h"
+#include "bolt/scene/nodes/NodeManagers.h"
 
 namespace bolt {
 
@@ -202,10 +203,10 @@ public:
 
     // ---- director objects ----
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
-    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual EventDispatcher* getEventDispatcher() const { return eventDispatcher(); }
     virtual void setActionManager(ActionManager* actionManager);
-    virtual ActionManager* getActionManager() { return _actionManager; }
-    virtual const ActionManager* getActionManagerConst() const { return _actionManager; }
+    virtual ActionManager* getActionManager() { return actionManager(); }
+    virtual const ActionManager* getActionManagerConst() const { return actionManager(); }
 
     // ---- actions ----
     virtual Action* runAction(Action* action);
@@ -218,8 +219,8 @@ public:
 
     // ---- scheduling ----
     virtual void setScheduler(Scheduler* scheduler);
-    virtual Scheduler* getScheduler() { return _scheduler; }
-    virtual const Scheduler* getSchedulerConst() const { return _scheduler; }
+    virtual Scheduler* getScheduler() { return scheduler(); }
+    virtual const Scheduler* getSchedulerConst() const { return scheduler(); }
     // Timers, actions and listeners of this node (not of its children).
     virtual void resume();
     virtual void pause();
@@ -328,6 +329,15 @@ public:
 protected:
     Node();
 
+    // The director current when the node was made (may be null) and the node's managers; read
+    // without a virtual call, as the node's own code always has.
+    Director* director() const { return _managers->director(); }
+    Scheduler* scheduler() const { return _managers->scheduler(); }
+    ActionManager* actionManager() const { return _managers->actionManager(); }
+    EventDispatcher* eventDispatcher() const { return _managers->eventDispatcher(); }
+    // The record the node shares with the nodes made under the same director and managers.
+    const NodeManagers* managers() const { return _managers; }
+
     // Sets transform updated, transform dirty and inverse dirty.
     void markTransformDirty() {
         _transformUpdated = true;
@@ -373,6 +383,8 @@ protected:
     void detachChild(Node* child, bool cleanup);
     void stampOrderOfArrival();
     void sendScriptNodeEventAfter(int action);
+    // Takes over the reference the caller holds on the record and drops the old one.
+    void replaceManagers(NodeManagers* managers);
     bool sendScriptNodeEventBefore(int action);
 
     // State that few nodes ever use (names, user data, script callbacks, components, a physics
@@ -449,7 +461,8 @@ protected:
 
     Node* _parent = nullptr;
     std::vector<Node*> _children;
-    Director* _director = nullptr;
+    // Never null (the empty record when there is no director); one reference.
+    NodeManagers* _managers;
     GLProgramState* _glProgramState = nullptr;
     // Beside the per-frame fields: setting a rotation reads it to find the X and Y parts.
     mutable std::unique_ptr<RareState> _rare;
@@ -457,10 +470,6 @@ protected:
     Mat4 _modelViewTransform;
     // Entries 0, 1, 4, 5, 12 and 13 of the cached node-to-parent matrix while it is flat.
     mutable AffineTransform _flatTransform;
-
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
 
     int _tag = INVALID_TAG;
     unsigned short _cameraMask = 1;

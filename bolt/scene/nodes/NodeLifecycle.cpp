@@ -63,8 +63,8 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
-    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
-    if (_scheduler) _scheduler->unscheduleTarget(this);
+    if (ActionManager* manager = actionManager()) manager->removeAllActionsFromTarget(this);
+    if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
     // The script side hears of its own cleanup before the children do.
     if (_scriptType != 0) ScriptEngineRegistry::sendNodeEvent(this, kScriptNodeCleanup);
     for (std::size_t i = 0; i < _children.size(); ++i) {
@@ -77,12 +77,13 @@ void Node::cleanup() {
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
 
 void Node::draw() {
-    if (_director) draw(_director->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    if (Director* owner = director()) draw(owner->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 void Node::visit() {
-    if (!_director) return;
-    visit(_director->getRenderer(), _director->getMatrix(Director::MatrixStackType::MODELVIEW),
+    Director* owner = director();
+    if (!owner) return;
+    visit(owner->getRenderer(), owner->getMatrix(Director::MatrixStackType::MODELVIEW),
           FLAGS_TRANSFORM_DIRTY);
 }
 
@@ -91,9 +92,10 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
 
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
 
-    if (_director) {
-        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    Director* const owner = director();
+    if (owner) {
+        owner->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        owner->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
 
     const bool drawable = passesCameraMask();
@@ -114,7 +116,7 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
         draw(renderer, _modelViewTransform, flags);
     }
 
-    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    if (owner) owner->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 uint32_t Node::computeVisitFlags(const Mat4& parentTransform, uint32_t parentFlags) {

@@ -85,13 +85,13 @@ void Node::setLocalZOrder(int localZOrder) {
     if (localZOrder == _localZOrder) return;
     _localZOrder = localZOrder;
     if (_parent) _parent->reorderChild(this, localZOrder);
-    if (_eventDispatcher) _eventDispatcher->markNodeDirty(this);
+    if (eventDispatcher()) eventDispatcher()->markNodeDirty(this);
 }
 
 void Node::setGlobalZOrder(float globalZOrder) {
     if (globalZOrder == _globalZOrder) return;
     _globalZOrder = globalZOrder;
-    if (_eventDispatcher) _eventDispatcher->markNodeDirty(this);
+    if (eventDispatcher()) eventDispatcher()->markNodeDirty(this);
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {

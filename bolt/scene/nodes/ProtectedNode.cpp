@@ -212,9 +212,9 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     if (!_visible || !passesCameraMask()) return;
 
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
-    if (_director) {
-        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    if (director()) {
+        director()->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        director()->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
 
     sortAllChildren();
@@ -242,7 +242,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
     }
 
-    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 // ---- colour, opacity, camera mask ----

@@ -45,8 +45,8 @@ Scene* Scene::createWithPhysics() {
     auto* scene = new (std::nothrow) Scene();
     if (!scene) return nullptr;
     const PhysicsHooks& hooks = physicsHooks();
-    if (scene->_director) {
-        scene->setContentSize(scene->_director->getWinSize());
+    if (scene->director()) {
+        scene->setContentSize(scene->director()->getWinSize());
         if (hooks.createWorld) scene->_physicsWorld = hooks.createWorld(scene);
     }
     if (!scene->_physicsWorld) {
@@ -70,7 +70,7 @@ Scene::Scene() {
         addChild(_defaultCamera);
     }
 
-    _projectionListenerDispatcher = _eventDispatcher;
+    _projectionListenerDispatcher = eventDispatcher();
     if (_projectionListenerDispatcher) {
         _projectionListener = _projectionListenerDispatcher->addCustomEventListener(
             Director::EVENT_PROJECTION_CHANGED, [this](EventCustom*) { refreshDefaultCamera(); });
@@ -103,7 +103,7 @@ Scene::~Scene() {
 }
 
 bool Scene::init() {
-    if (_director) setContentSize(_director->getWinSize());
+    if (director()) setContentSize(director()->getWinSize());
     return true;
 }
 
@@ -158,13 +158,13 @@ void Scene::render(Renderer* renderer) {
         Camera* camera = _cameras[i];
         if (!camera || !camera->isVisible()) continue;
         Camera::_visitingCamera = camera;
-        if (_director) {
-            _director->pushMatrix(Director::MatrixStackType::PROJECTION);
-            _director->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
+        if (director()) {
+            director()->pushMatrix(Director::MatrixStackType::PROJECTION);
+            director()->loadMatrix(Director::MatrixStackType::PROJECTION, camera->getViewProjectionMatrix());
         }
         visit(renderer, transform, 0);
         if (renderer) renderer->drawAllQueues();
-        if (_director) _director->popMatrix(Director::MatrixStackType::PROJECTION);
+        if (director()) director()->popMatrix(Director::MatrixStackType::PROJECTION);
     }
     Camera::_visitingCamera = nullptr;
 }

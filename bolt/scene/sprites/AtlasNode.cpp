@@ -32,7 +32,7 @@ AtlasNode::~AtlasNode() {
 
 bool AtlasNode::initWithImageFile(const std::string& imageFile, int itemWidth, int itemHeight,
                                   int itemsToRender) {
-    TextureCache* cache = _director ? _director->getTextureCache() : nullptr;
+    TextureCache* cache = director() ? director()->getTextureCache() : nullptr;
     Texture2D* texture = cache ? cache->addImage(imageFile) : nullptr;
     return initWithTexture(texture, itemWidth, itemHeight, itemsToRender);
 }

@@ -399,13 +399,13 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
     if (!_visible || !passesCameraMask()) return;
     sortAllChildren();
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
-    if (_director) {
-        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    if (director()) {
+        director()->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        director()->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
     // The children's quads are drawn by the batch command; they are not visited.
     draw(renderer, _modelViewTransform, flags);
-    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -184,9 +184,9 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     if (!_visible) return;
 
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
-    if (_director) {
-        _director->pushMatrix(Director::MatrixStackType::MODELVIEW);
-        _director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    if (director()) {
+        director()->pushMatrix(Director::MatrixStackType::MODELVIEW);
+        director()->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
 
     sortAllChildren();
@@ -226,7 +226,7 @@ void Scale9Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32
         if (_children[child]) _children[child]->visit(renderer, _modelViewTransform, flags);
     }
 
-    if (_director) _director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 // ---- node overrides ----

@@ -30,9 +30,10 @@ void Widget::setTouchEnabled(bool enabled) {
         _touchListener->onTouchCancel = [this](Touch* touch, Event* event) {
             handleTouchCancelled(touch, event);
         };
-        if (_eventDispatcher) _eventDispatcher->addEventListenerWithSceneGraphPriority(_touchListener, this);
+        if (eventDispatcher())
+            eventDispatcher()->addEventListenerWithSceneGraphPriority(_touchListener, this);
     } else {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
+        if (eventDispatcher()) eventDispatcher()->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
     }

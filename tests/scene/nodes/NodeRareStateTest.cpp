@@ -442,8 +442,8 @@ TEST_F(NodeRareStateTest, NodeToParentMatrixIsKeptExactlyAndOnlyNonFlatOnesInThe
 // and child-list entry, and the renderer's and the driver's share of its vertices.
 TEST(NodeFootprintTest, NodesAndSpritesStaySmall) {
     std::printf("sizeof(Node)=%zu sizeof(Sprite)=%zu\n", sizeof(Node), sizeof(Sprite));
-    EXPECT_LE(sizeof(Node), 272u);
-    EXPECT_LE(sizeof(Sprite), 520u);
+    EXPECT_LE(sizeof(Node), 248u);
+    EXPECT_LE(sizeof(Sprite), 496u);
 }
 
 }  // namespace node_rare_state_tests

@@ -91,7 +91,7 @@ void LuaTouchEventManager::cleanup() {
     _touchableNodes.clear();
     _touchingTargets.clear();
     if (_touchListener) {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
+        if (eventDispatcher()) eventDispatcher()->removeEventListener(_touchListener);
         _touchListener = nullptr;
     }
     _running = false;
@@ -116,7 +116,7 @@ void LuaTouchEventManager::addTouchableNode(LuaEventNode* record) {
 void LuaTouchEventManager::startListening() {
     if (!_touchListener) {
         EventListenerTouchAllAtOnce* listener = EventListenerTouchAllAtOnce::create();
-        if (!listener || !_eventDispatcher) return;
+        if (!listener || !eventDispatcher()) return;
         listener->onTouchesBegin = [this](const std::vector<Touch*>& touches, Event* event) {
             onTouchesBegan(touches, event);
         };
@@ -129,7 +129,7 @@ void LuaTouchEventManager::startListening() {
         listener->onTouchesCancel = [this](const std::vector<Touch*>& touches, Event* event) {
             onTouchesCancelled(touches, event);
         };
-        _eventDispatcher->addEventListenerWithFixedPriority(listener, -1);
+        eventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
         _touchListener = listener;
     }
     _listening = true;
