@@ -71,6 +71,16 @@ public:
 
     // The current surface of this thread, or null.
     static GLSurface* current();
+
+    // This surface's number, never given to another surface of the process: what is kept per GL
+    // context is kept under it (a later surface may reuse this one's address).
+    uint64_t serial() const { return _serial; }
+
+protected:
+    GLSurface();
+
+private:
+    const uint64_t _serial;
 };
 
 // One pixel of a readPixels() result, for tests.

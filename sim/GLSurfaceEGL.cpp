@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace egl_detail {
 
 namespace surface_state {
 thread_local GLSurface* currentSurface = nullptr;
+std::atomic<uint64_t> nextSerial{0};
 
 struct DisplayUse {
     int users = 0;
@@ -288,6 +290,8 @@ std::unique_ptr<GLSurface> GLSurface::create(const GLSurfaceConfig& config, std:
     return config.window ? egl_detail::createWindowSurface(config, error)
                          : egl_detail::createHeadlessSurface(config, error);
 }
+
+GLSurface::GLSurface() : _serial(egl_detail::surface_state::nextSerial.fetch_add(1) + 1) {}
 
 GLSurface* GLSurface::current() {
     return egl_detail::surface_state::currentSurface;

@@ -12,4 +12,10 @@ constexpr int kMaxIndexedQuads = 16384;
 // keeps a copy of its own in memory after uploading it.
 const GLushort* quadIndexPattern();
 
+// An element array buffer holding the whole pattern, made on first use in the current GL surface's
+// context and kept for the context's life: every quad store drawn in it binds this one instead of
+// an index buffer of its own (12 bytes per quad of the driver's memory). Unbinds the vertex array
+// and the element array buffer. 0 without a current surface or when GL makes no buffer.
+GLuint sharedQuadIndexBuffer();
+
 }  // namespace bolt

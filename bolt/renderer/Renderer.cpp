@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
@@ -56,6 +57,11 @@ void transformPositions(ColorTexVertex* vertices, std::size_t count, const Mat4&
 
 }  // namespace renderer_detail
 
+struct Renderer::FrameQuad {
+    QuadCommand command;
+    ColorTexQuad quad;
+};
+
 // ---- construction ----
 
 Renderer::Renderer()
@@ -77,7 +83,7 @@ Renderer::~Renderer() {
     }
     if (!_glViewAssigned) return;
     glDeleteBuffers(2, _triBuffers);
-    glDeleteBuffers(2, _quadBuffers);
+    glDeleteBuffers(1, _quadBuffers);  // not the shared index buffer
     if (_vaoInUse) {
         const sim::GLExtensionFunctions* ext = renderer_detail::extensions();
         if (ext && ext->deleteVertexArrays) {
@@ -107,11 +113,13 @@ void Renderer::prepareBuffers() {
 
 void Renderer::setupBuffersWithVAO() {
     const sim::GLExtensionFunctions* ext = renderer_detail::extensions();
+    // Null indices: the shared quad index buffer, already filled.
     const auto makePair = [&](GLuint& vao, GLuint* buffers, const ColorTexVertex* vertices,
                               const GLushort* indices) {
+        if (!indices) buffers[1] = sharedQuadIndexBuffer();
         ext->genVertexArrays(1, &vao);
         glstate::bindVertexArray(vao);
-        glGenBuffers(2, buffers);
+        glGenBuffers(indices ? 2 : 1, buffers);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, vertices, GL_DYNAMIC_DRAW);
         glEnableVertexAttribArray(0);
@@ -119,18 +127,21 @@ void Renderer::setupBuffersWithVAO() {
         glEnableVertexAttribArray(2);
         renderer_detail::setVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, indices, GL_STATIC_DRAW);
+        if (indices) {
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, indices, GL_STATIC_DRAW);
+        }
         glstate::bindVertexArray(0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     };
     makePair(_triVao, _triBuffers, _triVerts.get(), _triIndices.get());
-    makePair(_quadVao, _quadBuffers, _quadVerts.get(), quadIndexPattern());
+    makePair(_quadVao, _quadBuffers, _quadVerts.get(), nullptr);
 }
 
 void Renderer::setupBuffersWithoutVAO() {
     glGenBuffers(2, _triBuffers);
-    glGenBuffers(2, _quadBuffers);
+    _quadBuffers[1] = sharedQuadIndexBuffer();
+    glGenBuffers(1, _quadBuffers);
     glstate::bindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, _triBuffers[0]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, _triVerts.get(), GL_DYNAMIC_DRAW);
@@ -139,9 +150,6 @@ void Renderer::setupBuffersWithoutVAO() {
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, _quadBuffers[0]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, _quadVerts.get(), GL_DYNAMIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadBuffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, quadIndexPattern(),
-                 GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -151,6 +159,24 @@ void Renderer::setupBuffersWithoutVAO() {
 void Renderer::queueCommand(RenderCommand* command) {
     if (!command) return;
     _renderGroups[_commandGroupStack.back()].add(command);
+}
+
+ColorTexQuad* Renderer::queueFrameQuad(float globalZOrder, uint32_t textureName, GLProgramState* programState,
+                                       const BlendFunc& blend, const Mat4& modelView, uint32_t flags) {
+    const std::size_t block = _frameQuadsUsed / FRAME_QUAD_BLOCK;
+    if (block == _frameQuadBlocks.size()) {
+        std::unique_ptr<FrameQuad[]> fresh(new (std::nothrow) FrameQuad[FRAME_QUAD_BLOCK]);
+        if (!fresh) {
+            printLog("Renderer: out of memory for frame quads; a quad is not drawn");
+            return nullptr;
+        }
+        _frameQuadBlocks.push_back(std::move(fresh));
+    }
+    FrameQuad& entry = _frameQuadBlocks[block][_frameQuadsUsed % FRAME_QUAD_BLOCK];
+    ++_frameQuadsUsed;
+    entry.command.init(globalZOrder, textureName, programState, blend, &entry.quad, 1, modelView, flags);
+    queueCommand(&entry.command);
+    return &entry.quad;
 }
 
 void Renderer::pushQueueGroup(int32_t queueId) {
@@ -176,6 +202,7 @@ void Renderer::clearQueues() {
     for (RenderCommandQueue& queue : _renderGroups) queue.clear();
     _queuedTriangleCommands.clear();
     _queuedQuadCommands.clear();
+    _frameQuadsUsed = 0;
     _filledVertex = 0;
     _filledIndex = 0;
     _numberQuads = 0;

@@ -19,6 +19,8 @@ class QuadCommand;
 class TriangleBatchCommand;
 class MeshCommand;
 class GroupCommandManager;
+class GLProgramState;
+struct BlendFunc;
 
 // The engine's one drawing back end. Visited nodes queue render commands; drawAllQueues sorts them
 // by global Z, runs them in that order, and merges runs of quad (and triangle) commands that share
@@ -32,8 +34,7 @@ public:
     static constexpr int VBO_SIZE = 65536;
     static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
     static constexpr int MAX_QUADS = VBO_SIZE / 4;
-    static_assert(MAX_QUADS <= kMaxIndexedQuads,
-                  "the quad store's index buffer is a prefix of the shared pattern");
+    static_assert(MAX_QUADS <= kMaxIndexedQuads, "the quad store draws with the shared quad index buffer");
     static constexpr int BATCH_TRIANGLES_RESERVED_SIZE = 64;
 
     Renderer();
@@ -48,6 +49,12 @@ public:
 
     // Files the command into the queue on top of the queue-group stack.
     void queueCommand(RenderCommand* command);
+    // Queues a one-quad command that the renderer keeps until the queues are emptied, and answers
+    // its quad for the caller to fill now: for a node that builds its quad from its own state each
+    // frame rather than keeping a copy of it. The model-view must stay alive until the frame is
+    // drawn, as for any quad command. Null (nothing queued) when memory runs out.
+    ColorTexQuad* queueFrameQuad(float globalZOrder, uint32_t textureName, GLProgramState* programState,
+                                 const BlendFunc& blend, const Mat4& modelView, uint32_t flags);
     void pushQueueGroup(int32_t queueId);
     void popQueueGroup();
     // A new empty render queue; its id. Used by the group-id manager.
@@ -91,6 +98,7 @@ public:
     static void installDirectorHooks();
 
 private:
+    struct FrameQuad;
     struct PendingQuads {
         QuadCommand* command;
         int32_t quadCount;  // quads of this command in the current batch (a large command is split)
@@ -128,6 +136,12 @@ private:
     std::vector<TriangleBatchCommand*> _queuedTriangleCommands;
     std::vector<PendingQuads> _queuedQuadCommands;
 
+    // Frame quads in blocks that never move (queued commands point into them); the blocks stay
+    // for the next frames, so a steady frame allocates nothing.
+    static constexpr std::size_t FRAME_QUAD_BLOCK = 1024;
+    std::vector<std::unique_ptr<FrameQuad[]>> _frameQuadBlocks;
+    std::size_t _frameQuadsUsed = 0;
+
     std::unique_ptr<ColorTexVertex[]> _triVerts;
     std::unique_ptr<GLushort[]> _triIndices;
     GLuint _triVao = 0;
@@ -137,7 +151,7 @@ private:
 
     std::unique_ptr<ColorTexVertex[]> _quadVerts;
     GLuint _quadVao = 0;
-    GLuint _quadBuffers[2] = {0, 0};
+    GLuint _quadBuffers[2] = {0, 0};  // vertices, and the context's shared quad index buffer
     int _numberQuads = 0;
 
     bool _glViewAssigned = false;

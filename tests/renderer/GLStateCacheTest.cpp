@@ -9,6 +9,7 @@
 #include "bolt/foundation/image/GpuCapabilities.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/GLStateCache.h"
+#include "bolt/renderer/QuadIndices.h"
 #include "bolt/renderer/Renderer.h"
 #include "sim/GLSurface.h"
 
@@ -285,6 +286,34 @@ TEST_F(GLStateCacheTest, WithoutVertexArrayObjectsBindingDoesNothing) {
     glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     EXPECT_TRUE(attributeEnabled(1));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// ---- the shared quad index buffer ----
+
+TEST_F(GLStateCacheTest, EachContextGetsOneSharedQuadIndexBufferWithTheWholePattern) {
+    const auto expectWhole = [](GLuint buffer) {
+        ASSERT_NE(buffer, 0u);
+        EXPECT_TRUE(glIsBuffer(buffer));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+        GLint size = 0;
+        glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        EXPECT_EQ(size, static_cast<GLint>(bolt::kMaxIndexedQuads * 6 * sizeof(GLushort)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    };
+    const GLuint first = bolt::sharedQuadIndexBuffer();
+    expectWhole(first);
+    EXPECT_EQ(bolt::sharedQuadIndexBuffer(), first);
+    {
+        // Current from here: a context that has none of the first one's objects.
+        auto other = makeSurface(false);
+        ASSERT_TRUE(other);
+        const GLuint second = bolt::sharedQuadIndexBuffer();
+        expectWhole(second);
+        EXPECT_EQ(bolt::sharedQuadIndexBuffer(), second);
+    }
+    ASSERT_TRUE(_surface->makeCurrent());
+    EXPECT_EQ(bolt::sharedQuadIndexBuffer(), first);
+    expectWhole(first);
 }
 
 }  // namespace gl_state_cache_test

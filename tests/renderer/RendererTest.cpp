@@ -208,6 +208,40 @@ TEST_F(RendererTest, ABatchCommandDrawsItsAtlasThroughItsModelViewBetweenBatches
     white->release();
 }
 
+// ---- frame quads ----
+
+TEST_F(RendererTest, FrameQuadsDrawAcrossBlocksAndTheNextFrameReusesTheirStorage) {
+    const GLuint white = solidTexture(kWhite);
+    // Three blocks' worth; only the first, one in the middle and the last are on screen.
+    const int total = 2500;
+    const auto queueFrame = [&](std::vector<ColorTexQuad*>* slots) {
+        for (int i = 0; i < total; ++i) {
+            ColorTexQuad* quad =
+                renderer->queueFrameQuad(0, white, quadState(), BlendFunc::DISABLE, Mat4::IDENTITY, 0);
+            ASSERT_NE(quad, nullptr);
+            const Color4B color = i == 0 ? kRed : (i == 1200 ? kGreen : kBlue);
+            *quad =
+                (i == 0 || i == 1200 || i == total - 1)
+                    ? makeQuad(100.0f + 200.0f * (i == 1200) + 400.0f * (i == total - 1), 100, 40, 40, color)
+                    : makeQuad(-100, -100, 4, 4, kWhite);
+            slots->push_back(quad);
+        }
+    };
+    std::vector<ColorTexQuad*> first, second;
+    queueFrame(&first);
+    renderer->drawAllQueues();
+    EXPECT_TRUE(colorNear(pixel(120, 120), kRed));
+    EXPECT_TRUE(colorNear(pixel(320, 120), kGreen));
+    EXPECT_TRUE(colorNear(pixel(520, 120), kBlue));
+    EXPECT_EQ(renderer->getDrawnVertexCount(), total * 6);
+
+    renderer->clearFrame();
+    queueFrame(&second);
+    EXPECT_EQ(first, second);  // no new storage for a frame of the same size
+    renderer->drawAllQueues();
+    EXPECT_TRUE(colorNear(pixel(520, 120), kBlue));
+}
+
 // ---- commands larger than the stores ----
 
 TEST_F(RendererTest, AQuadCommandLargerThanTheStoreIsDrawnInPieces) {

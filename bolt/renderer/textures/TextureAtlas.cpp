@@ -45,7 +45,7 @@ TextureAtlas::TextureAtlas() = default;
 
 TextureAtlas::~TextureAtlas() {
     freeArrays();
-    if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
+    if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
     if (_vao) {
         if (const sim::GLExtensionFunctions* ext = texture_atlas_detail::extensions()) {
             ext->deleteVertexArrays(1, &_vao);
@@ -94,20 +94,21 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
     if (_quads) std::memset(static_cast<void*>(_quads), 0, size_t(capacity) * kQuadBytes);
 
     // Prepared again: the GL objects of the first preparation go first.
-    if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
-    _buffersVBO[0] = _buffersVBO[1] = 0;
+    if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
+    _vertexBuffer = 0;
     if (_vao) {
         if (const sim::GLExtensionFunctions* ext = extensions()) ext->deleteVertexArrays(1, &_vao);
         glstate::bindVertexArray(0);
         _vao = 0;
     }
 
+    _indexBuffer = sharedQuadIndexBuffer();
     const sim::GLExtensionFunctions* ext = extensions();
     _useVAO = Configuration::getInstance()->hasVertexArrayObjects() && ext && ext->hasVertexArrayObjects();
     if (_useVAO) {
         setupVertexArray();
     } else {
-        glGenBuffers(2, _buffersVBO);
+        glGenBuffers(1, &_vertexBuffer);
         uploadBuffers();
     }
     markAllDirty();
@@ -120,16 +121,14 @@ void TextureAtlas::setupVertexArray() {
     ext->genVertexArrays(1, &_vao);
     glstate::bindVertexArray(_vao);
 
-    glGenBuffers(2, _buffersVBO);
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glGenBuffers(1, &_vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), _quads, GL_DYNAMIC_DRAW);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     setVertexLayout();
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad),
-                 quadIndexPattern(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
 
     glstate::bindVertexArray(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -139,13 +138,9 @@ void TextureAtlas::setupVertexArray() {
 void TextureAtlas::uploadBuffers() {
     using namespace texture_atlas_detail;
     glstate::bindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kQuadBytes), _quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(size_t(_capacity) * kIndexBytesPerQuad),
-                 quadIndexPattern(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {
@@ -287,7 +282,7 @@ void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start) {
     const GLsizei indexCount = GLsizei(numberOfQuads * 6);
     if (_useVAO) {
         if (_dirty) {
-            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
             uploadDirtyQuads();
             glBindBuffer(GL_ARRAY_BUFFER, 0);
         }
@@ -295,11 +290,11 @@ void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start) {
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         glstate::bindVertexArray(0);
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
         if (_dirty) uploadDirtyQuads();
         glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setVertexLayout();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -77,7 +77,8 @@ private:
     void uploadDirtyQuads();
 
     GLuint _vao = 0;
-    GLuint _buffersVBO[2] = {0, 0};  // vertices, indices
+    GLuint _vertexBuffer = 0;
+    GLuint _indexBuffer = 0;  // the context's shared quad index buffer, not ours to delete
     bool _dirty = false;
     // The quads changed since the last upload, as a half-open run; empty when clean.
     int64_t _dirtyBegin = 0;

@@ -70,11 +70,10 @@ Sprite::Sprite()
       _flippedY(false),
       _insideBounds(true),
       _transformToBatchIsIdentity(true),
-      _transformToBatchInRecord(false) {}
+      _transformToBatchInRecord(false),
+      _texCoordsRotated(false) {}
 
 Sprite::~Sprite() {
-    if (_spriteFrame) _spriteFrame->release();
-    _spriteFrame = nullptr;
     if (_texture) _texture->release();
     _texture = nullptr;
 }
@@ -148,12 +147,9 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
         setAnchorPoint(Vec2(0.5f, 0.5f));
         _offsetPosition = Vec2::ZERO;
 
-        std::memset(static_cast<void*>(&_quad), 0, sizeof(_quad));
-        const Color4B white(255, 255, 255, 255);
-        _quad.bl.colors = white;
-        _quad.br.colors = white;
-        _quad.tl.colors = white;
-        _quad.tr.colors = white;
+        _texLeft = _texRight = _texTop = _texBottom = 0.0f;
+        _texCoordsRotated = false;
+        _quadColor = Color4B(255, 255, 255, 255);
 
         setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
@@ -216,23 +212,48 @@ void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimme
     _offsetPosition.x = relativeOffset.x + (_contentSize.width - _rect.size.width) / 2;
     _offsetPosition.y = relativeOffset.y + (_contentSize.height - _rect.size.height) / 2;
 
-    if (_batchNode) {
-        // The batch node's next draw recomputes the quad in batch space.
-        setDirty(true);
-        return;
-    }
-    setVertexPositionsFromRect();
+    // The batch node's next draw recomputes the quad in batch space.
+    if (_batchNode) setDirty(true);
 }
 
-void Sprite::setVertexPositionsFromRect() {
+void Sprite::fillLocalVertices(ColorTexQuad& quad) const {
     const float x1 = _offsetPosition.x;
     const float y1 = _offsetPosition.y;
     const float x2 = x1 + _rect.size.width;
     const float y2 = y1 + _rect.size.height;
-    _quad.bl.vertices = Vec3(x1, y1, 0.0f);
-    _quad.br.vertices = Vec3(x2, y1, 0.0f);
-    _quad.tl.vertices = Vec3(x1, y2, 0.0f);
-    _quad.tr.vertices = Vec3(x2, y2, 0.0f);
+    quad.bl.vertices = Vec3(x1, y1, 0.0f);
+    quad.br.vertices = Vec3(x2, y1, 0.0f);
+    quad.tl.vertices = Vec3(x1, y2, 0.0f);
+    quad.tr.vertices = Vec3(x2, y2, 0.0f);
+}
+
+void Sprite::fillQuadLooks(ColorTexQuad& quad) const {
+    if (_texCoordsRotated) {
+        quad.bl.texCoords = Tex2F(_texLeft, _texTop);
+        quad.br.texCoords = Tex2F(_texLeft, _texBottom);
+        quad.tl.texCoords = Tex2F(_texRight, _texTop);
+        quad.tr.texCoords = Tex2F(_texRight, _texBottom);
+    } else {
+        quad.bl.texCoords = Tex2F(_texLeft, _texBottom);
+        quad.br.texCoords = Tex2F(_texRight, _texBottom);
+        quad.tl.texCoords = Tex2F(_texLeft, _texTop);
+        quad.tr.texCoords = Tex2F(_texRight, _texTop);
+    }
+    quad.bl.colors = _quadColor;
+    quad.br.colors = _quadColor;
+    quad.tl.colors = _quadColor;
+    quad.tr.colors = _quadColor;
+}
+
+ColorTexQuad Sprite::getQuad() const {
+    ColorTexQuad quad{};
+    if (!_batchNode) {
+        fillLocalVertices(quad);
+    } else if (const ColorTexQuad* slot = atlasSlot()) {
+        quad = *slot;
+    }
+    fillQuadLooks(quad);
+    return quad;
 }
 
 void Sprite::applyTextureRectToQuad(const Rect& rectInPoints) {
@@ -240,7 +261,8 @@ void Sprite::applyTextureRectToQuad(const Rect& rectInPoints) {
     const Rect rect(rectInPoints.origin.x * scale, rectInPoints.origin.y * scale,
                     rectInPoints.size.width * scale, rectInPoints.size.height * scale);
 
-    Texture2D* texture = _batchNode ? (_textureAtlas ? _textureAtlas->getTexture() : nullptr) : _texture;
+    TextureAtlas* atlas = getTextureAtlas();
+    Texture2D* texture = _batchNode ? (atlas ? atlas->getTexture() : nullptr) : _texture;
     if (!texture) return;
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
     const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
@@ -254,10 +276,6 @@ void Sprite::applyTextureRectToQuad(const Rect& rectInPoints) {
         bottom = (rect.origin.y + rect.size.width) / atlasHeight;
         if (_flippedX) std::swap(top, bottom);
         if (_flippedY) std::swap(left, right);
-        _quad.bl.texCoords = Tex2F(left, top);
-        _quad.br.texCoords = Tex2F(left, bottom);
-        _quad.tl.texCoords = Tex2F(right, top);
-        _quad.tr.texCoords = Tex2F(right, bottom);
     } else {
         left = rect.origin.x / atlasWidth;
         right = (rect.origin.x + rect.size.width) / atlasWidth;
@@ -265,11 +283,12 @@ void Sprite::applyTextureRectToQuad(const Rect& rectInPoints) {
         bottom = (rect.origin.y + rect.size.height) / atlasHeight;
         if (_flippedX) std::swap(left, right);
         if (_flippedY) std::swap(top, bottom);
-        _quad.bl.texCoords = Tex2F(left, bottom);
-        _quad.br.texCoords = Tex2F(right, bottom);
-        _quad.tl.texCoords = Tex2F(left, top);
-        _quad.tr.texCoords = Tex2F(right, top);
     }
+    _texLeft = left;
+    _texRight = right;
+    _texTop = top;
+    _texBottom = bottom;
+    _texCoordsRotated = _rectRotated;
 }
 
 void Sprite::setFlippedX(bool flippedX) {
@@ -294,16 +313,16 @@ void Sprite::updateColor() {
         color.g = static_cast<uint8_t>(color.g * factor);
         color.b = static_cast<uint8_t>(color.b * factor);
     }
-    _quad.bl.colors = color;
-    _quad.br.colors = color;
-    _quad.tl.colors = color;
-    _quad.tr.colors = color;
+    _quadColor = color;
 
     if (!_batchNode) return;
     if (_atlasIndex == INDEX_NOT_INITIALIZED) {
         setDirty(true);
-    } else if (_textureAtlas && _atlasIndex < _textureAtlas->getQuadCapacity()) {
-        _textureAtlas->setQuadAt(_quad, _atlasIndex);
+    } else if (const ColorTexQuad* slot = atlasSlot()) {
+        // The slot's vertices and texture coordinates stay as updateTransform last wrote them.
+        ColorTexQuad quad = *slot;
+        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
+        getTextureAtlas()->setQuadAt(quad, _atlasIndex);
     }
 }
 
@@ -320,13 +339,16 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     // Culling only needs a new answer when the sprite moved.
     if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->isInsideView(transform, _contentSize);
     if (!_insideBounds) return;
-    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1,
-                      keepModelView(transform), flags);
-    renderer->queueCommand(&_quadCommand);
+    ColorTexQuad* quad = renderer->queueFrameQuad(_globalZOrder, _texture->getName(), getGLProgramState(),
+                                                  _blendFunc, keepModelView(transform), flags);
+    if (!quad) return;
+    fillLocalVertices(*quad);
+    fillQuadLooks(*quad);
 }
 
 std::string Sprite::getDescription() const {
-    Texture2D* texture = _batchNode ? (_textureAtlas ? _textureAtlas->getTexture() : nullptr) : _texture;
+    TextureAtlas* atlas = getTextureAtlas();
+    Texture2D* texture = _batchNode ? (atlas ? atlas->getTexture() : nullptr) : _texture;
     const int textureId = texture ? static_cast<int>(texture->getName()) : 0;
     char buffer[96];
     std::snprintf(buffer, sizeof(buffer), "<Sprite | Tag = %d, TextureID = %d>", _tag, textureId);

@@ -10,7 +10,6 @@
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/ColorTexVertex.h"
-#include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/TextureProtocol.h"
 
@@ -21,10 +20,11 @@ class SpriteFrame;
 class Texture2D;
 class TextureAtlas;
 
-// A node that shows one rectangle of a texture as a coloured quad. On its own it queues one quad
-// command per frame (the renderer merges neighbours of one material into one draw); inside a
-// SpriteBatchNode its quad lives in the batch node's atlas and the sprite only keeps that slot
-// current in updateTransform. Main thread only.
+// A node that shows one rectangle of a texture as a coloured quad. The sprite keeps what makes its
+// quad (texture coordinates, colour, rectangle) rather than the quad itself: on its own it writes
+// its quad into a command the renderer holds for the frame (the renderer merges neighbours of one
+// material into one draw); inside a SpriteBatchNode its quad lives only in the batch node's atlas,
+// written by updateTransform. Main thread only.
 class Sprite : public Node, public TextureProtocol {
 public:
     // The atlas index of a sprite that has no slot.
@@ -44,7 +44,8 @@ public:
 
     // ---- batching ----
     virtual SpriteBatchNode* getBatchNode() const { return _batchNode; }
-    // Null makes the sprite self-rendering again (no slot, vertices back in its own space).
+    // Null makes the sprite self-rendering again (no slot, vertices back in its own space). A batch
+    // node clears the atlas index: the caller gives the sprite its slot next.
     virtual void setBatchNode(SpriteBatchNode* batchNode);
 
     // ---- texture and rectangle ----
@@ -86,7 +87,8 @@ public:
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);
 
-    // Texture coordinates of the quad from a rectangle in points, with rotation and flips applied.
+    // Texture coordinates of the quad from a rectangle in points, with rotation and flips applied,
+    // against the texture the sprite draws with (the atlas's while batched).
     virtual void applyTextureRectToQuad(const Rect& rect);
     // Blend function and opacity-modifies-RGB from the texture's premultiplied-alpha flag.
     virtual void refreshBlendFunc();
@@ -133,8 +135,8 @@ public:
     // ---- plain accessors ----
     ssize_t getAtlasIndex() const { return _atlasIndex; }
     void setAtlasIndex(ssize_t atlasIndex) { _atlasIndex = static_cast<int32_t>(atlasIndex); }
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
-    void setTextureAtlas(TextureAtlas* textureAtlas) { _textureAtlas = textureAtlas; }
+    // The batch node's atlas, null when not batched.
+    TextureAtlas* getTextureAtlas() const;
     const Vec2& getOffsetPosition() const { return _offsetPosition; }
     const Rect& getTextureRect() const { return _rect; }
     bool isTextureRectRotated() const { return _rectRotated; }
@@ -142,8 +144,10 @@ public:
     bool isFlippedX() const { return _flippedX; }
     void setFlippedY(bool flippedY);
     bool isFlippedY() const { return _flippedY; }
-    // The four vertices as they are now (local space when self-rendering, batch space when batched).
-    const ColorTexQuad& getQuad() const { return _quad; }
+    // The quad as it is now: texture coordinates and colours from the sprite's state, vertices in
+    // its own space when self-rendering, or as its atlas slot holds them when batched (zero when it
+    // has no slot).
+    ColorTexQuad getQuad() const;
     // Whether the last culling test found the sprite on screen.
     bool isInsideBounds() const { return _insideBounds; }
 
@@ -151,8 +155,13 @@ protected:
     Sprite();
 
     void updateColor() override;
-    // Vertex positions of the self-rendering quad from the offset position and the rectangle.
-    void setVertexPositionsFromRect();
+    // The quad's texture coordinates and colours from the sprite's state; the vertices untouched.
+    void fillQuadLooks(ColorTexQuad& quad) const;
+    // The self-rendering quad's vertices from the offset position and the rectangle.
+    void fillLocalVertices(ColorTexQuad& quad) const;
+    // The atlas slot updateTransform writes, null when the sprite has none (or one the atlas
+    // failed to grow to).
+    const ColorTexQuad* atlasSlot() const;
     // A setter changed the placement: mark this sprite and its sprite children for updateTransform.
     void markTransformChanged();
     // Adopting a child while batched needs room in the batch node's atlas for the child's tree.
@@ -173,20 +182,25 @@ protected:
     // sprite), or else the cached node-to-parent matrix (a sprite right under its batch node).
     bool _transformToBatchIsIdentity : 1;
     bool _transformToBatchInRecord : 1;
+    // How the texture coordinates' edges map to the corners, as of the last
+    // applyTextureRectToQuad (a quarter turn swaps the axes).
+    bool _texCoordsRotated : 1;
 
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     // An atlas holds at most TextureAtlas::MAX_QUADS quads; 32 bits fill the hole after the blend.
     int32_t _atlasIndex = INDEX_NOT_INITIALIZED;
     Texture2D* _texture = nullptr;
     SpriteBatchNode* _batchNode = nullptr;
-    TextureAtlas* _textureAtlas = nullptr;
     Rect _rect;
     Vec2 _offsetPosition;
-    ColorTexQuad _quad{};
-    QuadCommand _quadCommand;
-
     Vec2 _unflippedOffsetPositionFromCenter;
-    SpriteFrame* _spriteFrame = nullptr;
+    // The quad's texture coordinates as edges (flips applied) and its colour (opacity applied):
+    // 20 bytes instead of a 96-byte quad that a batched sprite would only duplicate.
+    float _texLeft = 0.0f;
+    float _texRight = 0.0f;
+    float _texTop = 0.0f;
+    float _texBottom = 0.0f;
+    Color4B _quadColor{0, 0, 0, 0};
 
 private:
     friend class SpriteBatchNode;

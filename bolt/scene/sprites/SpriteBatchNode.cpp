@@ -166,8 +166,9 @@ bool SpriteBatchNode::appendChild(Sprite* sprite) {
 
     _descendants.push_back(sprite);
     const ssize_t index = static_cast<ssize_t>(_descendants.size()) - 1;
-    sprite->setAtlasIndex(index);
+    // Its looks now; the vertices follow in its first updateTransform.
     _textureAtlas->insertQuadAt(sprite->getQuad(), index);
+    sprite->setAtlasIndex(index);
 
     for (Node* child : sprite->getChildren()) {
         if (auto* childSprite = dynamic_cast<Sprite*>(child)) {
@@ -209,8 +210,8 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
         }
     }
     sprite->setBatchNode(this);
-    sprite->setAtlasIndex(index);
     _textureAtlas->insertQuadAt(sprite->getQuad(), index);
+    sprite->setAtlasIndex(index);
     sprite->setDirty(true);
     sprite->updateTransform();
 }

@@ -13,16 +13,25 @@ namespace bolt {
 
 void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
     _batchNode = batchNode;
+    // A slot index kept from before would point at another sprite's quad (a label moves one sprite
+    // from letter to letter): whoever batches the sprite gives it its slot.
+    _atlasIndex = INDEX_NOT_INITIALIZED;
     if (!batchNode) {
-        _atlasIndex = INDEX_NOT_INITIALIZED;
-        _textureAtlas = nullptr;
         _recursiveDirty = false;
         setDirty(false);
-        setVertexPositionsFromRect();
     } else {
         _transformToBatchIsIdentity = true;
-        _textureAtlas = batchNode->getTextureAtlas();
     }
+}
+
+TextureAtlas* Sprite::getTextureAtlas() const {
+    return _batchNode ? _batchNode->getTextureAtlas() : nullptr;
+}
+
+const ColorTexQuad* Sprite::atlasSlot() const {
+    TextureAtlas* atlas = getTextureAtlas();
+    if (!atlas || _atlasIndex < 0 || _atlasIndex >= atlas->getQuadCapacity()) return nullptr;
+    return atlas->getQuads() + _atlasIndex;
 }
 
 Mat4 Sprite::transformToBatch() const {
@@ -131,9 +140,10 @@ void Sprite::setRotationSkewY(float rotationY) {
 
 void Sprite::updateTransform() {
     if (isDirty()) {
+        ColorTexQuad quad;
         Sprite* parentSprite = (_parent && _parent != _batchNode) ? dynamic_cast<Sprite*>(_parent) : nullptr;
         if (!_visible || (parentSprite && parentSprite->_shouldBeHidden)) {
-            _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
+            quad.br.vertices = quad.tl.vertices = quad.tr.vertices = quad.bl.vertices = Vec3(0, 0, 0);
             _shouldBeHidden = true;
         } else {
             _shouldBeHidden = false;
@@ -158,15 +168,16 @@ void Sprite::updateTransform() {
             const float y2 = y1 + _rect.size.height;
             const float* m = toBatch.m;
             const float z = _positionZ;
-            _quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
-            _quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
-            _quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
-            _quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
+            quad.bl.vertices = Vec3(x1 * m[0] + y1 * m[4] + m[12], x1 * m[1] + y1 * m[5] + m[13], z);
+            quad.br.vertices = Vec3(x2 * m[0] + y1 * m[4] + m[12], x2 * m[1] + y1 * m[5] + m[13], z);
+            quad.tl.vertices = Vec3(x1 * m[0] + y2 * m[4] + m[12], x1 * m[1] + y2 * m[5] + m[13], z);
+            quad.tr.vertices = Vec3(x2 * m[0] + y2 * m[4] + m[12], x2 * m[1] + y2 * m[5] + m[13], z);
         }
 
         // A slot outside the atlas (one that failed to grow) is never written.
-        if (_textureAtlas && _atlasIndex >= 0 && _atlasIndex < _textureAtlas->getQuadCapacity()) {
-            _textureAtlas->setQuadAt(_quad, _atlasIndex);
+        if (atlasSlot()) {
+            fillQuadLooks(quad);
+            getTextureAtlas()->setQuadAt(quad, _atlasIndex);
         }
         _recursiveDirty = false;
         setDirty(false);

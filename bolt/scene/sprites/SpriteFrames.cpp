@@ -59,12 +59,8 @@ void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* spriteFrame) {
+    // The sprite keeps what the frame describes, not the frame.
     if (!spriteFrame) return;
-    if (spriteFrame != _spriteFrame) {
-        spriteFrame->retain();
-        if (_spriteFrame) _spriteFrame->release();
-        _spriteFrame = spriteFrame;
-    }
     _unflippedOffsetPositionFromCenter = spriteFrame->getOffset();
 
     Texture2D* texture = spriteFrame->getTexture();

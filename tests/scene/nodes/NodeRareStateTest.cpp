@@ -443,7 +443,7 @@ TEST_F(NodeRareStateTest, NodeToParentMatrixIsKeptExactlyAndOnlyNonFlatOnesInThe
 TEST(NodeFootprintTest, NodesAndSpritesStaySmall) {
     std::printf("sizeof(Node)=%zu sizeof(Sprite)=%zu\n", sizeof(Node), sizeof(Sprite));
     EXPECT_LE(sizeof(Node), 248u);
-    EXPECT_LE(sizeof(Sprite), 496u);
+    EXPECT_LE(sizeof(Sprite), 344u);
 }
 
 }  // namespace node_rare_state_tests

@@ -312,6 +312,54 @@ TEST_F(SpriteBatchNodeTest, ABatchedSpriteDrawsWithTheAtlasTexture) {
     EXPECT_TRUE(renderer_test::colorNear(at(60, 60), sprite_test::cellColor(3, 3)));
 }
 
+// A sprite handed to another batch node (as a label moves one sprite from page to page) keeps no
+// slot from before: until it is given one, it writes none, so another sprite's quad stays intact.
+TEST_F(SpriteBatchNodeTest, ASpriteGivenABatchNodeWritesNoSlotUntilItIsGivenOne) {
+    Texture2D* sheet = makeSheet();
+    SpriteBatchNode* from = SpriteBatchNode::createWithTexture(sheet);
+    SpriteBatchNode* to = SpriteBatchNode::createWithTexture(sheet);
+    Sprite* mover = cellSprite(sheet, 0, 0);
+    Sprite* resident = cellSprite(sheet, 1, 0);
+    from->addChild(mover);
+    to->addChild(resident);
+    render(to);
+    ASSERT_EQ(mover->getAtlasIndex(), 0);
+    const ColorTexQuad before = to->getTextureAtlas()->getQuads()[0];
+
+    mover->setBatchNode(to);
+    EXPECT_EQ(mover->getAtlasIndex(), Sprite::INDEX_NOT_INITIALIZED);
+    mover->setOpacity(7);
+    mover->setTextureRect(Rect(0, kCell, kCell, kCell));
+    mover->updateTransform();
+    EXPECT_TRUE(sameQuad(to->getTextureAtlas()->getQuads()[0], before));
+    expectAtlasMatchesDescendants(to);
+    mover->setBatchNode(from);  // back where its slot is, for the batch node's clean-up
+}
+
+// The batch node's atlas can be replaced: its sprites write into the one it has now.
+TEST_F(SpriteBatchNodeTest, BatchedSpritesWriteIntoTheBatchNodesCurrentAtlas) {
+    Texture2D* sheet = makeSheet();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sheet);
+    Sprite* sprite = cellSprite(sheet, 2, 1);
+    sprite->setPosition(40, 40);
+    batch->addChild(sprite);
+    render(batch);
+
+    auto* replacement = new TextureAtlas();
+    ASSERT_TRUE(replacement->prepareForTexture(sheet, 4));
+    replacement->insertQuadAt(ColorTexQuad{}, 0);
+    batch->setTextureAtlas(replacement);  // the batch node now holds the only reference to either
+    replacement->release();
+    EXPECT_EQ(sprite->getTextureAtlas(), replacement);
+
+    sprite->setOpacity(128);
+    EXPECT_EQ(replacement->getQuads()[0].tl.colors.a, 128);
+    sprite->setOpacity(255);
+    sprite->setPosition(80, 80);
+    render(batch);
+    EXPECT_TRUE(renderer_test::colorNear(at(80, 80), sprite_test::cellColor(2, 1)));
+}
+
 // ---- the atlas limit ----
 
 TEST_F(SpriteBatchNodeTest, GrowthStopsAtTheAtlasLimitAndStillUsesIt) {
