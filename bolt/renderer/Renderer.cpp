@@ -179,6 +179,21 @@ ColorTexQuad* Renderer::queueFrameQuad(float globalZOrder, uint32_t textureName,
     return &entry.quad;
 }
 
+void Renderer::trimFrameQuads() {
+    const std::size_t needed = (_frameQuadsUsed + FRAME_QUAD_BLOCK - 1) / FRAME_QUAD_BLOCK;
+    _frameQuadBlocksNeeded = std::max(_frameQuadBlocksNeeded, needed);
+    if (_frameQuadBlocks.size() <= _frameQuadBlocksNeeded) {
+        _frameQuadFrames = 0;
+        _frameQuadBlocksNeeded = 0;
+        return;
+    }
+    if (++_frameQuadFrames < FRAME_QUAD_TRIM_FRAMES) return;
+    // A scene that drew many sprites once does not keep their frame quads after it has gone.
+    _frameQuadBlocks.resize(_frameQuadBlocksNeeded);
+    _frameQuadFrames = 0;
+    _frameQuadBlocksNeeded = 0;
+}
+
 void Renderer::pushQueueGroup(int32_t queueId) {
     if (queueId < 0 || static_cast<std::size_t>(queueId) >= _renderGroups.size()) {
         printLog("Renderer: no render queue %d; commands stay in the current queue", queueId);
@@ -202,6 +217,7 @@ void Renderer::clearQueues() {
     for (RenderCommandQueue& queue : _renderGroups) queue.clear();
     _queuedTriangleCommands.clear();
     _queuedQuadCommands.clear();
+    trimFrameQuads();
     _frameQuadsUsed = 0;
     _filledVertex = 0;
     _filledIndex = 0;

@@ -36,6 +36,10 @@ public:
     static constexpr int MAX_QUADS = VBO_SIZE / 4;
     static_assert(MAX_QUADS <= kMaxIndexedQuads, "the quad store draws with the shared quad index buffer");
     static constexpr int BATCH_TRIANGLES_RESERVED_SIZE = 64;
+    // Frame quads are stored in blocks of this many; blocks that no frame needed for
+    // FRAME_QUAD_TRIM_FRAMES frames in a row go back to the heap.
+    static constexpr std::size_t FRAME_QUAD_BLOCK = 1024;
+    static constexpr int FRAME_QUAD_TRIM_FRAMES = 300;
 
     Renderer();
     ~Renderer();
@@ -91,6 +95,8 @@ public:
     }
 
     GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    // Frame quads the renderer holds storage for.
+    std::size_t getFrameQuadCapacity() const { return _frameQuadBlocks.size() * FRAME_QUAD_BLOCK; }
 
     // Fills the director's renderer table, through which the director creates, prepares, clears,
     // draws and destroys its renderer. The first call also sets the process's heap thresholds for
@@ -138,9 +144,11 @@ private:
 
     // Frame quads in blocks that never move (queued commands point into them); the blocks stay
     // for the next frames, so a steady frame allocates nothing.
-    static constexpr std::size_t FRAME_QUAD_BLOCK = 1024;
+    void trimFrameQuads();
     std::vector<std::unique_ptr<FrameQuad[]>> _frameQuadBlocks;
     std::size_t _frameQuadsUsed = 0;
+    std::size_t _frameQuadBlocksNeeded = 0;  // the most any frame of the current run needed
+    int _frameQuadFrames = 0;
 
     std::unique_ptr<ColorTexVertex[]> _triVerts;
     std::unique_ptr<GLushort[]> _triIndices;

@@ -242,6 +242,29 @@ TEST_F(RendererTest, FrameQuadsDrawAcrossBlocksAndTheNextFrameReusesTheirStorage
     EXPECT_TRUE(colorNear(pixel(520, 120), kBlue));
 }
 
+TEST_F(RendererTest, FrameQuadStorageNoFrameNeedsForAWhileGoesBackToTheHeap) {
+    const GLuint white = solidTexture(kWhite);
+    const auto frameOf = [&](int quads) {
+        for (int i = 0; i < quads; ++i) {
+            ColorTexQuad* quad =
+                renderer->queueFrameQuad(0, white, quadState(), BlendFunc::DISABLE, Mat4::IDENTITY, 0);
+            ASSERT_NE(quad, nullptr);
+            *quad = makeQuad(0, 0, 4, 4, kRed);
+        }
+        renderer->drawAllQueues();
+    };
+    const std::size_t block = Renderer::FRAME_QUAD_BLOCK;
+    frameOf(static_cast<int>(2 * block + 100));
+    EXPECT_EQ(renderer->getFrameQuadCapacity(), 3 * block);
+    // One frame of the quiet run still needs two blocks: that is what is kept.
+    for (int frame = 1; frame < Renderer::FRAME_QUAD_TRIM_FRAMES; ++frame) {
+        frameOf(frame == 100 ? static_cast<int>(block + 1) : 10);
+    }
+    EXPECT_EQ(renderer->getFrameQuadCapacity(), 3 * block);
+    frameOf(10);
+    EXPECT_EQ(renderer->getFrameQuadCapacity(), 2 * block);
+}
+
 // ---- commands larger than the stores ----
 
 TEST_F(RendererTest, AQuadCommandLargerThanTheStoreIsDrawnInPieces) {
