@@ -4,11 +4,25 @@
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+namespace sim {
+struct GLExtensionFunctions;
+}
+
 namespace bolt {
 namespace gl {
 
 // Logs any pending GL errors with where they were noticed; answers whether there were any.
 bool checkErrors(const char* what, const char* file, int line);
+
+// The current context's extension entry points (vertex-array objects among them); null without a
+// current context.
+const sim::GLExtensionFunctions* extensions();
+// Whether new GL objects use vertex-array objects: the configuration allows them and the current
+// context has them.
+bool useVertexArrayObjects();
+// The 24-byte ColorTexVertex layout on the position, colour and texture-coordinate attributes,
+// from the array buffer bound now.
+void setColorTexVertexLayout();
 
 }  // namespace gl
 }  // namespace bolt

@@ -27,22 +27,6 @@
 namespace bolt {
 namespace renderer_detail {
 
-const sim::GLExtensionFunctions* extensions() {
-    sim::GLSurface* surface = sim::GLSurface::current();
-    return surface ? &surface->extensions() : nullptr;
-}
-
-// The 24-byte vertex layout on attribute locations 0 (position), 1 (colour), 2 (texture coordinate).
-void setVertexLayout() {
-    constexpr GLsizei stride = sizeof(ColorTexVertex);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(ColorTexVertex, vertices)));
-    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(ColorTexVertex, colors)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(ColorTexVertex, texCoords)));
-}
-
 // Applies the model-view to positions in place: x, y, z of M × (x, y, z, 1), no division by w.
 void transformPositions(ColorTexVertex* vertices, std::size_t count, const Mat4& modelView) {
     const float* m = modelView.m;
@@ -85,7 +69,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(2, _triBuffers);
     glDeleteBuffers(1, _quadBuffers);  // not the shared index buffer
     if (_vaoInUse) {
-        const sim::GLExtensionFunctions* ext = renderer_detail::extensions();
+        const sim::GLExtensionFunctions* ext = gl::extensions();
         if (ext && ext->deleteVertexArrays) {
             ext->deleteVertexArrays(1, &_triVao);
             ext->deleteVertexArrays(1, &_quadVao);
@@ -94,15 +78,10 @@ Renderer::~Renderer() {
     }
 }
 
-bool Renderer::useVertexArrayObjects() const {
-    const sim::GLExtensionFunctions* ext = renderer_detail::extensions();
-    return Configuration::getInstance()->hasVertexArrayObjects() && ext && ext->hasVertexArrayObjects();
-}
-
 void Renderer::prepareBuffers() {
     // The GL objects are made once; a second call would leak them.
     if (_glViewAssigned) return;
-    _vaoInUse = useVertexArrayObjects();
+    _vaoInUse = gl::useVertexArrayObjects();
     if (_vaoInUse) {
         setupBuffersWithVAO();
     } else {
@@ -112,7 +91,7 @@ void Renderer::prepareBuffers() {
 }
 
 void Renderer::setupBuffersWithVAO() {
-    const sim::GLExtensionFunctions* ext = renderer_detail::extensions();
+    const sim::GLExtensionFunctions* ext = gl::extensions();
     // Null indices: the shared quad index buffer, already filled.
     const auto makePair = [&](GLuint& vao, GLuint* buffers, const ColorTexVertex* vertices,
                               const GLushort* indices) {
@@ -125,7 +104,7 @@ void Renderer::setupBuffersWithVAO() {
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         glEnableVertexAttribArray(2);
-        renderer_detail::setVertexLayout();
+        gl::setColorTexVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         if (indices) {
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, indices, GL_STATIC_DRAW);
@@ -512,7 +491,7 @@ void Renderer::uploadVertices(GLuint vao, GLuint vbo, const ColorTexVertex* vert
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
         if (size > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, size, vertices);
         glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        renderer_detail::setVertexLayout();
+        gl::setColorTexVertexLayout();
     }
 }
 

@@ -130,7 +130,6 @@ private:
 
     void setupBuffersWithVAO();
     void setupBuffersWithoutVAO();
-    bool useVertexArrayObjects() const;
 
     Color4F _clearColor{0.0f, 0.0f, 0.0f, 1.0f};
     std::vector<int32_t> _commandGroupStack;

@@ -39,16 +39,6 @@ void resetTo(std::vector<T>& v, int size) {
     v.assign(size > 0 ? static_cast<std::size_t>(size) : 0u, T());
 }
 
-const sim::GLExtensionFunctions* extensions() {
-    sim::GLSurface* surface = sim::GLSurface::current();
-    return surface ? &surface->extensions() : nullptr;
-}
-
-bool vertexArrayObjectsAvailable() {
-    const sim::GLExtensionFunctions* ext = extensions();
-    return Configuration::getInstance()->hasVertexArrayObjects() && ext && ext->hasVertexArrayObjects();
-}
-
 void uploadVec3Array(GLProgram* program, const char* name, const std::vector<Vec3>& values) {
     program->setUniformLocationWithVec3Array(program->queryUniformLocation(name),
                                              reinterpret_cast<const GLfloat*>(values.data()),
@@ -148,7 +138,7 @@ void MeshCommand::restoreRenderState() {
 
 void MeshCommand::buildVAO() {
     releaseVAO();
-    const sim::GLExtensionFunctions* ext = mesh_command_detail::extensions();
+    const sim::GLExtensionFunctions* ext = gl::extensions();
     ext->genVertexArrays(1, &_vao);
     glstate::bindVertexArray(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
@@ -165,7 +155,7 @@ void MeshCommand::buildVAO() {
 
 void MeshCommand::releaseVAO() {
     if (!_vao) return;
-    const sim::GLExtensionFunctions* ext = mesh_command_detail::extensions();
+    const sim::GLExtensionFunctions* ext = gl::extensions();
     glstate::bindVertexArray(0);
     if (ext && ext->deleteVertexArrays) ext->deleteVertexArrays(1, &_vao);
     _vao = 0;
@@ -175,7 +165,7 @@ void MeshCommand::beginBatch() {
     if (!_programState) return;
     glstate::bindTexture(_textureName);
     glstate::applyBlendFunc(_blendFunc.src, _blendFunc.dst);
-    const bool useVAO = mesh_command_detail::vertexArrayObjectsAvailable();
+    const bool useVAO = gl::useVertexArrayObjects();
     if (useVAO && !_vao) buildVAO();
     if (useVAO && _vao) {
         glstate::bindVertexArray(_vao);

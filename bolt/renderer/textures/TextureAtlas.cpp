@@ -23,22 +23,6 @@ namespace texture_atlas_detail {
 constexpr size_t kQuadBytes = sizeof(ColorTexQuad);
 constexpr size_t kIndexBytesPerQuad = 6 * sizeof(GLushort);
 
-// The OES entry points of the current context; null without one.
-const sim::GLExtensionFunctions* extensions() {
-    sim::GLSurface* surface = sim::GLSurface::current();
-    return surface ? &surface->extensions() : nullptr;
-}
-
-void setVertexLayout() {
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, sizeof(ColorTexVertex),
-                          reinterpret_cast<const GLvoid*>(offsetof(ColorTexVertex, vertices)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE,
-                          sizeof(ColorTexVertex),
-                          reinterpret_cast<const GLvoid*>(offsetof(ColorTexVertex, colors)));
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, sizeof(ColorTexVertex),
-                          reinterpret_cast<const GLvoid*>(offsetof(ColorTexVertex, texCoords)));
-}
-
 }  // namespace texture_atlas_detail
 
 TextureAtlas::TextureAtlas() = default;
@@ -47,7 +31,7 @@ TextureAtlas::~TextureAtlas() {
     freeArrays();
     if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
     if (_vao) {
-        if (const sim::GLExtensionFunctions* ext = texture_atlas_detail::extensions()) {
+        if (const sim::GLExtensionFunctions* ext = gl::extensions()) {
             ext->deleteVertexArrays(1, &_vao);
         }
         glstate::bindVertexArray(0);
@@ -97,14 +81,13 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
     if (_vertexBuffer) glDeleteBuffers(1, &_vertexBuffer);
     _vertexBuffer = 0;
     if (_vao) {
-        if (const sim::GLExtensionFunctions* ext = extensions()) ext->deleteVertexArrays(1, &_vao);
+        if (const sim::GLExtensionFunctions* ext = gl::extensions()) ext->deleteVertexArrays(1, &_vao);
         glstate::bindVertexArray(0);
         _vao = 0;
     }
 
     _indexBuffer = sharedQuadIndexBuffer();
-    const sim::GLExtensionFunctions* ext = extensions();
-    _useVAO = Configuration::getInstance()->hasVertexArrayObjects() && ext && ext->hasVertexArrayObjects();
+    _useVAO = gl::useVertexArrayObjects();
     if (_useVAO) {
         setupVertexArray();
     } else {
@@ -117,7 +100,7 @@ bool TextureAtlas::prepareForTexture(Texture2D* texture, int64_t capacity) {
 
 void TextureAtlas::setupVertexArray() {
     using namespace texture_atlas_detail;
-    const sim::GLExtensionFunctions* ext = extensions();
+    const sim::GLExtensionFunctions* ext = gl::extensions();
     ext->genVertexArrays(1, &_vao);
     glstate::bindVertexArray(_vao);
 
@@ -127,7 +110,7 @@ void TextureAtlas::setupVertexArray() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
-    setVertexLayout();
+    gl::setColorTexVertexLayout();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
 
     glstate::bindVertexArray(0);
@@ -293,7 +276,7 @@ void TextureAtlas::drawQuadRange(int64_t numberOfQuads, int64_t start) {
         glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
         if (_dirty) uploadDirtyQuads();
         glstate::setVertexAttribMask(glstate::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setVertexLayout();
+        gl::setColorTexVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
         glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, firstIndex);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -18,11 +18,6 @@
 namespace bolt {
 namespace draw_node_detail {
 
-const sim::GLExtensionFunctions* extensions() {
-    sim::GLSurface* surface = sim::GLSurface::current();
-    return surface ? &surface->extensions() : nullptr;
-}
-
 // The most vertices a buffer may hold: its byte size must fit GL's signed sizes.
 constexpr int kMaxVertices = INT_MAX / static_cast<int>(sizeof(ColorTexVertex2D));
 
@@ -49,7 +44,7 @@ DrawNode::~DrawNode() {
     }
     if (_vaoInUse) {
         glstate::bindVertexArray(0);
-        const sim::GLExtensionFunctions* ext = dnd::extensions();
+        const sim::GLExtensionFunctions* ext = gl::extensions();
         for (Buffer& b : _buffers) {
             if (b.vao && ext && ext->deleteVertexArrays) ext->deleteVertexArrays(1, &b.vao);
             b.vao = 0;
@@ -67,8 +62,7 @@ bool DrawNode::init() {
         if (location >= 0 && location < 16) _cutCoordLocation = location;
     }
 
-    const sim::GLExtensionFunctions* ext = dnd::extensions();
-    _vaoInUse = Configuration::getInstance()->hasVertexArrayObjects() && ext && ext->hasVertexArrayObjects();
+    _vaoInUse = gl::useVertexArrayObjects();
 
     if (!ensureCapacity(buffer(Pass::TRIANGLES), INITIAL_TRIANGLE_CAPACITY) ||
         !ensureCapacity(buffer(Pass::POINTS), INITIAL_POINT_CAPACITY) ||
@@ -98,7 +92,7 @@ void DrawNode::setVertexPointers() const {
 void DrawNode::setUpGLObjects(Buffer& target) {
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(sizeof(ColorTexVertex2D)) * target.capacity;
     if (_vaoInUse) {
-        const sim::GLExtensionFunctions* ext = dnd::extensions();
+        const sim::GLExtensionFunctions* ext = gl::extensions();
         ext->genVertexArrays(1, &target.vao);
         glstate::bindVertexArray(target.vao);
         glGenBuffers(1, &target.vbo);
