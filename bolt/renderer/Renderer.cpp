@@ -92,13 +92,11 @@ void Renderer::prepareBuffers() {
 
 void Renderer::setupBuffersWithVAO() {
     const sim::GLExtensionFunctions* ext = gl::extensions();
-    // Null indices: the shared quad index buffer, already filled.
-    const auto makePair = [&](GLuint& vao, GLuint* buffers, const ColorTexVertex* vertices,
-                              const GLushort* indices) {
-        if (!indices) buffers[1] = sharedQuadIndexBuffer();
+    // buffers[1], the index buffer, is made and filled before: the vertex array only records it.
+    const auto makePair = [&](GLuint& vao, GLuint* buffers, const ColorTexVertex* vertices) {
         ext->genVertexArrays(1, &vao);
         glstate::bindVertexArray(vao);
-        glGenBuffers(indices ? 2 : 1, buffers);
+        glGenBuffers(1, buffers);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
         glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, vertices, GL_DYNAMIC_DRAW);
         glEnableVertexAttribArray(0);
@@ -106,31 +104,35 @@ void Renderer::setupBuffersWithVAO() {
         glEnableVertexAttribArray(2);
         gl::setColorTexVertexLayout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-        if (indices) {
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, indices, GL_STATIC_DRAW);
-        }
         glstate::bindVertexArray(0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     };
-    makePair(_triVao, _triBuffers, _triVerts.get(), _triIndices.get());
-    makePair(_quadVao, _quadBuffers, _quadVerts.get(), nullptr);
+    makeIndexBuffers();
+    makePair(_triVao, _triBuffers, _triVerts.get());
+    makePair(_quadVao, _quadBuffers, _quadVerts.get());
 }
 
-void Renderer::setupBuffersWithoutVAO() {
-    glGenBuffers(2, _triBuffers);
+void Renderer::makeIndexBuffers() {
     _quadBuffers[1] = sharedQuadIndexBuffer();
-    glGenBuffers(1, _quadBuffers);
+    // With a vertex array bound, the element buffer binding below would become that array's.
     glstate::bindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, _triBuffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, _triVerts.get(), GL_DYNAMIC_DRAW);
+    glGenBuffers(1, &_triBuffers[1]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _triBuffers[1]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _triIndices.get(),
                  GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupBuffersWithoutVAO() {
+    makeIndexBuffers();
+    glGenBuffers(1, _triBuffers);
+    glGenBuffers(1, _quadBuffers);
+    glBindBuffer(GL_ARRAY_BUFFER, _triBuffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, _triVerts.get(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, _quadBuffers[0]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(ColorTexVertex) * VBO_SIZE, _quadVerts.get(), GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 // ---- queues ----

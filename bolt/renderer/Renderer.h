@@ -128,6 +128,8 @@ private:
     void drawTriangleBatch();
     void uploadVertices(GLuint vao, GLuint vbo, const ColorTexVertex* vertices, int vertexCount);
 
+    // The triangle store's index buffer, and the context's shared quad index buffer.
+    void makeIndexBuffers();
     void setupBuffersWithVAO();
     void setupBuffersWithoutVAO();
 

@@ -249,8 +249,8 @@ ColorTexQuad Sprite::getQuad() const {
     ColorTexQuad quad{};
     if (!_batchNode) {
         fillLocalVertices(quad);
-    } else if (const ColorTexQuad* slot = atlasSlot()) {
-        quad = *slot;
+    } else if (TextureAtlas* atlas = slotAtlas()) {
+        quad = atlas->getQuads()[_atlasIndex];
     }
     fillQuadLooks(quad);
     return quad;
@@ -261,8 +261,7 @@ void Sprite::applyTextureRectToQuad(const Rect& rectInPoints) {
     const Rect rect(rectInPoints.origin.x * scale, rectInPoints.origin.y * scale,
                     rectInPoints.size.width * scale, rectInPoints.size.height * scale);
 
-    TextureAtlas* atlas = getTextureAtlas();
-    Texture2D* texture = _batchNode ? (atlas ? atlas->getTexture() : nullptr) : _texture;
+    Texture2D* texture = drawnTexture();
     if (!texture) return;
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
     const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
@@ -318,11 +317,11 @@ void Sprite::updateColor() {
     if (!_batchNode) return;
     if (_atlasIndex == INDEX_NOT_INITIALIZED) {
         setDirty(true);
-    } else if (const ColorTexQuad* slot = atlasSlot()) {
+    } else if (TextureAtlas* atlas = slotAtlas()) {
         // The slot's vertices and texture coordinates stay as updateTransform last wrote them.
-        ColorTexQuad quad = *slot;
+        ColorTexQuad quad = atlas->getQuads()[_atlasIndex];
         quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = color;
-        getTextureAtlas()->setQuadAt(quad, _atlasIndex);
+        atlas->setQuadAt(quad, _atlasIndex);
     }
 }
 
@@ -347,8 +346,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 }
 
 std::string Sprite::getDescription() const {
-    TextureAtlas* atlas = getTextureAtlas();
-    Texture2D* texture = _batchNode ? (atlas ? atlas->getTexture() : nullptr) : _texture;
+    Texture2D* texture = drawnTexture();
     const int textureId = texture ? static_cast<int>(texture->getName()) : 0;
     char buffer[96];
     std::snprintf(buffer, sizeof(buffer), "<Sprite | Tag = %d, TextureID = %d>", _tag, textureId);

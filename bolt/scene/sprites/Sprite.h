@@ -159,9 +159,11 @@ protected:
     void fillQuadLooks(ColorTexQuad& quad) const;
     // The self-rendering quad's vertices from the offset position and the rectangle.
     void fillLocalVertices(ColorTexQuad& quad) const;
-    // The atlas slot updateTransform writes, null when the sprite has none (or one the atlas
-    // failed to grow to).
-    const ColorTexQuad* atlasSlot() const;
+    // The atlas that holds the sprite's slot (at the atlas index), null when the sprite has none
+    // (or one the atlas failed to grow to): no quad is written then.
+    TextureAtlas* slotAtlas() const;
+    // The texture the quad is drawn with: the atlas's while batched.
+    Texture2D* drawnTexture() const;
     // A setter changed the placement: mark this sprite and its sprite children for updateTransform.
     void markTransformChanged();
     // Adopting a child while batched needs room in the batch node's atlas for the child's tree.

@@ -28,10 +28,16 @@ TextureAtlas* Sprite::getTextureAtlas() const {
     return _batchNode ? _batchNode->getTextureAtlas() : nullptr;
 }
 
-const ColorTexQuad* Sprite::atlasSlot() const {
+TextureAtlas* Sprite::slotAtlas() const {
     TextureAtlas* atlas = getTextureAtlas();
     if (!atlas || _atlasIndex < 0 || _atlasIndex >= atlas->getQuadCapacity()) return nullptr;
-    return atlas->getQuads() + _atlasIndex;
+    return atlas;
+}
+
+Texture2D* Sprite::drawnTexture() const {
+    if (!_batchNode) return _texture;
+    TextureAtlas* atlas = getTextureAtlas();
+    return atlas ? atlas->getTexture() : nullptr;
 }
 
 Mat4 Sprite::transformToBatch() const {
@@ -175,9 +181,9 @@ void Sprite::updateTransform() {
         }
 
         // A slot outside the atlas (one that failed to grow) is never written.
-        if (atlasSlot()) {
+        if (TextureAtlas* atlas = slotAtlas()) {
             fillQuadLooks(quad);
-            getTextureAtlas()->setQuadAt(quad, _atlasIndex);
+            atlas->setQuadAt(quad, _atlasIndex);
         }
         _recursiveDirty = false;
         setDirty(false);
