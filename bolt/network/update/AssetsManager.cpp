@@ -130,7 +130,7 @@ inline uint64_t hashLen33to64(const unsigned char* s, size_t len) {
     const uint64_t vf = a + z;
     const uint64_t vs = b + rotate(a, 31) + c;
     a = fetch64(s + 16) + fetch64(s + len - 32);
-    z = fetch64(s + len - 8);
+    z += fetch64(s + len - 8);
     b = rotate(a + z, 52);
     c = rotate(a, 37);
     a += fetch64(s + len - 24);
