@@ -28,13 +28,19 @@ EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::create(
 
 bool EventListenerAssetsManagerEx::init(const AssetsManagerEx* assetsManager,
                                         const std::function<void(EventAssetsManagerEx*)>& callback) {
-    _assetsManagerEx = assetsManager;
-    _onAssetsManagerExEvent = callback;
     // The name comes from the updater itself: it holds a serial number besides the address, so a
     // later updater at a reused address does not reach this listener.
     const std::string listenerId =
         assetsManager ? assetsManager->getEventName()
                       : listenerIdPrefix + TextUtils::format("%p", static_cast<const void*>(nullptr));
+    return initWithListenerId(assetsManager, listenerId, callback);
+}
+
+bool EventListenerAssetsManagerEx::initWithListenerId(
+    const AssetsManagerEx* assetsManager, const std::string& listenerId,
+    const std::function<void(EventAssetsManagerEx*)>& callback) {
+    _assetsManagerEx = assetsManager;
+    _onAssetsManagerExEvent = callback;
     auto onCustom = [this](EventCustom* event) {
         auto* assetsEvent = dynamic_cast<EventAssetsManagerEx*>(event);
         if (assetsEvent && _onAssetsManagerExEvent) _onAssetsManagerExEvent(assetsEvent);
@@ -48,7 +54,15 @@ bool EventListenerAssetsManagerEx::checkAvailable() {
 }
 
 EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::clone() {
-    return create(_assetsManagerEx, _onAssetsManagerExEvent);
+    // The updater is not retained and may be gone by now: the copy takes the name this listener
+    // already carries and never asks the updater for it.
+    auto* listener = new (std::nothrow) EventListenerAssetsManagerEx();
+    if (listener && listener->initWithListenerId(_assetsManagerEx, getListenerID(), _onAssetsManagerExEvent)) {
+        listener->autorelease();
+        return listener;
+    }
+    delete listener;
+    return nullptr;
 }
 
 }  // namespace extension
