@@ -1,11 +1,11 @@
 #include "LaunchConfig.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <memory>
 
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
 
 namespace mirbolt {
@@ -37,11 +37,12 @@ void LaunchConfig::load(const std::string& fileName) {
     if (fullPath.empty()) return;
     const std::string text = files->getStringFromFile(fullPath);
     if (text.empty()) return;
+    // The file is found through the search paths, so a hot update may bring it: bounded like
+    // every outside JSON text.
     rapidjson::Document document;
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        bolt::printLog("read json file %s failed because of %s", fullPath.c_str(),
-                       rapidjson::GetParseError_En(document.GetParseError()));
+    std::string error;
+    if (!bolt::JsonText::parse(&document, text, &error)) {
+        bolt::printLog("read json file %s failed because of %s", fullPath.c_str(), error.c_str());
         return;
     }
     if (!document.IsObject()) return;

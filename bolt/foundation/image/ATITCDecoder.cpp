@@ -1,5 +1,7 @@
 #include "bolt/foundation/image/ATITCDecoder.h"
 
+#include <cstddef>
+
 #include "bolt/foundation/image/BlockDecoderCommon.h"
 
 namespace bolt {

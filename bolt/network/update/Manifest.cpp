@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
 
 namespace bolt {
@@ -85,8 +86,10 @@ void Manifest::readDocument(const std::string& path) {
     if (!_fileUtils->isFileExist(path)) return;
     const std::string content = _fileUtils->getStringFromFile(path);
     if (content.empty()) return;
-    _json.Parse(content.c_str());
-    if (_json.HasParseError()) _json.SetNull();
+    // Manifests and version files come from the server: bounded like every outside JSON text.
+    std::string error;
+    if (!JsonText::parse(&_json, content, &error))
+        BOLT_LOG_WARN("Manifest: %s is not a usable JSON text: %s", path.c_str(), error.c_str());
 }
 
 void Manifest::reset() {

@@ -127,6 +127,23 @@ TEST_F(ManifestTest, OnlyAnObjectDocumentIsLoaded) {
     EXPECT_FALSE(missing->isLoaded());
 }
 
+TEST_F(ManifestTest, DeeplyNestedFilesAreRefusedWithoutRunningTheStackOut) {
+    // What a hostile server can send as a manifest or a version file.
+    const std::string deep[] = {std::string(1000000, '['),
+                                "{\"version\": \"2\", \"assets\": " + std::string(200000, '[') + "}"};
+    for (const auto& text : deep) {
+        auto m = load(text);
+        EXPECT_FALSE(m->isLoaded());
+        m->parseVersionFile(write("version.manifest", text));
+        EXPECT_FALSE(m->isVersionLoaded());
+    }
+    // Real files are shallow and read as before.
+    auto m = load("{\"version\": \"2\", \"assets\": {\"a\": {\"md5\": \"x\", \"extra\": [[[1]]]}}}");
+    EXPECT_TRUE(m->isLoaded());
+    EXPECT_EQ(m->getVersion(), "2");
+    EXPECT_EQ(m->getAssetMap().size(), 1u);
+}
+
 TEST_F(ManifestTest, FailedReadAfterAVersionFileLeavesNothingLoaded) {
     ManifestPtr m(new Manifest());
     m->parseVersionFile(write("version.manifest", R"({"version": "2", "packageUrl": "http://h/"})"));

@@ -306,6 +306,27 @@ TEST_F(AssetsManagerExTest, RemoteManifestWithUnsafePathsOrUrlsIsRefused) {
     }
 }
 
+TEST_F(AssetsManagerExTest, DeeplyNestedRemoteFilesAreRefusedAndDoNotBreakLaterStarts) {
+    ship("1", {});
+    const std::string deep(1000000, '[');
+    server.serveBytes("/version.manifest", deep);
+    server.serveBytes("/project.manifest", deep);
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(milestones().back(), Code::ManifestParseFailed);
+    EXPECT_EQ(assetRequests(), 0);
+
+    // Such a text left as "project.manifest.temp" is no record for the next start, which goes on
+    // without it and without the network.
+    writeFile(storage + "project.manifest.temp", deep);
+    server.stop();
+    events.clear();
+    makeManager();
+    EXPECT_FALSE(exists(storage + "project.manifest.temp"));
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+}
+
 TEST_F(AssetsManagerExTest, AssetWhoseDigestDoesNotMatchIsRefused) {
     ship("1", {});
     const Asset real{"s", "s.lua", "return 'genuine'"};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstddef>
+#include <string>
+
+namespace bolt {
+
+// Every JSON text the program reads from outside (files that can arrive by hot update, server
+// answers) is parsed here. The parser and everything that walks a document afterwards (the writer,
+// readers of nested values) recurse once per level, so a text nested deeper than any real file of
+// ours is refused before it is parsed: a crafted "[[[[..." must not run the stack out.
+class JsonText {
+public:
+    // Deeper than any manifest or configuration file needs, far below what the stack can take.
+    static constexpr int kMaxNesting = 64;
+
+    // Parses `size` bytes into `document`. False (and a null document) for a text that is not JSON
+    // or nests arrays and objects more than kMaxNesting deep; `error`, when given, says why.
+    static bool parse(rapidjson::Document* document, const char* text, size_t size,
+                      std::string* error = nullptr);
+    static bool parse(rapidjson::Document* document, const std::string& text, std::string* error = nullptr) {
+        return parse(document, text.data(), text.size(), error);
+    }
+
+    // The deepest nesting of arrays and objects in the text, counting only brackets outside strings;
+    // stops counting (and answers more than `limit`) once it passes `limit`.
+    static int nestingDepth(const char* text, size_t size, int limit = kMaxNesting);
+};
+
+}  // namespace bolt

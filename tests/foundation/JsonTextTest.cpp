@@ -1,0 +1,52 @@
+#include "bolt/foundation/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace bolt {
+namespace {
+
+std::string nested(int depth, const std::string& inner = "1") {
+    return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST(JsonTextTest, NestingIsBoundedWhereverItIs) {
+    const int limit = JsonText::kMaxNesting;
+    const struct {
+        std::string text;
+        bool parsed;
+    } cases[] = {
+        {nested(limit), true},
+        {nested(limit + 1), false},
+        {"{\"a\": " + nested(limit - 1) + "}", true},
+        {"{\"a\": " + nested(limit) + "}", false},
+        // Brackets inside strings, escaped quotes included, are text and do not count.
+        {"{\"a\": \"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"}", true},
+        // A crafted text far deeper than the stack could take is refused, not parsed.
+        {std::string(1000000, '['), false},
+        {std::string(500000, '{') + std::string(500000, '}'), false},
+        {"{\"version\": ", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        rapidjson::Document document;
+        document.SetObject();
+        std::string error;
+        EXPECT_EQ(JsonText::parse(&document, c.text, &error), c.parsed);
+        EXPECT_EQ(error.empty(), c.parsed);
+        if (!c.parsed) EXPECT_TRUE(document.IsNull());
+    }
+}
+
+TEST(JsonTextTest, DepthCountsOnlyStructure) {
+    const std::string text = "[{\"x\": [\"]]]\", {}]}]";
+    EXPECT_EQ(JsonText::nestingDepth(text.data(), text.size()), 4);
+    rapidjson::Document document;
+    ASSERT_TRUE(JsonText::parse(&document, text));
+    EXPECT_STREQ(document[0]["x"][0].GetString(), "]]]");
+}
+
+}  // namespace
+}  // namespace bolt
