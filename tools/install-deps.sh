@@ -14,7 +14,7 @@ PACKAGES=(
   liblua5.1-0-dev libtolua++5.1-dev lua-socket-dev lua-cjson-dev lua-zlib-dev lua-filesystem-dev
   libsqlite3-dev libopencore-amrnb-dev libopenal-dev libsndfile1-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth libx11-dev
-  uthash-dev clang-format python3-clang-14 libcpp-httplib-dev
+  uthash-dev clang-format python3-clang-14 libcpp-httplib-dev publicsuffix
 )
 
 # One dpkg-query for the whole list: it names each package it knows with its status (and exits

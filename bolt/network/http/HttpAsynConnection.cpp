@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -146,17 +150,16 @@ void HttpUrlRequest::removeHeaderField(const std::string& name) {
 
 // libcurl's C callbacks reach the connection's private hooks through this friend.
 struct HttpAsynConnectionCallbacks {
+    // Answering less than was given makes libcurl end the transfer with a write error.
     static size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
         auto* connection = static_cast<HttpAsynConnection*>(user);
         const size_t length = size * count;
-        connection->didReceiveHeaderLine(std::string(buffer, length));
-        return length;
+        return connection->didReceiveHeader(std::string(buffer, length)) ? length : 0;
     }
     static size_t onData(char* buffer, size_t size, size_t count, void* user) {
         auto* connection = static_cast<HttpAsynConnection*>(user);
         const size_t length = size * count;
-        connection->didReceiveData(buffer, length);
-        return length;
+        return connection->didReceiveData(buffer, length) ? length : 0;
     }
 };
 
@@ -257,9 +260,51 @@ void HttpAsynConnection::didReceiveHeaderLine(const std::string& rawLine) {
     _responseHeader.emplace_back(name, value);
 }
 
-void HttpAsynConnection::didReceiveData(const char* bytes, size_t length) {
-    _responseData.insert(_responseData.end(), bytes, bytes + length);
+bool HttpAsynConnection::refuseBody(const std::string& reason) {
+    _bodyRefusal = reason;
+    // What was collected is of no use to anybody now.
+    std::vector<char>().swap(_responseData);
+    return false;
+}
+
+bool HttpAsynConnection::didReceiveHeader(const std::string& line) {
+    try {
+        didReceiveHeaderLine(line);
+    } catch (const std::bad_alloc&) {
+        return refuseBody("out of memory for the answer's header");
+    }
+    if (line.size() < 15 || !asyn_connection_detail::equalsNoCase(line.substr(0, 15), "content-length:")) return true;
+    // The announced size is checked before any of the body comes, and room for it is made at once
+    // so that the body is not copied as it grows.
+    const std::string text = asyn_connection_detail::trimmed(line.substr(15));
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long announced = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || errno != 0 || !end || *end != '\0') return true;
+    if (_maxResponseSize && announced > _maxResponseSize)
+        return refuseBody("The answer is larger than the client accepts (" + text + " bytes; at most " +
+                          std::to_string(_maxResponseSize) + ")");
+    if (!_maxResponseSize && announced > std::numeric_limits<size_t>::max() / 2) return true;
+    try {
+        _responseData.reserve(static_cast<size_t>(announced));
+    } catch (const std::exception&) {
+        return refuseBody("out of memory for an answer of " + text + " bytes");
+    }
+    return true;
+}
+
+bool HttpAsynConnection::didReceiveData(const char* bytes, size_t length) {
+    if (_maxResponseSize && (_responseData.size() > _maxResponseSize || length > _maxResponseSize - _responseData.size()))
+        return refuseBody("The answer is larger than the client accepts (more than " +
+                          std::to_string(_maxResponseSize) + " bytes)");
+    try {
+        _responseData.insert(_responseData.end(), bytes, bytes + length);
+    } catch (const std::exception&) {
+        return refuseBody("out of memory for the answer (" + std::to_string(_responseData.size() + length) +
+                          " bytes)");
+    }
     ++_dataChunks;
+    return true;
 }
 
 void HttpAsynConnection::didFail(const std::string& text) {
@@ -280,6 +325,7 @@ void HttpAsynConnection::startRequest(const HttpUrlRequest& original) {
     _dataChunks = 0;
     _responseCode = 0;
     _statusString.clear();
+    _bodyRefusal.clear();
 
     initCurlOnce();
     std::unique_ptr<CURL, CurlHandleDeleter> handle(curl_easy_init());
@@ -392,7 +438,7 @@ void HttpAsynConnection::startRequest(const HttpUrlRequest& original) {
 
         const CURLcode result = curl_easy_perform(curl);
         if (result != CURLE_OK) {
-            didFail(describeFailure(result, errorDetail));
+            didFail(_bodyRefusal.empty() ? describeFailure(result, errorDetail) : _bodyRefusal);
             return;
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -54,6 +55,11 @@ public:
         _cookieSink = std::move(sink);
     }
 
+    // The largest body kept, in bytes (0: no limit). A longer answer, or one whose Content-Length
+    // says it will be longer, fails the transfer; so does a body the memory cannot hold.
+    void setMaxResponseSize(size_t bytes) { _maxResponseSize = bytes; }
+    size_t getMaxResponseSize() const { return _maxResponseSize; }
+
     // Performs the request to the end on the calling thread; finish() is true afterwards.
     void startRequest(const HttpUrlRequest& request);
 
@@ -70,6 +76,8 @@ public:
         return _responseHeader;
     }
     const std::vector<char>& getResponseData() const { return _responseData; }
+    // Hands the body over without a copy; the connection's is empty afterwards.
+    std::vector<char> takeResponseData() { return std::move(_responseData); }
     // Number of body chunks received.
     long getDataTime() const { return _dataChunks; }
     // The URL of the final answer (after redirects).
@@ -84,7 +92,10 @@ private:
 
     void didReceiveResponse(long code);
     void didReceiveHeaderLine(const std::string& line);
-    void didReceiveData(const char* bytes, size_t length);
+    bool refuseBody(const std::string& reason);
+    // False (with the reason kept) when the body cannot be kept: the transfer is then cut.
+    bool didReceiveHeader(const std::string& line);
+    bool didReceiveData(const char* bytes, size_t length);
     void didFail(const std::string& text);
 
     std::string _srcURL;
@@ -102,6 +113,8 @@ private:
     std::vector<std::pair<std::string, std::string>> _responseHeader;
     std::vector<char> _responseData;
     long _dataChunks = 0;
+    size_t _maxResponseSize = 0;
+    std::string _bodyRefusal;  // why the body was cut; empty while it is kept
     std::string _finalURL;
     std::string _currentURL;
 };

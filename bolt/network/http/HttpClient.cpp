@@ -42,6 +42,7 @@ ClientState& state() {
 // What one transfer uses, taken when it is sent so that later changes do not reach it halfway.
 struct TransferSettings {
     int timeoutSeconds = 30;
+    size_t maxResponseSize = HttpClient::kDefaultMaxResponseSize;
     std::shared_ptr<HttpCookieJar> cookieJar;
     std::string sslFile;         // base name of the pinned certificate; empty = none
     std::string pinnedCertPath;  // its file, looked up on the main thread
@@ -58,7 +59,10 @@ TransferSettings currentSettings(bool lookUpCertificate) {
     std::string certificate;
     {
         std::lock_guard<std::mutex> lock(state().mutex);
-        if (state().instance) settings.timeoutSeconds = state().instance->getTimeoutForConnect();
+        if (state().instance) {
+            settings.timeoutSeconds = state().instance->getTimeoutForConnect();
+            settings.maxResponseSize = state().instance->getMaxResponseSize();
+        }
         if (!state().cookieFilename.empty()) settings.cookieJar = state().cookieJar;
         certificate = state().certificateFilename;
     }
@@ -96,7 +100,14 @@ std::string methodText(HttpRequest::RequestMethod type) {
     }
 }
 
-void runTransfer(HttpResponse* response, char* errorBuffer, const TransferSettings& settings) {
+void failTransfer(HttpResponse* response, char* errorBuffer, const std::string& text) {
+    copyErrorText(text, errorBuffer);
+    response->setResponseCode(-1);
+    response->setSucceed(false);
+    response->setErrorBuffer(errorBuffer);
+}
+
+void runTransferOrThrow(HttpResponse* response, char* errorBuffer, const TransferSettings& settings) {
     HttpRequest* request = response->getHttpRequest();
     HttpUrlRequest urlRequest;
     urlRequest.method = methodText(request->getRequestType());
@@ -132,6 +143,7 @@ void runTransfer(HttpResponse* response, char* errorBuffer, const TransferSettin
     connection.setSrcURL(request->getUrl());
     connection.setSslFile(settings.sslFile);
     connection.setPinnedCertificatePath(settings.pinnedCertPath);
+    connection.setMaxResponseSize(settings.maxResponseSize);
     if (settings.cookieJar) {
         std::shared_ptr<HttpCookieJar> jar = settings.cookieJar;
         connection.setCookieSource([jar](const std::string& url) { return jar->cookieHeaderForUrl(url); });
@@ -143,10 +155,7 @@ void runTransfer(HttpResponse* response, char* errorBuffer, const TransferSettin
     connection.startRequest(urlRequest);
 
     if (connection.hasConnError()) {
-        copyErrorText(connection.getConnError(), errorBuffer);
-        response->setResponseCode(-1);
-        response->setSucceed(false);
-        response->setErrorBuffer(errorBuffer);
+        failTransfer(response, errorBuffer, connection.getConnError());
         return;
     }
 
@@ -157,9 +166,19 @@ void runTransfer(HttpResponse* response, char* errorBuffer, const TransferSettin
         header += field.first + ": " + field.second + "\n";
     header.pop_back();
     response->appendResponseHeader(header.data(), header.size());
-    const std::vector<char>& body = connection.getResponseData();
-    response->appendResponseData(body.data(), body.size());
+    // Moved, not copied: a large body is held once.
+    response->setResponseData(connection.takeResponseData());
     response->setSucceed(true);
+}
+
+// Memory running out anywhere in a transfer fails that request; it never ends the process.
+void runTransfer(HttpResponse* response, char* errorBuffer, const TransferSettings& settings) {
+    try {
+        runTransferOrThrow(response, errorBuffer, settings);
+    } catch (const std::bad_alloc&) {
+        response->setResponseData(std::vector<char>());
+        failTransfer(response, errorBuffer, "out of memory for the answer");
+    }
 }
 
 }  // namespace http_client_detail
@@ -205,6 +224,12 @@ void HttpClient::setTimeoutForRead(int seconds) {
 }
 int HttpClient::getTimeoutForRead() const {
     return _timeoutForRead;
+}
+void HttpClient::setMaxResponseSize(size_t bytes) {
+    _maxResponseSize = bytes;
+}
+size_t HttpClient::getMaxResponseSize() const {
+    return _maxResponseSize;
 }
 
 bool HttpClient::setCookieFilename(const std::string& path) {

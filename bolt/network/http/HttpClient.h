@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,13 @@ public:
     // that cannot connect, or that receives nothing for this long, fails.
     void setTimeoutForConnect(int seconds);
     int getTimeoutForConnect() const;
+    // The largest answer body a transfer keeps, in bytes (kDefaultMaxResponseSize unless set; 0
+    // means no limit). A longer answer fails its request like a lost connection (code -1, an error
+    // text), as does one the memory cannot hold. Read when a request is sent.
+    static constexpr size_t kDefaultMaxResponseSize = 64 * 1024 * 1024;
+    void setMaxResponseSize(size_t bytes);
+    size_t getMaxResponseSize() const;
+
     // Seconds; 60 by default. Kept for callers; transfers do not use it.
     void setTimeoutForRead(int seconds);
     int getTimeoutForRead() const;
@@ -64,9 +72,11 @@ private:
 
     std::atomic<int> _timeoutForConnect{30};
     std::atomic<int> _timeoutForRead{60};
+    std::atomic<size_t> _maxResponseSize{kDefaultMaxResponseSize};
 };
 
-// Performs the response's request synchronously on the calling thread and fills the response.
+// Performs the response's request synchronously on the calling thread and fills the response; the
+// body is held once, in the response.
 // errorBuffer holds at least 256 bytes; a connection failure leaves its text there (cut at 255
 // bytes, on a UTF-8 boundary). With a certificate file name set, call it on the main thread: the
 // certificate is looked up through FileUtils.

@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/network/http/HttpText.h"
@@ -87,14 +91,26 @@ bool isIpAddress(const std::string& host) {
     });
 }
 
-// A record's expiry: 0 for a session cookie (or text that is not a number).
+// The latest expiry kept: the last second of the year 9999. Later ones (a Max-Age near the
+// largest number, a file written by another program) are cut to it rather than wrap around.
+constexpr long long kLatestExpiry = 253402300799LL;
+
+long long saturatedExpiry(long long now, long long maxAge) {
+    if (maxAge >= kLatestExpiry || now >= kLatestExpiry - maxAge) return kLatestExpiry;
+    return now + maxAge;
+}
+
+// A record's expiry: 0 for a session cookie (or text that is not a number); a number too large
+// for the type is the latest expiry.
 long long expiryOf(const CookieRecord& cookie) {
     if (cookie.expires.empty()) return 0;
     char* end = nullptr;
     errno = 0;
     const long long value = std::strtoll(cookie.expires.c_str(), &end, 10);
-    if (errno != 0 || !end || *end != '\0') return 0;
-    return value;
+    if (!end || *end != '\0') return 0;
+    if (errno == ERANGE) return value > 0 ? kLatestExpiry : 0;
+    if (errno != 0) return 0;
+    return std::min(value, kLatestExpiry);
 }
 
 bool isExpired(const CookieRecord& cookie, std::time_t now) {
@@ -110,11 +126,84 @@ bool hasLineBreakOrTab(const std::string& text) {
     return text.find_first_of("\r\n\t") != std::string::npos;
 }
 
+// Control characters would reach the Cookie header of a request (a carriage return there starts
+// a header line of the sender's choosing). A tab is blank space to a header, and cookie files of
+// other programs carry it inside values.
+bool hasControlCharacter(const std::string& text, bool tabAllowed) {
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && !(tabAllowed && c == '\t')) || byte == 0x7f) return true;
+    }
+    return false;
+}
+
+// What may be sent: a name that is a token of its own and a value that stays one cookie in the
+// Cookie header. Checked for every record that enters the jar, however it arrives.
+bool isSendable(const CookieRecord& cookie) {
+    if (cookie.name.empty() || cookie.name.find_first_of("=; \t") != std::string::npos) return false;
+    if (hasControlCharacter(cookie.name, false) || hasControlCharacter(cookie.value, true)) return false;
+    if (cookie.value.find(';') != std::string::npos) return false;
+    return !hasControlCharacter(cookie.domain, false) && !hasControlCharacter(cookie.path, false);
+}
+
+// Domains under which anybody can register a name ("com", "co.uk", "github.io"): a cookie for
+// one of them would go to every site below it. Debian's public suffix list names them; without
+// it, only single-label domains are known to be such.
+class PublicSuffixes {
+public:
+    static const PublicSuffixes& instance() {
+        static const PublicSuffixes* list = new PublicSuffixes("/usr/share/publicsuffix/public_suffix_list.dat");
+        return *list;
+    }
+
+    bool isPublicSuffix(const std::string& domain) const {
+        if (domain.find('.') == std::string::npos) return true;
+        if (_rules.count(domain)) return true;
+        if (_exceptions.count(domain)) return false;
+        const std::string parent = domain.substr(domain.find('.') + 1);
+        return _wildcards.count(parent) != 0;
+    }
+
+private:
+    explicit PublicSuffixes(const char* path) {
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line)) {
+            // A rule is the line up to its first blank; "//" starts a comment.
+            const size_t end = line.find_first_of(" \t\r");
+            std::string rule = lowered(line.substr(0, end));
+            if (rule.empty() || rule.compare(0, 2, "//") == 0) continue;
+            if (rule[0] == '!') {
+                _exceptions.insert(rule.substr(1));
+            } else if (rule.compare(0, 2, "*.") == 0) {
+                _wildcards.insert(rule.substr(2));
+            } else {
+                _rules.insert(rule);
+            }
+        }
+    }
+
+    std::unordered_set<std::string> _rules;
+    std::unordered_set<std::string> _wildcards;  // "*.ck" kept as "ck"
+    std::unordered_set<std::string> _exceptions;
+};
+
 std::string defaultPath(const std::string& requestPath) {
     if (requestPath.empty() || requestPath[0] != '/') return "/";
     const size_t lastSlash = requestPath.rfind('/');
     if (lastSlash == 0) return "/";
     return requestPath.substr(0, lastSlash);
+}
+
+// Makes room for one more cookie in a full jar: expired ones go first, then the oldest stored.
+void makeRoomLocked(std::vector<CookieRecord>& cookies, std::time_t now) {
+    if (cookies.size() < HttpCookieJar::kMaxCookies) return;
+    cookies.erase(std::remove_if(cookies.begin(), cookies.end(),
+                                 [now](const CookieRecord& stored) { return isExpired(stored, now); }),
+                  cookies.end());
+    if (cookies.size() >= HttpCookieJar::kMaxCookies)
+        cookies.erase(cookies.begin(),
+                      cookies.begin() + static_cast<std::ptrdiff_t>(cookies.size() - HttpCookieJar::kMaxCookies + 1));
 }
 
 void storeLocked(std::vector<CookieRecord>& cookies, const CookieRecord& cookie, std::time_t now) {
@@ -128,8 +217,18 @@ void storeLocked(std::vector<CookieRecord>& cookies, const CookieRecord& cookie,
     if (existing != cookies.end()) {
         *existing = cookie;
     } else {
+        makeRoomLocked(cookies, now);
         cookies.push_back(cookie);
     }
+}
+
+std::string keyOf(const CookieRecord& cookie) {
+    std::string key = cookie.domain;
+    key += '\t';
+    key += cookie.path;
+    key += '\t';
+    key += cookie.name;
+    return key;
 }
 
 const char* kFileHeader =
@@ -186,6 +285,10 @@ std::string HttpCookieJar::cookieHeaderForUrl(const std::string& url, std::time_
 }
 
 void HttpCookieJar::updateOrAddCookie(const CookieRecord& cookie, std::time_t now) {
+    if (!cookie_jar_detail::isSendable(cookie)) {
+        BOLT_LOG_WARN("HttpCookieJar: cookie with a control character or separator in it left out");
+        return;
+    }
     std::lock_guard<std::mutex> lock(_mutex);
     cookie_jar_detail::storeLocked(_cookies, cookie, now);
 }
@@ -212,6 +315,7 @@ bool HttpCookieJar::setCookieFromHeader(const std::string& url, const std::strin
     cookie.value = trimmed(segments[0].substr(equals + 1));
     if (cookie.name.empty() || hasLineBreakOrTab(cookie.name) || hasLineBreakOrTab(cookie.value))
         return false;
+    if (!isSendable(cookie)) return false;
 
     std::string domain;
     std::string path;
@@ -251,13 +355,21 @@ bool HttpCookieJar::setCookieFromHeader(const std::string& url, const std::strin
 
     // Only a secure origin may set a secure cookie.
     if (cookie.secure && !parts.secure) return false;
+    if (!domain.empty()) {
+        // A Domain must cover the host that set it; an address only covers itself.
+        if (!domainMatches(parts.host, domain, true)) return false;
+        if (isIpAddress(parts.host) && domain != parts.host) return false;
+        // A cookie for a whole public suffix ("com") would go to every site under it. A host
+        // that is itself such a name keeps the cookie for itself alone.
+        if (!isIpAddress(parts.host) && PublicSuffixes::instance().isPublicSuffix(domain)) {
+            if (domain != parts.host) return false;
+            domain.clear();
+        }
+    }
     if (domain.empty()) {
         cookie.domain = parts.host;
         cookie.tailmatch = false;
     } else {
-        // A Domain must cover the host that set it; an address only covers itself.
-        if (!domainMatches(parts.host, domain, true)) return false;
-        if (isIpAddress(parts.host) && domain != parts.host) return false;
         cookie.domain = "." + domain;
         cookie.tailmatch = true;
     }
@@ -266,9 +378,9 @@ bool HttpCookieJar::setCookieFromHeader(const std::string& url, const std::strin
     long long expiry = 0;
     if (haveMaxAge) {
         // Zero or less deletes; 1 s after the epoch is "in the past" without being "0" (session).
-        expiry = maxAge <= 0 ? 1 : static_cast<long long>(now) + maxAge;
+        expiry = maxAge <= 0 ? 1 : saturatedExpiry(static_cast<long long>(now), maxAge);
     } else if (haveExpires) {
-        expiry = expires <= 0 ? 1 : expires;
+        expiry = expires <= 0 ? 1 : std::min(expires, kLatestExpiry);
     }
     cookie.expires = std::to_string(expiry);
 
@@ -363,7 +475,9 @@ bool HttpCookieJar::readFile(std::time_t now) {
     using namespace cookie_jar_detail;
     std::ifstream in(_filePath, std::ios::binary);
     if (!in) return false;
-    std::vector<CookieRecord> read;
+    std::deque<CookieRecord> read;
+    size_t refused = 0;
+    size_t dropped = 0;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -399,10 +513,39 @@ bool HttpCookieJar::readFile(std::time_t now) {
         cookie.name = fields[5];
         cookie.value = fields[6];
         if (isExpired(cookie, now)) continue;
-        read.push_back(cookie);
+        if (!isSendable(cookie)) {
+            ++refused;
+            continue;
+        }
+        read.push_back(std::move(cookie));
+        if (read.size() > kMaxCookies) {
+            // Only the last kMaxCookies of a longer file are kept (later lines are newer).
+            ++dropped;
+            read.pop_front();
+        }
     }
+    if (refused) BOLT_LOG_WARN("HttpCookieJar: %zu records with control characters in %s left out", refused,
+                               _filePath.c_str());
+    if (dropped) BOLT_LOG_WARN("HttpCookieJar: %s holds more than %zu cookies; the oldest were left out",
+                               _filePath.c_str(), kMaxCookies);
+
+    // Merged by domain, path and name through an index: a file of many records reads in linear time.
     std::lock_guard<std::mutex> lock(_mutex);
-    for (const auto& cookie : read) storeLocked(_cookies, cookie, now);
+    std::unordered_map<std::string, size_t> index;
+    index.reserve(_cookies.size() + read.size());
+    for (size_t i = 0; i < _cookies.size(); ++i) index[keyOf(_cookies[i])] = i;
+    for (auto& cookie : read) {
+        auto found = index.find(keyOf(cookie));
+        if (found != index.end()) {
+            _cookies[found->second] = std::move(cookie);
+        } else {
+            index.emplace(keyOf(cookie), _cookies.size());
+            _cookies.push_back(std::move(cookie));
+        }
+    }
+    if (_cookies.size() > kMaxCookies)
+        _cookies.erase(_cookies.begin(),
+                       _cookies.begin() + static_cast<std::ptrdiff_t>(_cookies.size() - kMaxCookies));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -28,6 +29,10 @@ struct CookieRecord {
 // layout. One record per (domain, path, name). Safe to use from several transfer threads.
 class HttpCookieJar {
 public:
+    // The most cookies a jar keeps; a new one beyond it pushes out the oldest (expired ones first),
+    // and a cookie file with more keeps its last ones.
+    static constexpr size_t kMaxCookies = 3000;
+
     explicit HttpCookieJar(const std::string& filePath);
 
     const std::string& getFilePath() const { return _filePath; }
@@ -44,10 +49,14 @@ public:
     std::string cookieHeaderForUrl(const std::string& url, std::time_t now = std::time(nullptr));
 
     // Replaces the record with the same domain, path and name, or appends. A record that is already
-    // expired removes the stored one instead (that is how servers delete cookies).
+    // expired removes the stored one instead (that is how servers delete cookies). A record whose
+    // name or value holds a control character (a tab in the value aside), a ';', or a name with
+    // '=' or a blank is left out: it would not stay one cookie in a request's Cookie header.
     void updateOrAddCookie(const CookieRecord& cookie, std::time_t now = std::time(nullptr));
     // Parses one Set-Cookie header value received from url and stores the cookie. Answers false
-    // (and stores nothing) for a malformed cookie or one whose Domain does not cover the URL's host.
+    // (and stores nothing) for a malformed cookie, one whose Domain does not cover the URL's host,
+    // or one whose Domain is a public suffix ("com", "co.uk") other than the host itself. An expiry
+    // beyond the year 9999 is cut to its end.
     bool setCookieFromHeader(const std::string& url, const std::string& headerValue,
                              std::time_t now = std::time(nullptr));
 
@@ -58,7 +67,9 @@ public:
     // a log line, when it could not be written.
     bool writeFile() const;
     // Reads a cookie file into the jar (merging by domain, path and name). A missing file answers
-    // false and leaves the jar alone; malformed lines are skipped. Expired records are not loaded.
+    // false and leaves the jar alone; malformed lines are skipped. Expired records are not loaded,
+    // nor records the jar would refuse (see updateOrAddCookie); of more than kMaxCookies records the
+    // last ones are kept.
     bool readFile(std::time_t now = std::time(nullptr));
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
@@ -36,6 +37,8 @@ public:
     void setResponseCode(long code) { _responseCode = code; }
     void setErrorBuffer(const std::string& text) { _errorText = text; }
     void appendResponseData(const char* bytes, size_t length);
+    // Takes the bytes as the whole body, without a copy.
+    void setResponseData(std::vector<char>&& bytes) { _responseData = std::move(bytes); }
     void appendResponseHeader(const char* bytes, size_t length);
 
 private:

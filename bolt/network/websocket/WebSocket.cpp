@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -73,11 +74,22 @@ WsThreadHelper::WsThreadHelper(WebSocket* owner)
     : _toMainThread(new std::list<WsMessage*>()),
       _toNetworkThread(new std::list<WsMessage*>()),
       _owner(owner) {
-    Director::getInstance()->getScheduler()->scheduleUpdate(this, 0, false);
+    Director* director = Director::getInstance();
+    _scheduler = director ? director->getScheduler() : nullptr;
+    if (_scheduler) {
+        _scheduler->retain();
+        _scheduler->scheduleUpdate(this, 0, false);
+    }
+}
+
+void WsThreadHelper::unscheduleUpdate() {
+    if (_scheduler) _scheduler->unscheduleTarget(this);
 }
 
 WsThreadHelper::~WsThreadHelper() {
-    Director::getInstance()->getScheduler()->unscheduleTarget(this);
+    unscheduleUpdate();
+    if (_scheduler) _scheduler->release();
+    _scheduler = nullptr;
     joinNetworkThread();
     delete _networkThread;
     for (WsMessage* message : *_toMainThread) freeMessage(message);
@@ -191,7 +203,19 @@ WebSocket::Endpoint WebSocket::parseUrl(const std::string& url) {
     return endpoint;
 }
 
-WebSocket::WebSocket() = default;
+namespace websocket_detail {
+std::atomic<size_t> defaultMaxMessageSize{WebSocket::kDefaultMaxMessageSize};
+}  // namespace websocket_detail
+
+void WebSocket::setDefaultMaxMessageSize(size_t bytes) {
+    websocket_detail::defaultMaxMessageSize = bytes;
+}
+
+size_t WebSocket::getDefaultMaxMessageSize() {
+    return websocket_detail::defaultMaxMessageSize.load();
+}
+
+WebSocket::WebSocket() : _maxMessageSize(websocket_detail::defaultMaxMessageSize.load()) {}
 
 WebSocket::~WebSocket() {
     close();
@@ -282,7 +306,7 @@ void WebSocket::sendBinary(const unsigned char* data, unsigned int length) {
 
 void WebSocket::close() {
     if (!_wsHelper) return;  // never initialised: nothing runs, nobody to tell
-    Director::getInstance()->getScheduler()->unscheduleTarget(_wsHelper);
+    _wsHelper->unscheduleUpdate();
     int state = _readyState.load();
     if (state == CLOSING || state == CLOSED) {
         // Already failing or closed by the peer: the network thread ends by itself.
@@ -380,15 +404,19 @@ int WebSocket::networkThreadStep() {
 
 void WebSocket::networkThreadEnd() {}
 
+void WebSocket::postFailure(ErrorCode error) {
+    if (_failureReported) return;
+    _failureReported = true;
+    _failure = error;
+    auto* message = new WsMessage();
+    message->kind = WsMessage::FAILED;
+    _wsHelper->postToMainThread(message);
+}
+
 void WebSocket::reportFailure() {
     int state = _readyState.load();
     if (state == CLOSED) return;  // closed from the main thread: nobody waits for a report
-    if (!_failureReported) {
-        _failureReported = true;
-        auto* message = new WsMessage();
-        message->kind = WsMessage::FAILED;
-        _wsHelper->postToMainThread(message);
-    }
+    postFailure(CONNECT_FAILED);
     int expected = state;
     _readyState.compare_exchange_strong(expected, CLOSING);
 }
@@ -397,14 +425,14 @@ void WebSocket::freeCollected() {
     delete[] _currentData;
     _currentData = nullptr;
     _currentDataLen = 0;
+    _currentCapacity = 0;
     _pendingFrameBytes = 0;
 }
 
 int WebSocket::socketEventThunk(struct lws* wsi, int reason, void* user, void* in, size_t len) {
     struct lws_context* context = wsi ? lws_get_context(wsi) : nullptr;
     auto* socket = context ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
-    if (socket) socket->handleSocketEvent(context, wsi, reason, user, in, len);
-    return 0;
+    return socket ? socket->handleSocketEvent(context, wsi, reason, user, in, len) : 0;
 }
 
 int WebSocket::handleSocketEvent(struct lws_context*, struct lws* wsi, int reason, void* user, void* in,
@@ -439,7 +467,9 @@ int WebSocket::handleSocketEvent(struct lws_context*, struct lws* wsi, int reaso
             break;
         }
         case LWS_CALLBACK_CLIENT_RECEIVE:
-            receiveStep(wsi, static_cast<const char*>(in), len);
+            // A message that cannot be kept ends the connection: the library closes it when the
+            // callback answers non-zero.
+            if (!receiveStep(wsi, static_cast<const char*>(in), len)) return -1;
             break;
         case LWS_CALLBACK_CLIENT_WRITEABLE:
             if (_readyState.load() == OPEN) writeStep(wsi);
@@ -488,37 +518,67 @@ int WebSocket::handleSocketEvent(struct lws_context*, struct lws* wsi, int reaso
     return 0;
 }
 
-void WebSocket::receiveStep(struct lws* wsi, const char* in, size_t len) {
+bool WebSocket::collect(const char* in, size_t len) {
+    const size_t limit = _maxMessageSize.load();
+    if (limit && (_currentDataLen > limit || len > limit - _currentDataLen)) {
+        BOLT_LOG_ERROR("websocket: %s:%d sent a message longer than %zu bytes; the connection is closed",
+                       _host.c_str(), _port, limit);
+        return false;
+    }
+    // One byte more than the message for the NUL that ends a text.
+    const size_t needed = _currentDataLen + len + 1;
+    if (needed > _currentCapacity) {
+        size_t capacity = std::max<size_t>(_currentCapacity * 2, 4096);
+        if (capacity < needed) capacity = needed;
+        if (limit && capacity > limit + 1) capacity = limit + 1;
+        char* grown = new (std::nothrow) char[capacity];
+        if (!grown) {
+            BOLT_LOG_ERROR("websocket: out of memory for a message of %zu bytes from %s:%d; the connection is closed",
+                           needed - 1, _host.c_str(), _port);
+            return false;
+        }
+        if (_currentDataLen) std::memcpy(grown, _currentData, _currentDataLen);
+        delete[] _currentData;
+        _currentData = grown;
+        _currentCapacity = capacity;
+    }
+    std::memcpy(_currentData + _currentDataLen, in, len);
+    _currentDataLen += len;
+    return true;
+}
+
+bool WebSocket::receiveStep(struct lws* wsi, const char* in, size_t len) {
     if (in && len > 0) {
         if (_currentDataLen == 0) _currentIsBinary = lws_frame_is_binary(wsi) != 0;
-        char* combined = new char[_currentDataLen + len];
-        if (_currentData) std::memcpy(combined, _currentData, _currentDataLen);
-        std::memcpy(combined + _currentDataLen, in, len);
-        delete[] _currentData;
-        _currentData = combined;
-        _currentDataLen += len;
+        if (!collect(in, len)) {
+            freeCollected();
+            // The state stays as it is until the library reports the close: the close frame
+            // (1009) still has to go out, which ending the context now would prevent.
+            if (_readyState.load() != CLOSED) postFailure(MESSAGE_TOO_LARGE);
+            static const char kReason[] = "message too large";
+            lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
+                             reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)), sizeof(kReason) - 1);
+            return false;
+        }
     }
     _pendingFrameBytes = lws_remaining_packet_payload(wsi);
     // A message the peer split into several frames is collected until its final frame.
-    if (_pendingFrameBytes != 0 || !lws_is_final_fragment(wsi)) return;
-    if (_currentDataLen == 0) return;  // an empty message delivers nothing
+    if (_pendingFrameBytes != 0 || !lws_is_final_fragment(wsi)) return true;
+    if (_currentDataLen == 0) return true;  // an empty message delivers nothing
 
+    // The collected buffer becomes the payload as it is: no copy of a large message.
     auto* payload = new WsMessagePayload();
     payload->len = static_cast<ssize_t>(_currentDataLen);
-    if (_currentIsBinary) {
-        payload->bytes = new char[_currentDataLen];
-        std::memcpy(payload->bytes, _currentData, _currentDataLen);
-        payload->isBinary = true;
-    } else {
-        payload->bytes = new char[_currentDataLen + 1];
-        std::memcpy(payload->bytes, _currentData, _currentDataLen);
-        payload->bytes[_currentDataLen] = '\0';
-    }
+    payload->isBinary = _currentIsBinary;
+    if (!_currentIsBinary) _currentData[_currentDataLen] = '\0';
+    payload->bytes = _currentData;
+    _currentData = nullptr;
     auto* message = new WsMessage();
     message->kind = WsMessage::RECEIVED;
     message->payload = payload;
     _wsHelper->postToMainThread(message);
     freeCollected();
+    return true;
 }
 
 void WebSocket::writeStep(struct lws* wsi) {
@@ -571,7 +631,7 @@ void WebSocket::deliverMessage(WsMessage* message) {
             if (message->payload) _delegate->onMessage(this, *message->payload);
             break;
         case WsMessage::FAILED:
-            _delegate->onError(this, CONNECT_FAILED);
+            _delegate->onError(this, _failure);
             break;
         case WsMessage::CLOSED_KIND:
             _wsHelper->joinNetworkThread();

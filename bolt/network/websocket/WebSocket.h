@@ -19,6 +19,8 @@ struct lws_context;
 struct lws_protocols;
 
 namespace bolt {
+class Scheduler;
+
 namespace network {
 
 class WebSocket;
@@ -61,6 +63,8 @@ public:
 
     bool startNetworkThread();
     void joinNetworkThread();
+    // Stops the per-frame update (no message is delivered afterwards).
+    void unscheduleUpdate();
     bool isNetworkThreadJoinable() const;
 
 private:
@@ -75,6 +79,10 @@ private:
     std::thread* _networkThread = nullptr;
     WebSocket* _owner;
     bool _quit = false;  // network thread only
+    // The scheduler the update runs on, kept (retained) to be left again: the director may be gone
+    // by the time the socket closes (a script state closed at the end of a run), and asking for
+    // the director then would make a new one.
+    Scheduler* _scheduler = nullptr;
 };
 
 // A web-socket client: one connection, one network thread. The delegate hears of everything on the
@@ -84,7 +92,14 @@ private:
 class WebSocket {
 public:
     enum State { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
-    enum ErrorCode { CONNECT_FAILED = 1 };
+    // MESSAGE_TOO_LARGE: the peer sent a message longer than the socket accepts; the connection is
+    // closed (status 1009 to the peer) and onClose follows.
+    enum ErrorCode { CONNECT_FAILED = 1, MESSAGE_TOO_LARGE = 2 };
+
+    // The longest incoming message a new socket accepts, in bytes, unless set on the socket.
+    static constexpr size_t kDefaultMaxMessageSize = 16 * 1024 * 1024;
+    static void setDefaultMaxMessageSize(size_t bytes);
+    static size_t getDefaultMaxMessageSize();
 
     class Delegate {
     public:
@@ -114,6 +129,11 @@ public:
     // connected ("ws://" or "wss://", a host, a port in range).
     bool init(Delegate& delegate, const std::string& url,
               const std::vector<std::string>* protocols = nullptr);
+
+    // The longest incoming message (all its frames together) this socket accepts; 0 means no limit.
+    // A longer one ends the connection with MESSAGE_TOO_LARGE. Safe to change at any time.
+    void setMaxMessageSize(size_t bytes) { _maxMessageSize = bytes; }
+    size_t getMaxMessageSize() const { return _maxMessageSize.load(); }
 
     // Only while OPEN; dropped otherwise. Messages longer than 2048 bytes go out in 2048-byte frames.
     void sendText(const std::string& message);
@@ -154,9 +174,14 @@ private:
     WebSocket(const WebSocket&) = delete;
     WebSocket& operator=(const WebSocket&) = delete;
 
-    void receiveStep(struct lws* wsi, const char* in, size_t len);
+    // False when the message being received cannot be kept: the connection is then closed.
+    bool receiveStep(struct lws* wsi, const char* in, size_t len);
+    bool collect(const char* in, size_t len);
     void writeStep(struct lws* wsi);
+    // A connection that failed: one onError, then the state CLOSING (the network step then ends).
     void reportFailure();
+    // Queues the one onError of this socket's life.
+    void postFailure(ErrorCode error);
     void freeCollected();
     void wakeNetworkThread();
     void destroyContext();
@@ -166,8 +191,12 @@ private:
     int _port = 80;
     std::string _path;
     size_t _pendingFrameBytes = 0;
+    // The message being received: grown geometrically (one new[] buffer, handed to the payload
+    // when the message is complete, with room for the text's closing NUL).
     size_t _currentDataLen = 0;
+    size_t _currentCapacity = 0;
     char* _currentData = nullptr;
+    std::atomic<size_t> _maxMessageSize{kDefaultMaxMessageSize};
     bool _currentIsBinary = false;
     WsThreadHelper* _wsHelper = nullptr;
     struct lws* _wsInstance = nullptr;
@@ -178,6 +207,7 @@ private:
     size_t _protocolCount = 0;
     // A failure is reported once: one onError, then one onClose, whatever the library reports after.
     bool _failureReported = false;
+    ErrorCode _failure = CONNECT_FAILED;
     bool _closeReported = false;
     std::mutex _contextMutex;
 };

@@ -68,6 +68,7 @@ protected:
         HttpClient::setCertificateFilename("");
         TransferSecurity::setTrustedCaFile("");
         HttpClient::getInstance()->setTimeoutForConnect(30);
+        HttpClient::getInstance()->setMaxResponseSize(HttpClient::kDefaultMaxResponseSize);
     }
 
     // Runs frames until done() holds or the deadline passes.
@@ -236,6 +237,34 @@ TEST_F(HttpClientTest, AnyHttpAnswerSucceedsWithCodeStatusLineHeadersAndBody) {
     Outcome teapot = send(makeRequest(HttpRequest::GET, server.url("/teapot")));
     EXPECT_EQ(teapot.code, 418);
     EXPECT_EQ(teapot.header.rfind("HTTP/1.1 418 client error", 0), 0u) << teapot.header;
+}
+
+TEST_F(HttpClientTest, BodiesBeyondTheSizeLimitFailTheRequest) {
+    LoopbackHttpServer server;
+    server.serveBytes("/fits", std::string(1000, 'a'));
+    server.serveBytes("/announced", std::string(1001, 'b'));
+    server.chunked("/unannounced", std::string(5000, 'c'));
+    server.redirect("/hop", "/announced");
+    ASSERT_TRUE(server.start());
+    HttpClient::getInstance()->setMaxResponseSize(1000);
+
+    Outcome fits = send(makeRequest(HttpRequest::GET, server.url("/fits")));
+    EXPECT_TRUE(fits.succeeded);
+    EXPECT_EQ(fits.body, std::string(1000, 'a'));
+
+    for (const char* path : {"/announced", "/unannounced", "/hop"}) {
+        Outcome refused = send(makeRequest(HttpRequest::GET, server.url(path)));
+        EXPECT_FALSE(refused.succeeded) << path;
+        EXPECT_EQ(refused.code, -1) << path;
+        EXPECT_TRUE(refused.body.empty()) << path;
+        EXPECT_NE(refused.error.find("larger than the client accepts"), std::string::npos) << refused.error;
+    }
+
+    // 0 lifts the limit; the setting is read when a request is sent.
+    HttpClient::getInstance()->setMaxResponseSize(0);
+    Outcome unlimited = send(makeRequest(HttpRequest::GET, server.url("/unannounced")));
+    EXPECT_TRUE(unlimited.succeeded);
+    EXPECT_EQ(unlimited.body.size(), 5000u);
 }
 
 TEST_F(HttpClientTest, RedirectsAndInterimAnswersLeaveOnlyTheFinalAnswer) {

@@ -206,3 +206,101 @@ TEST(HttpCookieJarTest, FailedWriteIsReportedAndLeavesNothingBehind) {
     }
     EXPECT_EQ(entries, 1);
 }
+
+TEST(HttpCookieJarTest, FarExpiriesAreCutToTheLastSecondOf9999AndSurviveTheFile) {
+    TempFolder folder("bolt-cookies");
+    const std::string path = folder.file("cookies.txt");
+    HttpCookieJar jar(path);
+    ASSERT_TRUE(jar.setCookieFromHeader("http://www.example.com/", "a=1; Max-Age=9223372036854775807", kNow));
+    ASSERT_TRUE(jar.setCookieFromHeader("http://www.example.com/", "b=2; Max-Age=253402300000", kNow));
+    ASSERT_TRUE(jar.setCookieFromHeader("http://www.example.com/", "c=3; Max-Age=60", kNow));
+    auto cookies = jar.getCookies();
+    ASSERT_EQ(cookies.size(), 3u);
+    EXPECT_EQ(cookies[0].expires, "253402300799");
+    EXPECT_EQ(cookies[1].expires, "253402300799");
+    EXPECT_EQ(cookies[2].expires, std::to_string(kNow + 60));
+    ASSERT_TRUE(jar.writeFile());
+
+    // Another program's file with an expiry beyond any number: a cookie that lasts, not a session one.
+    std::ofstream(path, std::ios::app) << ".example.com\tTRUE\t/\tFALSE\t99999999999999999999999\td\t4\n";
+    HttpCookieJar back(path);
+    ASSERT_TRUE(back.readFile(kNow));
+    EXPECT_EQ(back.cookieHeaderForUrl("http://www.example.com/", kNow), "a=1; b=2; c=3; d=4");
+    EXPECT_EQ(back.cookieHeaderForUrl("http://www.example.com/", 253402300799LL + 1), "");
+}
+
+TEST(HttpCookieJarTest, DomainsThatArePublicSuffixesAreRefused) {
+    HttpCookieJar jar("");
+    struct Case {
+        const char* url;
+        const char* header;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"http://evil.com/", "x=1; Domain=com", false},
+        {"http://evil.com/", "x=1; Domain=.COM", false},
+        {"http://shop.evil.co.uk/", "x=1; Domain=co.uk", false},
+        {"http://me.github.io/", "x=1; Domain=github.io", false},
+        {"http://shop.evil.co.uk/", "own=1; Domain=evil.co.uk", true},
+        {"http://www.evil.com/", "own=2; Domain=evil.com", true},
+        // A host that is itself a suffix keeps the cookie for itself alone.
+        {"http://localhost/", "local=3; Domain=localhost", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jar.setCookieFromHeader(c.url, c.header, kNow), c.stored) << c.header;
+
+    EXPECT_EQ(jar.cookieHeaderForUrl("http://bank.com/", kNow), "");
+    EXPECT_EQ(jar.cookieHeaderForUrl("http://bank.co.uk/", kNow), "");
+    EXPECT_EQ(jar.cookieHeaderForUrl("http://a.evil.co.uk/", kNow), "own=1");
+    EXPECT_EQ(jar.cookieHeaderForUrl("http://localhost/", kNow), "local=3");
+    EXPECT_EQ(jar.cookieHeaderForUrl("http://sub.localhost/", kNow), "");
+}
+
+TEST(HttpCookieJarTest, ControlCharactersNeverReachTheCookieHeader) {
+    TempFolder folder("bolt-cookies");
+    const std::string path = folder.file("cookies.txt");
+    std::ofstream(path) << kHeader << ".a.com\tTRUE\t/\tFALSE\t0\tcr\tv\rX-Injected: 1\n"
+                        << ".a.com\tTRUE\t/\tFALSE\t0\tzero\tv" << '\0' << "w\n"
+                        << ".a.com\tTRUE\t/\tFALSE\t0\tdel\tv\x7f\n"
+                        << ".a.com\tTRUE\t/\tFALSE\t0\tsemi\tv; admin=1\n"
+                        << ".a.com\tTRUE\t/\tFALSE\t0\tkept\tv\twith tab\n";
+    HttpCookieJar jar(path);
+    ASSERT_TRUE(jar.readFile(kNow));
+    EXPECT_EQ(jar.cookieHeaderForUrl("http://www.a.com/", kNow), "kept=v\twith tab");
+
+    jar.updateOrAddCookie(record(".a.com", true, "/", false, "bell", "\a"), kNow);
+    jar.updateOrAddCookie(record(".a.com", true, "/", false, "n\x01", "v"), kNow);
+    EXPECT_FALSE(jar.setCookieFromHeader("http://www.a.com/", "esc=\x1b[2J", kNow));
+    EXPECT_EQ(jar.getCookies().size(), 1u);
+}
+
+TEST(HttpCookieJarTest, LargeFilesKeepTheirLastRecordsUpToTheLimit) {
+    TempFolder folder("bolt-cookies");
+    const std::string path = folder.file("cookies.txt");
+    const size_t total = HttpCookieJar::kMaxCookies + 5000;
+    {
+        std::ofstream out(path);
+        out << kHeader;
+        for (size_t i = 0; i < total; ++i)
+            out << ".a.com\tTRUE\t/\tFALSE\t0\tn" << i << "\tv" << i << "\n";
+        // A repeated record replaces the earlier one.
+        out << ".a.com\tTRUE\t/\tFALSE\t0\tn" << total - 1 << "\tnewest\n";
+    }
+    HttpCookieJar jar(path);
+    jar.updateOrAddCookie(record(".a.com", true, "/", false, "n" + std::to_string(total - 2), "old"), kNow);
+    ASSERT_TRUE(jar.readFile(kNow));
+    // The file's last kMaxCookies records, one of them a repeat.
+    const auto cookies = jar.getCookies();
+    ASSERT_EQ(cookies.size(), HttpCookieJar::kMaxCookies - 1);
+    EXPECT_EQ(cookies.front().name, "n" + std::to_string(total - 2));
+    EXPECT_EQ(cookies.front().value, "v" + std::to_string(total - 2));
+    EXPECT_EQ(cookies.back().name, "n" + std::to_string(total - 1));
+    EXPECT_EQ(cookies.back().value, "newest");
+
+    // A full jar makes room for a new cookie by giving up its oldest.
+    jar.updateOrAddCookie(record(".a.com", true, "/", false, "fills", "1"), kNow);
+    jar.updateOrAddCookie(record(".a.com", true, "/", false, "fresh", "1"), kNow);
+    const auto full = jar.getCookies();
+    ASSERT_EQ(full.size(), HttpCookieJar::kMaxCookies);
+    EXPECT_EQ(full.front().name, "n" + std::to_string(total - HttpCookieJar::kMaxCookies + 1));
+    EXPECT_EQ(full.back().name, "fresh");
+}

@@ -9,6 +9,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
+#include "bolt/foundation/MainThreadQueue.h"
 #include "bolt/network/TransferSecurity.h"
 #include "bolt/network/websocket/WebSocket.h"
 #include "tests/support/net/LoopbackWebSocketServer.h"
@@ -354,6 +355,56 @@ TEST(WebSocketPeerClose, EndsTheConnectionOnce) {
         EXPECT_EQ((std::vector<std::string>{"open", "close"}), recorder.events);
         EXPECT_EQ(0u, server.receivedMessages().size());
     }
+}
+
+TEST_F(WebSocketTest, MessagesLongerThanTheLimitEndTheConnectionWithOneErrorAndOneClose) {
+    connect();
+    socket->setMaxMessageSize(1000);
+    std::string fits(1000, 'f');
+    server.send(fits, false, 300);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.messages.size() == 1; }));
+    EXPECT_EQ(fits, recorder.messages[0].data);
+    EXPECT_TRUE(recorder.messages[0].nulTerminated);
+
+    // Over the limit in its last frame: nothing of it is delivered, the peer gets a close frame.
+    server.send(std::string(1001, 'x'), true, 300);
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("close") == 1; }));
+    pumpFor(0.1);
+    EXPECT_EQ((std::vector<std::string>{"open", "message", "error", "close"}), recorder.events);
+    ASSERT_EQ(1u, recorder.errors.size());
+    EXPECT_EQ(WebSocket::MESSAGE_TOO_LARGE, recorder.errors[0]);
+    EXPECT_EQ(WebSocket::CLOSED, socket->getReadyState());
+    EXPECT_TRUE(server.waitForClosedConnections(1));
+    auto frames = server.receivedFrames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(8, frames.back().opcode);
+}
+
+TEST(WebSocketLimit, NewSocketsTakeTheDefaultLimit) {
+    EXPECT_EQ(WebSocket::kDefaultMaxMessageSize, WebSocket().getMaxMessageSize());
+    WebSocket::setDefaultMaxMessageSize(5);
+    EXPECT_EQ(5u, WebSocket().getMaxMessageSize());
+    WebSocket::setDefaultMaxMessageSize(WebSocket::kDefaultMaxMessageSize);
+}
+
+// The end of a run: the director goes first, the script state (and the sockets it holds) after.
+TEST(WebSocketDirectorGone, ClosingAfterTheDirectorIsGoneMakesNoNewDirector) {
+    LoopbackWebSocketServer server;
+    ASSERT_TRUE(server.start());
+    Recorder recorder;
+    auto socket = std::make_unique<WebSocket>();
+    ASSERT_TRUE(socket->init(recorder, server.url()));
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("open") == 1; }));
+
+    Director* director = Director::getInstance();
+    director->end();
+    director->mainLoop();  // the loop that ends the director deletes it
+    // Without a director nothing takes main-thread work.
+    ASSERT_FALSE(queueOnMainThread([] {}));
+    socket.reset();
+    EXPECT_EQ((std::vector<std::string>{"open", "close"}), recorder.events);
+    EXPECT_TRUE(server.waitForClosedConnections(1));
+    EXPECT_FALSE(queueOnMainThread([] {})) << "closing the socket made a new director";
 }
 
 TEST_F(WebSocketTest, CloseWhileOpenCallsOnCloseAtOnceAndDeliversNothingMore) {
