@@ -100,20 +100,18 @@ int AudioEngine_setFinishCallback(lua_State* L) {
     auto previous = pending.find(audioId);
     if (previous != pending.end()) releaseHandler(previous->second);
     pending[audioId] = handler;
-    AudioEngine::setFinishCallback(audioId, [L, handler](int id, const std::string& filePath) {
-        auto& waiting = pendingHandlers();
-        auto entry = waiting.find(id);
-        if (entry != waiting.end() && entry->second == handler) waiting.erase(entry);
-        LuaEngine* engine = LuaEngine::peekInstance();
-        LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-        if (stack && stack->getLuaState() == L) {
-            stack->pushInteger(id);
-            stack->pushString(filePath.c_str(), static_cast<int>(filePath.size()));
-            stack->callHandler(handler, 2);
-            stack->clearStack();
-        }
-        releaseHandler(handler);
-    });
+    AudioEngine::setFinishCallback(
+        audioId, [origin = LuaCallbackOrigin(L), handler](int id, const std::string& filePath) {
+            auto& waiting = pendingHandlers();
+            auto entry = waiting.find(id);
+            if (entry != waiting.end() && entry->second == handler) waiting.erase(entry);
+            if (LuaStack* stack = origin.liveStack()) {
+                stack->pushInteger(id);
+                stack->pushString(filePath.c_str(), static_cast<int>(filePath.size()));
+                stack->callHandler(handler, 2);
+            }
+            releaseHandler(handler);
+        });
     return 0;
 }
 

@@ -132,14 +132,16 @@ int Node_enumerateChildren(lua_State* L) {
     if (argc != 2) return countError(L, kCountErrorSpaced, "enumerateChildren", argc, 2);
     Node* node = receiver<Node>(L, "bt.Node");
     if (!node) return invalidArguments(L, "lua_bolt_Node_enumerateChildren");
+    // Called from a coroutine, L is the coroutine's state: the handler runs on the stack's main state,
+    // so its argument goes there.
     LuaStack* stack = LuaStack::fromState(L);
     const int handler = toluafix_store_function(L, 3, 0);
     luaCatchException(L, [&] {
         const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "";
         const std::string name(text ? text : "");
         if (handler != 0 && stack) {
-            node->enumerateChildren(name, [L, stack, handler](Node* child) {
-                object_to_luaval(L, "bt.Node", child);
+            node->enumerateChildren(name, [stack, handler](Node* child) {
+                object_to_luaval(stack->getLuaState(), "bt.Node", child);
                 return stack->callHandler(handler, 1) != 0;
             });
         }

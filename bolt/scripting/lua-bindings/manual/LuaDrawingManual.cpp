@@ -500,11 +500,10 @@ int TextureCache_addImageAsync(lua_State* L) {
     const int handler = toluafix_store_function(L, 3, 0);
     return luaCatchException(L, [&] {
         const std::string path = textOrEmpty(L, 2, "bt.TextureCache:addImageAsync");
-        cache->addImageAsync(path, [L, handler](Texture2D* texture) {
-            LuaEngine* engine = LuaEngine::peekInstance();
-            LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+        cache->addImageAsync(path, [origin = LuaCallbackOrigin(L), handler](Texture2D* texture) {
+            LuaStack* stack = origin.liveStack();
             // The interpreter that asked is gone.
-            if (!stack || stack->getLuaState() != L) return;
+            if (!stack) return;
             stack->pushRefObject(texture, "bt.Texture2D");
             stack->callHandler(handler, 1);
             stack->releaseScriptHandler(handler);

@@ -25,20 +25,6 @@ Ref* plainRef(void* p) {
     return static_cast<Ref*>(p);
 }
 
-// Every route leaves the interpreter stack as it found it, so that a binding that makes an engine
-// object send an event synchronously still has its own values afterwards.
-class StackFrame {
-public:
-    explicit StackFrame(lua_State* L) : _state(L), _top(lua_gettop(L)) {}
-    ~StackFrame() { lua_settop(_state, _top); }
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-
-private:
-    lua_State* _state;
-    int _top;
-};
-
 const char* const kTouchPhases[] = {"began", "moved", "ended", "cancelled"};
 
 }  // namespace lua_engine_detail
@@ -58,6 +44,13 @@ LuaEngine* LuaEngine::getInstance() {
 
 LuaEngine* LuaEngine::peekInstance() {
     return lua_engine_detail::instance;
+}
+
+LuaStack* LuaCallbackOrigin::liveStack() const {
+    LuaEngine* engine = LuaEngine::peekInstance();
+    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    if (!stack || !_mainState || stack->getLuaState() != _mainState) return nullptr;
+    return stack;
 }
 
 bool LuaEngine::init() {
@@ -83,22 +76,22 @@ void LuaEngine::releaseScriptHandler(int handler) {
 }
 
 int LuaEngine::duplicateScriptHandler(int handler) {
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     return _stack->duplicateScriptHandler(handler);
 }
 
 int LuaEngine::runString(const char* code) {
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     return _stack->runString(code);
 }
 
 int LuaEngine::runScriptFile(const char* filename) {
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     return _stack->runScriptFile(filename);
 }
 
 int LuaEngine::callGlobalFunction(const char* functionName) {
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     return _stack->callGlobalFunction(functionName);
 }
 
@@ -116,13 +109,13 @@ void LuaEngine::installPackageLoader(lua_CFunction loader) {
 }
 
 int LuaEngine::reloadModule(const char* moduleName) {
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     return _stack->reloadModule(moduleName);
 }
 
 bool LuaEngine::parseConfigViaScript(int configType, const char* text) {
     lua_State* L = _stack->getLuaState();
-    lua_engine_detail::StackFrame frame(L);
+    LuaStackFrame frame(L);
     lua_getglobal(L, "__onParseConfig");
     if (!lua_isfunction(L, -1)) return false;
     _stack->pushInteger(configType);
@@ -132,14 +125,14 @@ bool LuaEngine::parseConfigViaScript(int configType, const char* text) {
 
 int LuaEngine::callHandlerWithNumber(int handler, float number, Node* node) {
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushFloat(number);
     return _stack->callHandler(handler, 1);
 }
 
 int LuaEngine::callHandlerWithEvent(int handler, const char* eventName, Ref* source, const char* className) {
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushString(eventName ? eventName : "");
     int args = 1;
     if (source) {
@@ -189,7 +182,7 @@ int LuaEngine::handleNodeEvent(void* data) {
                                          "cleanup"};
     int action = *static_cast<int*>(record->value);
     if (action < 0 || action > 4) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushString(kNames[action]);
     return _stack->callHandler(handler, 1);
 }
@@ -201,7 +194,7 @@ int LuaEngine::handleMenuClickedEvent(void* data) {
         record->object, ScriptHandlerMgr::HandlerType::MenuItemActivated);
     if (handler == 0) return 0;
     auto* item = static_cast<Node*>(record->object);
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushInteger(item->getTag());
     _stack->pushRefObject(item, "bt.MenuItem");
     return _stack->callHandler(handler, 2);
@@ -213,7 +206,7 @@ int LuaEngine::handleCallFuncActionEvent(void* data) {
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(
         record->object, ScriptHandlerMgr::HandlerType::CallFuncRun);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     int args = 0;
     if (record->value) {
         _stack->pushRefObject(lua_engine_detail::nodeRef(record->value), "bt.Node");
@@ -225,7 +218,7 @@ int LuaEngine::handleCallFuncActionEvent(void* data) {
 int LuaEngine::handleScheduler(void* data) {
     auto* record = static_cast<ScriptScheduleData*>(data);
     if (!record || record->handlerId == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushFloat(record->elapsed);
     return _stack->callHandler(record->handlerId, 1);
 }
@@ -237,7 +230,7 @@ int LuaEngine::handleTouchEvent(void* data) {
         record->layer, ScriptHandlerMgr::HandlerType::LayerTouches);
     if (handler == 0 || record->phase < 0 || record->phase > 3) return 0;
     Vec2 point = static_cast<Touch*>(record->touch)->getLocation();
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushString(lua_engine_detail::kTouchPhases[record->phase]);
     _stack->pushFloat(point.x);
     _stack->pushFloat(point.y);
@@ -252,7 +245,7 @@ int LuaEngine::handleTouchesEvent(void* data) {
     const auto& touches = *static_cast<const std::vector<Touch*>*>(record->touches);
     if (handler == 0 || touches.empty() || record->phase < 0 || record->phase > 3) return 0;
     lua_State* L = _stack->getLuaState();
-    lua_engine_detail::StackFrame frame(L);
+    LuaStackFrame frame(L);
     _stack->pushString(lua_engine_detail::kTouchPhases[record->phase]);
     lua_newtable(L);
     int index = 1;
@@ -278,7 +271,7 @@ int LuaEngine::handleKeypadEvent(void* data) {
     // Scripts know only the two device keys; any other key is not theirs to hear.
     const char* name = record->keyCode == 7 ? "backClicked" : record->keyCode == 18 ? "menuClicked" : nullptr;
     if (!name) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushString(name);
     return _stack->callHandler(handler, 1);
 }
@@ -290,7 +283,7 @@ int LuaEngine::handleAccelerometerEvent(void* data) {
         record->object, ScriptHandlerMgr::HandlerType::LayerAcceleration);
     if (handler == 0) return 0;
     auto* acc = static_cast<Acceleration*>(record->value);
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushFloat(static_cast<float>(acc->x));
     _stack->pushFloat(static_cast<float>(acc->y));
     _stack->pushFloat(static_cast<float>(acc->z));
@@ -303,7 +296,7 @@ int LuaEngine::handleControlEvent(void* data) {
     if (!record || !record->object || !record->value) return 0;
     int mask = *static_cast<int*>(record->value);
     int result = 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     for (int bit = 0; bit <= 8; ++bit) {
         if (!(mask & (1 << bit))) continue;
         int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(
@@ -319,7 +312,7 @@ int LuaEngine::handleControlEvent(void* data) {
 int LuaEngine::handleCommonEvent(void* data) {
     auto* record = static_cast<ScriptCommonData*>(data);
     if (!record || record->handlerId == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushString(record->eventName);
     int args = 1;
     if (record->eventSource) {
@@ -382,7 +375,7 @@ int LuaEngine::handleTableViewEvent(int kind, void* data) {
     if (!basic->value) return 0;
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(basic->nativeObject, kind);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     if (kind == int(ScriptHandlerMgr::HandlerType::ScrollViewScrolled) ||
         kind == int(ScriptHandlerMgr::HandlerType::ScrollViewZoomed)) {
         _stack->pushRefObject(lua_engine_detail::nodeRef(basic->nativeObject), "bt.TableView");
@@ -399,7 +392,7 @@ int LuaEngine::handleAssetsManagerEvent(int kind, void* data) {
     auto* basic = static_cast<BasicScriptData*>(data);
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(basic->nativeObject, kind);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     if (kind == int(ScriptHandlerMgr::HandlerType::AssetsUpdateSuccess))
         return _stack->callHandler(handler, 0);
     if (!basic->value) return 0;
@@ -414,7 +407,7 @@ int LuaEngine::handleArmatureWrapper(void* data) {
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(
         basic->nativeObject, ScriptHandlerMgr::HandlerType::ArmatureEvent);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     switch (record->eventType) {
         case 0: {
             auto* movement = static_cast<LuaArmatureMovementEventData*>(record->eventData);
@@ -456,7 +449,7 @@ int LuaEngine::handleEventAcceleration(void* data) {
     if (handler == 0) return 0;
     auto* acc = static_cast<Acceleration*>(record->acc);
     lua_State* L = _stack->getLuaState();
-    lua_engine_detail::StackFrame frame(L);
+    LuaStackFrame frame(L);
     _stack->pushRefObject(lua_engine_detail::plainRef(record->event), "bt.Event");
     lua_pushnumber(L, acc->x);
     lua_pushnumber(L, acc->y);
@@ -471,7 +464,7 @@ int LuaEngine::handleEventCustom(void* data) {
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(
         basic->nativeObject, ScriptHandlerMgr::HandlerType::CustomEventListener);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushRefObject(lua_engine_detail::plainRef(basic->value), "bt.EventCustom");
     return _stack->callHandler(handler, 1);
 }
@@ -482,7 +475,7 @@ int LuaEngine::handleEventKeyboard(int kind, void* data) {
     if (!record) return 0;
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(basic->nativeObject, kind);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushInteger(record->keyCode);
     _stack->pushRefObject(lua_engine_detail::plainRef(record->event), "bt.Event");
     return _stack->callHandler(handler, 2);
@@ -494,7 +487,7 @@ int LuaEngine::handleEventTouch(int kind, void* data) {
     if (!record || !record->touch || !record->event) return 0;
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(basic->nativeObject, kind);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushRefObject(lua_engine_detail::plainRef(record->touch), "bt.Touch");
     _stack->pushRefObject(lua_engine_detail::plainRef(record->event), "bt.Event");
     return _stack->callHandler(handler, 2);
@@ -509,7 +502,7 @@ int LuaEngine::handleEventTouches(int kind, void* data) {
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(basic->nativeObject, kind);
     if (handler == 0) return 0;
     lua_State* L = _stack->getLuaState();
-    lua_engine_detail::StackFrame frame(L);
+    LuaStackFrame frame(L);
     lua_newtable(L);
     int index = 1;
     for (Touch* touch : touches) {
@@ -526,7 +519,7 @@ int LuaEngine::handleEventMouse(int kind, void* data) {
     if (!record || !record->event) return 0;
     int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(basic->nativeObject, kind);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushRefObject(lua_engine_detail::plainRef(record->event), "bt.Event");
     return _stack->callHandler(handler, 1);
 }

@@ -58,6 +58,23 @@ struct LuaTableViewEventData {
     void* value;  // points to the cell index (ssize_t)
 };
 
+// What a native callback keeps of the interpreter it was made in, so that when it runs it can tell
+// whether that interpreter still runs: handler ids stored in one interpreter mean nothing to
+// another. The callback must not keep the state it was made on: that may be a coroutine's, which
+// can be finished and collected by then, and handlers are called on the main state anyway.
+class LuaCallbackOrigin {
+public:
+    explicit LuaCallbackOrigin(lua_State* L) : _mainState(LuaStack::mainStateOf(L)) {}
+
+    // The engine's stack when it still runs the interpreter the callback was made in; null once
+    // that is gone. Arguments of a handler go on this stack's state, never on the maker's.
+    LuaStack* liveStack() const;
+    lua_State* mainState() const { return _mainState; }
+
+private:
+    lua_State* _mainState;
+};
+
 // The script engine of the Lua host, installed through the script-engine registry.
 class LuaEngine : public ScriptEngineProtocol {
 public:

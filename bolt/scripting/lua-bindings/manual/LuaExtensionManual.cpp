@@ -82,16 +82,14 @@ int EventListenerAssetsManagerEx_create(lua_State* L) {
     if (argc != 2) return luaL_error(L, lua_binding::kCountErrorBlankNewline, "create", argc, 2);
     auto* manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
     const int handler = toluafix_store_function(L, 3, 0);
-    EventListenerAssetsManagerEx* listener =
-        EventListenerAssetsManagerEx::create(manager, [L, handler](EventAssetsManagerEx* event) {
+    EventListenerAssetsManagerEx* listener = EventListenerAssetsManagerEx::create(
+        manager, [origin = LuaCallbackOrigin(L), handler](EventAssetsManagerEx* event) {
             // Events outlive nothing, but the listener may outlive the interpreter that made it.
-            LuaEngine* engine = LuaEngine::peekInstance();
-            LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-            if (!stack || stack->getLuaState() != L) return;
-            const int top = lua_gettop(L);
-            object_to_luaval<EventAssetsManagerEx>(L, "bt.EventAssetsManagerEx", event);
+            LuaStack* stack = origin.liveStack();
+            if (!stack) return;
+            LuaStackFrame frame(stack->getLuaState());
+            object_to_luaval<EventAssetsManagerEx>(stack->getLuaState(), "bt.EventAssetsManagerEx", event);
             stack->callHandler(handler, 1);
-            lua_settop(L, top);
         });
     object_to_luaval<EventListenerAssetsManagerEx>(L, "bt.EventListenerAssetsManagerEx", listener);
     return 1;

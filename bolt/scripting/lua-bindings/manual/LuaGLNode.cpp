@@ -28,6 +28,8 @@ void GLNode::onDraw(const bolt::Mat4& transform, uint32_t flags) {
     if (engine == nullptr) return;
     bolt::LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
+    // A scene drawn from inside a script call (director:drawScene()) keeps that call's values.
+    bolt::LuaStackFrame frame(L);
     lua_newtable(L);
     for (int i = 0; i < 16; ++i) {
         lua_pushnumber(L, i + 1);
@@ -36,7 +38,6 @@ void GLNode::onDraw(const bolt::Mat4& transform, uint32_t flags) {
     }
     stack->pushInteger(static_cast<int>(flags));
     stack->callHandler(handler, 2);
-    stack->clearStack();
 }
 
 namespace bolt::lua_opengl {

@@ -37,12 +37,6 @@ namespace call_func_detail {
 constexpr const char* kExtraValues = "bolt.callfunc.extra";
 int lastExtraKey = 0;
 
-lua_State* liveState() {
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    return stack ? stack->getLuaState() : nullptr;
-}
-
 void pushExtraTable(lua_State* L) {
     lua_pushstring(L, kExtraValues);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -57,14 +51,17 @@ void pushExtraTable(lua_State* L) {
 // The extra value of one create call, shared by the action and its clones: the first run of any of
 // them hands it over and lets it go; the last of them to die lets it go when none ran.
 struct ExtraValue {
-    lua_State* state = nullptr;
-    int key = 0;  // 0: none, or already handed over
-
+    explicit ExtraValue(lua_State* L, int extraKey) : origin(L), key(extraKey) {}
     ~ExtraValue() { drop(); }
 
-    // Pushes the value and forgets it; false (nothing pushed) when there is none.
-    bool take(lua_State* L) {
-        if (key == 0 || L != state) return false;
+    LuaCallbackOrigin origin;
+    int key = 0;  // 0: none, or already handed over
+
+    // Pushes the value on the stack's state and forgets it; false (nothing pushed) when there is
+    // none.
+    bool take(LuaStack* stack) {
+        if (key == 0 || origin.liveStack() != stack) return false;
+        lua_State* L = stack->getLuaState();
         pushExtraTable(L);
         lua_rawgeti(L, -1, key);
         lua_pushnil(L);
@@ -75,27 +72,29 @@ struct ExtraValue {
     }
 
     void drop() {
-        if (key == 0 || state == nullptr || liveState() != state) return;
-        pushExtraTable(state);
-        lua_pushnil(state);
-        lua_rawseti(state, -2, key);
-        lua_pop(state, 1);
+        LuaStack* stack = key != 0 ? origin.liveStack() : nullptr;
+        if (!stack) return;
+        lua_State* L = stack->getLuaState();
+        pushExtraTable(L);
+        lua_pushnil(L);
+        lua_rawseti(L, -2, key);
+        lua_pop(L, 1);
         key = 0;
     }
 };
 
 // The action's run: handler(target [, extra table]).
-void runHandler(lua_State* L, const std::shared_ptr<ExtraValue>& extra, void* action, Node* target) {
+void runHandler(const std::shared_ptr<ExtraValue>& extra, void* action, Node* target) {
     const int handler = ScriptHandlerMgr::getInstance()->findObjectHandler(
         action, ScriptHandlerMgr::HandlerType::CallFuncRun);
-    if (handler == 0) return;
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    if (handler == 0 || !extra) return;
     // The interpreter that made the action is gone: nobody is left to call.
-    if (!stack || stack->getLuaState() != L) return;
+    LuaStack* stack = extra->origin.liveStack();
+    if (!stack) return;
+    lua_State* L = stack->getLuaState();
     stack->pushRefObject(target, "bt.Node");
     int args = 1;
-    if (extra && extra->take(L)) {
+    if (extra->take(stack)) {
         // Only a table is handed on; other values were kept for nothing.
         if (lua_istable(L, -1)) {
             ++args;
@@ -386,11 +385,9 @@ int CallFunc_create(lua_State* L) {
         lua_pop(L, 1);
     }
     return luaCatchException(L, [&] {
-        auto extra = std::make_shared<call_func_detail::ExtraValue>();
-        extra->state = L;
-        extra->key = extraKey;
+        auto extra = std::make_shared<call_func_detail::ExtraValue>(L, extraKey);
         LuaCallFunc* action = LuaCallFunc::create(
-            [L, extra](void* self, Node* target) { call_func_detail::runHandler(L, extra, self, target); });
+            [extra](void* self, Node* target) { call_func_detail::runHandler(extra, self, target); });
         if (!action) {
             if (handler != 0) toluafix_release_function(L, handler);
             return 0;

@@ -173,6 +173,11 @@ LuaStack* LuaStack::fromState(lua_State* state) {
     return stack;
 }
 
+lua_State* LuaStack::mainStateOf(lua_State* state) {
+    LuaStack* stack = fromState(state);
+    return stack && stack->getLuaState() ? stack->getLuaState() : state;
+}
+
 bool LuaStack::init() {
     _state = luaL_newstate();
     if (!_state) return false;

@@ -66,6 +66,23 @@ private:
     std::string* _objectTypeName = nullptr;
 };
 
+// Puts the interpreter's stack top back where it was when it goes out of scope. Every native
+// call-out into scripts leaves the stack as it found it: a binding whose engine call makes an
+// object call back synchronously still finds its own values (and results) afterwards.
+class LuaStackFrame {
+public:
+    explicit LuaStackFrame(lua_State* L) : _state(L), _top(L ? lua_gettop(L) : 0) {}
+    ~LuaStackFrame() {
+        if (_state) lua_settop(_state, _top);
+    }
+    LuaStackFrame(const LuaStackFrame&) = delete;
+    LuaStackFrame& operator=(const LuaStackFrame&) = delete;
+
+private:
+    lua_State* _state;
+    int _top;
+};
+
 // The one Lua interpreter of the program and the only doorway through which native code runs
 // script text and calls script functions.
 class LuaStack : public Ref {
@@ -82,6 +99,9 @@ public:
     lua_State* getLuaState() const { return _state; }
     // The stack that owns the interpreter, null for a state made elsewhere.
     static LuaStack* fromState(lua_State* state);
+    // The main state of the interpreter a state belongs to: for a coroutine, the state of the stack
+    // that owns its interpreter; the state itself for a main state or a state made elsewhere.
+    static lua_State* mainStateOf(lua_State* state);
 
     // Sets the cipher from the application's configuration ("bolt.script.key" and
     // "bolt.script.signature"), falling back to the shipped game's key and signature.

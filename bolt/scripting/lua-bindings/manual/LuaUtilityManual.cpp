@@ -37,13 +37,6 @@ namespace core_manual {
 // Named rather than anonymous: the unity build puts several binding files into one unit.
 namespace utility {
 
-// The engine's script stack when it still runs the interpreter L; null once that is gone.
-LuaStack* stackOf(lua_State* L) {
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    return stack && stack->getLuaState() == L ? stack : nullptr;
-}
-
 std::string textOrEmpty(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TSTRING && lua_type(L, index) != LUA_TNUMBER) return std::string();
     size_t length = 0;
@@ -59,8 +52,8 @@ int utils_captureScreen(lua_State* L) {
     return luaCatchException(L, [&] {
         const std::string fileName = textOrEmpty(L, 3);
         utils::captureScreen(
-            [L, handler](bool succeeded, const std::string& path) {
-                LuaStack* stack = stackOf(L);
+            [origin = LuaCallbackOrigin(L), handler](bool succeeded, const std::string& path) {
+                LuaStack* stack = origin.liveStack();
                 if (!stack) return;
                 stack->pushBoolean(succeeded);
                 stack->pushString(path.c_str(), static_cast<int>(path.size()));
@@ -214,15 +207,16 @@ int Console_send(lua_State* L) {
 
 // Runs an added command's script function on the main thread, which owns the interpreter; the
 // console's thread waits for it as for its own main-thread commands.
-void runCommand(Console* console, lua_State* L, int handler, int fd, const std::string& args) {
+void runCommand(Console* console, const LuaCallbackOrigin& origin, int handler, int fd,
+                const std::string& args) {
     // Set when the console stopped waiting: the work may still run later, but by then the client
     // may be gone and its descriptor someone else's.
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     std::string answer;
     const bool answered = console->runOnMainThread(
-        [L, handler, fd, args, abandoned] {
+        [origin, handler, fd, args, abandoned] {
             if (abandoned->load()) return std::string();
-            LuaStack* stack = stackOf(L);
+            LuaStack* stack = origin.liveStack();
             if (!stack) return std::string();
             stack->pushInteger(fd);
             stack->pushString(args.c_str(), static_cast<int>(args.size()));
@@ -253,8 +247,9 @@ int Console_addCommand(lua_State* L) {
             Console::CommandEntry entry;
             entry.name = name != command.end() ? name->second.asString() : std::string();
             entry.help = help != command.end() ? help->second.asString() : std::string();
-            entry.callback = [console, L, handler](int fd, const std::string& args) {
-                runCommand(console, L, handler, fd, args);
+            entry.callback = [console, origin = LuaCallbackOrigin(L), handler](int fd,
+                                                                               const std::string& args) {
+                runCommand(console, origin, handler, fd, args);
             };
             console->addCommand(entry);
         }

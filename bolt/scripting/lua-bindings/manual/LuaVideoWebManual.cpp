@@ -22,15 +22,6 @@ using core_manual::receiver;
 using experimental::ui::VideoPlayer;
 using experimental::ui::WebView;
 
-// The script host's stack when it still runs the interpreter the handler was stored in; null when
-// that interpreter is gone (its handler ids mean nothing to another).
-LuaStack* stackFor(lua_State* L) {
-    LuaEngine* engine = LuaEngine::peekInstance();
-    LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    if (!stack || (L && stack->getLuaState() != L)) return nullptr;
-    return stack;
-}
-
 int VideoPlayer_addEventListener(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 1) {
@@ -40,26 +31,25 @@ int VideoPlayer_addEventListener(lua_State* L) {
     VideoPlayer* player = receiver<VideoPlayer>(L, "btexp.VideoPlayer");
     if (!player) return invalidArguments(L, "lua_bolt_experimental_video_VideoPlayer_addEventListener");
     const int handler = toluafix_store_function(L, 2, 0);
-    player->addEventListener([L, handler](Ref* sender, VideoPlayer::EventType type) {
-        LuaStack* stack = stackFor(L);
-        if (!stack) return;
-        stack->pushRefObject(sender, "bt.Ref");
-        stack->pushInteger(static_cast<int>(type));
-        stack->callHandler(handler, 2);
-        stack->clearStack();
-    });
+    player->addEventListener(
+        [origin = LuaCallbackOrigin(L), handler](Ref* sender, VideoPlayer::EventType type) {
+            LuaStack* stack = origin.liveStack();
+            if (!stack) return;
+            stack->pushRefObject(sender, "bt.Ref");
+            stack->pushInteger(static_cast<int>(type));
+            stack->callHandler(handler, 2);
+        });
     return 0;
 }
 
-// Calls the handler with (web view, URL); its first result as an integer (0 when it failed).
-int callPageHandler(lua_State* L, int handler, WebView* webView, const std::string& url) {
-    LuaStack* stack = stackFor(L);
+// Calls the handler with (web view, URL); its first result as an integer (0 when it failed). The
+// stack is left as it was: loadURL asks from inside a script call.
+int callPageHandler(const LuaCallbackOrigin& origin, int handler, WebView* webView, const std::string& url) {
+    LuaStack* stack = origin.liveStack();
     if (!stack) return 0;
-    toluafix_push_object(L, static_cast<int>(webView->_ID), &webView->_luaID, webView, "btexp.WebView");
+    stack->pushRefObject(webView, "btexp.WebView");
     stack->pushString(url.c_str(), static_cast<int>(url.size()));
-    const int result = stack->callHandler(handler, 2);
-    stack->clearStack();
-    return result;
+    return stack->callHandler(handler, 2);
 }
 
 enum class PageCallback { ShouldStart, DidFinish, DidFail };
@@ -83,12 +73,14 @@ int WebView_setPageCallback(lua_State* L) {
     // The id lives as long as the web view; a later setter replaces the callback, not the id.
     ScriptHandlerMgr::getInstance()->registerCustomHandler(webView, handler);
     if (kind == PageCallback::ShouldStart) {
-        webView->setOnShouldStartLoading([L, handler](WebView* sender, const std::string& url) {
-            return callPageHandler(L, handler, sender, url) != 0;
-        });
+        webView->setOnShouldStartLoading(
+            [origin = LuaCallbackOrigin(L), handler](WebView* sender, const std::string& url) {
+                return callPageHandler(origin, handler, sender, url) != 0;
+            });
     } else {
-        WebView::WebViewCallback callback = [L, handler](WebView* sender, const std::string& url) {
-            callPageHandler(L, handler, sender, url);
+        WebView::WebViewCallback callback = [origin = LuaCallbackOrigin(L), handler](WebView* sender,
+                                                                                     const std::string& url) {
+            callPageHandler(origin, handler, sender, url);
         };
         if (kind == PageCallback::DidFinish) {
             webView->setOnDidFinishLoading(callback);

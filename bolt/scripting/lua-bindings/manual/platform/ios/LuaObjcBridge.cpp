@@ -184,6 +184,8 @@ void pushReturnValue(lua_State* state, const CallOutcome& outcome) {
 }  // namespace objc_bridge_detail
 
 void LuaObjcBridge::openScriptTable(lua_State* state) {
+    // The main state: the table may be opened from a coroutine that is long gone at call-back time.
+    state = bolt::LuaStack::mainStateOf(state);
     objc_bridge_detail::s_bridgeState = state;
     objc_bridge_detail::installStateGuard(state);
     lua_newtable(state);
@@ -363,11 +365,11 @@ bolt::LuaStack* LuaObjcBridge::getScriptStack() {
 
 int LuaObjcBridge::callFunctionWithResults(int functionId, const bolt::LuaScriptValueMap& results,
                                            bool release) {
-    bolt::LuaStack* stack = getScriptStack();
+    lua_State* bridgeState = objc_bridge_detail::s_bridgeState;
+    bolt::LuaStack* stack = bridgeState ? bolt::LuaCallbackOrigin(bridgeState).liveStack() : nullptr;
     // The results go on the stack the function was pushed on; nothing is pushed for an unknown id, so
     // no value that was already on the stack is mistaken for the function or removed with the call.
-    if (!stack || stack->getLuaState() != objc_bridge_detail::s_bridgeState ||
-        pushFunctionById(functionId) == 0) {
+    if (!stack || pushFunctionById(functionId) == 0) {
         if (release) releaseFunctionId(functionId);
         return 0;
     }
