@@ -150,6 +150,22 @@ void AssetsManagerEx::releaseManifests() {
 
 // ---- Manifests ---------------------------------------------------------------------------------------
 
+bool AssetsManagerEx::isReservedPath(const std::string& relative) {
+    // Case does not matter: the storage folder may be on a file system that ignores it.
+    const std::string first = detail::lowerCase(relative.substr(0, relative.find('/')));
+    for (const char* own : {detail::kManifestFileName, detail::kVersionFileName}) {
+        const std::string name(own);
+        if (first == name || first.compare(0, name.size() + 1, name + ".") == 0) return true;
+    }
+    return false;
+}
+
+bool AssetsManagerEx::hasReservedPaths(const Manifest* manifest) {
+    for (const auto& asset : manifest->getAssetMap())
+        if (isReservedPath(asset.second.path)) return true;
+    return false;
+}
+
 std::string AssetsManagerEx::stagedPathOf(const std::string& relative) const {
     return _storagePath + detail::kDownloadFolderName + relative;
 }
@@ -168,7 +184,7 @@ void AssetsManagerEx::setUpManifests() {
     if (_tempManifest) {
         _tempManifest->parseManifestFile(_tempManifestPath);
         // A record that cannot be read, or that names paths outside the storage folder, is no record.
-        if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths()) {
+        if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths() || hasReservedPaths(_tempManifest)) {
             if (_fileUtils->isFileExist(_tempManifestPath)) _fileUtils->removeFile(_tempManifestPath);
             _tempManifest->release();
             _tempManifest = new (std::nothrow) Manifest();
@@ -188,7 +204,7 @@ void AssetsManagerEx::chooseLocalManifest() {
         cached = new (std::nothrow) Manifest();
         if (cached) {
             cached->parseManifestFile(_cacheManifestPath);
-            if (!cached->isLoaded() || cached->hasUnsafePaths()) {
+            if (!cached->isLoaded() || cached->hasUnsafePaths() || hasReservedPaths(cached)) {
                 _fileUtils->removeFile(_cacheManifestPath);
                 cached->release();
                 cached = nullptr;
@@ -231,6 +247,10 @@ bool AssetsManagerEx::isAcceptableRemote(const Manifest* manifest, bool whole) c
     }
     if (whole && manifest->hasUnsafePaths()) {
         BOLT_LOG_WARN("AssetsManagerEx: refused a remote manifest whose paths leave the storage folder");
+        return false;
+    }
+    if (whole && hasReservedPaths(manifest)) {
+        BOLT_LOG_WARN("AssetsManagerEx: refused a remote manifest naming the updater's own files as assets");
         return false;
     }
     return true;
@@ -397,7 +417,8 @@ void AssetsManagerEx::applyManifestFile() {
         }
         failManifest(
             Code::ManifestParseFailed, MANIFEST_ID,
-            "The remote manifest names a URL that is not http or https or a path outside the storage folder");
+            "The remote manifest names a URL that is not http or https, a path outside the storage folder "
+            "or one of the updater's own files");
         return;
     }
     // The download replaced the file that held the states of an interrupted update of this same
@@ -838,15 +859,25 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
         }
         // Entries land below the archive's own folder.
         const std::string folder = detail::folderOf(asset.path);
+        bool entriesGood = true;
         std::vector<CommitStep> archiveSteps;
         for (const auto& entry : entries) {
             const std::string relative = folder + entry.name;
             if (entry.isFolder) {
                 archiveSteps.push_back({CommitStep::MakeFolder, std::string(), relative});
+            } else if (isReservedPath(relative)) {
+                BOLT_LOG_WARN("AssetsManagerEx: the archive %s names the updater's own file %s", staged.c_str(),
+                              relative.c_str());
+                entriesGood = false;
             } else {
                 if (!claim(relative)) conflict = relative;
                 archiveSteps.push_back({CommitStep::Move, detail::kStagingFolderName + relative, relative});
             }
+        }
+        if (!entriesGood) {
+            archivesGood = false;
+            refuseArchive(key, asset.path);
+            continue;
         }
         steps->insert(steps->end(), archiveSteps.begin(), archiveSteps.end());
     }
@@ -865,7 +896,7 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
     for (const auto& change : diff) {
         if (change.second.type != Manifest::Deleted) continue;
         const std::string& relative = change.second.asset.path;
-        if (targets.count(relative) || !Manifest::isSafeRelativePath(relative)) continue;
+        if (targets.count(relative) || !Manifest::isSafeRelativePath(relative) || isReservedPath(relative)) continue;
         steps->push_back({CommitStep::Remove, std::string(), relative});
     }
     return true;

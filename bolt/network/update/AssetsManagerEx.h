@@ -28,9 +28,9 @@ class Manifest;
 // search paths. Every step is sent as an EventAssetsManagerEx under getEventName(); listen with an
 // EventListenerAssetsManagerEx bound to this updater.
 //
-// What comes from the server is not trusted: a remote manifest whose URLs are not http(s) or whose
-// asset paths or search paths would leave the storage folder is refused before anything is
-// downloaded; an asset whose "md5" is a real digest is checked against
+// What comes from the server is not trusted: a remote manifest whose URLs are not http(s), whose
+// asset paths or search paths would leave the storage folder or that names the updater's own files
+// is refused before anything is downloaded; an asset whose "md5" is a real digest is checked against
 // the downloaded bytes; archive entries are checked like manifest paths.
 //
 // An update is applied whole or not at all. Every asset is downloaded into a staging folder
@@ -120,6 +120,11 @@ private:
                       const std::string& message = std::string(), int curleCode = 0, int curlmCode = 0);
     bool isAcceptableRemote(const Manifest* manifest, bool whole) const;
     bool sameAssets(const Manifest* a, const Manifest* b) const;
+    // True for a path naming one of the updater's own files or folders in the storage folder
+    // ("project.manifest", its temp, staging and journal files, "version.manifest"): an update
+    // may never write them.
+    static bool isReservedPath(const std::string& relative);
+    static bool hasReservedPaths(const Manifest* manifest);
     // Where the asset of this relative path is downloaded to before the update is applied.
     std::string stagedPathOf(const std::string& relative) const;
     Downloader::DownloadUnit unitForAsset(const std::string& key) const;

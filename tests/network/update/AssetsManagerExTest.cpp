@@ -602,4 +602,40 @@ TEST_F(AssetsManagerExTest, FileAnnouncedAtItsLastByteIsNotRecordedBeforeItIsInP
     EXPECT_EQ(versionOfManifestFile(storage + "project.manifest"), "1.2");
 }
 
+TEST_F(AssetsManagerExTest, UpdaterFilesCannotBeNamedByAnUpdate) {
+    // As assets of the manifest: refused before anything is downloaded.
+    for (const char* path : {"project.manifest", "Project.Manifest", "project.manifest.temp", "version.manifest",
+                             "project.manifest.download/x.lua", "project.manifest.commit"}) {
+        SCOPED_TRACE(path);
+        events.clear();
+        server.clearRequests();
+        storage = tmp.path() + "/reserved/";
+        ship("1", {});
+        publish("9.9", {{"x", path, "{\"version\": \"9.9\"}", false, "9.9"}});
+        makeManager();
+        manager->update();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(milestones().back(), Code::ManifestParseFailed);
+        EXPECT_EQ(assetRequests(), 0);
+        makeManager();
+        EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+    }
+    // As an entry of an archive unpacked at the root: the archive is refused.
+    events.clear();
+    storage = tmp.path() + "/reserved-archive/";
+    ship("1", {});
+    const std::string zip =
+        makeZip({{"a.lua", "a"}, {"project.manifest", "{\"version\": \"9.9\"}"}}, tmp.file("r.zip"));
+    publish("2", {{"pack", "pack.zip", zip, true, "2"}});
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(received(Code::DecompressFailed));
+    EXPECT_EQ(milestones().back(), Code::UpdateFailed);
+    EXPECT_FALSE(exists(storage + "project.manifest"));
+    EXPECT_FALSE(exists(storage + "a.lua"));
+    makeManager();
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+}
+
 }  // namespace update_test
