@@ -1,4 +1,12 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "tests/network/package/PackageTestSupport.h"
 #include "tests/support/net/TempFolder.h"
@@ -250,8 +258,15 @@ TEST_F(PackageUpdaterTest, BrokenOrEscapingPackagesAreRefused) {
         const char* what;
         std::string package;
     };
+    // A good first entry and a damaged second one: the first must not be applied alone.
+    std::string secondCorrupt = makeZip(storage, {{"old.txt", "new"}, {"b.txt", noise(20000, 4)}});
+    for (size_t i = 300; i < 360; ++i) secondCorrupt[i] = static_cast<char>(secondCorrupt[i] ^ 0x5a);
     const Case cases[] = {
         {"corrupt data", corrupt},
+        {"corrupt second entry", secondCorrupt},
+        {"name given twice", makeZip(storage, {{"old.txt", "new"}, {"old.txt", "newer"}})},
+        {"control byte in a name", makeZip(storage, {{"old.txt", "new"}, {"b\x01.txt", "x"}})},
+        {"updater's own file", makeZip(storage, {{"old.txt", "new"}, {AssetsManager::kTemporaryPackageName, "x"}})},
         {"truncated", whole.substr(0, whole.size() / 2)},
         {"not a zip", "<html>not found</html>"},
         {"parent folder", makeZip(storage, {{"old.txt", "new"}, {"../outside.txt", "escaped"}})},
@@ -269,12 +284,86 @@ TEST_F(PackageUpdaterTest, BrokenOrEscapingPackagesAreRefused) {
 
         EXPECT_EQ(runUpdate(manager), Results{"e3"});
         EXPECT_EQ(file_test_folders::TempFolders::read(storage + "old.txt"), "old");
+        EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + "b.txt"));
         EXPECT_FALSE(file_test_folders::TempFolders::exists(outside));
         EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + "old.txt.temp"));
         // The next update downloads the package again; the applied version is untouched.
         EXPECT_EQ(setting(kDownloaded, url), "");
         EXPECT_EQ(setting(kCurrent, url), "1.0");
     }
+}
+
+TEST_F(PackageUpdaterTest, OversizedVersionTextIsANetworkErrorAndNothingIsStored) {
+    server.serveBytes("/pkg.zip", makeZip(storage, {{"one.txt", "1"}}));
+    server.serveBytes("/version", std::string(64 * 1024, '7'));
+    AssetsManager* manager = makeManager();
+    EXPECT_EQ(runUpdate(manager), Results{"e1"});
+    EXPECT_EQ(setting(kCurrent, manager->getPackageUrl()), "<none>");
+    EXPECT_EQ(setting(kDownloaded, manager->getPackageUrl()), "<none>");
+    EXPECT_FALSE(file_test_folders::TempFolders::exists(storage + "one.txt"));
+    // A version text of a sensible length still works.
+    server.serveBytes("/version", std::string(200, '7'));
+    EXPECT_EQ(runUpdate(manager), Results{"s"});
+    EXPECT_EQ(manager->getVersion(), std::string(200, '7'));
+}
+
+// A server that answers, then sends its body at 2 bytes a second.
+class TricklingServer {
+public:
+    TricklingServer() {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(_fd, 4) == 0 &&
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~TricklingServer() {
+        _stopping = true;
+        ::shutdown(_fd, SHUT_RDWR);
+        _thread.join();
+        ::close(_fd);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/version"; }
+
+private:
+    void serve() {
+        const int client = ::accept(_fd, nullptr, nullptr);
+        if (client < 0) return;
+        char request[4096];
+        (void)::recv(client, request, sizeof request, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n";
+        bool ok = ::send(client, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        for (int i = 0; ok && !_stopping && i < 500; ++i) {
+            ok = ::send(client, "77", 2, MSG_NOSIGNAL) > 0;
+            for (int wait = 0; wait < 10 && !_stopping; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::close(client);
+    }
+
+    int _fd = -1;
+    int _port = 0;
+    std::atomic<bool> _stopping{false};
+    std::thread _thread;
+};
+
+TEST_F(PackageUpdaterTest, TricklingVersionFileHoldsTheCallerOnlyAFewSeconds) {
+    TricklingServer trickle;
+    AssetsManager* manager = makeManager();
+    manager->setVersionFileUrl(trickle.url().c_str());
+    delegate = RecordingDelegate();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(manager->checkUpdate());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Bounded at five seconds; the margin is for a loaded machine (unbounded, it takes 500 s).
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_TRUE(pumpUntil([&] { return !delegate.heard.empty(); }));
+    EXPECT_EQ(delegate.results(), Results{"e1"});
+    EXPECT_EQ(manager->getVersion(), "");
 }
 
 TEST_F(PackageUpdaterTest, ProgressReportsEachNewPercentOnce) {
