@@ -464,6 +464,7 @@ void AssetsManagerEx::startAssetDownloads() {
     _downloadedSize.clear();
     _totalEnabled = false;
     _batchEnded = false;
+    _arrivedUnits.clear();
 
     const auto diff = _localManifest->diffAssets(_remoteManifest);
 
