@@ -611,8 +611,9 @@ bool AssetsManager::extractPackage(const Job& job) {
             error = "entry \"" + entry.name + "\" would replace a folder";
             ok = false;
         } else {
-            steps.push_back(
-                {CommitStep::Move, std::string(assets_manager_detail::kStagingFolderName) + "/" + entry.name, entry.name});
+            steps.push_back({CommitStep::Move,
+                             std::string(assets_manager_detail::kStagingFolderName) + "/" + entry.name,
+                             entry.name});
         }
     }
     if (!ok) {

@@ -184,7 +184,8 @@ void AssetsManagerEx::setUpManifests() {
     if (_tempManifest) {
         _tempManifest->parseManifestFile(_tempManifestPath);
         // A record that cannot be read, or that names paths outside the storage folder, is no record.
-        if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths() || hasReservedPaths(_tempManifest)) {
+        if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths() ||
+            hasReservedPaths(_tempManifest)) {
             if (_fileUtils->isFileExist(_tempManifestPath)) _fileUtils->removeFile(_tempManifestPath);
             _tempManifest->release();
             _tempManifest = new (std::nothrow) Manifest();
@@ -765,10 +766,12 @@ void AssetsManagerEx::finishUpdate() {
         failUpdate("Unable to write " + _tempManifestPath);
         return;
     }
-    steps.push_back({update_files::CommitStep::Move, detail::kTempManifestFileName, detail::kManifestFileName});
+    steps.push_back(
+        {update_files::CommitStep::Move, detail::kTempManifestFileName, detail::kManifestFileName});
     // A file cannot replace a folder: found now, before anything moved.
     for (const auto& step : steps) {
-        if (step.kind == update_files::CommitStep::Move && _fileUtils->isDirectoryExist(_storagePath + step.to + "/")) {
+        if (step.kind == update_files::CommitStep::Move &&
+            _fileUtils->isDirectoryExist(_storagePath + step.to + "/")) {
             _fileUtils->removeDirectory(_storagePath + detail::kStagingFolderName);
             failUpdate("Unable to replace the folder " + _storagePath + step.to + " with a file");
             return;
@@ -832,9 +835,7 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
 
     // Every live path the update writes, so that no two of its files land on one path.
     std::unordered_set<std::string> targets;
-    auto claim = [&](const std::string& relative) {
-        return targets.insert(relative).second;
-    };
+    auto claim = [&](const std::string& relative) { return targets.insert(relative).second; };
     bool archivesGood = true;
     bool missing = false;
     std::string conflict;
@@ -867,8 +868,8 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
             if (entry.isFolder) {
                 archiveSteps.push_back({CommitStep::MakeFolder, std::string(), relative});
             } else if (isReservedPath(relative)) {
-                BOLT_LOG_WARN("AssetsManagerEx: the archive %s names the updater's own file %s", staged.c_str(),
-                              relative.c_str());
+                BOLT_LOG_WARN("AssetsManagerEx: the archive %s names the updater's own file %s",
+                              staged.c_str(), relative.c_str());
                 entriesGood = false;
             } else {
                 if (!claim(relative)) conflict = relative;
@@ -897,7 +898,8 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
     for (const auto& change : diff) {
         if (change.second.type != Manifest::Deleted) continue;
         const std::string& relative = change.second.asset.path;
-        if (targets.count(relative) || !Manifest::isSafeRelativePath(relative) || isReservedPath(relative)) continue;
+        if (targets.count(relative) || !Manifest::isSafeRelativePath(relative) || isReservedPath(relative))
+            continue;
         steps->push_back({CommitStep::Remove, std::string(), relative});
     }
     return true;

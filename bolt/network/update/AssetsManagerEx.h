@@ -140,7 +140,8 @@ private:
     void refuseArchive(const std::string& key, const std::string& relative);
     // Extracts a staged archive into the unpack folder; false for a bad archive (unreadable,
     // corrupt, truncated, an entry that would leave its folder or is named twice).
-    bool decompressArchive(const std::string& archivePath, std::vector<update_files::ExtractedEntry>* entries);
+    bool decompressArchive(const std::string& archivePath,
+                           std::vector<update_files::ExtractedEntry>* entries);
 
     std::string _eventName;
     EventDispatcher* _eventDispatcher = nullptr;

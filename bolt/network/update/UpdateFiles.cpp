@@ -193,7 +193,8 @@ bool extractArchive(const std::string& archivePath, const std::string& destinati
              slash = entry.name.find('/', slash + 1)) {
             const std::string parent = entry.name.substr(0, slash);
             for (const auto& other : *entries)
-                if (!other.isFolder && other.name == parent) return fail("entry \"" + parent + "\" is a file and a folder");
+                if (!other.isFolder && other.name == parent)
+                    return fail("entry \"" + parent + "\" is a file and a folder");
         }
     }
     if (!entries->empty() && unzGoToFirstFile(zip) != UNZ_OK) return fail("broken central directory");
@@ -204,7 +205,8 @@ bool extractArchive(const std::string& archivePath, const std::string& destinati
         if (entry.isFolder) {
             if (!detail::makeFolders(path + "/")) return fail("cannot make the folder " + path);
         } else {
-            if (!detail::makeFolders(detail::parentOf(path))) return fail("cannot make the folder of " + path);
+            if (!detail::makeFolders(detail::parentOf(path)))
+                return fail("cannot make the folder of " + path);
             if (unzOpenCurrentFile(zip) != UNZ_OK) return fail("cannot open the entry " + entry.name);
             bool copied = detail::copyOpenEntry(zip, path, sizes[index]);
             // The checksum is checked when an entry read to its end is closed.
@@ -263,7 +265,8 @@ bool rollForward(const std::string& root, const std::string& journalPath, std::s
                 break;
         }
         if (!ok) {
-            const std::string why = "cannot apply \"" + detail::stepLine(step) + "\": " + std::strerror(errno);
+            const std::string why =
+                "cannot apply \"" + detail::stepLine(step) + "\": " + std::strerror(errno);
             BOLT_LOG_ERROR("update: %s", why.c_str());
             if (error) *error = why;
             return false;

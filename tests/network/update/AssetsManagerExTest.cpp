@@ -485,7 +485,8 @@ static std::vector<Asset> installedAssets(const std::string& pack) {
 }
 
 TEST_F(AssetsManagerExTest, FailedUpdateLeavesEveryFileOfTheInstalledVersion) {
-    const std::string pack11 = makeZip({{"a.lua", "return 'a 1.1'"}, {"b.lua", "return 'b 1.1'"}}, tmp.file("p.zip"));
+    const std::string pack11 =
+        makeZip({{"a.lua", "return 'a 1.1'"}, {"b.lua", "return 'b 1.1'"}}, tmp.file("p.zip"));
     const std::string big = makeZip({{"a.lua", noise(20000, 5)}, {"b.lua", "b"}}, tmp.file("big.zip"));
     std::string corrupt = big;
     for (size_t i = 200; i < 260; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
@@ -496,15 +497,16 @@ TEST_F(AssetsManagerExTest, FailedUpdateLeavesEveryFileOfTheInstalledVersion) {
     // Version "1.2" changes all three assets; each case breaks it in another way.
     struct Case {
         const char* name;
-        Asset mod;       // as the manifest names it
+        Asset mod;           // as the manifest names it
         std::string served;  // what the server sends for it
-        bool cut;        // the connection drops after a few bytes, every time
+        bool cut;            // the connection drops after a few bytes, every time
         std::string pack;
-        Code expected;   // the event that tells what went wrong
+        Code expected;  // the event that tells what went wrong
     };
     const Asset realMod{"mod", "mod.lua", "return '1.2 mod'"};  // "md5" a real digest
     const Asset opaqueMod{"mod", "mod.lua", "return '1.2 mod'", false, "1.2"};
-    const std::string pack12 = makeZip({{"a.lua", "return 'a 1.2'"}, {"b.lua", "return 'b 1.2'"}}, tmp.file("q.zip"));
+    const std::string pack12 =
+        makeZip({{"a.lua", "return 'a 1.2'"}, {"b.lua", "return 'b 1.2'"}}, tmp.file("q.zip"));
     const Case cases[] = {
         {"digest mismatch", realMod, "return 'tampered'", false, pack12, Code::AssetUpdateFailed},
         {"cut download", opaqueMod, opaqueMod.content, true, pack12, Code::AssetUpdateFailed},
@@ -523,7 +525,8 @@ TEST_F(AssetsManagerExTest, FailedUpdateLeavesEveryFileOfTheInstalledVersion) {
         ASSERT_TRUE(waitForEnd());
         ASSERT_EQ(milestones().back(), Code::UpdateFinished);
 
-        const std::vector<Asset> next{c.mod, {"other", "other.lua", "return '1.2 other'", false, "1.2"},
+        const std::vector<Asset> next{c.mod,
+                                      {"other", "other.lua", "return '1.2 other'", false, "1.2"},
                                       {"pack", "pack.zip", c.pack, true, "1.2"}};
         publish("1.2", next);
         if (c.cut)
@@ -604,8 +607,9 @@ TEST_F(AssetsManagerExTest, FileAnnouncedAtItsLastByteIsNotRecordedBeforeItIsInP
 
 TEST_F(AssetsManagerExTest, UpdaterFilesCannotBeNamedByAnUpdate) {
     // As assets of the manifest: refused before anything is downloaded.
-    for (const char* path : {"project.manifest", "Project.Manifest", "project.manifest.temp", "version.manifest",
-                             "project.manifest.download/x.lua", "project.manifest.commit"}) {
+    for (const char* path :
+         {"project.manifest", "Project.Manifest", "project.manifest.temp", "version.manifest",
+          "project.manifest.download/x.lua", "project.manifest.commit"}) {
         SCOPED_TRACE(path);
         events.clear();
         server.clearRequests();
