@@ -587,14 +587,13 @@ bool AssetsManager::extractPackage(const Job& job) {
     const std::string packagePath = job.storagePath + kTemporaryPackageName;
     const std::string staging = job.storagePath + assets_manager_detail::kStagingFolderName + "/";
     const std::string journal = job.storagePath + assets_manager_detail::kJournalName;
-    FileUtils* files = FileUtils::getInstance();
     // Moves an earlier run left half done are finished before anything else changes.
     std::string error;
     if (!update_files::rollForward(job.storagePath, journal, &error)) {
         BOLT_LOG_WARN("AssetsManager: cannot complete an earlier update: %s", error.c_str());
         return false;
     }
-    if (files->isDirectoryExist(staging)) files->removeDirectory(staging);
+    update_files::removeFolder(staging);
 
     // The package is extracted whole beside the live files; a bad entry leaves them as they were.
     std::vector<update_files::ExtractedEntry> entries;
@@ -607,7 +606,7 @@ bool AssetsManager::extractPackage(const Job& job) {
             ok = false;
         } else if (entry.isFolder) {
             steps.push_back({CommitStep::MakeFolder, std::string(), entry.name});
-        } else if (files->isDirectoryExist(job.storagePath + entry.name + "/")) {
+        } else if (update_files::isFolder(job.storagePath + entry.name)) {
             error = "entry \"" + entry.name + "\" would replace a folder";
             ok = false;
         } else {
@@ -618,14 +617,14 @@ bool AssetsManager::extractPackage(const Job& job) {
     }
     if (!ok) {
         BOLT_LOG_WARN("AssetsManager: cannot extract %s: %s", packagePath.c_str(), error.c_str());
-        files->removeDirectory(staging);
+        update_files::removeFolder(staging);
         return false;
     }
     // Switched in at once: the journal decides it, and is carried out now (or by the next update).
     ok = update_files::writeJournal(journal, steps) &&
          update_files::rollForward(job.storagePath, journal, &error);
     if (!ok) BOLT_LOG_WARN("AssetsManager: cannot put %s in place: %s", packagePath.c_str(), error.c_str());
-    files->removeDirectory(staging);
+    update_files::removeFolder(staging);
     return ok;
 }
 

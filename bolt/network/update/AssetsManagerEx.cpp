@@ -174,9 +174,13 @@ void AssetsManagerEx::setUpManifests() {
     _inited = true;
     // An update whose files were being put in place when the process died is finished first, so
     // that what follows sees all of it.
-    std::string error;
-    if (!update_files::rollForward(_storagePath, _journalPath, &error))
-        BOLT_LOG_ERROR("AssetsManagerEx: the interrupted update cannot be completed: %s", error.c_str());
+    if (_fileUtils->isFileExist(_journalPath)) {
+        std::string error;
+        if (update_files::rollForward(_storagePath, _journalPath, &error))
+            removeStagingFolders();
+        else
+            BOLT_LOG_ERROR("AssetsManagerEx: the interrupted update cannot be completed: %s", error.c_str());
+    }
     _localManifest = new (std::nothrow) Manifest();
     if (_localManifest) chooseLocalManifest();
 

@@ -1,5 +1,6 @@
 #include "bolt/network/update/UpdateFiles.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unzip.h>
@@ -9,7 +10,6 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 
 namespace bolt {
@@ -38,8 +38,20 @@ bool isFolder(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Every folder of the path, as mkdir -p does. Plain system calls: the single-package updater runs
+// this on its worker thread, where FileUtils (whose caches belong to the main thread) is no use.
 bool makeFolders(const std::string& folder) {
-    return folder.empty() || isFolder(folder) || FileUtils::getInstance()->createDirectory(folder);
+    if (folder.empty() || isFolder(folder)) return true;
+    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(part))) return false;
+    }
+    return folder.back() == '/' || ::mkdir(folder.c_str(), 0777) == 0 || isFolder(folder);
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    return ::remove(path);
 }
 
 // The current entry's name; false when the buffer would cut it or it hides a NUL.
@@ -137,6 +149,16 @@ bool readJournal(const std::string& journalPath, std::vector<CommitStep>* steps)
 }  // namespace update_files_detail
 
 namespace detail = update_files_detail;
+
+bool isFolder(const std::string& path) {
+    return detail::isFolder(path);
+}
+
+bool removeFolder(const std::string& folder) {
+    if (!detail::pathExists(folder)) return true;
+    // Depth first, links removed rather than followed.
+    return ::nftw(folder.c_str(), detail::removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
 
 bool isSafeRelativePath(const std::string& path) {
     if (path.empty() || path[0] == '/') return false;

@@ -22,6 +22,11 @@ namespace update_files {
 // paths, archive entry names).
 bool isSafeRelativePath(const std::string& path);
 
+// Plain file-system calls, safe on any thread (FileUtils' caches belong to the main thread).
+bool isFolder(const std::string& path);
+// Removes the folder and everything below it (links are not followed); true when it is gone.
+bool removeFolder(const std::string& folder);
+
 // One extracted archive entry: its name in the archive (without a folder's trailing '/').
 struct ExtractedEntry {
     std::string name;

@@ -642,4 +642,34 @@ TEST_F(AssetsManagerExTest, UpdaterFilesCannotBeNamedByAnUpdate) {
     EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
 }
 
+// A process that died while an update was being put in place left its journal: the next updater
+// finishes the moves before it reads the manifests, so the game never runs a half-applied update.
+TEST_F(AssetsManagerExTest, UpdateInterruptedWhileBeingAppliedIsFinishedAtTheNextStart) {
+    ship("1.0", {});
+    publish("1.1", {{"a", "a.lua", "return 'a 1.1'"}, {"b", "b.lua", "return 'b 1.1'"}});
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(milestones().back(), Code::UpdateFinished);
+    destroyManager();
+
+    // "1.2" staged and decided, "a.lua" already moved, the rest not.
+    const std::vector<Asset> next{{"a", "a.lua", "return 'a 1.2'"}, {"b", "b.lua", "return 'b 1.2'"}};
+    writeFile(storage + "a.lua", "return 'a 1.2'");
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(storage + "project.manifest.download/"));
+    writeFile(storage + "project.manifest.download/b.lua", "return 'b 1.2'");
+    writeFile(storage + "project.manifest.temp", manifestJson(site, "1.2", next));
+    writeFile(storage + "project.manifest.commit",
+              "bolt-update-journal 1\nM\tproject.manifest.download/a.lua\ta.lua\n"
+              "M\tproject.manifest.download/b.lua\tb.lua\nM\tproject.manifest.temp\tproject.manifest\n");
+
+    server.stop();
+    makeManager();
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1.2");
+    EXPECT_EQ(readFile(storage + "a.lua"), "return 'a 1.2'");
+    EXPECT_EQ(readFile(storage + "b.lua"), "return 'b 1.2'");
+    EXPECT_FALSE(exists(storage + "project.manifest.commit"));
+    EXPECT_FALSE(exists(storage + "project.manifest.download"));
+}
+
 }  // namespace update_test
