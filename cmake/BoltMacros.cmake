@@ -127,3 +127,14 @@ function(bolt_add_test_variant short variant)
   _bolt_register_test_groups(${name} ${short}.${variant} FILTER "${ARG_FILTER}" LABELS ${short}
                              ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()
+
+# RapidJSON 1.1's internal stack adds an offset to its null pointer on the first push of every
+# parse and every write, which clang's -fsanitize=pointer-overflow reports (gcc's check does not).
+# The files that instantiate its parser or writer are built without that one check, outside the
+# unity batches so that the exception stays theirs. Call it in the folder that makes the target.
+function(bolt_rapidjson_sources)
+  if((BOLT_SANITIZE OR BOLT_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=pointer-overflow
+                                SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()

@@ -1,14 +1,15 @@
-#include "bolt/foundation/JsonText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "bolt/foundation/JsonText.h"
 
 namespace bolt {
 namespace {
 
 std::string nested(int depth, const std::string& inner = "1") {
-    return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+    return std::string(static_cast<size_t>(depth), '[') + inner +
+           std::string(static_cast<size_t>(depth), ']');
 }
 
 TEST(JsonTextTest, NestingIsBoundedWhereverItIs) {

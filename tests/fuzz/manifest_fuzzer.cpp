@@ -11,6 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/bolt-manifest-fuzz-" + std::to_string(::getpid()) + ".manifest";
+    // Removed when the fuzzer exits.
+    static const struct Scratch {
+        ~Scratch() { std::remove(path.c_str()); }
+    } scratch;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);

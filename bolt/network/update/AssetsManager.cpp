@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <unzip.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/UserDefault.h"
 #include "bolt/network/TransferSecurity.h"
+#include "bolt/network/update/UpdateFiles.h"
 
 namespace bolt {
 namespace extension {
@@ -27,8 +27,17 @@ namespace extension {
 // A nested named namespace is used here to allow unity builds.
 namespace assets_manager_detail {
 
-constexpr size_t kEntryNameBufferSize = 512;
-constexpr unsigned int kCopyBufferSize = 8192;
+// The package is extracted here first and switched in once every entry is good; the journal lists
+// the moves while they are made (see UpdateFiles.h).
+const char* const kStagingFolderName = "bolt-update-staging";
+const char* const kJournalName = "bolt-update-journal";
+// A version file holds a short text; a longer answer is no version file, and what it holds would
+// be stored in the settings.
+constexpr size_t kMaxVersionTextBytes = 1024;
+// The version check runs on the calling (main) thread: it may never hold a frame for longer than
+// this, whatever the server does (a silent or trickling answer, an address that never connects).
+constexpr long kVersionCheckSeconds = 5;
+constexpr long kDefaultConnectSeconds = 10;
 
 // The 64-bit string hash of the C++ library the stored keys were first made with: CityHash64
 // (version 1.0) over the string's bytes. Keys written on the device must be found again, so this
@@ -171,20 +180,6 @@ inline uint64_t hash64(const unsigned char* s, size_t len) {
 
 }  // namespace city
 
-// An entry name from an archive may only name something below the storage folder: relative, with
-// no ".." part and no backslash (which another system would take for a separator).
-bool isSafeEntryName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 int progressTrampoline(void* data, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
                        curl_off_t uploaded) {
     return assetsManagerProgressFunc(data, static_cast<int64_t>(downloadTotal),
@@ -192,14 +187,34 @@ int progressTrampoline(void* data, curl_off_t downloadTotal, curl_off_t download
                                      static_cast<int64_t>(uploaded));
 }
 
-// The common options of both transfers: a stalled transfer (under 1 byte/s for 5 s) fails.
+// The common options of both transfers: connecting is bounded (libcurl's own default is minutes),
+// and a stalled transfer (under 1 byte/s for 5 s) fails.
 void setTransferOptions(CURL* curl, unsigned int connectionTimeout) {
-    if (connectionTimeout != 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectionTimeout));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT,
+                     connectionTimeout != 0 ? static_cast<long>(connectionTimeout) : kDefaultConnectSeconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+}
+
+// The version check blocks its caller: the whole request, connecting included, ends within
+// kVersionCheckSeconds.
+void setVersionCheckOptions(CURL* curl, unsigned int connectionTimeout) {
+    setTransferOptions(curl, connectionTimeout);
+    const long connect = connectionTimeout != 0 && connectionTimeout < kVersionCheckSeconds
+                             ? static_cast<long>(connectionTimeout)
+                             : kVersionCheckSeconds;
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, connect);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, kVersionCheckSeconds);
+}
+
+// Names of the package's entries that would land on the updater's own files.
+bool isOwnName(const std::string& entry) {
+    const std::string first = entry.substr(0, entry.find('/'));
+    // The journal's prefix covers its scratch file too.
+    return first == AssetsManager::kTemporaryPackageName || first == kStagingFolderName ||
+           first.compare(0, std::strlen(kJournalName), kJournalName) == 0;
 }
 
 // Performs the transfer; a transport failure or an HTTP status outside 2xx is a failure (an error
@@ -327,7 +342,14 @@ void AssetsManager::deleteVersion() {
 
 size_t AssetsManager::appendVersionText(void* data, size_t size, size_t count, void* userData) {
     const size_t bytes = size * count;
-    static_cast<std::string*>(userData)->append(static_cast<const char*>(data), bytes);
+    auto* text = static_cast<std::string*>(userData);
+    // Taking less than offered ends the transfer with a write error: a network error.
+    if (text->size() + bytes > assets_manager_detail::kMaxVersionTextBytes) {
+        BOLT_LOG_WARN("AssetsManager: the version file is longer than %zu bytes; refused",
+                      assets_manager_detail::kMaxVersionTextBytes);
+        return 0;
+    }
+    text->append(static_cast<const char*>(data), bytes);
     return bytes;
 }
 
@@ -375,13 +397,16 @@ bool AssetsManager::checkUpdate() {
     curl_easy_setopt(_curl, CURLOPT_URL, _versionFileUrl.c_str());
     curl_easy_setopt(_curl, CURLOPT_WRITEFUNCTION, &AssetsManager::appendVersionText);
     curl_easy_setopt(_curl, CURLOPT_WRITEDATA, &_version);
-    assets_manager_detail::setTransferOptions(_curl, _connectionTimeout);
+    assets_manager_detail::setVersionCheckOptions(_curl, _connectionTimeout);
 
     if (!assets_manager_detail::performTransfer(_curl, "version", _versionFileUrl)) {
+        _version.clear();
         queueErrorFromCheck(NetworkError);
         freeTransferHandle();
         return false;
     }
+    // The handle goes on to the package download, which has no overall limit.
+    curl_easy_setopt(_curl, CURLOPT_TIMEOUT, 0L);
 
     const std::string current = UserDefault::getInstance()->getStringForKey(
         hashedKey(kCurrentVersionKey, _packageUrl).c_str(), std::string());
@@ -558,100 +583,49 @@ bool AssetsManager::makeDirectory(const std::string& path) {
 }
 
 bool AssetsManager::extractPackage(const Job& job) {
+    using update_files::CommitStep;
     const std::string packagePath = job.storagePath + kTemporaryPackageName;
-    unzFile archive = unzOpen64(packagePath.c_str());
-    if (!archive) {
-        BOLT_LOG_WARN("AssetsManager: %s is not a readable zip archive", packagePath.c_str());
+    const std::string staging = job.storagePath + assets_manager_detail::kStagingFolderName + "/";
+    const std::string journal = job.storagePath + assets_manager_detail::kJournalName;
+    // Moves an earlier run left half done are finished before anything else changes.
+    std::string error;
+    if (!update_files::rollForward(job.storagePath, journal, &error)) {
+        BOLT_LOG_WARN("AssetsManager: cannot complete an earlier update: %s", error.c_str());
         return false;
     }
-    auto fail = [&](const char* why, const std::string& name) {
-        BOLT_LOG_WARN("AssetsManager: cannot extract %s%s%s: %s", packagePath.c_str(),
-                      name.empty() ? "" : " entry ", name.c_str(), why);
-        unzClose(archive);
+    update_files::removeFolder(staging);
+
+    // The package is extracted whole beside the live files; a bad entry leaves them as they were.
+    std::vector<update_files::ExtractedEntry> entries;
+    bool ok = update_files::extractArchive(packagePath, staging, &entries, &error);
+    std::vector<CommitStep> steps;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        if (assets_manager_detail::isOwnName(entry.name)) {
+            error = "entry \"" + entry.name + "\" names the updater's own file";
+            ok = false;
+        } else if (entry.isFolder) {
+            steps.push_back({CommitStep::MakeFolder, std::string(), entry.name});
+        } else if (update_files::isFolder(job.storagePath + entry.name)) {
+            error = "entry \"" + entry.name + "\" would replace a folder";
+            ok = false;
+        } else {
+            steps.push_back({CommitStep::Move,
+                             std::string(assets_manager_detail::kStagingFolderName) + "/" + entry.name,
+                             entry.name});
+        }
+    }
+    if (!ok) {
+        BOLT_LOG_WARN("AssetsManager: cannot extract %s: %s", packagePath.c_str(), error.c_str());
+        update_files::removeFolder(staging);
         return false;
-    };
-
-    unz_global_info64 globalInfo;
-    if (unzGetGlobalInfo64(archive, &globalInfo) != UNZ_OK) return fail("no central directory", "");
-
-    // Every name is checked before anything is written, so that an archive naming a place outside
-    // the storage folder writes nothing at all.
-    std::vector<std::string> names;
-    names.reserve(static_cast<size_t>(globalInfo.number_entry));
-    for (ZPOS64_T index = 0; index < globalInfo.number_entry; ++index) {
-        if (index > 0 && unzGoToNextFile(archive) != UNZ_OK) return fail("broken central directory", "");
-        char nameBuffer[assets_manager_detail::kEntryNameBufferSize];
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(archive, &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr, 0) !=
-            UNZ_OK) {
-            return fail("unreadable entry", "");
-        }
-        // A name that did not fit, or that holds a NUL, would not be the name the archive gives.
-        if (info.size_filename >= sizeof nameBuffer || std::strlen(nameBuffer) != info.size_filename) {
-            return fail("entry name too long or malformed", "");
-        }
-        std::string name(nameBuffer);
-        if (!assets_manager_detail::isSafeEntryName(name))
-            return fail("entry name leaves the storage folder", name);
-        names.push_back(std::move(name));
     }
-    if (!names.empty() && unzGoToFirstFile(archive) != UNZ_OK) return fail("broken central directory", "");
-
-    std::vector<char> buffer(assets_manager_detail::kCopyBufferSize);
-    for (size_t index = 0; index < names.size(); ++index) {
-        const std::string& name = names[index];
-        const std::string fullPath = job.storagePath + name;
-
-        // Every folder on the way, so that entries without folder entries of their own extract.
-        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-            if (!makeDirectory(job.storagePath + name.substr(0, slash + 1)))
-                return fail("cannot make folder", name);
-        }
-
-        if (name.back() != '/') {
-            if (unzOpenCurrentFile(archive) != UNZ_OK) return fail("cannot open entry", name);
-            // Written beside its place and renamed once whole and checked, so that a corrupt entry
-            // never replaces the file that was there.
-            const std::string partPath = fullPath + ".temp";
-            FILE* out = std::fopen(partPath.c_str(), "wb");
-            if (!out) {
-                unzCloseCurrentFile(archive);
-                return fail(std::strerror(errno), name);
-            }
-            bool ok = true;
-            for (;;) {
-                const int read =
-                    unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
-                if (read == 0) break;
-                if (read < 0) {
-                    ok = false;
-                    break;
-                }
-                if (std::fwrite(buffer.data(), 1, static_cast<size_t>(read), out) !=
-                    static_cast<size_t>(read)) {
-                    ok = false;
-                    break;
-                }
-            }
-            if (std::fclose(out) != 0) ok = false;
-            // The checksum is verified when the entry is closed after being read to its end.
-            const int closed = unzCloseCurrentFile(archive);
-            if (!ok || closed != UNZ_OK) {
-                std::remove(partPath.c_str());
-                return fail("corrupt entry or short write", name);
-            }
-            if (std::rename(partPath.c_str(), fullPath.c_str()) != 0) {
-                const int error = errno;
-                std::remove(partPath.c_str());
-                return fail(std::strerror(error), name);
-            }
-        }
-
-        if (index + 1 < names.size() && unzGoToNextFile(archive) != UNZ_OK)
-            return fail("cannot reach next entry", name);
-    }
-    unzClose(archive);
-    return true;
+    // Switched in at once: the journal decides it, and is carried out now (or by the next update).
+    ok = update_files::writeJournal(journal, steps) &&
+         update_files::rollForward(job.storagePath, journal, &error);
+    if (!ok) BOLT_LOG_WARN("AssetsManager: cannot put %s in place: %s", packagePath.c_str(), error.c_str());
+    update_files::removeFolder(staging);
+    return ok;
 }
 
 void AssetsManager::addStorageSearchPath() {

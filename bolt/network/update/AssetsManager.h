@@ -28,8 +28,10 @@ public:
 
 // The single-package updater: the whole update is one zip package, and a plain-text version file
 // tells whether it is newer than the package last applied for this package URL. The version check
-// runs on the calling thread; the download and the extraction run on a worker thread. Results
-// reach the delegate through tasks queued to the main thread. Draws nothing.
+// runs on the calling thread, bounded to a few seconds; the download and the extraction run on a
+// worker thread. The package is extracted into a staging folder and switched in only once every
+// entry is good, so a bad package leaves the files of the last one as they were. Results reach the
+// delegate through tasks queued to the main thread. Draws nothing.
 class AssetsManager : public Node {
 public:
     enum UpdateError {

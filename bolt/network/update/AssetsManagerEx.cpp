@@ -1,7 +1,5 @@
 #include "bolt/network/update/AssetsManagerEx.h"
 
-#include <unzip.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -18,6 +16,7 @@
 #include "bolt/network/TransferSecurity.h"
 #include "bolt/network/update/EventListenerAssetsManagerEx.h"
 #include "bolt/network/update/Manifest.h"
+#include "bolt/network/update/UpdateFiles.h"
 
 namespace bolt {
 namespace extension {
@@ -28,8 +27,12 @@ namespace assets_manager_ex_detail {
 const char* const kVersionFileName = "version.manifest";
 const char* const kManifestFileName = "project.manifest";
 const char* const kTempManifestFileName = "project.manifest.temp";
-// Archives are unpacked here first; nothing reaches its place until every archive was good.
+// Every file of an update is downloaded here, below its relative path, and archives are unpacked
+// into the second folder; nothing reaches its live place until the whole update is staged and good.
+const char* const kDownloadFolderName = "project.manifest.download/";
 const char* const kStagingFolderName = "project.manifest.unpack/";
+// The list of moves that puts a staged update in place; while it exists the update is being applied.
+const char* const kJournalFileName = "project.manifest.commit";
 const int kConnectionTimeoutSeconds = 8;
 // Download states are written back to "project.manifest.temp" at most this often while files
 // arrive, so that a killed process loses little and a batch of small files writes little.
@@ -47,6 +50,12 @@ std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// The folder part of a relative path, with its '/'; empty for a name at the root.
+std::string folderOf(const std::string& relative) {
+    const size_t slash = relative.find_last_of('/');
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
 }
 
 // Keeps an updater alive while one of its entry points runs: a listener may drop the last
@@ -104,6 +113,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _cacheVersionPath = _storagePath + detail::kVersionFileName;
     _cacheManifestPath = _storagePath + detail::kManifestFileName;
     _tempManifestPath = _storagePath + detail::kTempManifestFileName;
+    _journalPath = _storagePath + detail::kJournalFileName;
 
     setUpManifests();
 }
@@ -140,8 +150,37 @@ void AssetsManagerEx::releaseManifests() {
 
 // ---- Manifests ---------------------------------------------------------------------------------------
 
+bool AssetsManagerEx::isReservedPath(const std::string& relative) {
+    // Case does not matter: the storage folder may be on a file system that ignores it.
+    const std::string first = detail::lowerCase(relative.substr(0, relative.find('/')));
+    for (const char* own : {detail::kManifestFileName, detail::kVersionFileName}) {
+        const std::string name(own);
+        if (first == name || first.compare(0, name.size() + 1, name + ".") == 0) return true;
+    }
+    return false;
+}
+
+bool AssetsManagerEx::hasReservedPaths(const Manifest* manifest) {
+    for (const auto& asset : manifest->getAssetMap())
+        if (isReservedPath(asset.second.path)) return true;
+    return false;
+}
+
+std::string AssetsManagerEx::stagedPathOf(const std::string& relative) const {
+    return _storagePath + detail::kDownloadFolderName + relative;
+}
+
 void AssetsManagerEx::setUpManifests() {
     _inited = true;
+    // An update whose files were being put in place when the process died is finished first, so
+    // that what follows sees all of it.
+    if (_fileUtils->isFileExist(_journalPath)) {
+        std::string error;
+        if (update_files::rollForward(_storagePath, _journalPath, &error))
+            removeStagingFolders();
+        else
+            BOLT_LOG_ERROR("AssetsManagerEx: the interrupted update cannot be completed: %s", error.c_str());
+    }
     _localManifest = new (std::nothrow) Manifest();
     if (_localManifest) chooseLocalManifest();
 
@@ -149,7 +188,8 @@ void AssetsManagerEx::setUpManifests() {
     if (_tempManifest) {
         _tempManifest->parseManifestFile(_tempManifestPath);
         // A record that cannot be read, or that names paths outside the storage folder, is no record.
-        if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths()) {
+        if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths() ||
+            hasReservedPaths(_tempManifest)) {
             if (_fileUtils->isFileExist(_tempManifestPath)) _fileUtils->removeFile(_tempManifestPath);
             _tempManifest->release();
             _tempManifest = new (std::nothrow) Manifest();
@@ -169,7 +209,7 @@ void AssetsManagerEx::chooseLocalManifest() {
         cached = new (std::nothrow) Manifest();
         if (cached) {
             cached->parseManifestFile(_cacheManifestPath);
-            if (!cached->isLoaded() || cached->hasUnsafePaths()) {
+            if (!cached->isLoaded() || cached->hasUnsafePaths() || hasReservedPaths(cached)) {
                 _fileUtils->removeFile(_cacheManifestPath);
                 cached->release();
                 cached = nullptr;
@@ -212,6 +252,10 @@ bool AssetsManagerEx::isAcceptableRemote(const Manifest* manifest, bool whole) c
     }
     if (whole && manifest->hasUnsafePaths()) {
         BOLT_LOG_WARN("AssetsManagerEx: refused a remote manifest whose paths leave the storage folder");
+        return false;
+    }
+    if (whole && hasReservedPaths(manifest)) {
+        BOLT_LOG_WARN("AssetsManagerEx: refused a remote manifest naming the updater's own files as assets");
         return false;
     }
     return true;
@@ -378,7 +422,8 @@ void AssetsManagerEx::applyManifestFile() {
         }
         failManifest(
             Code::ManifestParseFailed, MANIFEST_ID,
-            "The remote manifest names a URL that is not http or https or a path outside the storage folder");
+            "The remote manifest names a URL that is not http or https, a path outside the storage folder "
+            "or one of the updater's own files");
         return;
     }
     // The download replaced the file that held the states of an interrupted update of this same
@@ -406,7 +451,7 @@ Downloader::DownloadUnit AssetsManagerEx::unitForAsset(const std::string& key) c
     auto it = assets.find(key);
     if (it == assets.end()) return unit;
     unit.srcUrl = source->getPackageUrl() + it->second.path;
-    unit.storagePath = _storagePath + it->second.path;
+    unit.storagePath = stagedPathOf(it->second.path);
     unit.customId = key;
     unit.resumeDownload = false;
     return unit;
@@ -424,6 +469,7 @@ void AssetsManagerEx::startAssetDownloads() {
     _downloadedSize.clear();
     _totalEnabled = false;
     _batchEnded = false;
+    _arrivedUnits.clear();
 
     const auto diff = _localManifest->diffAssets(_remoteManifest);
 
@@ -436,7 +482,7 @@ void AssetsManagerEx::startAssetDownloads() {
             const auto& assets = _tempManifest->getAssetMap();
             auto it = assets.find(change.first);
             if (it == assets.end() || it->second.downloadState != Manifest::Downloaded) continue;
-            const std::string path = _storagePath + it->second.path;
+            const std::string path = stagedPathOf(it->second.path);
             bool good = _fileUtils->isFileExist(path);
             if (good && Manifest::looksLikeMd5(it->second.md5))
                 good = Manifest::md5OfFile(path) == detail::lowerCase(it->second.md5);
@@ -446,6 +492,11 @@ void AssetsManagerEx::startAssetDownloads() {
             }
         }
         _tempManifest->collectUnfinishedUnits(&_downloadUnits);
+        // Every download is staged, never written over a live file.
+        for (auto& unit : _downloadUnits) {
+            unit.second.storagePath = unitForAsset(unit.first).storagePath;
+            _fileUtils->createDirectory(parentPath(unit.second.storagePath));
+        }
         _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
         saveTemporaryManifest(false);
         _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
@@ -457,7 +508,9 @@ void AssetsManagerEx::startAssetDownloads() {
         return;
     }
 
-    // A fresh start: the remote manifest itself records the states from now on.
+    // A fresh start: whatever an earlier, other update staged is of no use.
+    removeStagingFolders();
+    // The remote manifest itself records the states from now on.
     if (_tempManifest != _remoteManifest && _tempManifest != _localManifest) _tempManifest->release();
     _tempManifest = _remoteManifest;
 
@@ -477,7 +530,7 @@ void AssetsManagerEx::startAssetDownloads() {
     // files of the previous one in place.
     for (const auto& change : diff) {
         if (change.second.type == Manifest::Deleted) continue;
-        const std::string storagePath = _storagePath + change.second.asset.path;
+        const std::string storagePath = stagedPathOf(change.second.asset.path);
         if (!_fileUtils->createDirectory(parentPath(storagePath)))
             BOLT_LOG_WARN("AssetsManagerEx: cannot create the folder of %s", storagePath.c_str());
         Downloader::DownloadUnit unit;
@@ -558,7 +611,7 @@ void AssetsManagerEx::onDownloadProgress(double total, double downloaded, const 
     }
 }
 
-void AssetsManagerEx::onDownloadSuccess(const std::string& /*srcUrl*/, const std::string& /*storagePath*/,
+void AssetsManagerEx::onDownloadSuccess(const std::string& /*srcUrl*/, const std::string& storagePath,
                                         const std::string& customId) {
     detail::RetainGuard guard(this);
     if (customId == VERSION_ID) {
@@ -574,8 +627,15 @@ void AssetsManagerEx::onDownloadSuccess(const std::string& /*srcUrl*/, const std
         _batchEnded = true;
         completeBatch();
     } else {
-        if (_remoteManifest && _remoteManifest->getAssetMap().count(customId))
-            _tempManifest->setAssetState(customId, Manifest::Downloaded);
+        // A file's success may come with its last byte, while it is still being written under its
+        // ".temp" name: it counts as downloaded (also in the record a later run resumes from) only
+        // once it is complete under its own name; otherwise the batch's end looks again.
+        if (_remoteManifest && _remoteManifest->getAssetMap().count(customId)) {
+            if (_fileUtils->isFileExist(storagePath))
+                _tempManifest->setAssetState(customId, Manifest::Downloaded);
+            else
+                _arrivedUnits.insert(customId);
+        }
         if (_downloadUnits.count(customId)) {
             --_totalWaitToDownload;
             _percentByFile = _totalToDownload > 0
@@ -628,6 +688,14 @@ void AssetsManagerEx::markFailed(const std::string& key, const std::string& mess
 }
 
 void AssetsManagerEx::verifyDownloadedAssets() {
+    // Files whose success came before they had their own name have it now, unless they failed.
+    for (const auto& key : _arrivedUnits) {
+        auto unit = unitForAsset(key);
+        if (!unit.customId.empty() && !_failedUnits.count(key) && _fileUtils->isFileExist(unit.storagePath))
+            _tempManifest->setAssetState(key, Manifest::Downloaded);
+    }
+    _arrivedUnits.clear();
+
     // Copied first: listeners of the events below may call back into the updater.
     std::vector<std::string> keys;
     for (const auto& unit : _downloadUnits) keys.push_back(unit.first);
@@ -646,7 +714,7 @@ void AssetsManagerEx::verifyDownloadedAssets() {
             }
             continue;
         }
-        const std::string path = _storagePath + it->second.path;
+        const std::string path = stagedPathOf(it->second.path);
         if (!_fileUtils->isFileExist(path)) {
             markFailed(key, "Downloaded file is missing: " + path);
         } else if (Manifest::looksLikeMd5(it->second.md5) &&
@@ -693,32 +761,37 @@ void AssetsManagerEx::finishUpdate() {
         return;
     }
 
-    std::vector<StagedFile> staged;
-    const auto archives = pendingArchives();
-    if (!stageArchives(archives, &staged)) {
-        failUpdate();
-        return;
-    }
-    if (!removeDeletedAssets()) {
-        _fileUtils->removeDirectory(_storagePath + detail::kStagingFolderName);
-        failUpdate("Unable to remove the assets the update deletes");
-        return;
-    }
-    if (!commitStagedFiles(staged)) {
-        failUpdate("Unable to move the extracted files into place");
-        return;
-    }
-    for (const auto& archive : archives) _fileUtils->removeFile(archive.archivePath);
+    // Everything is staged and checked before the first live file changes.
+    std::vector<update_files::CommitStep> steps;
+    if (!stageUpdate(&steps)) return;
 
-    // The manifest is replaced last, once every file of the update is in place.
+    // The manifest goes in place last, once every file of the update is.
     if (!_tempManifest->saveDocument(_tempManifestPath)) {
         failUpdate("Unable to write " + _tempManifestPath);
         return;
     }
-    if (!_fileUtils->renameFile(_storagePath, detail::kTempManifestFileName, detail::kManifestFileName)) {
-        failUpdate("Unable to rename " + _tempManifestPath + " to " + _cacheManifestPath);
+    steps.push_back(
+        {update_files::CommitStep::Move, detail::kTempManifestFileName, detail::kManifestFileName});
+    // A file cannot replace a folder: found now, before anything moved.
+    for (const auto& step : steps) {
+        if (step.kind == update_files::CommitStep::Move &&
+            _fileUtils->isDirectoryExist(_storagePath + step.to + "/")) {
+            _fileUtils->removeDirectory(_storagePath + detail::kStagingFolderName);
+            failUpdate("Unable to replace the folder " + _storagePath + step.to + " with a file");
+            return;
+        }
+    }
+    if (!update_files::writeJournal(_journalPath, steps)) {
+        failUpdate("Unable to write " + _journalPath);
         return;
     }
+    // From here on the update is decided: what a failure leaves undone is done by the next run.
+    std::string error;
+    if (!update_files::rollForward(_storagePath, _journalPath, &error)) {
+        failUpdate("Unable to put the update in place (the next start completes it): " + error);
+        return;
+    }
+    removeStagingFolders();
 
     Manifest* oldLocal = _localManifest;
     Manifest* oldTemp = _tempManifest;
@@ -734,154 +807,122 @@ void AssetsManagerEx::finishUpdate() {
     sendUpdateEvent(Code::UpdateFinished);
 }
 
-std::vector<AssetsManagerEx::PendingArchive> AssetsManagerEx::pendingArchives() const {
-    std::vector<PendingArchive> archives;
-    for (const auto& change : _localManifest->diffAssets(_remoteManifest)) {
-        if (change.second.type == Manifest::Deleted || !change.second.asset.compressed) continue;
-        const std::string path = _storagePath + change.second.asset.path;
-        // Gone when an earlier attempt already extracted it and failed only afterwards.
-        if (_fileUtils->isFileExist(path)) archives.push_back({change.first, path});
+void AssetsManagerEx::removeStagingFolders() {
+    for (const char* folder : {detail::kDownloadFolderName, detail::kStagingFolderName}) {
+        const std::string path = _storagePath + folder;
+        if (_fileUtils->isDirectoryExist(path)) _fileUtils->removeDirectory(path);
     }
-    std::sort(archives.begin(), archives.end(),
-              [](const PendingArchive& a, const PendingArchive& b) { return a.assetKey < b.assetKey; });
-    return archives;
 }
 
-bool AssetsManagerEx::stageArchives(const std::vector<PendingArchive>& archives,
-                                    std::vector<StagedFile>* staged) {
-    if (archives.empty()) return true;
-    const std::string staging = _storagePath + detail::kStagingFolderName;
-    if (_fileUtils->isDirectoryExist(staging)) _fileUtils->removeDirectory(staging);
-
-    bool allGood = true;
-    for (const auto& archive : archives) {
-        if (decompressArchive(archive.archivePath, staged)) continue;
-        allGood = false;
-        // The archive is fetched again by downloadFailedAssets.
-        _fileUtils->removeFile(archive.archivePath);
-        _tempManifest->setAssetState(archive.assetKey, Manifest::NotStarted);
-        if (!_failedUnits.count(archive.assetKey)) {
-            _failedUnits.emplace(archive.assetKey, unitForAsset(archive.assetKey));
-            ++_totalWaitToDownload;
-        }
-        sendUpdateEvent(Code::DecompressFailed, "", "Unable to decompress file " + archive.archivePath);
+void AssetsManagerEx::refuseArchive(const std::string& key, const std::string& relative) {
+    // The archive is fetched again by downloadFailedAssets.
+    _fileUtils->removeFile(stagedPathOf(relative));
+    _tempManifest->setAssetState(key, Manifest::NotStarted);
+    if (!_failedUnits.count(key)) {
+        _failedUnits.emplace(key, unitForAsset(key));
+        ++_totalWaitToDownload;
     }
-    if (!allGood) {
-        _fileUtils->removeDirectory(staging);
-        staged->clear();
-    }
-    return allGood;
+    // Named by the path it has in the storage folder, as the manifest names it.
+    sendUpdateEvent(Code::DecompressFailed, "", "Unable to decompress file " + _storagePath + relative);
 }
 
-bool AssetsManagerEx::commitStagedFiles(const std::vector<StagedFile>& staged) {
-    bool allMoved = true;
-    for (const auto& file : staged) {
-        if (file.stagedPath.empty()) {
-            allMoved = _fileUtils->createDirectory(file.finalPath) && allMoved;
+bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) {
+    using update_files::CommitStep;
+    const std::string unpackFolder = _storagePath + detail::kStagingFolderName;
+    if (_fileUtils->isDirectoryExist(unpackFolder)) _fileUtils->removeDirectory(unpackFolder);
+
+    const auto diff = _localManifest->diffAssets(_remoteManifest);
+    std::vector<std::string> keys;
+    for (const auto& change : diff)
+        if (change.second.type != Manifest::Deleted) keys.push_back(change.first);
+    std::sort(keys.begin(), keys.end());
+
+    // Every live path the update writes, so that no two of its files land on one path.
+    std::unordered_set<std::string> targets;
+    auto claim = [&](const std::string& relative) { return targets.insert(relative).second; };
+    bool archivesGood = true;
+    bool missing = false;
+    std::string conflict;
+    for (const auto& key : keys) {
+        const Manifest::AssetEntry& asset = diff.at(key).asset;
+        const std::string staged = stagedPathOf(asset.path);
+        if (!_fileUtils->isFileExist(staged)) {
+            // Gone since it was checked: fetched again by downloadFailedAssets.
+            markFailed(key, "Downloaded file is missing: " + staged);
+            missing = true;
             continue;
         }
-        if (!_fileUtils->createDirectory(parentPath(file.finalPath)) ||
-            !_fileUtils->renameFile("", file.stagedPath, file.finalPath)) {
-            BOLT_LOG_ERROR("AssetsManagerEx: cannot move %s to %s", file.stagedPath.c_str(),
-                           file.finalPath.c_str());
-            allMoved = false;
+        if (!asset.compressed) {
+            if (!claim(asset.path)) conflict = asset.path;
+            steps->push_back({CommitStep::Move, detail::kDownloadFolderName + asset.path, asset.path});
+            continue;
         }
-    }
-    const std::string staging = _storagePath + detail::kStagingFolderName;
-    if (_fileUtils->isDirectoryExist(staging)) _fileUtils->removeDirectory(staging);
-    return allMoved;
-}
-
-bool AssetsManagerEx::removeDeletedAssets() {
-    // A path that the new manifest uses again (under another key) is not removed.
-    std::unordered_set<std::string> stillUsed;
-    for (const auto& asset : _remoteManifest->getAssetMap()) stillUsed.insert(asset.second.path);
-
-    bool allRemoved = true;
-    for (const auto& change : _localManifest->diffAssets(_remoteManifest)) {
-        if (change.second.type != Manifest::Deleted) continue;
-        const std::string& relative = change.second.asset.path;
-        if (stillUsed.count(relative) || !Manifest::isSafeRelativePath(relative)) continue;
-        const std::string path = _storagePath + relative;
-        if (_fileUtils->isFileExist(path) && !_fileUtils->removeFile(path)) {
-            BOLT_LOG_ERROR("AssetsManagerEx: cannot remove %s", path.c_str());
-            allRemoved = false;
+        std::vector<update_files::ExtractedEntry> entries;
+        if (!decompressArchive(staged, &entries)) {
+            archivesGood = false;
+            refuseArchive(key, asset.path);
+            continue;
         }
+        // Entries land below the archive's own folder.
+        const std::string folder = detail::folderOf(asset.path);
+        bool entriesGood = true;
+        std::vector<CommitStep> archiveSteps;
+        for (const auto& entry : entries) {
+            const std::string relative = folder + entry.name;
+            if (entry.isFolder) {
+                archiveSteps.push_back({CommitStep::MakeFolder, std::string(), relative});
+            } else if (isReservedPath(relative)) {
+                BOLT_LOG_WARN("AssetsManagerEx: the archive %s names the updater's own file %s",
+                              staged.c_str(), relative.c_str());
+                entriesGood = false;
+            } else {
+                if (!claim(relative)) conflict = relative;
+                archiveSteps.push_back({CommitStep::Move, detail::kStagingFolderName + relative, relative});
+            }
+        }
+        if (!entriesGood) {
+            archivesGood = false;
+            refuseArchive(key, asset.path);
+            continue;
+        }
+        steps->insert(steps->end(), archiveSteps.begin(), archiveSteps.end());
     }
-    return allRemoved;
-}
-
-bool AssetsManagerEx::decompressArchive(const std::string& archivePath, std::vector<StagedFile>* staged) {
-    const size_t separator = archivePath.find_last_of("/\\");
-    if (separator == std::string::npos) return false;
-    const std::string folder = archivePath.substr(0, separator + 1);
-    // Archives live under the storage folder (their asset paths were checked); entries are staged
-    // under the same relative folder.
-    if (folder.compare(0, _storagePath.size(), _storagePath) != 0) return false;
-    const std::string stagingFolder =
-        _storagePath + detail::kStagingFolderName + folder.substr(_storagePath.size());
-
-    unzFile zip = unzOpen(archivePath.c_str());
-    if (!zip) return false;
-    unz_global_info globalInfo{};
-    if (unzGetGlobalInfo(zip, &globalInfo) != UNZ_OK) {
-        unzClose(zip);
+    if (!archivesGood || missing) {
+        _fileUtils->removeDirectory(unpackFolder);
+        failUpdate();
         return false;
     }
-
-    std::vector<StagedFile> entries;
-    bool ok = true;
-    std::vector<char> buffer(8192);
-    for (uLong index = 0; ok && index < globalInfo.number_entry; ++index) {
-        char name[512];
-        unz_file_info info{};
-        if (unzGetCurrentFileInfo(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK ||
-            info.size_filename >= sizeof(name)) {
-            ok = false;
-            break;
-        }
-        const std::string entryName(name);
-        const bool isFolder = !entryName.empty() && entryName.back() == '/';
-        const std::string relative = isFolder ? entryName.substr(0, entryName.size() - 1) : entryName;
-        // Entry names are outside input: they must stay below the archive's folder.
-        if (!Manifest::isSafeRelativePath(relative)) {
-            BOLT_LOG_WARN("AssetsManagerEx: refused the archive entry \"%s\" of %s", entryName.c_str(),
-                          archivePath.c_str());
-            ok = false;
-            break;
-        }
-        const std::string stagedPath = stagingFolder + relative;
-        if (isFolder) {
-            ok = _fileUtils->createDirectory(stagedPath);
-            entries.push_back({std::string(), folder + relative});
-        } else if (!_fileUtils->createDirectory(parentPath(stagedPath)) ||
-                   unzOpenCurrentFile(zip) != UNZ_OK) {
-            ok = false;
-        } else {
-            FILE* out = std::fopen(stagedPath.c_str(), "wb");
-            unsigned long long written = 0;
-            if (!out) ok = false;
-            while (ok) {
-                const int count =
-                    unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-                if (count < 0) ok = false;
-                if (count <= 0) break;
-                if (std::fwrite(buffer.data(), 1, static_cast<size_t>(count), out) !=
-                    static_cast<size_t>(count))
-                    ok = false;
-                written += static_cast<unsigned long long>(count);
-            }
-            if (out && std::fclose(out) != 0) ok = false;
-            // The checksum is checked when the entry is closed after a complete read.
-            if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
-            if (written != info.uncompressed_size) ok = false;
-            entries.push_back({stagedPath, folder + relative});
-        }
-        if (ok && index + 1 < globalInfo.number_entry && unzGoToNextFile(zip) != UNZ_OK) ok = false;
+    if (!conflict.empty()) {
+        _fileUtils->removeDirectory(unpackFolder);
+        failUpdate("The update writes " + conflict + " twice");
+        return false;
     }
-    unzClose(zip);
-    if (ok) staged->insert(staged->end(), entries.begin(), entries.end());
-    return ok;
+    // Removed assets go once the new files are in place; a path the update writes again stays.
+    for (const auto& asset : _remoteManifest->getAssetMap()) targets.insert(asset.second.path);
+    for (const auto& change : diff) {
+        if (change.second.type != Manifest::Deleted) continue;
+        const std::string& relative = change.second.asset.path;
+        if (targets.count(relative) || !Manifest::isSafeRelativePath(relative) || isReservedPath(relative))
+            continue;
+        steps->push_back({CommitStep::Remove, std::string(), relative});
+    }
+    return true;
+}
+
+bool AssetsManagerEx::decompressArchive(const std::string& archivePath,
+                                        std::vector<update_files::ExtractedEntry>* entries) {
+    // Archives are staged below the download folder; their entries are unpacked below the same
+    // relative folder of the unpack folder.
+    const std::string downloads = _storagePath + detail::kDownloadFolderName;
+    if (archivePath.compare(0, downloads.size(), downloads) != 0) return false;
+    const std::string destination =
+        _storagePath + detail::kStagingFolderName + detail::folderOf(archivePath.substr(downloads.size()));
+    std::string error;
+    if (!update_files::extractArchive(archivePath, destination, entries, &error)) {
+        BOLT_LOG_WARN("AssetsManagerEx: refused the archive %s: %s", archivePath.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 // ---- Events ------------------------------------------------------------------------------------------

@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/network/download/Downloader.h"
 #include "bolt/network/update/EventAssetsManagerEx.h"
+#include "bolt/network/update/UpdateFiles.h"
 
 namespace bolt {
 
@@ -26,12 +28,17 @@ class Manifest;
 // search paths. Every step is sent as an EventAssetsManagerEx under getEventName(); listen with an
 // EventListenerAssetsManagerEx bound to this updater.
 //
-// What comes from the server is not trusted: a remote manifest whose URLs are not http(s) or whose
-// asset paths or search paths would leave the storage folder is refused before anything is
-// downloaded; an asset whose "md5" is a real digest is checked against the downloaded bytes; archive
-// entries are checked like manifest paths. Nothing of an update is applied until every asset has
-// arrived, been verified and every archive has been extracted; a failure along the way leaves the
-// files of the previous update and its "project.manifest" as they were and ends in UpdateFailed.
+// What comes from the server is not trusted: a remote manifest whose URLs are not http(s), whose
+// asset paths or search paths would leave the storage folder or that names the updater's own files
+// is refused before anything is downloaded; an asset whose "md5" is a real digest is checked against
+// the downloaded bytes; archive entries are checked like manifest paths.
+//
+// An update is applied whole or not at all. Every asset is downloaded into a staging folder
+// ("project.manifest.download/") and archives are extracted into another ("project.manifest.unpack/");
+// a failure up to there (a digest, a cut download, a bad archive) leaves the files of the installed
+// version and its "project.manifest" as they were and ends in UpdateFailed. Once all of it is staged,
+// the moves that put it in place are written to a journal ("project.manifest.commit") and carried
+// out, the manifest last; an updater created after a process died half-way finishes them first.
 //
 // Main thread only; the downloads run on the downloader's threads and report back on the main thread.
 class AssetsManagerEx : public Ref {
@@ -107,37 +114,34 @@ protected:
     static std::string parentPath(const std::string& path);
 
 private:
-    // One archive waiting to be extracted: its asset key and where it was downloaded to.
-    struct PendingArchive {
-        std::string assetKey;
-        std::string archivePath;
-    };
-    // A file extracted into the staging folder and where it goes once every archive is good.
-    struct StagedFile {
-        std::string stagedPath;
-        std::string finalPath;
-    };
-
     void setState(UpdateState state) { _updateState = state; }
     void releaseManifests();
     void failManifest(EventAssetsManagerEx::EventCode code, const std::string& assetId = std::string(),
                       const std::string& message = std::string(), int curleCode = 0, int curlmCode = 0);
     bool isAcceptableRemote(const Manifest* manifest, bool whole) const;
     bool sameAssets(const Manifest* a, const Manifest* b) const;
+    // True for a path naming one of the updater's own files or folders in the storage folder
+    // ("project.manifest", its temp, staging and journal files, "version.manifest"): an update
+    // may never write them.
+    static bool isReservedPath(const std::string& relative);
+    static bool hasReservedPaths(const Manifest* manifest);
+    // Where the asset of this relative path is downloaded to before the update is applied.
+    std::string stagedPathOf(const std::string& relative) const;
     Downloader::DownloadUnit unitForAsset(const std::string& key) const;
     void markFailed(const std::string& key, const std::string& message);
     void verifyDownloadedAssets();
     void completeBatch();
     void failUpdate(const std::string& message = std::string());
     void saveTemporaryManifest(bool throttled);
-    std::vector<PendingArchive> pendingArchives() const;
-    bool stageArchives(const std::vector<PendingArchive>& archives, std::vector<StagedFile>* staged);
-    bool commitStagedFiles(const std::vector<StagedFile>& staged);
-    bool removeDeletedAssets();
-    // Extracts every entry below the archive's folder into the staging folder and lists where each
-    // goes; false for a bad archive (unreadable, corrupt, truncated, or an entry that would leave the
-    // folder). Nothing outside the staging folder is touched.
-    bool decompressArchive(const std::string& archivePath, std::vector<StagedFile>* staged);
+    void removeStagingFolders();
+    // Extracts every staged archive and lists the steps that put the update in place; false (the
+    // update failed, nothing live touched) for a bad archive or files that would clash.
+    bool stageUpdate(std::vector<update_files::CommitStep>* steps);
+    void refuseArchive(const std::string& key, const std::string& relative);
+    // Extracts a staged archive into the unpack folder; false for a bad archive (unreadable,
+    // corrupt, truncated, an entry that would leave its folder or is named twice).
+    bool decompressArchive(const std::string& archivePath,
+                           std::vector<update_files::ExtractedEntry>* entries);
 
     std::string _eventName;
     EventDispatcher* _eventDispatcher = nullptr;
@@ -148,6 +152,7 @@ private:
     std::string _cacheVersionPath;
     std::string _cacheManifestPath;
     std::string _tempManifestPath;
+    std::string _journalPath;
     std::string _manifestUrl;
     Manifest* _localManifest = nullptr;
     Manifest* _tempManifest = nullptr;
@@ -166,6 +171,8 @@ private:
     bool _inited = false;
     // A batch of this update has run to its end (its failed units may be retried or be none).
     bool _batchEnded = false;
+    // Assets whose success came while their file was still under its ".temp" name.
+    std::unordered_set<std::string> _arrivedUnits;
     // When the download states were last written to "project.manifest.temp" (steady-clock ms).
     int64_t _lastStateSaveMs = 0;
 };

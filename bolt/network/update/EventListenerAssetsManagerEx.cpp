@@ -57,7 +57,8 @@ EventListenerAssetsManagerEx* EventListenerAssetsManagerEx::clone() {
     // The updater is not retained and may be gone by now: the copy takes the name this listener
     // already carries and never asks the updater for it.
     auto* listener = new (std::nothrow) EventListenerAssetsManagerEx();
-    if (listener && listener->initWithListenerId(_assetsManagerEx, getListenerID(), _onAssetsManagerExEvent)) {
+    if (listener &&
+        listener->initWithListenerId(_assetsManagerEx, getListenerID(), _onAssetsManagerExEvent)) {
         listener->autorelease();
         return listener;
     }

@@ -15,6 +15,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/network/update/UpdateFiles.h"
 
 namespace bolt {
 namespace extension {
@@ -315,18 +316,7 @@ bool Manifest::saveDocument(const std::string& path) {
 }
 
 bool Manifest::isSafeRelativePath(const std::string& path) {
-    if (path.empty() || path[0] == '/') return false;
-    for (unsigned char c : path)
-        if (c == '\\' || c < 0x20 || c == 0x7f) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const size_t end = slash == std::string::npos ? path.size() : slash;
-        if (path.compare(start, end - start, "..") == 0) return false;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return true;
+    return update_files::isSafeRelativePath(path);
 }
 
 bool Manifest::hasUnsafePaths() const {

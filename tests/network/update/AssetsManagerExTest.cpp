@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/network/update/UpdateTestSupport.h"
 
 namespace update_test {
@@ -448,6 +450,8 @@ TEST_F(AssetsManagerExTest, ManifestThatCannotBeReplacedIsReportedAsFailure) {
     EXPECT_FALSE(events.back().message.empty());
     EXPECT_EQ(state(), static_cast<int>(State::FailedToUpdate));
     EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+    // Found before anything moved: none of the update is in place.
+    EXPECT_FALSE(exists(storage + "a.txt"));
 }
 
 TEST_F(AssetsManagerExTest, RetryAfterADroppedConnectionResumesThePartialFile) {
@@ -471,6 +475,201 @@ TEST_F(AssetsManagerExTest, RetryAfterADroppedConnectionResumesThePartialFile) {
     for (const auto& request : server.requests())
         resumed |= request.path == "/pkg/big.bin" && request.header("Range") == "bytes=100000-";
     EXPECT_TRUE(resumed);
+}
+
+// Installs version "1.1" through a real update: two scripts and an archive unpacked at the root.
+static std::vector<Asset> installedAssets(const std::string& pack) {
+    return {{"mod", "mod.lua", "return '1.1 mod'", false, "1.1"},
+            {"other", "other.lua", "return '1.1 other'", false, "1.1"},
+            {"pack", "pack.zip", pack, true, "1.1"}};
+}
+
+TEST_F(AssetsManagerExTest, FailedUpdateLeavesEveryFileOfTheInstalledVersion) {
+    const std::string pack11 =
+        makeZip({{"a.lua", "return 'a 1.1'"}, {"b.lua", "return 'b 1.1'"}}, tmp.file("p.zip"));
+    const std::string big = makeZip({{"a.lua", noise(20000, 5)}, {"b.lua", "b"}}, tmp.file("big.zip"));
+    std::string corrupt = big;
+    for (size_t i = 200; i < 260; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
+    const std::string twice =
+        makeZip({{"a.lua", "return 'a 1.2'"}, {"b.lua", "return 'b 1.2'"}, {"a.lua", "return 'a again'"}},
+                tmp.file("t.zip"));
+
+    // Version "1.2" changes all three assets; each case breaks it in another way.
+    struct Case {
+        const char* name;
+        Asset mod;           // as the manifest names it
+        std::string served;  // what the server sends for it
+        bool cut;            // the connection drops after a few bytes, every time
+        std::string pack;
+        Code expected;  // the event that tells what went wrong
+    };
+    const Asset realMod{"mod", "mod.lua", "return '1.2 mod'"};  // "md5" a real digest
+    const Asset opaqueMod{"mod", "mod.lua", "return '1.2 mod'", false, "1.2"};
+    const std::string pack12 =
+        makeZip({{"a.lua", "return 'a 1.2'"}, {"b.lua", "return 'b 1.2'"}}, tmp.file("q.zip"));
+    const Case cases[] = {
+        {"digest mismatch", realMod, "return 'tampered'", false, pack12, Code::AssetUpdateFailed},
+        {"cut download", opaqueMod, opaqueMod.content, true, pack12, Code::AssetUpdateFailed},
+        {"refused archive", opaqueMod, opaqueMod.content, false, corrupt, Code::DecompressFailed},
+        {"archive naming a file twice", opaqueMod, opaqueMod.content, false, twice, Code::DecompressFailed},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        storage = tmp.path() + "/installed" + std::to_string(index++) + "/";
+        ship("1.0", {});
+        publish("1.1", installedAssets(pack11));
+        events.clear();
+        makeManager();
+        manager->update();
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_EQ(milestones().back(), Code::UpdateFinished);
+
+        const std::vector<Asset> next{c.mod,
+                                      {"other", "other.lua", "return '1.2 other'", false, "1.2"},
+                                      {"pack", "pack.zip", c.pack, true, "1.2"}};
+        publish("1.2", next);
+        if (c.cut)
+            server.dropAfter("/pkg/mod.lua", c.served, 4, 1000);
+        else
+            server.serveBytes("/pkg/mod.lua", c.served);
+        for (int start = 0; start < 2; ++start) {
+            // The failed attempt, then what the next start finds before it asks the server.
+            events.clear();
+            makeManager();
+            if (start == 0) {
+                manager->update();
+                ASSERT_TRUE(waitForEnd(20.0));
+                EXPECT_EQ(milestones().back(), Code::UpdateFailed);
+                EXPECT_TRUE(received(c.expected));
+            }
+            EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1.1");
+            EXPECT_EQ(versionOfManifestFile(storage + "project.manifest"), "1.1");
+            EXPECT_EQ(readFile(storage + "mod.lua"), "return '1.1 mod'");
+            EXPECT_EQ(readFile(storage + "other.lua"), "return '1.1 other'");
+            EXPECT_EQ(readFile(storage + "a.lua"), "return 'a 1.1'");
+            EXPECT_EQ(readFile(storage + "b.lua"), "return 'b 1.1'");
+        }
+    }
+}
+
+// The process dies while the batch runs, after a file's success came with its last byte but before
+// the file had its own name. A new updater on what was left on disk must not take the file for done.
+TEST_F(AssetsManagerExTest, FileAnnouncedAtItsLastByteIsNotRecordedBeforeItIsInPlace) {
+    ship("1.0", {});
+    const Asset first11{"first", "first.lua", "return '1.1'", false, "1.1"};
+    publish("1.1", {first11});
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(milestones().back(), Code::UpdateFinished);
+
+    // "1.2": the first file arrives at once, the second after a while (long enough for the states to
+    // be saved when it succeeds) and the third much later, which keeps the batch's group open.
+    const Asset first12{"first", "first.lua", "return '1.2'", false, "1.2"};
+    const Asset second{"second", "second.lua", "return 'second'", false, "1.2"};
+    const Asset third{"third", "third.lua", "return 'third'", false, "1.2"};
+    publishManifest("1.2", {first12, second, third});
+    serveAsset(first12);
+    bolt::testnet::LoopbackHttpServer::Response late;
+    late.body = second.content;
+    server.delayed("/pkg/second.lua", 1000, late);
+    bolt::testnet::LoopbackHttpServer::Response last;
+    last.body = third.content;
+    server.delayed("/pkg/third.lua", 4000, last);
+
+    events.clear();
+    makeManager();
+    manager->update();
+    const auto secondArrived = [this] {
+        for (const auto& e : events)
+            if (e.code == Code::AssetUpdated && e.assetId == "second") return true;
+        return false;
+    };
+    ASSERT_TRUE(pumpUntil(secondArrived, 20.0));
+    ASSERT_FALSE(received(Code::UpdateFinished));
+    // What a kill -9 now would leave.
+    const std::string left = tmp.path() + "/left/";
+    std::filesystem::copy(storage, left, std::filesystem::copy_options::recursive);
+    destroyManager();
+
+    storage = left;
+    events.clear();
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd(30.0));
+    EXPECT_EQ(milestones().back(), Code::UpdateFinished);
+    EXPECT_EQ(readFile(storage + "first.lua"), "return '1.2'");
+    EXPECT_EQ(readFile(storage + "second.lua"), "return 'second'");
+    EXPECT_EQ(readFile(storage + "third.lua"), "return 'third'");
+    EXPECT_EQ(versionOfManifestFile(storage + "project.manifest"), "1.2");
+}
+
+TEST_F(AssetsManagerExTest, UpdaterFilesCannotBeNamedByAnUpdate) {
+    // As assets of the manifest: refused before anything is downloaded.
+    for (const char* path :
+         {"project.manifest", "Project.Manifest", "project.manifest.temp", "version.manifest",
+          "project.manifest.download/x.lua", "project.manifest.commit"}) {
+        SCOPED_TRACE(path);
+        events.clear();
+        server.clearRequests();
+        storage = tmp.path() + "/reserved/";
+        ship("1", {});
+        publish("9.9", {{"x", path, "{\"version\": \"9.9\"}", false, "9.9"}});
+        makeManager();
+        manager->update();
+        ASSERT_TRUE(waitForEnd());
+        EXPECT_EQ(milestones().back(), Code::ManifestParseFailed);
+        EXPECT_EQ(assetRequests(), 0);
+        makeManager();
+        EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+    }
+    // As an entry of an archive unpacked at the root: the archive is refused.
+    events.clear();
+    storage = tmp.path() + "/reserved-archive/";
+    ship("1", {});
+    const std::string zip =
+        makeZip({{"a.lua", "a"}, {"project.manifest", "{\"version\": \"9.9\"}"}}, tmp.file("r.zip"));
+    publish("2", {{"pack", "pack.zip", zip, true, "2"}});
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(received(Code::DecompressFailed));
+    EXPECT_EQ(milestones().back(), Code::UpdateFailed);
+    EXPECT_FALSE(exists(storage + "project.manifest"));
+    EXPECT_FALSE(exists(storage + "a.lua"));
+    makeManager();
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1");
+}
+
+// A process that died while an update was being put in place left its journal: the next updater
+// finishes the moves before it reads the manifests, so the game never runs a half-applied update.
+TEST_F(AssetsManagerExTest, UpdateInterruptedWhileBeingAppliedIsFinishedAtTheNextStart) {
+    ship("1.0", {});
+    publish("1.1", {{"a", "a.lua", "return 'a 1.1'"}, {"b", "b.lua", "return 'b 1.1'"}});
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(milestones().back(), Code::UpdateFinished);
+    destroyManager();
+
+    // "1.2" staged and decided, "a.lua" already moved, the rest not.
+    const std::vector<Asset> next{{"a", "a.lua", "return 'a 1.2'"}, {"b", "b.lua", "return 'b 1.2'"}};
+    writeFile(storage + "a.lua", "return 'a 1.2'");
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(storage + "project.manifest.download/"));
+    writeFile(storage + "project.manifest.download/b.lua", "return 'b 1.2'");
+    writeFile(storage + "project.manifest.temp", manifestJson(site, "1.2", next));
+    writeFile(storage + "project.manifest.commit",
+              "bolt-update-journal 1\nM\tproject.manifest.download/a.lua\ta.lua\n"
+              "M\tproject.manifest.download/b.lua\tb.lua\nM\tproject.manifest.temp\tproject.manifest\n");
+
+    server.stop();
+    makeManager();
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1.2");
+    EXPECT_EQ(readFile(storage + "a.lua"), "return 'a 1.2'");
+    EXPECT_EQ(readFile(storage + "b.lua"), "return 'b 1.2'");
+    EXPECT_FALSE(exists(storage + "project.manifest.commit"));
+    EXPECT_FALSE(exists(storage + "project.manifest.download"));
 }
 
 }  // namespace update_test

@@ -196,8 +196,8 @@ TEST_F(InterruptedUpdateTest, UpdateKilledMidDownloadResumesWithNothingLost) {
                             nullptr};
     ASSERT_EQ(posix_spawn(&child, BOLT_UPDATE_CHILD_PATH, nullptr, nullptr, argv.data(), environ), 0);
 
-    // Killed once a good part of the big file has arrived.
-    const std::string partial = storage + "data/big.bin.temp";
+    // Killed once a good part of the big file has arrived (downloads are staged until applied).
+    const std::string partial = storage + "project.manifest.download/data/big.bin.temp";
     const bool midway = pumpUntil(
         [&] {
             struct stat st {};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bolt {
+namespace extension {
+
+// What both updaters do with the files of an update: unpack an archive into a staging folder, and
+// put a fully staged update in place all at once.
+//
+// An update is applied in two steps. First every file is staged beside the live ones (downloaded or
+// extracted into a staging folder) and checked; nothing live has changed yet, so any failure up to
+// here leaves the installed version as it was. Then the list of what to move and what to remove
+// is written to a journal file, and only after that are the live files touched. A process killed
+// while they are moved finds the journal on its next start and finishes the moves (rollForward):
+// the files of the update are all in place or none are, and a half-applied update never runs.
+namespace update_files {
+
+// True for a non-empty relative path that stays under its root: no leading '/', no '\\', no
+// control byte and no ".." segment. The one check for every path an update names (manifest asset
+// paths, archive entry names).
+bool isSafeRelativePath(const std::string& path);
+
+// Plain file-system calls, safe on any thread (FileUtils' caches belong to the main thread).
+bool isFolder(const std::string& path);
+// Removes the folder and everything below it (links are not followed); true when it is gone.
+bool removeFolder(const std::string& folder);
+
+// One extracted archive entry: its name in the archive (without a folder's trailing '/').
+struct ExtractedEntry {
+    std::string name;
+    bool isFolder = false;
+};
+
+// Extracts every entry of the zip archive at archivePath below destination (a folder path ending
+// in '/', created as needed). Every entry name is checked first (isSafeRelativePath; no NUL, none
+// too long, no name given twice), so a refused archive writes nothing; a corrupt or truncated
+// entry fails the whole archive. On failure `error` says why and the caller throws the
+// destination away. On success `entries` lists the entries in archive order.
+bool extractArchive(const std::string& archivePath, const std::string& destination,
+                    std::vector<ExtractedEntry>* entries, std::string* error);
+
+// One step of applying a staged update. Paths are relative to the root the journal belongs to.
+struct CommitStep {
+    enum Kind { Move, Remove, MakeFolder };
+    Kind kind = Move;
+    std::string from;  // Move: the staged file
+    std::string to;    // Move: its live place; Remove, MakeFolder: the path
+};
+
+// Writes the steps to journalPath (through a scratch file, synced, then renamed), which is the
+// moment the update is decided; false, with no journal, when that failed.
+bool writeJournal(const std::string& journalPath, const std::vector<CommitStep>& steps);
+
+// Carries out the journal below root, step by step, skipping the moves already done by an earlier
+// attempt (their staged file is gone), then removes the journal. False, with the journal kept for
+// the next attempt, when a step failed; a journal that cannot be read is removed and refused.
+// True when there is no journal.
+bool rollForward(const std::string& root, const std::string& journalPath, std::string* error = nullptr);
+
+}  // namespace update_files
+}  // namespace extension
+}  // namespace bolt
