@@ -100,6 +100,14 @@ ConsoleSettings readConsoleSettings(const Options& options) {
     return settings;
 }
 
+void applyConsoleSettings(const ConsoleSettings& settings) {
+    bolt::Console::Settings allowed;
+    allowed.enabled = settings.enabled;
+    allowed.bindAddress = settings.bindAddress;
+    allowed.accessToken = settings.token;
+    bolt::Console::setSettings(allowed);
+}
+
 void prepareConsole() {
     bolt::Console::installDirectorHooks();
 }

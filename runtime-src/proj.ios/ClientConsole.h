@@ -29,6 +29,10 @@ constexpr int kDefaultConsolePort = 6010;
 // From the command line first, then the settings.
 ConsoleSettings readConsoleSettings(const Options& options);
 
+// Before any script runs: what every console of the process may do (scripts can start one only
+// when the console is enabled, and only with the settings' address and token).
+void applyConsoleSettings(const ConsoleSettings& settings);
+
 // Before the director is made: the director then makes its console with itself.
 void prepareConsole();
 

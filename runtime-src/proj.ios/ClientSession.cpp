@@ -112,6 +112,7 @@ void ClientSession::prepare() {
     _wallStart = sim::RealClock().now();
     const ConsoleSettings console = readConsoleSettings(_options);
     _consoleEnabled = console.enabled;
+    applyConsoleSettings(console);
     if (_consoleEnabled) prepareConsole();
     _window = _options.window;
     const char* display = std::getenv("DISPLAY");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
+#include "tests/support/net/LoopbackWebSocketServer.h"
 
 namespace bolt {
 namespace mirbolt_program_test {
@@ -466,6 +467,24 @@ TEST_F(MirboltProgramTest, AMissingBundleFolderIsAnError) {
         contains(r.err, "error: mirbolt: the bundle folder " + dir + "/no-such-bundle/ does not exist"))
         << r.err;
     EXPECT_FALSE(contains(r.out, "ran ")) << r.out;
+}
+
+// The run ends while the script still holds web sockets, one open and one refused; they close
+// after the director is gone, when the script state does.
+TEST_F(MirboltProgramTest, ARunEndsCleanlyWithWebSocketsStillOpen) {
+    testnet::LoopbackWebSocketServer server;
+    ASSERT_TRUE(server.start());
+    const std::string scripts = dir + "/bundle/src/ignore_update";
+    ASSERT_EQ(std::system(("mkdir -p '" + scripts + "'").c_str()), 0);
+    const std::string marker = dir + "/sockets-made";
+    std::ofstream(scripts + "/main.lua") << "kept = {bt.WebSocket:create('" << server.url() << "'),\n"
+                                            "        bt.WebSocket:create('ws://127.0.0.1:9/')}\n"
+                                            "io.open('" << marker << "', 'w'):close()\n";
+    const ProgramRun r = run("--frames 30 --bundle=" + dir + "/bundle");
+    EXPECT_EQ(r.status, 0) << r.output;
+    struct stat info {};
+    EXPECT_EQ(::stat(marker.c_str(), &info), 0) << "the script did not run";
+    EXPECT_EQ(server.acceptedHandshakes(), 1);
 }
 
 }  // namespace mirbolt_program_test

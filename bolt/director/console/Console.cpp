@@ -12,6 +12,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
 
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/director/console/ConsoleEngine.h"
@@ -46,7 +48,43 @@ void closeSocket(int fd) {
     if (fd >= 0) ::close(fd);
 }
 
+// The program's settings for every console. Never destroyed: consoles may outlive static teardown.
+struct SharedSettings {
+    std::mutex mutex;
+    Console::Settings settings;
+};
+SharedSettings& sharedSettings() {
+    static SharedSettings* shared = new SharedSettings();
+    return *shared;
+}
+
+// The output queues of every console's clients, by descriptor.
+struct Outputs {
+    std::mutex mutex;
+    std::map<int, std::shared_ptr<ClientOutput>> byFd;
+};
+Outputs& outputs() {
+    static Outputs* shared = new Outputs();
+    return *shared;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point then) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
+}
+
 }  // namespace console_detail
+
+void Console::setSettings(const Settings& settings) {
+    auto& shared = console_detail::sharedSettings();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.settings = settings;
+}
+
+Console::Settings Console::getSettings() {
+    auto& shared = console_detail::sharedSettings();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    return shared.settings;
+}
 
 void Console::installDirectorHooks() {
     ConsoleHooks hooks;
@@ -56,6 +94,9 @@ void Console::installDirectorHooks() {
 }
 
 Console::Console() {
+    const Settings settings = getSettings();
+    _bindAddress = settings.bindAddress;
+    _accessToken = settings.accessToken;
     if (FileUtils* files = FileUtils::getInstance()) _writablePath = files->getWritablePath();
     addBuiltInCommands();
     _logListener = std::make_unique<console_detail::ConsoleLogListener>(this);
@@ -139,6 +180,17 @@ bool Console::listenOnFileDescriptor(int fd) {
     return true;
 }
 
+bool Console::listenForScript(int port) {
+    const Settings settings = getSettings();
+    if (!settings.enabled) {
+        BOLT_LOG_ERROR("Console: the console is off in this client; a script cannot start it");
+        return false;
+    }
+    setBindAddress(settings.bindAddress);
+    setAccessToken(settings.accessToken);
+    return listenOnTCP(port);
+}
+
 void Console::stop() {
     if (_running.load() || _thread.joinable()) {
         _stopRequested = true;
@@ -206,7 +258,10 @@ void Console::serveClients() {
     while (!_stopRequested.load()) {
         fds.clear();
         fds.push_back(pollfd{_listenFd, POLLIN, 0});
-        for (const auto& client : _clients) fds.push_back(pollfd{client->fd, POLLIN, 0});
+        for (const auto& client : _clients) {
+            const short events = static_cast<short>(POLLIN | (hasPendingOutput(*client) ? POLLOUT : 0));
+            fds.push_back(pollfd{client->fd, events, 0});
+        }
 
         const int ready = ::poll(fds.data(), fds.size(), console_detail::kPollMilliseconds);
         if (ready < 0) {
@@ -222,8 +277,11 @@ void Console::serveClients() {
             if (fds[0].revents & POLLIN) acceptClient();
             // Only the clients polled this round; one accepted above waits for the next.
             for (std::size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 console_detail::Session& session = *_clients[i - 1];
+                if (fds[i].revents & POLLOUT) {
+                    if (!flushOutput(session)) session.closing = true;
+                }
+                if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
                 if (session.closing) continue;
                 const ssize_t got = ::recv(session.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
                 if (got == 0) {
@@ -235,11 +293,21 @@ void Console::serveClients() {
                     session.feed(*this, buffer, static_cast<std::size_t>(got));
                 }
             }
-            for (std::size_t i = _clients.size(); i-- > 0;) {
-                if (_clients[i]->closing) dropClient(i);
-            }
         }
         sendPending();
+        // What the commands answered goes out now, as far as each client takes it; connections
+        // that never logged in go when their time is up.
+        const double loginSeconds = _loginSeconds.load();
+        for (auto& client : _clients) {
+            if (!client->closing && !flushOutput(*client)) client->closing = true;
+            if (!client->closing && !client->established && console_detail::secondsSince(client->connectedAt) > loginSeconds) {
+                sendFormatted(client->fd, "\nconsole: no login in time; closing\n");
+                client->closing = true;
+            }
+        }
+        for (std::size_t i = _clients.size(); i-- > 0;) {
+            if (_clients[i]->closing) dropClient(i);
+        }
     }
     // Lines logged just before the stop (a run's last report) still reach the clients.
     sendPending();
@@ -250,24 +318,38 @@ void Console::serveClients() {
 }
 
 void Console::acceptClient() {
-    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     if (_clients.size() >= console_detail::kMaxClients) {
-        sendFormatted(fd, "console: too many clients\n");
+        static const char kTooMany[] = "console: too many clients\n";
+        (void)::send(fd, kTooMany, sizeof(kTooMany) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
         console_detail::closeSocket(fd);
         return;
     }
     auto session = std::make_unique<console_detail::Session>(fd);
     session->authenticated = accessToken().empty();
-    if (!sendBytes(fd, "> ", 2)) {
-        console_detail::closeSocket(fd);
-        return;
+    session->output = std::make_shared<console_detail::ClientOutput>();
+    {
+        auto& shared = console_detail::outputs();
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        session->output->limit = _outputLimit.load();
+        shared.byFd[fd] = session->output;
     }
     _clients.push_back(std::move(session));
+    sendBytes(fd, "> ", 2);
 }
 
 void Console::dropClient(std::size_t index) {
-    const int fd = _clients[index]->fd;
+    console_detail::Session& session = *_clients[index];
+    const int fd = session.fd;
+    // What is still queued goes if the socket takes it at once; nobody waits for it.
+    flushOutput(session);
+    {
+        auto& shared = console_detail::outputs();
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        auto found = shared.byFd.find(fd);
+        if (found != shared.byFd.end() && found->second == session.output) shared.byFd.erase(found);
+    }
     _clients.erase(_clients.begin() + static_cast<std::ptrdiff_t>(index));
     console_detail::closeSocket(fd);
 }
@@ -279,7 +361,7 @@ void Console::sendPending() {
         if (_pendingMessages.empty()) return;
         messages.swap(_pendingMessages);
     }
-    // Sent outside the lock: a slow client must not hold up the threads that log.
+    // Queued outside the lock: the threads that log never wait for a client.
     for (const auto& client : _clients) {
         if (!client->authenticated || client->closing) continue;
         for (const auto& message : messages) {
@@ -289,28 +371,86 @@ void Console::sendPending() {
             }
         }
     }
-    for (std::size_t i = _clients.size(); i-- > 0;) {
-        if (_clients[i]->closing) dropClient(i);
+}
+
+bool Console::flushOutput(console_detail::Session& session) {
+    if (!session.output) return true;
+    auto& shared = console_detail::outputs();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    console_detail::ClientOutput& output = *session.output;
+    if (output.overflowed || output.failed) return false;
+    while (output.sent < output.bytes.size()) {
+        const ssize_t n = ::send(session.fd, output.bytes.data() + output.sent, output.bytes.size() - output.sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            output.sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        output.failed = true;
+        output.bytes.clear();
+        output.sent = 0;
+        return false;
     }
+    if (output.sent == output.bytes.size()) {
+        output.bytes.clear();
+        output.sent = 0;
+    }
+    return true;
+}
+
+bool Console::hasPendingOutput(const console_detail::Session& session) const {
+    if (!session.output) return false;
+    auto& shared = console_detail::outputs();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    return session.output->sent < session.output->bytes.size();
+}
+
+bool Console::isOutputLost(const console_detail::Session& session) const {
+    if (!session.output) return false;
+    auto& shared = console_detail::outputs();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    return session.output->overflowed || session.output->failed;
+}
+
+bool Console::mayCheckToken() {
+    return !_hadWrongToken || console_detail::secondsSince(_lastWrongToken) >= _authRetrySeconds.load();
+}
+
+void Console::noteWrongToken() {
+    _hadWrongToken = true;
+    _lastWrongToken = std::chrono::steady_clock::now();
 }
 
 // ---- output ----
 
 bool Console::sendBytes(int fd, const char* data, std::size_t length) {
-    // A client that does not read gets a little time, then loses the output (and its connection).
-    constexpr int kWaitMilliseconds = 1000;
-    std::size_t sent = 0;
-    while (sent < length) {
-        const ssize_t n = ::send(fd, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-            continue;
+    auto& shared = console_detail::outputs();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    auto found = shared.byFd.find(fd);
+    if (found == shared.byFd.end()) return false;
+    console_detail::ClientOutput& output = *found->second;
+    if (output.overflowed || output.failed) return false;
+    if (!length) return true;
+    const std::size_t pending = output.bytes.size() - output.sent;
+    if (pending > output.limit || length > output.limit - pending) {
+        // A client that asks for more than it reads would hold its output here without end.
+        output.overflowed = true;
+        std::string().swap(output.bytes);
+        output.sent = 0;
+        return false;
+    }
+    try {
+        if (output.sent > 0 && output.sent >= output.bytes.size() / 2) {
+            output.bytes.erase(0, output.sent);
+            output.sent = 0;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, kWaitMilliseconds) > 0 && (p.revents & POLLOUT)) continue;
-        }
+        output.bytes.append(data, length);
+    } catch (const std::bad_alloc&) {
+        output.overflowed = true;
+        std::string().swap(output.bytes);
+        output.sent = 0;
         return false;
     }
     return true;

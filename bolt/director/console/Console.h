@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@ class ConsoleEngine;
 
 namespace console_detail {
 struct Session;
+struct ClientOutput;
 class ConsoleLogListener;
 }  // namespace console_detail
 
@@ -31,8 +33,24 @@ class ConsoleLogListener;
 // Nothing listens until the program asks: it is off unless the client is started with it. It
 // listens on 127.0.0.1 unless another numeric address is set, and with an access token set, a
 // client must send "auth TOKEN" before anything else.
+//
+// Output to a client is queued and written as the client reads, so a client that does not read
+// holds up nobody: one whose queue passes the output limit, or whose connection fails, is dropped.
+// A client that has not authenticated (or, without a token, not sent a command) within the login
+// time-out is dropped, and after a wrong token no token is checked again for a while.
 class Console : public Ref {
 public:
+    // What the program allows: set from its own settings (command line, user defaults) before
+    // scripts run. Every new console takes the address and the token; a script may only start a
+    // console (listenForScript) when enabled, and always with these.
+    struct Settings {
+        bool enabled = false;
+        std::string bindAddress;
+        std::string accessToken;
+    };
+    static void setSettings(const Settings& settings);
+    static Settings getSettings();
+
     struct CommandEntry {
         std::string name;
         std::string help;
@@ -55,6 +73,9 @@ public:
     bool listenOnTCP(int port);
     // Serves clients of an already listening socket, which the console then owns.
     bool listenOnFileDescriptor(int fd);
+    // listenOnTCP as scripts have it: refused unless the program's settings enable the console,
+    // and always on the settings' address with the settings' token.
+    bool listenForScript(int port);
     // Ends serving (closing every client) and waits for the serving thread; nothing when idle.
     void stop();
     bool isRunning() const { return _running.load(); }
@@ -78,6 +99,13 @@ public:
     std::size_t uploadLimit() const { return _uploadLimit.load(); }
     // How long a command waits for the main thread to answer.
     void setMainThreadTimeout(double seconds) { _mainThreadSeconds = seconds; }
+    // Bytes queued for one client that has not read them; past this the client is dropped.
+    void setOutputLimit(std::size_t bytes) { _outputLimit = bytes; }
+    std::size_t outputLimit() const { return _outputLimit.load(); }
+    // Seconds a new connection has to authenticate (without a token: to send its first command).
+    void setLoginTimeout(double seconds) { _loginSeconds = seconds; }
+    // Seconds after a wrong token during which no token is checked: an attempt is refused.
+    void setAuthRetryDelay(double seconds) { _authRetrySeconds = seconds; }
 
     bool isForwardingDebugMessages() const { return _forwardDebugMessages.load(); }
     // The folder below the writable path that uploads go to (with its trailing slash).
@@ -90,13 +118,15 @@ public:
     // Queues work on the main thread without waiting. False when no director takes work.
     bool postToMainThread(std::function<void()> work);
 
-    // Sends printf-style text to a client, cut to 16385 characters.
+    // Sends printf-style text to a client of a console, cut to 16385 characters.
     static void sendFormatted(int fd, const char* format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
 #endif
         ;
-    // Sends raw bytes (a zero byte included when asked); waits a moment for a slow reader.
+    // Queues raw bytes (a zero byte included when asked) for a client of a console; never waits.
+    // False when fd is no console's client, or the client's queue would pass its limit (the client
+    // is then dropped). Safe from any thread.
     static bool sendBytes(int fd, const char* data, std::size_t length);
 
 private:
@@ -106,6 +136,14 @@ private:
     void acceptClient();
     void sendPending();
     void dropClient(std::size_t index);
+    // Writes what the client's queue holds as far as the socket takes it; false when the client
+    // is lost (its queue overflowed or its connection failed).
+    bool flushOutput(console_detail::Session& session);
+    bool hasPendingOutput(const console_detail::Session& session) const;
+    bool isOutputLost(const console_detail::Session& session) const;
+    // Whether a token may be checked now; false while a wrong token's delay lasts.
+    bool mayCheckToken();
+    void noteWrongToken();
     // Runs one complete command line of a client; false when the client is to be dropped.
     bool runCommandLine(console_detail::Session& session, const std::string& line);
     void addBuiltInCommands();
@@ -161,6 +199,12 @@ private:
     std::shared_ptr<ConsoleEngine> _engine;
     std::atomic<std::size_t> _uploadLimit{16 * 1024 * 1024};
     std::atomic<double> _mainThreadSeconds{2.0};
+    std::atomic<std::size_t> _outputLimit{4 * 1024 * 1024};
+    std::atomic<double> _loginSeconds{30.0};
+    std::atomic<double> _authRetrySeconds{1.0};
+    // Serving thread only.
+    bool _hadWrongToken = false;
+    std::chrono::steady_clock::time_point _lastWrongToken;
 };
 
 }  // namespace bolt

@@ -217,12 +217,19 @@ bool Console::runCommandLine(console_detail::Session& session, const std::string
     if (!session.authenticated) {
         // Nothing but the token until it has been given; a wrong token ends the connection.
         if (words.size() == 2 && console_text::trimWhitespace(words[0]) == "auth") {
+            // Guessing is slowed to one try per delay, whichever connection it comes from.
+            if (!mayCheckToken()) {
+                sendFormatted(fd, "auth: too many wrong tokens; try again later\n");
+                return false;
+            }
             if (console_text::sameSecret(console_text::trimWhitespace(words[1]), accessToken())) {
                 session.authenticated = true;
+                session.established = true;
                 sendFormatted(fd, "auth: ok\n");
                 console_detail::sendPrompt(fd);
                 return true;
             }
+            noteWrongToken();
             sendFormatted(fd, "auth: wrong token\n");
             return false;
         }
@@ -231,6 +238,7 @@ bool Console::runCommandLine(console_detail::Session& session, const std::string
         return true;
     }
 
+    session.established = true;
     if (words.empty()) {
         sendBytes(fd, kUnknown, sizeof(kUnknown));
     } else {
@@ -247,7 +255,8 @@ bool Console::runCommandLine(console_detail::Session& session, const std::string
             sendBytes(fd, kUnknown, sizeof(kUnknown));
         }
     }
-    if (session.closing) return false;
+    // A client whose output could not be kept is dropped; nothing more runs for it.
+    if (session.closing || isOutputLost(session)) return false;
     console_detail::sendPrompt(fd);
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace bolt {
@@ -8,6 +10,16 @@ namespace bolt {
 class Console;
 
 namespace console_detail {
+
+// Bytes waiting to go to one client. Reached by the client's descriptor from any thread that
+// sends to it (under the console's output lock); written out by the serving thread.
+struct ClientOutput {
+    std::string bytes;
+    std::size_t sent = 0;  // bytes at the front already written
+    std::size_t limit = 0;
+    bool overflowed = false;
+    bool failed = false;
+};
 
 // One connected client: its socket and the state of its input. Bytes are taken as they come (a
 // slow or silent client never holds up the others); a command runs when its line is complete.
@@ -32,6 +44,10 @@ struct Session {
 
     int fd;
     bool authenticated = false;
+    // Authenticated, or (without a token) has sent a command: the login time-out is over.
+    bool established = false;
+    std::chrono::steady_clock::time_point connectedAt = std::chrono::steady_clock::now();
+    std::shared_ptr<ClientOutput> output;
     // Set by "exit", a refused token or a failed send: the serving loop closes the socket.
     bool closing = false;
     Mode mode = Mode::Line;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
@@ -284,7 +283,9 @@ bool HttpAsynConnection::didReceiveHeader(const std::string& line) {
     if (_maxResponseSize && announced > _maxResponseSize)
         return refuseBody("The answer is larger than the client accepts (" + text + " bytes; at most " +
                           std::to_string(_maxResponseSize) + ")");
-    if (!_maxResponseSize && announced > std::numeric_limits<size_t>::max() / 2) return true;
+    // Without a limit, an announcement is only believed up to a size that costs little if it lies.
+    constexpr unsigned long long kUnlimitedReservation = 64ull * 1024 * 1024;
+    if (!_maxResponseSize && announced > kUnlimitedReservation) return true;
     try {
         _responseData.reserve(static_cast<size_t>(announced));
     } catch (const std::exception&) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -410,6 +411,123 @@ TEST_F(ConsoleTest, CommandsAddedByTheGameReplaceOrExtendTheTable) {
     auto client = connect();
     EXPECT_EQ(client->command("version  a\tb "), "custom [ a\tb]\n> ");
     EXPECT_NE(client->command("help").find("\tversion\t\t\tmine\n"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, AClientThatReadsNothingIsDroppedWithoutHoldingUpTheOthers) {
+    console->setOutputLimit(64 * 1024);
+    TcpClient hog;
+    ASSERT_TRUE(hog.connectTo(port));
+    // Megabytes of help asked for and never read; sent without waiting, as the console may drop
+    // the connection halfway.
+    std::string burst;
+    for (int i = 0; i < 400; ++i) burst += "help\n";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::size_t asked = 0;
+    while (asked < 20000 && std::chrono::steady_clock::now() < until) {
+        const ssize_t n = ::send(hog.fd(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            asked += static_cast<std::size_t>(n) / 5;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            break;
+        }
+    }
+
+    auto other = connect();
+    EXPECT_EQ(other->command("version"), "bolt 3.5\n> ");
+    EXPECT_TRUE(hog.closedByPeer(10.0));
+    EXPECT_EQ(other->command("version"), "bolt 3.5\n> ");
+
+    // What a command answers past the limit is not sent in part: the client goes.
+    auto reader = connect();
+    console->addCommand({"flood", "", [](int fd, const std::string&) {
+                             const std::string big(128 * 1024, 'x');
+                             EXPECT_FALSE(Console::sendBytes(fd, big.data(), big.size()));
+                         }});
+    reader->send("flood\n");
+    EXPECT_TRUE(reader->closedByPeer());
+    EXPECT_EQ(reader->buffer().find('x'), std::string::npos);
+    // Nobody's descriptor but a client's takes console output.
+    EXPECT_FALSE(Console::sendBytes(reader->fd(), "x", 1));
+}
+
+TEST_F(ConsoleTest, ConnectionsThatNeverLogInAreDroppedAfterTheLoginTimeout) {
+    console->setLoginTimeout(0.3);
+    // As many idle connections as the console serves: they hold every place until their time is up.
+    std::vector<std::unique_ptr<TcpClient>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<TcpClient>());
+        ASSERT_TRUE(idle.back()->connectTo(port));
+    }
+    for (auto& connection : idle) EXPECT_TRUE(connection->closedByPeer(10.0));
+    EXPECT_NE(idle[0]->buffer().find("console: no login in time"), std::string::npos);
+    auto late = connect();
+    EXPECT_EQ(late->command("version"), "bolt 3.5\n> ");
+
+    // With a token, a client that authenticated stays; one that did not goes.
+    console->setLoginTimeout(30);
+    console->setAccessToken("s3cret");
+    auto member = connect();
+    EXPECT_EQ(member->command("auth s3cret"), "auth: ok\n> ");
+    console->setLoginTimeout(0.3);
+    auto loiterer = connect();
+    loiterer->send("version\n");
+    EXPECT_TRUE(loiterer->closedByPeer(10.0));
+    EXPECT_EQ(member->command("version"), "bolt 3.5\n> ");
+}
+
+TEST_F(ConsoleTest, AfterAWrongTokenNoTokenIsCheckedUntilTheDelayIsOver) {
+    console->setAccessToken("s3cret");
+    console->setAuthRetryDelay(60);
+    auto guesser = connect();
+    guesser->send("auth guess\n");
+    EXPECT_TRUE(guesser->waitFor("auth: wrong token\n"));
+    EXPECT_TRUE(guesser->closedByPeer());
+
+    // Even the right token waits: the delay is not per connection.
+    auto next = connect();
+    next->send("auth s3cret\n");
+    EXPECT_TRUE(next->waitFor("auth: too many wrong tokens; try again later\n"));
+    EXPECT_TRUE(next->closedByPeer());
+
+    console->setAuthRetryDelay(0);
+    auto member = connect();
+    EXPECT_EQ(member->command("auth s3cret"), "auth: ok\n> ");
+}
+
+TEST_F(ConsoleTest, ScriptsListenOnlyAsTheProgramSettingsSay) {
+    Console* mine = new Console();
+    EXPECT_FALSE(mine->listenForScript(0));
+    EXPECT_FALSE(mine->isRunning());
+
+    Console::Settings settings;
+    settings.enabled = true;
+    settings.bindAddress = "127.0.0.1";
+    settings.accessToken = "tok";
+    Console::setSettings(settings);
+    // What the console was given before does not count: the settings do.
+    mine->setBindAddress("0.0.0.0");
+    mine->setAccessToken("");
+    ASSERT_TRUE(mine->listenForScript(0));
+    TcpClient client([this] { pump(); });
+    ASSERT_TRUE(client.connectTo(mine->boundPort()));
+    EXPECT_EQ(client.readUntilEnding(), "> ");
+    EXPECT_EQ(client.command("version"), "auth: send 'auth TOKEN' first\n> ");
+    client.close();
+
+    // A console made now starts with the settings' token.
+    Console* later = new Console();
+    ASSERT_TRUE(later->listenOnTCP(0));
+    TcpClient second([this] { pump(); });
+    ASSERT_TRUE(second.connectTo(later->boundPort()));
+    EXPECT_EQ(second.readUntilEnding(), "> ");
+    EXPECT_EQ(second.command("version"), "auth: send 'auth TOKEN' first\n> ");
+    second.close();
+
+    Console::setSettings(Console::Settings());
+    later->release();
+    mine->release();
 }
 
 }  // namespace console_test

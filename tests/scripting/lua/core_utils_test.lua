@@ -159,6 +159,42 @@ testhost.frames(1)
 
 -- ---- a console command added by a script ----
 
+-- A script starts a console only when the program's settings enable it, and only on the address
+-- and with the token those settings name.
+eq(bt.Console.setBindAddress, nil, 'scripts cannot choose the address')
+eq(bt.Console.setAccessToken, nil, 'nor the token')
+eq(bt.Console.listenOnFileDescriptor, nil, 'nor hand over a socket')
+local off = bt.Console:new()
+eq(off:listenOnTCP(0), false, 'the console is off unless the program enables it')
+eq(off:isRunning(), false, 'and nothing listens')
+testhost.consoleSettings({enabled = true, bindAddress = '127.0.0.1', token = 'tok'})
+local guarded = bt.Console:new()
+guarded:retain()
+eq(guarded:listenOnTCP(0), true, 'an enabled console listens')
+local socket = require('socket')
+local function readUntil(client, text)
+    local got = ''
+    local deadline = socket.gettime() + 10
+    while socket.gettime() < deadline and not got:find(text, 1, true) do
+        testhost.frames(1)
+        socket.sleep(0.01)
+        local data, _, partial = client:receive('*a')
+        got = got .. (data or partial or '')
+    end
+    return got
+end
+local guest = assert(socket.connect('127.0.0.1', guarded:boundPort()))
+guest:settimeout(0.05)
+guest:send('version\n')
+eq(readUntil(guest, 'first\n'):find("auth: send 'auth TOKEN' first", 1, true) ~= nil, true,
+   'the settings\' token is asked for')
+guest:send('auth tok\n')
+eq(readUntil(guest, 'auth: ok'):find('auth: ok', 1, true) ~= nil, true, 'and accepted')
+guest:close()
+guarded:stop()
+guarded:release()
+testhost.consoleSettings({enabled = true})
+
 -- Kept by the script for the whole section: a new console is autoreleased like any object.
 local console = bt.Console:new()
 console:retain()
@@ -169,7 +205,6 @@ eq(console:addCommand({name = 'greet', help = 'says hello'}, function(fd, args)
     console:send(fd, 'hello ' .. args .. '\n')
 end), console, 'addCommand returns the console')
 eq(console:addCommand('not a table', print), console, 'and does so when nothing is added')
-local socket = require('socket')
 local client = assert(socket.connect('127.0.0.1', console:boundPort()))
 client:settimeout(0.05)
 client:send('greet big world\n')

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bolt/director/Director.h"
+#include "bolt/director/console/Console.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventKeyboard.h"
 #include "bolt/director/events/Touch.h"
@@ -280,6 +281,22 @@ int scratchPath(lua_State* L) {
     return 1;
 }
 
+// testhost.consoleSettings{enabled = b, bindAddress = s, token = s}: what the program's own settings
+// allow every console (as the client sets them from its command line); reset after each script.
+int consoleSettings(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    Console::Settings settings;
+    lua_getfield(L, 1, "enabled");
+    settings.enabled = lua_toboolean(L, -1) != 0;
+    lua_getfield(L, 1, "bindAddress");
+    if (const char* address = lua_tostring(L, -1)) settings.bindAddress = address;
+    lua_getfield(L, 1, "token");
+    if (const char* token = lua_tostring(L, -1)) settings.accessToken = token;
+    lua_pop(L, 3);
+    Console::setSettings(settings);
+    return 0;
+}
+
 // testhost.zip{{name, bytes}, ...} -> the bytes of a zip archive.
 int zip(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -400,6 +417,7 @@ void openHostTable(lua_State* L) {
                                          {"writePng", writePng},
                                          {"waitFor", waitFor},
                                          {"scratchPath", scratchPath},
+                                         {"consoleSettings", consoleSettings},
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
     lua_test_host_net::open(L);
@@ -486,6 +504,7 @@ std::string runScript(const std::string& path) {
     }
     scriptLog.reset();
     lua_test_host_net::reset();
+    Console::setSettings(Console::Settings());
 
     // Leave nothing of this script for the next one: fingers are lifted, touch records dropped
     // and the nodes leave the stage while their interpreter still exists.

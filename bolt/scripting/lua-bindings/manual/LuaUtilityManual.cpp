@@ -192,7 +192,8 @@ int Console_wait(lua_State* L) {
     return 0;
 }
 
-// console:send(fd, text). A client that went away must not end the program with SIGPIPE.
+// console:send(fd, text): queued for that client of a console like the console's own output, so a
+// client that does not read never holds up the main thread; any other descriptor gets nothing.
 int Console_send(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 2) return countError(L, lua_binding::kCountErrorPlain, "bt.Console:send", argc, 2);
@@ -201,8 +202,21 @@ int Console_send(lua_State* L) {
     if (lua_type(L, 3) != LUA_TSTRING && lua_type(L, 3) != LUA_TNUMBER) return 0;
     size_t length = 0;
     const char* text = lua_tolstring(L, 3, &length);
-    if (text && fd >= 0) (void)::send(fd, text, length, MSG_NOSIGNAL);
+    if (text && fd >= 0) (void)Console::sendBytes(fd, text, length);
     return 0;
+}
+
+// console:listenOnTCP(port): only when the program's settings enable the console, and then on
+// the settings' address with the settings' token; a script cannot choose either.
+int Console_listenOnTCP(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, lua_binding::kCountErrorPlain, "bt.Console:listenOnTCP", argc, 1);
+    Console* console = receiver<Console>(L, "bt.Console");
+    if (!console) return invalidArguments(L, "lua_bolt_Console_listenOnTCP");
+    int port = 0;
+    if (!luaval_to_Int(L, 2, &port, "bt.Console:listenOnTCP")) return invalidArguments(L, "lua_bolt_Console_listenOnTCP");
+    lua_pushboolean(L, console->listenForScript(port));
+    return 1;
 }
 
 // Runs an added command's script function on the main thread, which owns the interpreter; the
@@ -369,6 +383,7 @@ void openConsoleFunctions(lua_State* L) {
         {"wait", Console_wait},
         {"send", Console_send},
         {"addCommand", Console_addCommand},
+        {"listenOnTCP", Console_listenOnTCP},
     };
     setClassFunctions(L, "bt.Console", functions);
 }

@@ -49,10 +49,11 @@ private:
 
 namespace lua_websocket_detail {
 
-// The sockets alive, by serial number (main thread only).
+// The sockets alive, by serial number (main thread only). Never destroyed: the script state, and
+// with it the sockets it holds, may close after static destruction has begun.
 std::map<unsigned long, LuaWebSocket*>& liveSockets() {
-    static std::map<unsigned long, LuaWebSocket*> sockets;
-    return sockets;
+    static auto* sockets = new std::map<unsigned long, LuaWebSocket*>();
+    return *sockets;
 }
 unsigned long nextSerial = 0;
 
