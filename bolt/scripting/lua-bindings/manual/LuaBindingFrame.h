@@ -10,8 +10,10 @@
 //
 // and an area's hand-written functions are installed with installClassFunctions.
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 
 extern "C" {
 #include <lauxlib.h>
@@ -71,6 +73,22 @@ void installClassConstants(lua_State* L, const char* scriptType, const NamedCons
 template <size_t N>
 void installClassConstants(lua_State* L, const char* scriptType, const NamedConstant (&constants)[N]) {
     installClassConstants(L, scriptType, constants, N);
+}
+
+// An enumeration from a script number (or numeric string), converted toward zero. A value outside
+// lowest..highest (the enumeration's first and last enumerators, which the generator reads from
+// the header) or NaN does not convert: scripts hand in no value the engine was never written for.
+template <class E>
+bool luaval_to_enum(lua_State* L, int lo, E* out, long long lowest, long long highest,
+                    const char* funcName = "") {
+    static_assert(std::is_enum<E>::value, "enumerations only");
+    if (out == nullptr || !lua_isnumber(L, lo)) return false;
+    const double v = lua_tonumber(L, lo);
+    // Both bounds fit a double closely enough: the enumerators of bound classes are small.
+    if (std::isnan(v) || v < static_cast<double>(lowest) || v >= static_cast<double>(highest) + 1.0)
+        return false;
+    *out = static_cast<E>(static_cast<long long>(v));
+    return true;
 }
 
 // Type-tested bindings: raise tolua++'s argument error for the failed test ("#ferror in function
