@@ -75,6 +75,20 @@ void installClassConstants(lua_State* L, const char* scriptType, const NamedCons
     installClassConstants(L, scriptType, constants, N);
 }
 
+// The object a member function was called on, the one receiver test of every binding, generated
+// or hand-written: argument 1 must be a userdata of the script type (or of a class derived from it)
+// whose object is still alive. Null for anything else (nil, a number, a table, an object of another
+// class, an object that is gone), which is then never read as an engine object; each binding
+// answers null with its own error (or, for the few quiet ones, with nothing). The type name must
+// be text with static storage (a literal): its address keys the interpreter's cache of accepted
+// metatables.
+void* receiverObject(lua_State* L, const char* scriptType);
+
+template <class T>
+T* receiver(lua_State* L, const char* scriptType) {
+    return static_cast<T*>(receiverObject(L, scriptType));
+}
+
 // An enumeration from a script number (or numeric string), converted toward zero. A value outside
 // lowest..highest (the enumeration's first and last enumerators, which the generator reads from
 // the header) or NaN does not convert: scripts hand in no value the engine was never written for.

@@ -176,11 +176,11 @@ namespace {
 constexpr const char* kType = "bt.WebSocket";
 
 LuaWebSocket* self(lua_State* L) {
-    return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    return bolt::lua_binding::receiver<LuaWebSocket>(L, kType);
 }
 
 int collect(lua_State* L) {
-    LuaWebSocket::destroyFromScript(self(L));
+    LuaWebSocket::destroyFromScript(static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr)));
     return 0;
 }
 

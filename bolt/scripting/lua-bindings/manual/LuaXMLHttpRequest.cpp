@@ -255,7 +255,7 @@ namespace {
 constexpr const char* kType = "bt.XMLHttpRequest";
 
 LuaMinXmlHttpRequest* self(lua_State* L) {
-    return static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr));
+    return lua_binding::receiver<LuaMinXmlHttpRequest>(L, kType);
 }
 
 int argumentCount(lua_State* L) {
@@ -271,7 +271,7 @@ std::string stringAt(lua_State* L, int index) {
 
 // Runs only for userdata handed to tolua++'s collection, which "new" never does.
 int collect(lua_State* L) {
-    auto* request = self(L);
+    auto* request = static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr));
     if (request) request->release();
     return 0;
 }
