@@ -152,7 +152,7 @@ void LuaWebSocket::onMessage(WebSocket* ws, const WsMessagePayload& data) {
     bolt::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     lua_State* L = stack ? stack->getLuaState() : nullptr;
     if (!L) return;
-    const int top = lua_gettop(L);
+    bolt::LuaStackFrame frame(L);
     if (!data.isBinary) {
         stack->pushString(data.bytes ? data.bytes : "", data.bytes ? static_cast<int>(data.len) : 0);
         stack->callHandler(handler, 1);
@@ -165,7 +165,6 @@ void LuaWebSocket::onMessage(WebSocket* ws, const WsMessagePayload& data) {
         stack->pushScriptValueList(bytes);
         stack->callHandler(handler, 1);
     }
-    lua_settop(L, top);
 }
 
 // ---- script functions ----
