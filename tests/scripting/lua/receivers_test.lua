@@ -117,3 +117,18 @@ for _, scriptType in ipairs(classes) do
     end
 end
 eq(members > 1000, true, 'the members are found')
+
+-- The collectors of the hand-made classes sit in their class tables too (".collector"): called on
+-- an object of another class they leave it alone.
+local victim = bt.Node:create()
+victim:setTag(41)
+for _, scriptType in ipairs({'bt.XMLHttpRequest', 'bt.WebSocket', 'bt.GLNode', 'BTPoint'}) do
+    local collector = rawget(registry[scriptType], '.collector')
+    eq(type(collector), 'function', scriptType .. ' has a collector')
+    local stranger = strangerFor(scriptType) or victim
+    for _, receiver in ipairs({{}, 7, victim, stranger}) do
+        if not isA(receiver, scriptType) then pcall(collector, receiver) end
+    end
+end
+eq(victim:getTag(), 41, 'the node outlived the collectors of other classes')
+collectgarbage()

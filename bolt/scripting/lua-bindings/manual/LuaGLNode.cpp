@@ -45,7 +45,7 @@ namespace {
 
 // Runs only for userdata that tolua++ owns (none of the pushes here hand it ownership).
 int collectGLNode(lua_State* L) {
-    delete static_cast<GLNode*>(tolua_tousertype(L, 1, nullptr));
+    delete lua_binding::receiver<GLNode>(L, "bt.GLNode");
     return 0;
 }
 

@@ -179,7 +179,7 @@ LuaWebSocket* self(lua_State* L) {
 }
 
 int collect(lua_State* L) {
-    LuaWebSocket::destroyFromScript(static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr)));
+    LuaWebSocket::destroyFromScript(self(L));
     return 0;
 }
 

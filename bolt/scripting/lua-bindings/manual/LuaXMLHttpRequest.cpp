@@ -271,7 +271,7 @@ std::string stringAt(lua_State* L, int index) {
 
 // Runs only for userdata handed to tolua++'s collection, which "new" never does.
 int collect(lua_State* L) {
-    auto* request = static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr));
+    auto* request = self(L);
     if (request) request->release();
     return 0;
 }
