@@ -64,6 +64,23 @@ TEST_F(BindingGeneratorTest, OverloadsDefaultsAndResults) {
     EXPECT_EQ(text("variadic"), "<nil>") << "C variadics are left out";
 }
 
+TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
+    run("c = gentest.Counter:create()\n"
+        "c:setShade(-2); dark = c:shade()\n"
+        "c:setShade(5); light = c:shade()\n"
+        "c:setShade(3); gap = c:shade()\n"
+        "echoed = c:echoView('a\\0b'); echoedLength = #echoed");
+    EXPECT_EQ(number("dark"), -2);
+    EXPECT_EQ(number("light"), 5);
+    EXPECT_EQ(number("gap"), 3) << "a value between the first and last enumerators is in range";
+    EXPECT_EQ(number("echoedLength"), 3) << "a string view keeps its length, zero bytes included";
+    for (const char* value : {"-3", "6", "1000", "-1e300", "0/0", "'x'"}) {
+        EXPECT_EQ(errorOf(std::string("gentest.Counter:create():setShade(") + value + ")"),
+                  "invalid arguments in function 'lua_gentest_Counter_setShade'")
+            << value;
+    }
+}
+
 TEST_F(BindingGeneratorTest, ErrorTextsOfTheCheckedStyle) {
     struct Case {
         const char* code;

@@ -3,7 +3,9 @@
 // Small classes that the binding generator's own tests bind through test module lists (one per
 // wrapper style), so the generator's rules are checked on classes made for them.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Vec2.h"
@@ -42,10 +44,21 @@ public:
     void setOpaque(void* pointer) { _opaque = pointer; }
     // A C variadic (a script-given format, a missing terminator): left out.
     void logFormatted(const char* format, ...) {}
+    // Enumerations with a gap and a negative first value: only lowest..highest comes in.
+    enum class Shade : int8_t { Dark = -2, Plain = 0, Light = 5 };
+    void setShade(Shade shade) { _shade = shade; }
+    int shade() const { return static_cast<int>(_shade); }
+    // String views come in and go out as strings.
+    std::string_view echoView(std::string_view text) {
+        _text.assign(text.data(), text.size());
+        return _text;
+    }
 
 protected:
     int _value = 0;
     void* _opaque = nullptr;
+    Shade _shade = Shade::Plain;
+    std::string _text;
 };
 
 // A subclass created natively and handed out as its base.

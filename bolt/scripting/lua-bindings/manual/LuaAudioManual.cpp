@@ -23,7 +23,7 @@ using experimental::AudioEngine;
 using experimental::AudioProfile;
 
 AudioProfile* profileAt(lua_State* L) {
-    return static_cast<AudioProfile*>(tolua_tousertype(L, 1, nullptr));
+    return lua_binding::receiver<AudioProfile>(L, "btexp.AudioProfile");
 }
 
 // A setter is called with (profile, value).

@@ -10,8 +10,10 @@
 //
 // and an area's hand-written functions are installed with installClassFunctions.
 
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <type_traits>
 
 extern "C" {
 #include <lauxlib.h>
@@ -71,6 +73,36 @@ void installClassConstants(lua_State* L, const char* scriptType, const NamedCons
 template <size_t N>
 void installClassConstants(lua_State* L, const char* scriptType, const NamedConstant (&constants)[N]) {
     installClassConstants(L, scriptType, constants, N);
+}
+
+// The object a member function was called on, the one receiver test of every binding, generated
+// or hand-written: argument 1 must be a userdata of the script type (or of a class derived from it)
+// whose object is still alive. Null for anything else (nil, a number, a table, an object of another
+// class, an object that is gone), which is then never read as an engine object; each binding
+// answers null with its own error (or, for the few quiet ones, with nothing). The type name must
+// be text with static storage (a literal): its address keys the interpreter's cache of accepted
+// metatables.
+void* receiverObject(lua_State* L, const char* scriptType);
+
+template <class T>
+T* receiver(lua_State* L, const char* scriptType) {
+    return static_cast<T*>(receiverObject(L, scriptType));
+}
+
+// An enumeration from a script number (or numeric string), converted toward zero. A value outside
+// lowest..highest (the enumeration's first and last enumerators, which the generator reads from
+// the header) or NaN does not convert: scripts hand in no value the engine was never written for.
+template <class E>
+bool luaval_to_enum(lua_State* L, int lo, E* out, long long lowest, long long highest,
+                    const char* funcName = "") {
+    static_assert(std::is_enum<E>::value, "enumerations only");
+    if (out == nullptr || !lua_isnumber(L, lo)) return false;
+    const double v = lua_tonumber(L, lo);
+    // Both bounds fit a double closely enough: the enumerators of bound classes are small.
+    if (std::isnan(v) || v < static_cast<double>(lowest) || v >= static_cast<double>(highest) + 1.0)
+        return false;
+    *out = static_cast<E>(static_cast<long long>(v));
+    return true;
 }
 
 // Type-tested bindings: raise tolua++'s argument error for the failed test ("#ferror in function

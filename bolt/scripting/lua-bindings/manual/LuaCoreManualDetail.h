@@ -34,15 +34,8 @@ inline int countError(lua_State* L, const char* format, const char* scriptName, 
     return luaL_error(L, format, scriptName, argc, expected);
 }
 
-// The object a method was called on: argument 1 must be a userdata of the script type (or of a
-// class derived from it) whose object is still alive. Null otherwise; never reads anything else
-// as an engine object.
-template <class T>
-T* receiver(lua_State* L, const char* scriptType) {
-    tolua_Error err;
-    if (lua_type(L, 1) != LUA_TUSERDATA || !tolua_isusertype(L, 1, scriptType, 0, &err)) return nullptr;
-    return static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-}
+// The object a method was called on (the binding frame's receiver test).
+using lua_binding::receiver;
 
 // Raises "invalid arguments in function '<nativeName>'"; does not return. The native name is that
 // of the binding function, e.g. "lua_bolt_Node_getPosition".

@@ -70,7 +70,7 @@ int newSize(lua_State* L) {
 
 // No value of the class is ever made as a userdata; the collector is there for the class's shape.
 int collectPoint(lua_State* L) {
-    delete static_cast<Vec2*>(tolua_tousertype(L, 1, nullptr));
+    delete lua_binding::receiver<Vec2>(L, "BTPoint");
     return 0;
 }
 

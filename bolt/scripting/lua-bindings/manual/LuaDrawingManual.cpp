@@ -533,22 +533,32 @@ int SpriteBatchNode_getDescendants(lua_State* L) {
 
 // ---- labels ----
 
+// Alignment arguments: a number outside the enumeration is an argument error.
+bool hAlignmentArgument(lua_State* L, int index, TextHAlignment* out) {
+    return lua_binding::luaval_to_enum(L, index, out, static_cast<long long>(TextHAlignment::LEFT),
+                                       static_cast<long long>(TextHAlignment::RIGHT));
+}
+bool vAlignmentArgument(lua_State* L, int index, TextVAlignment* out) {
+    return lua_binding::luaval_to_enum(L, index, out, static_cast<long long>(TextVAlignment::TOP),
+                                       static_cast<long long>(TextVAlignment::BOTTOM));
+}
+
 // bt.Label:createWithTTF(config, text [, alignment [, maxLineWidth]]).
 int Label_createWithTTFConfig(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc < 2 || argc > 4) return countError(L, kCountErrorTrailing, "bt.Label:createWithTTF", argc, 2);
+    TextHAlignment alignment = TextHAlignment::CENTER;
+    if (lua_type(L, 4) == LUA_TNUMBER && !hAlignmentArgument(L, 4, &alignment))
+        return invalidArguments(L, "lua_bolt_Label_createWithTTF");
     return luaCatchException(L, [&] {
         TTFConfig config("", 12, GlyphCollection::DYNAMIC, nullptr, false, 0);
         if (!luaval_to_TTFConfig(L, 2, &config, "bt.Label:createWithTTF")) return 0;
         std::string text;
         if (!luaval_to_String(L, 3, &text, "bt.Label:createWithTTF")) return 0;
-        int alignment = 1;
-        if (lua_type(L, 4) == LUA_TNUMBER && !toIntChecked(lua_tonumber(L, 4), &alignment)) alignment = 1;
         int maxLineWidth = 0;
         if (lua_type(L, 5) == LUA_TNUMBER && !toIntChecked(lua_tonumber(L, 5), &maxLineWidth))
             maxLineWidth = 0;
-        Label* label =
-            Label::createWithTTF(config, text, static_cast<TextHAlignment>(alignment), maxLineWidth);
+        Label* label = Label::createWithTTF(config, text, alignment, maxLineWidth);
         object_to_luaval(L, "bt.Label", label);
         return 1;
     });
@@ -569,6 +579,11 @@ int Label_createWithTTF(lua_State* L) {
                           isAbsentNilOr(L, 5, LUA_TTABLE) && isAbsentNilOr(L, 6, LUA_TNUMBER) &&
                           isAbsentNilOr(L, 7, LUA_TNUMBER);
     if (!fileForm) return Label_createWithTTFConfig(L);
+    TextHAlignment hAlignment = TextHAlignment::LEFT;
+    TextVAlignment vAlignment = TextVAlignment::TOP;
+    if ((lua_type(L, 6) == LUA_TNUMBER && !hAlignmentArgument(L, 6, &hAlignment)) ||
+        (lua_type(L, 7) == LUA_TNUMBER && !vAlignmentArgument(L, 7, &vAlignment)))
+        return invalidArguments(L, "lua_bolt_Label_createWithTTF");
     return luaCatchException(L, [&] {
         std::string text;
         std::string fontFile;
@@ -578,13 +593,7 @@ int Label_createWithTTF(lua_State* L) {
         Size dimensions(0.0f, 0.0f);
         if (lua_istable(L, 5) && !luaval_to_Size(L, 5, &dimensions, "bt.Label:createWithTTF"))
             dimensions = Size(0.0f, 0.0f);
-        int hAlignment = 0;
-        int vAlignment = 0;
-        if (lua_type(L, 6) == LUA_TNUMBER && !toIntChecked(lua_tonumber(L, 6), &hAlignment)) hAlignment = 0;
-        if (lua_type(L, 7) == LUA_TNUMBER && !toIntChecked(lua_tonumber(L, 7), &vAlignment)) vAlignment = 0;
-        Label* label = Label::createWithTTF(text, fontFile, fontSize, dimensions,
-                                            static_cast<TextHAlignment>(hAlignment),
-                                            static_cast<TextVAlignment>(vAlignment));
+        Label* label = Label::createWithTTF(text, fontFile, fontSize, dimensions, hAlignment, vAlignment);
         object_to_luaval(L, "bt.Label", label);
         return 1;
     });

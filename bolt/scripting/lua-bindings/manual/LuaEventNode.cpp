@@ -129,14 +129,10 @@ bool deliver(Node* node, LuaTouchPhase phase, const LuaScriptValueMap& event) {
     LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     lua_State* L = stack ? stack->getLuaState() : nullptr;
     if (L == nullptr || !lua_checkstack(L, 8)) return false;
-    const int top = lua_gettop(L);
-    bool result = false;
-    if (pushScriptDispatcher(L, node, phase)) {
-        stack->pushScriptValueMap(event);
-        result = stack->callFunctionOnTop(3) == 1;
-    }
-    lua_settop(L, top);
-    return result;
+    LuaStackFrame frame(L);
+    if (!pushScriptDispatcher(L, node, phase)) return false;
+    stack->pushScriptValueMap(event);
+    return stack->callFunctionOnTop(3) == 1;
 }
 
 }  // namespace node_touch_detail

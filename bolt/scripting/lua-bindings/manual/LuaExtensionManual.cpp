@@ -58,7 +58,7 @@ int AssetsManager_setDelegate(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 2)
         return luaL_error(L, lua_binding::kCountErrorNewline, "bt.AssetsManager:setDelegate", argc, 2);
-    auto* manager = static_cast<AssetsManager*>(tolua_tousertype(L, 1, nullptr));
+    auto* manager = lua_binding::receiver<AssetsManager>(L, "bt.AssetsManager");
     if (!manager) return 0;
     auto* adapter = dynamic_cast<LuaAssetsManagerDelegateProtocol*>(manager->getDelegate());
     if (!adapter) {

@@ -45,7 +45,7 @@ namespace {
 
 // Runs only for userdata that tolua++ owns (none of the pushes here hand it ownership).
 int collectGLNode(lua_State* L) {
-    delete static_cast<GLNode*>(tolua_tousertype(L, 1, nullptr));
+    delete lua_binding::receiver<GLNode>(L, "bt.GLNode");
     return 0;
 }
 
@@ -65,7 +65,7 @@ int GLNode_setShaderProgram(lua_State* L) {
     if (!tolua_isusertype(L, 1, "bt.GLNode", 0, &err) || !tolua_isusertype(L, 2, "bt.GLProgram", 0, &err) ||
         !tolua_isnoobj(L, 3, &err))
         return lua_binding::raiseArgumentError(L, "setShaderProgram", &err);
-    auto* node = static_cast<GLNode*>(tolua_tousertype(L, 1, nullptr));
+    auto* node = lua_binding::receiver<GLNode>(L, "bt.GLNode");
     if (node == nullptr) return lua_binding::raiseInvalidSelf(L, "setShaderProgram");
     node->setGLProgram(static_cast<GLProgram*>(tolua_tousertype(L, 2, nullptr)));
     return 0;
@@ -76,7 +76,7 @@ int GLNode_registerScriptDrawHandler(lua_State* L) {
     if (!tolua_isusertype(L, 1, "bt.GLNode", 0, &err) ||
         !toluafix_check_function(L, 2, "LUA_FUNCTION", 0, &err) || !tolua_isnoobj(L, 3, &err))
         return lua_binding::raiseArgumentError(L, "registerScriptDrawHandler", &err);
-    auto* node = static_cast<GLNode*>(tolua_tousertype(L, 1, nullptr));
+    auto* node = lua_binding::receiver<GLNode>(L, "bt.GLNode");
     // Without a node the stored function would never be released.
     if (node == nullptr) return lua_binding::raiseInvalidSelf(L, "registerScriptDrawHandler");
     const int handler = toluafix_store_function(L, 2, 0);
@@ -89,7 +89,7 @@ int GLNode_unregisterScriptDrawHandler(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "bt.GLNode", 0, &err) || !tolua_isnoobj(L, 2, &err))
         return lua_binding::raiseArgumentError(L, "unregisterScriptDrawHandler", &err);
-    auto* node = static_cast<GLNode*>(tolua_tousertype(L, 1, nullptr));
+    auto* node = lua_binding::receiver<GLNode>(L, "bt.GLNode");
     if (node == nullptr) return lua_binding::raiseInvalidSelf(L, "unregisterScriptDrawHandler");
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(node, ScriptHandlerMgr::HandlerType::GLNodeDraw);
     return 0;

@@ -90,16 +90,6 @@ bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
     return true;
 }
 
-// An enumeration read as its underlying integer.
-template <class E>
-bool luaval_to_enum(lua_State* L, int lo, E* out, const char* funcName = "") {
-    using U = std::underlying_type_t<E>;
-    U raw{};
-    if (!luaval_to_number<U>(L, lo, &raw, funcName)) return false;
-    *out = static_cast<E>(raw);
-    return true;
-}
-
 // A live engine object of the script type (or a subclass), for a reference parameter: nil and
 // emptied objects do not convert.
 template <class T>

@@ -12,6 +12,7 @@ extern "C" {
 #include "bolt/scene/nodes/EngineUtils.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/manual/LuaStack.h"
 
@@ -22,9 +23,7 @@ namespace node_touch_api_detail {
 // that died (its userdata emptied) or a wrong receiver gives null, and the functions then act as
 // for a node without a touch record; none of them raises a script error.
 Node* receiver(lua_State* L) {
-    tolua_Error err;
-    if (lua_type(L, 1) != LUA_TUSERDATA || !tolua_isusertype(L, 1, "bt.Node", 0, &err)) return nullptr;
-    return static_cast<Node*>(tolua_tousertype(L, 1, nullptr));
+    return lua_binding::receiver<Node>(L, "bt.Node");
 }
 
 LuaEventNode* findRecord(Node* node, bool create) {

@@ -84,13 +84,7 @@ int argumentCount(lua_State* L) {
     return lua_gettop(L) - 1;
 }
 
-// Argument 1 as an object of the script type (or a subtype) that is still alive; null otherwise.
-template <class T>
-T* receiver(lua_State* L, const char* scriptType) {
-    tolua_Error err;
-    if (lua_type(L, 1) != LUA_TUSERDATA || !tolua_isusertype(L, 1, scriptType, 0, &err)) return nullptr;
-    return static_cast<T*>(tolua_tousertype(L, 1, nullptr));
-}
+using lua_binding::receiver;
 
 // What one listener function is called in scripts and the count error it raises.
 struct ListenerFunction {

@@ -186,6 +186,7 @@ int vec3_cross(lua_State* L) {
 int Console_wait(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 1) return countError(L, lua_binding::kCountErrorPlain, "bt.Console:wait", argc, 1);
+    if (!receiver<Console>(L, "bt.Console")) return invalidArguments(L, "lua_bolt_Console_wait");
     int seconds = 0;
     if (luaval_to_Int(L, 2, &seconds, "bt.Console:wait") && seconds > 0)
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -197,6 +198,7 @@ int Console_wait(lua_State* L) {
 int Console_send(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 2) return countError(L, lua_binding::kCountErrorPlain, "bt.Console:send", argc, 2);
+    if (!receiver<Console>(L, "bt.Console")) return invalidArguments(L, "lua_bolt_Console_send");
     int fd = -1;
     if (!luaval_to_Int(L, 2, &fd, "bt.Console:send")) return 0;
     if (lua_type(L, 3) != LUA_TSTRING && lua_type(L, 3) != LUA_TNUMBER) return 0;

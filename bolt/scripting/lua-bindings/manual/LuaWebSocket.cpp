@@ -153,7 +153,7 @@ void LuaWebSocket::onMessage(WebSocket* ws, const WsMessagePayload& data) {
     bolt::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
     lua_State* L = stack ? stack->getLuaState() : nullptr;
     if (!L) return;
-    const int top = lua_gettop(L);
+    bolt::LuaStackFrame frame(L);
     if (!data.isBinary) {
         stack->pushString(data.bytes ? data.bytes : "", data.bytes ? static_cast<int>(data.len) : 0);
         stack->callHandler(handler, 1);
@@ -166,7 +166,6 @@ void LuaWebSocket::onMessage(WebSocket* ws, const WsMessagePayload& data) {
         stack->pushScriptValueList(bytes);
         stack->callHandler(handler, 1);
     }
-    lua_settop(L, top);
 }
 
 // ---- script functions ----
@@ -177,7 +176,7 @@ namespace {
 constexpr const char* kType = "bt.WebSocket";
 
 LuaWebSocket* self(lua_State* L) {
-    return static_cast<LuaWebSocket*>(tolua_tousertype(L, 1, nullptr));
+    return bolt::lua_binding::receiver<LuaWebSocket>(L, kType);
 }
 
 int collect(lua_State* L) {

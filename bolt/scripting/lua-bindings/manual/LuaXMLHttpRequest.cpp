@@ -255,7 +255,7 @@ namespace {
 constexpr const char* kType = "bt.XMLHttpRequest";
 
 LuaMinXmlHttpRequest* self(lua_State* L) {
-    return static_cast<LuaMinXmlHttpRequest*>(tolua_tousertype(L, 1, nullptr));
+    return lua_binding::receiver<LuaMinXmlHttpRequest>(L, kType);
 }
 
 int argumentCount(lua_State* L) {

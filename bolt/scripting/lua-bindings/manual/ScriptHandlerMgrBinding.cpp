@@ -1,5 +1,6 @@
 // The script table "ScriptHandlerMgr".
 
+#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
 #include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 #include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
@@ -32,7 +33,7 @@ int registerScriptHandler(lua_State* L) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
         return 0;
     }
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = bolt::lua_binding::receiver<ScriptHandlerMgr>(L, "ScriptHandlerMgr");
     if (!self) {
         tolua_error(
             L,
@@ -56,7 +57,7 @@ int unregisterScriptHandler(lua_State* L) {
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
         return 0;
     }
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = bolt::lua_binding::receiver<ScriptHandlerMgr>(L, "ScriptHandlerMgr");
     if (!self) {
         tolua_error(L,
                     "invalid 'scriptHanlderMgr' in function "
@@ -79,7 +80,7 @@ int removeObjectAllHandlers(lua_State* L) {
         tolua_error(L, "#ferror in function 'removeObjectAllHandlers'.", &err);
         return 0;
     }
-    auto* self = static_cast<ScriptHandlerMgr*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = bolt::lua_binding::receiver<ScriptHandlerMgr>(L, "ScriptHandlerMgr");
     if (!self) {
         tolua_error(L,
                     "invalid 'scriptHanlderMgr' in function "
