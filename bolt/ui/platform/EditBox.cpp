@@ -245,7 +245,8 @@ void EditBox::keyboardWillShow(IMEKeyboardInfo& info) {
                                            getNodeToWorldAffineTransform());
     rect.origin.y -= kKeyboardMargin;
     if (_keyboardAdjustCallback) {
-        _keyboardAdjustCallback(info.duration, info.end.getMaxY());
+        const KeyboardAdjustCallback callback = _keyboardAdjustCallback;
+        callOut([&] { callback(info.duration, info.end.getMaxY()); });
         return;
     }
     if (!rect.intersectsRect(info.end)) return;
@@ -255,7 +256,8 @@ void EditBox::keyboardWillShow(IMEKeyboardInfo& info) {
 
 void EditBox::keyboardWillHide(IMEKeyboardInfo& info) {
     if (_keyboardAdjustCallback) {
-        _keyboardAdjustCallback(info.duration, 0.0f);
+        const KeyboardAdjustCallback callback = _keyboardAdjustCallback;
+        callOut([&] { callback(info.duration, 0.0f); });
         return;
     }
     if (_editBoxImpl) _editBoxImpl->doAnimationWhenKeyboardMove(info.duration, -_adjustHeight);

@@ -18,6 +18,10 @@ namespace {
 const char kSecureDot[] = "\xE2\x97\x8F";
 // The object replacement character the platform puts for attachments; never part of the text.
 const char kObjectReplacement[] = "\xEF\xBF\xBC";
+// The native field calls its delegate from inside its own code and goes on with its own state once
+// the delegate returns: a box that a script handler removes must outlive the call, so the delegate
+// calls that report hold the box until the end of the frame.
+constexpr Widget::CallbackGuard::Release kUntilFrameEnd = Widget::CallbackGuard::Release::AT_FRAME_END;
 // The system font's name on this platform.
 const char kSystemFontName[] = "Helvetica";
 // The labels sit this far from the box's left edge and leave as much room on the right.
@@ -109,6 +113,7 @@ void UIEditBoxWrapperIos::animationSelector() {
 }
 
 bool UIEditBoxWrapperIos::textFieldShouldBeginEditing(sim::NativeTextField*) {
+    Widget::CallbackGuard guard(_editBox->getEditBox(), kUntilFrameEnd);
     _editState = true;
     BTEAGLView* view = eaglView();
     if (view && view->isKeyboardShown()) {
@@ -119,6 +124,11 @@ bool UIEditBoxWrapperIos::textFieldShouldBeginEditing(sim::NativeTextField*) {
         });
     }
     _editBox->reportEvent("began");
+    if (guard.isWidgetGone()) {
+        // A box that is gone edits nothing.
+        _editState = false;
+        return false;
+    }
     return true;
 }
 
@@ -131,6 +141,7 @@ bool UIEditBoxWrapperIos::shouldChangeCharacters(sim::NativeTextField* field, si
 }
 
 void UIEditBoxWrapperIos::textChanged(sim::NativeTextField*) {
+    Widget::CallbackGuard guard(_editBox->getEditBox(), kUntilFrameEnd);
     _editBox->refreshNativeFieldLabel();
     _editBox->reportEvent("changed");
 }
@@ -141,10 +152,19 @@ bool UIEditBoxWrapperIos::textFieldShouldReturn(sim::NativeTextField* field) {
 }
 
 bool UIEditBoxWrapperIos::textFieldShouldEndEditing(sim::NativeTextField*) {
+    // A handler that removes the box closes its keyboard, which ends the editing again while it is
+    // being reported: that inner end is let through without a second report.
+    if (_endingEditing) return true;
+    Widget::CallbackGuard guard(_editBox->getEditBox(), kUntilFrameEnd);
+    _endingEditing = true;
     _editState = false;
     _editBox->refreshLabels();
+    // "ended" and "return" are one report of the end: both are made even when the first handler
+    // removes the box, and nothing more of it is touched afterwards.
     _editBox->reportEvent("ended");
     _editBox->reportEvent("return");
+    _endingEditing = false;
+    if (guard.isWidgetGone()) return true;
     _editBox->finishEditing();
     return true;
 }
@@ -452,7 +472,7 @@ void EditBoxImplIOS::reportEvent(const char* eventName) {
     if (!engine) return;
     ScriptCommonData data(_editBox->getScriptEditBoxHandler(), eventName, _editBox);
     ScriptEngineEvent event{kScriptEventCommon, &data};
-    engine->sendScriptEvent(&event);
+    _editBox->callOut([&] { engine->sendScriptEvent(&event); });
 }
 
 }  // namespace ui

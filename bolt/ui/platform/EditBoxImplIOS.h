@@ -43,6 +43,7 @@ public:
 private:
     std::unique_ptr<sim::NativeTextField> _textField;
     bool _editState = false;
+    bool _endingEditing = false;  // while the end of editing is being reported
     EditBoxImplIOS* _editBox;
     // Tasks posted to the run loop hold this weakly: the wrapper may go before they run.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
@@ -82,7 +83,8 @@ public:
     void refreshLabels() override;
     void finishEditing() override;
 
-    // Reports an editing event to the box's script handler, when it has one.
+    // Reports an editing event to the box's script handler, when it has one; the box is held
+    // across the handler, which may take it away (see Widget::CallbackGuard).
     void reportEvent(const char* eventName);
 
     UIEditBoxWrapperIos* wrapper() const { return _systemControl.get(); }

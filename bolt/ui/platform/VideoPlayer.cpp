@@ -78,10 +78,8 @@ void VideoPlayer::onPlayEvent(int event) {
     _isPlaying = event == static_cast<int>(EventType::PLAYING);
     if (!_eventCallback) return;
     // The listener may take the player off the scene, or give it a new listener.
-    ccVideoPlayerCallback callback = _eventCallback;
-    retain();
-    callback(this, static_cast<EventType>(event));
-    release();
+    const ccVideoPlayerCallback callback = _eventCallback;
+    callOut([&] { callback(this, static_cast<EventType>(event)); });
 }
 
 void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

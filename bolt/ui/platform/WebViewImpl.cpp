@@ -12,25 +12,22 @@ namespace ui {
 WebViewImpl::WebViewImpl(WebView* webView) : _webView(webView) {
     _uiWebViewWrapper = UIWebViewWrapper::webViewWrapper();
     _uiWebViewWrapper->retain();
-    // Each function keeps the widget alive while its callback runs: a callback may take the widget
-    // off the scene.
+    // Each function holds the widget while its callback runs, until the end of the frame: a
+    // callback may take the widget off the scene while the native view goes on after the call.
     _uiWebViewWrapper->shouldStartLoading = [this](const std::string& url) {
         WebView* owner = _webView;
-        WebView::ShouldStartLoadingCallback callback = owner->_onShouldStartLoading;
+        const WebView::ShouldStartLoadingCallback callback = owner->_onShouldStartLoading;
         if (!callback) return true;
-        owner->retain();
-        const bool allowed = callback(owner, url);
-        owner->autorelease();
-        return allowed;
+        const WebView::CallbackGuard guard(owner, WebView::CallbackGuard::Release::AT_FRAME_END);
+        return callback(owner, url);
     };
     auto forward = [this](WebView::WebViewCallback WebView::*member) {
         return [this, member](const std::string& url) {
             WebView* owner = _webView;
-            WebView::WebViewCallback callback = owner->*member;
+            const WebView::WebViewCallback callback = owner->*member;
             if (!callback) return;
-            owner->retain();
+            const WebView::CallbackGuard guard(owner, WebView::CallbackGuard::Release::AT_FRAME_END);
             callback(owner, url);
-            owner->autorelease();
         };
     };
     _uiWebViewWrapper->didFinishLoading = forward(&WebView::_onDidFinishLoading);

@@ -316,8 +316,12 @@ void ListView::addEventListener(const ListViewCallback& callback) {
 }
 
 void ListView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touch* touch) {
+    // The scroll events may take the list or the touched item away; the sender is held by its own
+    // touch handler, and asked whether it is still there.
+    CallbackGuard guard(this);
     ScrollView::interceptTouchFromChild(type, sender, touch);
-    if (type == TouchEventType::MOVED || !sender) return;
+    if (guard.isWidgetGone()) return;
+    if (type == TouchEventType::MOVED || !sender || sender->isGoneDuringCallbacks()) return;
     Widget* walker = sender;
     while (walker) {
         Node* parent = walker->getParent();
@@ -332,12 +336,13 @@ void ListView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touc
 
 void ListView::fireSelectionEvent(TouchEventType type) {
     const EventType kind = type == TouchEventType::BEGAN ? EventType::ITEM_PRESSED : EventType::ITEM_RELEASED;
-    retain();
+    // Copies: a callback may replace itself.
     const ListViewCallback listener = _listViewEventListener;
     const EventCallback callback = _eventCallback;
-    if (listener) listener(this, kind);
-    if (callback) callback(this, static_cast<int>(kind));
-    release();
+    callOut([&] {
+        if (listener) listener(this, kind);
+        if (callback) callback(this, static_cast<int>(kind));
+    });
 }
 
 // ---- cloning ----

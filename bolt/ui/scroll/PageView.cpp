@@ -194,13 +194,14 @@ void PageView::handleSizeChanged() {
 
 // ---- shifting ----
 
-void PageView::shiftPages(float offset) {
+bool PageView::shiftPages(float offset) {
     if (offset != 0.0f && _scrollEventListener) {
         const ScrollCallback listener = _scrollEventListener;
-        listener(offset);
+        if (!callOut([&] { listener(offset); })) return false;
     }
     for (Layout* page : _pages)
         page->setPosition(Vec2(page->getPosition().x + offset, page->getPosition().y));
+    return true;
 }
 
 bool PageView::shiftPagesWithinEdges(float offset) {
@@ -249,6 +250,8 @@ void PageView::jumpToPage(ssize_t index) {
 }
 
 void PageView::stepAutoScroll(float dt) {
+    // The shift tells the scroll listener, which may take the view away.
+    CallbackGuard guard(this);
     _acceleration = (std::fabs(_autoScrollDistance) - _brakingDistance) * kBrakingStiffness;
     _runningSpeed += _acceleration * dt;
     const float speed = _runningSpeed >= 0.0f ? _runningSpeed : _autoScrollSpeed;
@@ -274,16 +277,18 @@ void PageView::stepAutoScroll(float dt) {
         }
     }
     shiftPagesWithinEdges(shift);
+    if (guard.isWidgetGone()) return;
     if (!_isAutoScrolling) firePageTurned();
 }
 
 void PageView::firePageTurned() {
-    retain();
+    // Copies: a callback may replace itself.
     const PageViewCallback listener = _pageViewEventListener;
     const EventCallback callback = _eventCallback;
-    if (listener) listener(this, EventType::PAGE_TURNED);
-    if (callback) callback(this, static_cast<int>(EventType::PAGE_TURNED));
-    release();
+    callOut([&] {
+        if (listener) listener(this, EventType::PAGE_TURNED);
+        if (callback) callback(this, static_cast<int>(EventType::PAGE_TURNED));
+    });
 }
 
 // ---- touch ----
@@ -325,25 +330,38 @@ void PageView::endDrag(Touch* /*touch*/) {
     }
 }
 
+// Every handler holds the view: the callbacks and scroll events it causes may take the view away,
+// and then it stops where it is.
+
 void PageView::handleTouchMoved(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     Layout::handleTouchMoved(touch, event);
+    if (guard.isWidgetGone()) return;
     if (!_isInterceptTouch) continueDrag(touch);
 }
 
 void PageView::handleTouchEnded(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     Layout::handleTouchEnded(touch, event);
+    if (guard.isWidgetGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
+    if (guard.isWidgetGone()) return;
     _isInterceptTouch = false;
 }
 
 void PageView::handleTouchCancelled(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     Layout::handleTouchCancelled(touch, event);
+    if (guard.isWidgetGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
+    if (guard.isWidgetGone()) return;
     _isInterceptTouch = false;
 }
 
 void PageView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touch* touch) {
     if (!touch) return;
+    // The sender is held by its own touch handler; this view holds itself.
+    CallbackGuard guard(this);
     switch (type) {
         case TouchEventType::BEGAN:
             _touchBeganPosition = touch->getLocation();
@@ -364,6 +382,7 @@ void PageView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touc
         case TouchEventType::CANCELED:
             _touchEndPosition = touch->getLocation();
             endDrag(touch);
+            if (guard.isWidgetGone()) return;
             if (sender && sender->isSwallowTouches()) _isInterceptTouch = false;
             break;
         default:

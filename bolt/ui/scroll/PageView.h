@@ -91,7 +91,8 @@ protected:
     virtual void continueDrag(Touch* touch);
     virtual void endDrag(Touch* touch);
 
-    void shiftPages(float offset);
+    // Tells the scroll listener, then moves every page; false when the listener took the view away.
+    bool shiftPages(float offset);
     void placePages();
     void resizePages();
     // The first and last pages, kept in step with the pages so that a drag or a slide between a

@@ -173,6 +173,8 @@ void ScrollView::setInnerContainerSize(const Size& size) {
                        size.height < viewHeight ? viewHeight : size.height);
     _innerContainer->setContentSize(newSize);
 
+    // The scroll below sends events, whose receivers may take the view away.
+    CallbackGuard guard(this);
     // Keep the visible part of the content where it was.
     switch (_direction) {
         case ScrollAxis::VERTICAL:
@@ -192,6 +194,7 @@ void ScrollView::setInnerContainerSize(const Size& size) {
         default:
             break;
     }
+    if (guard.isWidgetGone()) return;
 
     // Back into the rest range.
     const Vec2 anchor = _innerContainer->getAnchorPoint();
@@ -214,14 +217,14 @@ void ScrollView::setInnerContainerSize(const Size& size) {
 
 // ---- events ----
 
-void ScrollView::dispatchScrollEvent(EventType type) {
-    retain();
+bool ScrollView::dispatchScrollEvent(EventType type) {
     // Copies: a receiver may replace the callbacks.
     const ScrollViewCallback listener = _scrollViewEventListener;
     const EventCallback callback = _eventCallback;
-    if (listener) listener(this, type);
-    if (callback) callback(this, static_cast<int>(type));
-    release();
+    return callOut([&] {
+        if (listener) listener(this, type);
+        if (callback) callback(this, static_cast<int>(type));
+    });
 }
 
 // ---- frame update ----
@@ -235,38 +238,56 @@ void ScrollView::onEnter() {
 }
 
 void ScrollView::update(float dt) {
+    // The steps send events, whose receivers may take the view away.
+    CallbackGuard guard(this);
     if (_autoScroll) stepAutoScroll(dt);
+    if (guard.isWidgetGone()) return;
     if (_bouncing) stepBounceBack(dt);
+    if (guard.isWidgetGone()) return;
     if (_pressed) _pressTime += dt;
 }
 
 // ---- touch ----
+// Every handler holds the view: the callbacks and scroll events it causes may take the view away,
+// and then it stops where it is.
 
 bool ScrollView::handleTouchBegan(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     const bool claimed = Layout::handleTouchBegan(touch, event);
+    if (guard.isWidgetGone()) return claimed;
     if (!_isInterceptTouch && _hit) beginDrag(touch);
     return claimed;
 }
 
 void ScrollView::handleTouchMoved(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     Layout::handleTouchMoved(touch, event);
+    if (guard.isWidgetGone()) return;
     if (!_isInterceptTouch) continueDrag(touch);
 }
 
 void ScrollView::handleTouchEnded(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     Layout::handleTouchEnded(touch, event);
+    if (guard.isWidgetGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
+    if (guard.isWidgetGone()) return;
     _isInterceptTouch = false;
 }
 
 void ScrollView::handleTouchCancelled(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     Layout::handleTouchCancelled(touch, event);
+    if (guard.isWidgetGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
+    if (guard.isWidgetGone()) return;
     _isInterceptTouch = false;
 }
 
 void ScrollView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touch* touch) {
     if (!touch) return;
+    // The sender is held by its own touch handler; this view holds itself.
+    CallbackGuard guard(this);
     switch (type) {
         case TouchEventType::BEGAN:
             _isInterceptTouch = true;
@@ -287,6 +308,7 @@ void ScrollView::interceptTouchFromChild(TouchEventType type, Widget* sender, To
         case TouchEventType::CANCELED:
             _touchEndPosition = touch->getLocation();
             endDrag(touch);
+            if (guard.isWidgetGone()) return;
             if (sender && sender->isSwallowTouches()) _isInterceptTouch = false;
             break;
         default:
@@ -321,6 +343,7 @@ void ScrollView::continueDrag(Touch* touch) {
 
 void ScrollView::endDrag(Touch* /*touch*/) {
     startInertiaScroll();
+    if (isGoneDuringCallbacks()) return;
     _pressed = false;
 }
 

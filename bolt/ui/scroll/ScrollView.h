@@ -147,12 +147,14 @@ protected:
     bool clampToDestination(Vec2& step);
     bool startBounceBack();
     void stopBounceBack();
-    void flagOutOfRangeEdges();
+    // False when an event it sent took the view away.
+    bool flagOutOfRangeEdges();
     bool bounceInnerBy(float dx, float dy);
     void jumpToOffset(const Vec2& position);
 
-    // Retains itself around the listener and the widget event callback.
-    void dispatchScrollEvent(EventType type);
+    // The listener, then the widget event callback, with the view held; false when they took the
+    // view away (the caller then stops at once).
+    bool dispatchScrollEvent(EventType type);
 
     Layout* _innerContainer = nullptr;  // protected child
     ScrollAxis _direction = ScrollAxis::VERTICAL;

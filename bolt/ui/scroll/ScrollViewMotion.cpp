@@ -39,7 +39,9 @@ void ScrollView::moveInnerBy(float dx, float dy) {
 }
 
 bool ScrollView::scrollInnerBy(float dx, float dy) {
-    dispatchScrollEvent(EventType::MOVING);
+    // Every event below may take the view away: the move then ends there, reported as clamped.
+    CallbackGuard guard(this);
+    if (!dispatchScrollEvent(EventType::MOVING)) return false;
     if (!_innerContainer) return true;
     const float limitLeft = _bounceEnabled ? _bounceLeftBoundary : _leftBoundary;
     const float limitRight = _bounceEnabled ? _bounceRightBoundary : _rightBoundary;
@@ -47,38 +49,35 @@ bool ScrollView::scrollInnerBy(float dx, float dy) {
     const float limitTop = _bounceEnabled ? _bounceTopBoundary : _topBoundary;
 
     bool free = true;
-    // Each test reads the container's boundaries as they are before this move.
+    // Each test reads the container's boundaries as they are before this move; false when the
+    // event it sent took the view away.
     const auto testLeft = [&] {
         const float left = _innerContainer->getLeftBoundary();
-        if (left + dx >= limitLeft) {
-            dx = limitLeft - left;
-            dispatchScrollEvent(EventType::LEFT_REACHED);
-            free = false;
-        }
+        if (!(left + dx >= limitLeft)) return true;
+        dx = limitLeft - left;
+        free = false;
+        return dispatchScrollEvent(EventType::LEFT_REACHED);
     };
     const auto testRight = [&] {
         const float right = _innerContainer->getRightBoundary();
-        if (right + dx <= limitRight) {
-            dx = limitRight - right;
-            dispatchScrollEvent(EventType::RIGHT_REACHED);
-            free = false;
-        }
+        if (!(right + dx <= limitRight)) return true;
+        dx = limitRight - right;
+        free = false;
+        return dispatchScrollEvent(EventType::RIGHT_REACHED);
     };
     const auto testBottom = [&] {
         const float bottom = _innerContainer->getBottomBoundary();
-        if (bottom + dy >= limitBottom) {
-            dy = limitBottom - bottom;
-            dispatchScrollEvent(EventType::BOTTOM_REACHED);
-            free = false;
-        }
+        if (!(bottom + dy >= limitBottom)) return true;
+        dy = limitBottom - bottom;
+        free = false;
+        return dispatchScrollEvent(EventType::BOTTOM_REACHED);
     };
     const auto testTop = [&] {
         const float top = _innerContainer->getTopBoundary();
-        if (top + dy <= limitTop) {
-            dy = limitTop - top;
-            dispatchScrollEvent(EventType::TOP_REACHED);
-            free = false;
-        }
+        if (!(top + dy <= limitTop)) return true;
+        dy = limitTop - top;
+        free = false;
+        return dispatchScrollEvent(EventType::TOP_REACHED);
     };
 
     switch (_direction) {
@@ -88,33 +87,33 @@ bool ScrollView::scrollInnerBy(float dx, float dy) {
             // Both ends are tested against the offset given, so content that fits neither limit
             // takes the top's clamp.
             const float given = dy;
-            testBottom();
+            if (!testBottom()) return false;
             const float top = _innerContainer->getTopBoundary();
             if (top + given <= limitTop) {
                 dy = limitTop - top;
-                dispatchScrollEvent(EventType::TOP_REACHED);
                 free = false;
+                if (!dispatchScrollEvent(EventType::TOP_REACHED)) return false;
             }
             moveInnerBy(0.0f, dy);
             break;
         }
         case ScrollAxis::HORIZONTAL: {
             const float given = dx;
-            testRight();
+            if (!testRight()) return false;
             const float left = _innerContainer->getLeftBoundary();
             if (left + given >= limitLeft) {
                 dx = limitLeft - left;
-                dispatchScrollEvent(EventType::LEFT_REACHED);
                 free = false;
+                if (!dispatchScrollEvent(EventType::LEFT_REACHED)) return false;
             }
             moveInnerBy(dx, 0.0f);
             break;
         }
         case ScrollAxis::BOTH:
-            if (dx > 0.0f) testLeft();
-            if (dx < 0.0f) testRight();
-            if (dy > 0.0f) testBottom();
-            if (dy < 0.0f) testTop();
+            if (dx > 0.0f && !testLeft()) return false;
+            if (dx < 0.0f && !testRight()) return false;
+            if (dy > 0.0f && !testBottom()) return false;
+            if (dy < 0.0f && !testTop()) return false;
             moveInnerBy(dx, dy);
             break;
     }
@@ -155,6 +154,7 @@ void ScrollView::stopAutoScroll() {
 }
 
 void ScrollView::stepAutoScroll(float dt) {
+    CallbackGuard guard(this);
     const float previous = _autoScrollAddUpTime;
     _autoScrollAddUpTime += dt;
     bool stop = false;
@@ -177,6 +177,7 @@ void ScrollView::stepAutoScroll(float dt) {
         const bool notReached = clampToDestination(step);
         if (!scrollInnerBy(step.x, step.y) || !notReached) stop = true;
     }
+    if (guard.isWidgetGone()) return;
     if (stop) {
         stopAutoScroll();
         startBounceBack();
@@ -221,7 +222,8 @@ bool ScrollView::clampToDestination(Vec2& step) {
 // ---- inertia ----
 
 void ScrollView::startInertiaScroll() {
-    if (startBounceBack()) return;
+    CallbackGuard guard(this);
+    if (startBounceBack() || guard.isWidgetGone()) return;
     if (!_inertiaScrollEnabled || _pressTime <= kInertiaMinPressTime) return;
     const Vec2 start = convertToNodeSpace(_touchBeganPosition);
     const Vec2 end = convertToNodeSpace(_touchEndPosition);
@@ -257,22 +259,24 @@ void ScrollView::startInertiaScroll() {
 
 // ---- bounce-back ----
 
-void ScrollView::flagOutOfRangeEdges() {
+bool ScrollView::flagOutOfRangeEdges() {
     const float width = _contentSize.width;
     const float height = _contentSize.height;
     _bottomBounceNeeded = _innerContainer->getBottomBoundary() > 0.0f;
-    if (_bottomBounceNeeded) dispatchScrollEvent(EventType::BOTTOM_REACHED);
+    if (_bottomBounceNeeded && !dispatchScrollEvent(EventType::BOTTOM_REACHED)) return false;
     _topBounceNeeded = _innerContainer->getTopBoundary() < height;
-    if (_topBounceNeeded) dispatchScrollEvent(EventType::TOP_REACHED);
+    if (_topBounceNeeded && !dispatchScrollEvent(EventType::TOP_REACHED)) return false;
     _rightBounceNeeded = _innerContainer->getRightBoundary() < width;
-    if (_rightBounceNeeded) dispatchScrollEvent(EventType::RIGHT_REACHED);
+    if (_rightBounceNeeded && !dispatchScrollEvent(EventType::RIGHT_REACHED)) return false;
     _leftBounceNeeded = _innerContainer->getLeftBoundary() > 0.0f;
-    if (_leftBounceNeeded) dispatchScrollEvent(EventType::LEFT_REACHED);
+    if (_leftBounceNeeded && !dispatchScrollEvent(EventType::LEFT_REACHED)) return false;
+    return true;
 }
 
 bool ScrollView::startBounceBack() {
     if (!_bounceEnabled || !_innerContainer) return false;
-    flagOutOfRangeEdges();
+    CallbackGuard guard(this);
+    if (!flagOutOfRangeEdges()) return false;
     if (!_topBounceNeeded && !_bottomBounceNeeded && !_leftBounceNeeded && !_rightBounceNeeded) return false;
 
     const float width = _contentSize.width;
@@ -319,15 +323,18 @@ void ScrollView::stepBounceBack(float dt) {
         stopBounceBack();
         return;
     }
-    if (!bounceInnerBy(_bounceDir.x * dt * _bounceOriginalSpeed,
-                       _bounceOriginalSpeed * (_bounceDir.y * dt))) {
-        stopBounceBack();
-    }
+    CallbackGuard guard(this);
+    const bool free =
+        bounceInnerBy(_bounceDir.x * dt * _bounceOriginalSpeed, _bounceOriginalSpeed * (_bounceDir.y * dt));
+    if (guard.isWidgetGone()) return;
+    if (!free) stopBounceBack();
 }
 
 bool ScrollView::bounceInnerBy(float dx, float dy) {
     if (!_innerContainer) return true;
     if (dx == 0.0f && dy == 0.0f) return true;
+    // An event that takes the view away ends the step there, reported as clamped.
+    CallbackGuard guard(this);
     const float width = _contentSize.width;
     const float height = _contentSize.height;
     bool free = true;
@@ -335,30 +342,30 @@ bool ScrollView::bounceInnerBy(float dx, float dy) {
         const float right = _innerContainer->getRightBoundary();
         if (right + dx >= width) {
             dx = width - right;
-            dispatchScrollEvent(EventType::RIGHT_BOUNCED);
             free = false;
+            if (!dispatchScrollEvent(EventType::RIGHT_BOUNCED)) return false;
         }
     } else if (dx < 0.0f) {
         const float left = _innerContainer->getLeftBoundary();
         if (left + dx <= 0.0f) {
             dx = -left;
-            dispatchScrollEvent(EventType::LEFT_BOUNCED);
             free = false;
+            if (!dispatchScrollEvent(EventType::LEFT_BOUNCED)) return false;
         }
     }
     if (dy > 0.0f) {
         const float top = _innerContainer->getTopBoundary();
         if (top + dy >= height) {
             dy = height - top;
-            dispatchScrollEvent(EventType::TOP_BOUNCED);
             free = false;
+            if (!dispatchScrollEvent(EventType::TOP_BOUNCED)) return false;
         }
     } else if (dy < 0.0f) {
         const float bottom = _innerContainer->getBottomBoundary();
         if (bottom + dy <= 0.0f) {
             dy = -bottom;
-            dispatchScrollEvent(EventType::BOTTOM_BOUNCED);
             free = false;
+            if (!dispatchScrollEvent(EventType::BOTTOM_BOUNCED)) return false;
         }
     }
     moveInnerBy(dx, dy);

@@ -412,7 +412,9 @@ bool TextField::hitTest(const Vec2& worldPoint) {
 }
 
 bool TextField::handleTouchBegan(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     const bool pass = Widget::handleTouchBegan(touch, event);
+    if (guard.isWidgetGone()) return pass;
     if (_hit) {
         attachWithIME();
     } else {
@@ -426,32 +428,36 @@ void TextField::onEnter() {
     scheduleUpdate();
 }
 
-void TextField::fireEvent(EventType type) {
-    retain();
-    if (_textFieldEventCallback) _textFieldEventCallback(this, type);
-    if (_eventCallback) _eventCallback(this, static_cast<int>(type));
-    release();
+bool TextField::fireEvent(EventType type) {
+    // Copies: a callback may replace itself.
+    const TextFieldCallback callback = _textFieldEventCallback;
+    const EventCallback eventCallback = _eventCallback;
+    return callOut([&] {
+        if (callback) callback(this, type);
+        if (eventCallback) eventCallback(this, static_cast<int>(type));
+    });
 }
 
 void TextField::update(float) {
+    // Each event may take the field away: what follows it is then left alone.
     if (getDetachWithIME()) {
-        fireEvent(EventType::DETACH_WITH_IME);
+        if (!fireEvent(EventType::DETACH_WITH_IME)) return;
         setDetachWithIME(false);
     }
     if (getAttachWithIME()) {
-        fireEvent(EventType::ATTACH_WITH_IME);
+        if (!fireEvent(EventType::ATTACH_WITH_IME)) return;
         setAttachWithIME(false);
     }
     if (getInsertText()) {
         _textFieldRendererAdaptDirty = true;
         fitContentSizeToRenderer(_textFieldRenderer->getContentSize());
-        fireEvent(EventType::INSERT_TEXT);
+        if (!fireEvent(EventType::INSERT_TEXT)) return;
         setInsertText(false);
     }
     if (getDeleteBackward()) {
         _textFieldRendererAdaptDirty = true;
         fitContentSizeToRenderer(_textFieldRenderer->getContentSize());
-        fireEvent(EventType::DELETE_BACKWARD);
+        if (!fireEvent(EventType::DELETE_BACKWARD)) return;
         setDeleteBackward(false);
     }
 }

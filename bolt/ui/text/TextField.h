@@ -175,7 +175,8 @@ protected:
     void copyOwnProperties(Widget* model) override;
 
 private:
-    void fireEvent(EventType type);
+    // The typed listener, then the widget event callback; false when they took the field away.
+    bool fireEvent(EventType type);
 
     UIBTTextField* _textFieldRenderer = nullptr;
     Size _touchSize;

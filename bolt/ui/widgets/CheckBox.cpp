@@ -166,7 +166,10 @@ void CheckBox::setSelected(bool selected) {
 }
 
 void CheckBox::notifyTouchEnded() {
+    CallbackGuard guard(this);
     Widget::notifyTouchEnded();
+    // A click callback that took the box away leaves it as it was.
+    if (guard.isWidgetGone()) return;
     if (_isSelected) {
         _isSelected = false;
         _frontCrossRenderer->setVisible(false);
@@ -179,13 +182,13 @@ void CheckBox::notifyTouchEnded() {
 }
 
 void CheckBox::sendEvent(EventType type) {
-    retain();
     // Copies: a callback may replace itself.
     const ccCheckBoxCallback callback = _checkBoxEventCallback;
     const EventCallback eventCallback = _eventCallback;
-    if (callback) callback(this, type);
-    if (eventCallback) eventCallback(this, static_cast<int>(type));
-    release();
+    callOut([&] {
+        if (callback) callback(this, type);
+        if (eventCallback) eventCallback(this, static_cast<int>(type));
+    });
 }
 
 // ---- press looks ----

@@ -223,13 +223,13 @@ int Slider::percentAt(const Vec2& nodePoint) const {
 }
 
 void Slider::percentChangedEvent() {
-    retain();
     // Copies: a callback may replace itself.
     const ccSliderCallback callback = _eventCallbackSlider;
     const EventCallback eventCallback = _eventCallback;
-    if (callback) callback(this, EventType::PERCENT_CHANGED);
-    if (eventCallback) eventCallback(this, static_cast<int>(EventType::PERCENT_CHANGED));
-    release();
+    callOut([&] {
+        if (callback) callback(this, EventType::PERCENT_CHANGED);
+        if (eventCallback) eventCallback(this, static_cast<int>(EventType::PERCENT_CHANGED));
+    });
 }
 
 // ---- touch ----
@@ -241,7 +241,9 @@ bool Slider::hitTest(const Vec2& worldPoint) {
 }
 
 bool Slider::handleTouchBegan(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     const bool claimed = Widget::handleTouchBegan(touch, event);
+    if (guard.isWidgetGone()) return claimed;
     if (_hit) {
         setPercent(percentAt(convertToNodeSpace(_touchBeganPosition)));
         percentChangedEvent();

@@ -95,31 +95,38 @@ bool Widget::handleTouchBegan(Touch* touch, Event* event) {
         _hit = hitTest(_touchBeganPosition) && isClippingParentContainsPoint(_touchBeganPosition);
     }
     if (!_hit) return false;
+    // The ancestors' events and this widget's callbacks may take it away.
+    CallbackGuard guard(this);
     setHighlighted(true);
     if (_propagateTouchEvents) {
         if (Widget* parent = getWidgetParent())
             parent->interceptTouchFromChild(TouchEventType::BEGAN, this, touch);
     }
+    if (guard.isWidgetGone()) return true;
     notifyTouchBegan();
     return true;
 }
 
 void Widget::handleTouchMoved(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     _touchMovePosition = touch->getLocation();
     setHighlighted(hitTest(_touchMovePosition));
     if (_propagateTouchEvents) {
         if (Widget* parent = getWidgetParent())
             parent->interceptTouchFromChild(TouchEventType::MOVED, this, touch);
     }
+    if (guard.isWidgetGone()) return;
     notifyTouchMoved();
 }
 
 void Widget::handleTouchEnded(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     _touchEndPosition = touch->getLocation();
     if (_propagateTouchEvents) {
         if (Widget* parent = getWidgetParent())
             parent->interceptTouchFromChild(TouchEventType::ENDED, this, touch);
     }
+    if (guard.isWidgetGone()) return;
     const bool highlighted = _highlighted;
     setHighlighted(false);
     if (highlighted) {
@@ -138,37 +145,61 @@ void Widget::interceptTouchFromChild(TouchEventType type, Widget* sender, Touch*
     if (Widget* parent = getWidgetParent()) parent->interceptTouchFromChild(type, sender, touch);
 }
 
+// ---- calling out to user code ----
+
+Widget::CallbackGuard::CallbackGuard(Widget* widget, Release release) : _widget(widget), _release(release) {
+    _widget->retain();
+    if (_widget->_callbackGuards++ == 0) {
+        _widget->_parentBeforeCallbacks = _widget->_parent;
+        _widget->_runningBeforeCallbacks = _widget->_running;
+    }
+}
+
+Widget::CallbackGuard::~CallbackGuard() {
+    --_widget->_callbackGuards;
+    if (_release == Release::AT_FRAME_END) {
+        _widget->autorelease();
+    } else {
+        _widget->release();
+    }
+}
+
+bool Widget::isGoneDuringCallbacks() const {
+    if (_callbackGuards == 0) return false;
+    // Only the guards' own references left: the widget dies with the outermost guard.
+    if (getReferenceCount() <= _callbackGuards) return true;
+    return _parent != _parentBeforeCallbacks || (_runningBeforeCallbacks && !_running);
+}
+
 void Widget::notifyTouchBegan() {
-    retain();
     // A copy: the callback may replace itself.
     const TouchEventCallback callback = _touchEventCallback;
-    if (callback) callback(this, TouchEventType::BEGAN);
-    release();
+    callOut([&] {
+        if (callback) callback(this, TouchEventType::BEGAN);
+    });
 }
 
 void Widget::notifyTouchMoved() {
-    retain();
-    // A copy: the callback may replace itself.
     const TouchEventCallback callback = _touchEventCallback;
-    if (callback) callback(this, TouchEventType::MOVED);
-    release();
+    callOut([&] {
+        if (callback) callback(this, TouchEventType::MOVED);
+    });
 }
 
 void Widget::notifyTouchEnded() {
-    retain();
     const TouchEventCallback callback = _touchEventCallback;
     const ClickCallback click = _clickCallback;
-    if (callback) callback(this, TouchEventType::ENDED);
-    if (click) click(this);
-    release();
+    callOut([&] {
+        if (callback) callback(this, TouchEventType::ENDED);
+        if (click) click(this);
+    });
 }
 
 void Widget::notifyTouchCanceled() {
-    retain();
-    // A copy: the callback may replace itself.
     const TouchEventCallback callback = _touchEventCallback;
-    if (callback) callback(this, TouchEventType::CANCELED);
-    release();
+    callOut([&] {
+        if (callback) callback(this, TouchEventType::CANCELED);
+    });
 }
 
 }  // namespace ui

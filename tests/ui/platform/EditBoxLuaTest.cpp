@@ -73,5 +73,28 @@ TEST_F(EditBoxLuaTest, EditingEventsReachTheScriptHandlerWithTheBox) {
     run("box = nil; collectgarbage()");
 }
 
+TEST_F(EditBoxLuaTest, AScriptThatClosesItsDialogOnReturnHearsTheEndOnce) {
+    run(R"(
+        heard = {}
+        local box = btui.EditBox:create({width = 200, height = 40}, btui.Scale9Sprite:create())
+        box:setAnchorPoint({x = 0, y = 0})
+        box:setPosition({x = 100, y = 300})
+        box:registerScriptEditBoxHandler(function(name, sender)
+            heard[#heard + 1] = name
+            if name == 'return' then sender:removeFromParent() end
+        end)
+        bt.Director:getInstance():getRunningScene():addChild(box)
+    )");
+    // The scene holds the only reference, as in a game: the removal may free the box.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    nativeTap(150, 320);
+    ASSERT_TRUE(sim::Keyboard::shared().isShown());
+    sim::Keyboard::shared().typeText("\n");
+    EXPECT_EQ(text("table.concat(heard, '|')"), "began|ended|return");
+    EXPECT_FALSE(sim::Keyboard::shared().isShown());
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    run("collectgarbage()");
+}
+
 }  // namespace edit_box_test
 }  // namespace bolt

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,57 @@ TEST_F(EditBoxTest, TheKeyboardLiftsTheViewForTheEditedBoxOrHandsItsTopToTheCall
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_FLOAT_EQ(heard[1].second, 0.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(native->surfaceView().frame().y), 0.0f);
+}
+
+// An engine whose handler runs code of the test after each event it records.
+class HookedEngine : public RecordingEngine {
+public:
+    std::function<void(const std::string&)> hook;
+    int sendScriptEvent(ScriptEngineEvent* event) override {
+        const std::size_t before = events.size();
+        const int answer = RecordingEngine::sendScriptEvent(event);
+        if (hook && events.size() > before) {
+            const auto run = hook;
+            run(events.back().name);
+        }
+        return answer;
+    }
+};
+
+TEST_F(EditBoxTest, AHandlerThatRemovesTheBoxEndsTheEditingOnce) {
+    struct Case {
+        const char* removeOn;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"began", {"began"}},
+        {"ended", {"began", "ended", "return"}},
+        {"return", {"began", "ended", "return"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removeOn);
+        auto* hooked = new HookedEngine();
+        ScriptEngineRegistry::getInstance()->setEngine(hooked);  // deletes the engine before it
+        engine = hooked;
+        ui::EditBox* edit = box(100, 300);
+        edit->registerScriptEditBoxHandler(5);
+        // The scene holds the only reference, as in a game: the removal may free the box.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        const std::string removeOn = c.removeOn;
+        int removals = 0;
+        hooked->hook = [&](const std::string& name) {
+            if (name != removeOn) return;
+            ++removals;
+            edit->removeFromParent();
+        };
+        nativeTap(150, 320);
+        if (sim::Keyboard::shared().isShown()) sim::Keyboard::shared().typeText("\n");
+        EXPECT_EQ(removals, 1);
+        EXPECT_EQ(hooked->names(), c.heard);
+        EXPECT_FALSE(sim::Keyboard::shared().isShown());
+        EXPECT_EQ(sim::Keyboard::shared().firstResponder(), nullptr);
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
 }
 
 }  // namespace edit_box_test

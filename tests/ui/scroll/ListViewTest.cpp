@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/LayoutParameter.h"
 #include "bolt/ui/scroll/ListView.h"
@@ -235,6 +239,74 @@ TEST_F(ListViewTest, ATouchOnAnItemReportsItsIndexPressedAndReleased) {
     drag(150, 150, 0, -10);
     ended(1, 150, 140);
     EXPECT_EQ(scrolls, "4 0 ");
+}
+
+// Pull to refresh: a list with bounce whose scroll listener reloads its rows when the top is
+// reached, while the finger that pulled it still holds one of the rows it drops.
+TEST_F(ListViewTest, ReloadingTheRowsFromAScrollEventKeepsTheTouchedRowSafe) {
+    struct Case {
+        const char* when;
+        std::vector<float> pulls;  // finger heights after the press at world y 280, in the first row
+    };
+    const Case cases[] = {
+        {"at the release", {260}},        // a short pull: the top is reached as the list bounces back
+        {"during the drag", {260, 180}},  // pulled past the bounce limit while moving
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        ListView* list = makeList();
+        list->setBounceEnabled(true);
+        std::string rowEvents;
+        for (int i = 0; i < 8; ++i) {
+            ProbeWidget* item = row(Size(200, 50));
+            item->setTouchEnabled(true);
+            item->addTouchEventListener([&rowEvents](Ref*, ui::Widget::TouchEventType type) {
+                rowEvents += std::to_string(static_cast<int>(type)) + " ";
+            });
+            list->pushBackCustomItem(item);
+        }
+        list->forceDoLayout();
+        // The rows now belong to the list alone, as after any frame: dropping them frees them.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        int reloads = 0;
+        list->addEventListener([&](Ref*, ui::ScrollView::EventType type) {
+            if (type != ui::ScrollView::EventType::TOP_REACHED || reloads > 0) return;
+            ++reloads;
+            list->removeAllItems();
+            for (int i = 0; i < 3; ++i) list->pushBackCustomItem(row(Size(200, 50)));
+        });
+        began(1, 200, 280);
+        for (float y : c.pulls) moved(1, 200, y);
+        ended(1, 200, c.pulls.back());
+        EXPECT_EQ(reloads, 1);
+        EXPECT_EQ(list->getItems().size(), 3u);
+        // The row heard its press and the first move, and nothing once the list had dropped it.
+        EXPECT_EQ(rowEvents, "0 1 ");
+        list->removeFromParent();
+    }
+}
+
+TEST_F(ListViewTest, AListRemovedByItsSelectionListenerStopsThere) {
+    ListView* list = makeList();
+    std::string heard;
+    for (int i = 0; i < 4; ++i) {
+        ProbeWidget* item = row(Size(200, 50));
+        item->setTouchEnabled(true);
+        item->addTouchEventListener([&heard](Ref*, ui::Widget::TouchEventType type) {
+            heard += "row:" + std::to_string(static_cast<int>(type)) + " ";
+        });
+        list->pushBackCustomItem(item);
+    }
+    list->forceDoLayout();
+    list->addEventListener([&heard, list](Ref*, ListView::EventType type) {
+        heard += "list:" + std::to_string(static_cast<int>(type)) + " ";
+        list->removeAllItems();
+        list->removeFromParent();
+    });
+    // The scene holds the list, the list its rows: the listener frees them all.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    tap(200, 280);
+    EXPECT_EQ(heard, "list:0 ");
 }
 
 }  // namespace scroll_test

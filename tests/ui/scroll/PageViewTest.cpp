@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/scroll/PageView.h"
 #include "tests/ui/scroll/ScrollTestSupport.h"
@@ -191,6 +195,61 @@ TEST_F(PageViewTest, AClonedViewHasClonesOfThePagesAndTheThreshold) {
     EXPECT_EQ(copy->getPage(1)->getChildrenCount(), 1u);
     EXPECT_TRUE(copy->isUsingCustomScrollThreshold());
     EXPECT_EQ(copy->getCustomScrollThreshold(), 42);
+}
+
+// A view that its own listener or touch callback takes off the scene in the middle of a motion:
+// what it was doing ends there, and nothing more is heard from it.
+TEST_F(PageViewTest, AViewTakenAwayByItsOwnCallbackStopsWhereItWas) {
+    struct Case {
+        const char* what;
+        bool byScroll;  // removed by the scroll listener, else by the touch callback's ENDED
+        std::function<void(PageView*)> act;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"a shift during a drag", true,
+         [this](PageView*) {
+             drag(250, 150, -40, 0, 2);
+             ended(1, 210, 150);
+             runFrames(60);
+         },
+         "shift "},
+        {"a shift during a slide", true,
+         [this](PageView* view) {
+             view->scrollToPage(1);
+             runFrames(60);
+         },
+         "shift "},
+        {"the touch callback at the release", false,
+         [this](PageView*) {
+             drag(250, 150, -40, 0);
+             ended(1, 210, 150);
+             runFrames(60);
+         },
+         "ended "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        const std::size_t before = scene->getChildrenCount();
+        PageView* view = makeView();
+        const bool byScroll = c.byScroll;
+        view->addScrollEventListener([this, view, byScroll](float) {
+            if (!byScroll) return;
+            events += "shift ";
+            view->removeFromParent();
+        });
+        view->addTouchEventListener([this, view, byScroll](Ref*, ui::Widget::TouchEventType type) {
+            if (byScroll || type != ui::Widget::TouchEventType::ENDED) return;
+            events += "ended ";
+            view->removeFromParent();
+        });
+        // The scene holds the only reference, as in a game: the removal frees the view.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        c.act(view);
+        EXPECT_EQ(events, c.heard);
+        EXPECT_EQ(scene->getChildrenCount(), before);
+    }
 }
 
 }  // namespace scroll_test

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/scroll/ScrollView.h"
 #include "tests/ui/scroll/ScrollTestSupport.h"
@@ -354,6 +358,68 @@ TEST_F(ScrollViewTest, AClonedViewKeepsItsSettings) {
     EXPECT_EQ(copy->getInnerContainerSize(), Size(500, 300));
     EXPECT_EQ(copy->getChildrenCount(), 1u);
     EXPECT_NE(copy->getChildren()[0], view->getChildren()[0]);
+}
+
+// A view that its own listener or touch callback takes off the scene in the middle of a motion:
+// what it was doing ends there, and nothing more is heard from it.
+TEST_F(ScrollViewTest, AViewTakenAwayByItsOwnCallbackStopsWhereItWas) {
+    struct Case {
+        const char* what;
+        int removingEvent;  // the scroll event that removes the view; -1: the touch callback's ENDED
+        bool bounce;
+        std::function<void(ScrollView*)> act;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"moving during a drag", 4, false,
+         [this](ScrollView*) {
+             drag(200, 200, 0, 60, 2);
+             ended(1, 200, 260);
+         },
+         "4 "},
+        {"top reached at the release", 0, true,
+         [this](ScrollView*) {
+             drag(200, 200, 0, -20);
+             ended(1, 200, 180);
+             runFrames(30);
+         },
+         "4 0 "},
+        {"moving during a scroll to the bottom", 4, false,
+         [this](ScrollView* view) {
+             view->scrollToBottom(0.5f, false);
+             runFrames(40);
+         },
+         "4 "},
+        {"the touch callback at the release", -1, false,
+         [this](ScrollView*) {
+             drag(200, 200, 0, 30);
+             ended(1, 200, 230);
+             runFrames(30);
+         },
+         "4 ended "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        const std::size_t before = scene->getChildrenCount();
+        ScrollView* view = makeView();
+        view->setBounceEnabled(c.bounce);
+        const int removingEvent = c.removingEvent;
+        view->addEventListener([this, view, removingEvent](Ref*, ScrollView::EventType type) {
+            events += std::to_string(static_cast<int>(type)) + " ";
+            if (static_cast<int>(type) == removingEvent) view->removeFromParent();
+        });
+        view->addTouchEventListener([this, view, removingEvent](Ref*, ui::Widget::TouchEventType type) {
+            if (removingEvent != -1 || type != ui::Widget::TouchEventType::ENDED) return;
+            events += "ended ";
+            view->removeFromParent();
+        });
+        // The scene holds the only reference, as in a game: the removal frees the view.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        c.act(view);
+        EXPECT_EQ(events, c.heard);
+        EXPECT_EQ(scene->getChildrenCount(), before);
+    }
 }
 
 }  // namespace scroll_test

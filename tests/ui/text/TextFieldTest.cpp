@@ -5,6 +5,7 @@
 
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/ime/IMERouter.h"
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/text/TextField.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
@@ -218,6 +219,33 @@ TEST_F(TextFieldWidgetTest, ACloneShowsTheModelsTextAndPlaceholderButNotItsTouch
 
     Ref* made = ObjectFactory::getInstance()->createObject("TextField");
     ASSERT_NE(dynamic_cast<ui::TextField*>(made), nullptr);
+}
+
+TEST_F(TextFieldWidgetTest, ACallbackThatTakesTheFieldAwayEndsWhatTheFieldWasDoing) {
+    // Removed by its touch callback as the press begins: the keyboard is not asked for.
+    ui::TextField* pressed = field();
+    pressed->addTouchEventListener([pressed](Ref*, ui::Widget::TouchEventType type) {
+        if (type == ui::Widget::TouchEventType::BEGAN) pressed->removeFromParent();
+    });
+    // The scene holds the only reference, as in a game: the removal frees the field.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    tap(150, 120);
+    EXPECT_EQ(IMERouter::getInstance()->getFocusedDelegate(), nullptr);
+    frame();
+    EXPECT_TRUE(events.empty());
+
+    // Removed by its listener as the frame tells it of the keyboard.
+    ui::TextField* attached = field();
+    int told = 0;
+    attached->addEventListener([&told, attached](Ref*, EventType) {
+        ++told;
+        attached->removeFromParent();
+    });
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    tap(150, 120);
+    frame();
+    frame();
+    EXPECT_EQ(told, 1);
 }
 
 }  // namespace text_field_widget_test

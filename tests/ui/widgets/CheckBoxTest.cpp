@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/widgets/CheckBox.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
@@ -194,6 +195,47 @@ TEST_F(CheckBoxTest, AFactoryMadeOrClonedBoxKeepsImagesStateAndListeners) {
     tap(220, 170);
     EXPECT_EQ(events, "began ended click listener:1 event:1 ");
     EXPECT_EQ(middlePixels(isGreen), 0);
+}
+
+TEST_F(CheckBoxTest, AListenerThatTakesTheBoxAwayEndsTheTap) {
+    // Which callback removes the box, and what the tap still tells: the notification that removed
+    // it is told whole, the box does not toggle after a removal by the click.
+    struct Case {
+        const char* remover;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"click", "began ended click "},
+        {"listener", "began ended click listener:0 event:0 "},
+        {"event", "began ended click listener:0 event:0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remover);
+        events.clear();
+        const std::size_t before = scene->getChildrenCount();
+        CheckBox* made = placedBox(CheckBox::create(box, cross));
+        const std::string remover = c.remover;
+        const auto removeIf = [this, made, remover](const char* name) {
+            if (remover == name) made->removeFromParent();
+        };
+        made->addClickEventListener([this, removeIf](Ref*) {
+            events += "click ";
+            removeIf("click");
+        });
+        made->addEventListener([this, removeIf](Ref*, CheckBox::EventType type) {
+            events += "listener:" + std::to_string(static_cast<int>(type)) + " ";
+            removeIf("listener");
+        });
+        made->setEventCallback([this, removeIf](Ref*, int type) {
+            events += "event:" + std::to_string(type) + " ";
+            removeIf("event");
+        });
+        // The scene holds the only reference, as in a game: the removal frees the box.
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        tap(220, 170);
+        EXPECT_EQ(events, c.heard);
+        EXPECT_EQ(scene->getChildrenCount(), before);
+    }
 }
 
 }  // namespace check_box_test

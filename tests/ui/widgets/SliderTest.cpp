@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/widgets/Slider.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
@@ -212,6 +213,21 @@ TEST_F(SliderTest, AFactoryMadeOrClonedSliderKeepsImagesPercentAndListeners) {
     began(1, 350, 160);
     ended(1, 350, 160);
     EXPECT_EQ(events, "began p50 e0 ended click ");
+}
+
+TEST_F(SliderTest, ATouchCallbackThatTakesTheSliderAwayEndsThePress) {
+    Slider* slider = standard();
+    slider->addTouchEventListener([this, slider](Ref*, Widget::TouchEventType type) {
+        events += "removed ";
+        if (type == Widget::TouchEventType::BEGAN) slider->removeFromParent();
+    });
+    // The scene holds the only reference, as in a game: the removal frees the slider.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    began(1, 200, 160);  // on the ball
+    moved(1, 300, 160);
+    ended(1, 300, 160);
+    // No percent event from a slider that is gone, and no more touches for it.
+    EXPECT_EQ(events, "removed ");
 }
 
 }  // namespace slider_test
