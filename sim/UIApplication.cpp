@@ -79,6 +79,30 @@ void UIApplication::memoryWarning() {
     if (_delegate) _delegate->didReceiveMemoryWarning();
 }
 
+int UIApplication::addScreenshotObserver(std::function<void()> observer) {
+    const int token = _nextScreenshotToken++;
+    _screenshotObservers.push_back({token, std::make_shared<std::function<void()>>(std::move(observer))});
+    return token;
+}
+
+void UIApplication::removeScreenshotObserver(int token) {
+    for (auto it = _screenshotObservers.begin(); it != _screenshotObservers.end(); ++it) {
+        if (it->token == token) {
+            _screenshotObservers.erase(it);
+            return;
+        }
+    }
+}
+
+int UIApplication::userDidTakeScreenshot() {
+    // A snapshot: an observer may add or remove observers, itself included.
+    const std::vector<ScreenshotObserver> observers = _screenshotObservers;
+    for (const ScreenshotObserver& entry : observers) {
+        if (*entry.observer) (*entry.observer)();
+    }
+    return static_cast<int>(observers.size());
+}
+
 std::string UIApplication::systemVersion() {
     return Device::config().systemVersion;
 }
@@ -90,6 +114,7 @@ void UIApplication::reset() {
     _status = 0;
     _statusBarHidden = false;
     _orientation = InterfaceOrientation::LandscapeRight;
+    _screenshotObservers.clear();
 }
 
 }  // namespace sim

@@ -76,6 +76,14 @@ public:
     bool openURL(const std::string& url, const std::string& sourceApplication = "");
     void memoryWarning();
 
+    // The platform's notification that the player took a screenshot. Observers are called on the
+    // main thread in the order they were added; one added or removed by an observer takes effect
+    // from the next screenshot. A token for removeScreenshotObserver (never 0).
+    int addScreenshotObserver(std::function<void()> observer);
+    void removeScreenshotObserver(int token);
+    // What the platform sends when the player takes a screenshot; answers how many observers heard it.
+    int userDidTakeScreenshot();
+
     // The status bar the application asked for.
     void setStatusBarHidden(bool hidden) { _statusBarHidden = hidden; }
     bool isStatusBarHidden() const { return _statusBarHidden; }
@@ -95,6 +103,12 @@ private:
     int _status = 0;
     bool _statusBarHidden = false;
     InterfaceOrientation _orientation = InterfaceOrientation::LandscapeRight;
+    struct ScreenshotObserver {
+        int token;
+        std::shared_ptr<std::function<void()>> observer;
+    };
+    std::vector<ScreenshotObserver> _screenshotObservers;
+    int _nextScreenshotToken = 1;
 };
 
 }  // namespace sim

@@ -57,6 +57,10 @@ void printLog(const char* format, ...) {
     va_end(args);
 }
 
+void printLogV(const char* format, va_list args) {
+    log_detail::writeLine(LogLevel::Info, format, args);
+}
+
 void printLogAt(LogLevel level, const char* format, ...) {
     va_list args;
     va_start(args, format);

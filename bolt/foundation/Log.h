@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -16,6 +17,14 @@ enum class LogLevel { Info, Warning, Error };
 void printLog(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// printLog with an argument list, for callers that wrap the log in a variadic function of their
+// own. The list is used up, as with vprintf.
+void printLogV(const char* format, va_list args)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 0)))
 #endif
     ;
 

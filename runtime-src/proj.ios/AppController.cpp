@@ -9,6 +9,7 @@
 #include "ClientSession.h"
 #include "FacebookApi.h"
 #include "SDKGameManager.h"
+#include "Screenshot.h"
 #include "UrlQuery.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
@@ -21,7 +22,9 @@
 #include "sim/SocialSdk.h"
 
 AppController::AppController() = default;
-AppController::~AppController() = default;
+AppController::~AppController() {
+    if (_screenshotObserver) sim::UIApplication::shared().removeScreenshotObserver(_screenshotObserver);
+}
 
 void AppController::registerClass() {
     sim::UIApplication::registerDelegateClass("AppController",
@@ -117,6 +120,8 @@ void AppController::configureOutsideServices(const sim::NativeValue& launchOptio
                                                setup.displayName = "Mirbolt";
                                                setup.authType = "sso";
                                            });
+    // A screenshot the player takes reaches the game manager with the screen.
+    _screenshotObserver = sim::UIApplication::shared().addScreenshotObserver([this] { userDidScreenShort(); });
     // The launching push payload goes to the game manager, which keeps it for the scripts.
     if (launchOptions.isDictionary()) {
         const sim::NativeValue& payload = launchOptions[sim::kLaunchOptionsRemoteNotification];
@@ -190,6 +195,24 @@ void AppController::didFailWithError(const std::string& description) {
 void AppController::isMuted(bool muted) {
     SDKGameManager::setIsMute(muted ? 1 : 0);
     bolt::printLog(muted ? "已经静音了。。。。。。" : "没有静音了。。。。。。");
+}
+
+void AppController::userDidScreenShort() {
+    bolt::printLog("用户截屏了哟");
+    SDKGameManager::screenShotInGame(sim::NativeValue::fromData(dataWithScreenshotInPNGFormat()));
+}
+
+std::vector<uint8_t> AppController::dataWithScreenshotInPNGFormat() {
+    // The one window shows the GL view alone: the screen is its last frame.
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!_view || !_view->context()) {
+        error = "there is no view";
+    } else {
+        mirbolt::framePng(*_view->context(), png, error);
+    }
+    if (png.empty()) BOLT_LOG_WARN("mirbolt: the screen could not be captured: %s", error.c_str());
+    return png;
 }
 
 void AppController::willResignActive() {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "RootViewController.h"
 #include "sim/LocationManager.h"
@@ -51,6 +52,11 @@ public:
     void didFailWithError(const std::string& description) override;
     void isMuted(bool muted) override;
 
+    // The platform's screenshot notification: the screen, as PNG data, goes to the game manager.
+    void userDidScreenShort();
+    // The screen as the player saw it, encoded as PNG; empty when it cannot be read.
+    std::vector<uint8_t> dataWithScreenshotInPNGFormat();
+
     // handleUrl: the game's own links (UrlQuery.h) reach the game manager; others are not acted on.
     void handleUrl(const std::string& url);
 
@@ -63,5 +69,6 @@ private:
     std::unique_ptr<RootViewController> _viewController;
     bolt::BTEAGLView* _view = nullptr;
     std::shared_ptr<sim::LocationManager> _locationManager;
+    int _screenshotObserver = 0;
     bool _launched = false;
 };

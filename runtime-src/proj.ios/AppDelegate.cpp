@@ -4,6 +4,7 @@
 #include <lua.hpp>
 
 #include "AppSettings.h"
+#include "bolt/audio/ios/engine/AudioEngine.h"
 #include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
@@ -153,6 +154,11 @@ bool AppDelegate::onLaunchFinished() {
     _outcome.returned = result;
     _outcome.started = result == 0;
     return _outcome.started;
+}
+
+void AppDelegate::endAudio() {
+    SimpleSound::SimpleAudioEngine::end();
+    bolt::experimental::AudioEngine::end();
 }
 
 void AppDelegate::onEnterBackground() {

@@ -38,6 +38,10 @@ public:
 
     const LaunchOutcome& launchOutcome() const { return _outcome; }
 
+    // At the end of the run, once the director has ended: both audio engines stop their sounds and
+    // close their devices, so a sound file being written is completed. A later play opens anew.
+    static void endAudio();
+
 private:
     LaunchOutcome _outcome;
 };

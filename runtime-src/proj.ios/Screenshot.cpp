@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
@@ -130,6 +132,44 @@ bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& er
     if (::rename(scratch.c_str(), path.c_str()) != 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         ::unlink(scratch.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool framePng(sim::GLSurface& surface, std::vector<uint8_t>& png, std::string& error) {
+    png.clear();
+    const int width = surface.width();
+    const int height = surface.height();
+    const std::vector<uint8_t> rgba = surface.readPixels();
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+        error = "the frame could not be read";
+        return false;
+    }
+    // The image writer writes files only: a private scratch file, read back and removed.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirbolt-capture-XXXXXX.png";
+    std::vector<char> name(scratch.begin(), scratch.end());
+    name.push_back('\0');
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        error = std::string("cannot make a scratch file for the capture: ") + std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    scratch = name.data();
+    bolt::Image* image = new bolt::Image();
+    const bool written =
+        image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height, 8, false) &&
+        image->saveToFile(scratch, false);
+    image->release();
+    if (written) {
+        std::ifstream in(scratch, std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ::unlink(scratch.c_str());
+    if (png.empty()) {
+        error = "the frame could not be encoded";
         return false;
     }
     return true;

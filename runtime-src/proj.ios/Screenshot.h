@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace sim {
 class GLSurface;
@@ -24,6 +26,10 @@ bool checkScreenshotPath(const std::string& path, ScreenshotFormat& format, std:
 // earlier screenshot whole; the target is checked again just before (it may have changed since
 // the start). False, with `error` set, when there is nothing to read or the file cannot be written.
 bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& error);
+
+// The surface's current frame encoded as PNG, as the screen capture hands it on. False, with
+// `error` set, when there is nothing to read or it cannot be encoded.
+bool framePng(sim::GLSurface& surface, std::vector<uint8_t>& png, std::string& error);
 
 const char* formatName(ScreenshotFormat format);
 

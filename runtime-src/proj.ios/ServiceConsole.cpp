@@ -132,6 +132,11 @@ std::string socialLogin(const std::vector<std::string>& w) {
     return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT]";
 }
 
+std::string screenshot(const std::vector<std::string>& w) {
+    if (w.size() != 1) return "error: usage: platform screenshot";
+    return delivered(sim::UIApplication::shared().userDidTakeScreenshot() > 0, "the screenshot");
+}
+
 }  // namespace service_console_detail
 
 std::string runPlatformCommand(const std::string& args) {
@@ -144,7 +149,8 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "signin") return d::signIn(w);
     if (topic == "share") return d::share(w);
     if (topic == "fb") return d::socialLogin(w);
-    return "error: usage: platform push|location|mute|signin|share|fb ...";
+    if (topic == "screenshot") return d::screenshot(w);
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -152,7 +158,8 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     bolt::Console::CommandEntry entry;
     entry.name = "platform";
     entry.help =
-        "inject platform events: push, location, mute, signin, share, fb (\"platform\" alone shows how)";
+        "inject platform events: push, location, mute, signin, share, fb, screenshot (\"platform\" alone shows "
+        "how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;
         if (!console->runOnMainThread([args] { return runPlatformCommand(args); }, answer)) {

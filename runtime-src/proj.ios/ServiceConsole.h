@@ -15,6 +15,7 @@
 //     platform signin ok TOKEN | fail [TEXT]        the OAuth sign-in flow ended
 //     platform share success|fail|cancel [TEXT]     the oldest open share ended
 //     platform fb ok TOKEN | cancel | fail [TEXT]   the social network's login ended
+//     platform screenshot                           the player took a screenshot
 
 #include <string>
 

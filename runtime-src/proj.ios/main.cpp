@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
         if (bolt::Director::getInstance()->getOpenGLView()) session.finishFailedLaunch();
         if (exitStatus == 0) exitStatus = 1;
     }
+    // After the director's end, whose scenes may still have stopped their sounds.
+    AppDelegate::endAudio();
     sim::UIApplication::shared().reset();
     return exitStatus;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,44 @@ TEST(LogTest, LongLinesAreCutToTheBuffer) {
         EXPECT_EQ(line.back(), '\n');
         EXPECT_EQ(line.rfind(level == LogLevel::Error ? "error: x" : "xx", 0), 0u);
     }
+}
+
+// A variadic wrapper of the caller's own, as scripts' and libraries' loggers are.
+void forwardToLog(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+void forwardToLog(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    printLogV(format, args);
+    va_end(args);
+}
+
+// The argument-list form writes what printLog writes: the line on standard output with its
+// newline, to the capture and the sink, cut to the same buffer.
+TEST(LogTest, PrintLogVWritesWhatPrintLogWrites) {
+    std::vector<std::string> sunk;
+    setLogSink([&sunk](const std::string& line) { sunk.push_back(line); });
+    {
+        LogCapture capture;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        forwardToLog("%s %d %.2f %c", "mixed", -12, 0.5, 'z');
+        forwardToLog("%s", "");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "mixed -12 0.50 z\n\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(capture.text(), "mixed -12 0.50 z\n\n");
+        EXPECT_EQ(sunk, (std::vector<std::string>{"mixed -12 0.50 z\n", "\n"}));
+    }
+    setLogSink(nullptr);
+
+    LogCapture capture;
+    testing::internal::CaptureStdout();
+    forwardToLog("%s", std::string(20000, 'y').c_str());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(capture.text(), std::string(16380, 'y') + "\n");
 }
 
 }  // namespace log_test

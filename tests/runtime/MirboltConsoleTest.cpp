@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,12 @@ std::string readFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        ::mkdir(path.substr(0, slash).c_str(), 0755);
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 bool contains(const std::string& text, const std::string& needle) {
@@ -310,6 +317,33 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
             << e.what << ": " << actual[0] << " " << actual[1] << " " << actual[2];
     }
     image->release();
+}
+
+// The player takes a screenshot: the application controller, which observes that from its launch,
+// hands the screen as PNG data to the game manager, whose handler tells the script.
+TEST_F(MirboltConsoleTest, AScreenshotReachesTheScriptsHandler) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local s = bt.Scene:create() bt.Director:getInstance():runWithScene(s)\n"
+              "LuaObjcBridge.callStaticMethod('SDKGameManager', 'setScreenShotInGameCallback', "
+              "{funCallback = function() release_print('screenshot heard') end})\n");
+    ConsoleProgram program;
+    ASSERT_TRUE(program.start(
+        {"--console=0", "--bundle=" + dir + "/bundle", "--documents=" + dir + "/Documents"}));
+    const std::string port =
+        program.waitForOutput(std::regex("Console: listening on  127\\.0\\.0\\.1 : ([0-9]+)"), 60);
+    ASSERT_FALSE(port.empty()) << program.output;
+    Client client;
+    ASSERT_TRUE(client.connectTo(std::stoi(port)));
+    client.readAnswer();
+    EXPECT_EQ(client.command("platform screenshot"), "ok: the screenshot\n> ");
+    EXPECT_FALSE(program.waitForOutput(std::regex("\\[LUA-print\\] screenshot heard\n"), 30).empty())
+        << program.output;
+    EXPECT_TRUE(contains(program.output, "用户截屏了哟\n")) << program.output;
+    // The manager logs this only for PNG data, before it tells the script.
+    EXPECT_TRUE(contains(program.output, "screenShotInGame \n")) << program.output;
+    EXPECT_FALSE(contains(program.output, "could not be captured")) << program.output;
+    client.command("director end");
+    EXPECT_EQ(program.waitForExit(60), 0) << program.output;
 }
 
 TEST_F(MirboltConsoleTest, TheConsoleIsOffUnlessAskedForAndABadPortIsRefused) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -183,6 +185,91 @@ TEST_F(MirboltLaunchTest, OpenedLinksReachTheScriptsHandler) {
         contains(r.err, "warning: mirbolt: a link of another scheme than MirboltGame is not acted on"))
         << r.err;
     EXPECT_TRUE(contains(r.out, "ran 5 frames")) << r.out;
+}
+
+// A mono 16-bit WAV of a 440 Hz tone.
+std::string toneWav(double seconds) {
+    const int rate = 44100;
+    const auto frames = static_cast<uint32_t>(seconds * rate);
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(0.5 * 32767 * std::sin(2 * M_PI * 440 * i / rate));
+        data += static_cast<char>(v & 0xff);
+        data += static_cast<char>((v >> 8) & 0xff);
+    }
+    auto u32 = [](uint32_t n) {
+        return std::string{char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff), char(n >> 24)};
+    };
+    auto u16 = [](uint16_t n) { return std::string{char(n & 0xff), char(n >> 8)}; };
+    return "RIFF" + u32(36 + static_cast<uint32_t>(data.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) +
+           u32(rate) + u32(rate * 2) + u16(2) + u16(16) + "data" + u32(static_cast<uint32_t>(data.size())) +
+           data;
+}
+
+uint32_t le32(const std::string& bytes, std::size_t at) {
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = (n << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return n;
+}
+
+// The sound mix of a run is a complete WAV file only when the audio devices were closed before the
+// process ended: its RIFF and data sizes are written then (until then they read 0xffffffff), and
+// OpenAL complains at exit about devices left open. Each audio engine has a device of its own:
+// the simple audio engine's music and effect, the audio engine's sound, and both at once; in runs
+// that end normally and in one whose first script fails after starting the sounds. With one device
+// the sizes are exactly the file's; two devices write the one file side by side, so there each
+// size is that of the device closed last and lies within the file.
+TEST_F(MirboltLaunchTest, TheAudioDevicesAreClosedAtExit) {
+    const std::string scene = "local s = bt.Scene:create() bt.Director:getInstance():runWithScene(s)\n";
+    const std::string simple =
+        "local simple = bt.SimpleAudioEngine:getInstance()\n"
+        "simple:playBackgroundMusic('res/tone.wav', true)\n"
+        "simple:playEffect('res/tone.wav')\n";
+    const std::string engine = "assert(btexp.AudioEngine:play2d('res/tone.wav', true) >= 0)\n";
+    const std::string fail = "error('the board is missing')\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        bool oneDevice;
+    };
+    for (const Case& c : {Case{"simple", scene + simple, 0, true}, Case{"engine", scene + engine, 0, true},
+                          Case{"both", scene + simple + engine, 0, false},
+                          Case{"failed", scene + simple + fail, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/res/tone.wav", toneWav(1.0));
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua", c.script);
+        const std::string mix = dir + "/" + bundle + "-mix.wav";
+        const LaunchRun r = run(bundle, "--frames 30 --audio-wav " + mix);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_FALSE(contains(r.err, "not closed")) << r.err;
+        const std::string wav = readFile(mix);
+        ASSERT_GE(wav.size(), 44u);
+        ASSERT_EQ(wav.substr(0, 4), "RIFF");
+        ASSERT_EQ(wav.substr(8, 4), "WAVE");
+        const uint32_t riff = le32(wav, 4);
+        if (c.oneDevice) {
+            EXPECT_EQ(riff, wav.size() - 8);
+        } else {
+            EXPECT_LE(riff, wav.size() - 8);
+        }
+        std::size_t at = 12;
+        bool data = false;
+        while (at + 8 <= wav.size()) {
+            const uint32_t length = le32(wav, at + 4);
+            ASSERT_LE(length, wav.size() - at - 8) << "chunk " << wav.substr(at, 4);
+            if (wav.compare(at, 4, "data") == 0) {
+                data = true;
+                if (c.oneDevice) EXPECT_EQ(length, wav.size() - at - 8);
+                EXPECT_EQ(length % 4, 0u);  // whole stereo 16-bit frames
+                EXPECT_EQ(riff, at + length);
+                break;
+            }
+            at += 8 + length;
+        }
+        EXPECT_TRUE(data);
+    }
 }
 
 }  // namespace mirbolt_launch_test

@@ -123,6 +123,8 @@ TEST_F(ServiceConsoleTest, BadOrUndeliverableCommandsAnswerErrors) {
         "share success",  // no share is open
         "fb ok",
         "fb ok T",  // no login is open
+        "screenshot now",
+        "screenshot",  // nothing observes screenshots
     };
     for (const char* line : lines) {
         EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;

@@ -28,6 +28,7 @@
 #include "bolt/director/console/Console.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventKeyboard.h"
+#include "bolt/director/events/NotificationHub.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
@@ -376,6 +377,34 @@ int key(lua_State* L) {
     });
 }
 
+// testhost.observeNotification(target, name, fn): fn observes the name in the notification hub on
+// behalf of the target (an engine object), as a script observer.
+int observeNotification(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "bt.Ref", 0, &err)) {
+        tolua_error(L, "#ferror in function 'observeNotification'.", &err);
+        return 0;
+    }
+    auto* target = static_cast<Ref*>(tolua_tousertype(L, 1, nullptr));
+    const char* name = luaL_checkstring(L, 2);
+    luaL_checktype(L, 3, LUA_TFUNCTION);
+    if (!target) return luaL_error(L, "observeNotification: no target");
+    const int handler = toluafix_store_function(L, 3, 0);
+    return luaCatchException(L, [&] {
+        NotificationHub::getInstance()->registerScriptObserver(target, handler, name);
+        return 0;
+    });
+}
+
+// testhost.postNotificationToScript(name) -> the engine's answer for the hub's observer of the name.
+int postNotificationToScript(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    return luaCatchException(L, [&] {
+        lua_pushinteger(L, LuaEngine::getInstance()->postNotificationToScript(NotificationHub::getInstance(), name));
+        return 1;
+    });
+}
+
 // testhost.writePng(name, width, height, r, g, b, a) -> full path of a one-colour PNG image in this
 // script's scratch folder.
 int writePng(lua_State* L) {
@@ -415,6 +444,8 @@ void openHostTable(lua_State* L) {
                                          {"pixel", pixel},
                                          {"key", key},
                                          {"writePng", writePng},
+                                         {"observeNotification", observeNotification},
+                                         {"postNotificationToScript", postNotificationToScript},
                                          {"waitFor", waitFor},
                                          {"scratchPath", scratchPath},
                                          {"consoleSettings", consoleSettings},
@@ -505,6 +536,8 @@ std::string runScript(const std::string& path) {
     scriptLog.reset();
     lua_test_host_net::reset();
     Console::setSettings(Console::Settings());
+    // The hub's script observers name functions of this interpreter.
+    NotificationHub::destroyInstance();
 
     // Leave nothing of this script for the next one: fingers are lifted, touch records dropped
     // and the nodes leave the stage while their interpreter still exists.

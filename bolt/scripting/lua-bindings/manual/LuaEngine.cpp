@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bolt/director/events/EventAcceleration.h"
+#include "bolt/director/events/NotificationHub.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
@@ -121,6 +122,15 @@ bool LuaEngine::parseConfigViaScript(int configType, const char* text) {
     _stack->pushInteger(configType);
     _stack->pushString(text ? text : "");
     return _stack->callFunctionOnTop(2) != 0;
+}
+
+int LuaEngine::postNotificationToScript(NotificationHub* hub, const char* name) {
+    if (!hub || !name) return 0;
+    const int handler = hub->findScriptHandler(name);
+    if (handler == 0) return 0;
+    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    _stack->pushString(name);
+    return _stack->callHandler(handler, 1);
 }
 
 int LuaEngine::callHandlerWithNumber(int handler, float number, Node* node) {

@@ -8,6 +8,7 @@
 namespace bolt {
 
 class Node;
+class NotificationHub;
 
 // Handler data of handleScriptEvent: the object the handler is bound to and the kind's payload.
 struct BasicScriptData {
@@ -106,6 +107,9 @@ public:
     virtual void appendScriptSearchPath(const char* path);
     virtual void installPackageLoader(lua_CFunction loader);
     virtual int reloadModule(const char* moduleName);
+    // Calls the script function of the hub's first observer of the name with the name; 0 when no
+    // script observes it.
+    virtual int postNotificationToScript(NotificationHub* hub, const char* name);
     virtual int callHandlerWithNumber(int handler, float number, Node* node);
     virtual int callHandlerWithEvent(int handler, const char* eventName, Ref* source, const char* className);
     virtual int handleScriptEvent(int handlerKind, void* data);
