@@ -21,6 +21,8 @@ namespace update_files_detail {
 
 constexpr size_t kEntryNameBufferSize = 512;
 constexpr unsigned kCopyBufferSize = 8192;
+constexpr uint64_t kMaxEntries = 100000;
+constexpr uint64_t kMaxTotalBytes = 4ULL << 30;
 const char* const kJournalHeader = "bolt-update-journal 1";
 
 std::string parentOf(const std::string& path) {
@@ -194,8 +196,10 @@ bool extractArchive(const std::string& archivePath, const std::string& destinati
 
     // Every name is checked before anything is written. A name given twice would leave one of the
     // two contents depending on the order: such an archive is refused as well.
+    if (global.number_entry > detail::kMaxEntries) return fail("too many entries");
     std::vector<uint64_t> sizes;
     std::unordered_set<std::string> seen;
+    uint64_t totalSize = 0;
     for (uint64_t index = 0; index < global.number_entry; ++index) {
         if (index > 0 && unzGoToNextFile(zip) != UNZ_OK) return fail("broken central directory");
         std::string name;
@@ -206,17 +210,23 @@ bool extractArchive(const std::string& archivePath, const std::string& destinati
         entry.name = entry.isFolder ? name.substr(0, name.size() - 1) : name;
         if (!isSafeRelativePath(entry.name)) return fail("entry \"" + name + "\" leaves its folder");
         if (!seen.insert(entry.name).second) return fail("entry \"" + name + "\" is named twice");
+        // What the entries declare is what they may write (the reader stops there); an archive
+        // declaring more than any update needs would only fill the disk.
+        if (info.uncompressed_size > detail::kMaxTotalBytes - totalSize)
+            return fail("declares too many bytes");
+        totalSize += info.uncompressed_size;
         entries->push_back(entry);
         sizes.push_back(info.uncompressed_size);
     }
-    // A folder entry and a file below a name that is a file entry cannot both be made.
+    // A name cannot be a file and the folder of another entry at once.
+    std::unordered_set<std::string> fileNames;
+    for (const auto& entry : *entries)
+        if (!entry.isFolder) fileNames.insert(entry.name);
     for (const auto& entry : *entries) {
         for (size_t slash = entry.name.find('/'); slash != std::string::npos;
              slash = entry.name.find('/', slash + 1)) {
-            const std::string parent = entry.name.substr(0, slash);
-            for (const auto& other : *entries)
-                if (!other.isFolder && other.name == parent)
-                    return fail("entry \"" + parent + "\" is a file and a folder");
+            if (fileNames.count(entry.name.substr(0, slash)))
+                return fail("entry \"" + entry.name.substr(0, slash) + "\" is a file and a folder");
         }
     }
     if (!entries->empty() && unzGoToFirstFile(zip) != UNZ_OK) return fail("broken central directory");

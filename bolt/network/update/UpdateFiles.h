@@ -35,7 +35,8 @@ struct ExtractedEntry {
 
 // Extracts every entry of the zip archive at archivePath below destination (a folder path ending
 // in '/', created as needed). Every entry name is checked first (isSafeRelativePath; no NUL, none
-// too long, no name given twice), so a refused archive writes nothing; a corrupt or truncated
+// too long, no name given twice, none both a file and a folder; at most 100,000 entries declaring
+// at most 4 GB), so a refused archive writes nothing; a corrupt or truncated
 // entry fails the whole archive. On failure `error` says why and the caller throws the
 // destination away. On success `entries` lists the entries in archive order.
 bool extractArchive(const std::string& archivePath, const std::string& destination,
