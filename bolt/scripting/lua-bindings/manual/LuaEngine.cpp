@@ -128,7 +128,7 @@ int LuaEngine::postNotificationToScript(NotificationHub* hub, const char* name) 
     if (!hub || !name) return 0;
     const int handler = hub->findScriptHandler(name);
     if (handler == 0) return 0;
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     _stack->pushString(name);
     return _stack->callHandler(handler, 1);
 }
