@@ -12,6 +12,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/sprites/Sprite.h"
@@ -146,8 +147,8 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     _fullRect = _rtTextureRect;
 
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const int pixelsWide = static_cast<int>(w * scale);
-    const int pixelsHigh = static_cast<int>(h * scale);
+    const int pixelsWide = clampToInteger<int>(w * scale);
+    const int pixelsHigh = clampToInteger<int>(h * scale);
     if (pixelsWide <= 0 || pixelsHigh <= 0) return false;
     _fullViewport = Rect(0, 0, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
 
@@ -368,8 +369,9 @@ void RenderTexture::onBegin() {
         _fullRect.size.height > 0 ? _fullViewport.size.height / _fullRect.size.height : 0;
     const float x = (_fullRect.origin.x - _rtTextureRect.origin.x) * widthRatio;
     const float y = (_fullRect.origin.y - _rtTextureRect.origin.y) * heightRatio;
-    glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(_fullViewport.size.width),
-               static_cast<GLsizei>(_fullViewport.size.height));
+    glViewport(clampToInteger<GLint>(x), clampToInteger<GLint>(y),
+               clampToInteger<GLsizei>(_fullViewport.size.width),
+               clampToInteger<GLsizei>(_fullViewport.size.height));
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);

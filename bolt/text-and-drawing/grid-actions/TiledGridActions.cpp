@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/math/NumberCast.h"
 
 namespace bolt {
 
@@ -205,8 +206,8 @@ void ShuffleTiles::update(float t) {
             const Vec2 pos(static_cast<float>(i), static_cast<float>(j));
             TileQuad quad = originalTileAt(pos);
             // Whole pixels, truncated toward zero, so a finished shuffle lands on the tile grid.
-            const float dx = static_cast<float>(static_cast<int>(tile.position.x * step.x));
-            const float dy = static_cast<float>(static_cast<int>(tile.position.y * step.y));
+            const float dx = static_cast<float>(clampToInteger<int>(tile.position.x * step.x));
+            const float dy = static_cast<float>(clampToInteger<int>(tile.position.y * step.y));
             tiled_actions_detail::moveTile(quad, dx, dy, 0.0f);
             storeTile(pos, quad);
         }
@@ -254,7 +255,7 @@ void TurnOffTiles::startWithTarget(Node* target) {
 void TurnOffTiles::update(float t) {
     const unsigned int rows = static_cast<unsigned int>(gridRows());
     if (rows == 0) return;
-    const auto l = static_cast<unsigned int>(t * static_cast<float>(_tilesCount));
+    const auto l = clampToInteger<unsigned int>(t * static_cast<float>(_tilesCount));
     for (unsigned int k = 0; k < _tilesCount && k < _tilesOrder.size(); ++k) {
         const unsigned int n = _tilesOrder[k];
         const Vec2 pos(
