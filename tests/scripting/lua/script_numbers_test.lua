@@ -1,6 +1,6 @@
 -- Script numbers far past an int (and NaN) reaching the engine's whole-number sizes: font sizes,
--- a text field's height and clipping nodes scaled past the screen. None may reach an undefined
--- conversion.
+-- a text field's height, clipping nodes scaled past the screen, and grid sizes. None may reach an
+-- undefined conversion; grids and grid actions of a size no grid can have are refused.
 
 local function eq(actual, expected, what)
     if actual ~= expected then
@@ -44,3 +44,28 @@ root:addChild(rectangle)
 testhost.runScene(root)
 testhost.frames(2)
 testhost.endScenes()
+
+-- ---- grid sizes ----
+-- Past an int, past what 16-bit indices reach, NaN, and under one cell: no grid, no action.
+local refused = {
+    {width = 1e30, height = 1}, {width = 1e10, height = 1}, {width = 1, height = -1e30},
+    {width = 0 / 0, height = 4}, {width = 3000, height = 3000}, {width = 0.5, height = 4},
+}
+for i, size in ipairs(refused) do
+    local what = string.format('size %d (%s x %s)', i, tostring(size.width), tostring(size.height))
+    eq(bt.TiledGrid3D:create(size), nil, 'tiled grid of ' .. what)
+    eq(bt.Grid3D:create(size), nil, 'mesh grid of ' .. what)
+    eq(bt.WavesTiles3D:create(1, size, 1, 10), nil, 'WavesTiles3D of ' .. what)
+    eq(bt.ShuffleTiles:create(1, size, 7), nil, 'ShuffleTiles of ' .. what)
+    eq(bt.TurnOffTiles:create(1, size), nil, 'TurnOffTiles of ' .. what)
+    eq(bt.FadeOutTRTiles:create(1, size), nil, 'FadeOutTRTiles of ' .. what)
+    eq(bt.PageTurn3D:create(1, size), nil, 'PageTurn3D of ' .. what)
+    eq(bt.Waves3D:create(1, size, 1, 10), nil, 'Waves3D of ' .. what)
+end
+eq(bt.SplitRows:create(1, 100000), nil, 'SplitRows of more rows than a tiled grid holds')
+-- The largest sizes each kind of grid holds are still made.
+eq(bt.TiledGrid3D:create({width = 128, height = 128}) ~= nil, true, 'a 128 x 128 tiled grid')
+eq(bt.WavesTiles3D:create(1, {width = 128, height = 128}, 1, 10) ~= nil, true, 'WavesTiles3D 128 x 128')
+eq(bt.Grid3D:create({width = 255, height = 255}) ~= nil, true, 'a 255 x 255 mesh grid')
+eq(bt.Waves3D:create(1, {width = 255, height = 255}, 1, 10) ~= nil, true, 'Waves3D 255 x 255')
+eq(bt.Waves3D:create(1, {width = 256, height = 255}, 1, 10), nil, 'Waves3D 256 x 255')
