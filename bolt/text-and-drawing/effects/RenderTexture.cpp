@@ -235,6 +235,13 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     return true;
 }
 
+void RenderTexture::queueOwnCommand(Renderer* renderer, RenderCommand* command) {
+    // The commands are members of this node: the renderer keeps the node until it has drawn them,
+    // so a node released (or a save queued) before the frame is drawn is not gone when they run.
+    renderer->retainUntilDrawn(this);
+    renderer->queueCommand(command);
+}
+
 void RenderTexture::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
     if (sprite) sprite->retain();
@@ -273,13 +280,13 @@ void RenderTexture::begin() {
 
     _groupCommand.init(_globalZOrder);
     if (renderer) {
-        renderer->queueCommand(&_groupCommand);
+        queueOwnCommand(renderer, &_groupCommand);
         renderer->pushQueueGroup(_groupCommand.getRenderQueueId());
     }
 
     _beginCommand.init(_globalZOrder);
     _beginCommand.func = [this] { onBegin(); };
-    if (renderer) renderer->queueCommand(&_beginCommand);
+    if (renderer) queueOwnCommand(renderer, &_beginCommand);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -305,7 +312,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     _beginWithClearCommand.init(_globalZOrder);
     _beginWithClearCommand.func = [this] { onClear(); };
     if (Renderer* renderer = Director::getInstance()->getRenderer())
-        renderer->queueCommand(&_beginWithClearCommand);
+        queueOwnCommand(renderer, &_beginWithClearCommand);
 }
 
 void RenderTexture::end() {
@@ -314,7 +321,7 @@ void RenderTexture::end() {
     _endCommand.init(_globalZOrder);
     _endCommand.func = [this] { onEnd(); };
     if (renderer) {
-        renderer->queueCommand(&_endCommand);
+        queueOwnCommand(renderer, &_endCommand);
         renderer->popQueueGroup();
     }
     director->popMatrix(Director::MatrixStackType::PROJECTION);
@@ -332,7 +339,7 @@ void RenderTexture::clearDepth(float depthValue) {
     _clearDepthCommand.init(_globalZOrder);
     _clearDepthCommand.func = [this] { onClearDepth(); };
     if (Renderer* renderer = Director::getInstance()->getRenderer())
-        renderer->queueCommand(&_clearDepthCommand);
+        queueOwnCommand(renderer, &_clearDepthCommand);
     end();
 }
 
@@ -444,7 +451,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
     begin();
     _clearCommand.init(_globalZOrder);
     _clearCommand.func = [this] { onClear(); };
-    renderer->queueCommand(&_clearCommand);
+    queueOwnCommand(renderer, &_clearCommand);
     sortAllChildren();
     for (std::size_t i = 0; i < _children.size(); ++i) {
         Node* child = _children[i];
@@ -496,7 +503,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
 
     _saveToFileCommand.init(_globalZOrder);
     _saveToFileCommand.func = [this] { onSaveToFile(); };
-    renderer->queueCommand(&_saveToFileCommand);
+    queueOwnCommand(renderer, &_saveToFileCommand);
     return true;
 }
 

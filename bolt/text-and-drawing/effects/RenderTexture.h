@@ -105,6 +105,7 @@ private:
         SaveCallback callback;
     };
 
+    void queueOwnCommand(Renderer* renderer, RenderCommand* command);
     void applyTextureProjection();
     void onBegin();
     void onEnd();
