@@ -496,6 +496,12 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
     }
     PendingSave save;
     save.fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
+    // A file in a folder that does not exist cannot be written: refuse while the caller can hear it.
+    const std::string folder = save.fullPath.substr(0, save.fullPath.find_last_of("/\\") + 1);
+    if (!folder.empty() && !FileUtils::getInstance()->isDirectoryExist(folder)) {
+        printLog("RenderTexture: no folder \"%s\" to save \"%s\" in", folder.c_str(), fileName.c_str());
+        return false;
+    }
     save.format = format;
     save.isRGBA = format == Image::Format::PNG && isRGBA;
     save.callback = std::move(callback);
