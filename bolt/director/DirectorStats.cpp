@@ -4,6 +4,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "sim/Clock.h"
 
 namespace bolt {
@@ -63,7 +64,7 @@ void Director::buildStatsLabels() {
 
     if (hooks.setPosition) {
         const Vec2 origin = getVisibleOrigin();
-        const float spacing = static_cast<float>(static_cast<int>(22.0f / _contentScaleFactor));
+        const float spacing = static_cast<float>(clampToInteger<int>(22.0f / _contentScaleFactor));
         hooks.setPosition(_drawnVerticesLabel, Vec2(0, 2 * spacing) + origin);
         hooks.setPosition(_drawnBatchesLabel, Vec2(0, spacing) + origin);
         hooks.setPosition(_FPSLabel, origin);

@@ -11,6 +11,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/Ref.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Primitive.h"
 #include "bolt/renderer/ProcessHeap.h"
@@ -60,6 +61,9 @@ Renderer::Renderer()
 }
 
 Renderer::~Renderer() {
+    // Nodes kept for commands that were never drawn go first: their group commands give their
+    // queue ids back to the manager below.
+    releaseHeldObjects();
     if (_groupCommandManager) {
         // Group commands that outlive the renderer keep the manager alive; it must not call back.
         _groupCommandManager->detachRenderer();
@@ -175,6 +179,19 @@ void Renderer::trimFrameQuads() {
     _frameQuadBlocksNeeded = 0;
 }
 
+void Renderer::retainUntilDrawn(Ref* object) {
+    if (!object) return;
+    object->retain();
+    _heldUntilDrawn.push_back(object);
+}
+
+void Renderer::releaseHeldObjects() {
+    // A release may destroy a node whose destructor reaches the renderer again: work on a copy.
+    std::vector<Ref*> held;
+    held.swap(_heldUntilDrawn);
+    for (Ref* object : held) object->release();
+}
+
 void Renderer::pushQueueGroup(int32_t queueId) {
     if (queueId < 0 || static_cast<std::size_t>(queueId) >= _renderGroups.size()) {
         printLog("Renderer: no render queue %d; commands stay in the current queue", queueId);
@@ -244,6 +261,7 @@ void Renderer::drawAllQueues() {
     }
     clearQueues();
     _isRendering = false;
+    releaseHeldObjects();
 }
 
 void Renderer::apply2DDepthState() const {

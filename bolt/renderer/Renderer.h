@@ -14,6 +14,7 @@
 
 namespace bolt {
 
+class Ref;
 class RenderCommand;
 class QuadCommand;
 class TriangleBatchCommand;
@@ -59,6 +60,10 @@ public:
     // drawn, as for any quad command. Null (nothing queued) when memory runs out.
     ColorTexQuad* queueFrameQuad(float globalZOrder, uint32_t textureName, GLProgramState* programState,
                                  const BlendFunc& blend, const Mat4& modelView, uint32_t flags);
+    // Keeps the object (retained) until the queues have been drawn and emptied: a node that queues
+    // commands outside its own visit, or may be released before the frame is drawn, stays alive
+    // while the renderer holds pointers to its commands.
+    void retainUntilDrawn(Ref* object);
     void pushQueueGroup(int32_t queueId);
     void popQueueGroup();
     // A new empty render queue; its id. Used by the group-id manager.
@@ -111,6 +116,7 @@ private:
     };
 
     void clearQueues();
+    void releaseHeldObjects();
     void drawQueue(int32_t queueId);
     void executeCommand(RenderCommand* command);
     void executeQuadCommand(QuadCommand* command);
@@ -137,6 +143,7 @@ private:
     std::vector<int32_t> _commandGroupStack;
     std::vector<RenderCommandQueue> _renderGroups;
     std::vector<bool> _queueDrawing;  // guards against a group that (indirectly) contains itself
+    std::vector<Ref*> _heldUntilDrawn;  // retained
 
     uint32_t _lastMaterialId = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;

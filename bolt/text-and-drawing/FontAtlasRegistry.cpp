@@ -7,6 +7,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 #include "bolt/text-and-drawing/FontCharMap.h"
@@ -86,7 +87,7 @@ int effectiveSize(const TTFConfig& config) {
     // Every distance-field atlas of a file is rendered at one size, whatever size labels show.
     Director* director = Director::getInstance();
     const float scale = director ? director->getContentScaleFactor() : 1.0f;
-    return scale > 0.0f ? static_cast<int>(50.0f / scale) : 50;
+    return scale > 0.0f ? clampToInteger<int>(50.0f / scale) : 50;
 }
 
 }  // namespace font_atlas_registry_detail

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "bolt/foundation/math/NumberCast.h"
+
 namespace bolt {
 
 enum class TextHAlignment : int32_t { LEFT = 0, CENTER = 1, RIGHT = 2 };
@@ -26,12 +28,7 @@ public:
 // NaN is 0, rather than undefined.
 namespace label_numbers {
 inline int32_t toInt(double value) {
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(value);
+    return clampToInteger<int32_t>(value);
 }
 inline uint8_t toByte(double value) {
     if (!(value > 0.0)) return 0;

@@ -15,6 +15,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/foundation/Utils.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "sim/RunLoop.h"
 
 namespace bolt {
@@ -219,13 +220,13 @@ void Console::commandResolution(int fd, const std::string& args) {
                 text, sizeof(text),
                 "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
                 "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
-                static_cast<int>(points.width), static_cast<int>(points.height),
-                static_cast<int>(pixels.width), static_cast<int>(pixels.height),
-                static_cast<int>(resolution.design.width), static_cast<int>(resolution.design.height),
-                resolution.policy, static_cast<int>(resolution.visible.origin.x),
-                static_cast<int>(resolution.visible.origin.y),
-                static_cast<int>(resolution.visible.size.width),
-                static_cast<int>(resolution.visible.size.height));
+                clampToInteger<int>(points.width), clampToInteger<int>(points.height),
+                clampToInteger<int>(pixels.width), clampToInteger<int>(pixels.height),
+                clampToInteger<int>(resolution.design.width), clampToInteger<int>(resolution.design.height),
+                resolution.policy, clampToInteger<int>(resolution.visible.origin.x),
+                clampToInteger<int>(resolution.visible.origin.y),
+                clampToInteger<int>(resolution.visible.size.width),
+                clampToInteger<int>(resolution.visible.size.height));
             return std::string(text);
         });
         return;

@@ -3,6 +3,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/textures/Texture2D.h"
 
 namespace bolt {
@@ -55,7 +56,7 @@ bool Texture2D::initWithString(const char* text, const std::string& fontName, fl
                                const Size& dimensions, int horizontalAlignment, int verticalAlignment) {
     FontDefinition definition;
     definition.fontName = fontName;
-    definition.fontSize = static_cast<int>(fontSize);
+    definition.fontSize = clampToInteger<int>(fontSize);
     definition.dimensions = dimensions;
     definition.horizontalAlignment = horizontalAlignment;
     definition.verticalAlignment = verticalAlignment;
@@ -83,7 +84,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& definitio
     // The device renders in pixels.
     const float scale = Director::getInstance()->getContentScaleFactor();
     FontDefinition scaled = definition;
-    scaled.fontSize = static_cast<int>(float(definition.fontSize) * scale);
+    scaled.fontSize = clampToInteger<int>(float(definition.fontSize) * scale);
     scaled.dimensions = Size(definition.dimensions.width * scale, definition.dimensions.height * scale);
     scaled.strokeSize = definition.strokeSize * scale;
     scaled.shadowEnabled = false;

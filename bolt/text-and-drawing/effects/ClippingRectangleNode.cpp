@@ -5,6 +5,7 @@
 #include <new>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/Renderer.h"
 
 namespace bolt {
@@ -89,8 +90,8 @@ void ClippingRectangleNode::onBeforeVisitScissor() {
     const float height = std::max(0.0f, top - bottom);
 
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(left), static_cast<GLint>(bottom), static_cast<GLsizei>(width),
-              static_cast<GLsizei>(height));
+    glScissor(clampToInteger<GLint>(left), clampToInteger<GLint>(bottom), clampToInteger<GLsizei>(width),
+              clampToInteger<GLsizei>(height));
 }
 
 void ClippingRectangleNode::onAfterVisitScissor() {

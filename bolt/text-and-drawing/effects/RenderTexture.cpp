@@ -12,6 +12,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/sprites/Sprite.h"
@@ -146,8 +147,8 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     _fullRect = _rtTextureRect;
 
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const int pixelsWide = static_cast<int>(w * scale);
-    const int pixelsHigh = static_cast<int>(h * scale);
+    const int pixelsWide = clampToInteger<int>(w * scale);
+    const int pixelsHigh = clampToInteger<int>(h * scale);
     if (pixelsWide <= 0 || pixelsHigh <= 0) return false;
     _fullViewport = Rect(0, 0, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
 
@@ -234,6 +235,13 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     return true;
 }
 
+void RenderTexture::queueOwnCommand(Renderer* renderer, RenderCommand* command) {
+    // The commands are members of this node: the renderer keeps the node until it has drawn them,
+    // so a node released (or a save queued) before the frame is drawn is not gone when they run.
+    renderer->retainUntilDrawn(this);
+    renderer->queueCommand(command);
+}
+
 void RenderTexture::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
     if (sprite) sprite->retain();
@@ -272,13 +280,13 @@ void RenderTexture::begin() {
 
     _groupCommand.init(_globalZOrder);
     if (renderer) {
-        renderer->queueCommand(&_groupCommand);
+        queueOwnCommand(renderer, &_groupCommand);
         renderer->pushQueueGroup(_groupCommand.getRenderQueueId());
     }
 
     _beginCommand.init(_globalZOrder);
     _beginCommand.func = [this] { onBegin(); };
-    if (renderer) renderer->queueCommand(&_beginCommand);
+    if (renderer) queueOwnCommand(renderer, &_beginCommand);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -304,7 +312,7 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     _beginWithClearCommand.init(_globalZOrder);
     _beginWithClearCommand.func = [this] { onClear(); };
     if (Renderer* renderer = Director::getInstance()->getRenderer())
-        renderer->queueCommand(&_beginWithClearCommand);
+        queueOwnCommand(renderer, &_beginWithClearCommand);
 }
 
 void RenderTexture::end() {
@@ -313,7 +321,7 @@ void RenderTexture::end() {
     _endCommand.init(_globalZOrder);
     _endCommand.func = [this] { onEnd(); };
     if (renderer) {
-        renderer->queueCommand(&_endCommand);
+        queueOwnCommand(renderer, &_endCommand);
         renderer->popQueueGroup();
     }
     director->popMatrix(Director::MatrixStackType::PROJECTION);
@@ -331,7 +339,7 @@ void RenderTexture::clearDepth(float depthValue) {
     _clearDepthCommand.init(_globalZOrder);
     _clearDepthCommand.func = [this] { onClearDepth(); };
     if (Renderer* renderer = Director::getInstance()->getRenderer())
-        renderer->queueCommand(&_clearDepthCommand);
+        queueOwnCommand(renderer, &_clearDepthCommand);
     end();
 }
 
@@ -368,8 +376,9 @@ void RenderTexture::onBegin() {
         _fullRect.size.height > 0 ? _fullViewport.size.height / _fullRect.size.height : 0;
     const float x = (_fullRect.origin.x - _rtTextureRect.origin.x) * widthRatio;
     const float y = (_fullRect.origin.y - _rtTextureRect.origin.y) * heightRatio;
-    glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(_fullViewport.size.width),
-               static_cast<GLsizei>(_fullViewport.size.height));
+    glViewport(clampToInteger<GLint>(x), clampToInteger<GLint>(y),
+               clampToInteger<GLsizei>(_fullViewport.size.width),
+               clampToInteger<GLsizei>(_fullViewport.size.height));
 
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
@@ -442,7 +451,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
     begin();
     _clearCommand.init(_globalZOrder);
     _clearCommand.func = [this] { onClear(); };
-    renderer->queueCommand(&_clearCommand);
+    queueOwnCommand(renderer, &_clearCommand);
     sortAllChildren();
     for (std::size_t i = 0; i < _children.size(); ++i) {
         Node* child = _children[i];
@@ -487,6 +496,12 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
     }
     PendingSave save;
     save.fullPath = FileUtils::getInstance()->getWritablePath() + fileName;
+    // A file in a folder that does not exist cannot be written: refuse while the caller can hear it.
+    const std::string folder = save.fullPath.substr(0, save.fullPath.find_last_of("/\\") + 1);
+    if (!folder.empty() && !FileUtils::getInstance()->isDirectoryExist(folder)) {
+        printLog("RenderTexture: no folder \"%s\" to save \"%s\" in", folder.c_str(), fileName.c_str());
+        return false;
+    }
     save.format = format;
     save.isRGBA = format == Image::Format::PNG && isRGBA;
     save.callback = std::move(callback);
@@ -494,7 +509,7 @@ bool RenderTexture::saveToFile(const std::string& fileName, Image::Format format
 
     _saveToFileCommand.init(_globalZOrder);
     _saveToFileCommand.func = [this] { onSaveToFile(); };
-    renderer->queueCommand(&_saveToFileCommand);
+    queueOwnCommand(renderer, &_saveToFileCommand);
     return true;
 }
 

@@ -55,8 +55,9 @@ public:
     // Saves the texture, once the frame drawn so far has run, to the file name under the writable
     // folder: PNG when the lower-cased name contains ".png" (with alpha when isRGBA), else JPEG.
     // The format form writes the format asked for (PNG or JPG) whatever the name says. False (and
-    // no callback) when the save cannot be queued: an empty or absolute name, a ".." segment, an
-    // unsupported format or no renderer. Whether the file was written reaches the callback.
+    // no callback) when the save cannot be queued: an empty or absolute name, a ".." segment, a
+    // folder that does not exist, an unsupported format or no renderer. Whether the file was
+    // written reaches the callback.
     bool saveToFile(const std::string& fileName, bool isRGBA = true, SaveCallback callback = nullptr);
     bool saveToFile(const std::string& fileName, Image::Format format, bool isRGBA = true,
                     SaveCallback callback = nullptr);
@@ -105,6 +106,7 @@ private:
         SaveCallback callback;
     };
 
+    void queueOwnCommand(Renderer* renderer, RenderCommand* command);
     void applyTextureProjection();
     void onBegin();
     void onEnd();

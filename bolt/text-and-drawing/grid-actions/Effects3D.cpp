@@ -11,19 +11,6 @@ namespace effects3d_detail {
 // The single-precision pi every effect works with.
 constexpr float kPi = 3.1415927f;
 
-// Initialises and autoreleases a new effect; null when it could not be made or the initialiser
-// refuses.
-template <class T, class... Args>
-T* initialised(T* action, const Args&... args) {
-    if (!action) return nullptr;
-    if (!action->initWithDuration(args...)) {
-        delete action;
-        return nullptr;
-    }
-    action->autorelease();
-    return action;
-}
-
 // The phase of a wave effect at progress t: t x pi x waves x 2, in that order.
 inline float phase(float t, uint32_t waves) {
     return t * kPi * static_cast<float>(waves) * 2.0f;
@@ -37,7 +24,7 @@ inline float phase(float t, uint32_t waves) {
 // Waves3D
 
 Waves3D* Waves3D::create(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
-    return effects3d_detail::initialised(new (std::nothrow) Waves3D(), duration, gridSize, waves, amplitude);
+    return createInitialised(new (std::nothrow) Waves3D(), duration, gridSize, waves, amplitude);
 }
 
 bool Waves3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
@@ -69,7 +56,7 @@ void Waves3D::update(float time) {
 // FlipX3D
 
 FlipX3D* FlipX3D::create(float duration) {
-    return effects3d_detail::initialised(new (std::nothrow) FlipX3D(), duration);
+    return createInitialised(new (std::nothrow) FlipX3D(), duration);
 }
 
 bool FlipX3D::initWithDuration(float duration) {
@@ -123,7 +110,7 @@ void FlipX3D::update(float time) {
 // FlipY3D
 
 FlipY3D* FlipY3D::create(float duration) {
-    return effects3d_detail::initialised(new (std::nothrow) FlipY3D(), duration);
+    return createInitialised(new (std::nothrow) FlipY3D(), duration);
 }
 
 FlipY3D* FlipY3D::clone() const {
@@ -168,7 +155,7 @@ void FlipY3D::update(float time) {
 // Lens3D
 
 Lens3D* Lens3D::create(float duration, const Size& gridSize, const Vec2& position, float radius) {
-    return effects3d_detail::initialised(new (std::nothrow) Lens3D(), duration, gridSize, position, radius);
+    return createInitialised(new (std::nothrow) Lens3D(), duration, gridSize, position, radius);
 }
 
 bool Lens3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius) {
@@ -221,8 +208,8 @@ void Lens3D::update(float time) {
 
 Ripple3D* Ripple3D::create(float duration, const Size& gridSize, const Vec2& position, float radius,
                            unsigned int waves, float amplitude) {
-    return effects3d_detail::initialised(new (std::nothrow) Ripple3D(), duration, gridSize, position, radius,
-                                         waves, amplitude);
+    return createInitialised(new (std::nothrow) Ripple3D(), duration, gridSize, position, radius, waves,
+                             amplitude);
 }
 
 bool Ripple3D::initWithDuration(float duration, const Size& gridSize, const Vec2& position, float radius,
@@ -262,7 +249,7 @@ void Ripple3D::update(float time) {
 // Shaky3D
 
 Shaky3D* Shaky3D::create(float duration, const Size& gridSize, int range, bool shakeZ) {
-    return effects3d_detail::initialised(new (std::nothrow) Shaky3D(), duration, gridSize, range, shakeZ);
+    return createInitialised(new (std::nothrow) Shaky3D(), duration, gridSize, range, shakeZ);
 }
 
 bool Shaky3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ) {
@@ -300,7 +287,7 @@ void Shaky3D::update(float time) {
 // Liquid
 
 Liquid* Liquid::create(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
-    return effects3d_detail::initialised(new (std::nothrow) Liquid(), duration, gridSize, waves, amplitude);
+    return createInitialised(new (std::nothrow) Liquid(), duration, gridSize, waves, amplitude);
 }
 
 bool Liquid::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude) {
@@ -335,8 +322,8 @@ void Liquid::update(float time) {
 
 Waves* Waves::create(float duration, const Size& gridSize, unsigned int waves, float amplitude, bool movesY,
                      bool movesX) {
-    return effects3d_detail::initialised(new (std::nothrow) Waves(), duration, gridSize, waves, amplitude,
-                                         movesY, movesX);
+    return createInitialised(new (std::nothrow) Waves(), duration, gridSize, waves, amplitude, movesY,
+                             movesX);
 }
 
 bool Waves::initWithDuration(float duration, const Size& gridSize, unsigned int waves, float amplitude,
@@ -374,8 +361,7 @@ void Waves::update(float time) {
 
 Twirl* Twirl::create(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,
                      float amplitude) {
-    return effects3d_detail::initialised(new (std::nothrow) Twirl(), duration, gridSize, position, twirls,
-                                         amplitude);
+    return createInitialised(new (std::nothrow) Twirl(), duration, gridSize, position, twirls, amplitude);
 }
 
 bool Twirl::initWithDuration(float duration, const Size& gridSize, const Vec2& position, unsigned int twirls,

@@ -5,22 +5,8 @@
 
 namespace bolt {
 
-namespace fade_tiles_detail {
-
-template <typename Action>
-Action* finishCreate(Action* action, float duration, const Size& gridSize) {
-    if (action && action->initWithDuration(duration, gridSize)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
-}
-
-}  // namespace fade_tiles_detail
-
 FadeOutTRTiles* FadeOutTRTiles::create(float duration, const Size& gridSize) {
-    return fade_tiles_detail::finishCreate(new (std::nothrow) FadeOutTRTiles(), duration, gridSize);
+    return createInitialised(new (std::nothrow) FadeOutTRTiles(), duration, gridSize);
 }
 
 FadeOutTRTiles* FadeOutTRTiles::clone() const {
@@ -74,7 +60,7 @@ void FadeOutTRTiles::update(float t) {
 }
 
 FadeOutBLTiles* FadeOutBLTiles::create(float duration, const Size& gridSize) {
-    return fade_tiles_detail::finishCreate(new (std::nothrow) FadeOutBLTiles(), duration, gridSize);
+    return createInitialised(new (std::nothrow) FadeOutBLTiles(), duration, gridSize);
 }
 
 FadeOutBLTiles* FadeOutBLTiles::clone() const {
@@ -88,7 +74,7 @@ float FadeOutBLTiles::testFunc(const Size& pos, float time) {
 }
 
 FadeOutUpTiles* FadeOutUpTiles::create(float duration, const Size& gridSize) {
-    return fade_tiles_detail::finishCreate(new (std::nothrow) FadeOutUpTiles(), duration, gridSize);
+    return createInitialised(new (std::nothrow) FadeOutUpTiles(), duration, gridSize);
 }
 
 FadeOutUpTiles* FadeOutUpTiles::clone() const {
@@ -114,7 +100,7 @@ void FadeOutUpTiles::transformTile(const Vec2& pos, float distance) {
 }
 
 FadeOutDownTiles* FadeOutDownTiles::create(float duration, const Size& gridSize) {
-    return fade_tiles_detail::finishCreate(new (std::nothrow) FadeOutDownTiles(), duration, gridSize);
+    return createInitialised(new (std::nothrow) FadeOutDownTiles(), duration, gridSize);
 }
 
 FadeOutDownTiles* FadeOutDownTiles::clone() const {

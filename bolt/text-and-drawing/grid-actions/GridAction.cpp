@@ -16,9 +16,17 @@ bool sameSizeExactly(const Size& a, const Size& b) {
     return a.width == b.width && a.height == b.height;
 }
 
+// Logs the refusal; false, the initialiser's answer.
+bool refuseGridSize(const Size& gridSize) {
+    BOLT_LOG_WARN("GridAction: no grid can be %g x %g; the action is not made", gridSize.width,
+                  gridSize.height);
+    return false;
+}
+
 }  // namespace
 
 bool GridAction::initWithDuration(float duration, const Size& gridSize) {
+    if (!GridBase::isUsableGridSize(gridSize)) return refuseGridSize(gridSize);
     if (!ActionInterval::initWithDuration(duration)) return false;
     _gridSize = gridSize;
     return true;
@@ -79,6 +87,11 @@ GridBase* GridAction::matchingTargetGrid() const {
 
 // Grid3DAction
 
+bool Grid3DAction::initWithDuration(float duration, const Size& gridSize) {
+    if (!Grid3D::canHoldGridSize(gridSize)) return refuseGridSize(gridSize);
+    return GridAction::initWithDuration(duration, gridSize);
+}
+
 Grid3D* Grid3DAction::getGrid() {
     return Grid3D::create(_gridSize);
 }
@@ -97,6 +110,11 @@ void Grid3DAction::storeVertex(const Vec2& position, const Vec3& vertex) {
 }
 
 // TiledGrid3DAction
+
+bool TiledGrid3DAction::initWithDuration(float duration, const Size& gridSize) {
+    if (!TiledGrid3D::canHoldGridSize(gridSize)) return refuseGridSize(gridSize);
+    return GridAction::initWithDuration(duration, gridSize);
+}
 
 TiledGrid3D* TiledGrid3DAction::getGrid() {
     return TiledGrid3D::create(_gridSize);

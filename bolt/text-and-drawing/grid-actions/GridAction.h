@@ -1,5 +1,8 @@
 #pragma once
 
+#include <new>
+#include <utility>
+
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/foundation/math/Vec3.h"
@@ -19,6 +22,9 @@ class NodeGrid;
 // action: its last picture stays on screen until a StopGrid or another grid action replaces it.
 class GridAction : public ActionInterval {
 public:
+    // False for a grid size no grid can have (not whole columns and rows, at least one of each),
+    // so that no effect runs over a size nothing could be made for. The mesh and tile families
+    // refuse as well what their grid cannot hold.
     bool initWithDuration(float duration, const Size& gridSize);
 
     // Null: this class and the two family bases are abstract.
@@ -35,6 +41,19 @@ public:
 protected:
     GridAction() = default;
 
+    // How every grid action is made: the new action (made by the caller, which may construct it)
+    // initialised with the arguments and autoreleased; deleted, and null, when it could not be
+    // allocated or its initialiser refuses the arguments (among them the grid size).
+    template <class Action, class... Args>
+    static Action* createInitialised(Action* action, Args&&... args) {
+        if (action && action->initWithDuration(std::forward<Args>(args)...)) {
+            action->autorelease();
+            return action;
+        }
+        delete action;
+        return nullptr;
+    }
+
     // Columns x rows as whole numbers, which the effects loop over.
     int gridColumns() const { return static_cast<int>(_gridSize.width); }
     int gridRows() const { return static_cast<int>(_gridSize.height); }
@@ -49,6 +68,8 @@ protected:
 // Grid actions that bend the picture as one mesh (Grid3D).
 class Grid3DAction : public GridAction {
 public:
+    // False, besides, for a size whose mesh a Grid3D cannot hold.
+    bool initWithDuration(float duration, const Size& gridSize);
     // A new Grid3D of the action's grid size.
     Grid3D* getGrid() override;
 
@@ -66,6 +87,8 @@ protected:
 // Grid actions that move separate tiles (TiledGrid3D).
 class TiledGrid3DAction : public GridAction {
 public:
+    // False, besides, for a size whose tiles a TiledGrid3D cannot hold.
+    bool initWithDuration(float duration, const Size& gridSize);
     // A new TiledGrid3D of the action's grid size.
     TiledGrid3D* getGrid() override;
 

@@ -12,13 +12,7 @@ constexpr float kHalfPi = 1.5707964f;
 }  // namespace page_turn_detail
 
 PageTurn3D* PageTurn3D::create(float duration, const Size& gridSize) {
-    PageTurn3D* action = new (std::nothrow) PageTurn3D();
-    if (action && action->initWithDuration(duration, gridSize)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
+    return createInitialised(new (std::nothrow) PageTurn3D(), duration, gridSize);
 }
 
 Grid3D* PageTurn3D::getGrid() {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/math/NumberCast.h"
 
 namespace bolt {
 
@@ -65,26 +66,12 @@ void moveTile(TileQuad& quad, float dx, float dy, float dz) {
     }
 }
 
-// The two-phase creation: the new action autoreleased when its initialiser accepts the
-// arguments, otherwise deleted and null.
-template <typename Action, typename Init>
-Action* finishCreate(Action* action, Init init) {
-    if (action && init(action)) {
-        action->autorelease();
-        return action;
-    }
-    delete action;
-    return nullptr;
-}
-
 }  // namespace tiled_actions_detail
 
 // ---------------------------------------------------------------------------------------- ShakyTiles3D
 
 ShakyTiles3D* ShakyTiles3D::create(float duration, const Size& gridSize, int range, bool shakeZ) {
-    return tiled_actions_detail::finishCreate(new (std::nothrow) ShakyTiles3D(), [&](ShakyTiles3D* a) {
-        return a->initWithDuration(duration, gridSize, range, shakeZ);
-    });
+    return createInitialised(new (std::nothrow) ShakyTiles3D(), duration, gridSize, range, shakeZ);
 }
 
 bool ShakyTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shakeZ) {
@@ -113,9 +100,7 @@ void ShakyTiles3D::update(float t) {
 // ------------------------------------------------------------------------------------ ShatteredTiles3D
 
 ShatteredTiles3D* ShatteredTiles3D::create(float duration, const Size& gridSize, int range, bool shatterZ) {
-    return tiled_actions_detail::finishCreate(
-        new (std::nothrow) ShatteredTiles3D(),
-        [&](ShatteredTiles3D* a) { return a->initWithDuration(duration, gridSize, range, shatterZ); });
+    return createInitialised(new (std::nothrow) ShatteredTiles3D(), duration, gridSize, range, shatterZ);
 }
 
 bool ShatteredTiles3D::initWithDuration(float duration, const Size& gridSize, int range, bool shatterZ) {
@@ -147,9 +132,7 @@ void ShatteredTiles3D::update(float t) {
 // ---------------------------------------------------------------------------------------- ShuffleTiles
 
 ShuffleTiles* ShuffleTiles::create(float duration, const Size& gridSize, unsigned int seed) {
-    return tiled_actions_detail::finishCreate(new (std::nothrow) ShuffleTiles(), [&](ShuffleTiles* a) {
-        return a->initWithDuration(duration, gridSize, seed);
-    });
+    return createInitialised(new (std::nothrow) ShuffleTiles(), duration, gridSize, seed);
 }
 
 bool ShuffleTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed) {
@@ -205,8 +188,8 @@ void ShuffleTiles::update(float t) {
             const Vec2 pos(static_cast<float>(i), static_cast<float>(j));
             TileQuad quad = originalTileAt(pos);
             // Whole pixels, truncated toward zero, so a finished shuffle lands on the tile grid.
-            const float dx = static_cast<float>(static_cast<int>(tile.position.x * step.x));
-            const float dy = static_cast<float>(static_cast<int>(tile.position.y * step.y));
+            const float dx = static_cast<float>(clampToInteger<int>(tile.position.x * step.x));
+            const float dy = static_cast<float>(clampToInteger<int>(tile.position.y * step.y));
             tiled_actions_detail::moveTile(quad, dx, dy, 0.0f);
             storeTile(pos, quad);
         }
@@ -216,15 +199,11 @@ void ShuffleTiles::update(float t) {
 // ---------------------------------------------------------------------------------------- TurnOffTiles
 
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize) {
-    return tiled_actions_detail::finishCreate(new (std::nothrow) TurnOffTiles(), [&](TurnOffTiles* a) {
-        return a->initWithDuration(duration, gridSize, 0u);
-    });
+    return createInitialised(new (std::nothrow) TurnOffTiles(), duration, gridSize, 0u);
 }
 
 TurnOffTiles* TurnOffTiles::create(float duration, const Size& gridSize, unsigned int seed) {
-    return tiled_actions_detail::finishCreate(new (std::nothrow) TurnOffTiles(), [&](TurnOffTiles* a) {
-        return a->initWithDuration(duration, gridSize, seed);
-    });
+    return createInitialised(new (std::nothrow) TurnOffTiles(), duration, gridSize, seed);
 }
 
 bool TurnOffTiles::initWithDuration(float duration, const Size& gridSize, unsigned int seed) {
@@ -254,7 +233,7 @@ void TurnOffTiles::startWithTarget(Node* target) {
 void TurnOffTiles::update(float t) {
     const unsigned int rows = static_cast<unsigned int>(gridRows());
     if (rows == 0) return;
-    const auto l = static_cast<unsigned int>(t * static_cast<float>(_tilesCount));
+    const auto l = clampToInteger<unsigned int>(t * static_cast<float>(_tilesCount));
     for (unsigned int k = 0; k < _tilesCount && k < _tilesOrder.size(); ++k) {
         const unsigned int n = _tilesOrder[k];
         const Vec2 pos(
@@ -272,9 +251,7 @@ void TurnOffTiles::update(float t) {
 
 WavesTiles3D* WavesTiles3D::create(float duration, const Size& gridSize, unsigned int waves,
                                    float amplitude) {
-    return tiled_actions_detail::finishCreate(new (std::nothrow) WavesTiles3D(), [&](WavesTiles3D* a) {
-        return a->initWithDuration(duration, gridSize, waves, amplitude);
-    });
+    return createInitialised(new (std::nothrow) WavesTiles3D(), duration, gridSize, waves, amplitude);
 }
 
 bool WavesTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int waves,
@@ -308,9 +285,7 @@ void WavesTiles3D::update(float t) {
 
 JumpTiles3D* JumpTiles3D::create(float duration, const Size& gridSize, unsigned int numberOfJumps,
                                  float amplitude) {
-    return tiled_actions_detail::finishCreate(new (std::nothrow) JumpTiles3D(), [&](JumpTiles3D* a) {
-        return a->initWithDuration(duration, gridSize, numberOfJumps, amplitude);
-    });
+    return createInitialised(new (std::nothrow) JumpTiles3D(), duration, gridSize, numberOfJumps, amplitude);
 }
 
 bool JumpTiles3D::initWithDuration(float duration, const Size& gridSize, unsigned int numberOfJumps,
@@ -344,8 +319,7 @@ void JumpTiles3D::update(float t) {
 // ------------------------------------------------------------------------------------------- SplitRows
 
 SplitRows* SplitRows::create(float duration, unsigned int rows) {
-    return tiled_actions_detail::finishCreate(
-        new (std::nothrow) SplitRows(), [&](SplitRows* a) { return a->initWithDuration(duration, rows); });
+    return createInitialised(new (std::nothrow) SplitRows(), duration, rows);
 }
 
 bool SplitRows::initWithDuration(float duration, unsigned int rows) {
@@ -376,8 +350,7 @@ void SplitRows::update(float t) {
 // ------------------------------------------------------------------------------------------- SplitCols
 
 SplitCols* SplitCols::create(float duration, unsigned int cols) {
-    return tiled_actions_detail::finishCreate(
-        new (std::nothrow) SplitCols(), [&](SplitCols* a) { return a->initWithDuration(duration, cols); });
+    return createInitialised(new (std::nothrow) SplitCols(), duration, cols);
 }
 
 bool SplitCols::initWithDuration(float duration, unsigned int cols) {

@@ -1,5 +1,6 @@
 #include "bolt/text-and-drawing/grids/Grid3D.h"
 
+#include <cmath>
 #include <new>
 
 #include "bolt/foundation/Log.h"
@@ -36,10 +37,15 @@ Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
 
 Grid3D::~Grid3D() = default;
 
-bool Grid3D::fitsIndexRange(const Size& gridSize) const {
-    const double columns = static_cast<int>(gridSize.width);
-    const double rows = static_cast<int>(gridSize.height);
+bool Grid3D::canHoldGridSize(const Size& gridSize) {
+    if (!isUsableGridSize(gridSize)) return false;
+    const double columns = std::floor(gridSize.width);
+    const double rows = std::floor(gridSize.height);
     return (columns + 1) * (rows + 1) <= grid3d_detail::kMaxPoints;
+}
+
+bool Grid3D::fitsIndexRange(const Size& gridSize) const {
+    return canHoldGridSize(gridSize);
 }
 
 void Grid3D::calculateVertexPoints() {

@@ -15,6 +15,9 @@ class Grid3D : public GridBase {
 public:
     static Grid3D* create(const Size& gridSize);
     static Grid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
+    // Whether a mesh of this size can be made: a usable grid size whose (columns + 1) x (rows + 1)
+    // points fit 16-bit indices.
+    static bool canHoldGridSize(const Size& gridSize);
 
     ~Grid3D() override;
 

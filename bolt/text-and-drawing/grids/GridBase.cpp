@@ -9,6 +9,7 @@
 #include "bolt/foundation/Utils.h"
 #include "bolt/foundation/image/PixelFormat.h"
 #include "bolt/foundation/math/Mat4.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -23,12 +24,12 @@ namespace grid_detail {
 // The largest side of the off-screen texture; beyond it no GPU of ours can make the texture.
 constexpr unsigned kMaxTextureSide = 1u << 14;
 
-bool isUsableGridSize(const Size& size) {
-    return std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 1.0f &&
-           size.height >= 1.0f;
-}
-
 }  // namespace grid_detail
+
+bool GridBase::isUsableGridSize(const Size& gridSize) {
+    return gridSize.width >= 1.0f && gridSize.height >= 1.0f && fitsInteger<int>(gridSize.width) &&
+           fitsInteger<int>(gridSize.height);
+}
 
 GridBase* GridBase::create(const Size& gridSize) {
     GridBase* grid = new (std::nothrow) GridBase();
@@ -56,6 +57,11 @@ GridBase::~GridBase() {
 }
 
 bool GridBase::initWithSize(const Size& gridSize) {
+    // Refused before a window-sized texture is made for nothing.
+    if (!isUsableGridSize(gridSize) || !fitsIndexRange(gridSize)) {
+        printLog("GridBase: a %g x %g grid cannot be drawn", gridSize.width, gridSize.height);
+        return false;
+    }
     const Size window = Director::getInstance()->getWinSizeInPixels();
     if (!(window.width >= 1.0f && window.height >= 1.0f) ||
         window.width > static_cast<float>(grid_detail::kMaxTextureSide) ||
@@ -90,7 +96,7 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
         printLog("GridBase: a grid needs a texture");
         return false;
     }
-    if (!grid_detail::isUsableGridSize(gridSize) || !fitsIndexRange(gridSize)) {
+    if (!isUsableGridSize(gridSize) || !fitsIndexRange(gridSize)) {
         printLog("GridBase: a %g x %g grid cannot be drawn", gridSize.width, gridSize.height);
         return false;
     }
@@ -138,7 +144,7 @@ void GridBase::setTextureFlipped(bool flipped) {
 void GridBase::set2DProjection() {
     Director* director = Director::getInstance();
     const Size size = director->getWinSizeInPixels();
-    glViewport(0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height));
+    glViewport(0, 0, clampToInteger<GLsizei>(size.width), clampToInteger<GLsizei>(size.height));
     director->loadIdentityMatrix(Director::MatrixStackType::PROJECTION);
     Mat4 orthographic;
     Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1, 1, &orthographic);

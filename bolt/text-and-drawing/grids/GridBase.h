@@ -28,6 +28,10 @@ public:
     static GridBase* create(const Size& gridSize);
     static GridBase* create(const Size& gridSize, Texture2D* texture, bool flipped);
 
+    // Whether a grid size has at least one whole column and row and its columns and rows count
+    // as ints; what every grid asks before anything is sized from it.
+    static bool isUsableGridSize(const Size& gridSize);
+
     ~GridBase() override;
 
     // With a new transparent texture the window's size in pixels. False when the window has no

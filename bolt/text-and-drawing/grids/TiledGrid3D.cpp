@@ -1,5 +1,6 @@
 #include "bolt/text-and-drawing/grids/TiledGrid3D.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -40,10 +41,15 @@ TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool 
 
 TiledGrid3D::~TiledGrid3D() = default;
 
-bool TiledGrid3D::fitsIndexRange(const Size& gridSize) const {
-    const double columns = static_cast<int>(gridSize.width);
-    const double rows = static_cast<int>(gridSize.height);
+bool TiledGrid3D::canHoldGridSize(const Size& gridSize) {
+    if (!isUsableGridSize(gridSize)) return false;
+    const double columns = std::floor(gridSize.width);
+    const double rows = std::floor(gridSize.height);
     return columns * rows * 4 <= tiled_grid_detail::kMaxCorners;
+}
+
+bool TiledGrid3D::fitsIndexRange(const Size& gridSize) const {
+    return canHoldGridSize(gridSize);
 }
 
 void TiledGrid3D::calculateVertexPoints() {

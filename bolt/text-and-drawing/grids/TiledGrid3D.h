@@ -23,6 +23,9 @@ class TiledGrid3D : public GridBase {
 public:
     static TiledGrid3D* create(const Size& gridSize);
     static TiledGrid3D* create(const Size& gridSize, Texture2D* texture, bool flipped);
+    // Whether tiles of this size can be made: a usable grid size whose columns x rows x 4 corners
+    // fit 16-bit indices.
+    static bool canHoldGridSize(const Size& gridSize);
 
     ~TiledGrid3D() override;
 

@@ -10,6 +10,7 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/director/events/Touch.h"
+#include "bolt/foundation/math/NumberCast.h"
 
 namespace bolt {
 
@@ -221,7 +222,7 @@ int menuGridCount(const ValueVector& sizes, std::size_t index) {
 unsigned int menuGridGrow(unsigned int current, float size) {
     if (std::isnan(size)) return current;
     const float larger = std::max(static_cast<float>(current), size);
-    return larger <= 0.0f ? 0u : static_cast<unsigned int>(larger);
+    return larger <= 0.0f ? 0u : clampToInteger<unsigned int>(larger);
 }
 
 }  // namespace
@@ -287,7 +288,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
         if (column >= columns.size()) break;
         const int n = menuGridCount(columns, column);
         columnWidth = menuGridGrow(columnWidth, child->getContentSize().width);
-        columnHeight += static_cast<int>(child->getContentSize().height + 5);
+        columnHeight += clampToInteger<int>(child->getContentSize().height + 5);
         if (++count >= n) {
             columnWidths.push_back(columnWidth);
             columnHeights.push_back(columnHeight);

@@ -8,6 +8,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -150,9 +151,9 @@ void Layout::onBeforeVisitScissor() {
         top = std::min(top, static_cast<float>(_savedScissorBox[1] + _savedScissorBox[3]));
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(left), static_cast<GLint>(bottom),
-              static_cast<GLsizei>(std::max(0.0f, right - left)),
-              static_cast<GLsizei>(std::max(0.0f, top - bottom)));
+    glScissor(clampToInteger<GLint>(left), clampToInteger<GLint>(bottom),
+              clampToInteger<GLsizei>(std::max(0.0f, right - left)),
+              clampToInteger<GLsizei>(std::max(0.0f, top - bottom)));
 }
 
 void Layout::onAfterVisitScissor() {

@@ -4,6 +4,7 @@
 #include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/math/AffineTransform.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/text-and-drawing/Label.h"
@@ -206,7 +207,7 @@ void EditBoxImplIOS::createLabels(const Size& size) {
     _nativeFieldLabel->setVisible(false);
     _editBox->addChild(_nativeFieldLabel, 10000);
 
-    const int fontSize = static_cast<int>(size.height * 2.0f / 3.0f);
+    const int fontSize = clampToInteger<int>(size.height * 2.0f / 3.0f);
     setFont(fontName.c_str(), fontSize);
     setPlaceholderFont(fontName.c_str(), fontSize);
 }

@@ -4,47 +4,18 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/programs/GLProgram.h"
-#include "bolt/renderer/programs/GLProgramCache.h"
 #include "bolt/renderer/programs/GLProgramState.h"
-#include "bolt/renderer/shaders/Shaders2D.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
+#include "bolt/ui/sprites/GrayProgram.h"
 
 namespace bolt {
 namespace ui {
 
 namespace {
-
-// The disabled look: luminance in the colour channels, the texture's alpha kept, vertex colour
-// left out.
-constexpr char kGrayFragment[] = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-
-void main()
-{
-    vec4 c = texture2D(BT_Texture0, v_texCoord);
-    float gray = 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
-    gl_FragColor = vec4(gray, gray, gray, c.a);
-}
-)";
-
-// One gray program for every node: building one per call would leave a program and its shared
-// state behind in the caches on each switch to the disabled look.
-GLProgram* grayProgram() {
-    GLProgramCache* cache = GLProgramCache::getInstance();
-    if (GLProgram* cached = cache->getGLProgram(Scale9Sprite::GRAY_PROGRAM_KEY)) return cached;
-    GLProgram* program =
-        GLProgram::createWithByteArrays(shaders::positionTextureColorNoMVPVert, kGrayFragment);
-    if (program) cache->addGLProgram(program, Scale9Sprite::GRAY_PROGRAM_KEY);
-    return program;
-}
 
 template <typename T>
 T* finishCreate(T* node, bool initialised) {
@@ -339,7 +310,7 @@ void Scale9Sprite::setState(int state) {
         programState = GLProgramState::getOrCreateWithGLProgramName(
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
     } else if (state == 1) {
-        programState = GLProgramState::getOrCreateWithGLProgram(grayProgram());
+        programState = grayProgramState();
     }
     if (!programState) return;
     if (_scale9Image) _scale9Image->setGLProgramState(programState);

@@ -5,6 +5,7 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/scene/actions/ActionTransformScale.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/layouts/Helper.h"
@@ -394,13 +395,13 @@ Color3B Button::getTitleColor() const {
 void Button::setTitleFontSize(float size) {
     if (_titleFontKind == 1) {
         TTFConfig config = _titleRenderer->getTTFConfig();
-        config.fontSize = static_cast<int32_t>(size);
+        config.fontSize = clampToInteger<int32_t>(size);
         _titleRenderer->setTTFConfig(config);
     } else {
         _titleRenderer->setSystemFontSize(size);
     }
     refreshContentSize();
-    _titleFontSize = static_cast<int32_t>(size);
+    _titleFontSize = clampToInteger<int32_t>(size);
 }
 
 void Button::setTitleFontName(const std::string& fontName) {

@@ -226,7 +226,6 @@ void CheckBox::showDisabledState() {
         _backGroundBoxRenderer->setVisible(false);
         _backGroundBoxDisabledRenderer->setVisible(true);
     } else {
-        // Built on demand: only switching to the disabled look pays for the gray program.
         if (GLProgramState* gray = getGrayProgramState()) {
             _backGroundBoxRenderer->setGLProgramState(gray);
             _frontCrossRenderer->setGLProgramState(gray);

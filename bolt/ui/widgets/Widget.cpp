@@ -8,51 +8,13 @@
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/ui/layouts/LayoutComponent.h"
 #include "bolt/ui/layouts/LayoutParameter.h"
+#include "bolt/ui/sprites/GrayProgram.h"
 #include "bolt/ui/widgets/FocusNavigationController.h"
 
 namespace bolt {
 namespace ui {
 
 namespace {
-
-// The engine's position-texture-colour shader without a model-view matrix, and a fragment shader
-// that keeps only the texture's luminance: the disabled look of widgets without a disabled image.
-const char* const kGrayVertexShader = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-
-#ifdef GL_ES
-varying lowp vec4 v_fragmentColor;
-varying mediump vec2 v_texCoord;
-#else
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-#endif
-
-void main()
-{
-    gl_Position = BT_PMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
-
-const char* const kGrayFragmentShader = R"(
-#ifdef GL_ES
-precision mediump float;
-#endif
-
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-
-void main()
-{
-    vec4 c = texture2D(BT_Texture0, v_texCoord);
-    gl_FragColor.xyz = vec3(0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b);
-    gl_FragColor.w = c.w;
-}
-)";
 
 // A fraction of a parent dimension; a missing (zero or negative) dimension gives 0, never a division.
 float fractionOf(float value, float whole) {
@@ -502,8 +464,7 @@ GLProgramState* Widget::getNormalProgramState() {
 }
 
 GLProgramState* Widget::getGrayProgramState() {
-    GLProgram* program = GLProgram::createWithByteArrays(kGrayVertexShader, kGrayFragmentShader);
-    return program ? GLProgramState::getOrCreateWithGLProgram(program) : nullptr;
+    return grayProgramState();
 }
 
 // ---- node operations ----

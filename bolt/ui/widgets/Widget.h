@@ -151,7 +151,7 @@ public:
     // Re-applies colour and opacity so that renderers made later take them.
     void refreshDisplayedColorAndOpacity();
     static GLProgramState* getNormalProgramState();
-    // Builds and links a new program at each call: call it only when switching to the disabled look.
+    // The one shared gray (disabled) look, made on first use.
     static GLProgramState* getGrayProgramState();
 
     // ---- touch ----

@@ -376,18 +376,94 @@ TEST_F(RenderTextureTest, TheCallbackHearsWhenTheFileCouldNotBeWritten) {
     const auto record = [&answers](RenderTexture* node, const std::string& path, bool written) {
         answers.push_back({node, path, written});
     };
-    EXPECT_TRUE(rt->saveToFile("missing-folder/shot.png", true, record));
+    // A folder stands where the file would go: the save is queued and cannot be written.
+    ASSERT_EQ(mkdir((folder + "/taken.png").c_str(), 0700), 0);
+    EXPECT_TRUE(rt->saveToFile("taken.png", true, record));
     EXPECT_TRUE(rt->saveToFile("fine.png", true, record));
     EXPECT_TRUE(rt->saveToFile("no-callback.png"));
     renderer->clearFrame();
     renderer->drawAllQueues();
     ASSERT_EQ(answers.size(), 2u);
-    EXPECT_EQ(answers[0].path, folder + "/missing-folder/shot.png");
+    EXPECT_EQ(answers[0].path, folder + "/taken.png");
     EXPECT_FALSE(answers[0].written);
     EXPECT_EQ(answers[1].path, folder + "/fine.png");
     EXPECT_TRUE(answers[1].written);
     struct stat info;
     EXPECT_EQ(stat((folder + "/no-callback.png").c_str(), &info), 0);
+}
+
+TEST_F(RenderTextureTest, ASaveIntoAFolderThatIsNotThereIsRefusedAtOnce) {
+    RenderTexture* rt = RenderTexture::create(16, 16);
+    ASSERT_NE(rt, nullptr);
+    int calls = 0;
+    const auto count = [&calls](RenderTexture*, const std::string&, bool) { ++calls; };
+    EXPECT_FALSE(rt->saveToFile("no_such_dir/x.png", true, count));
+    EXPECT_FALSE(rt->saveToFile("no_such_dir/deeper/x.jpg", Image::Format::JPG, true, count));
+    ASSERT_EQ(mkdir((folder + "/shots").c_str(), 0700), 0);
+    EXPECT_TRUE(rt->saveToFile("shots/x.png", true, count));
+    renderer->clearFrame();
+    renderer->drawAllQueues();
+    EXPECT_EQ(calls, 1);
+    struct stat info;
+    EXPECT_EQ(stat((folder + "/shots/x.png").c_str(), &info), 0);
+}
+
+// Counts its destruction, to show when the renderer lets go of it.
+class TrackedRenderTexture : public RenderTexture {
+public:
+    static TrackedRenderTexture* create(int width, int height, bool* destroyed) {
+        auto* node = new TrackedRenderTexture();
+        if (!node->initWithWidthAndHeight(width, height, PixelFormat::RGBA8888)) {
+            delete node;
+            return nullptr;
+        }
+        node->_destroyed = destroyed;
+        node->autorelease();
+        return node;
+    }
+    ~TrackedRenderTexture() override {
+        if (_destroyed) *_destroyed = true;
+    }
+
+private:
+    bool* _destroyed = nullptr;
+};
+
+// The node's commands are its own members: released (by its last owner) before the frame is drawn,
+// it stays alive until the renderer has run them, and goes then.
+TEST_F(RenderTextureTest, ANodeReleasedBeforeTheFrameIsDrawnLivesUntilItsCommandsRan) {
+    bool destroyed = false;
+    TrackedRenderTexture* rt = TrackedRenderTexture::create(32, 32, &destroyed);
+    ASSERT_NE(rt, nullptr);
+    rt->retain();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_FALSE(destroyed);
+
+    std::vector<RenderTextureSave> answers;
+    const auto record = [&answers](RenderTexture* node, const std::string& path, bool written) {
+        answers.push_back({node, path, written});
+    };
+    renderer->clearFrame();
+    // Outside any visit: a clear drawn into the texture, then a save of it.
+    rt->beginWithClear(1, 0, 0, 1);
+    rt->end();
+    EXPECT_TRUE(rt->saveToFile("gone.png", true, record));
+    rt->release();
+    EXPECT_FALSE(destroyed);
+
+    renderer->drawAllQueues();
+    EXPECT_TRUE(destroyed);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].written);
+    Image image;
+    const std::string bytes = readFile(folder + "/gone.png");
+    ASSERT_TRUE(image.initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<ssize_t>(bytes.size())));
+    expectNear(pixel(image, 16, 16), Color4B(255, 0, 0, 255), 2);
+
+    // A frame that queues nothing of the node's holds nothing back.
+    renderer->clearFrame();
+    renderer->drawAllQueues();
 }
 
 }  // namespace

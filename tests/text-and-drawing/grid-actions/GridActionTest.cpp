@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <typeinfo>
 
 #include "bolt/scene/actions/DelayTime.h"
@@ -8,7 +9,10 @@
 #include "bolt/scene/actions/ReverseTime.h"
 #include "bolt/scene/actions/Sequence.h"
 #include "bolt/text-and-drawing/grid-actions/Effects3D.h"
+#include "bolt/text-and-drawing/grid-actions/FadeOutTiles.h"
 #include "bolt/text-and-drawing/grid-actions/GridAction.h"
+#include "bolt/text-and-drawing/grid-actions/PageTurn3D.h"
+#include "bolt/text-and-drawing/grid-actions/TiledGridActions.h"
 #include "bolt/text-and-drawing/grids/Grid3D.h"
 #include "bolt/text-and-drawing/grids/NodeGrid.h"
 #include "bolt/text-and-drawing/grids/TiledGrid3D.h"
@@ -233,23 +237,62 @@ TEST_F(GridActionTest, ActionsOnANodeThatIsNotANodeGridDoNothing) {
     EXPECT_EQ(waves->getTarget(), plain);
 }
 
-// A grid that cannot be made (too small, or too many vertices for the mesh) leaves the node
-// without one, and the updates return at once instead of looping over the huge size.
-TEST_F(GridActionTest, AGridThatCannotBeMadeLeavesTheNodeWithout) {
-    for (const Size& size : {Size(0, 0), Size(1e6f, 1e6f)}) {
-        Grid3D* old = Grid3D::create(Size(1, 1));
-        ASSERT_NE(old, nullptr);
-        node->setGrid(old);
-        old->setActive(true);
-        old->retain();
-        Twirl* twirl = Twirl::create(1, size, Vec2(10, 10), 1, 1);
-        ASSERT_NE(twirl, nullptr);
-        twirl->startWithTarget(node);
-        EXPECT_EQ(node->getGrid(), nullptr);
-        EXPECT_FALSE(old->isActive());
-        old->release();
-        twirl->update(0.5f);
+// A twirl whose grid cannot be made when it starts (out of memory, no frame buffer).
+class TwirlWithoutGrid : public Twirl {
+public:
+    static TwirlWithoutGrid* create() {
+        return createInitialised(new TwirlWithoutGrid(), 1.0f, Size(4, 4), Vec2(10, 10), 1u, 1.0f);
     }
+    Grid3D* getGrid() override { return nullptr; }
+};
+
+// A grid that cannot be made leaves the node without one, and the updates write nothing.
+TEST_F(GridActionTest, AGridThatCannotBeMadeLeavesTheNodeWithout) {
+    Grid3D* old = Grid3D::create(Size(4, 4));
+    ASSERT_NE(old, nullptr);
+    node->setGrid(old);
+    old->setActive(true);
+    old->retain();
+    TwirlWithoutGrid* twirl = TwirlWithoutGrid::create();
+    ASSERT_NE(twirl, nullptr);
+    twirl->startWithTarget(node);
+    EXPECT_EQ(node->getGrid(), nullptr);
+    EXPECT_FALSE(old->isActive());
+    twirl->update(0.5f);
+    EXPECT_EQ(old->vertexAt(cell(2, 2)), old->originalVertexAt(cell(2, 2)));
+    old->release();
+}
+
+// Sizes no grid of the action's kind can have are refused where the action is made, so that no
+// update (or start) ever loops over them: past an int, past 16-bit indices, NaN, under one cell.
+TEST_F(GridActionTest, ActionsOfASizeNoGridCanHaveAreNotMade) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        Size size;
+        bool mesh;   // a Grid3D can have it
+        bool tiles;  // a TiledGrid3D can have it
+    } cases[] = {
+        {Size(1, 1), true, true},        {Size(128, 128), true, true},   {Size(129, 128), true, false},
+        {Size(255, 255), true, false},   {Size(256, 255), false, false}, {Size(3000, 3000), false, false},
+        {Size(1e10f, 1), false, false},  {Size(1, 1e30f), false, false}, {Size(nan, 4), false, false},
+        {Size(4, -1e30f), false, false}, {Size(0.5f, 4), false, false},  {Size(0, 0), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size.width << " x " << c.size.height);
+        EXPECT_EQ(Grid3D::canHoldGridSize(c.size), c.mesh);
+        EXPECT_EQ(TiledGrid3D::canHoldGridSize(c.size), c.tiles);
+        EXPECT_EQ(Waves3D::create(1, c.size, 1, 10) != nullptr, c.mesh);
+        EXPECT_EQ(Twirl::create(1, c.size, Vec2(10, 10), 1, 1) != nullptr, c.mesh);
+        EXPECT_EQ(PageTurn3D::create(1, c.size) != nullptr, c.mesh);
+        EXPECT_EQ(WavesTiles3D::create(1, c.size, 1, 10) != nullptr, c.tiles);
+        EXPECT_EQ(ShuffleTiles::create(1, c.size, 7) != nullptr, c.tiles);
+        EXPECT_EQ(TurnOffTiles::create(1, c.size) != nullptr, c.tiles);
+        EXPECT_EQ(FadeOutUpTiles::create(1, c.size) != nullptr, c.tiles);
+        EXPECT_EQ(ShakyTiles3D::create(1, c.size, 2, false) != nullptr, c.tiles);
+    }
+    EXPECT_NE(SplitRows::create(1, 16384), nullptr);
+    EXPECT_EQ(SplitRows::create(1, 16385), nullptr);
+    EXPECT_EQ(SplitCols::create(1, 4000000000u), nullptr);
 }
 
 TEST_F(GridActionTest, ClonesAndReversesOfTheInstantActions) {

@@ -150,5 +150,22 @@ TEST_F(LabelAtlasTest, TheDirectorShowsItsStatisticsThroughTheLabels) {
     EXPECT_EQ(countPixels(300, 0, 500, 100, [](const Color4B& c) { return c.r > 128; }), 0);
 }
 
+// Content scales a script may set: the lines' spacing (22 points over the scale, in whole points)
+// is worked out without an undefined conversion, and the labels are still made.
+TEST_F(LabelAtlasTest, StatisticsLabelsAtAContentScaleOfZeroOrTiny) {
+    LabelAtlas::installDirectorHooks();
+    director->setDisplayStats(true);
+    for (float scale : {0.0f, 1e-30f, -0.0f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        director->setContentScaleFactor(scale);
+        EXPECT_NE(director->getTextureCache()->getTextureForKey(LabelAtlas::kStatsDigitsKey), nullptr);
+    }
+    Scene* scene = Scene::create();
+    ASSERT_NE(scene, nullptr);
+    director->pushScene(scene);
+    director->drawScene();
+    EXPECT_GT(countPixels(0, 0, 200, 21, [](const Color4B& c) { return c.r > 128; }), 20);
+}
+
 }  // namespace label_atlas_test
 }  // namespace bolt

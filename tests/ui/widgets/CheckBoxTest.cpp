@@ -5,6 +5,11 @@
 
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/programs/GLProgramCache.h"
+#include "bolt/renderer/programs/GLProgramState.h"
+#include "bolt/scene/sprites/Sprite.h"
+#include "bolt/ui/sprites/Scale9Sprite.h"
 #include "bolt/ui/widgets/CheckBox.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -154,6 +159,30 @@ TEST_F(CheckBoxTest, DisabledShowsTheDisabledImagesOrDrawsGray) {
     EXPECT_EQ(boxPixels(isBlue), 0);
     gray->setBright(true);
     EXPECT_EQ(boxPixels(isRed), 40 * 40);
+}
+
+// Every gray look is drawn with one program and its one state, the nine-slice sprite's too: turning
+// boxes gray again and again makes no new program.
+TEST_F(CheckBoxTest, TheGrayLookIsOneSharedProgram) {
+    CheckBox* first = placedBox(CheckBox::create(box, "", cross, disabledBox, ""));
+    CheckBox* second = CheckBox::create(box, "", cross, "", "");
+    const auto stateOf = [](CheckBox* made) {
+        return static_cast<Sprite*>(made->getVirtualRenderer())->getGLProgramState();
+    };
+    first->setBright(false);
+    GLProgramState* gray = stateOf(first);
+    ASSERT_NE(gray, nullptr);
+    GLProgram* program = gray->getGLProgram();
+    for (int i = 0; i < 200; ++i) {
+        first->setBright(true);
+        first->setBright(false);
+        ASSERT_EQ(stateOf(first), gray) << "toggle " << i;
+    }
+    second->setBright(false);
+    EXPECT_EQ(stateOf(second), gray);
+    EXPECT_EQ(Widget::getGrayProgramState(), gray);
+    EXPECT_EQ(GLProgramCache::getInstance()->getGLProgram(ui::Scale9Sprite::GRAY_PROGRAM_KEY), program);
+    EXPECT_EQ(boxPixels(isRedInGray), 40 * 40);
 }
 
 TEST_F(CheckBoxTest, OnlyTheBackgroundSizesTheBoxAndFittingScalesEveryImage) {
