@@ -1,8 +1,14 @@
 // The older script classes "BTArray" and "BTString" over the engine's __Array and __String.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "bolt/foundation/RefArray.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
 #include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
@@ -58,7 +64,17 @@ const TypedFunction kArrayFunctions[] = {
      [](lua_State* L, const TypedArgs& a) { return pushArray(L, __Array::createWithArray(a.arrays[0])); }},
     {"createWithCapacity", "Cu",
      [](lua_State* L, const TypedArgs& a) {
-         return pushArray(L, __Array::createWithCapacity(static_cast<ssize_t>(a.indices[0])));
+         // -1 arrives as 4294967295: a capacity the array refuses is the script's error, not an
+         // allocation to attempt (nothing with a destructor is alive here for the error to skip).
+         __Array* made = __Array::createWithCapacity(static_cast<ssize_t>(a.indices[0]));
+         if (!made) {
+             char message[128];
+             std::snprintf(message, sizeof(message),
+                           "error in function 'createWithCapacity': no array of capacity %u (at most %zd)",
+                           static_cast<unsigned>(a.indices[0]), kRefArrayMaxInitialCapacity);
+             return luaL_error(L, "%s", message);
+         }
+         return pushArray(L, made);
      }},
     {"createWithContentsOfFile", "Cs",
      [](lua_State* L, const TypedArgs& a) {
