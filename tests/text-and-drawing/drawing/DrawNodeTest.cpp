@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -272,6 +273,23 @@ TEST_F(DrawNodeTest, LineShapeVertexCounts) {
     EXPECT_NEAR(v[1].vertices.y, 10.0f, 1e-4f);
     EXPECT_EQ(v[2].vertices, v[1].vertices);
     EXPECT_EQ(v[9].vertices, v[0].vertices);
+}
+
+// The pass of these queries may come from a script as any number: one that names no buffer reads
+// as an empty buffer instead of memory beside the three.
+TEST_F(DrawNodeTest, PassesThatNameNoBufferReadAsEmpty) {
+    DrawNode* node = makeNode();
+    ASSERT_NE(node, nullptr);
+    node->drawDot(Vec2(10, 10), 2, kRedF);
+    for (int raw : {3, 4, -1, 1000000000, INT_MIN}) {
+        SCOPED_TRACE(raw);
+        const auto pass = static_cast<Pass>(raw);
+        EXPECT_EQ(node->getVertexCount(pass), 0);
+        EXPECT_EQ(node->getVertexCapacity(pass), 0);
+        EXPECT_EQ(node->getVertices(pass), nullptr);
+        EXPECT_FALSE(node->isDirty(pass));
+    }
+    EXPECT_EQ(node->getVertexCount(Pass::TRIANGLES), 6);
 }
 
 TEST_F(DrawNodeTest, CurvesLandWhereExpected) {
