@@ -68,6 +68,8 @@ public:
                     float scaleX, float scaleY, const Color4F& color);
     void drawCircle(const Vec2& center, float radius, float angle, int segments, bool drawLineToCenter,
                     const Color4F& color);
+    // The curves are cut into at most drawing_detail::kMaxCurveSegments segments, whatever count is
+    // asked for.
     void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, int segments,
                         const Color4F& color);
     void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,

@@ -1,5 +1,5 @@
 -- What a script hands the engine cannot take the process down: the indexes and passes it gives
--- are checked.
+-- are checked and its counts are capped.
 
 local function eq(actual, expected, what)
     if actual ~= expected then
@@ -24,7 +24,7 @@ local fontFile = here .. '../../../bundle/fonts/DejaVuSans-Bold.ttf'
 local red = {r = 1, g = 0, b = 0, a = 1}
 local TRIANGLES, LINES = 0, 2
 
--- ---- draw node passes ----
+-- ---- draw node: passes and segment counts ----
 local shapes = bt.DrawNode:create()
 shapes:drawDot({x = 1, y = 1}, 2, red)
 eq(shapes:getVertexCount(TRIANGLES), 6, 'a dot')
@@ -38,11 +38,35 @@ for _, pass in ipairs({3, -1, 1e9}) do
     if ok then eq(dirty, false, 'isDirty of pass ' .. pass) end
 end
 
+-- Past the cap a curve is drawn with the cap's segments: 65536 line pieces of two vertices.
+local before = shapes:getVertexCount(LINES)
+shapes:drawCardinalSpline({{x = 0, y = 0}, {x = 10, y = 10}}, 0.5, 1e7, red)
+eq(shapes:getVertexCount(LINES) - before, 2 * 65536, 'a spline of 1e7 segments')
+before = shapes:getVertexCount(LINES)
+shapes:drawQuadBezier({x = 0, y = 0}, {x = 5, y = 5}, {x = 9, y = 0}, 2147483647, red)
+eq(shapes:getVertexCount(LINES) - before, 2 * 65536, 'a Bezier of the most segments an int holds')
+
 -- ---- label records ----
 local label = bt.Label:createWithTTF('hi', fontFile, 20)
 local shown = label:getShownLetterCount()
 for _, index in ipairs({-1, 2, 1e9}) do
     eq(label:storeLineBreakRecord(index), false, 'record ' .. index)
     eq(label:getShownLetterCount(), shown, 'nothing stored for index ' .. index)
+end
+
+-- ---- GL program uniform arrays ----
+local program = bt.GLProgram:createWithByteArrays(
+    'attribute vec4 a_position; void main() { gl_Position = a_position; }',
+    'uniform ivec2 u_pairs[2]; void main() { gl_FragColor = vec4(float(u_pairs[1].y)); }')
+program:use()
+local name = program:getProgram()
+local location = program:getUniform('u_pairs').location
+program:setUniformLocationWith2iv(location, {1, 2, 3, 4}, 65536)
+eq(table.concat(gl._getUniform(name, location), ','), '1,2', 'the first pair')
+-- Set behind the program's cache: an upload from the program would show.
+gl.uniform2i(location, 9, 9)
+for _, count in ipairs({65537, 5e8, 4294967295}) do
+    eq(program:setUniformLocationWith2iv(location, {1, 2, 3, 4}, count), program, 'count ' .. count)
+    eq(table.concat(gl._getUniform(name, location), ','), '9,9', 'nothing past the cap read for count ' .. count)
 end
 
