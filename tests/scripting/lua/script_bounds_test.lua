@@ -1,5 +1,6 @@
 -- What a script hands the engine cannot take the process down: the indexes and passes it gives
--- are checked and its counts are capped.
+-- are checked, its counts are capped, and reference counting is the script's own (a release its
+-- retains do not cover is an error, not a free).
 
 local function eq(actual, expected, what)
     if actual ~= expected then
@@ -70,3 +71,28 @@ for _, count in ipairs({65537, 5e8, 4294967295}) do
     eq(table.concat(gl._getUniform(name, location), ','), '9,9', 'nothing past the cap read for count ' .. count)
 end
 
+-- ---- reference counting ----
+local node = bt.Node:create()
+local refused = "bt.Ref:release: the scripts hold no reference on this object to give back"
+startsWith(errorOf(node.release, node), refused, 'a release without a retain')
+startsWith(errorOf(node.autorelease, node), 'bt.Ref:autorelease: the scripts hold no reference',
+           'an autorelease without a retain')
+eq(node:getReferenceCount(), 1, 'the engine keeps its reference')
+node:retain()
+node:retain()
+node:release()
+node:autorelease()
+startsWith(errorOf(node.release, node), refused, 'a third release after two retains')
+
+-- The engine's own references are not the script's to give back.
+local parent = bt.Node:create()
+parent:retain()
+local child = bt.Node:create()
+parent:addChild(child)
+testhost.drain()
+eq(child:getReferenceCount(), 1, 'only the parent holds the child')
+startsWith(errorOf(child.release, child), refused, 'releasing a child the parent holds')
+eq(child:getParent(), parent, 'still a child')
+parent:release()
+eq(pcall(parent.getTag, parent), false, 'a balanced release frees the object')
+eq(pcall(child.getTag, child), false, 'and the child with it')

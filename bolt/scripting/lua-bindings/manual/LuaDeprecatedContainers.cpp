@@ -13,6 +13,7 @@ extern "C" {
 #include "bolt/foundation/legacy/LegacyString.h"
 #include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
 #include "bolt/scripting/lua-bindings/manual/LuaDeprecatedTyped.h"
+#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace bolt::lua_deprecated {
 
@@ -48,6 +49,12 @@ int pushBool(lua_State* L, bool value) {
     lua_pushboolean(L, value ? 1 : 0);
     return 1;
 }
+// A removal told not to release hands the array's reference on the element to the script, which
+// may then give it back with release (see LuaRefManual.cpp).
+void handOver(lua_State* L, Ref* element, bool released) {
+    if (element && !released) toluafix_add_script_reference(L, element);
+}
+
 // Indices are range-checked by the array itself, which logs and ignores a slip.
 ssize_t slot(const TypedArgs& a, int i) {
     return static_cast<ssize_t>(a.indices[i]);
@@ -117,18 +124,25 @@ const TypedFunction kArrayFunctions[] = {
          return 0;
      }},
     {"removeLastObject", "Sb",
-     [](lua_State*, const TypedArgs& a) {
+     [](lua_State* L, const TypedArgs& a) {
+         Ref* last = array(a)->lastObject();
          array(a)->removeLastObject(a.flags[0]);
+         handOver(L, last, a.flags[0]);
          return 0;
      }},
     {"removeObject", "Sob",
-     [](lua_State*, const TypedArgs& a) {
+     [](lua_State* L, const TypedArgs& a) {
+         Ref* held = array(a)->containsObject(a.objects[0]) ? a.objects[0] : nullptr;
          array(a)->removeObject(a.objects[0], a.flags[0]);
+         handOver(L, held, a.flags[0]);
          return 0;
      }},
     {"removeObjectAtIndex", "Sub",
-     [](lua_State*, const TypedArgs& a) {
-         array(a)->removeObjectAtIndex(slot(a, 0), a.flags[0]);
+     [](lua_State* L, const TypedArgs& a) {
+         const ssize_t index = slot(a, 0);
+         Ref* held = index < array(a)->count() ? array(a)->data->items[index] : nullptr;
+         array(a)->removeObjectAtIndex(index, a.flags[0]);
+         handOver(L, held, a.flags[0]);
          return 0;
      }},
     {"removeObjectsInArray", "Sa",
