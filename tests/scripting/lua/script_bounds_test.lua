@@ -1,6 +1,6 @@
--- What a script hands the engine cannot take the process down: the indexes and passes it gives
--- are checked, its counts are capped, and reference counting is the script's own (a release its
--- retains do not cover is an error, not a free).
+-- What a script hands the engine cannot take the process down: indexes and passes are checked,
+-- counts are capped, a destroyed singleton's handle dies with it, and reference counting is the
+-- script's own (a release its retains do not cover is an error, not a free).
 
 local function eq(actual, expected, what)
     if actual ~= expected then
@@ -70,6 +70,30 @@ for _, count in ipairs({65537, 5e8, 4294967295}) do
     eq(program:setUniformLocationWith2iv(location, {1, 2, 3, 4}, count), program, 'count ' .. count)
     eq(table.concat(gl._getUniform(name, location), ','), '9,9', 'nothing past the cap read for count ' .. count)
 end
+
+-- ---- destroyed singletons ----
+local files = bt.FileUtils:getInstance()
+local searchPaths = files:getSearchPaths()
+local singletons = {
+    {'FileUtils', 'destroyInstance', function(o) return o:isFileExist('nothing.png') end},
+    {'UserDefault', 'destroyInstance', function(o) return o:getIntegerForKey('bounds.test') end},
+    {'AsyncTaskPool', 'destroyInstance', function(o) return o:stopTasks(0) end},
+    {'SimpleAudioEngine', 'end', function(o) return o:getEffectsVolume() end},
+    {'AnimationCache', 'destroyInstance', function(o) return o:getAnimation('none') end},
+}
+for _, case in ipairs(singletons) do
+    local class, destroy, use = bt[case[1]], case[2], case[3]
+    local old = class:getInstance()
+    use(old)
+    old.mark = 'set by the script'
+    class[destroy](class)
+    eq(pcall(use, old), false, case[1] .. ': a call through the destroyed instance fails')
+    eq(old.mark, nil, case[1] .. ': fields go with the instance')
+    local fresh = class:getInstance()
+    eq(rawequal(fresh, old), false, case[1] .. ': a new instance gets a new handle')
+    use(fresh)
+end
+bt.FileUtils:getInstance():setSearchPaths(searchPaths)
 
 -- ---- reference counting ----
 local node = bt.Node:create()

@@ -26,6 +26,10 @@ const char* toluafix_script_type_name(void* object, const char* defaultTypeName)
 int toluafix_push_object(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
 // Empties the object's userdata: 0 when emptied, -1, -2 or -3 otherwise.
 int toluafix_forget_object(lua_State* L, int refid);
+// The same for an object that is not reference counted (pushed by tolua++ without an id): empties
+// the userdata of that address in tolua++'s boxes, whichever type it was pushed as, and drops the
+// fields scripts stored on it. Answers how many userdata were emptied.
+int toluafix_forget_plain_object(lua_State* L, void* ptr);
 
 // The references an interpreter's scripts hold on an engine object, so that scripts keep retain
 // and release without being able to release a reference the engine holds: a retain from a script
