@@ -5,6 +5,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/MainThreadQueue.h"
+#include "bolt/foundation/Ref.h"
 
 namespace bolt {
 namespace async_task_pool_detail {
@@ -36,6 +37,12 @@ void AsyncTaskPool::destroyInstance() {
     }
     // Joined outside the lock: a running task may still ask for the pool.
     delete pool;
+}
+
+// Scripts are handed the pool and can destroy it: their handle goes with it. The workers are
+// joined after this, as members.
+AsyncTaskPool::~AsyncTaskPool() {
+    forgetScriptHandles(this);
 }
 
 bool AsyncTaskPool::isValidKind(TaskKind kind, const char* operation) {

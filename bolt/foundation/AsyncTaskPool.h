@@ -63,7 +63,7 @@ public:
 
 private:
     AsyncTaskPool() = default;
-    ~AsyncTaskPool() = default;
+    ~AsyncTaskPool();
     AsyncTaskPool(const AsyncTaskPool&) = delete;
     AsyncTaskPool& operator=(const AsyncTaskPool&) = delete;
 

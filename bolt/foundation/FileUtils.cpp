@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/Ref.h"
 
 namespace bolt {
 
@@ -51,7 +52,10 @@ FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 
 FileUtils::FileUtils() = default;
 
-FileUtils::~FileUtils() = default;
+// Scripts are handed the instance and can destroy it: their handle goes with it.
+FileUtils::~FileUtils() {
+    forgetScriptHandles(this);
+}
 
 void FileUtils::destroyInstance() {
     delete s_sharedFileUtils;

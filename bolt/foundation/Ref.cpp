@@ -48,4 +48,9 @@ ScriptObjectObserver* Ref::getScriptObjectObserver() {
     return ref_detail::observer;
 }
 
+void forgetScriptHandles(void* object) {
+    ScriptObjectObserver* engine = ref_detail::observer;
+    if (engine && object) engine->forgetPlainScriptObject(object);
+}
+
 }  // namespace bolt

@@ -15,7 +15,17 @@ public:
     virtual int getScriptKind() = 0;
     // The object is being destroyed; the engine drops its script-side references to it.
     virtual void forgetScriptObject(Ref* object) = 0;
+    // An object that is not reference counted but that scripts are handed (a singleton such as the
+    // file utilities) is being destroyed: the engine empties every script handle to that address,
+    // as it does for a dying Ref.
+    virtual void forgetPlainScriptObject(void* object) {}
 };
+
+// Called by the destructor of every object that is not reference counted and that scripts can
+// hold and destroy (the singletons they reach through getInstance and destroy through
+// destroyInstance or end): a script's handle then dies with the object instead of pointing at freed
+// memory. Nothing happens while no script engine is installed.
+void forgetScriptHandles(void* object);
 
 // Root of every engine object shared by pointer. This is an alternative to smart pointers: the
 // count starts at 1, `release` deletes at 0, and `autorelease` defers one release to the end of

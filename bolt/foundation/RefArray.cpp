@@ -35,19 +35,42 @@ void growRefSlots(RefArray* array, ssize_t capacity) {
     array->capacity = capacity;
 }
 
-}  // namespace ref_array_detail
-
-RefArray* refArrayNew(ssize_t capacity) {
-    if (capacity <= 0) capacity = ref_array_detail::kDefaultCapacity;
+// Null when either block cannot be had.
+RefArray* allocateRefArray(ssize_t capacity) {
     auto* array = static_cast<RefArray*>(std::malloc(sizeof(RefArray)));
     auto* items = static_cast<Ref**>(std::calloc(static_cast<size_t>(capacity), sizeof(Ref*)));
     if (!array || !items) {
-        printLog("refArrayNew: out of memory for %zd slots", capacity);
-        std::exit(-1);
+        std::free(array);
+        std::free(items);
+        return nullptr;
     }
     array->count = 0;
     array->capacity = capacity;
     array->items = items;
+    return array;
+}
+
+}  // namespace ref_array_detail
+
+RefArray* refArrayNew(ssize_t capacity) {
+    if (capacity <= 0) capacity = ref_array_detail::kDefaultCapacity;
+    RefArray* array = ref_array_detail::allocateRefArray(capacity);
+    if (!array) {
+        printLog("refArrayNew: out of memory for %zd slots", capacity);
+        std::exit(-1);
+    }
+    return array;
+}
+
+RefArray* refArrayTryNew(ssize_t capacity) {
+    if (capacity <= 0) capacity = ref_array_detail::kDefaultCapacity;
+    if (capacity > kRefArrayMaxInitialCapacity) {
+        printLog("refArrayTryNew: %zd slots are more than an array is made with (%zd)", capacity,
+                 kRefArrayMaxInitialCapacity);
+        return nullptr;
+    }
+    RefArray* array = ref_array_detail::allocateRefArray(capacity);
+    if (!array) printLog("refArrayTryNew: out of memory for %zd slots", capacity);
     return array;
 }
 

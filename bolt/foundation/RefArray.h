@@ -20,8 +20,17 @@ struct RefArray {
     Ref** items;
 };
 
-// Capacity 7 when 0 (or less) is requested; the slots are zero-filled.
+// The most slots an array is made with up front (256 MiB of slots). Appends may still grow an
+// array past it; the limit is for capacities that come from outside (scripts, files), which
+// promise memory that nothing has used yet.
+constexpr ssize_t kRefArrayMaxInitialCapacity = ssize_t(1) << 25;
+
+// Capacity 7 when 0 (or less) is requested; the slots are zero-filled. Ends the process when the
+// memory cannot be had: for the engine's own small fixed capacities.
 RefArray* refArrayNew(ssize_t capacity);
+// The same for a capacity from outside: null (and a log line) when it is above
+// kRefArrayMaxInitialCapacity or the memory cannot be had.
+RefArray* refArrayTryNew(ssize_t capacity);
 // Releases every element, frees the slots and the record and nulls the caller's pointer.
 void refArrayFree(RefArray*& array);
 inline void refArrayFree(RefArray** array) {

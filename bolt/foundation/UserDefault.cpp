@@ -11,6 +11,7 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/Ref.h"
 #include "sim/Paths.h"
 #include "sim/UserDefaultsStore.h"
 
@@ -202,6 +203,11 @@ UserDefault* UserDefault::getInstance() {
         s_userDefault = new (std::nothrow) UserDefault();
     }
     return s_userDefault;
+}
+
+// Scripts are handed the instance and can destroy it: their handle goes with it.
+UserDefault::~UserDefault() {
+    forgetScriptHandles(this);
 }
 
 void UserDefault::destroyInstance() {

@@ -41,6 +41,7 @@ public:
 
 private:
     UserDefault() = default;
+    ~UserDefault();
 
     static UserDefault* s_userDefault;
     static std::string s_filePath;

@@ -11,6 +11,10 @@ struct GLExtensionFunctions;
 namespace bolt {
 namespace gl {
 
+// No uniform array holds more elements than this (GL's limits are far lower): a larger count for a
+// uniform upload, which scripts hand in as any number, is clamped to it rather than allocated for.
+constexpr GLsizei kMaxUniformElements = 1 << 16;
+
 // Logs any pending GL errors with where they were noticed; answers whether there were any.
 bool checkErrors(const char* what, const char* file, int line);
 

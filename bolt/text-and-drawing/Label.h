@@ -137,6 +137,8 @@ public:
     virtual void layoutGlyphs();
     void countLines();
     bool refreshKernings(const std::u16string& text);
+    // index is the letter's place in the laid-out text; outside it nothing is stored and the answer
+    // is false.
     bool storeLetterRecord(const Vec2& position, const FontLetterDefinition& definition, int index);
     bool storeLineBreakRecord(int index);
     void writeLetterQuads();
@@ -214,6 +216,8 @@ private:
     void leaveDistanceFieldScale();
     // The shadow offset in points, as node positions are.
     Vec2 shadowOffsetInPoints() const;
+    // Whether index names a letter of the laid-out text; logs the operation when not.
+    bool isLetterIndex(const char* operation, int index) const;
 
     std::string _bmFontPath;
     bool _isOpacityModifyRGB = false;

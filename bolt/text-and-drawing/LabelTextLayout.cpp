@@ -45,7 +45,17 @@ bool Label::refreshKernings(const std::u16string& text) {
     return _horizontalKernings != nullptr;
 }
 
+// A record belongs to a letter of the laid-out text, and scripts can hand in any index: one outside
+// the text stores nothing (the records never grow past the text).
+bool Label::isLetterIndex(const char* operation, int index) const {
+    if (index >= 0 && static_cast<size_t>(index) < _currentUTF16String.size()) return true;
+    printLog("Label::%s: index %d is outside the text (%zu letters)", operation, index,
+             _currentUTF16String.size());
+    return false;
+}
+
 bool Label::storeLetterRecord(const Vec2& position, const FontLetterDefinition& definition, int index) {
+    if (!isLetterIndex("storeLetterRecord", index)) return false;
     if (static_cast<size_t>(index) >= _lettersInfo.size())
         _lettersInfo.resize(static_cast<size_t>(index) + 1);
     LabelLetterRecord& record = _lettersInfo[static_cast<size_t>(index)];
@@ -58,6 +68,7 @@ bool Label::storeLetterRecord(const Vec2& position, const FontLetterDefinition& 
 }
 
 bool Label::storeLineBreakRecord(int index) {
+    if (!isLetterIndex("storeLineBreakRecord", index)) return false;
     if (static_cast<size_t>(index) >= _lettersInfo.size())
         _lettersInfo.resize(static_cast<size_t>(index) + 1);
     _lettersInfo[static_cast<size_t>(index)].definition.validDefinition = false;

@@ -21,7 +21,9 @@ bool checkIndex(const char* operation, ssize_t index, ssize_t count) {
 
 }  // namespace legacy_array_detail
 
-__Array::__Array(ssize_t capacity) : data(refArrayNew(capacity)) {}
+// The capacity may come from a script or a file: when the slots cannot be had, data stays null and
+// the create functions give the half-made array back instead of handing it out.
+__Array::__Array(ssize_t capacity) : data(refArrayTryNew(capacity)) {}
 
 __Array::~__Array() {
     refArrayFree(data);
@@ -39,6 +41,10 @@ __Array* __Array::createWithObject(Ref* object) {
 
 __Array* __Array::createWithCapacity(ssize_t capacity) {
     auto* result = new (std::nothrow) __Array(capacity);
+    if (result && !result->data) {
+        delete result;
+        return nullptr;
+    }
     if (result) result->autorelease();
     return result;
 }
@@ -61,6 +67,10 @@ __Array* __Array::createWithContentsOfFileThreadSafe(const std::string& filename
     FileUtils* files = FileUtils::getInstance();
     const ValueVector values = files ? files->getValueVectorFromFile(filename) : ValueVector();
     auto* result = new (std::nothrow) __Array(static_cast<ssize_t>(values.size()));
+    if (result && !result->data) {
+        delete result;
+        return nullptr;
+    }
     if (!result) return nullptr;
     for (const Value& value : values) {
         // Made without autorelease: the array's retain is the only reference left after this.

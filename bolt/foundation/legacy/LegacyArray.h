@@ -20,7 +20,8 @@ public:
     // Capacity 7.
     static __Array* create();
     static __Array* createWithObject(Ref* object);
-    // Capacity 7 when 0 is asked for.
+    // Capacity 7 when 0 is asked for. Null when the capacity is above kRefArrayMaxInitialCapacity
+    // or its slots cannot be had.
     static __Array* createWithCapacity(ssize_t capacity);
     // The other array's clone: clones of its Clonable elements. Null for a null array.
     static __Array* createWithArray(const __Array* otherArray);

@@ -158,7 +158,8 @@ public:
     // The location of a built-in (UNIFORM_ enum): -1 when unused, 0 before updateUniforms.
     GLint getBuiltinUniformLocation(int which) const;
 
-    // Uploads to the current program, each skipped when the cache holds the same bytes.
+    // Uploads to the current program, each skipped when the cache holds the same bytes. An element
+    // count above gl::kMaxUniformElements reads, caches and uploads that many elements only.
     void setUniformLocationWith1i(GLint location, GLint i1);
     void setUniformLocationWith2iv(GLint location, const GLint* ints, unsigned int numberOfArrays);
     void setUniformLocationWith3iv(GLint location, const GLint* ints, unsigned int numberOfArrays);

@@ -6,6 +6,18 @@
 #include "bolt/renderer/programs/GLProgram.h"
 
 namespace bolt {
+namespace glprogram_uniforms_detail {
+
+// Element counts come from callers as far out as scripts: past gl::kMaxUniformElements nothing is
+// read, cached or uploaded.
+GLsizei elements(unsigned int count) {
+    return count > static_cast<unsigned int>(gl::kMaxUniformElements) ? gl::kMaxUniformElements
+                                                                      : static_cast<GLsizei>(count);
+}
+
+}  // namespace glprogram_uniforms_detail
+
+namespace gud = glprogram_uniforms_detail;
 
 bool GLProgram::cacheUniformValue(GLint location, const void* data, std::size_t bytes) {
     if (location < 0) return false;
@@ -38,18 +50,21 @@ void GLProgram::setUniformLocationWith1i(GLint location, GLint i1) {
 }
 
 void GLProgram::setUniformLocationWith2iv(GLint location, const GLint* ints, unsigned int numberOfArrays) {
-    if (cacheUniformValue(location, ints, sizeof(GLint) * 2 * numberOfArrays))
-        glUniform2iv(location, static_cast<GLsizei>(numberOfArrays), ints);
+    const GLsizei count = gud::elements(numberOfArrays);
+    if (cacheUniformValue(location, ints, sizeof(GLint) * 2 * static_cast<std::size_t>(count)))
+        glUniform2iv(location, count, ints);
 }
 
 void GLProgram::setUniformLocationWith3iv(GLint location, const GLint* ints, unsigned int numberOfArrays) {
-    if (cacheUniformValue(location, ints, sizeof(GLint) * 3 * numberOfArrays))
-        glUniform3iv(location, static_cast<GLsizei>(numberOfArrays), ints);
+    const GLsizei count = gud::elements(numberOfArrays);
+    if (cacheUniformValue(location, ints, sizeof(GLint) * 3 * static_cast<std::size_t>(count)))
+        glUniform3iv(location, count, ints);
 }
 
 void GLProgram::setUniformLocationWith4iv(GLint location, const GLint* ints, unsigned int numberOfArrays) {
-    if (cacheUniformValue(location, ints, sizeof(GLint) * 4 * numberOfArrays))
-        glUniform4iv(location, static_cast<GLsizei>(numberOfArrays), ints);
+    const GLsizei count = gud::elements(numberOfArrays);
+    if (cacheUniformValue(location, ints, sizeof(GLint) * 4 * static_cast<std::size_t>(count)))
+        glUniform4iv(location, count, ints);
 }
 
 void GLProgram::setUniformLocationF32(GLint location, GLfloat f1) {
@@ -73,38 +88,44 @@ void GLProgram::setUniformLocationF32(GLint location, GLfloat f1, GLfloat f2, GL
 
 void GLProgram::setUniformLocationWithFloatArray(GLint location, const GLfloat* floats,
                                                  unsigned int numberOfArrays) {
-    if (cacheUniformValue(location, floats, sizeof(GLfloat) * numberOfArrays))
-        glUniform1fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    const GLsizei count = gud::elements(numberOfArrays);
+    if (cacheUniformValue(location, floats, sizeof(GLfloat) * static_cast<std::size_t>(count)))
+        glUniform1fv(location, count, floats);
 }
 
 void GLProgram::setUniformLocationWithVec3Array(GLint location, const GLfloat* floats,
                                                 unsigned int numberOfArrays) {
-    if (cacheUniformValue(location, floats, sizeof(GLfloat) * 3 * numberOfArrays))
-        glUniform3fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    const GLsizei count = gud::elements(numberOfArrays);
+    if (cacheUniformValue(location, floats, sizeof(GLfloat) * 3 * static_cast<std::size_t>(count)))
+        glUniform3fv(location, count, floats);
 }
 
 void GLProgram::setUniformLocationWithVec4Array(GLint location, const GLfloat* floats,
                                                 unsigned int numberOfArrays) {
-    if (cacheUniformValue(location, floats, sizeof(GLfloat) * 4 * numberOfArrays))
-        glUniform4fv(location, static_cast<GLsizei>(numberOfArrays), floats);
+    const GLsizei count = gud::elements(numberOfArrays);
+    if (cacheUniformValue(location, floats, sizeof(GLfloat) * 4 * static_cast<std::size_t>(count)))
+        glUniform4fv(location, count, floats);
 }
 
 void GLProgram::setUniformLocationWithMatrix2fv(GLint location, const GLfloat* matrices,
                                                 unsigned int numberOfMatrices) {
-    if (cacheUniformValue(location, matrices, sizeof(GLfloat) * 4 * numberOfMatrices))
-        glUniformMatrix2fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrices);
+    const GLsizei count = gud::elements(numberOfMatrices);
+    if (cacheUniformValue(location, matrices, sizeof(GLfloat) * 4 * static_cast<std::size_t>(count)))
+        glUniformMatrix2fv(location, count, GL_FALSE, matrices);
 }
 
 void GLProgram::setUniformLocationWithMatrix3fv(GLint location, const GLfloat* matrices,
                                                 unsigned int numberOfMatrices) {
-    if (cacheUniformValue(location, matrices, sizeof(GLfloat) * 9 * numberOfMatrices))
-        glUniformMatrix3fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrices);
+    const GLsizei count = gud::elements(numberOfMatrices);
+    if (cacheUniformValue(location, matrices, sizeof(GLfloat) * 9 * static_cast<std::size_t>(count)))
+        glUniformMatrix3fv(location, count, GL_FALSE, matrices);
 }
 
 void GLProgram::setUniformLocationWithMatrix4fv(GLint location, const GLfloat* matrices,
                                                 unsigned int numberOfMatrices) {
-    if (cacheUniformValue(location, matrices, sizeof(GLfloat) * 16 * numberOfMatrices))
-        glUniformMatrix4fv(location, static_cast<GLsizei>(numberOfMatrices), GL_FALSE, matrices);
+    const GLsizei count = gud::elements(numberOfMatrices);
+    if (cacheUniformValue(location, matrices, sizeof(GLfloat) * 16 * static_cast<std::size_t>(count)))
+        glUniformMatrix4fv(location, count, GL_FALSE, matrices);
 }
 
 void GLProgram::setUniformsForBuiltins() {

@@ -23,12 +23,17 @@ bool reserve(std::vector<Vec2>& points, size_t count) {
     return true;
 }
 
+int capped(int segments) {
+    return segments > kMaxCurveSegments ? kMaxCurveSegments : segments;
+}
+
 }  // namespace
 
 std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, int segments, float scaleX,
                                float scaleY) {
     std::vector<Vec2> points;
     if (segments < 1) return points;
+    segments = capped(segments);
     if (!reserve(points, static_cast<size_t>(segments) + 2)) return points;
     const float step = kTwoPi / static_cast<float>(segments);
     for (int j = 0; j <= segments; ++j) {
@@ -43,6 +48,7 @@ std::vector<Vec2> quadBezierPoints(const Vec2& origin, const Vec2& control, cons
                                    int segments) {
     std::vector<Vec2> points;
     if (segments < 0) return points;
+    segments = capped(segments);
     if (!reserve(points, static_cast<size_t>(segments) + 1)) return points;
     float t = 0.0f;
     for (int k = 0; k < segments; ++k) {
@@ -59,6 +65,7 @@ std::vector<Vec2> cubicBezierPoints(const Vec2& origin, const Vec2& control1, co
                                     const Vec2& destination, int segments) {
     std::vector<Vec2> points;
     if (segments < 0) return points;
+    segments = capped(segments);
     if (!reserve(points, static_cast<size_t>(segments) + 1)) return points;
     float t = 0.0f;
     for (int k = 0; k < segments; ++k) {
@@ -78,6 +85,7 @@ std::vector<Vec2> cubicBezierPoints(const Vec2& origin, const Vec2& control1, co
 std::vector<Vec2> cardinalSplinePoints(const PointArray* config, float tension, int segments) {
     std::vector<Vec2> points;
     if (!config || config->count() == 0 || segments < 1) return points;
+    segments = capped(segments);
     const ssize_t count = config->count();
     if (!reserve(points, static_cast<size_t>(segments) + 1)) return points;
     const float delta = 1.0f / static_cast<float>(count);

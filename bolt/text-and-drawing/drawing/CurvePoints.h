@@ -15,6 +15,12 @@ namespace drawing_detail {
 // 2 pi as the float the circle formulas have always used.
 constexpr float kTwoPi = 6.2831855f;
 
+// The most segments a curve is cut into; a larger count (scripts pass any number) is drawn with
+// this many, far finer than any screen shows, instead of building a point list of that size.
+constexpr int kMaxCurveSegments = 1 << 16;
+
+// Each list is cut into at most kMaxCurveSegments segments.
+//
 // Points j = 0 .. segments on the ellipse (point `segments` repeats point 0). Empty for a segment
 // count below 1, which has no angle step.
 std::vector<Vec2> circlePoints(const Vec2& center, float radius, float angle, int segments, float scaleX,

@@ -68,6 +68,8 @@ public:
                     float scaleX, float scaleY, const Color4F& color);
     void drawCircle(const Vec2& center, float radius, float angle, int segments, bool drawLineToCenter,
                     const Color4F& color);
+    // The curves are cut into at most drawing_detail::kMaxCurveSegments segments, whatever count is
+    // asked for.
     void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, int segments,
                         const Color4F& color);
     void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2,
@@ -88,11 +90,14 @@ public:
     void onDrawGLPoint(const Mat4& transform, uint32_t flags);
     void onDrawGLLine(const Mat4& transform, uint32_t flags);
 
-    // What a buffer holds, for tools and tests.
-    int getVertexCount(Pass pass) const { return buffer(pass).count; }
-    int getVertexCapacity(Pass pass) const { return buffer(pass).capacity; }
-    const ColorTexVertex2D* getVertices(Pass pass) const { return buffer(pass).vertices.get(); }
-    bool isDirty(Pass pass) const { return buffer(pass).dirty; }
+    // What a buffer holds, for tools and tests. The pass may come from a script as any number: one
+    // that names no buffer reads as an empty one (0, null, false).
+    int getVertexCount(Pass pass) const { return isPass(pass) ? buffer(pass).count : 0; }
+    int getVertexCapacity(Pass pass) const { return isPass(pass) ? buffer(pass).capacity : 0; }
+    const ColorTexVertex2D* getVertices(Pass pass) const {
+        return isPass(pass) ? buffer(pass).vertices.get() : nullptr;
+    }
+    bool isDirty(Pass pass) const { return isPass(pass) && buffer(pass).dirty; }
 
 protected:
     DrawNode();
@@ -108,6 +113,12 @@ private:
         CustomCommand command;
     };
 
+    static constexpr int kPassCount = 3;
+    static bool isPass(Pass pass) {
+        const int index = static_cast<int>(pass);
+        return index >= 0 && index < kPassCount;
+    }
+    // The node's own code passes named passes only.
     Buffer& buffer(Pass pass) { return _buffers[static_cast<int>(pass)]; }
     const Buffer& buffer(Pass pass) const { return _buffers[static_cast<int>(pass)]; }
 
@@ -121,7 +132,7 @@ private:
     void setVertexPointers() const;
     void drawPass(Pass pass, GLenum mode);
 
-    Buffer _buffers[3];
+    Buffer _buffers[kPassCount];
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     bool _vaoInUse = false;
     // Where the length-cut programs read their texture coordinate: they name it differently from

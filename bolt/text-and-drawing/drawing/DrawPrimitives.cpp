@@ -25,6 +25,13 @@ struct PrimitiveState {
     GLfloat pointSize = 1.0f;
 };
 
+// Segment counts arrive unsigned; the point lists cap them at kMaxCurveSegments anyway.
+int segmentCount(unsigned int segments) {
+    return segments > static_cast<unsigned int>(drawing_detail::kMaxCurveSegments)
+               ? drawing_detail::kMaxCurveSegments
+               : static_cast<int>(segments);
+}
+
 PrimitiveState& state() {
     static PrimitiveState s;
     return s;
@@ -145,9 +152,8 @@ void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& c
 
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                 float scaleX, float scaleY) {
-    if (segments > static_cast<unsigned int>(INT_MAX - 2)) return;
     std::vector<Vec2> points =
-        drawing_detail::circlePoints(center, radius, angle, static_cast<int>(segments), scaleX, scaleY);
+        drawing_detail::circlePoints(center, radius, angle, segmentCount(segments), scaleX, scaleY);
     if (points.empty()) return;
     if (drawLineToCenter) points.push_back(center);
     drawWith(GL_LINE_STRIP, state().color, points.data(), points.size());
@@ -159,9 +165,8 @@ void drawCircle(const Vec2& center, float radius, float angle, unsigned int segm
 
 void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int segments, float scaleX,
                      float scaleY) {
-    if (segments > static_cast<unsigned int>(INT_MAX - 2)) return;
     const std::vector<Vec2> points =
-        drawing_detail::circlePoints(center, radius, angle, static_cast<int>(segments), scaleX, scaleY);
+        drawing_detail::circlePoints(center, radius, angle, segmentCount(segments), scaleX, scaleY);
     drawWith(GL_TRIANGLE_FAN, state().color, points.data(), points.size());
 }
 
@@ -170,24 +175,21 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 }
 
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments) {
-    if (segments > static_cast<unsigned int>(INT_MAX - 1)) return;
     const std::vector<Vec2> points =
-        drawing_detail::quadBezierPoints(origin, control, destination, static_cast<int>(segments));
+        drawing_detail::quadBezierPoints(origin, control, destination, segmentCount(segments));
     drawWith(GL_LINE_STRIP, state().color, points.data(), points.size());
 }
 
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments) {
-    if (segments > static_cast<unsigned int>(INT_MAX - 1)) return;
-    const std::vector<Vec2> points = drawing_detail::cubicBezierPoints(
-        origin, control1, control2, destination, static_cast<int>(segments));
+    const std::vector<Vec2> points =
+        drawing_detail::cubicBezierPoints(origin, control1, control2, destination, segmentCount(segments));
     drawWith(GL_LINE_STRIP, state().color, points.data(), points.size());
 }
 
 void drawCardinalSpline(PointArray* config, float tension, unsigned int segments) {
-    if (segments > static_cast<unsigned int>(INT_MAX - 1)) return;
     const std::vector<Vec2> points =
-        drawing_detail::cardinalSplinePoints(config, tension, static_cast<int>(segments));
+        drawing_detail::cardinalSplinePoints(config, tension, segmentCount(segments));
     drawWith(GL_LINE_STRIP, state().color, points.data(), points.size());
 }
 

@@ -39,6 +39,9 @@ void drawPoly(const Vec2* vertices, unsigned int numberOfPoints, bool closePolyg
 // A triangle fan in the given colour; the current colour is left as it is.
 void drawSolidPoly(const Vec2* vertices, unsigned int numberOfPoints, const Color4F& color);
 void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
+// The curves below are cut into at most drawing_detail::kMaxCurveSegments segments, whatever count
+// is asked for.
+//
 // A line strip round the rim, and to the centre when asked. A segment count of 0 draws nothing.
 void drawCircle(const Vec2& center, float radius, float angle, unsigned int segments, bool drawLineToCenter,
                 float scaleX, float scaleY);

@@ -75,6 +75,20 @@ TEST_F(LegacyArrayTest, CreatorsGiveTheirCapacities) {
     EXPECT_EQ(item->getReferenceCount(), 2u);
 }
 
+// A capacity from outside (a script's -1 arrives as 4294967295) is refused with null instead of
+// ending the process; the largest one allowed is still made.
+TEST_F(LegacyArrayTest, CapacitiesAboveTheLimitGiveNullAndTheProcessGoesOn) {
+    for (ssize_t capacity : {kRefArrayMaxInitialCapacity + 1, ssize_t(4294967295LL), ssize_t(1) << 40}) {
+        EXPECT_EQ(__Array::createWithCapacity(capacity), nullptr) << capacity;
+        EXPECT_EQ(refArrayTryNew(capacity), nullptr) << capacity;
+    }
+    __Array* largest = __Array::createWithCapacity(kRefArrayMaxInitialCapacity);
+    ASSERT_NE(largest, nullptr);
+    EXPECT_EQ(largest->capacity(), kRefArrayMaxInitialCapacity);
+    largest->addObject(keep("first"));
+    EXPECT_EQ(names(largest), Strings{"first"});
+}
+
 TEST_F(LegacyArrayTest, AddingAndInsertingRetainAndGrow) {
     __Array* array = __Array::createWithCapacity(1);
     Plain* a = keep("a");

@@ -264,6 +264,91 @@ TEST_F(ProgramTest, LongerArrayUploadCountsAsChangeAndShorterOneComparesItsPrefi
     EXPECT_EQ(got[0], 9.0f);
 }
 
+// Element counts reach these setters from scripts: past the cap nothing more is read, cached or
+// uploaded. Each buffer holds exactly the cap's elements, so a read past them is caught, and a
+// larger count after a same-valued upload at the cap is no change (GL keeps what it was given in
+// between).
+TEST_F(ProgramTest, ArrayCountsAboveTheCapReadAndUploadTheCapOnly) {
+    const char* vertex =
+        "attribute vec4 a_position;\n"
+        "uniform ivec2 u_i2[2]; uniform ivec3 u_i3[2]; uniform ivec4 u_i4[2];\n"
+        "uniform float u_fa[2]; uniform vec3 u_v3a[2]; uniform vec4 u_v4a[2];\n"
+        "uniform mat2 u_m2[2]; uniform mat3 u_m3[2]; uniform mat4 u_m4[2];\n"
+        "void main() {\n"
+        "  float s = float(u_i2[1].x + u_i3[1].x + u_i4[1].x) + u_fa[1] + u_v3a[1].x + u_v4a[1].x\n"
+        "      + u_m2[1][0][0] + u_m3[1][0][0] + u_m4[1][0][0];\n"
+        "  gl_Position = a_position + vec4(s);\n"
+        "}\n";
+    GLProgram* program = GLProgram::createWithByteArrays(vertex, kPlainFrag);
+    ASSERT_NE(program, nullptr);
+    program->use();
+
+    using IntSetter = void (GLProgram::*)(GLint, const GLint*, unsigned int);
+    using FloatSetter = void (GLProgram::*)(GLint, const GLfloat*, unsigned int);
+    const std::vector<GLint> seven(16, 7);
+    const std::vector<GLfloat> sevenF(16, 7.0f);
+    struct Case {
+        const char* uniform;
+        int width;
+        IntSetter ints;
+        FloatSetter floats;
+        std::function<void(GLint)> setSevenDirectly;  // element 0 only
+    };
+    const Case cases[] = {
+        {"u_i2", 2, &GLProgram::setUniformLocationWith2iv, nullptr,
+         [&](GLint l) { glUniform2iv(l, 1, seven.data()); }},
+        {"u_i3", 3, &GLProgram::setUniformLocationWith3iv, nullptr,
+         [&](GLint l) { glUniform3iv(l, 1, seven.data()); }},
+        {"u_i4", 4, &GLProgram::setUniformLocationWith4iv, nullptr,
+         [&](GLint l) { glUniform4iv(l, 1, seven.data()); }},
+        {"u_fa", 1, nullptr, &GLProgram::setUniformLocationWithFloatArray,
+         [&](GLint l) { glUniform1fv(l, 1, sevenF.data()); }},
+        {"u_v3a", 3, nullptr, &GLProgram::setUniformLocationWithVec3Array,
+         [&](GLint l) { glUniform3fv(l, 1, sevenF.data()); }},
+        {"u_v4a", 4, nullptr, &GLProgram::setUniformLocationWithVec4Array,
+         [&](GLint l) { glUniform4fv(l, 1, sevenF.data()); }},
+        {"u_m2", 4, nullptr, &GLProgram::setUniformLocationWithMatrix2fv,
+         [&](GLint l) { glUniformMatrix2fv(l, 1, GL_FALSE, sevenF.data()); }},
+        {"u_m3", 9, nullptr, &GLProgram::setUniformLocationWithMatrix3fv,
+         [&](GLint l) { glUniformMatrix3fv(l, 1, GL_FALSE, sevenF.data()); }},
+        {"u_m4", 16, nullptr, &GLProgram::setUniformLocationWithMatrix4fv,
+         [&](GLint l) { glUniformMatrix4fv(l, 1, GL_FALSE, sevenF.data()); }},
+    };
+    const unsigned int cap = static_cast<unsigned int>(gl::kMaxUniformElements);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uniform);
+        const GLint location = program->queryUniformLocation(c.uniform);
+        ASSERT_GE(location, 0);
+        const std::size_t values = static_cast<std::size_t>(cap) * static_cast<std::size_t>(c.width);
+        const std::vector<GLint> ints(values, 3);
+        const std::vector<GLfloat> floats(values, 3.0f);
+        const auto set = [&](unsigned int count) {
+            if (c.ints) {
+                (program->*c.ints)(location, ints.data(), count);
+            } else {
+                (program->*c.floats)(location, floats.data(), count);
+            }
+        };
+        const auto first = [&] {
+            if (c.ints) {
+                GLint got[4] = {};
+                glGetUniformiv(program->getProgram(), location, got);
+                return static_cast<float>(got[0]);
+            }
+            GLfloat got[16] = {};
+            glGetUniformfv(program->getProgram(), location, got);
+            return got[0];
+        };
+        set(cap);
+        EXPECT_EQ(first(), 3.0f);
+        c.setSevenDirectly(location);
+        for (unsigned int count : {cap + 1, 4 * cap, 4294967295u}) {
+            set(count);
+            EXPECT_EQ(first(), 7.0f) << count << " elements counted as a change";
+        }
+    }
+}
+
 TEST_F(ProgramTest, TablesHoldUserUniformsAndAttributesAtFixedLocations) {
     const char* vertex =
         "attribute vec4 a_position;\n"

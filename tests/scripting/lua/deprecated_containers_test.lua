@@ -94,6 +94,11 @@ eq(names(same), 'a', 'objects removed')
 same:removeAllObjects()
 eq(same:count(), 0, 'all removed')
 eq(BTArray:createWithCapacity(20):capacity(), 20, 'capacity')
+-- A capacity no array is made with (-1 arrives as 4294967295) is an error, not an allocation.
+for _, capacity in ipairs({-1, 4294967295, 1e9}) do
+    startsWith(errorOf(BTArray.createWithCapacity, BTArray, capacity),
+               "error in function 'createWithCapacity'", 'capacity ' .. capacity)
+end
 local trimmed = BTArray:createWithCapacity(20)
 trimmed:addObject(a)
 trimmed:reduceMemoryFootprint()

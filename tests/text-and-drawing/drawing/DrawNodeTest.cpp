@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <vector>
 
 #include "bolt/scene/actions/CardinalSpline.h"
+#include "bolt/text-and-drawing/drawing/CurvePoints.h"
 #include "bolt/text-and-drawing/drawing/DrawNode.h"
 #include "tests/text-and-drawing/drawing/DrawingTestSupport.h"
 
@@ -272,6 +274,67 @@ TEST_F(DrawNodeTest, LineShapeVertexCounts) {
     EXPECT_NEAR(v[1].vertices.y, 10.0f, 1e-4f);
     EXPECT_EQ(v[2].vertices, v[1].vertices);
     EXPECT_EQ(v[9].vertices, v[0].vertices);
+}
+
+// Scripts hand in segment counts as any number: past the cap a curve is drawn as the cap draws it,
+// without building a point list of the size asked for.
+TEST_F(DrawNodeTest, CurveSegmentCountsAboveTheCapDrawTheCap) {
+    PointArray* spline = PointArray::create();
+    spline->appendPoint(Vec2(0, 0));
+    spline->appendPoint(Vec2(10, 10));
+    spline->appendPoint(Vec2(20, 0));
+    struct Case {
+        const char* name;
+        Pass pass;
+        std::function<void(DrawNode*, int)> draw;
+    };
+    const Case cases[] = {
+        {"circle", Pass::LINES,
+         [](DrawNode* n, int s) { n->drawCircle(Vec2(50, 50), 10, 0, s, true, kRedF); }},
+        {"solid circle", Pass::TRIANGLES,
+         [](DrawNode* n, int s) { n->drawSolidCircle(Vec2(50, 50), 10, 0, s, kRedF); }},
+        {"quad Bezier", Pass::LINES,
+         [](DrawNode* n, int s) { n->drawQuadBezier(Vec2(0, 0), Vec2(5, 5), Vec2(9, 0), s, kRedF); }},
+        {"cubic Bezier", Pass::LINES,
+         [](DrawNode* n, int s) {
+             n->drawCubicBezier(Vec2(0, 0), Vec2(5, 5), Vec2(6, 5), Vec2(9, 0), s, kRedF);
+         }},
+        {"cardinal spline", Pass::LINES,
+         [&](DrawNode* n, int s) { n->drawCardinalSpline(spline, 0.3f, s, kRedF); }},
+        {"Catmull-Rom", Pass::LINES, [&](DrawNode* n, int s) { n->drawCatmullRom(spline, s, kRedF); }},
+    };
+    const int cap = drawing_detail::kMaxCurveSegments;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawNode* atCap = makeNode();
+        ASSERT_NE(atCap, nullptr);
+        c.draw(atCap, cap);
+        const int capped = atCap->getVertexCount(c.pass);
+        EXPECT_GE(capped, 2 * cap);
+        for (int segments : {cap + 1, 4 * cap}) {
+            DrawNode* node = makeNode();
+            ASSERT_NE(node, nullptr);
+            c.draw(node, segments);
+            EXPECT_EQ(node->getVertexCount(c.pass), capped) << segments << " segments";
+        }
+    }
+}
+
+// The pass of these queries may come from a script as any number: one that names no buffer reads
+// as an empty buffer instead of memory beside the three.
+TEST_F(DrawNodeTest, PassesThatNameNoBufferReadAsEmpty) {
+    DrawNode* node = makeNode();
+    ASSERT_NE(node, nullptr);
+    node->drawDot(Vec2(10, 10), 2, kRedF);
+    for (int raw : {3, 4, -1, 1000000000, INT_MIN}) {
+        SCOPED_TRACE(raw);
+        const auto pass = static_cast<Pass>(raw);
+        EXPECT_EQ(node->getVertexCount(pass), 0);
+        EXPECT_EQ(node->getVertexCapacity(pass), 0);
+        EXPECT_EQ(node->getVertices(pass), nullptr);
+        EXPECT_FALSE(node->isDirty(pass));
+    }
+    EXPECT_EQ(node->getVertexCount(Pass::TRIANGLES), 6);
 }
 
 TEST_F(DrawNodeTest, CurvesLandWhereExpected) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
@@ -95,6 +97,38 @@ TEST_F(DrawPrimitivesTest, StatisticsPerCall) {
         renderImmediate(c.draw);
         EXPECT_EQ(renderer->getDrawCallCount(), c.calls);
         EXPECT_EQ(renderer->getDrawnVertexCount(), c.vertices);
+    }
+}
+
+// Segment counts arrive unsigned from scripts: any count past the cap, up to the largest, draws the
+// cap's strip instead of building a point list of that size (or nothing at all).
+TEST_F(DrawPrimitivesTest, SegmentCountsAboveTheCapDrawTheCap) {
+    PointArray* spline = PointArray::create();
+    spline->appendPoint(Vec2(10, 10));
+    spline->appendPoint(Vec2(100, 80));
+    struct Case {
+        const char* name;
+        std::function<void(unsigned int)> draw;
+        int64_t extraVertices;  // beyond cap + 1
+    };
+    const Case cases[] = {
+        {"drawCircle", [](unsigned int s) { dp::drawCircle(Vec2(100, 100), 10, 0, s, true, 1, 1); }, 1},
+        {"drawSolidCircle", [](unsigned int s) { dp::drawSolidCircle(Vec2(100, 100), 10, 0, s); }, 0},
+        {"drawQuadBezier", [](unsigned int s) { dp::drawQuadBezier(Vec2(0, 0), Vec2(5, 5), Vec2(9, 0), s); },
+         0},
+        {"drawCubicBezier",
+         [](unsigned int s) { dp::drawCubicBezier(Vec2(0, 0), Vec2(5, 5), Vec2(6, 5), Vec2(9, 0), s); }, 0},
+        {"drawCardinalSpline", [&](unsigned int s) { dp::drawCardinalSpline(spline, 0.2f, s); }, 0},
+        {"drawCatmullRom", [&](unsigned int s) { dp::drawCatmullRom(spline, s); }, 0},
+    };
+    const unsigned int cap = drawing_detail::kMaxCurveSegments;
+    for (const Case& c : cases) {
+        for (unsigned int segments : {cap, cap + 1, 4 * cap, 4294967295u}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(segments));
+            renderImmediate([&] { c.draw(segments); });
+            EXPECT_EQ(renderer->getDrawCallCount(), 1);
+            EXPECT_EQ(renderer->getDrawnVertexCount(), int64_t(cap) + 1 + c.extraVertices);
+        }
     }
 }
 

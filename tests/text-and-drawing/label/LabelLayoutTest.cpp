@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "bolt/renderer/textures/TextureAtlas.h"
@@ -41,6 +42,30 @@ TEST_F(LabelLayoutTest, LineFeedGetsAnInvalidRecordAndTheNextLineIsOneLineLower)
     EXPECT_EQ(label->getContentSize(), Size(kAdvance, 2 * kLineHeight));
     // The line feed has no quad.
     EXPECT_EQ(label->getTextureAtlas()->getQuadCount(), 2);
+}
+
+// The record functions are reachable from scripts with any index: one outside the laid-out text
+// stores nothing (no write before the records, no growth to the index asked for), one inside it
+// still does.
+TEST_F(LabelLayoutTest, RecordIndexesOutsideTheTextStoreNothing) {
+    Label* label = boxLabel("abc");
+    ASSERT_NE(label, nullptr);
+    label->getStringNumLines();
+    const size_t records = label->getLetterRecords().size();
+    const int shown = label->getShownLetterCount();
+    ASSERT_EQ(shown, 3);
+    FontLetterDefinition definition;
+    definition.validDefinition = true;
+    for (int index : {-1, -1000, INT_MIN, 3, 1000000000, INT_MAX}) {
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(label->storeLineBreakRecord(index));
+        EXPECT_FALSE(label->storeLetterRecord(Vec2(1, 2), definition, index));
+        EXPECT_EQ(label->getLetterRecords().size(), records);
+        EXPECT_EQ(label->getShownLetterCount(), shown);
+    }
+    EXPECT_FALSE(label->storeLineBreakRecord(2));
+    EXPECT_FALSE(label->getLetterRecords()[2].definition.validDefinition);
+    EXPECT_EQ(label->getShownLetterCount(), shown + 1);
 }
 
 TEST_F(LabelLayoutTest, AFinalLineFeedAddsNoLineAndEndsPlacement) {

@@ -5,6 +5,7 @@
 
 #include "bolt/audio/ios/manager/SimpleAudioEngineNative.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Ref.h"
 
 namespace SimpleSound {
 
@@ -30,6 +31,11 @@ using namespace simple_sound_detail;
 SimpleAudioEngine* SimpleAudioEngine::getInstance() {
     if (!instance) instance = new (std::nothrow) SimpleAudioEngine();
     return instance;
+}
+
+// Scripts are handed the instance and can end it: their handle goes with it.
+SimpleAudioEngine::~SimpleAudioEngine() {
+    bolt::forgetScriptHandles(this);
 }
 
 void SimpleAudioEngine::end() {

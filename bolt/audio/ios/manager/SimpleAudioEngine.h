@@ -44,7 +44,7 @@ public:
 
 protected:
     SimpleAudioEngine() = default;
-    virtual ~SimpleAudioEngine() = default;
+    virtual ~SimpleAudioEngine();
 };
 
 }  // namespace SimpleSound

@@ -322,6 +322,7 @@ int lua_bolt_open_core_manual(lua_State* L) {
     if (L == nullptr) return 0;
     // In registration order. The particle and tile-map classes get their functions once the
     // engine has them.
+    openRefFunctions(L);
     openNodeFunctions(L);
     openSceneFunctions(L);
     openLayerInputFunctions(L);

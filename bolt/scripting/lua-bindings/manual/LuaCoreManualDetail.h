@@ -74,6 +74,7 @@ void setClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg (&fu
 }
 
 // The groups of core functions, installed by lua_bolt_open_core_manual in this order.
+void openRefFunctions(lua_State* L);  // LuaRefManual.cpp
 void openNodeFunctions(lua_State* L);
 void openSceneFunctions(lua_State* L);
 void openLayerInputFunctions(lua_State* L);  // LuaLayerInputManual.cpp

@@ -1,12 +1,19 @@
 // The older script classes "BTArray" and "BTString" over the engine's __Array and __String.
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+extern "C" {
+#include <lauxlib.h>
+}
+
+#include "bolt/foundation/RefArray.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
 #include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
 #include "bolt/scripting/lua-bindings/manual/LuaDeprecatedTyped.h"
+#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace bolt::lua_deprecated {
 
@@ -42,6 +49,12 @@ int pushBool(lua_State* L, bool value) {
     lua_pushboolean(L, value ? 1 : 0);
     return 1;
 }
+// A removal told not to release hands the array's reference on the element to the script, which
+// may then give it back with release (see LuaRefManual.cpp).
+void handOver(lua_State* L, Ref* element, bool released) {
+    if (element && !released) toluafix_add_script_reference(L, element);
+}
+
 // Indices are range-checked by the array itself, which logs and ignores a slip.
 ssize_t slot(const TypedArgs& a, int i) {
     return static_cast<ssize_t>(a.indices[i]);
@@ -58,7 +71,17 @@ const TypedFunction kArrayFunctions[] = {
      [](lua_State* L, const TypedArgs& a) { return pushArray(L, __Array::createWithArray(a.arrays[0])); }},
     {"createWithCapacity", "Cu",
      [](lua_State* L, const TypedArgs& a) {
-         return pushArray(L, __Array::createWithCapacity(static_cast<ssize_t>(a.indices[0])));
+         // -1 arrives as 4294967295: a capacity the array refuses is the script's error, not an
+         // allocation to attempt (nothing with a destructor is alive here for the error to skip).
+         __Array* made = __Array::createWithCapacity(static_cast<ssize_t>(a.indices[0]));
+         if (!made) {
+             char message[128];
+             std::snprintf(message, sizeof(message),
+                           "error in function 'createWithCapacity': no array of capacity %u (at most %zd)",
+                           static_cast<unsigned>(a.indices[0]), kRefArrayMaxInitialCapacity);
+             return luaL_error(L, "%s", message);
+         }
+         return pushArray(L, made);
      }},
     {"createWithContentsOfFile", "Cs",
      [](lua_State* L, const TypedArgs& a) {
@@ -101,18 +124,25 @@ const TypedFunction kArrayFunctions[] = {
          return 0;
      }},
     {"removeLastObject", "Sb",
-     [](lua_State*, const TypedArgs& a) {
+     [](lua_State* L, const TypedArgs& a) {
+         Ref* last = array(a)->lastObject();
          array(a)->removeLastObject(a.flags[0]);
+         handOver(L, last, a.flags[0]);
          return 0;
      }},
     {"removeObject", "Sob",
-     [](lua_State*, const TypedArgs& a) {
+     [](lua_State* L, const TypedArgs& a) {
+         Ref* held = array(a)->containsObject(a.objects[0]) ? a.objects[0] : nullptr;
          array(a)->removeObject(a.objects[0], a.flags[0]);
+         handOver(L, held, a.flags[0]);
          return 0;
      }},
     {"removeObjectAtIndex", "Sub",
-     [](lua_State*, const TypedArgs& a) {
-         array(a)->removeObjectAtIndex(slot(a, 0), a.flags[0]);
+     [](lua_State* L, const TypedArgs& a) {
+         const ssize_t index = slot(a, 0);
+         Ref* held = index < array(a)->count() ? array(a)->data->items[index] : nullptr;
+         array(a)->removeObjectAtIndex(index, a.flags[0]);
+         handOver(L, held, a.flags[0]);
          return 0;
      }},
     {"removeObjectsInArray", "Sa",

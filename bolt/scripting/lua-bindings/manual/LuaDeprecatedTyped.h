@@ -4,8 +4,8 @@
 // name, a string of argument letters and a small body. The dispatcher tests every argument by its
 // letter before any native object exists, raises tolua++'s "#ferror in function 'name'." for the
 // first failed test (or "invalid 'self' in function 'name'" for an emptied receiver), and only then
-// runs the body with the arguments already read. Bodies never raise script errors, so no C++
-// destructor is ever skipped by the interpreter's longjmp.
+// runs the body with the arguments already read. A body raises a script error only while no C++
+// object with a destructor is alive in it, so none is ever skipped by the interpreter's longjmp.
 //
 // Letters, in the order the arguments come:
 //   C  the class table itself (tolua++'s user-table test, the class's script type)

@@ -331,7 +331,9 @@ int GLProgram_getVertexAttrib(lua_State* L) {
 }
 
 // setUniformLocationWithMatrix{2,3,4}fv and setUniformLocationWith{2,3,4}iv: `width` values per
-// element, `count` elements read from the table (missing values are 0).
+// element, `count` elements read from the table (missing values are 0). The count is clamped to
+// gl::kMaxUniformElements, as the gl table's uniform functions clamp theirs, before anything is
+// allocated for it.
 template <class Element, int width, void (GLProgram::*upload)(GLint, const Element*, unsigned int)>
 int uniformArray(lua_State* L, const char* function) {
     // Long enough for every function name; the texts are built before anything can fail.
@@ -353,6 +355,8 @@ int uniformArray(lua_State* L, const char* function) {
     unsigned int count = 0;
     if (!luaval_to_Int(L, 2, &location, scriptName) || !luaval_to_UInt(L, 4, &count, scriptName))
         return luaL_error(L, "%s", parseError);
+    if (count > static_cast<unsigned int>(gl::kMaxUniformElements))
+        count = static_cast<unsigned int>(gl::kMaxUniformElements);
     const size_t total = static_cast<size_t>(width) * count;
     const int allocated = luaCatchException(L, [&] {
         std::unique_ptr<Element[]> values(new (std::nothrow) Element[total == 0 ? 1 : total]);

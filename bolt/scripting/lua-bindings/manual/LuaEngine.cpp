@@ -72,6 +72,11 @@ void LuaEngine::forgetScriptObject(Ref* object) {
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 
+void LuaEngine::forgetPlainScriptObject(void* object) {
+    _stack->forgetPlainScriptObject(object);
+    ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+}
+
 void LuaEngine::releaseScriptHandler(int handler) {
     _stack->releaseScriptHandler(handler);
 }

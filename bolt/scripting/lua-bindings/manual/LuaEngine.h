@@ -93,6 +93,7 @@ public:
 
     int getScriptKind() override { return 1; }
     void forgetScriptObject(Ref* object) override;
+    void forgetPlainScriptObject(void* object) override;
     void releaseScriptHandler(int handler) override;
     int duplicateScriptHandler(int handler) override;
     int runString(const char* code) override;

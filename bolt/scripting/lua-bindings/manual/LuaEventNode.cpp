@@ -45,6 +45,11 @@ public:
         }
     }
 
+    void forgetPlainScriptObject(void* object) override {
+        ScriptObjectObserver* engine = _engine.load(std::memory_order_acquire);
+        if (engine) engine->forgetPlainScriptObject(object);
+    }
+
     void install() {
         ScriptObjectObserver* current = Ref::getScriptObjectObserver();
         if (current == this) return;

@@ -339,11 +339,8 @@ int drawElements(lua_State* L) {
     return 0;
 }
 
-// No uniform holds more elements than this; a larger count is clamped rather than allocated for.
-constexpr GLsizei kMaxUniformElements = 1 << 16;
-
 GLsizei uniformCount(lua_State* L, int index) {
-    return std::min(argI(L, index), kMaxUniformElements);
+    return std::min(argI(L, index), gl::kMaxUniformElements);
 }
 
 template <void (*Uniform)(GLint, GLsizei, const GLfloat*), int kComponents>

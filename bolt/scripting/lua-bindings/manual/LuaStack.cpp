@@ -285,6 +285,10 @@ void LuaStack::forgetScriptObject(Ref* object) {
     if (object) toluafix_forget_object(_state, object->_luaID);
 }
 
+void LuaStack::forgetPlainScriptObject(void* object) {
+    if (object && _state) toluafix_forget_plain_object(_state, object);
+}
+
 void LuaStack::releaseScriptHandler(int handler) {
     toluafix_release_function(_state, handler);
 }

@@ -112,6 +112,8 @@ public:
     virtual int reloadModule(const char* moduleName);
 
     virtual void forgetScriptObject(Ref* object);
+    // Empties the handles of an object that is not reference counted and is being destroyed.
+    virtual void forgetPlainScriptObject(void* object);
     virtual void releaseScriptHandler(int handler);
     // -1 when the id holds no function; the function is left on the stack otherwise.
     virtual int duplicateScriptHandler(int handler);

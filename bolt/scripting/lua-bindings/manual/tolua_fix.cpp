@@ -20,6 +20,55 @@ void pushRegistryTable(lua_State* L, const char* key) {
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
+// Empties the userdata that the box at boxIndex holds for the address, if any, and takes it out of
+// the box. 1 when a userdata was emptied.
+int emptyBoxedUserdata(lua_State* L, int boxIndex, void* ptr) {
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, boxIndex);
+    void** slot = lua_isuserdata(L, -1) ? static_cast<void**>(lua_touserdata(L, -1)) : nullptr;
+    if (!slot || *slot != ptr) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    // Whatever the scripts stored on the object goes with it.
+    lua_pushvalue(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    *slot = nullptr;
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, ptr);
+    lua_pushnil(L);
+    lua_rawset(L, boxIndex);
+    return 1;
+}
+
+// The scripts' references on the object, after pushing the reference table (nothing pushed and 0
+// when the table is missing: *pushed tells).
+int scriptReferences(lua_State* L, void* ptr, bool* pushed) {
+    pushRegistryTable(L, TOLUA_SCRIPT_REFERENCES);
+    *pushed = lua_istable(L, -1);
+    if (!*pushed) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);
+    const int count = lua_isnumber(L, -1) ? static_cast<int>(lua_tointeger(L, -1)) : 0;
+    lua_pop(L, 1);
+    return count;
+}
+
+// Stores the count into the table on top of the stack (nil for 0) and pops the table.
+void storeScriptReferences(lua_State* L, void* ptr, int count) {
+    lua_pushlightuserdata(L, ptr);
+    if (count > 0) {
+        lua_pushinteger(L, count);
+    } else {
+        lua_pushnil(L);
+    }
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 void createTable(lua_State* L, const char* key, const char* mode) {
     lua_pushstring(L, key);
     lua_newtable(L);
@@ -45,6 +94,7 @@ void toluafix_create_registry_tables(lua_State* L) {
     // tolua++ keeps its userdata in weak boxes; this table holds the userdata of every live pushed
     // object so that a script never loses it while the object lives.
     toluafix_detail::createTable(L, TOLUA_VALUE_ROOT, nullptr);
+    toluafix_detail::createTable(L, TOLUA_SCRIPT_REFERENCES, nullptr);
 }
 
 const char* toluafix_script_type_name(void* object, const char* defaultTypeName) {
@@ -153,6 +203,11 @@ int toluafix_forget_object(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_pop(L, 1);
 
+    // A later object at the same address starts with no script references.
+    bool counted = false;
+    toluafix_detail::scriptReferences(L, ptr, &counted);
+    if (counted) toluafix_detail::storeScriptReferences(L, ptr, 0);
+
     if (!lua_istable(L, -1)) {
         lua_settop(L, top);
         return -3;
@@ -181,6 +236,57 @@ int toluafix_forget_object(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_settop(L, top);
     return 0;
+}
+
+int toluafix_forget_plain_object(lua_State* L, void* ptr) {
+    if (!L || !ptr) return 0;
+    const int top = lua_gettop(L);
+    int emptied = 0;
+    // tolua++ boxes a userdata in the box of the class it was pushed as (a class shares its base's
+    // box), else in the global one. Such deaths are rare (a singleton destroyed), so every box in
+    // the registry is looked in rather than the address's type being recorded at every push.
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) emptied += toluafix_detail::emptyBoxedUserdata(L, lua_gettop(L), ptr);
+    lua_settop(L, top);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX) != 0) {  // key value
+        if (lua_istable(L, -1)) {
+            lua_pushstring(L, "tolua_ubox");
+            lua_rawget(L, -2);  // key value box
+            if (lua_istable(L, -1)) emptied += toluafix_detail::emptyBoxedUserdata(L, lua_gettop(L), ptr);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);  // key
+    }
+    toluafix_detail::pushRegistryTable(L, TOLUA_VALUE_ROOT);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
+    return emptied;
+}
+
+void toluafix_add_script_reference(lua_State* L, void* ptr) {
+    if (!L || !ptr) return;
+    bool counted = false;
+    const int count = toluafix_detail::scriptReferences(L, ptr, &counted);
+    if (counted) toluafix_detail::storeScriptReferences(L, ptr, count + 1);
+}
+
+bool toluafix_take_script_reference(lua_State* L, void* ptr) {
+    if (!L || !ptr) return false;
+    bool counted = false;
+    const int count = toluafix_detail::scriptReferences(L, ptr, &counted);
+    if (!counted) return false;
+    if (count <= 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    toluafix_detail::storeScriptReferences(L, ptr, count - 1);
+    return true;
 }
 
 int toluafix_store_function(lua_State* L, int lo, int def) {

@@ -12,8 +12,9 @@ extern "C" {
 #define TOLUA_REFID_TYPE_MAPPING "toluafix_refid_type_mapping"
 #define TOLUA_REFID_FUNCTION_MAPPING "toluafix_refid_function_mapping"
 #define TOLUA_VALUE_ROOT "tolua_value_root"
+#define TOLUA_SCRIPT_REFERENCES "toluafix_script_references"
 
-// Creates the three id tables and the value-root table in the registry.
+// Creates the three id tables, the value-root table and the script-reference table in the registry.
 void toluafix_open(lua_State* L);
 void toluafix_create_registry_tables(lua_State* L);
 
@@ -25,6 +26,19 @@ const char* toluafix_script_type_name(void* object, const char* defaultTypeName)
 int toluafix_push_object(lua_State* L, int refid, int* p_refid, void* ptr, const char* type);
 // Empties the object's userdata: 0 when emptied, -1, -2 or -3 otherwise.
 int toluafix_forget_object(lua_State* L, int refid);
+// The same for an object that is not reference counted (pushed by tolua++ without an id): empties
+// the userdata of that address in tolua++'s boxes, whichever type it was pushed as, and drops the
+// fields scripts stored on it. Answers how many userdata were emptied.
+int toluafix_forget_plain_object(lua_State* L, void* ptr);
+
+// The references an interpreter's scripts hold on an engine object, so that scripts keep retain
+// and release without being able to release a reference the engine holds: a retain from a script
+// adds one, as does a reference the engine hands to a script (an array element removed without
+// release); a release or autorelease from a script must take one. The count goes with the object
+// when it dies (toluafix_forget_object).
+void toluafix_add_script_reference(lua_State* L, void* ptr);
+// Takes one of the scripts' references: false, and nothing changes, when they hold none.
+bool toluafix_take_script_reference(lua_State* L, void* ptr);
 
 // tolua++'s push that also keeps the userdata alive in "tolua_value_root" until the object dies.
 void toluafix_pushusertype_rooted(lua_State* L, void* value, const char* type);
