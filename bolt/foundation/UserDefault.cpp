@@ -92,6 +92,9 @@ bool removeLegacyFile(const std::string& path) {
 
 // Moves every entry of the legacy file into the store at once (the first entry of a key wins,
 // empty entries are dropped), then deletes the file, but only after the store has them on disk.
+// A key the store holds already keeps its value: the file is older than anything the store has
+// (a file that could not be deleted or rewritten, in a read-only folder, is met again at every
+// launch and must not bring back the values written since).
 void migrateLegacyFile(const std::string& path) {
     LegacyMemo& state = memo();
     if (state.path != path) {
@@ -113,7 +116,7 @@ void migrateLegacyFile(const std::string& path) {
     for (const tinyxml2::XMLElement* node = root->FirstChildElement(); node;
          node = node->NextSiblingElement()) {
         const std::string key = node->Name();
-        if (!seen.insert(key).second) continue;
+        if (!seen.insert(key).second || store->objectForKey(key)) continue;
         const tinyxml2::XMLNode* text = node->FirstChild();
         if (text) store->setObject(key, StoreValue::fromLegacyText(text->Value() ? text->Value() : ""));
     }
