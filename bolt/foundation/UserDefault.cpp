@@ -11,6 +11,7 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "sim/AtomicFile.h"
 #include "sim/Paths.h"
 #include "sim/UserDefaultsStore.h"
 
@@ -155,7 +156,7 @@ void removeLegacyCopies(const std::string& path, const char* key) {
     } else {
         tinyxml2::XMLPrinter printer(nullptr, false);
         doc->Print(&printer);
-        removed = sim::UserDefaultsStore::writeFileAtomically(
+        removed = sim::writeFileAtomically(
             path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
     }
     if (!removed) {
@@ -201,7 +202,7 @@ UserDefault* UserDefault::getInstance() {
         const std::string caches = sim::Paths::caches();
         s_filePath = caches.empty() ? std::string() : caches + "UserDefault.xml";
         // Scratch copies of legacy rewrites that were killed before their rename.
-        if (!s_filePath.empty()) sim::UserDefaultsStore::removeScratchFiles(s_filePath);
+        if (!s_filePath.empty()) sim::removeScratchFiles(s_filePath);
         s_userDefault = new (std::nothrow) UserDefault();
     }
     return s_userDefault;
