@@ -83,11 +83,16 @@ TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
     const std::string badSyntax = "local = 1\n";
     const std::string returnsSeven = std::string(scene) + "return 7\n";
     const std::string returnsZero = std::string(scene) + "return 0\n";
+    // A call that fails and says so in the log is the script's to judge: it goes on and runs.
+    const std::string refusedArchive = std::string(scene) +
+                                       "assert(bt.LuaLoadChunksFromZIP('src/notzip.zip') == false)\n"
+                                       "release_print('first script ran')\n";
     // Enciphered with the client's default key and signature, and with another key.
     const std::string enciphered = script_test::encipher(returnsNothing, "trumovasal", "mirbolt");
     const std::string otherKey = script_test::encipher(returnsNothing, "not-the-key", "mirbolt");
     for (const Case& c : {
              Case{"nothing", &returnsNothing, 0, ""},
+             Case{"refused-archive", &refusedArchive, 0, ""},
              Case{"zero", &returnsZero, 0, ""},
              Case{"true", &returnsTrue, 1, "main.lua answered 1, so the launch stopped"},
              Case{"seven", &returnsSeven, 1, "main.lua answered 7, so the launch stopped"},
@@ -101,6 +106,7 @@ TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
         const std::string bundle = std::string("bundle-") + c.name;
         ::mkdir((dir + "/" + bundle).c_str(), 0755);
         if (c.script) writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua", *c.script);
+        if (c.script == &refusedArchive) writeFile(dir + "/" + bundle + "/src/notzip.zip", "not an archive");
         if (c.script == &enciphered || c.script == &otherKey) {
             ASSERT_EQ(readFile(dir + "/" + bundle + "/src/ignore_update/main.lua").substr(0, 7), "mirbolt");
         }
@@ -109,10 +115,14 @@ TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
         if (c.status == 0) {
             EXPECT_TRUE(contains(r.out, "ran 3 frames")) << r.out;
             EXPECT_TRUE(contains(r.out, "scenes entered: one")) << r.out;
-            if (c.script == &returnsNothing || c.script == &enciphered) {
+            if (c.script == &returnsNothing || c.script == &enciphered || c.script == &refusedArchive) {
                 EXPECT_TRUE(contains(r.out, "[LUA-print] first script ran")) << r.out;
             }
-            EXPECT_TRUE(r.err.empty()) << r.err;
+            if (c.script == &refusedArchive) {
+                EXPECT_TRUE(contains(r.out + r.err, "not a script archive")) << r.out << r.err;
+            } else {
+                EXPECT_TRUE(r.err.empty()) << r.err;
+            }
         } else {
             // No frame was drawn: no summary, and the reason with the file on standard error.
             EXPECT_FALSE(contains(r.out, "frames on the")) << r.out;
