@@ -211,7 +211,8 @@ void ClientSession::onDirectorEnding() {
             _ending = true;
             _endedByGame = true;
             // The view has shown the last frame drawn; a headless surface keeps it readable.
-            if (_eaglView) _screenshotSaved = saveFrame(*_eaglView->context(), _screenshotPath, _screenshotError);
+            if (_eaglView)
+                _screenshotSaved = saveFrame(*_eaglView->context(), _screenshotPath, _screenshotError);
             sim::UIApplication::shared().terminate(0);
         }
     }
@@ -324,7 +325,9 @@ int ClientSession::finish() {
     bolt::printLog("mirbolt: ran %d frames on the %s clock (%.2f s), %s %dx%d surface%s", _frames,
                    _options.virtualClock ? "virtual" : "real", elapsed, _window ? "window" : "headless",
                    _frameWidth, _frameHeight,
-                   _endedByUser ? ", ended by the user" : _endedByGame ? ", ended by the game" : "");
+                   _endedByUser   ? ", ended by the user"
+                   : _endedByGame ? ", ended by the game"
+                                  : "");
     bolt::printLog("mirbolt: %.1f frames per second (%.2f s of wall time); GL renderer: %s",
                    wallElapsed > 0.0 ? _frames / wallElapsed : 0.0, wallElapsed, _rendererName.c_str());
     bolt::printLog(

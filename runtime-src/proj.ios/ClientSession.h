@@ -3,8 +3,8 @@
 // The client's run on the simulator, around the application: which window or headless surface the
 // application controller gets, what the platform sends it during the run (going to the background
 // and back, an opened URL, a scripted tap), the end of the run at the frame limit, by the user or
-// by the game ending its director, the last frame saved and the summary printed. The application shell itself knows nothing of it
-// beyond asking for the device view and handing over its GL view.
+// by the game ending its director, the last frame saved and the summary printed. The application
+// shell itself knows nothing of it beyond asking for the device view and handing over its GL view.
 
 #include <string>
 #include <vector>

@@ -296,7 +296,8 @@ TEST_F(SchedulerTest, ACallbackThatDropsItsOwnTargetReturnsIntoALiveTarget) {
         if (perFrame) {
             scheduler->scheduleUpdate(target, 0, false);
         } else {
-            scheduler->scheduleMemberCallback(static_cast<SEL_SCHEDULE>(&SelfDropper::tick), target, 0, false);
+            scheduler->scheduleMemberCallback(static_cast<SEL_SCHEDULE>(&SelfDropper::tick), target, 0,
+                                              false);
             scheduler->runFrame(0.1f);  // the timer starts its clock
         }
         scheduler->runFrame(0.1f);

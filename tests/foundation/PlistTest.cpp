@@ -160,8 +160,9 @@ TEST_F(PlistTest, ScratchFilesOfKilledWritesGoBeforeTheFirstWrite) {
     const std::string path = folders.documents + "progress.plist";
     for (const char* scratch : {"progress.plist.a1B2c3", "progress.plist.ZZZZZZ", "progress.plist.000000"})
         TempFolders::write(folders.documents + scratch, "<partial");
-    const std::vector<std::string> kept = {"other.plist.a1B2c3",     "progress.plist-a1B2c3", "progress.plist.a1B2c",
-                                           "progress.plist.a1B2c3d", "progress.plist.a1_2c3",  "progress.plist.bak"};
+    const std::vector<std::string> kept = {"other.plist.a1B2c3",    "progress.plist-a1B2c3",
+                                           "progress.plist.a1B2c",  "progress.plist.a1B2c3d",
+                                           "progress.plist.a1_2c3", "progress.plist.bak"};
     for (const std::string& name : kept) TempFolders::write(folders.documents + name, "mine");
     sim::Paths::makeDirectories(folders.documents + "progress.plist.q9Q9q9/");
 

@@ -215,7 +215,9 @@ TEST_F(MirboltLaunchTest, TheGameEndingItsDirectorEndsTheRun) {
         writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua",
                   std::string("local d = bt.Director:getInstance()\n"
                               "local s = bt.Scene:create() s:setName('only') d:runWithScene(s)\n"
-                              "s:registerScriptHandler(function(e) if e == 'exit' then release_print('scene exits') end end)\n"
+                              "s:registerScriptHandler(function(e)\n"
+                              "  if e == 'exit' then release_print('scene exits') end\n"
+                              "end)\n"
                               "local frames = 0\n"
                               "d:getScheduler():scheduleScriptFunc(function()\n"
                               "  frames = frames + 1\n"

@@ -207,7 +207,8 @@ TEST_F(ScriptFilesTest, RunScriptFileCheckedTellsTheFilesOwnOutcome) {
             EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         }
         EXPECT_EQ(lua_gettop(L), 0) << c.name;
-        if (std::string(c.name) == "goes-on.lua") EXPECT_TRUE(log.contains("not a script archive")) << log.text();
+        if (std::string(c.name) == "goes-on.lua")
+            EXPECT_TRUE(log.contains("not a script archive")) << log.text();
     }
 }
 
