@@ -1,6 +1,5 @@
 #include "sim/UserDefaultsStore.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
@@ -14,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/AtomicFile.h"
 #include "sim/Paths.h"
 
 namespace sim {
@@ -181,19 +181,6 @@ bool elementText(const tinyxml2::XMLElement* element, std::string& text) {
     return true;
 }
 
-// Names that mkstemp made from base + ".XXXXXX".
-bool isScratchName(const std::string& name, const std::string& base) {
-    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
-        name[base.size()] != '.') {
-        return false;
-    }
-    for (size_t i = base.size() + 1; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-    }
-    return true;
-}
-
 bool sameContents(const std::string& a, const std::string& b) {
     std::FILE* fa = std::fopen(a.c_str(), "rb");
     std::FILE* fb = fa ? std::fopen(b.c_str(), "rb") : nullptr;
@@ -235,27 +222,7 @@ bool copyFile(const std::string& from, const std::string& to) {
 }  // namespace defaults_store_detail
 
 bool UserDefaultsStore::writeFileAtomically(const std::string& path, const std::string& contents) {
-    if (path.empty() || path.back() == '/') return false;
-    std::vector<char> temp(path.begin(), path.end());
-    const char suffix[] = ".XXXXXX";
-    temp.insert(temp.end(), suffix, suffix + sizeof suffix);
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    size_t written = 0;
-    while (ok && written < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.data(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(temp.data());
-    return ok;
+    return sim::writeFileAtomically(path, contents);
 }
 
 namespace defaults_store_detail {
@@ -431,25 +398,10 @@ bool UserDefaultsStore::synchronize() {
     return true;
 }
 
-// A write killed between mkstemp and rename leaves a full copy of the settings behind; nothing
-// else makes names of this shape. Called before this process writes the file.
+// A write killed between mkstemp and rename leaves a full copy of the settings behind. Called
+// before this process writes the file.
 void UserDefaultsStore::removeScratchFiles(const std::string& filePath) {
-    const auto slash = filePath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : filePath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
-    if (base.empty()) return;
-    DIR* folder = ::opendir(dir.c_str());
-    if (!folder) return;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (!defaults_store_detail::isScratchName(name, base)) continue;
-        const std::string path = (slash == std::string::npos ? std::string() : dir) + name;
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
-            ::unlink(path.c_str());
-        }
-    }
-    ::closedir(folder);
+    sim::removeScratchFiles(filePath);
 }
 
 // Keeps the damaged file under the first free backup name (a hard link, or a copy where links

@@ -78,10 +78,9 @@ public:
 
     const std::string& filePath() const { return _filePath; }
 
-    // Writes contents to a scratch file beside path (path + ".XXXXXX"), flushes it to disk and
-    // renames it over path, so a reader sees the old file or the new one, never a part.
+    // sim::writeFileAtomically and sim::removeScratchFiles (sim/AtomicFile.h), which the store
+    // writes its file with.
     static bool writeFileAtomically(const std::string& path, const std::string& contents);
-    // Removes the scratch files writeFileAtomically left for path when it was killed.
     static void removeScratchFiles(const std::string& path);
     // Where the damaged file was kept aside when this store was loaded; empty when it was sound.
     const std::string& backupPath() const { return _backupPath; }

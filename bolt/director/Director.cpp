@@ -285,6 +285,7 @@ void Director::resetState() {
 }
 
 void Director::purgeDirector() {
+    if (hostHooks().directorEnding) hostHooks().directorEnding();
     resetState();
 
     if (_openGLView) {

@@ -71,6 +71,8 @@ public:
     void popToSceneStackLevel(int level);
     // Tears the director down at the start of the next main-loop pass.
     void end();
+    // Whether end() was asked for and the teardown has not come yet.
+    bool isEnding() const { return _purgeDirectorInNextLoop; }
     // Resets everything but the director, its view and its owned machinery at the next pass.
     void restart();
     Scene* getRunningScene() const { return _runningScene; }

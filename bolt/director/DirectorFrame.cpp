@@ -44,6 +44,7 @@ void Director::drawScene() {
     if (_renderer && renderer.drawAllQueues) renderer.drawAllQueues(_renderer);
 
     dispatchDirectorEvent(_eventAfterDraw);
+    if (hostHooks().frameDrawn) hostHooks().frameDrawn();
 
     popMatrix(MatrixStackType::MODELVIEW);
 

@@ -35,6 +35,10 @@ ConsoleHooks& console() {
     static ConsoleHooks hooks;
     return hooks;
 }
+HostHooks& host() {
+    static HostHooks hooks;
+    return hooks;
+}
 // Keyed by slot, so iteration is the run order.
 std::map<int, std::function<void()>>& resetSteps() {
     static std::map<int, std::function<void()>> steps;
@@ -110,6 +114,13 @@ const ConsoleHooks& consoleHooks() {
     return director_hooks_detail::console();
 }
 
+void installHostHooks(const HostHooks& hooks) {
+    director_hooks_detail::host() = hooks;
+}
+const HostHooks& hostHooks() {
+    return director_hooks_detail::host();
+}
+
 void registerDirectorResetStep(DirectorResetSlot slot, std::function<void()> step) {
     director_hooks_detail::registerStep(director_hooks_detail::resetSteps(), static_cast<int>(slot),
                                         std::move(step));
@@ -136,6 +147,7 @@ void clearDirectorHooks() {
     director_hooks_detail::application() = ApplicationHooks{};
     director_hooks_detail::statsLabels() = StatsLabelHooks{};
     director_hooks_detail::console() = ConsoleHooks{};
+    director_hooks_detail::host() = HostHooks{};
     director_hooks_detail::resetSteps().clear();
     director_hooks_detail::purgeSteps().clear();
 }

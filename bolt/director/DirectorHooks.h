@@ -100,6 +100,16 @@ struct ConsoleHooks {
     void (*destroy)(Console*) = nullptr;
 };
 
+// The program that hosts the engine keeps its own account of the run through these, not through
+// event listeners, which any script can remove. frameDrawn: after each frame is drawn and its
+// after-draw event sent, before its buffers are swapped. directorEnding: when an ended director
+// (end, or popping the last scene) starts to go, while its GL view and scenes still exist; nothing
+// may keep a pointer to either afterwards.
+struct HostHooks {
+    void (*frameDrawn)() = nullptr;
+    void (*directorEnding)() = nullptr;
+};
+
 void installRendererHooks(const RendererHooks& hooks);
 const RendererHooks& rendererHooks();
 void installTextureCacheHooks(const TextureCacheHooks& hooks);
@@ -114,6 +124,8 @@ void installStatsLabelHooks(const StatsLabelHooks& hooks);
 const StatsLabelHooks& statsLabelHooks();
 void installConsoleHooks(const ConsoleHooks& hooks);
 const ConsoleHooks& consoleHooks();
+void installHostHooks(const HostHooks& hooks);
+const HostHooks& hostHooks();
 
 // Steps of the director's reset (at end and restart), by slot: the director runs them in slot
 // order, with its own steps for the foundation singletons in the gaps, and destroys the texture

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
@@ -23,7 +24,9 @@ struct TimerSet;
 // Runs, once per frame on the main thread: per-frame callbacks by priority, the interval timers of
 // each target (targets in the order they got their first timer), script timers from the newest to
 // the oldest, and last the work other threads queued with queueMainThreadTask.
-// Targets are untyped keys: the scheduler neither retains nor inspects them.
+// Targets are untyped keys: the scheduler does not retain them between calls. While a callback of a
+// target that is a Ref runs, the target is held, so a callback that removes its own target (from
+// its parent, its last owner) returns into a live object; the target goes when the callback returns.
 class Scheduler : public Ref {
 public:
     // The action manager's priority; it runs before every other per-frame callback.
@@ -47,7 +50,12 @@ public:
                             bool paused);
     template <class T>
     void scheduleUpdate(T* target, int priority, bool paused) {
-        scheduleEveryFrame([target](float dt) { target->update(dt); }, target, priority, paused);
+        scheduleEveryFrame(
+            [target](float dt) {
+                HeldTarget<T> hold(target);
+                target->update(dt);
+            },
+            target, priority, paused);
     }
     // During the step the entry is only marked, and freed after the lists were walked.
     void unscheduleEveryFrame(void* target);
@@ -78,6 +86,27 @@ public:
     // The only hand-over from other threads: safe from any thread. The function runs on the main
     // thread at the end of the next step; an empty function is logged and dropped.
     void queueMainThreadTask(const std::function<void()>& function);
+
+    // Holds a Ref target for the length of one of its callbacks; does nothing for other targets.
+    template <class T>
+    class HeldTarget {
+    public:
+        explicit HeldTarget(T* target) : _target(target) {
+            if constexpr (std::is_base_of<Ref, T>::value) {
+                if (_target) _target->retain();
+            }
+        }
+        ~HeldTarget() {
+            if constexpr (std::is_base_of<Ref, T>::value) {
+                if (_target) _target->release();
+            }
+        }
+        HeldTarget(const HeldTarget&) = delete;
+        HeldTarget& operator=(const HeldTarget&) = delete;
+
+    private:
+        T* _target;
+    };
 
 private:
     Scheduler(const Scheduler&) = delete;

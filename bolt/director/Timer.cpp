@@ -58,7 +58,9 @@ bool TimerTargetSelector::initWithSelector(Scheduler* scheduler, SEL_SCHEDULE se
 }
 
 void TimerTargetSelector::trigger() {
-    if (_target && _selector) (_target->*_selector)(_elapsed);
+    if (!_target || !_selector) return;
+    Scheduler::HeldTarget<Ref> hold(_target);
+    (_target->*_selector)(_elapsed);
 }
 
 void TimerTargetSelector::cancel() {

@@ -12,6 +12,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
+#include "sim/AtomicFile.h"
 #include "sim/Paths.h"
 #include "sim/UserDefaultsStore.h"
 
@@ -93,6 +94,9 @@ bool removeLegacyFile(const std::string& path) {
 
 // Moves every entry of the legacy file into the store at once (the first entry of a key wins,
 // empty entries are dropped), then deletes the file, but only after the store has them on disk.
+// A key the store holds already keeps its value: the file is older than anything the store has
+// (a file that could not be deleted or rewritten, in a read-only folder, is met again at every
+// launch and must not bring back the values written since).
 void migrateLegacyFile(const std::string& path) {
     LegacyMemo& state = memo();
     if (state.path != path) {
@@ -114,7 +118,7 @@ void migrateLegacyFile(const std::string& path) {
     for (const tinyxml2::XMLElement* node = root->FirstChildElement(); node;
          node = node->NextSiblingElement()) {
         const std::string key = node->Name();
-        if (!seen.insert(key).second) continue;
+        if (!seen.insert(key).second || store->objectForKey(key)) continue;
         const tinyxml2::XMLNode* text = node->FirstChild();
         if (text) store->setObject(key, StoreValue::fromLegacyText(text->Value() ? text->Value() : ""));
     }
@@ -153,7 +157,7 @@ void removeLegacyCopies(const std::string& path, const char* key) {
     } else {
         tinyxml2::XMLPrinter printer(nullptr, false);
         doc->Print(&printer);
-        removed = sim::UserDefaultsStore::writeFileAtomically(
+        removed = sim::writeFileAtomically(
             path, std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1)));
     }
     if (!removed) {
@@ -199,7 +203,7 @@ UserDefault* UserDefault::getInstance() {
         const std::string caches = sim::Paths::caches();
         s_filePath = caches.empty() ? std::string() : caches + "UserDefault.xml";
         // Scratch copies of legacy rewrites that were killed before their rename.
-        if (!s_filePath.empty()) sim::UserDefaultsStore::removeScratchFiles(s_filePath);
+        if (!s_filePath.empty()) sim::removeScratchFiles(s_filePath);
         s_userDefault = new (std::nothrow) UserDefault();
     }
     return s_userDefault;

@@ -1,6 +1,5 @@
 #include "AppDelegate.h"
 
-#include <cstring>
 #include <lua.hpp>
 
 #include "AppSettings.h"
@@ -9,7 +8,6 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/FileUtils.h"
-#include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
 #include "bolt/scripting/lua-bindings/manual/LuaAudioManual.h"
@@ -20,26 +18,6 @@
 #include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
 
 namespace app_delegate_detail {
-
-// Watches the log while the first script runs, for the script host's report of a load or run error
-// of that script itself (not of a handler it set off, which runs one call deeper).
-class FirstScriptErrors : public bolt::LogListener {
-public:
-    explicit FirstScriptErrors(bolt::LuaStack* stack) : _stack(stack) { bolt::addLogListener(this); }
-    ~FirstScriptErrors() override { bolt::removeLogListener(this); }
-    void logLine(const char* line, std::size_t length) override {
-        static const char kMark[] = "[LUA ERROR] ";
-        if (!_error.empty() || _stack->callDepth() > 1) return;
-        if (length < sizeof kMark - 1 || std::strncmp(line, kMark, sizeof kMark - 1) != 0) return;
-        _error.assign(line + sizeof kMark - 1, length - (sizeof kMark - 1));
-        while (!_error.empty() && (_error.back() == '\n' || _error.back() == '\r')) _error.pop_back();
-    }
-    const std::string& error() const { return _error; }
-
-private:
-    bolt::LuaStack* _stack;
-    std::string _error;
-};
 
 // Whether the script host will find the file: the same name forms it tries.
 bool scriptExists(const std::string& name) {
@@ -139,16 +117,13 @@ bool AppDelegate::onLaunchFinished() {
         _outcome.error = "it cannot be read";
         return false;
     }
+    // Judged by the script's own result and its own error: what the functions it called logged
+    // on the way (a refused archive, a handler's caught error) does not fail the launch.
     int result = 0;
     std::string error;
-    {
-        app_delegate_detail::FirstScriptErrors watch(stack);
-        result = engine->runScriptFile(kFirstScript);
-        error = watch.error();
-    }
-    if (!error.empty()) {
+    if (!engine->runScriptFileChecked(kFirstScript, &result, &error)) {
         _outcome.failed = true;
-        _outcome.error = error;
+        _outcome.error = error.empty() ? "it did not run to its end" : error;
         return false;
     }
     _outcome.returned = result;

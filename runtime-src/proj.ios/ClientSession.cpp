@@ -11,9 +11,7 @@
 #include "Screenshot.h"
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
-#include "bolt/director/events/EventCustom.h"
-#include "bolt/director/events/EventDispatcher.h"
-#include "bolt/director/events/EventListenerCustom.h"
+#include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTEAGLView.h"
@@ -98,7 +96,10 @@ ClientSession::ClientSession(const Options& options, std::string screenshotPath)
 }
 
 ClientSession::~ClientSession() {
-    if (client_session_detail::current == this) client_session_detail::current = nullptr;
+    if (client_session_detail::current == this) {
+        client_session_detail::current = nullptr;
+        bolt::installHostHooks(bolt::HostHooks{});
+    }
     sim::setCurrentClock(nullptr);
 }
 
@@ -148,9 +149,11 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
                                [] { client_session_detail::interrupted = 1; })) {
         return false;
     }
-    auto* counter = bolt::EventListenerCustom::create(bolt::Director::EVENT_AFTER_DRAW,
-                                                      [this](bolt::EventCustom*) { onFrameDrawn(); });
-    director->getEventDispatcher()->addEventListenerWithFixedPriority(counter, 1);
+    // The run's own control: scripts can remove every event listener, but not these.
+    bolt::HostHooks hooks;
+    hooks.frameDrawn = &ClientSession::frameDrawnHook;
+    hooks.directorEnding = &ClientSession::directorEndingHook;
+    bolt::installHostHooks(hooks);
     sim::WindowInput::clearCloseRequest();
     // Ctrl-C (or a termination request) ends the run after the next frame, as closing the window does.
     std::signal(SIGINT, client_session_detail::onInterrupt);
@@ -181,6 +184,42 @@ void ClientSession::scheduleEvents() {
         _eventTimers.push_back(loop.addTimer(
             0.0, [url] { sim::UIApplication::shared().openURL(url, "com.apple.mobilesafari"); }, false));
     }
+}
+
+void ClientSession::frameDrawnHook() {
+    if (ClientSession* session = current()) session->onFrameDrawn();
+}
+
+void ClientSession::directorEndingHook() {
+    if (ClientSession* session = current()) session->onDirectorEnding();
+}
+
+void ClientSession::noteView() {
+    const bolt::Size frame = _glView ? _glView->getFrameSize() : bolt::Size();
+    _frameWidth = static_cast<int>(frame.width);
+    _frameHeight = static_cast<int>(frame.height);
+    _rendererName =
+        bolt::Configuration::getInstance()->getValue("gl.renderer", bolt::Value("unknown")).asString();
+}
+
+// The director goes: at the session's own end, or because the game ended it (director:end(), or
+// popping its last scene) between two frames. Either way its GL view goes with it, and nothing may
+// reach for the director again (asking for it would make a new one).
+void ClientSession::onDirectorEnding() {
+    if (!_finishing && !_directorGone) {
+        noteView();
+        if (!_ending) {
+            _ending = true;
+            _endedByGame = true;
+            // The view has shown the last frame drawn; a headless surface keeps it readable.
+            if (_eaglView)
+                _screenshotSaved = saveFrame(*_eaglView->context(), _screenshotPath, _screenshotError);
+            sim::UIApplication::shared().terminate(0);
+        }
+    }
+    _directorGone = true;
+    _glView = nullptr;
+    _eaglView = nullptr;
 }
 
 void ClientSession::onFrameDrawn() {
@@ -234,9 +273,13 @@ void ClientSession::onFrameDrawn() {
     }
 
     const bool userEnds = interrupted || sim::WindowInput::closeRequested();
-    if (!_ending && ((_frameLimit > 0 && _frames >= _frameLimit) || userEnds)) {
+    // The game ended its director during this frame: the run ends with it, as at the frame limit.
+    const bool gameEnds = d->isEnding();
+    const bool limitReached = _frameLimit > 0 && _frames >= _frameLimit;
+    if (!_ending && (limitReached || userEnds || gameEnds)) {
         _ending = true;
-        _endedByUser = userEnds && !(_frameLimit > 0 && _frames >= _frameLimit);
+        _endedByUser = userEnds && !limitReached;
+        _endedByGame = gameEnds && !limitReached && !userEnds;
         // Read before the buffers are swapped: a window's back buffer is undefined afterwards.
         _screenshotSaved = saveFrame(*_eaglView->context(), _screenshotPath, _screenshotError);
         sim::UIApplication::shared().terminate(0);
@@ -273,20 +316,21 @@ std::string ClientSession::gameSummary() {
 }
 
 int ClientSession::finish() {
+    _finishing = true;
     sim::RunLoop& loop = sim::RunLoop::main();
     if (_tapTimer) loop.removeTimer(_tapTimer);
     for (int timer : _eventTimers) loop.removeTimer(timer);
     const double elapsed = sim::currentClock().now() - _start;
     const double wallElapsed = sim::RealClock().now() - _wallStart;
-    const bolt::Size frame = _glView ? _glView->getFrameSize() : bolt::Size();
-    const std::string renderer =
-        bolt::Configuration::getInstance()->getValue("gl.renderer", bolt::Value("unknown")).asString();
+    if (!_directorGone) noteView();
     bolt::printLog("mirbolt: ran %d frames on the %s clock (%.2f s), %s %dx%d surface%s", _frames,
                    _options.virtualClock ? "virtual" : "real", elapsed, _window ? "window" : "headless",
-                   static_cast<int>(frame.width), static_cast<int>(frame.height),
-                   _endedByUser ? ", ended by the user" : "");
+                   _frameWidth, _frameHeight,
+                   _endedByUser   ? ", ended by the user"
+                   : _endedByGame ? ", ended by the game"
+                                  : "");
     bolt::printLog("mirbolt: %.1f frames per second (%.2f s of wall time); GL renderer: %s",
-                   wallElapsed > 0.0 ? _frames / wallElapsed : 0.0, wallElapsed, renderer.c_str());
+                   wallElapsed > 0.0 ? _frames / wallElapsed : 0.0, wallElapsed, _rendererName.c_str());
     bolt::printLog(
         "mirbolt: scenes entered: %s (%d replaceScene); the last frame drew %d nodes with %ld draw "
         "calls and %ld vertices, %d actions running",
@@ -300,16 +344,21 @@ int ClientSession::finish() {
     } else {
         BOLT_LOG_ERROR("mirbolt: last frame not saved: %s", _screenshotError.c_str());
     }
-    // The director's end: scenes exit, caches go, the view ends the frame clock, the director goes.
-    bolt::Director* director = bolt::Director::getInstance();
-    director->end();
-    director->mainLoop();
-    const bool complete = (_frameLimit == 0 || _endedByUser) ? _frames > 0 : _frames == _frameLimit;
+    // The director's end: scenes exit, caches go, the view ends the frame clock, the director goes
+    // (unless the game has ended it already).
+    if (!_directorGone) {
+        bolt::Director* director = bolt::Director::getInstance();
+        director->end();
+        director->mainLoop();
+    }
+    const bool complete =
+        (_frameLimit == 0 || _endedByUser || _endedByGame) ? _frames > 0 : _frames == _frameLimit;
     if (!complete) BOLT_LOG_ERROR("mirbolt: the run ended after %d frames", _frames);
     return complete && _screenshotSaved ? 0 : 1;
 }
 
 int ClientSession::finishFailedLaunch() {
+    _finishing = true;
     bolt::Director* director = bolt::Director::getInstance();
     director->end();
     director->mainLoop();

@@ -2,9 +2,9 @@
 
 // The client's run on the simulator, around the application: which window or headless surface the
 // application controller gets, what the platform sends it during the run (going to the background
-// and back, an opened URL, a scripted tap), the end of the run at the frame limit or by the user,
-// the last frame saved and the summary printed. The application shell itself knows nothing of it
-// beyond asking for the device view and handing over its GL view.
+// and back, an opened URL, a scripted tap), the end of the run at the frame limit, by the user or
+// by the game ending its director, the last frame saved and the summary printed. The application
+// shell itself knows nothing of it beyond asking for the device view and handing over its GL view.
 
 #include <string>
 #include <vector>
@@ -36,7 +36,8 @@ public:
     // The device view the application controller asks for: a window's when possible, else headless.
     bolt::BTEAGLView* makeDeviceView(const bolt::Rect& frame, const std::string& pixelFormat,
                                      unsigned depthFormat);
-    // Once the director has the GL view: the frame counter, the console and the platform events.
+    // Once the director has the GL view: the frame counter (on the director's host hooks, where no
+    // script reaches it), the console and the platform events.
     // False when the run cannot go on (the console could not listen).
     bool attach(bolt::GLViewImpl* glView);
     // The launch was made to take longer, as on a slow device.
@@ -48,7 +49,12 @@ public:
     int finishFailedLaunch();
 
 private:
+    static void frameDrawnHook();
+    static void directorEndingHook();
     void onFrameDrawn();
+    void onDirectorEnding();
+    // What the summary tells of the view, read while the director and its view still exist.
+    void noteView();
     void scheduleEvents();
     void tapNamedNode(const std::string& name);
     std::string gameSummary();
@@ -64,7 +70,13 @@ private:
     int _lastActions = 0;
     int _lastNodes = 0;
     bool _endedByUser = false;
+    bool _endedByGame = false;
     bool _ending = false;
+    bool _finishing = false;
+    bool _directorGone = false;
+    int _frameWidth = 0;
+    int _frameHeight = 0;
+    std::string _rendererName = "unknown";
     std::string _screenshotError = "no frame was drawn";
     bool _screenshotSaved = false;
     std::vector<std::string> _scenesEntered;

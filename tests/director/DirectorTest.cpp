@@ -345,6 +345,42 @@ TEST_F(DirectorTest, EndTearsEverythingDownAtTheNextPass) {
     EXPECT_TRUE(queueOnMainThread([] {}));
 }
 
+// The program hosting the engine hears each drawn frame (before the swap) and the director's end
+// (before its scenes exit and its view goes) through its own hooks, which removing every event
+// listener does not touch.
+TEST_F(DirectorTest, TheHostHearsEachFrameAndTheEndWhateverListenersAreRemoved) {
+    FakeNode& a = node("a");
+    runFirstScene(a);
+    HostHooks hooks;
+    hooks.frameDrawn = [] { fake_director::record("host:frameDrawn"); };
+    hooks.directorEnding = [] { fake_director::record("host:ending"); };
+    installHostHooks(hooks);
+    director->getEventDispatcher()->removeAllEventListeners();
+
+    rec.calls.clear();
+    tick();
+    const auto at = [this](const std::string& call) {
+        return std::find(rec.calls.begin(), rec.calls.end(), call) - rec.calls.begin();
+    };
+    ASSERT_EQ(rec.count("host:frameDrawn"), 1);
+    EXPECT_LT(at("renderer:draw"), at("host:frameDrawn"));
+    EXPECT_LT(at("host:frameDrawn"), at("view:swap"));
+
+    EXPECT_FALSE(director->isEnding());
+    director->popScene();  // the last scene: ends the director
+    EXPECT_TRUE(director->isEnding());
+    rec.calls.clear();
+    a.lifecycle.clear();
+    director->mainLoop();
+    forgetDirector();
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls.front(), "host:ending");
+    EXPECT_EQ(rec.count("host:ending"), 1);
+    EXPECT_EQ(rec.count("host:frameDrawn"), 0);
+    EXPECT_EQ(a.lifecycle, (Lines{"exit", "cleanup"}));
+    EXPECT_EQ(view.ended, 1);
+}
+
 TEST_F(DirectorTest, RestartResetsThenLetsTheApplicationLaunchAgain) {
     FakeNode& a = node("a");
     FakeNode& b = node("b");

@@ -261,6 +261,53 @@ TEST_F(SchedulerTest, TimerUnschedulingItsOwnTargetFinishesItsCallAndTheSetIsDro
     EXPECT_EQ(journal, (Journal{"b.tick", "b.tick", "a.tick2"}));  // a new set runs after the older ones
 }
 
+// A target whose own callback lets go of the last reference to it, as a node does that removes
+// itself from its parent; like a node, it takes itself off the scheduler when it goes.
+class SelfDropper : public Ref {
+public:
+    SelfDropper(Scheduler* scheduler, bool* destroyed, Journal* journal)
+        : _scheduler(scheduler), _destroyed(destroyed), _journal(journal) {}
+    ~SelfDropper() override {
+        _scheduler->unscheduleTarget(this);
+        *_destroyed = true;
+    }
+    void update(float) { drop(); }
+    void tick(float) { drop(); }
+
+private:
+    void drop() {
+        bool* destroyed = _destroyed;
+        Journal* journal = _journal;
+        release();
+        // What a callback does after the removal (reading its own state) needs a live object.
+        journal->push_back(*destroyed ? "gone during its call" : "alive during its call");
+    }
+    Scheduler* _scheduler;
+    bool* _destroyed;
+    Journal* _journal;
+};
+
+TEST_F(SchedulerTest, ACallbackThatDropsItsOwnTargetReturnsIntoALiveTarget) {
+    for (const bool perFrame : {true, false}) {
+        SCOPED_TRACE(perFrame ? "per-frame update" : "member timer");
+        journal.clear();
+        bool destroyed = false;
+        auto* target = new SelfDropper(scheduler, &destroyed, &journal);
+        if (perFrame) {
+            scheduler->scheduleUpdate(target, 0, false);
+        } else {
+            scheduler->scheduleMemberCallback(static_cast<SEL_SCHEDULE>(&SelfDropper::tick), target, 0,
+                                              false);
+            scheduler->runFrame(0.1f);  // the timer starts its clock
+        }
+        scheduler->runFrame(0.1f);
+        EXPECT_EQ(journal, (Journal{"alive during its call"}));
+        EXPECT_TRUE(destroyed);  // gone once its call returned
+        scheduler->runFrame(0.1f);
+        EXPECT_EQ(journal.size(), 1u);
+    }
+}
+
 TEST_F(SchedulerTest, PausedTargetsSkipTheirTimersAndPerFrameCallback) {
     Probe* a = probe("a");
     Probe* late = probe("late");

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,30 @@ TEST_F(PlistTest, WrittenMapReadsBackWithTheKindsOfTheTable) {
     // Rewriting replaces the file whole.
     ASSERT_TRUE(files->writeToFile(ValueMap{{"only", Value(1)}}, path));
     EXPECT_EQ(files->getValueMapFromFile(path), (ValueMap{{"only", Value(1)}}));
+}
+
+// A write killed before its rename leaves its scratch file (the target's name, a dot and six
+// letters or digits) beside the target. Before this process first writes the target, those go;
+// names of any other shape, folders and the scratch files of other targets stay.
+TEST_F(PlistTest, ScratchFilesOfKilledWritesGoBeforeTheFirstWrite) {
+    const std::string path = folders.documents + "progress.plist";
+    for (const char* scratch : {"progress.plist.a1B2c3", "progress.plist.ZZZZZZ", "progress.plist.000000"})
+        TempFolders::write(folders.documents + scratch, "<partial");
+    const std::vector<std::string> kept = {"other.plist.a1B2c3",    "progress.plist-a1B2c3",
+                                           "progress.plist.a1B2c",  "progress.plist.a1B2c3d",
+                                           "progress.plist.a1_2c3", "progress.plist.bak"};
+    for (const std::string& name : kept) TempFolders::write(folders.documents + name, "mine");
+    sim::Paths::makeDirectories(folders.documents + "progress.plist.q9Q9q9/");
+
+    ASSERT_TRUE(files->writeToFile(ValueMap{{"level", Value(3)}}, path));
+    std::vector<std::string> expected = kept;
+    expected.push_back("progress.plist");
+    expected.push_back("progress.plist.q9Q9q9");
+    std::vector<std::string> left = filesIn(folders.documents);
+    std::sort(expected.begin(), expected.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(files->getValueMapFromFile(path), (ValueMap{{"level", Value(3)}}));
 }
 
 TEST_F(PlistTest, WriteIntoAMissingFolderFails) {

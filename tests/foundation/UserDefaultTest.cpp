@@ -165,6 +165,29 @@ TEST_F(UserDefaultTest, WriteRemovesEveryLegacyCopyOfItsKey) {
     EXPECT_FALSE(UserDefault::isXMLFileExist());
 }
 
+// A legacy file that can be neither deleted nor rewritten (a read-only Caches folder) is met again
+// at every launch. The values written since it was first taken are in the store and win over it;
+// keys the store does not hold still come from it.
+TEST_F(UserDefaultTest, AStoredValueWinsOverTheLegacyFileAtTheNextLaunch) {
+    writeLegacy("<volume>80</volume><sound>true</sound>");
+    EXPECT_EQ(defaults->getIntegerForKey("volume"), 80);
+    // What the game wrote since, on disk in the store; the legacy file stayed as it was.
+    store()->setObject("volume", sim::UserDefaultsStore::Value::fromInteger(25));
+    store()->removeObject("sound");
+    ASSERT_TRUE(store()->synchronize());
+    writeLegacy("<volume>80</volume><sound>true</sound>");
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        UserDefault::destroyInstance();
+        defaults = UserDefault::getInstance();
+        EXPECT_EQ(defaults->getIntegerForKey("volume"), 25) << "launch " << launch;
+        EXPECT_TRUE(defaults->getBoolForKey("sound")) << "launch " << launch;
+        writeLegacy("<volume>80</volume><sound>true</sound>");  // still there at the next launch
+    }
+    sim::UserDefaultsStore reloaded(store()->filePath());
+    EXPECT_EQ(reloaded.objectForKey("volume")->intValue(), 25);
+}
+
 TEST_F(UserDefaultTest, TextsComeBackAsWritten) {
     const std::string texts[] = {"a\r\nb\r", "   ", "\t", std::string("nul\0inside", 10), " edge ", "<&>"};
     for (const std::string& text : texts) defaults->setStringForKey(("k" + text).c_str(), text);

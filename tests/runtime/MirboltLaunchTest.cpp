@@ -1,6 +1,7 @@
 // The client launched on a bundle of our own: what its first script does decides whether the frame
 // loop starts, and what the client reports; the life-cycle scripts run around the loop's stop and
-// restart.
+// restart; a game that ends its director ends the run, and no script can take the run's own end
+// (frame limit, termination signal) away.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,10 +52,13 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
     // The client on the bundle `bundle` (a folder under the scratch folder); arguments are ours.
-    LaunchRun run(const std::string& bundle, const std::string& arguments) {
+    // A run that does not end by itself is stopped after `limitSeconds` (its status is then not 0).
+    LaunchRun run(const std::string& bundle, const std::string& arguments, int limitSeconds = 0) {
         LaunchRun r;
         const std::string errFile = dir + "/stderr.txt";
-        const std::string command = std::string(MIRBOLT_PROGRAM) + " --bundle=" + dir + "/" + bundle +
+        const std::string limit =
+            limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : std::string();
+        const std::string command = limit + std::string(MIRBOLT_PROGRAM) + " --bundle=" + dir + "/" + bundle +
                                     " --documents=" + dir + "/Documents --screenshot " + dir + "/shot.png " +
                                     arguments + " 2>" + errFile;
         FILE* pipe = popen(command.c_str(), "r");
@@ -85,11 +89,16 @@ TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
     const std::string badSyntax = "local = 1\n";
     const std::string returnsSeven = std::string(scene) + "return 7\n";
     const std::string returnsZero = std::string(scene) + "return 0\n";
+    // A call that fails and says so in the log is the script's to judge: it goes on and runs.
+    const std::string refusedArchive = std::string(scene) +
+                                       "assert(bt.LuaLoadChunksFromZIP('src/notzip.zip') == false)\n"
+                                       "release_print('first script ran')\n";
     // Enciphered with the client's default key and signature, and with another key.
     const std::string enciphered = script_test::encipher(returnsNothing, "trumovasal", "mirbolt");
     const std::string otherKey = script_test::encipher(returnsNothing, "not-the-key", "mirbolt");
     for (const Case& c : {
              Case{"nothing", &returnsNothing, 0, ""},
+             Case{"refused-archive", &refusedArchive, 0, ""},
              Case{"zero", &returnsZero, 0, ""},
              Case{"true", &returnsTrue, 1, "main.lua answered 1, so the launch stopped"},
              Case{"seven", &returnsSeven, 1, "main.lua answered 7, so the launch stopped"},
@@ -103,6 +112,7 @@ TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
         const std::string bundle = std::string("bundle-") + c.name;
         ::mkdir((dir + "/" + bundle).c_str(), 0755);
         if (c.script) writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua", *c.script);
+        if (c.script == &refusedArchive) writeFile(dir + "/" + bundle + "/src/notzip.zip", "not an archive");
         if (c.script == &enciphered || c.script == &otherKey) {
             ASSERT_EQ(readFile(dir + "/" + bundle + "/src/ignore_update/main.lua").substr(0, 7), "mirbolt");
         }
@@ -111,10 +121,14 @@ TEST_F(MirboltLaunchTest, TheFirstScriptDecidesWhetherTheFrameLoopStarts) {
         if (c.status == 0) {
             EXPECT_TRUE(contains(r.out, "ran 3 frames")) << r.out;
             EXPECT_TRUE(contains(r.out, "scenes entered: one")) << r.out;
-            if (c.script == &returnsNothing || c.script == &enciphered) {
+            if (c.script == &returnsNothing || c.script == &enciphered || c.script == &refusedArchive) {
                 EXPECT_TRUE(contains(r.out, "[LUA-print] first script ran")) << r.out;
             }
-            EXPECT_TRUE(r.err.empty()) << r.err;
+            if (c.script == &refusedArchive) {
+                EXPECT_TRUE(contains(r.out + r.err, "not a script archive")) << r.out << r.err;
+            } else {
+                EXPECT_TRUE(r.err.empty()) << r.err;
+            }
         } else {
             // No frame was drawn: no summary, and the reason with the file on standard error.
             EXPECT_FALSE(contains(r.out, "frames on the")) << r.out;
@@ -270,6 +284,70 @@ TEST_F(MirboltLaunchTest, TheAudioDevicesAreClosedAtExit) {
         }
         EXPECT_TRUE(data);
     }
+}
+
+// The game ends its director (end, or popping its last scene) from a script timer's third call,
+// on the fourth frame (a timer's clock starts on its first frame): the run ends with that frame as
+// it would at a frame limit, with the summary, the last frame and a clean exit; the
+// director's teardown runs once, and nothing reaches for the director or its view after it.
+TEST_F(MirboltLaunchTest, TheGameEndingItsDirectorEndsTheRun) {
+    struct Case {
+        const char* name;
+        const char* ending;  // what the scheduled function calls on its third call
+    };
+    for (const Case& c : {Case{"end", "d['end'](d)"}, Case{"pop-last", "d:popScene()"},
+                          Case{"pop-to-level-0", "d:popToSceneStackLevel(0)"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua",
+                  std::string("local d = bt.Director:getInstance()\n"
+                              "local s = bt.Scene:create() s:setName('only') d:runWithScene(s)\n"
+                              "s:registerScriptHandler(function(e)\n"
+                              "  if e == 'exit' then release_print('scene exits') end\n"
+                              "end)\n"
+                              "local frames = 0\n"
+                              "d:getScheduler():scheduleScriptFunc(function()\n"
+                              "  frames = frames + 1\n"
+                              "  if frames == 3 then ") +
+                      c.ending + " end\nend, 0, false)\n");
+        std::remove((dir + "/shot.png").c_str());
+        const LaunchRun r = run(bundle, "--frames 30", 120);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "ran 4 frames on the virtual clock")) << r.out;
+        EXPECT_TRUE(contains(r.out, "ended by the game")) << r.out;
+        EXPECT_TRUE(contains(r.out, "last frame saved to")) << r.out;
+        EXPECT_TRUE(contains(r.out, "scenes entered: only")) << r.out;
+        EXPECT_EQ(r.out.find("[LUA-print] scene exits"), r.out.rfind("[LUA-print] scene exits")) << r.out;
+        EXPECT_TRUE(contains(r.out, "[LUA-print] scene exits")) << r.out;
+        EXPECT_FALSE(contains(r.err, "ERROR: AddressSanitizer")) << r.err;
+        struct stat shot {};
+        EXPECT_EQ(::stat((dir + "/shot.png").c_str(), &shot), 0);
+    }
+}
+
+// A script that removes every event listener takes nothing from the run's own control: the frame
+// limit still ends the run, and so does a termination signal (the script sends it to the client).
+TEST_F(MirboltLaunchTest, RemovingEveryListenerLeavesTheRunsEnd) {
+    const char* scene =
+        "local d = bt.Director:getInstance()\n"
+        "local s = bt.Scene:create() s:setName('bare') d:runWithScene(s)\n"
+        "d:getEventDispatcher():removeAllEventListeners()\n";
+    writeFile(dir + "/bundle-limit/src/ignore_update/main.lua", scene);
+    const LaunchRun limited = run("bundle-limit", "--frames 10", 120);
+    EXPECT_EQ(limited.status, 0) << limited.out << limited.err;
+    EXPECT_TRUE(contains(limited.out, "ran 10 frames")) << limited.out;
+
+    writeFile(dir + "/bundle-signal/src/ignore_update/main.lua",
+              std::string(scene) +
+                  "local frames = 0\n"
+                  "d:getScheduler():scheduleScriptFunc(function()\n"
+                  "  frames = frames + 1\n"
+                  "  if frames == 5 then os.execute('kill -TERM $PPID') end\n"
+                  "end, 0, false)\n");
+    const LaunchRun signalled = run("bundle-signal", "--frames 100000", 120);
+    EXPECT_EQ(signalled.status, 0) << signalled.out << signalled.err;
+    EXPECT_TRUE(contains(signalled.out, "ended by the user")) << signalled.out;
+    EXPECT_TRUE(contains(signalled.out, "last frame saved to")) << signalled.out;
 }
 
 }  // namespace mirbolt_launch_test

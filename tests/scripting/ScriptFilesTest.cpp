@@ -172,6 +172,46 @@ TEST_F(ScriptFilesTest, RunScriptFilePrefersSourceAndCutsSuffixes) {
     }
 }
 
+// A file is judged by its own outcome: its answer when it runs to its end, its own load or run
+// error otherwise. What the calls it made logged on the way (a refused archive, an error it caught)
+// is not its error.
+TEST_F(ScriptFilesTest, RunScriptFileCheckedTellsTheFilesOwnOutcome) {
+    write("notzip.zip", "not an archive");
+    write("answers.lua", "return 7");
+    write("goes-on.lua",
+          "assert(bt_LuaLoadChunksFromZIP('notzip.zip') == false)\n"
+          "assert(not pcall(error, 'caught'))\n"
+          "return 0");
+    write("raises.lua", "x = 1\nerror('raised here')\n");
+    write("syntax.lua", "local = 1\n");
+    struct Case {
+        const char* name;
+        bool ran;
+        int result;
+        const char* error;  // part of the error when it did not run
+    };
+    const Case cases[] = {{"answers.lua", true, 7, ""},
+                          {"goes-on.lua", true, 0, ""},
+                          {"raises.lua", false, 0, "raises.lua:2: raised here"},
+                          {"syntax.lua", false, 0, "syntax.lua:1:"},
+                          {"missing.lua", false, 0, "cannot be read"}};
+    for (const Case& c : cases) {
+        LogCapture log;
+        int result = -1;
+        std::string error;
+        EXPECT_EQ(engine->runScriptFileChecked(c.name, &result, &error), c.ran) << c.name << ": " << error;
+        EXPECT_EQ(result, c.result) << c.name;
+        if (c.ran) {
+            EXPECT_EQ(error, "") << c.name;
+        } else {
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+        }
+        EXPECT_EQ(lua_gettop(L), 0) << c.name;
+        if (std::string(c.name) == "goes-on.lua")
+            EXPECT_TRUE(log.contains("not a script archive")) << log.text();
+    }
+}
+
 TEST_F(ScriptFilesTest, RequireFindsCompiledFormFirstThroughTemplates) {
     write("src/app/main.lua", "return 'source'");
     write("src/app/main.luac", encipher("return 'compiled'", kKey, kSignature));

@@ -1,9 +1,6 @@
 #include "bolt/foundation/files/Plist.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <tinyxml2.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "bolt/foundation/Log.h"
+#include "sim/AtomicFile.h"
 
 namespace bolt {
 namespace plist_detail {
@@ -322,33 +320,14 @@ std::string serializeMap(const ValueMap& map) {
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& contents) {
-    if (path.empty()) return false;
-    std::vector<char> temp(path.begin(), path.end());
-    const char suffix[] = ".XXXXXX";
-    temp.insert(temp.end(), suffix, suffix + sizeof suffix);  // with the terminator
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
+    // Scratch files of this path's writes that were killed before their rename go before this
+    // process first writes it, as the settings store clears its own.
+    sim::removeScratchFilesOnce(path);
+    if (!sim::writeFileAtomically(path, contents)) {
         printLog("Property list: can not write %s (%s)", path.c_str(), std::strerror(errno));
         return false;
     }
-    bool ok = ::fchmod(fd, 0644) == 0;
-    size_t written = 0;
-    while (ok && written < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.data(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        printLog("Property list: can not write %s (%s)", path.c_str(), std::strerror(errno));
-        ::unlink(temp.data());
-    }
-    return ok;
+    return true;
 }
 
 }  // namespace plist

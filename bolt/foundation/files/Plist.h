@@ -23,7 +23,8 @@ bool parseVector(const char* bytes, size_t size, ValueVector& out);
 std::string serializeMap(const ValueMap& map);
 
 // Writes through a temporary file in the same folder and renames it into place, so readers see the
-// old file or the new one, never half of one.
+// old file or the new one, never half of one (sim::writeFileAtomically). Before this process first
+// writes a path, the scratch files that killed writes left beside it are removed.
 bool writeFileAtomically(const std::string& path, const std::string& contents);
 
 }  // namespace plist

@@ -96,6 +96,11 @@ int LuaEngine::runScriptFile(const char* filename) {
     return _stack->runScriptFile(filename);
 }
 
+bool LuaEngine::runScriptFileChecked(const char* filename, int* result, std::string* error) {
+    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    return _stack->runScriptFileChecked(filename, result, error);
+}
+
 int LuaEngine::callGlobalFunction(const char* functionName) {
     LuaStackFrame frame(_stack->getLuaState());
     return _stack->callGlobalFunction(functionName);

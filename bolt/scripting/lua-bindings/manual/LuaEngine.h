@@ -98,6 +98,8 @@ public:
     int duplicateScriptHandler(int handler) override;
     int runString(const char* code) override;
     int runScriptFile(const char* filename) override;
+    // As LuaStack::runScriptFileChecked: whether the file itself loaded and ran to its end.
+    bool runScriptFileChecked(const char* filename, int* result, std::string* error);
     int callGlobalFunction(const char* functionName) override;
     int sendScriptEvent(ScriptEngineEvent* event) override;
     bool reportScriptAssert(const char* message) override;

@@ -305,7 +305,23 @@ int LuaStack::runString(const char* code) {
 }
 
 int LuaStack::runScriptFile(const char* filename) {
-    if (!filename || !*filename) return 0;
+    return runFile(filename, nullptr, nullptr);
+}
+
+bool LuaStack::runScriptFileChecked(const char* filename, int* result, std::string* error) {
+    bool failed = false;
+    const int answered = runFile(filename, &failed, error);
+    if (result) *result = failed ? 0 : answered;
+    return !failed;
+}
+
+int LuaStack::runFile(const char* filename, bool* failed, std::string* error) {
+    const auto fail = [&](const std::string& why) {
+        if (failed) *failed = true;
+        if (error) *error = why;
+        return 0;
+    };
+    if (!filename || !*filename) return fail("no script file named");
     std::string name = filename;
     size_t luac = name.rfind(".luac");
     if (luac != std::string::npos) {
@@ -321,15 +337,17 @@ int LuaStack::runScriptFile(const char* filename) {
     }
     std::string fullPath = files->fullPathForFilename(name);
     Data data = files->getDataFromFile(fullPath);
-    if (data.isNull()) return 0;
+    if (data.isNull()) return fail("it cannot be read");
     int status = loadChunk(_state, reinterpret_cast<const char*>(data.getBytes()),
                            static_cast<int>(data.getSize()), fullPath.c_str());
     if (status != 0) {
         const char* message = lua_tostring(_state, -1);
-        printLog("[LUA ERROR] %s", message ? message : fullPath.c_str());
-        return 0;
+        const std::string why = message ? message : fullPath;
+        lua_pop(_state, 1);
+        printLog("[LUA ERROR] %s", why.c_str());
+        return fail(why);
     }
-    return callFunctionOnTop(0);
+    return callOnTop(0, failed, error);
 }
 
 int LuaStack::callGlobalFunction(const char* functionName) {
@@ -445,10 +463,16 @@ bool LuaStack::pushHandlerFunction(int handler) {
 }
 
 int LuaStack::callFunctionOnTop(int numArgs) {
+    return callOnTop(numArgs, nullptr, nullptr);
+}
+
+int LuaStack::callOnTop(int numArgs, bool* failed, std::string* error) {
     lua_State* L = _state;
     if (numArgs < 0) numArgs = 0;
     if (!lua_isfunction(L, -(numArgs + 1))) {
         lua_pop(L, numArgs + 1);
+        if (failed) *failed = true;
+        if (error) *error = "no function to call";
         return 0;
     }
     lua_stack_detail::pushMessageHandler(L, "__G__ERROR_TRACKBACK__");
@@ -456,9 +480,15 @@ int LuaStack::callFunctionOnTop(int numArgs) {
     int handlerIndex = lua_gettop(L) - numArgs - 1;
 
     ++_callDepth;
-    int error = lua_pcall(L, numArgs, 1, handlerIndex);
+    int status = lua_pcall(L, numArgs, 1, handlerIndex);
     --_callDepth;
-    if (error) {
+    if (status) {
+        if (failed) *failed = true;
+        if (error) {
+            // The message handler already logged it with its traceback; the caller gets the message.
+            const char* message = lua_tostring(L, -1);
+            *error = message ? message : "(error object is not a string)";
+        }
         lua_pop(L, 2);  // the error and the handler
         return 0;
     }

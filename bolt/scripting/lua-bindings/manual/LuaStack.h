@@ -120,6 +120,11 @@ public:
 
     virtual int runString(const char* code);
     virtual int runScriptFile(const char* filename);
+    // Runs a script file as runScriptFile does and tells how the file itself went: false, with the
+    // message in *error, when it could not be read or compiled or raised an error of its own; true,
+    // with what it answered in *result, when it ran to its end. What the functions it called logged
+    // (an error a handler it set off raised and was caught, a binding's complaint) is not its error.
+    bool runScriptFileChecked(const char* filename, int* result, std::string* error);
     virtual int callGlobalFunction(const char* functionName);
 
     virtual void clearStack();
@@ -169,6 +174,10 @@ private:
     // Calls the handler with the numArgs values on top under "__G__TRACKBACK__" and leaves its
     // numResults results above *base; false (stack back at *base) without a function or on error.
     bool callHandlerKeepingResults(int handler, int numArgs, int numResults, int* base);
+    // The function below its numArgs arguments, in a protected call: its first result as a number
+    // (0 when there is none or it fails). On failure *error, when given, gets the error message.
+    int callOnTop(int numArgs, bool* failed, std::string* error);
+    int runFile(const char* filename, bool* failed, std::string* error);
 
     lua_State* _state = nullptr;
     int32_t _callDepth = 0;
