@@ -121,7 +121,8 @@ void AppController::configureOutsideServices(const sim::NativeValue& launchOptio
                                                setup.authType = "sso";
                                            });
     // A screenshot the player takes reaches the game manager with the screen.
-    _screenshotObserver = sim::UIApplication::shared().addScreenshotObserver([this] { userDidScreenShort(); });
+    _screenshotObserver =
+        sim::UIApplication::shared().addScreenshotObserver([this] { userDidScreenShort(); });
     // The launching push payload goes to the game manager, which keeps it for the scripts.
     if (launchOptions.isDictionary()) {
         const sim::NativeValue& payload = launchOptions[sim::kLaunchOptionsRemoteNotification];

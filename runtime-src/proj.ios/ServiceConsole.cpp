@@ -158,8 +158,8 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     bolt::Console::CommandEntry entry;
     entry.name = "platform";
     entry.help =
-        "inject platform events: push, location, mute, signin, share, fb, screenshot (\"platform\" alone shows "
-        "how)";
+        "inject platform events: push, location, mute, signin, share, fb, screenshot "
+        "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;
         if (!console->runOnMainThread([args] { return runPlatformCommand(args); }, answer)) {

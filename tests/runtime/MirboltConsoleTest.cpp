@@ -327,8 +327,8 @@ TEST_F(MirboltConsoleTest, AScreenshotReachesTheScriptsHandler) {
               "LuaObjcBridge.callStaticMethod('SDKGameManager', 'setScreenShotInGameCallback', "
               "{funCallback = function() release_print('screenshot heard') end})\n");
     ConsoleProgram program;
-    ASSERT_TRUE(program.start(
-        {"--console=0", "--bundle=" + dir + "/bundle", "--documents=" + dir + "/Documents"}));
+    ASSERT_TRUE(
+        program.start({"--console=0", "--bundle=" + dir + "/bundle", "--documents=" + dir + "/Documents"}));
     const std::string port =
         program.waitForOutput(std::regex("Console: listening on  127\\.0\\.0\\.1 : ([0-9]+)"), 60);
     ASSERT_FALSE(port.empty()) << program.output;

@@ -247,9 +247,9 @@ TEST_F(MirboltLaunchTest, TheAudioDevicesAreClosedAtExit) {
         int status;
         bool oneDevice;
     };
-    for (const Case& c : {Case{"simple", scene + simple, 0, true}, Case{"engine", scene + engine, 0, true},
-                          Case{"both", scene + simple + engine, 0, false},
-                          Case{"failed", scene + simple + fail, 1, true}}) {
+    for (const Case& c :
+         {Case{"simple", scene + simple, 0, true}, Case{"engine", scene + engine, 0, true},
+          Case{"both", scene + simple + engine, 0, false}, Case{"failed", scene + simple + fail, 1, true}}) {
         SCOPED_TRACE(c.name);
         const std::string bundle = std::string("bundle-") + c.name;
         writeFile(dir + "/" + bundle + "/res/tone.wav", toneWav(1.0));

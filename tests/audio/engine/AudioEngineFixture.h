@@ -45,7 +45,48 @@ protected:
     static experimental::AudioEngineImpl* impl() {
         return experimental::audio_detail::currentAudioEngineImpl();
     }
-    static bool waitPlaying(int id, double timeout = 2.0) {
+    // Where the engine's mix is now, in seconds from its start (mixClock); -1 without an engine.
+    static double mixNow() {
+        experimental::AudioEngineImpl* engine = impl();
+        return engine && engine->context() ? mixClock(alcGetContextsDevice(engine->context())) : -1.0;
+    }
+    // Pumps until the mix has grown by the seconds. The time-out is real time and generous: a
+    // loaded machine makes the mixer late, never the mix shorter.
+    static bool pumpMix(double seconds, double timeout = 30.0) {
+        const double from = mixNow();
+        if (from < 0.0) return false;
+        return pumpUntil([&] { return mixNow() >= from + seconds; }, timeout);
+    }
+    // Where a call lands in the mix: the mix's clock just before it and just after. What the call
+    // changes is heard from a period that begins between the two, or from the next one; a thread
+    // switch between the call and a clock reading only widens the bracket.
+    struct MixMoment {
+        double before = -1.0;
+        double after = -1.0;
+    };
+    template <class Call>
+    static MixMoment atMix(Call call) {
+        MixMoment moment;
+        moment.before = mixNow();
+        call();
+        moment.after = mixNow();
+        return moment;
+    }
+    // Waits until the sound plays; `began` (its `before` set by the caller before asking to play)
+    // brackets the frame that started it.
+    static bool waitPlaying(int id, MixMoment& began, double timeout = 10.0) {
+        return pumpUntil(
+            [&] {
+                if (experimental::AudioEngine::getState(id) == experimental::AudioEngine::PLAYING) {
+                    began.after = mixNow();
+                    return true;
+                }
+                began.before = mixNow();
+                return false;
+            },
+            timeout);
+    }
+    static bool waitPlaying(int id, double timeout = 10.0) {
         return pumpUntil(
             [id] { return experimental::AudioEngine::getState(id) == experimental::AudioEngine::PLAYING; },
             timeout);

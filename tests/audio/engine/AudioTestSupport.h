@@ -4,6 +4,8 @@
 // the whole test program before its first OpenAL call, see WaveBackend.cpp), tiny sound files are
 // written with libsndfile, and the rendered mix is read back and measured.
 
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -107,6 +109,22 @@ inline void pump(double seconds) {
         scheduler->runFrame(float(std::chrono::duration<double>(now - last).count()));
         last = now;
     }
+}
+
+// The mix's own clock: seconds of sound the device has mixed since it started, which the wave
+// backend has written. The backend mixes whole periods on a thread of its own, paced by the wall
+// clock; on a loaded machine that thread runs late and catches up in bursts, and when the device
+// closes the period under way is dropped. So the wall clock says little about where a moment lands
+// in the file, while this clock says where the next mixed period (which hears a change made now)
+// begins. -1 when the device has no clock.
+inline double mixClock(ALCdevice* device) {
+    using GetInteger64 = void(ALC_APIENTRY*)(ALCdevice*, ALCenum, ALsizei, ALCint64SOFT*);
+    if (!device || !alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return -1.0;
+    auto get = reinterpret_cast<GetInteger64>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+    if (!get) return -1.0;
+    ALCint64SOFT nanoseconds = -1;
+    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &nanoseconds);
+    return nanoseconds < 0 ? -1.0 : double(nanoseconds) / 1e9;
 }
 
 // Pumps until the condition holds or the time is up; true when it held.

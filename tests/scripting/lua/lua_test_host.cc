@@ -400,7 +400,8 @@ int observeNotification(lua_State* L) {
 int postNotificationToScript(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     return luaCatchException(L, [&] {
-        lua_pushinteger(L, LuaEngine::getInstance()->postNotificationToScript(NotificationHub::getInstance(), name));
+        lua_pushinteger(
+            L, LuaEngine::getInstance()->postNotificationToScript(NotificationHub::getInstance(), name));
         return 1;
     });
 }
