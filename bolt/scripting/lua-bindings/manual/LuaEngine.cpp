@@ -97,7 +97,7 @@ int LuaEngine::runScriptFile(const char* filename) {
 }
 
 bool LuaEngine::runScriptFileChecked(const char* filename, int* result, std::string* error) {
-    lua_engine_detail::StackFrame frame(_stack->getLuaState());
+    LuaStackFrame frame(_stack->getLuaState());
     return _stack->runScriptFileChecked(filename, result, error);
 }
 
