@@ -367,7 +367,9 @@ TEST_F(DownloaderTest, WithoutRangeSupportTheTempFileIsRewritten) {
 // partial file must start over, not grow by a whole copy.
 TEST_F(DownloaderTest, WholeAnswerToAResumedRequestReplacesThePartialFile) {
     const std::string body = pattern(30000, 5);
-    server.route("GET", "/odd", [&](const bolt::testnet::RecordedRequest& request) {
+    // The body is the handler's own copy: the server, a fixture member, may still be answering an
+    // abandoned request after this test's locals are gone.
+    server.route("GET", "/odd", [body](const bolt::testnet::RecordedRequest& request) {
         LoopbackHttpServer::Response response;
         response.contentType = "application/octet-stream";
         if (request.header("Range") == "bytes=0-") {
