@@ -138,6 +138,33 @@ bool pumpUntil(Condition condition, double timeout = 2.0) {
     return true;
 }
 
+// Where a call lands in a device's mix: the mix's clock just before it and just after. What the
+// call changes is heard from a period that begins between the two, or from the next one; a thread
+// switch between the call and a clock reading only widens the bracket.
+struct MixMoment {
+    double before = -1.0;
+    double after = -1.0;
+};
+
+template <class Call>
+MixMoment atMix(ALCdevice* device, Call call) {
+    MixMoment moment;
+    moment.before = mixClock(device);
+    call();
+    moment.after = mixClock(device);
+    return moment;
+}
+
+// Waits until the device's mix has grown by the seconds; `waitUntil(condition, timeout)` is the
+// test's own way of waiting (pumpUntil, or a run loop's), so that what it pumps keeps running. The
+// time-out is real time and generous: a loaded machine makes the mixer late, never the mix shorter.
+template <class WaitUntil>
+bool waitMix(ALCdevice* device, double seconds, WaitUntil waitUntil, double timeout = 30.0) {
+    const double from = mixClock(device);
+    if (from < 0.0) return false;
+    return waitUntil([&] { return mixClock(device) >= from + seconds; }, timeout);
+}
+
 // A scratch folder for one test's sound files, removed with its contents afterwards.
 std::string makeScratchDir();
 void removeScratchDir(const std::string& dir);

@@ -231,19 +231,41 @@ TEST_F(CDAudioManagerTest, ResigningStopsAndBecomingActiveGoesOnFromTheMark) {
     CDAudioManager* m = manager();
     m->setResignBehavior(RESIGN_STOP_AND_MARK, true);
     m->playBackgroundMusic(music, false);
-    sound_test::sleepFor(0.4);
-    CDNotificationCenter::postNotification(kUIApplicationWillResignActiveNotification);
+    CDLongAudioSource* channel = m->backgroundMusic();
+    ASSERT_NE(channel->audioSourcePlayer(), nullptr);
+    // The player's own thread starts the music in the mix, and its position runs with the mix: on a
+    // loaded machine both come late against the wall clock. So the music is let play until the mix
+    // has grown by 0.4 s from where its position was first seen moving.
+    double heardAt = 0.0;
+    audio_test::MixMoment heard;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            heard = atMix([&] { heardAt = channel->audioSourcePlayer()->currentTime(); });
+            return heardAt > 0.0;
+        },
+        30.0));
+    ASSERT_TRUE(runMix(0.4));
+    const audio_test::MixMoment resigned =
+        atMix([] { CDNotificationCenter::postNotification(kUIApplicationWillResignActiveNotification); });
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
     EXPECT_EQ(sim::AudioSession::category(), kAudioSessionCategoryAmbient);
-    CDLongAudioSource* channel = m->backgroundMusic();
     EXPECT_TRUE(channel->systemPaused);
-    EXPECT_NEAR(channel->systemPauseLocation, 0.4, 0.15);
+    // The mark is where the music was when the application resigned: about 0.4 s on from where it
+    // was heard, more by as much as the mix ran on around the readings.
+    const double mark = channel->systemPauseLocation;
+    EXPECT_GE(mark, heardAt + (resigned.before - heard.after) - 0.15);
+    EXPECT_LE(mark, heardAt + (resigned.after - heard.before) + 0.15);
     EXPECT_FALSE(m->audioSourceForChannel(kASC_Right)->systemPaused);
 
-    CDNotificationCenter::postNotification(kUIApplicationDidBecomeActiveNotification);
+    const audio_test::MixMoment resumed =
+        atMix([] { CDNotificationCenter::postNotification(kUIApplicationDidBecomeActiveNotification); });
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
     EXPECT_FALSE(channel->systemPaused);
-    EXPECT_NEAR(channel->audioSourcePlayer()->currentTime(), channel->systemPauseLocation, 0.1);
+    // From the mark on, no further than the mix has run since.
+    double position = 0.0;
+    const audio_test::MixMoment read = atMix([&] { position = channel->audioSourcePlayer()->currentTime(); });
+    EXPECT_GE(position, mark - 0.1);
+    EXPECT_LE(position, mark + (read.after - resumed.before) + 0.1);
     EXPECT_EQ(sim::AudioSession::category(), kAudioSessionCategorySoloAmbient);
 
     // RESIGN_STOP: stopped, and nothing restarts.

@@ -71,6 +71,23 @@ protected:
         started = std::chrono::steady_clock::now();
         return m;
     }
+    // The manager's device, whose clock (audio_test::mixClock) says where in the rendered file a
+    // moment lands; null without a manager.
+    static ALCdevice* mixDevice() {
+        CDAudioManager* m = CDAudioManager::existingManager();
+        return m && m->soundEngine() ? alcGetContextsDevice(m->soundEngine()->openALContext()) : nullptr;
+    }
+    static double mixNow() { return audio_test::mixClock(mixDevice()); }
+    // Runs the main run loop until the mix has grown by the seconds (audio_test::waitMix).
+    static bool runMix(double seconds, double timeout = 30.0) {
+        return audio_test::waitMix(
+            mixDevice(), seconds,
+            [](auto condition, double limit) { return runMainLoopUntil(condition, limit); }, timeout);
+    }
+    template <class Call>
+    static audio_test::MixMoment atMix(Call call) {
+        return audio_test::atMix(mixDevice(), call);
+    }
     // Closes the device, which completes the rendered file, and reads it.
     audio_test::Mix finishMix() {
         CDAudioManager::end();
