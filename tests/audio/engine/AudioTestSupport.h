@@ -155,6 +155,16 @@ MixMoment atMix(ALCdevice* device, Call call) {
     return moment;
 }
 
+// Whether a length heard in the mix is the time the mix ran from one call to another, give or take
+// the margin: at least from just after the first to just before the second, at most from just
+// before the first to just after the second.
+inline ::testing::AssertionResult mixSpan(double length, const MixMoment& from, const MixMoment& to,
+                                          double margin) {
+    const double least = to.before - from.after - margin, most = to.after - from.before + margin;
+    if (length >= least && length <= most) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << length << " s is not within [" << least << ", " << most << "] s";
+}
+
 // Waits until the device's mix has grown by the seconds; `waitUntil(condition, timeout)` is the
 // test's own way of waiting (pumpUntil, or a run loop's), so that what it pumps keeps running. The
 // time-out is real time and generous: a loaded machine makes the mixer late, never the mix shorter.

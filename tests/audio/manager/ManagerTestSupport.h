@@ -88,6 +88,20 @@ protected:
     static audio_test::MixMoment atMix(Call call) {
         return audio_test::atMix(mixDevice(), call);
     }
+    // Waits until the channel's music is heard. Its player's own thread starts it in the mix, late on
+    // a loaded machine, and its position runs with the mix from then: `at` is the position first
+    // seen moving and `heard` brackets that reading on the mix's clock.
+    static bool waitHeard(CDLongAudioSource* channel, double& at, audio_test::MixMoment& heard,
+                          double timeout = 30.0) {
+        if (!channel || !channel->audioSourcePlayer()) return false;
+        at = 0.0;
+        return runMainLoopUntil(
+            [&] {
+                heard = atMix([&] { at = channel->audioSourcePlayer()->currentTime(); });
+                return at > 0.0;
+            },
+            timeout);
+    }
     // Closes the device, which completes the rendered file, and reads it.
     audio_test::Mix finishMix() {
         CDAudioManager::end();
