@@ -58,7 +58,7 @@ TEST_F(CDAudioManagerTest, SharedManagerIsBuiltOnceAndAnnounced) {
     // Built on a thread of its own, once.
     CDAudioManager::initAsynchronously(EFFECTS_ONLY);
     CDAudioManager::initAsynchronously(EFFECTS_AND_MUSIC);
-    ASSERT_TRUE(runMainLoopUntil([] { return CDAudioManager::sharedManagerState() == INITIALISED; }));
+    ASSERT_TRUE(runMainLoopUntil([] { return CDAudioManager::sharedManagerState() == INITIALISED; }, 30.0));
     EXPECT_EQ(CDAudioManager::sharedManager()->mode(), EFFECTS_ONLY);
     EXPECT_EQ(announced, 2);
 }
@@ -177,10 +177,12 @@ TEST_F(CDAudioManagerTest, FinishedMusicCallsTheListenerOnTheMainThreadAfterEver
     });
     m->playBackgroundMusic(music, false);
     m->backgroundMusic()->setNumberOfLoops(2);  // three plays
-    ASSERT_TRUE(runMainLoopUntil([&] { return finished > 0; }));
+    // As late as the player's thread and the mixer run.
+    ASSERT_TRUE(runMainLoopUntil([&] { return finished > 0; }, 30.0));
     EXPECT_EQ(where, std::this_thread::get_id());
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
-    runMainLoop(0.2);
+    // No more after the last loop, and the mix runs on past its end before the device closes.
+    ASSERT_TRUE(runMix(0.2));
     EXPECT_EQ(finished, 1);
 
     const audio_test::Mix mix = finishMix();

@@ -64,12 +64,10 @@ protected:
         EXPECT_TRUE(audio_test::writeTone(path, int64_t(seconds * 44100), 44100, 1, frequency, amplitude));
         return path;
     }
-    // The manager in a mode, with the device's clock started.
+    // The manager in a mode.
     CDAudioManager* manager(int mode = EFFECTS_AND_MUSIC) {
         CDAudioManager::configure(mode);
-        CDAudioManager* m = CDAudioManager::sharedManager();
-        started = std::chrono::steady_clock::now();
-        return m;
+        return CDAudioManager::sharedManager();
     }
     // The manager's device, whose clock (audio_test::mixClock) says where in the rendered file a
     // moment lands; null without a manager.
@@ -110,7 +108,6 @@ protected:
 
     AutoreleasePool pool{"manager-test"};
     std::string dir;
-    std::chrono::steady_clock::time_point started;
 };
 
 }  // namespace manager_test
