@@ -45,32 +45,22 @@ protected:
     static experimental::AudioEngineImpl* impl() {
         return experimental::audio_detail::currentAudioEngineImpl();
     }
-    // Where the engine's mix is now, in seconds from its start (mixClock); -1 without an engine.
-    static double mixNow() {
+    // The engine's device; null without an engine.
+    static ALCdevice* mixDevice() {
         experimental::AudioEngineImpl* engine = impl();
-        return engine && engine->context() ? mixClock(alcGetContextsDevice(engine->context())) : -1.0;
+        return engine && engine->context() ? alcGetContextsDevice(engine->context()) : nullptr;
     }
-    // Pumps until the mix has grown by the seconds. The time-out is real time and generous: a
-    // loaded machine makes the mixer late, never the mix shorter.
+    // Where the engine's mix is now, in seconds from its start (mixClock); -1 without an engine.
+    static double mixNow() { return mixClock(mixDevice()); }
+    // Pumps until the mix has grown by the seconds (waitMix).
     static bool pumpMix(double seconds, double timeout = 30.0) {
-        const double from = mixNow();
-        if (from < 0.0) return false;
-        return pumpUntil([&] { return mixNow() >= from + seconds; }, timeout);
+        return waitMix(
+            mixDevice(), seconds, [](auto condition, double limit) { return pumpUntil(condition, limit); },
+            timeout);
     }
-    // Where a call lands in the mix: the mix's clock just before it and just after. What the call
-    // changes is heard from a period that begins between the two, or from the next one; a thread
-    // switch between the call and a clock reading only widens the bracket.
-    struct MixMoment {
-        double before = -1.0;
-        double after = -1.0;
-    };
     template <class Call>
     static MixMoment atMix(Call call) {
-        MixMoment moment;
-        moment.before = mixNow();
-        call();
-        moment.after = mixNow();
-        return moment;
+        return audio_test::atMix(mixDevice(), call);
     }
     // Waits until the sound plays; `began` (its `before` set by the caller before asking to play)
     // brackets the frame that started it.

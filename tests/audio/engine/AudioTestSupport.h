@@ -138,6 +138,43 @@ bool pumpUntil(Condition condition, double timeout = 2.0) {
     return true;
 }
 
+// Where a call lands in a device's mix: the mix's clock just before it and just after. What the
+// call changes is heard from a period that begins between the two, or from the next one; a thread
+// switch between the call and a clock reading only widens the bracket.
+struct MixMoment {
+    double before = -1.0;
+    double after = -1.0;
+};
+
+template <class Call>
+MixMoment atMix(ALCdevice* device, Call call) {
+    MixMoment moment;
+    moment.before = mixClock(device);
+    call();
+    moment.after = mixClock(device);
+    return moment;
+}
+
+// Whether a length heard in the mix is the time the mix ran from one call to another, give or take
+// the margin: at least from just after the first to just before the second, at most from just
+// before the first to just after the second.
+inline ::testing::AssertionResult mixSpan(double length, const MixMoment& from, const MixMoment& to,
+                                          double margin) {
+    const double least = to.before - from.after - margin, most = to.after - from.before + margin;
+    if (length >= least && length <= most) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << length << " s is not within [" << least << ", " << most << "] s";
+}
+
+// Waits until the device's mix has grown by the seconds; `waitUntil(condition, timeout)` is the
+// test's own way of waiting (pumpUntil, or a run loop's), so that what it pumps keeps running. The
+// time-out is real time and generous: a loaded machine makes the mixer late, never the mix shorter.
+template <class WaitUntil>
+bool waitMix(ALCdevice* device, double seconds, WaitUntil waitUntil, double timeout = 30.0) {
+    const double from = mixClock(device);
+    if (from < 0.0) return false;
+    return waitUntil([&] { return mixClock(device) >= from + seconds; }, timeout);
+}
+
 // A scratch folder for one test's sound files, removed with its contents afterwards.
 std::string makeScratchDir();
 void removeScratchDir(const std::string& dir);

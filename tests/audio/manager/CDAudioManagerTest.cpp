@@ -58,7 +58,7 @@ TEST_F(CDAudioManagerTest, SharedManagerIsBuiltOnceAndAnnounced) {
     // Built on a thread of its own, once.
     CDAudioManager::initAsynchronously(EFFECTS_ONLY);
     CDAudioManager::initAsynchronously(EFFECTS_AND_MUSIC);
-    ASSERT_TRUE(runMainLoopUntil([] { return CDAudioManager::sharedManagerState() == INITIALISED; }));
+    ASSERT_TRUE(runMainLoopUntil([] { return CDAudioManager::sharedManagerState() == INITIALISED; }, 30.0));
     EXPECT_EQ(CDAudioManager::sharedManager()->mode(), EFFECTS_ONLY);
     EXPECT_EQ(announced, 2);
 }
@@ -70,47 +70,55 @@ TEST_F(CDAudioManagerTest, BackgroundMusicIsHeardOnlyWhilePlaying) {
     CDAudioManager* m = manager();
     m->playBackgroundMusic(music, false);
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
-    sound_test::sleepFor(0.3);
-    m->pauseBackgroundMusic();
+    // Each stretch lasts until the mix has grown by its length, from where the music was heard.
+    double heardAt = 0.0;
+    audio_test::MixMoment heard;
+    ASSERT_TRUE(waitHeard(m->backgroundMusic(), heardAt, heard));
+    ASSERT_TRUE(runMix(0.3));
+    const audio_test::MixMoment paused = atMix([&] { m->pauseBackgroundMusic(); });
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
     EXPECT_TRUE(m->backgroundMusic()->paused());
-    sound_test::sleepFor(0.3);
-    m->resumeBackgroundMusic();
+    ASSERT_TRUE(runMix(0.3));
+    const audio_test::MixMoment resumed = atMix([&] { m->resumeBackgroundMusic(); });
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
-    sound_test::sleepFor(0.3);
+    ASSERT_TRUE(runMix(0.3));
 
-    m->setMute(true);
+    const audio_test::MixMoment muted = atMix([&] { m->setMute(true); });
     EXPECT_EQ(m->backgroundMusic()->audioSourcePlayer()->volume(), 0.0f);
     EXPECT_TRUE(m->soundEngine()->mute());
-    sound_test::sleepFor(0.3);
-    m->setMute(false);
+    ASSERT_TRUE(runMix(0.3));
+    const audio_test::MixMoment unmuted = atMix([&] { m->setMute(false); });
     EXPECT_EQ(m->backgroundMusic()->audioSourcePlayer()->volume(), 1.0f);
     EXPECT_FALSE(m->soundEngine()->mute());
-    sound_test::sleepFor(0.3);
+    ASSERT_TRUE(runMix(0.3));
 
-    // Playing the loaded file again starts it from the beginning.
+    // Playing the loaded file again starts it from the beginning: no further on than the mix has
+    // run since.
     const double before = m->backgroundMusic()->audioSourcePlayer()->currentTime();
     EXPECT_GT(before, 0.4);
-    m->playBackgroundMusic(music, false);
-    EXPECT_LT(m->backgroundMusic()->audioSourcePlayer()->currentTime(), 0.1);
-    sound_test::sleepFor(0.2);
-    m->stopBackgroundMusic();
+    const audio_test::MixMoment restarted = atMix([&] { m->playBackgroundMusic(music, false); });
+    double position = 0.0;
+    const audio_test::MixMoment read =
+        atMix([&] { position = m->backgroundMusic()->audioSourcePlayer()->currentTime(); });
+    EXPECT_LT(position, (read.after - restarted.before) + 0.1);
+    ASSERT_TRUE(runMix(0.2));
+    const audio_test::MixMoment stopped = atMix([&] { m->stopBackgroundMusic(); });
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
     m->resumeBackgroundMusic();  // a stopped channel is not paused: nothing happens
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
+    // The backend drops the period under way when the device closes: the mix runs on past the stop.
+    ASSERT_TRUE(runMix(0.1));
 
     const audio_test::Mix mix = finishMix();
     const auto loud = loudStretches(mix);
-    // Played, paused (quiet), resumed, muted (quiet), unmuted until the stop.
+    // Played, paused (quiet), resumed, muted (quiet), unmuted until the stop; each as long as the
+    // mix ran between the calls that bound it, the first from the music's start.
     ASSERT_EQ(loud.size(), 3u) << "mix of " << mix.seconds() << " s";
-    // The first stretch may begin late: the music starts sounding when the mixer next runs, which a
-    // loaded machine delays (seen: 0.17 s of the 0.3 s). Later stretches start from a running mixer.
-    EXPECT_GT(loud[0].length(), 0.1);
-    EXPECT_LT(loud[0].length(), 0.42);
-    EXPECT_NEAR(loud[1].from - loud[0].to, 0.3, 0.12);
-    EXPECT_NEAR(loud[1].length(), 0.3, 0.12);
-    EXPECT_NEAR(loud[2].from - loud[1].to, 0.3, 0.12);
-    EXPECT_NEAR(loud[2].length(), 0.5, 0.15);
+    EXPECT_TRUE(audio_test::mixSpan(loud[0].length() - heardAt, heard, paused, 0.12));
+    EXPECT_TRUE(audio_test::mixSpan(loud[1].from - loud[0].to, paused, resumed, 0.12));
+    EXPECT_TRUE(audio_test::mixSpan(loud[1].length(), resumed, muted, 0.12));
+    EXPECT_TRUE(audio_test::mixSpan(loud[2].from - loud[1].to, muted, unmuted, 0.12));
+    EXPECT_TRUE(audio_test::mixSpan(loud[2].length(), unmuted, stopped, 0.15));
     // A mono tone of amplitude 0.5 (level 0.35) spread over two channels.
     const double level = mix.rms(loud[0].from + 0.05, loud[0].to - 0.05);
     EXPECT_GT(level, 0.15);
@@ -169,10 +177,12 @@ TEST_F(CDAudioManagerTest, FinishedMusicCallsTheListenerOnTheMainThreadAfterEver
     });
     m->playBackgroundMusic(music, false);
     m->backgroundMusic()->setNumberOfLoops(2);  // three plays
-    ASSERT_TRUE(runMainLoopUntil([&] { return finished > 0; }));
+    // As late as the player's thread and the mixer run.
+    ASSERT_TRUE(runMainLoopUntil([&] { return finished > 0; }, 30.0));
     EXPECT_EQ(where, std::this_thread::get_id());
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
-    runMainLoop(0.2);
+    // No more after the last loop, and the mix runs on past its end before the device closes.
+    ASSERT_TRUE(runMix(0.2));
     EXPECT_EQ(finished, 1);
 
     const audio_test::Mix mix = finishMix();
@@ -231,19 +241,33 @@ TEST_F(CDAudioManagerTest, ResigningStopsAndBecomingActiveGoesOnFromTheMark) {
     CDAudioManager* m = manager();
     m->setResignBehavior(RESIGN_STOP_AND_MARK, true);
     m->playBackgroundMusic(music, false);
-    sound_test::sleepFor(0.4);
-    CDNotificationCenter::postNotification(kUIApplicationWillResignActiveNotification);
+    CDLongAudioSource* channel = m->backgroundMusic();
+    // Played until the mix has grown by 0.4 s from where the music was first heard.
+    double heardAt = 0.0;
+    audio_test::MixMoment heard;
+    ASSERT_TRUE(waitHeard(channel, heardAt, heard));
+    ASSERT_TRUE(runMix(0.4));
+    const audio_test::MixMoment resigned =
+        atMix([] { CDNotificationCenter::postNotification(kUIApplicationWillResignActiveNotification); });
     EXPECT_FALSE(m->isBackgroundMusicPlaying());
     EXPECT_EQ(sim::AudioSession::category(), kAudioSessionCategoryAmbient);
-    CDLongAudioSource* channel = m->backgroundMusic();
     EXPECT_TRUE(channel->systemPaused);
-    EXPECT_NEAR(channel->systemPauseLocation, 0.4, 0.15);
+    // The mark is where the music was when the application resigned: as far on from where it was
+    // heard as the mix ran in between.
+    const double mark = channel->systemPauseLocation;
+    EXPECT_TRUE(audio_test::mixSpan(mark - heardAt, heard, resigned, 0.15));
     EXPECT_FALSE(m->audioSourceForChannel(kASC_Right)->systemPaused);
 
-    CDNotificationCenter::postNotification(kUIApplicationDidBecomeActiveNotification);
+    const audio_test::MixMoment resumed =
+        atMix([] { CDNotificationCenter::postNotification(kUIApplicationDidBecomeActiveNotification); });
     EXPECT_TRUE(m->isBackgroundMusicPlaying());
     EXPECT_FALSE(channel->systemPaused);
-    EXPECT_NEAR(channel->audioSourcePlayer()->currentTime(), channel->systemPauseLocation, 0.1);
+    // From the mark on, no further than the mix has run since (the player's thread may not have
+    // gone on yet).
+    double position = 0.0;
+    const audio_test::MixMoment read = atMix([&] { position = channel->audioSourcePlayer()->currentTime(); });
+    EXPECT_GE(position, mark - 0.1);
+    EXPECT_LE(position, mark + (read.after - resumed.before) + 0.1);
     EXPECT_EQ(sim::AudioSession::category(), kAudioSessionCategorySoloAmbient);
 
     // RESIGN_STOP: stopped, and nothing restarts.

@@ -64,12 +64,41 @@ protected:
         EXPECT_TRUE(audio_test::writeTone(path, int64_t(seconds * 44100), 44100, 1, frequency, amplitude));
         return path;
     }
-    // The manager in a mode, with the device's clock started.
+    // The manager in a mode.
     CDAudioManager* manager(int mode = EFFECTS_AND_MUSIC) {
         CDAudioManager::configure(mode);
-        CDAudioManager* m = CDAudioManager::sharedManager();
-        started = std::chrono::steady_clock::now();
-        return m;
+        return CDAudioManager::sharedManager();
+    }
+    // The manager's device, whose clock (audio_test::mixClock) says where in the rendered file a
+    // moment lands; null without a manager.
+    static ALCdevice* mixDevice() {
+        CDAudioManager* m = CDAudioManager::existingManager();
+        return m && m->soundEngine() ? alcGetContextsDevice(m->soundEngine()->openALContext()) : nullptr;
+    }
+    static double mixNow() { return audio_test::mixClock(mixDevice()); }
+    // Runs the main run loop until the mix has grown by the seconds (audio_test::waitMix).
+    static bool runMix(double seconds, double timeout = 30.0) {
+        return audio_test::waitMix(
+            mixDevice(), seconds,
+            [](auto condition, double limit) { return runMainLoopUntil(condition, limit); }, timeout);
+    }
+    template <class Call>
+    static audio_test::MixMoment atMix(Call call) {
+        return audio_test::atMix(mixDevice(), call);
+    }
+    // Waits until the channel's music is heard. Its player's own thread starts it in the mix, late on
+    // a loaded machine, and its position runs with the mix from then: `at` is the position first
+    // seen moving and `heard` brackets that reading on the mix's clock.
+    static bool waitHeard(CDLongAudioSource* channel, double& at, audio_test::MixMoment& heard,
+                          double timeout = 30.0) {
+        if (!channel || !channel->audioSourcePlayer()) return false;
+        at = 0.0;
+        return runMainLoopUntil(
+            [&] {
+                heard = atMix([&] { at = channel->audioSourcePlayer()->currentTime(); });
+                return at > 0.0;
+            },
+            timeout);
     }
     // Closes the device, which completes the rendered file, and reads it.
     audio_test::Mix finishMix() {
@@ -79,7 +108,6 @@ protected:
 
     AutoreleasePool pool{"manager-test"};
     std::string dir;
-    std::chrono::steady_clock::time_point started;
 };
 
 }  // namespace manager_test

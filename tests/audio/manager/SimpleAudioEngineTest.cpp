@@ -94,25 +94,29 @@ TEST_F(SimpleAudioEngineTest, MusicAndEffectsMixAndStopWhereAsked) {
     engine->playBackgroundMusic(music.c_str(), true);
     EXPECT_TRUE(engine->isBackgroundMusicPlaying());
     EXPECT_TRUE(engine->willPlayBackgroundMusic());
-    sound_test::sleepFor(0.2);
-    engine->playEffect(effect.c_str(), false, 1.0f, 1.0f, 1.0f);
-    sound_test::sleepFor(0.5);
+    // Each stretch lasts until the mix has grown by its length, from where the music was heard.
+    double heardAt = 0.0;
+    audio_test::MixMoment heard;
+    ASSERT_TRUE(waitHeard(CDAudioManager::sharedManager()->backgroundMusic(), heardAt, heard));
+    ASSERT_TRUE(runMix(0.2));
+    const audio_test::MixMoment effected =
+        atMix([&] { engine->playEffect(effect.c_str(), false, 1.0f, 1.0f, 1.0f); });
+    ASSERT_TRUE(runMix(0.5));
     engine->setEffectsVolume(0.0f);
     engine->playEffect(effect.c_str());
-    sound_test::sleepFor(0.4);
-    engine->stopBackgroundMusic(true);  // the flag changes nothing
+    ASSERT_TRUE(runMix(0.4));
+    // The flag changes nothing.
+    const audio_test::MixMoment stopped = atMix([&] { engine->stopBackgroundMusic(true); });
     EXPECT_FALSE(engine->isBackgroundMusicPlaying());
     engine->resumeBackgroundMusic();
     EXPECT_FALSE(engine->isBackgroundMusicPlaying());
-    sound_test::sleepFor(0.3);
+    ASSERT_TRUE(runMix(0.3));
 
     const audio_test::Mix mix = finishEngineMix();
     const auto loud = loudStretches(mix);
     ASSERT_EQ(loud.size(), 1u);
-    // The music runs about 1.1 s of wall time; a loaded machine starts the long player late, so
-    // only the order of events is held to, not their exact times.
-    EXPECT_GT(loud[0].length(), 0.5);
-    EXPECT_LT(loud[0].length(), 1.5);
+    // The music sounds from its start until the stop, as long as the mix ran in between.
+    EXPECT_TRUE(audio_test::mixSpan(loud[0].length() - heardAt, heard, stopped, 0.15));
     // While the effect plays on the right, the right channel is well above the left.
     const auto effectOnset = [&] {
         for (double t = loud[0].from; t < loud[0].to; t += 0.01)
@@ -120,7 +124,7 @@ TEST_F(SimpleAudioEngineTest, MusicAndEffectsMixAndStopWhereAsked) {
         return -1.0;
     }();
     ASSERT_GT(effectOnset, 0.0);
-    EXPECT_LT(effectOnset - loud[0].from, 0.6);
+    EXPECT_TRUE(audio_test::mixSpan(effectOnset - loud[0].from - heardAt, heard, effected, 0.1));
     const double left = mix.rms(effectOnset + 0.05, effectOnset + 0.25, 0);
     const double right = mix.rms(effectOnset + 0.05, effectOnset + 0.25, 1);
     // Music alone is the same on both sides; the effect adds to the right only.
