@@ -2,11 +2,8 @@
 -- effect, the audio engine plays a sound whose finish callback reaches the script once with the
 -- id and the file, and the profile's fields read and write. Sound goes to the host's WAV file.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 -- A mono 16-bit WAV of a 440 Hz tone.
 local function tone(seconds)

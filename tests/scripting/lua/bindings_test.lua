@@ -1,18 +1,8 @@
 -- The generated binding family: which classes exist, the wrappers' argument and result rules and
 -- their exact error texts.
 
-local function eq(actual, expected, what)
-  if actual ~= expected then
-    error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-  end
-end
-
--- The error text without the position the interpreter puts in front ("file:line: ").
-local function errorOf(f, ...)
-  local ok, err = pcall(f, ...)
-  if ok then error('expected an error', 2) end
-  return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
+local checks = require('checks')
+local eq, errorOf = checks.eq, checks.errorOf
 
 -- Every class the generator bound has its class table and user type; every class it reported as
 -- not bound has neither. Only the modules the stack opens at start-up are checked here.

@@ -2,18 +2,8 @@
 -- (its own or reached through a base) or on the generator's list of operations left out, each with
 -- its reason; string views are strings; enumeration arguments are checked against their range.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
--- The error text without the position the interpreter puts in front ("file:line: ").
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
+local checks = require('checks')
+local eq, errorOf = checks.eq, checks.errorOf
 
 local registry = debug.getregistry()
 local lists = dofile(testhost.boundClassesFile)

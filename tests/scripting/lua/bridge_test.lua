@@ -1,11 +1,8 @@
 -- The native-call bridge as a game script uses it: "LuaObjcBridge.callStaticMethod" on the test host's
 -- native class "LuaBridgeTestClass". Failures come back as (false, code), never as script errors.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local call = LuaObjcBridge.callStaticMethod
 local CLASS = "LuaBridgeTestClass"

@@ -2,11 +2,8 @@
 -- with the arguments they promise; and a callback that runs inside a script call (a page load
 -- asked by loadURL, a scene drawn by drawScene) leaves that call's results in place.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 -- Runs f in a coroutine that is finished and collected before the caller goes on.
 local function inCoroutine(f)

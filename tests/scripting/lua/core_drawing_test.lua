@@ -3,25 +3,8 @@
 -- tables, read back from GL; texture sampling; asynchronous texture loads; the sprites of a batch
 -- node; the two forms of the TrueType label constructor; and the exact count errors.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function near(actual, expected, what, tolerance)
-    if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
-
-local function count(...) return select('#', ...) end
+local checks = require('checks')
+local eq, near, errorOf, count = checks.eq, checks.near, checks.errorOf, checks.count
 
 local here = debug.getinfo(1, 'S').source:match('^@?(.*/)') or './'
 local fontFile = here .. '../../../bundle/fonts/DejaVuSans-Bold.ttf'

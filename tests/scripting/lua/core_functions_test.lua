@@ -3,24 +3,8 @@
 -- input, and the event listeners with their script handlers. Input comes through the GL view
 -- (testhost.fingers) and the director's event dispatcher (testhost.key).
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function near(actual, expected, what, tolerance)
-    if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
--- The error text without the position the interpreter puts in front ("file:line: ").
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
+local checks = require('checks')
+local eq, near, errorOf = checks.eq, checks.near, checks.errorOf
 
 local journal = {}
 local function note(text) journal[#journal + 1] = text end

@@ -3,26 +3,8 @@
 -- lists, call-function actions with an extra value, point-list actions, the multiplex layer and the
 -- camera and grid helpers; and the exact count errors of every function.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function near(actual, expected, what, tolerance)
-    if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
--- The error text without the position the interpreter puts in front ("file:line: ").
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
-
-local function count(...) return select('#', ...) end
+local checks = require('checks')
+local eq, near, errorOf, count = checks.eq, checks.near, checks.errorOf, checks.count
 
 -- ---- a menu tapped through the GL view ----
 

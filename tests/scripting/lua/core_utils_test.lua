@@ -3,25 +3,14 @@
 -- 127.0.0.1, file text, user defaults, the application, the GL view's touches and the camera; and
 -- the exact count errors.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq, errorOf, count = checks.eq, checks.errorOf, checks.count
 
 local function near(actual, expected, what, tolerance)
     if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.001) then
         error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
     end
 end
-
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
-
-local function count(...) return select('#', ...) end
 
 local function readFile(path)
     local file = io.open(path, 'rb')

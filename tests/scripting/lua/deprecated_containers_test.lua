@@ -1,23 +1,8 @@
 -- The older containers "BTArray" and "BTString": their functions, their argument errors and the
 -- bounds of their index-taking functions.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
-
-local function startsWith(text, prefix, what)
-    if text:sub(1, #prefix) ~= prefix then
-        error(string.format('%s: expected %q at the start of %q', what, prefix, text), 2)
-    end
-end
+local checks = require('checks')
+local eq, startsWith, errorOf = checks.eq, checks.startsWith, checks.errorOf
 
 local function names(array)
     local out = {}

@@ -1,22 +1,7 @@
 -- The "BTArray"-taking forms of the core functions and the checked cast.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
-
-local function startsWith(text, prefix, what)
-    if text:sub(1, #prefix) ~= prefix then
-        error(string.format('%s: expected %q at the start of %q', what, prefix, text), 2)
-    end
-end
+local checks = require('checks')
+local eq, startsWith, errorOf = checks.eq, checks.startsWith, checks.errorOf
 
 local function arrayOf(...)
     local array = BTArray:create()

@@ -1,17 +1,8 @@
 -- The older label classes "bt.LabelTTF" and "bt.LabelBMFont": their functions, the alignment
 -- defaults that differ between create and initWithString, and their count errors.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function errorOf(f, ...)
-    local ok, err = pcall(f, ...)
-    if ok then error('expected an error', 2) end
-    return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
-end
+local checks = require('checks')
+local eq, errorOf = checks.eq, checks.errorOf
 
 -- create centres, initWithString with the same three arguments leaves the text left-aligned.
 local ttf = bt.LabelTTF:create('Hello', 'Arial', 20)

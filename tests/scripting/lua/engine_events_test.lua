@@ -1,11 +1,8 @@
 -- Engine events reach script handlers through the real engine: node life cycle in a running scene,
 -- per-frame updates, layer touches and control events, in the order the engine sends them.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local calls = {}
 local function recorder(name, result)

@@ -5,11 +5,8 @@ local function check(condition, what)
     if not condition then error(what, 2) end
 end
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local function raises(label, f, ...)
     local ok, message = pcall(f, ...)

@@ -1,10 +1,7 @@
 -- Script handles live and die with their engine objects.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 -- One userdata per object, of its most derived class.
 local parent = bt.Node:create()

@@ -1,11 +1,8 @@
 -- A listener of bt.AssetsManagerEx outlives its updater: cloning it afterwards gives a listener
 -- under the same name, without touching the updater that is gone.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local scratch = testhost.scratchPath()
 local am = bt.AssetsManagerEx:create(scratch .. "missing/project.manifest", scratch .. "listener-storage/")

@@ -5,11 +5,8 @@
 -- on the same storage is up to date. Then the single-package bt.AssetsManager with its script
 -- delegate: progress, success and error reach the three handlers of one adapter.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local server = testhost.httpServer()
 local scratch = testhost.scratchPath()

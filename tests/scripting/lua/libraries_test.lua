@@ -1,11 +1,8 @@
 -- The preloaded libraries, as a game script sees them inside the running engine: each one answers a
 -- smoke call, and bad input comes back as a script error.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local function fails(pattern, f, ...)
     local ok, err = pcall(f, ...)

@@ -1,11 +1,8 @@
 -- A notification posted to scripts reaches the function of the hub's first observer of its name,
 -- with the name, and the engine answers what that function returned.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local heard = {}
 local function listener(tag, result)

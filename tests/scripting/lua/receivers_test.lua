@@ -4,11 +4,8 @@
 -- nothing. Nothing else is ever read as the class's object (the sanitizers of the test build stop
 -- the host at the first such read).
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 -- A member's answer, comparable between calls: an error (its text may name the receiver's type or
 -- the next argument tolua++'s tests stopped at), or the results, objects by their type.

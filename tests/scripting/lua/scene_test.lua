@@ -3,17 +3,8 @@
 -- eases, sequences, call-backs and repeats move the sprites; listeners take touch, keyboard and
 -- custom events; a scheduled script function runs and stops.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %q, got %q', what, tostring(expected), tostring(actual)), 2)
-    end
-end
-
-local function near(actual, expected, what, tolerance)
-    if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq, near = checks.eq, checks.near
 
 local function between(actual, low, high, what)
     if type(actual) ~= 'number' or actual < low or actual > high then

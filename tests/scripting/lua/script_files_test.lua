@@ -1,11 +1,9 @@
 -- Script files through the real loaders: enciphered files, zip bundles (plain and enciphered), and
 -- errors that name their file and line.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
+
 local function has(text, needle, what)
     if not tostring(text):find(needle, 1, true) then
         error(string.format("%s: %q not in %q", what, needle, tostring(text)), 2)

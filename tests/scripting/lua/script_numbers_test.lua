@@ -2,11 +2,8 @@
 -- a text field's height, clipping nodes scaled past the screen, and grid sizes. None may reach an
 -- undefined conversion; grids and grid actions of a size no grid can have are refused.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 -- ---- font sizes ----
 local button = btui.Button:create()

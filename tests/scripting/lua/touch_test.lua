@@ -3,11 +3,8 @@
 -- Each touchable node hears a touch first while it travels down from the outermost touchable
 -- ancestor (capturing, 3), then as its target (targeting, 2).
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local journal = {}
 local answers = {}

@@ -2,11 +2,9 @@
 -- the playback events of a player on the stage, the should-start answer of a script function and
 -- the exact texts of wrong argument counts.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
+
 local function raises(expected, what, f, ...)
     local ok, message = pcall(f, ...)
     eq(ok, false, what .. ' raises')

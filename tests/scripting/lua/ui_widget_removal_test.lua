@@ -1,11 +1,8 @@
 -- Widgets that a script's own listener takes off the screen while a finger is on them: the widget
 -- ends what it was doing, the script hears nothing more from it, and nothing it left is touched.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 -- ---- a list view whose scroll listener drops its rows and itself while a finger drags it ----
 do

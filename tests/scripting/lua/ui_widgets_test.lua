@@ -2,16 +2,9 @@
 -- text and a nine-slice sprite, driven by fingers through the GL view, with the widgets' script
 -- listeners, margins as tables and the focus listener.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
-local function near(actual, expected, what, tolerance)
-    if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq, near = checks.eq, checks.near
+
 local function raises(expected, what, f, ...)
     local ok, message = pcall(f, ...)
     eq(ok, false, what .. ' raises')

@@ -2,11 +2,8 @@
 -- the only reference to it, then goes on (or raises an error): the node lives until the handler has
 -- returned, then goes, and its handler is not called again.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 for _, raises in ipairs({false, true}) do
     local what = raises and 'handler that raises after the removal' or 'handler that returns'

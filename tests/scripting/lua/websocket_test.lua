@@ -4,11 +4,8 @@
 -- collection), a refused connection reported as error then close, handler replacement and
 -- removal, the offered sub-protocols and the argument errors.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local server = testhost.wsServer()
 

@@ -3,11 +3,8 @@
 -- path for a refused port and a time-out, abort, HTTPS with a trusted and an untrusted certificate,
 -- and the argument errors.
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %q, got %q", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require('checks')
+local eq = checks.eq
 
 local function raises(fn, text, what)
     local ok, message = pcall(fn)
