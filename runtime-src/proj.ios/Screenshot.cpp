@@ -90,16 +90,44 @@ bool checkScreenshotPath(const std::string& path, ScreenshotFormat& format, std:
     return true;
 }
 
-bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& error) {
-    ScreenshotFormat format = ScreenshotFormat::Png;
-    if (!checkScreenshotPath(path, format, error)) return false;
-    const int width = surface.width();
-    const int height = surface.height();
-    const std::vector<uint8_t> rgba = surface.readPixels();
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) {
+namespace {
+
+// The surface's last frame, as RGBA rows.
+struct Frame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+bool readFrame(sim::GLSurface& surface, Frame& frame, std::string& error) {
+    frame.width = surface.width();
+    frame.height = surface.height();
+    frame.rgba = surface.readPixels();
+    if (frame.width <= 0 || frame.height <= 0 ||
+        frame.rgba.size() != static_cast<std::size_t>(frame.width) * frame.height * 4) {
         error = "the frame could not be read";
         return false;
     }
+    return true;
+}
+
+// Writes the frame to file, in the format its extension names.
+bool writeFrame(const Frame& frame, const std::string& file) {
+    bolt::Image* image = new bolt::Image();
+    const bool written = image->initWithRawData(frame.rgba.data(), static_cast<ssize_t>(frame.rgba.size()),
+                                                frame.width, frame.height, 8, false) &&
+                         image->saveToFile(file, false);
+    image->release();
+    return written;
+}
+
+}  // namespace
+
+bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& error) {
+    ScreenshotFormat format = ScreenshotFormat::Png;
+    if (!checkScreenshotPath(path, format, error)) return false;
+    Frame frame;
+    if (!readFrame(surface, frame, error)) return false;
 
     // A hidden scratch name of our own beside the target: the rename stays in one file system, and
     // the writer picks its format from this name's extension alone.
@@ -119,11 +147,7 @@ bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& er
     ::fchmod(fd, 0666 & ~mask);
     ::close(fd);
 
-    bolt::Image* image = new bolt::Image();
-    const bool written =
-        image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height, 8, false) &&
-        image->saveToFile(scratch, false);
-    image->release();
+    const bool written = writeFrame(frame, scratch);
     if (!written) {
         ::unlink(scratch.c_str());
         error = "cannot write " + path;
@@ -139,13 +163,8 @@ bool saveFrame(sim::GLSurface& surface, const std::string& path, std::string& er
 
 bool framePng(sim::GLSurface& surface, std::vector<uint8_t>& png, std::string& error) {
     png.clear();
-    const int width = surface.width();
-    const int height = surface.height();
-    const std::vector<uint8_t> rgba = surface.readPixels();
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * height * 4) {
-        error = "the frame could not be read";
-        return false;
-    }
+    Frame frame;
+    if (!readFrame(surface, frame, error)) return false;
     // The image writer writes files only: a private scratch file, read back and removed.
     const char* tmp = std::getenv("TMPDIR");
     std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/mirbolt-capture-XXXXXX.png";
@@ -158,11 +177,7 @@ bool framePng(sim::GLSurface& surface, std::vector<uint8_t>& png, std::string& e
     }
     ::close(fd);
     scratch = name.data();
-    bolt::Image* image = new bolt::Image();
-    const bool written =
-        image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), width, height, 8, false) &&
-        image->saveToFile(scratch, false);
-    image->release();
+    const bool written = writeFrame(frame, scratch);
     if (written) {
         std::ifstream in(scratch, std::ios::binary);
         png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -207,8 +207,9 @@ TEST_F(ScriptFilesTest, RunScriptFileCheckedTellsTheFilesOwnOutcome) {
             EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         }
         EXPECT_EQ(lua_gettop(L), 0) << c.name;
-        if (std::string(c.name) == "goes-on.lua")
+        if (std::string(c.name) == "goes-on.lua") {
             EXPECT_TRUE(log.contains("not a script archive")) << log.text();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bolt/scripting/lua-bindings/manual/LuaBasicConversionsDetail.h"
+#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -565,4 +566,16 @@ bool luaval_to_FloatVector(lua_State* L, int lo, std::vector<float>* outValue, c
     return luaconv::readList(L, lo, outValue, [](lua_State* S, std::vector<float>* out) {
         if (lua_type(S, -1) == LUA_TNUMBER) out->push_back(static_cast<float>(lua_tonumber(S, -1)));
     });
+}
+
+bool luaval_to_TextHAlignment(lua_State* L, int lo, bolt::TextHAlignment* outValue) {
+    return bolt::lua_binding::luaval_to_enum(L, lo, outValue,
+                                             static_cast<long long>(bolt::TextHAlignment::LEFT),
+                                             static_cast<long long>(bolt::TextHAlignment::RIGHT));
+}
+
+bool luaval_to_TextVAlignment(lua_State* L, int lo, bolt::TextVAlignment* outValue) {
+    return bolt::lua_binding::luaval_to_enum(L, lo, outValue,
+                                             static_cast<long long>(bolt::TextVAlignment::TOP),
+                                             static_cast<long long>(bolt::TextVAlignment::BOTTOM));
 }

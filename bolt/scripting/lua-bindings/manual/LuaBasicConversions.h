@@ -34,6 +34,7 @@ extern "C" {
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/text-and-drawing/LabelProtocol.h"
 #include "bolt/text-and-drawing/TTFConfig.h"
 
 // Native run-time type name (std::type_info::name) -> script type name ("bt.Node"). Every class
@@ -72,6 +73,9 @@ bool luaval_to_Vec4(lua_State* L, int lo, bolt::Vec4* outValue, const char* func
 bool luaval_to_Quaternion(lua_State* L, int lo, bolt::Quaternion* outValue, const char* funcName = "");
 bool luaval_to_Size(lua_State* L, int lo, bolt::Size* outValue, const char* funcName = "");
 bool luaval_to_Rect(lua_State* L, int lo, bolt::Rect* outValue, const char* funcName = "");
+// Text alignments: a number outside the enumeration is an argument error.
+bool luaval_to_TextHAlignment(lua_State* L, int lo, bolt::TextHAlignment* outValue);
+bool luaval_to_TextVAlignment(lua_State* L, int lo, bolt::TextVAlignment* outValue);
 bool luaval_to_Color3B(lua_State* L, int lo, bolt::Color3B* outValue, const char* funcName = "");
 bool luaval_to_Color4B(lua_State* L, int lo, bolt::Color4B* outValue, const char* funcName = "");
 bool luaval_to_Color4F(lua_State* L, int lo, bolt::Color4F* outValue, const char* funcName = "");

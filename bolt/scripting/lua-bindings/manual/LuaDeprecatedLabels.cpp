@@ -37,12 +37,10 @@ bool readArg(lua_State* L, int lo, float* out) {
     return lua_binding::luaval_to_number<float>(L, lo, out);
 }
 bool readArg(lua_State* L, int lo, TextHAlignment* out) {
-    return lua_binding::luaval_to_enum(L, lo, out, static_cast<long long>(TextHAlignment::LEFT),
-                                       static_cast<long long>(TextHAlignment::RIGHT));
+    return luaval_to_TextHAlignment(L, lo, out);
 }
 bool readArg(lua_State* L, int lo, TextVAlignment* out) {
-    return lua_binding::luaval_to_enum(L, lo, out, static_cast<long long>(TextVAlignment::TOP),
-                                       static_cast<long long>(TextVAlignment::BOTTOM));
+    return luaval_to_TextVAlignment(L, lo, out);
 }
 bool readArg(lua_State* L, int lo, Vec2* out) {
     return luaval_to_Vec2(L, lo, out);

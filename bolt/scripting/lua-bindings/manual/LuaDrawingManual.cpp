@@ -537,22 +537,12 @@ int SpriteBatchNode_getDescendants(lua_State* L) {
 
 // ---- labels ----
 
-// Alignment arguments: a number outside the enumeration is an argument error.
-bool hAlignmentArgument(lua_State* L, int index, TextHAlignment* out) {
-    return lua_binding::luaval_to_enum(L, index, out, static_cast<long long>(TextHAlignment::LEFT),
-                                       static_cast<long long>(TextHAlignment::RIGHT));
-}
-bool vAlignmentArgument(lua_State* L, int index, TextVAlignment* out) {
-    return lua_binding::luaval_to_enum(L, index, out, static_cast<long long>(TextVAlignment::TOP),
-                                       static_cast<long long>(TextVAlignment::BOTTOM));
-}
-
 // bt.Label:createWithTTF(config, text [, alignment [, maxLineWidth]]).
 int Label_createWithTTFConfig(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc < 2 || argc > 4) return countError(L, kCountErrorTrailing, "bt.Label:createWithTTF", argc, 2);
     TextHAlignment alignment = TextHAlignment::CENTER;
-    if (lua_type(L, 4) == LUA_TNUMBER && !hAlignmentArgument(L, 4, &alignment))
+    if (lua_type(L, 4) == LUA_TNUMBER && !luaval_to_TextHAlignment(L, 4, &alignment))
         return invalidArguments(L, "lua_bolt_Label_createWithTTF");
     return luaCatchException(L, [&] {
         TTFConfig config("", 12, GlyphCollection::DYNAMIC, nullptr, false, 0);
@@ -585,8 +575,8 @@ int Label_createWithTTF(lua_State* L) {
     if (!fileForm) return Label_createWithTTFConfig(L);
     TextHAlignment hAlignment = TextHAlignment::LEFT;
     TextVAlignment vAlignment = TextVAlignment::TOP;
-    if ((lua_type(L, 6) == LUA_TNUMBER && !hAlignmentArgument(L, 6, &hAlignment)) ||
-        (lua_type(L, 7) == LUA_TNUMBER && !vAlignmentArgument(L, 7, &vAlignment)))
+    if ((lua_type(L, 6) == LUA_TNUMBER && !luaval_to_TextHAlignment(L, 6, &hAlignment)) ||
+        (lua_type(L, 7) == LUA_TNUMBER && !luaval_to_TextVAlignment(L, 7, &vAlignment)))
         return invalidArguments(L, "lua_bolt_Label_createWithTTF");
     return luaCatchException(L, [&] {
         std::string text;
