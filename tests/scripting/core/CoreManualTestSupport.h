@@ -14,8 +14,8 @@
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/events/EventListener.h"
 #include "bolt/scene/nodes/Scene.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManual.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

@@ -5,8 +5,8 @@
 
 #include "bolt/director/Scheduler.h"
 #include "bolt/scene/nodes/Node.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "tests/scripting/core_manual/CoreManualTestSupport.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "tests/scripting/core/CoreManualTestSupport.h"
 
 namespace bolt {
 namespace core_manual_test {

@@ -7,9 +7,9 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventKeyboard.h"
 #include "bolt/director/events/EventMouse.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEventListenerManual.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "tests/scripting/core_manual/CoreManualTestSupport.h"
+#include "bolt/scripting/lua-bindings/core/LuaEventListenerManual.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "tests/scripting/core/CoreManualTestSupport.h"
 #include "tests/scripting/touch/TouchTestSupport.h"
 
 namespace bolt {

@@ -8,8 +8,8 @@
 #include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/foundation/legacy/LegacyDictionary.h"
 #include "bolt/scene/layers/Layer.h"
-#include "bolt/scripting/lua-bindings/manual/LuaLayerInputManual.h"
-#include "tests/scripting/core_manual/CoreManualTestSupport.h"
+#include "bolt/scripting/lua-bindings/core/LuaLayerInputManual.h"
+#include "tests/scripting/core/CoreManualTestSupport.h"
 #include "tests/scripting/touch/TouchTestSupport.h"
 
 namespace bolt {

@@ -12,9 +12,9 @@ extern "C" {
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
-#include "bolt/scripting/lua-bindings/manual/LuaUtilityManual.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "tests/scripting/core_manual/CoreManualTestSupport.h"
+#include "bolt/scripting/lua-bindings/utility/LuaUtilityManual.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "tests/scripting/core/CoreManualTestSupport.h"
 
 namespace bolt {
 namespace core_manual_test {

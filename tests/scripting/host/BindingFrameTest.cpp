@@ -2,7 +2,7 @@
 // registered classes, and the errors of type-tested bindings.
 
 #include "bolt/foundation/Log.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

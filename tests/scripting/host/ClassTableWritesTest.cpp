@@ -8,8 +8,8 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

@@ -11,7 +11,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 
 namespace bolt {
 namespace conversions_readers_test {

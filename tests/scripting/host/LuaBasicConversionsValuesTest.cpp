@@ -8,7 +8,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 
 namespace bolt {
 namespace conversions_values_test {

@@ -2,7 +2,7 @@
 
 #include "bolt/scene/layers/Layer.h"
 #include "bolt/scene/sprites/Sprite.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

@@ -4,8 +4,8 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
-#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

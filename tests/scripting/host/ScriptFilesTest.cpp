@@ -5,7 +5,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/archive/Xxtea.h"
-#include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
 #include "tests/foundation/FileTestFolders.h"
 #include "tests/scripting/support/ScriptFileFixtures.h"
 #include "tests/scripting/support/ScriptTestSupport.h"

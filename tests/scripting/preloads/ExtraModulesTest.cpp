@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {

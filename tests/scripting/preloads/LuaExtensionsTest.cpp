@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 namespace bolt {
 namespace lua_extensions_test {

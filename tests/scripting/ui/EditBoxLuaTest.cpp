@@ -6,8 +6,8 @@ extern "C" {
 #include <lauxlib.h>
 }
 
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "tests/ui/platform/EditBoxTestSupport.h"
 
 namespace bolt {

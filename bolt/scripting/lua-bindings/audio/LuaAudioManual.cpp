@@ -1,7 +1,7 @@
 // The audio profile's script fields, the audio engine's finish callback for scripts and the two
 // audio module openers.
 
-#include "bolt/scripting/lua-bindings/manual/LuaAudioManual.h"
+#include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
 
 #include <map>
 #include <string>
@@ -9,12 +9,12 @@
 #include "bolt/audio/ios/engine/AudioEngine.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_audioengine_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_simpleaudio_auto.hpp"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt {
 namespace audio_manual {

@@ -1,12 +1,12 @@
-#include "bolt/scripting/lua-bindings/manual/platform/ios/LuaObjcBridge.h"
+#include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
 #include "sim/NativeClasses.h"
 
 extern "C" {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 extern "C" {
 #include <lua.h>

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManual.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
 
 #include <string>
 
@@ -7,12 +7,12 @@
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 // Every function checks its argument count first and its receiver next, and raises its script
 // error before any C++ object with a destructor exists (a script error is a longjmp).

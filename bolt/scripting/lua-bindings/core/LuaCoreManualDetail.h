@@ -14,7 +14,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 namespace bolt {
 namespace core_manual {

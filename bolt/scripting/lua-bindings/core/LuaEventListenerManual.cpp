@@ -1,13 +1,13 @@
-#include "bolt/scripting/lua-bindings/manual/LuaEventListenerManual.h"
+#include "bolt/scripting/lua-bindings/core/LuaEventListenerManual.h"
 
 #include <new>
 #include <vector>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt {
 namespace event_listener_detail {

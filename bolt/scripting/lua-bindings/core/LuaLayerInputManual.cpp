@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaLayerInputManual.h"
+#include "bolt/scripting/lua-bindings/core/LuaLayerInputManual.h"
 
 #include <new>
 #include <vector>
@@ -12,10 +12,10 @@
 #include "bolt/foundation/legacy/LegacyDictionary.h"
 #include "bolt/platform/ios/Device.h"
 #include "bolt/scene/layers/Layer.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt {
 namespace layer_input_detail {

@@ -4,9 +4,9 @@
 // beyond them would free an object the engine still uses, so it raises a script error instead.
 
 #include "bolt/foundation/Ref.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt {
 namespace core_manual {

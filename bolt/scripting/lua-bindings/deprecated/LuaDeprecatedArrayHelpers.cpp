@@ -8,11 +8,11 @@
 #include "bolt/scene/actions/Sequence.h"
 #include "bolt/scene/layers/LayerMultiplex.h"
 #include "bolt/scene/sprites/Animation.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecated.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedTyped.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedValues.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedTyped.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedValues.h"
 #include "bolt/text-and-drawing/menus/Menu.h"
 
 namespace bolt::lua_deprecated {

@@ -9,9 +9,9 @@
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecated.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedDetail.h"
 
 namespace bolt::lua_deprecated {
 

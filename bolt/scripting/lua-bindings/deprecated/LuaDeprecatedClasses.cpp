@@ -6,10 +6,10 @@
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Vec2.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecated.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedDetail.h"
 
 namespace bolt::lua_deprecated {
 

@@ -11,9 +11,9 @@ extern "C" {
 #include "bolt/foundation/RefArray.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedTyped.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedDetail.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedTyped.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt::lua_deprecated {
 

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "bolt/scene/sprites/Sprite.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaGeneratedSupport.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 #include "bolt/text-and-drawing/LabelBMFont.h"
 #include "bolt/text-and-drawing/LabelTTF.h"
 

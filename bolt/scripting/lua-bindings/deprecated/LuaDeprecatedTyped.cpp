@@ -1,11 +1,11 @@
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedTyped.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedTyped.h"
 
 #include <cmath>
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 namespace bolt::lua_deprecated {
 

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedValues.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedValues.h"
 
 #include <new>
 #include <string>
@@ -9,7 +9,7 @@
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/layers/Layer.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
+#include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
 #include "bolt/text-and-drawing/menus/MenuItem.h"
 
 namespace bolt {

@@ -1,6 +1,6 @@
 // The updaters' script hooks and the extension module opener.
 
-#include "bolt/scripting/lua-bindings/manual/LuaExtensionManual.h"
+#include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 
 #include <new>
 
@@ -8,12 +8,12 @@
 #include "bolt/network/update/EventAssetsManagerEx.h"
 #include "bolt/network/update/EventListenerAssetsManagerEx.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_extension_auto.hpp"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 using bolt::ScriptHandlerMgr;
 using bolt::extension::AssetsManager;

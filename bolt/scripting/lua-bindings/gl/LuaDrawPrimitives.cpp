@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "bolt/scene/actions/CardinalSpline.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGLDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGLDetail.h"
 #include "bolt/text-and-drawing/drawing/DrawPrimitives.h"
 
 namespace bolt::lua_opengl {

@@ -1,16 +1,16 @@
-#include "bolt/scripting/lua-bindings/manual/LuaGLNode.h"
+#include "bolt/scripting/lua-bindings/gl/LuaGLNode.h"
 
 #include <new>
 
 #include "bolt/renderer/Renderer.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGL.h"
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGLDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGL.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGLDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 using bolt::ScriptHandlerMgr;
 

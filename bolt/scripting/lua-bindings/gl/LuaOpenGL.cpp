@@ -1,9 +1,9 @@
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGL.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGL.h"
 
 #include <cstring>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGLDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGLDetail.h"
 
 namespace bolt::lua_opengl {
 

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversionsDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversionsDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -33,7 +33,7 @@ extern "C" {
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/renderer/programs/GLProgram.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/text-and-drawing/LabelProtocol.h"
 #include "bolt/text-and-drawing/TTFConfig.h"
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversionsDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversionsDetail.h"
 
 namespace bolt::detail::conversions {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversionsDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversionsDetail.h"
 
 namespace luaconv = bolt::detail::conversions;
 

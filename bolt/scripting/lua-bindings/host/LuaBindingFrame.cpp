@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 #include <cstdio>
 #include <cstring>

@@ -22,7 +22,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "bolt/director/script/ScriptEngineProtocol.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 
 namespace bolt {
 

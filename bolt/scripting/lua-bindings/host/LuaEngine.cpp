@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 
 #include <new>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "bolt/director/events/NotificationHub.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 
 extern "C" {
 #include <lua.h>

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "bolt/director/script/ScriptEngineProtocol.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 namespace bolt {
 

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaGeneratedSupport.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 
 #include <cstdio>
 #include <exception>

@@ -20,8 +20,8 @@ extern "C" {
 #include <tolua++.h>
 
 #include "bolt/foundation/RefVector.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 namespace bolt::lua_binding {
 

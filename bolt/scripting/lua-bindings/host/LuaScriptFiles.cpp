@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 namespace bolt {
 

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,16 +14,16 @@
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_experimental_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_physics_auto.hpp"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManual.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecated.h"
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGL.h"
-#include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
-#include "bolt/scripting/lua-bindings/manual/LuaUtilityManual.h"
-#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
-#include "bolt/scripting/lua-bindings/manual/platform/ios/LuaObjcBridge.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGL.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/utility/LuaUtilityManual.h"
+#include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -6,9 +6,9 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
-#include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 extern "C" {
 #include <lauxlib.h>

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
+#include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
 
 #include <new>
 

@@ -1,10 +1,10 @@
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 
 #include <algorithm>
 #include <new>
 
 #include "bolt/director/script/ScriptEngineRegistry.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 
 namespace bolt {
 namespace script_handler_mgr_detail {

@@ -1,9 +1,9 @@
 // The script table "ScriptHandlerMgr".
 
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace script_handler_mgr_binding {
 

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
-#include "bolt/scripting/lua-bindings/manual/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
 
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaWebSocket.h"
-#include "bolt/scripting/lua-bindings/manual/LuaXMLHttpRequest.h"
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/network/LuaWebSocket.h"
+#include "bolt/scripting/lua-bindings/network/LuaXMLHttpRequest.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 int lua_bolt_open_network_module(lua_State* L) {
     if (!L) return 0;

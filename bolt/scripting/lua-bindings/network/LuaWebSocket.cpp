@@ -1,7 +1,7 @@
 // The script web socket: the client's reports turned into script handler calls, and the script
 // class "bt.WebSocket".
 
-#include "bolt/scripting/lua-bindings/manual/LuaWebSocket.h"
+#include "bolt/scripting/lua-bindings/network/LuaWebSocket.h"
 
 #include <cstring>
 #include <map>
@@ -15,11 +15,11 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/legacy/LegacyArray.h"
 #include "bolt/foundation/legacy/LegacyString.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 using bolt::ScriptHandlerMgr;
 using bolt::network::WebSocket;

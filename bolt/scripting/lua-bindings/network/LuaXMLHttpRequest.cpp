@@ -1,6 +1,6 @@
 // The script XMLHttpRequest over the process-wide HTTP client.
 
-#include "bolt/scripting/lua-bindings/manual/LuaXMLHttpRequest.h"
+#include "bolt/scripting/lua-bindings/network/LuaXMLHttpRequest.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,11 +14,11 @@
 #include "bolt/network/http/HttpClient.h"
 #include "bolt/network/http/HttpRequest.h"
 #include "bolt/network/http/HttpResponse.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 using bolt::ScriptHandlerMgr;
 using bolt::network::HttpClient;

@@ -1,9 +1,9 @@
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 #include <lua.hpp>
 
 #include "bolt/foundation/Log.h"
-#include "bolt/scripting/lua-bindings/manual/extensions/EmbeddedFile.h"
+#include "bolt/scripting/lua-bindings/preloads/EmbeddedFile.h"
 
 namespace bolt {
 namespace lua_extensions {

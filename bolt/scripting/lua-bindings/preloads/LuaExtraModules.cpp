@@ -1,9 +1,9 @@
 #include <lua.hpp>
 
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaNodeTouchApi.h"
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 void lua_bolt_open_extra_modules() {
     lua_State* L = bolt::LuaEngine::getInstance()->getLuaStack()->getLuaState();

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <lua.hpp>
 
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 namespace bolt {
 namespace lua_pack_detail {

@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <lua.hpp>
 
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 namespace bolt {
 namespace lua_sqlite3_detail {

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
+#include "bolt/scripting/lua-bindings/touch/LuaEventNode.h"
 
 #include <atomic>
 #include <cstdio>
@@ -12,9 +12,9 @@ extern "C" {
 
 #include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/LuaTouchEventManager.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/touch/LuaTouchEventManager.h"
 
 namespace bolt {
 namespace node_touch_detail {

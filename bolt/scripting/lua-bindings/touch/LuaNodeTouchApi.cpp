@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaNodeTouchApi.h"
+#include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,10 +11,10 @@ extern "C" {
 
 #include "bolt/scene/nodes/EngineUtils.h"
 #include "bolt/scene/nodes/Node.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/touch/LuaEventNode.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 namespace bolt {
 namespace node_touch_api_detail {

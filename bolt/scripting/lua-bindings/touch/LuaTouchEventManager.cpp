@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaTouchEventManager.h"
+#include "bolt/scripting/lua-bindings/touch/LuaTouchEventManager.h"
 
 #include <algorithm>
 #include <cstdio>

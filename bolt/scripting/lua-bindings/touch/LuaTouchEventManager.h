@@ -12,7 +12,7 @@
 
 #include "bolt/foundation/RefVector.h"
 #include "bolt/scene/nodes/Node.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEventNode.h"
+#include "bolt/scripting/lua-bindings/touch/LuaEventNode.h"
 
 namespace bolt {
 

@@ -1,4 +1,4 @@
-#include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
+#include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -7,11 +7,11 @@ extern "C" {
 #include <tolua++.h>
 
 #include "bolt/director/events/EventListenerFocus.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/ui/layouts/LayoutParameter.h"
 #include "bolt/ui/scroll/ListView.h"
 #include "bolt/ui/scroll/PageView.h"

@@ -1,9 +1,9 @@
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_experimental_video_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_experimental_webview_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_ui_auto.hpp"
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
-#include "bolt/scripting/lua-bindings/manual/LuaVideoWebManual.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
+#include "bolt/scripting/lua-bindings/video_web/LuaVideoWebManual.h"
 
 int lua_bolt_open_ui_module(lua_State* L) {
     // Each hand-written area follows the generated classes it completes.

@@ -2,7 +2,7 @@
 // commands and the single functions of the file utilities, user defaults, application, GL view and
 // camera.
 
-#include "bolt/scripting/lua-bindings/manual/LuaUtilityManual.h"
+#include "bolt/scripting/lua-bindings/utility/LuaUtilityManual.h"
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -25,12 +25,12 @@
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/EngineUtils.h"
 #include "bolt/scene/nodes/Node.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt {
 namespace core_manual {

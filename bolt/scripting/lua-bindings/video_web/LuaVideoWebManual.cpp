@@ -1,15 +1,15 @@
 // The video player's event listener and the web view's page-loading callbacks for scripts.
 
-#include "bolt/scripting/lua-bindings/manual/LuaVideoWebManual.h"
+#include "bolt/scripting/lua-bindings/video_web/LuaVideoWebManual.h"
 
 #include <string>
 
-#include "bolt/scripting/lua-bindings/manual/LuaBindingFrame.h"
-#include "bolt/scripting/lua-bindings/manual/LuaCoreManualDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/ScriptHandlerMgr.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/ui/platform/VideoPlayer.h"
 #include "bolt/ui/platform/WebView.h"
 
