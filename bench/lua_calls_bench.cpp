@@ -28,8 +28,8 @@ extern "C" {
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt {
 namespace lua_calls_bench {

@@ -34,7 +34,7 @@ extern "C" {
 #include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 
 #ifndef MIRBOLT_LUA_SPRITES_SCRIPT
 #error "MIRBOLT_LUA_SPRITES_SCRIPT names bench/lua/sprites_bench.lua"

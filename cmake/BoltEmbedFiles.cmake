@@ -10,7 +10,7 @@
 # The generated file defines, in namespace <ns>:
 #   extern const bolt::EmbeddedFile <SYMBOL>[];   // {key, bytes, size}, in the order given
 #   extern const std::size_t <SYMBOL>Count;
-# with bolt::EmbeddedFile declared in bolt/scripting/lua-bindings/manual/extensions/EmbeddedFile.h.
+# with bolt::EmbeddedFile declared in bolt/scripting/lua-bindings/preloads/EmbeddedFile.h.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   string(REPLACE "|" ";" ENTRIES "${ENTRIES}")
@@ -36,7 +36,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   file(WRITE "${OUTPUT}.tmp"
        "// Generated at build time by cmake/BoltEmbedFiles.cmake; do not edit.\n"
        "#include <cstddef>\n\n"
-       "#include \"bolt/scripting/lua-bindings/manual/extensions/EmbeddedFile.h\"\n\n"
+       "#include \"bolt/scripting/lua-bindings/preloads/EmbeddedFile.h\"\n\n"
        "namespace {\n\n${body}}  // namespace\n\n"
        "namespace ${NAMESPACE} {\n\n"
        "extern const bolt::EmbeddedFile ${SYMBOL}[] = {\n${table}};\n"

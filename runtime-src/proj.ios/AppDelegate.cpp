@@ -10,12 +10,12 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
-#include "bolt/scripting/lua-bindings/manual/LuaAudioManual.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExtensionManual.h"
-#include "bolt/scripting/lua-bindings/manual/LuaNetworkModule.h"
-#include "bolt/scripting/lua-bindings/manual/LuaUiManual.h"
-#include "bolt/scripting/lua-bindings/manual/extensions/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
+#include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 namespace app_delegate_detail {
 

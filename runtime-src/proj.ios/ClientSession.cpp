@@ -19,7 +19,7 @@
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "sim/Clock.h"
 #include "sim/RunLoop.h"
 #include "sim/SurfaceView.h"

@@ -1,6 +1,6 @@
 #include "ServiceHandlers.h"
 
-#include "bolt/scripting/lua-bindings/manual/platform/ios/LuaObjcBridge.h"
+#include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 
 namespace mirbolt {
 

@@ -4,7 +4,7 @@
 // then one table of results (or none), on the engine's script stack. An id of 0, an id the bridge
 // does not know, or no script engine skips the call.
 
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
 
 namespace mirbolt {
 

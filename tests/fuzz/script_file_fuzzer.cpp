@@ -12,7 +12,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
 
 namespace {
 

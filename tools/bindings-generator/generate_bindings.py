@@ -194,7 +194,7 @@ class Generator:
         headers.sort()
         lines = ['#include "%s"' % h for h in headers]
         # The value types with a script form are the conversions' own.
-        lines.append('#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"')
+        lines.append('#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"')
         lines.append('#include <string>')
         lines.append('#include <vector>')
         for i, (name, _, _) in enumerate(VALUE_TYPES):
@@ -860,7 +860,7 @@ class Generator:
             for ci_, (includes, out) in enumerate(bodies):
                 text = [GENERATED_NOTICE]
                 text.append('#include "%s"\n' % header)
-                text.append('#include "bolt/scripting/lua-bindings/manual/LuaGeneratedSupport.h"')
+                text.append('#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"')
                 text.extend('#include "%s"' % h for h in includes)
                 text.append("")
                 text.append("// Wrapper bodies break out of their block on a failed conversion, and each")

@@ -15,7 +15,7 @@
 #include "SDKGameManager.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/Image.h"
-#include "bolt/scripting/lua-bindings/manual/platform/ios/LuaObjcBridge.h"
+#include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 #include "sim/AttributionReporter.h"
 #include "sim/Device.h"
 #include "sim/DeviceServices.h"

@@ -9,8 +9,8 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
-#include "bolt/scripting/lua-bindings/manual/LuaStack.h"
-#include "bolt/scripting/lua-bindings/manual/platform/ios/LuaObjcBridge.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 #include "sim/NativeClasses.h"
 
 namespace bolt {

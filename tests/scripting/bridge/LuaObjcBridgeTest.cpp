@@ -7,8 +7,8 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
-#include "bolt/scripting/lua-bindings/manual/platform/ios/LuaObjcBridge.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 #include "sim/NativeClasses.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 

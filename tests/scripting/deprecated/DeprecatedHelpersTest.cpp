@@ -9,11 +9,11 @@
 #include "bolt/foundation/legacy/LegacyString.h"
 #include "bolt/scene/actions/ActionTransformMove.h"
 #include "bolt/scene/layers/Layer.h"
-#include "bolt/scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecated.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedDetail.h"
-#include "bolt/scripting/lua-bindings/manual/LuaDeprecatedValues.h"
-#include "bolt/scripting/lua-bindings/manual/LuaValueBoxes.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedDetail.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedValues.h"
+#include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 extern "C" {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bolt/renderer/GL.h"
-#include "bolt/scripting/lua-bindings/manual/LuaOpenGL.h"
+#include "bolt/scripting/lua-bindings/gl/LuaOpenGL.h"
 #include "sim/GLSurface.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 

@@ -28,7 +28,7 @@ extern "C" {
 
 #include "bolt/network/TransferSecurity.h"
 #include "bolt/network/http/HttpClient.h"
-#include "bolt/scripting/lua-bindings/manual/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
 #include "tests/support/net/LoopbackHttpServer.h"
 #include "tests/support/net/LoopbackWebSocketServer.h"
 #include "tests/support/net/TempFolder.h"

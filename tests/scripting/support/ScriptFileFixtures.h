@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "bolt/scripting/lua-bindings/manual/LuaScriptFiles.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
 
 namespace bolt {
 namespace script_test {

@@ -14,7 +14,7 @@
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
-#include "bolt/scripting/lua-bindings/manual/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "tests/scripting/support/ScriptTestBindings.h"
 
 namespace bolt {

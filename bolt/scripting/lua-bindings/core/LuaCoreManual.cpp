@@ -1,0 +1,355 @@
+#include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
+
+#include <string>
+
+#include "bolt/director/Scheduler.h"
+#include "bolt/foundation/math/AffineTransform.h"
+#include "bolt/foundation/math/Mat4.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/Scene.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+
+// Every function checks its argument count first and its receiver next, and raises its script
+// error before any C++ object with a destructor exists (a script error is a longjmp).
+
+namespace bolt {
+namespace core_manual {
+namespace {
+
+using HandlerType = ScriptHandlerMgr::HandlerType;
+
+// Returns the receiver so that calls chain.
+int returnSelf(lua_State* L) {
+    lua_settop(L, 1);
+    return 1;
+}
+
+// ---- nodes ----
+
+int Node_registerScriptHandler(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, kCountError, "bt.Node:registerScriptHandler", argc, 1);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_registerScriptHandler");
+    const int handler = toluafix_store_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(node, handler, HandlerType::NodeLifecycle);
+    return 0;
+}
+
+int Node_unregisterScriptHandler(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, kCountError, "bt.Node:unregisterScriptHandler", argc, 0);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_unregisterScriptHandler");
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(node, HandlerType::NodeLifecycle);
+    return 0;
+}
+
+int Node_scheduleUpdateWithPriorityLua(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, kCountError, "bt.Node:scheduleUpdateWithPriorityLua", argc, 2);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_scheduleUpdateWithPriorityLua");
+    const int handler = toluafix_store_function(L, 2, 0);
+    int priority = 0;
+    if (!luaval_to_Int(L, 3, &priority, "bt.Node:scheduleUpdateWithPriorityLua")) return 0;
+    node->scheduleUpdateWithPriorityLua(handler, priority);
+    return 0;
+}
+
+int Node_unscheduleUpdate(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, kCountError, "bt.Node:unscheduleUpdate", argc, 0);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_unscheduleUpdate");
+    node->unscheduleUpdate();
+    return 0;
+}
+
+// Up to two arguments are accepted and ignored: older scripts passed out-parameters.
+int Node_getPosition(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc > 2) {
+        return countError(L, "%s function in Node has wrong number of arguments: %d, was expecting %d\n",
+                          "bt.Node:getPosition", argc, 0);
+    }
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_getPosition");
+    float x = 0;
+    float y = 0;
+    node->getPosition(&x, &y);
+    lua_pushnumber(L, x);
+    lua_pushnumber(L, y);
+    return 2;
+}
+
+// Two numbers, or one table read by the converter: the shared shape of setContentSize and
+// setAnchorPoint. False when the arguments do not convert.
+template <class Value, class FromTable>
+bool readPairOrTable(lua_State* L, int argc, const char* scriptName, FromTable fromTable, Value* out) {
+    if (argc == 2) {
+        double first = 0;
+        double second = 0;
+        if (!luaval_to_Double(L, 2, &first, scriptName) || !luaval_to_Double(L, 3, &second, scriptName))
+            return false;
+        *out = Value(static_cast<float>(first), static_cast<float>(second));
+        return true;
+    }
+    return fromTable(L, 2, out, scriptName);
+}
+
+int Node_setContentSize(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1 && argc != 2) return countError(L, kCountErrorSpaced, "bt.Node:setContentSize", argc, 1);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_setContentSize");
+    Size size;
+    if (!readPairOrTable(L, argc, "bt.Node:setContentSize", luaval_to_Size, &size)) return 0;
+    node->setContentSize(size);
+    return returnSelf(L);
+}
+
+int Node_setAnchorPoint(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1 && argc != 2) return countError(L, kCountErrorSpaced, "bt.Node:setAnchorPoint", argc, 1);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_setAnchorPoint");
+    Vec2 point;
+    if (!readPairOrTable(L, argc, "bt.Node:setAnchorPoint", luaval_to_Vec2, &point)) return 0;
+    node->setAnchorPoint(point);
+    return returnSelf(L);
+}
+
+// node:enumerateChildren(name, f): f(child) for every node the walk offers, until f answers true
+// (or a number other than 0). The handler lives for this one call.
+int Node_enumerateChildren(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 2) return countError(L, kCountErrorSpaced, "enumerateChildren", argc, 2);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_enumerateChildren");
+    // Called from a coroutine, L is the coroutine's state: the handler runs on the stack's main state,
+    // so its argument goes there.
+    LuaStack* stack = LuaStack::fromState(L);
+    const int handler = toluafix_store_function(L, 3, 0);
+    luaCatchException(L, [&] {
+        const char* text = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : "";
+        const std::string name(text ? text : "");
+        if (handler != 0 && stack) {
+            node->enumerateChildren(name, [stack, handler](Node* child) {
+                object_to_luaval(stack->getLuaState(), "bt.Node", child);
+                return stack->callHandler(handler, 1) != 0;
+            });
+        }
+        return 0;
+    });
+    if (handler != 0) {
+        if (stack) {
+            stack->releaseScriptHandler(handler);
+        } else {
+            toluafix_release_function(L, handler);
+        }
+    }
+    return returnSelf(L);
+}
+
+int Node_setAdditionalTransform(lua_State* L) {
+    const int argc = argumentCount(L);
+    Node* node = argc == 1 ? receiver<Node>(L, "bt.Node") : nullptr;
+    if (argc == 1 && !node) return invalidArguments(L, "lua_bolt_Node_setAdditionalTransform");
+    if (argc == 1) {
+        AffineTransform affine;
+        if (luaval_to_AffineTransform(L, 2, &affine, "bt.Node:setAdditionalTransform")) {
+            node->setAdditionalTransform(affine);
+            return returnSelf(L);
+        }
+        Mat4 matrix;
+        if (luaval_to_Mat4(L, 2, &matrix, "bt.Node:setAdditionalTransform")) {
+            node->setAdditionalTransform(&matrix);
+            return returnSelf(L);
+        }
+    }
+    return countError(L, kCountErrorSpaced, "bt.Node:setAdditionalTransform", argc, 1);
+}
+
+int Node_setRotationQuat(lua_State* L) {
+    const int argc = argumentCount(L);
+    Node* node = argc == 1 ? receiver<Node>(L, "bt.Node") : nullptr;
+    if (argc == 1 && !node) return invalidArguments(L, "lua_bolt_Node_setRotationQuat");
+    if (argc == 1) {
+        Quaternion quat;
+        if (luaval_to_Quaternion(L, 2, &quat, "bt.Node:setRotationQuat")) {
+            node->setRotationQuat(quat);
+            return returnSelf(L);
+        }
+    }
+    return countError(L, kCountErrorSpaced, "bt.Node:setRotationQuat", argc, 1);
+}
+
+// Takes nil (no body) or a live "bt.PhysicsBody" object.
+int Node_setPhysicsBody(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, kCountErrorSpaced, "bt.Node:setPhysicsBody", argc, 1);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_setPhysicsBody");
+    PhysicsBody* body = nullptr;
+    if (!lua_isnil(L, 2)) {
+        tolua_Error err;
+        if (lua_type(L, 2) != LUA_TUSERDATA || !tolua_isusertype(L, 2, "bt.PhysicsBody", 0, &err))
+            return invalidArguments(L, "lua_bolt_Node_setPhysicsBody");
+        body = static_cast<PhysicsBody*>(tolua_tousertype(L, 2, nullptr));
+        // A body that died is not taken for "no body".
+        if (!body) return invalidArguments(L, "lua_bolt_Node_setPhysicsBody");
+    }
+    node->setPhysicsBody(body);
+    return returnSelf(L);
+}
+
+int Node_removeFromPhysicsWorld(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, kCountErrorSpaced, "bt.Node:removeFromPhysicsWorld", argc, 0);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_removeFromPhysicsWorld");
+    node->removeFromPhysicsWorld();
+    return returnSelf(L);
+}
+
+// Bodies belong to the physics library, which the scene graph sees only as an incomplete type: a
+// body cannot be pushed as a tracked object from here, so scripts get nil until the physics
+// classes are bound. Bodies can only come from native code for now.
+int Node_getPhysicsBody(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, kCountErrorSpaced, "bt.Node:getPhysicsBody", argc, 0);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_getPhysicsBody");
+    lua_pushnil(L);
+    return 1;
+}
+
+// ---- scenes ----
+
+// The world is handed over as a plain value: scripts never own it.
+int Scene_getPhysicsWorld(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, kCountErrorSpaced, "bt.Scene:getPhysicsWorld", argc, 0);
+    Scene* scene = receiver<Scene>(L, "bt.Scene");
+    if (!scene) return invalidArguments(L, "lua_bolt_Scene_getPhysicsWorld");
+    PhysicsWorld* world = scene->getPhysicsWorld();
+    const int top = lua_gettop(L);
+    if (world) tolua_pushusertype(L, world, "bt.PhysicsWorld");
+    // Without a world, or while "bt.PhysicsWorld" is not a registered class (nothing was pushed).
+    if (lua_gettop(L) == top) lua_pushnil(L);
+    return 1;
+}
+
+int Scene_createWithPhysics(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return countError(L, kCountErrorTrailing, "bt.Scene:createWithPhysics", argc, 0);
+    object_to_luaval(L, "bt.Scene", Scene::createWithPhysics());
+    return 1;
+}
+
+// ---- the scheduler ----
+
+int Scheduler_scheduleScriptFunc(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 3) return countError(L, kCountError, "bt.Scheduler:scheduleScriptFunc", argc, 3);
+    Scheduler* scheduler = receiver<Scheduler>(L, "bt.Scheduler");
+    if (!scheduler) return invalidArguments(L, "lua_bolt_Scheduler_scheduleScriptFunc");
+    const int handler = toluafix_store_function(L, 2, 0);
+    const auto interval = static_cast<float>(tolua_tonumber(L, 3, 0));
+    const bool paused = tolua_toboolean(L, 4, 0) != 0;
+    const unsigned int entry = scheduler->scheduleScriptFunc(handler, interval, paused);
+    lua_pushnumber(L, static_cast<lua_Number>(entry));
+    return 1;
+}
+
+int Scheduler_unscheduleScriptEntry(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, kCountError, "bt.Scheduler:unscheduleScriptEntry", argc, 1);
+    Scheduler* scheduler = receiver<Scheduler>(L, "bt.Scheduler");
+    if (!scheduler) return invalidArguments(L, "lua_bolt_Scheduler_unscheduleScriptEntry");
+    scheduler->unscheduleScriptEntry(toUInt32(tolua_tonumber(L, 2, 0)));
+    return 0;
+}
+
+}  // namespace
+
+void openNodeFunctions(lua_State* L) {
+    static const luaL_Reg functions[] = {
+        {"registerScriptHandler", Node_registerScriptHandler},
+        {"unregisterScriptHandler", Node_unregisterScriptHandler},
+        {"scheduleUpdateWithPriorityLua", Node_scheduleUpdateWithPriorityLua},
+        {"unscheduleUpdate", Node_unscheduleUpdate},
+        {"getPosition", Node_getPosition},
+        {"setContentSize", Node_setContentSize},
+        {"setAnchorPoint", Node_setAnchorPoint},
+        {"enumerateChildren", Node_enumerateChildren},
+        {"setAdditionalTransform", Node_setAdditionalTransform},
+        {"setRotationQuat", Node_setRotationQuat},
+        {"setPhysicsBody", Node_setPhysicsBody},
+        {"removeFromPhysicsWorld", Node_removeFromPhysicsWorld},
+        {"getPhysicsBody", Node_getPhysicsBody},
+    };
+    setClassFunctions(L, "bt.Node", functions);
+}
+
+void openSceneFunctions(lua_State* L) {
+    static const luaL_Reg functions[] = {
+        {"getPhysicsWorld", Scene_getPhysicsWorld},
+        {"createWithPhysics", Scene_createWithPhysics},
+    };
+    setClassFunctions(L, "bt.Scene", functions);
+}
+
+void openSchedulerFunctions(lua_State* L) {
+    static const luaL_Reg functions[] = {
+        {"scheduleScriptFunc", Scheduler_scheduleScriptFunc},
+        {"unscheduleScriptEntry", Scheduler_unscheduleScriptEntry},
+    };
+    setClassFunctions(L, "bt.Scheduler", functions);
+}
+
+}  // namespace core_manual
+}  // namespace bolt
+
+int lua_bolt_open_core_manual(lua_State* L) {
+    using namespace bolt::core_manual;
+    if (L == nullptr) return 0;
+    // In registration order. The particle and tile-map classes get their functions once the
+    // engine has them.
+    openRefFunctions(L);
+    openNodeFunctions(L);
+    openSceneFunctions(L);
+    openLayerInputFunctions(L);
+    openMenuItemFunctions(L);
+    openMenuItemConstructors(L);
+    openMenuFunctions(L);
+    openSchedulerFunctions(L);
+    openActionConstructors(L);
+    openDrawNodeFunctions(L);
+    openSpriteBlendFunctions(L);
+    openLayerMultiplexFunctions(L);
+    openFileUtilsFunctions(L);
+    openUserDefaultFunctions(L);
+    openGLProgramFunctions(L);
+    openTextureFunctions(L);
+    openSpriteBatchNodeFunctions(L);
+    openEventListenerFunctions(L);
+    openScriptListenerFunctions(L);
+    openActionReverseFunctions(L);
+    openEffectBlendFunctions(L);
+    openLabelFunctions(L);
+    openConsoleFunctions(L);
+    openGLProgramStateFunctions(L);
+    openOrbitCameraFunctions(L);
+    openApplicationFunctions(L);
+    openTextureCacheFunctions(L);
+    openGLViewFunctions(L);
+    openCameraFunctions(L);
+    return 0;
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+// What every script binding area shares: the shape of a module opener, the installation of
+// hand-written functions and constants into a registered class, the error texts of bindings and the
+// event records native callbacks hand to the script engine. An area opener looks like
+//
+//     int lua_bolt_open_ui_module(lua_State* L) {
+//         return bolt::lua_binding::openModule(L, {lua_bolt_bind_ui, lua_bolt_open_ui_manual});
+//     }
+//
+// and an area's hand-written functions are installed with installClassFunctions.
+
+#include <cmath>
+#include <cstddef>
+#include <initializer_list>
+#include <type_traits>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+#include "bolt/director/script/ScriptEngineProtocol.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+
+namespace bolt {
+
+// The record a native callback hands to LuaEngine::handleScriptEvent: the object whose handler is
+// wanted and a pointer to the event's value.
+using HandlerEventData = BasicScriptData;
+// The record of the common event (handler id, event name, source object and its script type).
+using CommonEventData = ScriptCommonData;
+
+namespace lua_binding {
+
+// Wrong-count texts of the binding areas; each area uses the variant its functions always used.
+inline constexpr const char* kCountErrorBlankNewline =
+    "%s has wrong number of arguments: %d, was expecting %d \n";
+inline constexpr const char* kCountErrorNewlineBlank =
+    "%s has wrong number of arguments: %d, was expecting %d\n ";
+inline constexpr const char* kCountErrorNewline = "%s has wrong number of arguments: %d, was expecting %d\n";
+inline constexpr const char* kCountErrorPlain = "%s has wrong number of arguments: %d, was expecting %d";
+inline constexpr const char* kRegisterHandlerCountError =
+    "'registerScriptHandler' has wrong number of arguments: %d, was expecting %d\n";
+
+// A step of a module opener: a generated registration or a hand-written addition.
+using OpenStep = int (*)(lua_State* L);
+
+// Pushes the global "_G"; when it is a table, runs the steps in order with it on top; pops it.
+// Returns 1. Nothing is registered when "_G" is not a table.
+int openModule(lua_State* L, std::initializer_list<OpenStep> steps);
+
+// Stores the functions raw into the class table registered under the script type name, replacing
+// functions of the same names (the generated ones among them). A class that is not registered gets
+// nothing, silently. Leaves the stack as it found it.
+void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count);
+
+template <size_t N>
+void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg (&functions)[N]) {
+    installClassFunctions(L, scriptType, functions, N);
+}
+
+struct NamedConstant {
+    const char* name;
+    lua_Number value;
+};
+
+// Number constants, set the same way.
+void installClassConstants(lua_State* L, const char* scriptType, const NamedConstant* constants,
+                           size_t count);
+
+template <size_t N>
+void installClassConstants(lua_State* L, const char* scriptType, const NamedConstant (&constants)[N]) {
+    installClassConstants(L, scriptType, constants, N);
+}
+
+// The object a member function was called on, the one receiver test of every binding, generated
+// or hand-written: argument 1 must be a userdata of the script type (or of a class derived from it)
+// whose object is still alive. Null for anything else (nil, a number, a table, an object of another
+// class, an object that is gone), which is then never read as an engine object; each binding
+// answers null with its own error (or, for the few quiet ones, with nothing). The type name must
+// be text with static storage (a literal): its address keys the interpreter's cache of accepted
+// metatables.
+void* receiverObject(lua_State* L, const char* scriptType);
+
+template <class T>
+T* receiver(lua_State* L, const char* scriptType) {
+    return static_cast<T*>(receiverObject(L, scriptType));
+}
+
+// An enumeration from a script number (or numeric string), converted toward zero. A value outside
+// lowest..highest (the enumeration's first and last enumerators, which the generator reads from
+// the header) or NaN does not convert: scripts hand in no value the engine was never written for.
+template <class E>
+bool luaval_to_enum(lua_State* L, int lo, E* out, long long lowest, long long highest,
+                    const char* funcName = "") {
+    static_assert(std::is_enum<E>::value, "enumerations only");
+    if (out == nullptr || !lua_isnumber(L, lo)) return false;
+    const double v = lua_tonumber(L, lo);
+    // Both bounds fit a double closely enough: the enumerators of bound classes are small.
+    if (std::isnan(v) || v < static_cast<double>(lowest) || v >= static_cast<double>(highest) + 1.0)
+        return false;
+    *out = static_cast<E>(static_cast<long long>(v));
+    return true;
+}
+
+// Type-tested bindings: raise tolua++'s argument error for the failed test ("#ferror in function
+// 'name'."), or "invalid 'self' in function 'name'" for a null receiver. Neither returns.
+int raiseArgumentError(lua_State* L, const char* bindingName, tolua_Error* err);
+int raiseInvalidSelf(lua_State* L, const char* bindingName);
+
+// The two log lines of a binding that met an emptied object and goes on.
+void logInvalidNativeObject(const char* file, int line, const char* function);
+
+}  // namespace lua_binding
+}  // namespace bolt

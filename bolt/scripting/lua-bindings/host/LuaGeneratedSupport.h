@@ -1,0 +1,198 @@
+#pragma once
+
+// The runtime that the generated binding wrappers share: the call frame of a wrapper (receiver
+// check, argument count, error texts, native exceptions), numeric readers that saturate instead of
+// overflowing, containers of engine objects, and the push of objects that are not reference
+// counted. Each generated wrapper is a small body that converts and calls; everything that is the
+// same for all of them lives here once.
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+#include <tolua++.h>
+
+#include "bolt/foundation/RefVector.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+
+namespace bolt::lua_binding {
+
+// What a wrapper body answers instead of a result count.
+constexpr int kInvalidArguments = -1;
+constexpr int kWrongCount = -2;
+
+// Error texts of the generated family.
+inline constexpr const char* kMemberCountError = kCountErrorBlankNewline;
+inline constexpr const char* kStaticSingleCountError = kCountErrorNewlineBlank;
+inline constexpr const char* kStaticOverloadCountError = kCountErrorPlain;
+
+enum class WrapperStyle : unsigned char {
+    Checked,  // wrong counts and failed conversions raise script errors
+    Silent,   // any bad call returns no results and reports nothing
+};
+
+struct WrapperInfo {
+    const char* bindingName;  // "lua_bolt_Node_addChild": named by the invalid-argument error
+    const char* scriptName;   // "bt.Node:addChild": named by the wrong-count error
+    const char* selfType;     // receiver's script type for a member wrapper; null for a static one
+                              // (text with static storage: its address keys the receiver check)
+    const char* countFormat;  // the wrong-count error's format
+    WrapperStyle style;
+};
+
+// A wrapper body: converts the arguments (argument 2 on), calls the engine and pushes its result.
+// Answers the number of results, or kInvalidArguments / kWrongCount (with *expected set).
+using WrapperBody = int (*)(lua_State* L, void* self, int argc, int* expected);
+
+// Runs a wrapper body. A member wrapper's receiver must be a live object of the wrapper's class or
+// of a subclass: anything else (nil, a number, a string, an object of another class, an object
+// that is gone) raises the invalid-argument error instead of being used as a pointer. Native
+// exceptions become script errors once every native object of the call is gone, so they never
+// unwind through the interpreter.
+int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body);
+
+// Numbers: numbers and numeric strings; converted toward zero for integers, saturating at the
+// target's range (NaN gives 0 for integers); floats saturate at their largest finite value.
+template <class T>
+bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
+    static_assert(std::is_arithmetic<T>::value, "numbers only");
+    if (out == nullptr || !lua_isnumber(L, lo)) return false;
+    const double v = lua_tonumber(L, lo);
+    if constexpr (std::is_floating_point<T>::value) {
+        if (std::isnan(v) || sizeof(T) >= sizeof(double)) {
+            *out = static_cast<T>(v);
+        } else if (v > static_cast<double>(std::numeric_limits<T>::max())) {
+            *out = std::numeric_limits<T>::max();
+        } else if (v < static_cast<double>(std::numeric_limits<T>::lowest())) {
+            *out = std::numeric_limits<T>::lowest();
+        } else {
+            *out = static_cast<T>(v);
+        }
+    } else {
+        if (std::isnan(v)) {
+            *out = 0;
+        } else if (v >= static_cast<double>(std::numeric_limits<T>::max())) {
+            *out = std::numeric_limits<T>::max();
+        } else if (v <= static_cast<double>(std::numeric_limits<T>::lowest())) {
+            *out = std::numeric_limits<T>::lowest();
+        } else {
+            *out = static_cast<T>(v);
+        }
+    }
+    return true;
+}
+
+// A live engine object of the script type (or a subclass), for a reference parameter: nil and
+// emptied objects do not convert.
+template <class T>
+bool luaval_to_object_ref(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
+    if (!lua_isuserdata(L, lo)) return false;
+    if (!luaval_to_object<T>(L, lo, type, out, funcName)) return false;
+    return *out != nullptr;
+}
+
+// An array table of objects of the script type, from index 1 until the first nil. Every element
+// must be such an object.
+template <class Container, class T>
+bool readObjectArray(lua_State* L, int lo, const char* type, Container* out, const char* funcName) {
+    if (out == nullptr || !lua_istable(L, lo)) return false;
+    if (lo < 0 && lo > LUA_REGISTRYINDEX) lo = lua_gettop(L) + lo + 1;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, lo, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return true;
+        }
+        T* object = nullptr;
+        // tolua++'s type test takes absolute positions only.
+        const int element = lua_gettop(L);
+        const bool ok = lua_isuserdata(L, element) &&
+                        luaval_to_object<T>(L, element, type, &object, funcName) && object != nullptr;
+        lua_pop(L, 1);
+        if (!ok) return false;
+        if constexpr (std::is_same<Container, std::vector<T*>>::value) {
+            out->push_back(object);
+        } else {
+            out->pushBack(object);
+        }
+    }
+}
+
+template <class T>
+bool luaval_to_ccvector(lua_State* L, int lo, const char* type, bolt::Vector<T*>* out,
+                        const char* funcName = "") {
+    return readObjectArray<bolt::Vector<T*>, T>(L, lo, type, out, funcName);
+}
+
+template <class T>
+bool luaval_to_object_vector(lua_State* L, int lo, const char* type, std::vector<T*>* out,
+                             const char* funcName = "") {
+    return readObjectArray<std::vector<T*>, T>(L, lo, type, out, funcName);
+}
+
+// Pushes an array table of the objects (index 1 on), each under its most derived script type.
+template <class Range>
+void object_array_to_luaval(lua_State* L, const char* type, const Range& objects) {
+    lua_newtable(L);
+    int index = 1;
+    for (auto* object : objects) {
+        if (object == nullptr) continue;
+        object_to_luaval(L, type, object);
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+// Script type of an object that is not reference counted: its run-time class's when that class is
+// registered, else the declared one.
+const char* scriptTypeNameOf(const std::type_info& dynamicType, const char* declaredType);
+
+// Pushes an object that is not reference counted as a plain user value (no reference entry); a
+// null pointer pushes nil.
+template <class T>
+void plain_object_to_luaval(lua_State* L, const char* type, T* object) {
+    if (object == nullptr) {
+        lua_pushnil(L);
+        return;
+    }
+    if constexpr (std::is_polymorphic<T>::value) type = scriptTypeNameOf(typeid(*object), type);
+    tolua_pushusertype(L, const_cast<std::remove_const_t<T>*>(object), type);
+}
+
+// Vectors of numbers.
+template <class T>
+void number_vector_to_luaval(lua_State* L, const std::vector<T>& values) {
+    lua_newtable(L);
+    int index = 1;
+    for (const T& value : values) {
+        lua_pushnumber(L, static_cast<lua_Number>(value));
+        lua_rawseti(L, -2, index++);
+    }
+}
+
+// Registers a class of the generated family: its user type, its class table inside the current
+// module table (base: the base's script type, or "" for none) and both type-name maps.
+template <class T>
+void registerClass(lua_State* L, const char* className, const char* scriptType, const char* baseType) {
+    tolua_usertype(L, scriptType);
+    if (baseType != nullptr && *baseType != '\0') tolua_usertype(L, baseType);
+    tolua_cclass(L, className, scriptType, baseType != nullptr ? baseType : "", nullptr);
+    registerScriptTypeName<T>(className, scriptType);
+}
+
+// Pushes the object handed to a "new" wrapper: reference counted, autoreleased, tracked.
+template <class T>
+int pushNewObject(lua_State* L, const char* type, T* object) {
+    object->autorelease();
+    object_to_luaval<T>(L, type, object);
+    return 1;
+}
+
+}  // namespace bolt::lua_binding

@@ -1,0 +1,21 @@
+#include <lua.hpp>
+
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+
+void lua_bolt_open_extra_modules() {
+    lua_State* L = bolt::LuaEngine::getInstance()->getLuaStack()->getLuaState();
+    lua_bolt_open_extension_preloads(L);
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        // The node touch functions and bt.LuaLoadChunksFromZIP. The generated extra classes (crypto,
+        // native, network, HTTP request, filters, vector drawing, helper functions, store) join here
+        // as their bindings are added.
+        lua_bolt_open_node_touch_api(L);
+    }
+    lua_pop(L, 1);
+    // The classes registered here and by the engine modules before take class-table writes too.
+    toluafix_fix_class_writes(L);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+#include "tests/scripting/support/ScriptTestSupport.h"
+
+namespace bolt {
+namespace {
+
+int counter = 0;
+int getCounter(lua_State* L) {
+    lua_pushinteger(L, counter);
+    return 1;
+}
+int setCounter(lua_State* L) {
+    counter = static_cast<int>(luaL_checkinteger(L, 2));
+    return 0;
+}
+
+// A bare interpreter with three generations of classes, "bt.Base" holding a class variable "counter".
+class ClassTableWrites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        L = luaL_newstate();
+        luaL_openlibs(L);
+        tolua_open(L);
+        registerClasses(
+            {{"Base", "bt.Base", ""}, {"Middle", "bt.Middle", "bt.Base"}, {"Leaf", "bt.Leaf", "bt.Middle"}});
+        tolua_beginmodule(L, nullptr);
+        tolua_beginmodule(L, "bt");
+        tolua_beginmodule(L, "Base");
+        tolua_variable(L, "counter", getCounter, setCounter);
+        tolua_endmodule(L);
+        tolua_endmodule(L);
+        tolua_endmodule(L);
+        counter = 0;
+    }
+    void TearDown() override { lua_close(L); }
+
+    struct Class {
+        const char* name;
+        const char* type;
+        const char* base;
+    };
+    void registerClasses(std::initializer_list<Class> classes) {
+        for (const Class& c : classes) tolua_usertype(L, c.type);
+        tolua_module(L, nullptr, 0);
+        tolua_beginmodule(L, nullptr);
+        tolua_module(L, "bt", 0);
+        tolua_beginmodule(L, "bt");
+        for (const Class& c : classes) tolua_cclass(L, c.name, c.type, c.base, nullptr);
+        tolua_endmodule(L);
+        tolua_endmodule(L);
+        lua_settop(L, 0);
+    }
+
+    // The script's error message, or empty when it ran.
+    std::string run(const char* code) {
+        std::string message;
+        if (luaL_dostring(L, code) != 0) message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_settop(L, 0);
+        return message;
+    }
+
+    lua_State* L = nullptr;
+};
+
+TEST_F(ClassTableWrites, ClassFieldsAreStoredInTheirOwnTable) {
+    toluafix_fix_class_writes(L);
+    EXPECT_EQ(run(R"(
+        local function f() return 'leaf' end
+        bt.Leaf.f = f
+        bt.Middle.g = 7
+        bt.Base.h = 'base'
+        assert(rawget(bt.Leaf, 'f') == f and bt.Leaf.f == f)
+        assert(rawget(bt.Middle, 'f') == nil and rawget(bt.Base, 'f') == nil)
+        assert(rawget(bt.Middle, 'g') == 7 and rawget(bt.Base, 'h') == 'base')
+        bt.Leaf.f = nil
+        assert(rawget(bt.Leaf, 'f') == nil)
+        -- A table that takes a class as its metatable is written to alone.
+        local t = setmetatable({}, bt.Leaf)
+        t.x = 3
+        assert(rawget(t, 'x') == 3 and rawget(bt.Leaf, 'x') == nil)
+    )"),
+              "");
+}
+
+TEST_F(ClassTableWrites, ClassVariablesGoThroughTheirSetterAndObjectsKeepTheirFields) {
+    toluafix_fix_class_writes(L);
+    EXPECT_EQ(run("bt.Base.counter = 5"), "");
+    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(run("bt.Leaf.counter = 6"), "");
+    EXPECT_EQ(counter, 6);
+    EXPECT_EQ(run("assert(rawget(bt.Leaf, 'counter') == nil)"), "");
+
+    // Objects: tolua++'s own handling, fields kept per object.
+    int a = 0, b = 0;
+    tolua_pushusertype(L, &a, "bt.Leaf");
+    lua_setglobal(L, "a");
+    tolua_pushusertype(L, &b, "bt.Leaf");
+    lua_setglobal(L, "b");
+    EXPECT_EQ(run(R"(
+        a.note = 'mine'
+        assert(a.note == 'mine' and b.note == nil and rawget(bt.Leaf, 'note') == nil)
+        a.counter = 9
+    )"),
+              "");
+    EXPECT_EQ(counter, 9);
+}
+
+TEST_F(ClassTableWrites, ClassesRegisteredLaterAreFixedByTheNextCall) {
+    toluafix_fix_class_writes(L);
+    // A write to a class goes to its parent's handler, which goes to the grandparent's: two new
+    // generations are needed for tolua++'s handler to be reached.
+    registerClasses({{"LateA", "bt.LateA", "bt.Leaf"},
+                     {"LateB", "bt.LateB", "bt.LateA"},
+                     {"LateC", "bt.LateC", "bt.LateB"}});
+    toluafix_fix_class_writes(L);
+    toluafix_fix_class_writes(L);
+    EXPECT_EQ(run("bt.LateC.f = 1; bt.Leaf.f = 2; assert(rawget(bt.LateC, 'f') == 1 and rawget(bt.Leaf, 'f') "
+                  "== 2)"),
+              "");
+    EXPECT_EQ(run("bt.LateC.counter = 4"), "");
+    EXPECT_EQ(counter, 4);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST(ClassTableWritesSetUp, AStateWithoutToluaIsLeftAlone) {
+    lua_State* L = luaL_newstate();
+    toluafix_fix_class_writes(L);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_close(L);
+    toluafix_fix_class_writes(nullptr);
+}
+
+// The application's opener of the extra modules fixes classes that the engine modules registered.
+using ClassTableWritesOnTheEngine = script_test::ScriptTest;
+
+TEST_F(ClassTableWritesOnTheEngine, TheExtraModulesOpenerFixesClassesRegisteredBeforeIt) {
+    // Three generations below bt.Node, so that a write to the last reaches tolua++'s handler.
+    for (const char* type : {"bt.LateA", "bt.LateB", "bt.LateNode"}) tolua_usertype(L, type);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "bt", 0);
+    tolua_beginmodule(L, "bt");
+    tolua_cclass(L, "LateA", "bt.LateA", "bt.Node", nullptr);
+    tolua_cclass(L, "LateB", "bt.LateB", "bt.LateA", nullptr);
+    tolua_cclass(L, "LateNode", "bt.LateNode", "bt.LateB", nullptr);
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    lua_settop(L, 0);
+    lua_bolt_open_extra_modules();
+    run(R"(
+        bt.LateNode.EventDispatcher = function() return 'late' end
+        bt.Node.EventDispatcher = function() return 'node' end
+        assert(rawget(bt.LateNode, 'EventDispatcher')() == 'late')
+        assert(rawget(bt.Node, 'EventDispatcher')() == 'node')
+        ok = 'yes'
+    )");
+    EXPECT_EQ(text("ok"), "yes");
+}
+
+}  // namespace
+}  // namespace bolt
