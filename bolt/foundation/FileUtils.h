@@ -64,8 +64,9 @@ public:
     virtual void setPopupNotify(bool notify);
     virtual bool isPopupNotify() const;
 
-    // Unpacks a zip archive on disk into destDir (which must end with "/"). An archive holding an
-    // entry that would land outside destDir is refused whole before anything is written.
+    // Unpacks a zip archive on disk into destDir (which must end with "/") with
+    // zip_extraction::extractArchive: an archive holding an entry that would land outside destDir
+    // (or any other name or size that extraction refuses) is refused whole before anything is written.
     virtual bool uncompressDir(const std::string& zipFilePath, const std::string& destDir);
 
     // Property lists: the base class reads nothing; the platform subclass does.

@@ -5,10 +5,12 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
+
+#include "sim/URL.h"
 
 namespace bolt {
 namespace network {
@@ -29,13 +31,6 @@ std::string& caFile() {
 // replaces libcurl's default bundle.
 constexpr const char* kSystemCaPath = "/etc/ssl/certs";
 
-bool startsWithNoCase(const std::string& text, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void TransferSecurity::setTrustedCaFile(const std::string& pemPath) {
@@ -49,15 +44,8 @@ std::string TransferSecurity::getTrustedCaFile() {
 }
 
 bool TransferSecurity::isAllowedUrl(const std::string& url) {
-    size_t hostStart = 0;
-    if (startsWithNoCase(url, "http://")) {
-        hostStart = 7;
-    } else if (startsWithNoCase(url, "https://")) {
-        hostStart = 8;
-    } else {
-        return false;
-    }
-    return hostStart < url.size() && url[hostStart] != '/' && url[hostStart] != '?' && url[hostStart] != '#';
+    const std::optional<sim::URLParts> parts = sim::parseURL(url);
+    return parts && (parts->scheme == "http" || parts->scheme == "https");
 }
 
 std::string TransferSecurity::readCertificateAsPem(const std::string& path) {

@@ -18,7 +18,8 @@ public:
     static void setTrustedCaFile(const std::string& pemPath);
     static std::string getTrustedCaFile();
 
-    // True for an absolute "http://" or "https://" URL (scheme in any letter case) with a host.
+    // True for an absolute "http://" or "https://" URL (scheme in any letter case) with a host that
+    // sim::parseURL takes apart (so no blank or control byte, no empty or out-of-range port).
     static bool isAllowedUrl(const std::string& url);
 
     // Applies the policy to a libcurl easy handle. With a pinned certificate (a DER or PEM file) it

@@ -263,6 +263,10 @@ TEST_F(FileUtilsTest, UncompressDirRefusesNamesLeavingTheDestination) {
         {absolute, absolute},
         {"..\\evil.txt", folders.documents + "evil.txt"},
         {std::string(600, 'n'), dest + std::string(600, 'n')},
+        // Refused by the one extraction the updaters share, which this once did not apply.
+        {"ctl\x01.txt", dest + "ctl\x01.txt"},
+        {"C:evil.txt", dest + "C:evil.txt"},
+        {"good.txt", dest + "good.txt"},  // named twice
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(sim::Paths::makeDirectories(dest));

@@ -1,5 +1,5 @@
-// Update archives come from the server: every input must extract below its folder or be refused
-// cleanly, and a refused one may leave nothing outside the folder it was given.
+// Update archives and the archives a game unpacks come from the server: the one extraction both use
+// must extract every input below its folder or refuse it cleanly, leaving nothing outside that folder.
 #include <unistd.h>
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bolt/foundation/FileUtils.h"
-#include "bolt/network/update/UpdateFiles.h"
+#include "bolt/foundation/files/ZipExtraction.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string root = "/tmp/bolt-update-archive-fuzz-" + std::to_string(::getpid()) + "/";
@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
 
-    std::vector<bolt::extension::update_files::ExtractedEntry> entries;
+    std::vector<bolt::zip_extraction::ExtractedEntry> entries;
     std::string error;
-    (void)bolt::extension::update_files::extractArchive(archive, destination, &entries, &error);
+    (void)bolt::zip_extraction::extractArchive(archive, destination, &entries, &error);
     files->removeDirectory(destination);
     return 0;
 }

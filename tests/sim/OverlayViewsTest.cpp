@@ -32,6 +32,10 @@ TEST(SimURL, TextsBecomeURLsAsThePlatformReadsThem) {
         {"quote\"d", false, "", "", ""},
         {"caf\xc3\xa9", false, "", "", ""},
         {"line\nbreak", false, "", "", ""},
+        // A "scheme://" text is read by parseURL: what it refuses is no URL.
+        {"http://h.example:0/", false, "", "", ""},
+        {"http:///path", false, "", "", ""},
+        {"http://[::1/", false, "", "", ""},
     };
     for (const auto& c : cases) {
         const std::optional<URL> url = URL::fromString(c.text);

@@ -5,88 +5,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/ZipExtraction.h"
 
 namespace bolt {
-
-namespace zip_files_detail {
-constexpr size_t kEntryNameBuffer = 512;
-constexpr unsigned kCopyChunk = 8192;
-
-// Archives come from the network: an entry name must stay below the destination folder.
-bool isSafeEntryName(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (end - start == 2 && name.compare(start, 2, "..") == 0) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-// The current entry's name, refused when the fixed buffer would cut it (minizip then leaves it
-// without a terminator) or when it hides a NUL.
-bool readEntryName(unzFile zip, std::string& name) {
-    unz_file_info64 info{};
-    char buffer[kEntryNameBuffer];
-    if (unzGetCurrentFileInfo64(zip, &info, buffer, sizeof buffer, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        return false;
-    }
-    if (info.size_filename >= sizeof buffer) return false;
-    name.assign(buffer, info.size_filename);
-    return name.find('\0') == std::string::npos;
-}
-
-// Checks every entry name before anything is written, so a refused archive leaves no trace.
-bool allEntryNamesSafe(unzFile zip, uint64_t entries, const std::string& zipFilePath) {
-    if (unzGoToFirstFile(zip) != UNZ_OK) return false;
-    for (uint64_t i = 0; i < entries; ++i) {
-        std::string name;
-        if (!readEntryName(zip, name)) {
-            printLog("uncompressDir: malformed or overlong entry name in %s", zipFilePath.c_str());
-            return false;
-        }
-        if (!isSafeEntryName(name)) {
-            printLog("uncompressDir: refusing entry \"%s\" of %s: it leaves the destination", name.c_str(),
-                     zipFilePath.c_str());
-            return false;
-        }
-        if (i + 1 < entries && unzGoToNextFile(zip) != UNZ_OK) return false;
-    }
-    return true;
-}
-
-// Copies the open entry into outPath; false on a read error or a short write.
-bool copyOpenEntry(unzFile zip, const std::string& outPath) {
-    FILE* out = std::fopen(outPath.c_str(), "wb");
-    if (!out) {
-        printLog("uncompressDir: can not create %s", outPath.c_str());
-        return false;
-    }
-    char buffer[kCopyChunk];
-    bool ok = true;
-    for (;;) {
-        const int got = unzReadCurrentFile(zip, buffer, kCopyChunk);
-        if (got < 0) {
-            printLog("uncompressDir: damaged entry %s", outPath.c_str());
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
-            printLog("uncompressDir: can not write %s", outPath.c_str());
-            ok = false;
-            break;
-        }
-    }
-    if (std::fclose(out) != 0) ok = false;
-    return ok;
-}
-}  // namespace zip_files_detail
 
 unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
                                              ssize_t* size) {
@@ -135,54 +61,12 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
 }
 
 bool FileUtils::uncompressDir(const std::string& zipFilePath, const std::string& destDir) {
-    unzFile zip = unzOpen64(zipFilePath.c_str());
-    if (!zip) {
-        printLog("uncompressDir: can not open %s", zipFilePath.c_str());
+    std::vector<zip_extraction::ExtractedEntry> entries;
+    std::string error;
+    if (!zip_extraction::extractArchive(zipFilePath, destDir, &entries, &error)) {
+        printLog("uncompressDir: %s: %s", zipFilePath.c_str(), error.c_str());
         return false;
     }
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
-        unzClose(zip);
-        return false;
-    }
-    const uint64_t entries = global.number_entry;
-    if (entries == 0) {
-        unzClose(zip);
-        return true;
-    }
-    if (!zip_files_detail::allEntryNamesSafe(zip, entries, zipFilePath) || unzGoToFirstFile(zip) != UNZ_OK) {
-        unzClose(zip);
-        return false;
-    }
-
-    for (uint64_t i = 0; i < entries; ++i) {
-        std::string name;
-        // Checked again here: the archive on disk is read a second time.
-        if (!zip_files_detail::readEntryName(zip, name) || !zip_files_detail::isSafeEntryName(name)) {
-            unzClose(zip);
-            return false;
-        }
-        for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-            createDirectory(destDir + name.substr(0, slash));
-        }
-        if (name.back() != '/') {
-            if (unzOpenCurrentFile(zip) != UNZ_OK) {
-                unzClose(zip);
-                return false;
-            }
-            const bool copied = zip_files_detail::copyOpenEntry(zip, destDir + name);
-            unzCloseCurrentFile(zip);
-            if (!copied) {
-                unzClose(zip);
-                return false;
-            }
-        }
-        if (i + 1 < entries && unzGoToNextFile(zip) != UNZ_OK) {
-            unzClose(zip);
-            return false;
-        }
-    }
-    unzClose(zip);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "bolt/foundation/image/S3TCDecoder.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "bolt/foundation/image/BlockDecoderCommon.h"
 
 namespace bolt {

@@ -9,11 +9,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/network/TransferSecurity.h"
 #include "bolt/network/http/HttpText.h"
+#include "sim/URL.h"
 
 namespace bolt {
 namespace network {
@@ -30,17 +32,12 @@ bool isBlank(const std::string& text) {
     return true;
 }
 
-// The host (lower case) of an absolute URL, for telling whether a redirect leaves the origin.
-std::string hostOf(const std::string& url) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos) return std::string();
-    size_t begin = scheme + 3;
-    size_t end = url.find_first_of("/?#", begin);
-    std::string authority = url.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    const size_t at = authority.rfind('@');
-    if (at != std::string::npos) authority.erase(0, at + 1);
-    for (auto& c : authority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return authority;
+// Whether a redirect stays with the origin (scheme, host and port) of the URL it answers; a URL that
+// cannot be taken apart is another origin.
+bool sameOrigin(const std::string& url, const std::string& next) {
+    const std::optional<sim::URLParts> from = sim::parseURL(url);
+    const std::optional<sim::URLParts> to = sim::parseURL(next);
+    return from && to && from->sameOrigin(*to);
 }
 
 // The platform's description of a failure, with libcurl's detail after it when there is one.
@@ -94,15 +91,8 @@ std::string describeFailure(CURLcode code, const char* detail) {
 
 // The URL as log lines show it: without user name, password, query or fragment, where tokens live.
 std::string loggableUrl(const std::string& url) {
-    std::string shown = url.substr(0, url.find_first_of("?#"));
-    const size_t scheme = shown.find("://");
-    if (scheme != std::string::npos) {
-        const size_t hostStart = scheme + 3;
-        const size_t at = shown.find('@', hostStart);
-        if (at != std::string::npos && at < shown.find('/', hostStart))
-            shown.erase(hostStart, at + 1 - hostStart);
-    }
-    return shown;
+    const std::optional<sim::URLParts> parts = sim::parseURL(url);
+    return parts ? parts->withoutSecrets() : std::string("(an unusable URL)");
 }
 
 struct CurlHandleDeleter {
@@ -272,7 +262,8 @@ bool HttpAsynConnection::didReceiveHeader(const std::string& line) {
     } catch (const std::bad_alloc&) {
         return refuseBody("out of memory for the answer's header");
     }
-    if (line.size() < 15 || !asyn_connection_detail::equalsNoCase(line.substr(0, 15), "content-length:")) return true;
+    if (line.size() < 15 || !asyn_connection_detail::equalsNoCase(line.substr(0, 15), "content-length:"))
+        return true;
     // The announced size is checked before any of the body comes, and room for it is made at once
     // so that the body is not copied as it grows.
     const std::string text = asyn_connection_detail::trimmed(line.substr(15));
@@ -295,7 +286,8 @@ bool HttpAsynConnection::didReceiveHeader(const std::string& line) {
 }
 
 bool HttpAsynConnection::didReceiveData(const char* bytes, size_t length) {
-    if (_maxResponseSize && (_responseData.size() > _maxResponseSize || length > _maxResponseSize - _responseData.size()))
+    if (_maxResponseSize &&
+        (_responseData.size() > _maxResponseSize || length > _maxResponseSize - _responseData.size()))
         return refuseBody("The answer is larger than the client accepts (more than " +
                           std::to_string(_maxResponseSize) + " bytes)");
     try {
@@ -467,7 +459,7 @@ void HttpAsynConnection::startRequest(const HttpUrlRequest& original) {
             request.removeHeaderField("Content-Type");
             request.removeHeaderField("Content-Length");
         }
-        if (hostOf(next) != hostOf(url)) {
+        if (!sameOrigin(url, next)) {
             // Credentials the caller meant for one host are not handed to another.
             request.removeHeaderField("Authorization");
             request.removeHeaderField("Cookie");

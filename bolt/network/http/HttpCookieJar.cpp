@@ -12,11 +12,13 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/network/http/HttpText.h"
+#include "sim/URL.h"
 
 namespace bolt {
 namespace network {
@@ -33,35 +35,11 @@ using http_text::lowered;
 using http_text::trimmed;
 
 bool parseUrl(const std::string& url, UrlParts* parts) {
-    const size_t schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return false;
-    const std::string scheme = lowered(url.substr(0, schemeEnd));
-    if (scheme != "http" && scheme != "https") return false;
-    parts->secure = scheme == "https";
-    const size_t authorityStart = schemeEnd + 3;
-    const size_t authorityEnd = url.find_first_of("/?#", authorityStart);
-    std::string authority =
-        url.substr(authorityStart,
-                   authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityStart);
-    const size_t at = authority.rfind('@');
-    if (at != std::string::npos) authority.erase(0, at + 1);
-    std::string host;
-    if (!authority.empty() && authority[0] == '[') {
-        const size_t close = authority.find(']');
-        if (close == std::string::npos) return false;
-        host = authority.substr(1, close - 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    if (host.empty()) return false;
-    parts->host = lowered(host);
-    if (authorityEnd == std::string::npos || url[authorityEnd] != '/') {
-        parts->path = "/";
-    } else {
-        const size_t pathEnd = url.find_first_of("?#", authorityEnd);
-        parts->path = url.substr(authorityEnd,
-                                 pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
-    }
+    const std::optional<sim::URLParts> parsed = sim::parseURL(url);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return false;
+    parts->secure = parsed->scheme == "https";
+    parts->host = lowered(parsed->host);
+    parts->path = parsed->path;
     return true;
 }
 
@@ -152,7 +130,8 @@ bool isSendable(const CookieRecord& cookie) {
 class PublicSuffixes {
 public:
     static const PublicSuffixes& instance() {
-        static const PublicSuffixes* list = new PublicSuffixes("/usr/share/publicsuffix/public_suffix_list.dat");
+        static const PublicSuffixes* list =
+            new PublicSuffixes("/usr/share/publicsuffix/public_suffix_list.dat");
         return *list;
     }
 
@@ -202,8 +181,9 @@ void makeRoomLocked(std::vector<CookieRecord>& cookies, std::time_t now) {
                                  [now](const CookieRecord& stored) { return isExpired(stored, now); }),
                   cookies.end());
     if (cookies.size() >= HttpCookieJar::kMaxCookies)
-        cookies.erase(cookies.begin(),
-                      cookies.begin() + static_cast<std::ptrdiff_t>(cookies.size() - HttpCookieJar::kMaxCookies + 1));
+        cookies.erase(
+            cookies.begin(),
+            cookies.begin() + static_cast<std::ptrdiff_t>(cookies.size() - HttpCookieJar::kMaxCookies + 1));
 }
 
 void storeLocked(std::vector<CookieRecord>& cookies, const CookieRecord& cookie, std::time_t now) {
@@ -524,10 +504,12 @@ bool HttpCookieJar::readFile(std::time_t now) {
             read.pop_front();
         }
     }
-    if (refused) BOLT_LOG_WARN("HttpCookieJar: %zu records with control characters in %s left out", refused,
-                               _filePath.c_str());
-    if (dropped) BOLT_LOG_WARN("HttpCookieJar: %s holds more than %zu cookies; the oldest were left out",
-                               _filePath.c_str(), kMaxCookies);
+    if (refused)
+        BOLT_LOG_WARN("HttpCookieJar: %zu records with control characters in %s left out", refused,
+                      _filePath.c_str());
+    if (dropped)
+        BOLT_LOG_WARN("HttpCookieJar: %s holds more than %zu cookies; the oldest were left out",
+                      _filePath.c_str(), kMaxCookies);
 
     // Merged by domain, path and name through an index: a file of many records reads in linear time.
     std::lock_guard<std::mutex> lock(_mutex);

@@ -3,12 +3,10 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unzip.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 #include "bolt/foundation/Log.h"
 
@@ -19,10 +17,6 @@ namespace update_files {
 // A nested named namespace keeps these helpers apart from other files of the unity build.
 namespace update_files_detail {
 
-constexpr size_t kEntryNameBufferSize = 512;
-constexpr unsigned kCopyBufferSize = 8192;
-constexpr uint64_t kMaxEntries = 100000;
-constexpr uint64_t kMaxTotalBytes = 4ULL << 30;
 const char* const kJournalHeader = "bolt-update-journal 1";
 
 std::string parentOf(const std::string& path) {
@@ -35,60 +29,8 @@ bool pathExists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Every folder of the path, as mkdir -p does. Plain system calls: the single-package updater runs
-// this on its worker thread, where FileUtils (whose caches belong to the main thread) is no use.
-bool makeFolders(const std::string& folder) {
-    if (folder.empty() || isFolder(folder)) return true;
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(part))) return false;
-    }
-    return folder.back() == '/' || ::mkdir(folder.c_str(), 0777) == 0 || isFolder(folder);
-}
-
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     return ::remove(path);
-}
-
-// The current entry's name; false when the buffer would cut it or it hides a NUL.
-bool readEntryName(unzFile zip, std::string* name, unz_file_info64* info) {
-    char buffer[kEntryNameBufferSize];
-    if (unzGetCurrentFileInfo64(zip, info, buffer, sizeof buffer, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
-    if (info->size_filename >= sizeof buffer) return false;
-    name->assign(buffer, info->size_filename);
-    return name->find('\0') == std::string::npos;
-}
-
-// Copies the open entry to outPath; false on a read error, a short write or a size that is not
-// the one the archive declares.
-bool copyOpenEntry(unzFile zip, const std::string& outPath, uint64_t declaredSize) {
-    FILE* out = std::fopen(outPath.c_str(), "wb");
-    if (!out) return false;
-    char buffer[kCopyBufferSize];
-    uint64_t written = 0;
-    bool ok = true;
-    for (;;) {
-        const int got = unzReadCurrentFile(zip, buffer, kCopyBufferSize);
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
-            ok = false;
-            break;
-        }
-        written += static_cast<uint64_t>(got);
-    }
-    if (std::fclose(out) != 0) ok = false;
-    return ok && written == declaredSize;
 }
 
 std::string stepLine(const CommitStep& step) {
@@ -152,104 +94,10 @@ bool readJournal(const std::string& journalPath, std::vector<CommitStep>* steps)
 
 namespace detail = update_files_detail;
 
-bool isFolder(const std::string& path) {
-    return detail::isFolder(path);
-}
-
 bool removeFolder(const std::string& folder) {
     if (!detail::pathExists(folder)) return true;
     // Depth first, links removed rather than followed.
     return ::nftw(folder.c_str(), detail::removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
-}
-
-bool isSafeRelativePath(const std::string& path) {
-    if (path.empty() || path[0] == '/') return false;
-    for (unsigned char c : path)
-        if (c == '\\' || c < 0x20 || c == 0x7f) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const size_t end = slash == std::string::npos ? path.size() : slash;
-        if (path.compare(start, end - start, "..") == 0) return false;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    return true;
-}
-
-bool extractArchive(const std::string& archivePath, const std::string& destination,
-                    std::vector<ExtractedEntry>* entries, std::string* error) {
-    entries->clear();
-    unzFile zip = unzOpen64(archivePath.c_str());
-    if (!zip) {
-        *error = "not a readable zip archive";
-        return false;
-    }
-    auto fail = [&](const std::string& why) {
-        *error = why;
-        unzClose(zip);
-        entries->clear();
-        return false;
-    };
-    unz_global_info64 global{};
-    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return fail("no central directory");
-
-    // Every name is checked before anything is written. A name given twice would leave one of the
-    // two contents depending on the order: such an archive is refused as well.
-    if (global.number_entry > detail::kMaxEntries) return fail("too many entries");
-    std::vector<uint64_t> sizes;
-    std::unordered_set<std::string> seen;
-    uint64_t totalSize = 0;
-    for (uint64_t index = 0; index < global.number_entry; ++index) {
-        if (index > 0 && unzGoToNextFile(zip) != UNZ_OK) return fail("broken central directory");
-        std::string name;
-        unz_file_info64 info{};
-        if (!detail::readEntryName(zip, &name, &info)) return fail("entry name too long or malformed");
-        ExtractedEntry entry;
-        entry.isFolder = !name.empty() && name.back() == '/';
-        entry.name = entry.isFolder ? name.substr(0, name.size() - 1) : name;
-        if (!isSafeRelativePath(entry.name)) return fail("entry \"" + name + "\" leaves its folder");
-        if (!seen.insert(entry.name).second) return fail("entry \"" + name + "\" is named twice");
-        // What the entries declare is what they may write (the reader stops there); an archive
-        // declaring more than any update needs would only fill the disk.
-        if (info.uncompressed_size > detail::kMaxTotalBytes - totalSize)
-            return fail("declares too many bytes");
-        totalSize += info.uncompressed_size;
-        entries->push_back(entry);
-        sizes.push_back(info.uncompressed_size);
-    }
-    // A name cannot be a file and the folder of another entry at once.
-    std::unordered_set<std::string> fileNames;
-    for (const auto& entry : *entries)
-        if (!entry.isFolder) fileNames.insert(entry.name);
-    for (const auto& entry : *entries) {
-        for (size_t slash = entry.name.find('/'); slash != std::string::npos;
-             slash = entry.name.find('/', slash + 1)) {
-            if (fileNames.count(entry.name.substr(0, slash)))
-                return fail("entry \"" + entry.name.substr(0, slash) + "\" is a file and a folder");
-        }
-    }
-    if (!entries->empty() && unzGoToFirstFile(zip) != UNZ_OK) return fail("broken central directory");
-
-    for (size_t index = 0; index < entries->size(); ++index) {
-        const ExtractedEntry& entry = (*entries)[index];
-        const std::string path = destination + entry.name;
-        if (entry.isFolder) {
-            if (!detail::makeFolders(path + "/")) return fail("cannot make the folder " + path);
-        } else {
-            if (!detail::makeFolders(detail::parentOf(path)))
-                return fail("cannot make the folder of " + path);
-            if (unzOpenCurrentFile(zip) != UNZ_OK) return fail("cannot open the entry " + entry.name);
-            bool copied = detail::copyOpenEntry(zip, path, sizes[index]);
-            // The checksum is checked when an entry read to its end is closed.
-            if (unzCloseCurrentFile(zip) != UNZ_OK) copied = false;
-            if (!copied) return fail("corrupt or truncated entry " + entry.name);
-        }
-        if (index + 1 < entries->size() && unzGoToNextFile(zip) != UNZ_OK)
-            return fail("cannot reach the entry after " + entry.name);
-    }
-    unzClose(zip);
-    return true;
 }
 
 bool writeJournal(const std::string& journalPath, const std::vector<CommitStep>& steps) {
@@ -286,14 +134,16 @@ bool rollForward(const std::string& root, const std::string& journalPath, std::s
                 const std::string from = root + step.from;
                 // Gone: an earlier attempt already moved it.
                 if (!detail::pathExists(from)) break;
-                ok = detail::makeFolders(detail::parentOf(to)) && std::rename(from.c_str(), to.c_str()) == 0;
+                ok = zip_extraction::makeFolders(detail::parentOf(to)) &&
+                     std::rename(from.c_str(), to.c_str()) == 0;
                 break;
             }
             case CommitStep::Remove:
-                if (detail::pathExists(to) && !detail::isFolder(to)) ok = std::remove(to.c_str()) == 0;
+                if (detail::pathExists(to) && !zip_extraction::isFolder(to))
+                    ok = std::remove(to.c_str()) == 0;
                 break;
             case CommitStep::MakeFolder:
-                ok = detail::makeFolders(to + "/");
+                ok = zip_extraction::makeFolders(to + "/");
                 break;
         }
         if (!ok) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/files/ZipExtraction.h"
+
 namespace bolt {
 namespace extension {
 
@@ -17,30 +19,15 @@ namespace extension {
 // the files of the update are all in place or none are, and a half-applied update never runs.
 namespace update_files {
 
-// True for a non-empty relative path that stays under its root: no leading '/', no '\\', no
-// control byte and no ".." segment. The one check for every path an update names (manifest asset
-// paths, archive entry names).
-bool isSafeRelativePath(const std::string& path);
+// The checks and the extraction are foundation's, shared with FileUtils::uncompressDir: an
+// update's paths are checked by the same rule as any other archive's entry names.
+using zip_extraction::extractArchive;
+using zip_extraction::ExtractedEntry;
+using zip_extraction::isFolder;
+using zip_extraction::isSafeRelativePath;
 
-// Plain file-system calls, safe on any thread (FileUtils' caches belong to the main thread).
-bool isFolder(const std::string& path);
 // Removes the folder and everything below it (links are not followed); true when it is gone.
 bool removeFolder(const std::string& folder);
-
-// One extracted archive entry: its name in the archive (without a folder's trailing '/').
-struct ExtractedEntry {
-    std::string name;
-    bool isFolder = false;
-};
-
-// Extracts every entry of the zip archive at archivePath below destination (a folder path ending
-// in '/', created as needed). Every entry name is checked first (isSafeRelativePath; no NUL, none
-// too long, no name given twice, none both a file and a folder; at most 100,000 entries declaring
-// at most 4 GB), so a refused archive writes nothing; a corrupt or truncated
-// entry fails the whole archive. On failure `error` says why and the caller throws the
-// destination away. On success `entries` lists the entries in archive order.
-bool extractArchive(const std::string& archivePath, const std::string& destination,
-                    std::vector<ExtractedEntry>* entries, std::string* error);
 
 // One step of applying a staged update. Paths are relative to the root the journal belongs to.
 struct CommitStep {

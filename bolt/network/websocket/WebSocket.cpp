@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/network/TransferSecurity.h"
+#include "sim/URL.h"
 
 // A nested named namespace is used here to allow unity builds.
 namespace bolt {
@@ -51,16 +53,6 @@ void freeMessage(WsMessage* message) {
         delete message->payload;
     }
     delete message;
-}
-
-bool parsePort(const std::string& text, int* port) {
-    if (text.empty() || text.size() > 5) return false;
-    for (char c : text)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    int value = std::atoi(text.c_str());
-    if (value < 1 || value > 65535) return false;
-    *port = value;
-    return true;
 }
 
 }  // namespace websocket_detail
@@ -156,49 +148,15 @@ void WsThreadHelper::update(float) {
 
 WebSocket::Endpoint WebSocket::parseUrl(const std::string& url) {
     Endpoint endpoint;
-    std::string rest = url;
-    if (rest.compare(0, 5, "ws://") == 0) {
-        rest.erase(0, 5);
-    } else if (rest.compare(0, 6, "wss://") == 0) {
-        rest.erase(0, 6);
-        endpoint.secure = true;
-        endpoint.port = 443;
-    } else if (rest.find("://") != std::string::npos) {
-        return endpoint;  // another scheme: nothing to connect to
-    }
-
-    // The authority ends at the path, the query or the fragment, whichever comes first.
-    size_t authorityEnd = rest.find_first_of("/?#");
-    std::string authority = rest.substr(0, authorityEnd);
-    if (authorityEnd == std::string::npos)
-        endpoint.path = "/";
-    else if (rest[authorityEnd] == '/')
-        endpoint.path = rest.substr(authorityEnd);
-    else
-        endpoint.path = "/" + rest.substr(authorityEnd);
-
-    std::string portText;
-    bool hasPort = false;
-    if (!authority.empty() && authority[0] == '[') {
-        // An IPv6 literal: the port, if any, follows the closing bracket.
-        size_t close = authority.find(']');
-        if (close == std::string::npos) return endpoint;
-        endpoint.host = authority.substr(1, close - 1);
-        if (close + 1 < authority.size()) {
-            if (authority[close + 1] != ':') return endpoint;
-            hasPort = true;
-            portText = authority.substr(close + 2);
-        }
-    } else {
-        size_t colon = authority.find(':');
-        endpoint.host = authority.substr(0, colon);
-        if (colon != std::string::npos) {
-            hasPort = true;
-            portText = authority.substr(colon + 1);
-        }
-    }
-    if (endpoint.host.empty()) return endpoint;
-    if (hasPort && !websocket_detail::parsePort(portText, &endpoint.port)) return endpoint;
+    // A text without a scheme names a plain web socket's host.
+    const std::optional<sim::URLParts> parts = sim::parseURL(url, nullptr, "ws");
+    // A user name would reach the server as part of the host name: refused rather than dropped.
+    if (!parts || (parts->scheme != "ws" && parts->scheme != "wss") || parts->hasUserInfo) return endpoint;
+    endpoint.secure = parts->scheme == "wss";
+    endpoint.host = parts->host;
+    endpoint.port = parts->port;
+    // The fragment stays here: it is never sent.
+    endpoint.path = parts->hasQuery ? parts->path + "?" + parts->query : parts->path;
     endpoint.valid = true;
     return endpoint;
 }
@@ -533,8 +491,9 @@ bool WebSocket::collect(const char* in, size_t len) {
         if (limit && capacity > limit + 1) capacity = limit + 1;
         char* grown = new (std::nothrow) char[capacity];
         if (!grown) {
-            BOLT_LOG_ERROR("websocket: out of memory for a message of %zu bytes from %s:%d; the connection is closed",
-                           needed - 1, _host.c_str(), _port);
+            BOLT_LOG_ERROR(
+                "websocket: out of memory for a message of %zu bytes from %s:%d; the connection is closed",
+                needed - 1, _host.c_str(), _port);
             return false;
         }
         if (_currentDataLen) std::memcpy(grown, _currentData, _currentDataLen);
@@ -557,7 +516,8 @@ bool WebSocket::receiveStep(struct lws* wsi, const char* in, size_t len) {
             if (_readyState.load() != CLOSED) postFailure(MESSAGE_TOO_LARGE);
             static const char kReason[] = "message too large";
             lws_close_reason(wsi, LWS_CLOSE_STATUS_MESSAGE_TOO_LARGE,
-                             reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)), sizeof(kReason) - 1);
+                             reinterpret_cast<unsigned char*>(const_cast<char*>(kReason)),
+                             sizeof(kReason) - 1);
             return false;
         }
     }

@@ -1,10 +1,10 @@
 #include "bolt/ui/platform/WebViewWrapper.h"
 
 #include <cctype>
-#include <climits>
-#include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <new>
-#include <vector>
+#include <system_error>
 
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
@@ -25,43 +25,23 @@ std::string lowercase(std::string text) {
     return text;
 }
 
-// The path with every link and "." or ".." resolved. Of a path that does not exist (yet), the
-// longest existing folder is resolved and the rest appended; a ".." in that rest gives "", since
-// where it leads cannot be known.
-std::string resolvedPath(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = path.find('/', start);
-        const std::string part =
-            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (!part.empty() && part != ".") parts.push_back(part);
-        if (slash == std::string::npos) break;
-        start = slash + 1;
-    }
-    char buffer[PATH_MAX];
-    for (size_t kept = parts.size() + 1; kept-- > 0;) {
-        std::string prefix = "/";
-        for (size_t i = 0; i < kept; ++i) prefix += parts[i] + (i + 1 < kept ? "/" : "");
-        if (!::realpath(prefix.c_str(), buffer)) continue;
-        std::string resolved = buffer;
-        for (size_t i = kept; i < parts.size(); ++i) {
-            if (parts[i] == "..") return std::string();
-            if (resolved.back() != '/') resolved += '/';
-            resolved += parts[i];
-        }
-        return resolved;
-    }
-    return std::string();
-}
-
+// True when the path, with its links and "." and ".." resolved (the part that does not exist yet
+// is resolved by its text), lies inside the bundle folder or is that folder.
 bool isInsideBundle(const std::string& path) {
     if (path.empty() || path[0] != '/') return false;
-    std::string bundle = resolvedPath(UIWebViewWrapper::resourcePath());
-    const std::string resolved = resolvedPath(path);
-    if (bundle.empty() || resolved.empty()) return false;
-    if (bundle.back() != '/') bundle += '/';
-    return resolved.compare(0, bundle.size(), bundle) == 0 || resolved + "/" == bundle;
+    std::error_code failed;
+    const std::filesystem::path bundle =
+        std::filesystem::weakly_canonical(UIWebViewWrapper::resourcePath(), failed);
+    if (failed || bundle.empty()) return false;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, failed);
+    if (failed) return false;
+    // Compared segment by segment, so that "/bundle-other" is not taken for inside "/bundle".
+    auto inside = resolved.begin();
+    for (auto part = bundle.begin(); part != bundle.end(); ++part, ++inside) {
+        if (part->empty() && std::next(part) == bundle.end()) break;  // a trailing separator
+        if (inside == resolved.end() || *inside != *part) return false;
+    }
+    return true;
 }
 
 // A local page: a file URL, or (what a base URL without a scheme makes) an absolute path.

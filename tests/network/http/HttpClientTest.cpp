@@ -267,6 +267,32 @@ TEST_F(HttpClientTest, BodiesBeyondTheSizeLimitFailTheRequest) {
     EXPECT_EQ(unlimited.body.size(), 5000u);
 }
 
+// Credentials meant for one origin follow a redirect only within it: another host (or an address
+// the URL parser refuses) gets none.
+TEST_F(HttpClientTest, CredentialsFollowARedirectOnlyWithinItsOrigin) {
+    LoopbackHttpServer server;
+    server.route("GET", "/final", echoHandler());
+    server.redirect("/same", "/final");
+    ASSERT_TRUE(server.start());
+    server.redirect("/away", "http://localhost:" + std::to_string(server.port()) + "/final");
+    server.redirect("/absolute", "http://127.0.0.1:" + std::to_string(server.port()) + "/final");
+    const struct {
+        const char* path;
+        bool credentials;
+    } cases[] = {{"/same", true}, {"/absolute", true}, {"/away", false}};
+    for (const auto& c : cases) {
+        server.clearRequests();
+        Outcome outcome = send(makeRequest(HttpRequest::GET, server.url(c.path),
+                                           {"Authorization: Bearer t0ken", "Cookie: sid=1"}));
+        EXPECT_EQ(outcome.code, 200) << c.path;
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), 2u) << c.path;
+        EXPECT_EQ(requests.back().path, "/final");
+        EXPECT_EQ(requests.back().hasHeader("Authorization"), c.credentials) << c.path;
+        EXPECT_EQ(requests.back().hasHeader("Cookie"), c.credentials) << c.path;
+    }
+}
+
 TEST_F(HttpClientTest, RedirectsAndInterimAnswersLeaveOnlyTheFinalAnswer) {
     LoopbackHttpServer server;
     server.route("*", "/start", [](const RecordedRequest&) {

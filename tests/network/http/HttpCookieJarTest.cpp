@@ -139,6 +139,30 @@ TEST(HttpCookieJarTest, SetCookieHeadersAreParsedAndCheckedAgainstTheHost) {
     EXPECT_EQ(jar.getCookies().size(), 2u);
 }
 
+// Request URLs are read by the one URL parser: what it refuses gets and sets no cookie.
+TEST(HttpCookieJarTest, OnlyUrlsTheParserTakesGetOrSetCookies) {
+    const struct {
+        const char* url;
+        bool usable;
+    } cases[] = {
+        {"HTTP://WWW.Example.com/a", true},
+        {"http://user:pw@www.example.com/a", true},
+        {"http://www.example.com:8080/a", true},
+        {"http://www.example.com:0/a", false},
+        {"http://www.example.com:/a", false},
+        {"http://www.example.com/a b", false},
+        {"http://www.exam\x01ple.com/a", false},
+        {"http:///www.example.com/a", false},
+        {"ftp://www.example.com/a", false},
+    };
+    for (const auto& c : cases) {
+        HttpCookieJar jar("");
+        EXPECT_EQ(jar.setCookieFromHeader(c.url, "k=v", kNow), c.usable) << c.url;
+        jar.setCookieFromHeader("http://www.example.com/", "k=v", kNow);
+        EXPECT_EQ(jar.cookieHeaderForUrl(c.url, kNow).empty(), !c.usable) << c.url;
+    }
+}
+
 TEST(HttpCookieJarTest, FileIsWrittenInTheNetscapeLayoutAndReadBackEqual) {
     TempFolder folder("bolt-cookies");
     const std::string path = folder.file("cookies.txt");

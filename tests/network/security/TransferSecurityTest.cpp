@@ -55,6 +55,15 @@ TEST(TransferSecurityTest, OnlyHttpAndHttpsUrlsWithAHostAreAllowed) {
         {"", false},
         {"gopher://h", false},
         {"httpx://h", false},
+        // Read by the one URL parser: brackets, ports, blanks and control bytes are checked.
+        {"http://[::1]:8080/a", true},
+        {"http://user@example.org/", true},
+        {"http://[::1/a", false},
+        {"http://example.org:0/", false},
+        {"http://example.org:65536/", false},
+        {"http://example.org:/a", false},
+        {"http://example.org/a b", false},
+        {"http://exam\x01ple.org/", false},
     };
     for (const auto& c : cases) EXPECT_EQ(TransferSecurity::isAllowedUrl(c.url), c.allowed) << c.url;
 }

@@ -138,6 +138,8 @@ TEST(WebSocketUrl, HostPortAndPathComeFromTheAuthority) {
         {"ws://example.com?room=1", "example.com", 80, "/?room=1", false},
         {"ws://[::1]:9001/p", "::1", 9001, "/p", false},
         {"127.0.0.1:5000/x", "127.0.0.1", 5000, "/x", false},
+        {"WSS://Example.com/x", "Example.com", 443, "/x", true},
+        {"ws://example.com/p?q=1#never-sent", "example.com", 80, "/p?q=1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -149,7 +151,9 @@ TEST(WebSocketUrl, HostPortAndPathComeFromTheAuthority) {
         EXPECT_EQ(c.secure, e.secure);
     }
     for (const char* bad : {"http://example.com/", "ws://", "ws://:80/", "ws://example.com:0/",
-                            "ws://example.com:65536/", "ws://example.com:8o/", "ws://[::1/"}) {
+                            "ws://example.com:65536/", "ws://example.com:8o/", "ws://[::1/",
+                            "ws://user@example.com/", "ws://example.com:/", "ws://exa mple.com/",
+                            "ws://example.com/\x01"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(WebSocket::parseUrl(bad).valid);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,39 @@ TEST_F(WebViewTest, LoadURLTakesOnlyWebAddressesAndFilesInsideTheBundle) {
     // A file name goes through the search paths and is loaded wherever it is.
     web->loadFile("pages/index.html");
     EXPECT_EQ(shownURL(), bundleFile("pages/index.html"));
+}
+
+// File URLs are resolved ("." and "..", links, parts that do not exist yet) before the bundle check.
+TEST_F(WebViewTest, FileURLsAreResolvedBeforeTheyAreCheckedToStayInTheBundle) {
+    const std::string outside = ::testing::TempDir() + "web-view-outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside + "/secret.html") << "<p>secret</p>";
+    std::filesystem::remove(sim::Paths::bundle() + "pages/away");
+    std::filesystem::create_directory_symlink(outside, sim::Paths::bundle() + "pages/away");
+    const struct {
+        std::string url;
+        bool loaded;
+    } cases[] = {
+        {bundleFile("./pages/index.html"), true},
+        {bundleFile("pages/./index.html"), true},
+        {bundleFile("pages/../pages/index.html"), true},
+        {bundleFile("pages/not-yet/../index.html"), true},
+        {bundleFile("pages/not-yet/deeper/../../index.html"), true},
+        {bundleFile("."), true},
+        {bundleFile(".."), false},
+        {bundleFile("pages/../.."), false},
+        {bundleFile("pages/not-yet/../../../x.html"), false},
+        {bundleFile("pages/away/secret.html"), false},
+        {bundleFile("pages/away/../index.html"), false},
+        {"file://" + UIWebViewWrapper::resourcePath() + "-other/x.html", false},
+    };
+    for (const auto& c : cases) {
+        const size_t before = page() ? page()->loads().size() : 0;
+        web->loadURL(c.url);
+        ASSERT_NE(page(), nullptr);
+        EXPECT_EQ(page()->loads().size(), before + (c.loaded ? 1 : 0)) << c.url;
+    }
+    std::filesystem::remove(sim::Paths::bundle() + "pages/away");
 }
 
 TEST_F(WebViewTest, TheInterfaceSchemeReachesTheGameOnlyFromTrustedPagesAndNeverNavigates) {
