@@ -10,6 +10,7 @@
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -22,20 +23,6 @@ constexpr float kButtonZoomDuration = 0.05f;
 constexpr int kButtonRendererTag = -1;
 constexpr int kButtonImageZOrder = -2;
 constexpr int kButtonTitleZOrder = -1;
-
-// Loads an image into a renderer by the source's kind; other kinds leave the renderer untouched.
-void loadButtonImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureSource source) {
-    switch (source) {
-        case Widget::TextureSource::LOCAL:
-            renderer->initWithFile(name);
-            break;
-        case Widget::TextureSource::SPRITE_FRAME:
-            renderer->initWithSpriteFrameName(name);
-            break;
-        default:
-            break;
-    }
-}
 
 }  // namespace
 
@@ -111,11 +98,10 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 }
 
 void Button::loadTextureNormal(const std::string& normal, TextureSource texType) {
-    if (normal.empty()) return;
-    if (normal == _normalFileName && texType == _normalTexType) return;
-    _normalFileName = normal;
-    _normalTexType = texType;
-    loadButtonImage(_buttonNormalRenderer, normal, texType);
+    if (!takeWidgetImage(_buttonNormalRenderer, _normalFileName, _normalTexType, normal, texType,
+                         RepeatedImage::SKIP)) {
+        return;
+    }
     _normalTextureSize = _buttonNormalRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     // Marked loaded before the size is taken: the natural size is the title's until an image is,
@@ -130,11 +116,10 @@ void Button::loadTextureNormal(const std::string& normal, TextureSource texType)
 }
 
 void Button::loadTexturePressed(const std::string& selected, TextureSource texType) {
-    if (selected.empty()) return;
-    if (selected == _pressedFileName && texType == _pressedTexType) return;
-    _pressedFileName = selected;
-    _pressedTexType = texType;
-    loadButtonImage(_buttonPressedRenderer, selected, texType);
+    if (!takeWidgetImage(_buttonPressedRenderer, _pressedFileName, _pressedTexType, selected, texType,
+                         RepeatedImage::SKIP)) {
+        return;
+    }
     _pressedTextureSize = _buttonPressedRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     _pressedTextureLoaded = true;
@@ -142,11 +127,10 @@ void Button::loadTexturePressed(const std::string& selected, TextureSource texTy
 }
 
 void Button::loadTextureDisabled(const std::string& disabled, TextureSource texType) {
-    if (disabled.empty()) return;
-    if (disabled == _disabledFileName && texType == _disabledTexType) return;
-    _disabledFileName = disabled;
-    _disabledTexType = texType;
-    loadButtonImage(_buttonDisabledRenderer, disabled, texType);
+    if (!takeWidgetImage(_buttonDisabledRenderer, _disabledFileName, _disabledTexType, disabled, texType,
+                         RepeatedImage::SKIP)) {
+        return;
+    }
     _disabledTextureSize = _buttonDisabledRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     _disabledTextureLoaded = true;

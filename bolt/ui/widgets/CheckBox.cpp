@@ -4,6 +4,7 @@
 
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/sprites/Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -103,20 +104,7 @@ void CheckBox::loadTextures(const std::string& backGround, const std::string& ba
 
 bool CheckBox::loadInto(Sprite* renderer, std::string& storedName, TextureSource& storedType,
                         const std::string& name, TextureSource texType) {
-    if (name.empty()) return false;
-    if (name == storedName && texType == storedType) return false;
-    storedName = name;
-    storedType = texType;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            renderer->setTexture(name);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            renderer->setSpriteFrame(name);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(renderer, storedName, storedType, name, texType, RepeatedImage::SKIP)) return false;
     refreshDisplayedColorAndOpacity();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -67,20 +68,8 @@ void ImageView::createRenderers() {
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureSource texType) {
-    if (fileName.empty()) return;
-    if (fileName == _textureFile && texType == _imageTexType) return;
-    _textureFile = fileName;
-    _imageTexType = texType;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            _imageRenderer->initWithFile(fileName);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            _imageRenderer->initWithSpriteFrameName(fileName);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(_imageRenderer, _textureFile, _imageTexType, fileName, texType, RepeatedImage::SKIP))
+        return;
     _imageTextureSize = _imageRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     fitContentSizeToRenderer(_imageTextureSize);

@@ -8,6 +8,7 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -96,19 +97,8 @@ void LoadingBar::placeBar() {
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureSource texType) {
-    if (texture.empty()) return;
-    _renderBarTexType = texType;
-    _textureFile = texture;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            _barRenderer->initWithFile(texture);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            _barRenderer->initWithSpriteFrameName(texture);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(_barRenderer, _textureFile, _renderBarTexType, texture, texType, RepeatedImage::RELOAD))
+        return;
     _barRendererTextureSize = _barRenderer->getContentSize();
     applyDirectionLook();
     _barRenderer->setCapInsets(_capInsets);

@@ -8,6 +8,7 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -17,19 +18,6 @@ namespace {
 const ObjectFactory::TypeInfo kSliderTypeInfo("Slider", &Slider::createInstance);
 
 constexpr int kSliderRendererTag = -1;
-
-void loadSliderImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureSource source) {
-    switch (source) {
-        case Widget::TextureSource::LOCAL:
-            renderer->initWithFile(name);
-            break;
-        case Widget::TextureSource::SPRITE_FRAME:
-            renderer->initWithSpriteFrameName(name);
-            break;
-        default:
-            break;
-    }
-}
 
 }  // namespace
 
@@ -96,10 +84,7 @@ void Slider::createRenderers() {
 // ---- images ----
 
 void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) {
-    if (fileName.empty()) return;
-    _textureFile = fileName;
-    _barTexType = texType;
-    loadSliderImage(_barRenderer, fileName, texType);
+    if (!takeWidgetImage(_barRenderer, _textureFile, _barTexType, fileName, texType, RepeatedImage::RELOAD)) return;
     refreshDisplayedColorAndOpacity();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -108,10 +93,10 @@ void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) 
 }
 
 void Slider::loadProgressBarTexture(const std::string& fileName, TextureSource texType) {
-    if (fileName.empty()) return;
-    _progressBarTextureFile = fileName;
-    _progressBarTexType = texType;
-    loadSliderImage(_progressBarRenderer, fileName, texType);
+    if (!takeWidgetImage(_progressBarRenderer, _progressBarTextureFile, _progressBarTexType, fileName, texType,
+                         RepeatedImage::RELOAD)) {
+        return;
+    }
     refreshDisplayedColorAndOpacity();
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -127,19 +112,7 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
 
 bool Slider::loadBall(Sprite* renderer, std::string& storedName, TextureSource& storedType,
                       const std::string& name, TextureSource texType) {
-    if (name.empty()) return false;
-    storedName = name;
-    storedType = texType;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            renderer->setTexture(name);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            renderer->setSpriteFrame(name);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(renderer, storedName, storedType, name, texType, RepeatedImage::RELOAD)) return false;
     refreshDisplayedColorAndOpacity();
     return true;
 }
