@@ -5,6 +5,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -180,24 +181,15 @@ void Text::handleSizeChanged() {
 void Text::adaptRenderers() {
     if (!_labelRendererAdaptDirty) return;
     _labelRendererAdaptDirty = false;
+    // Fitted, the label first lays its text out in the content size.
     if (_ignoreSize) {
         _labelRenderer->setDimensions(0, 0);
-        _labelRenderer->setScale(1.0f);
-        _normalScale = Vec2(1.0f, 1.0f);
     } else {
         _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
-        const Size textureSize = _labelRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _labelRenderer->setScale(1.0f);
-            return;
-        }
-        const float scaleX = _contentSize.width / textureSize.width;
-        const float scaleY = _contentSize.height / textureSize.height;
-        _labelRenderer->setScaleX(scaleX);
-        _labelRenderer->setScaleY(scaleY);
-        _normalScale = Vec2(scaleX, scaleY);
     }
-    _labelRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    const RendererFit fit{_labelRenderer, _labelRenderer->getContentSize(), !_ignoreSize, nullptr};
+    _normalScale =
+        fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f)).scale;
 }
 
 void Text::showNormalState() {

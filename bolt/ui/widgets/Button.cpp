@@ -240,29 +240,11 @@ void Button::handleSizeChanged() {
 }
 
 void Button::fitRenderer(Scale9Sprite* renderer, const Size& textureSize, Vec2* scaleInSize) {
-    const Size& size = _contentSize;
-    if (!_ignoreSize || _unifySize) {
-        if (_scale9Enabled) {
-            renderer->setPreferredSize(size);
-            renderer->setScale(1.0f);
-            if (scaleInSize) *scaleInSize = Vec2(1.0f, 1.0f);
-        } else {
-            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-                // Nothing to stretch: left at its natural size and where it was.
-                renderer->setScale(1.0f);
-                return;
-            }
-            const float scaleX = size.width / textureSize.width;
-            const float scaleY = size.height / textureSize.height;
-            renderer->setScaleX(scaleX);
-            renderer->setScaleY(scaleY);
-            if (scaleInSize) *scaleInSize = Vec2(scaleX, scaleY);
-        }
-    } else if (!_scale9Enabled) {
-        renderer->setScale(1.0f);
-        if (scaleInSize) *scaleInSize = Vec2(1.0f, 1.0f);
-    }
-    renderer->setPosition(size.width * 0.5f, size.height * 0.5f);
+    // Renderers sized as a group always fill the content size.
+    const RendererFit fit{renderer, textureSize, !_ignoreSize || _unifySize, _scale9Enabled ? renderer : nullptr};
+    const FittedRenderer fitted =
+        fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+    if (scaleInSize) *scaleInSize = fitted.scale;
 }
 
 void Button::adaptRenderers() {

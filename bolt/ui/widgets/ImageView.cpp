@@ -120,22 +120,8 @@ void ImageView::handleSizeChanged() {
 void ImageView::adaptRenderers() {
     if (!_imageRendererAdaptDirty) return;
     _imageRendererAdaptDirty = false;
-    const Size& size = _contentSize;
-    if (_ignoreSize) {
-        if (!_scale9Enabled) _imageRenderer->setScale(1.0f);
-    } else if (_scale9Enabled) {
-        _imageRenderer->setPreferredSize(size);
-        _imageRenderer->setScale(1.0f);
-    } else {
-        const Size& textureSize = _imageTextureSize;
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _imageRenderer->setScale(1.0f);
-            return;
-        }
-        _imageRenderer->setScaleX(size.width / textureSize.width);
-        _imageRenderer->setScaleY(size.height / textureSize.height);
-    }
-    _imageRenderer->setPosition(size.width * 0.5f, size.height * 0.5f);
+    const RendererFit fit{_imageRenderer, _imageTextureSize, !_ignoreSize, _scale9Enabled ? _imageRenderer : nullptr};
+    fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 
 Widget* ImageView::createCloneInstance() {

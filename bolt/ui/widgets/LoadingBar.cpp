@@ -83,17 +83,19 @@ void LoadingBar::applyDirectionLook() {
     }
 }
 
-void LoadingBar::placeBar() {
+Vec2 LoadingBar::barPosition() const {
     switch (_direction) {
         case FillDirection::LEFT:
-            _barRenderer->setPosition(0.0f, _contentSize.height * 0.5f);
-            break;
+            return Vec2(0.0f, _contentSize.height * 0.5f);
         case FillDirection::RIGHT:
-            _barRenderer->setPosition(_totalLength, _contentSize.height * 0.5f);
-            break;
+            return Vec2(_totalLength, _contentSize.height * 0.5f);
         default:
-            break;
+            return _barRenderer->getPosition();
     }
+}
+
+void LoadingBar::placeBar() {
+    _barRenderer->setPosition(barPosition());
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureSource texType) {
@@ -189,28 +191,21 @@ void LoadingBar::adaptRenderers() {
 void LoadingBar::barRendererScaleChangedWithSize() {
     const Size& size = _contentSize;
     if (_unifySize) {
+        // Sized as a group: the bar spans the content width and keeps its own size and scale.
         _totalLength = size.width;
-    } else if (_ignoreSize) {
-        if (!_scale9Enabled) {
-            _totalLength = _barRendererTextureSize.width;
-            _barRenderer->setScale(1.0f);
-        }
-    } else {
-        _totalLength = size.width;
-        if (_scale9Enabled) {
-            _barRenderer->setPreferredSize(Size(_percent / 100.0f * _totalLength, size.height));
-            _barRenderer->setScale(1.0f);
-        } else {
-            const Size& textureSize = _barRendererTextureSize;
-            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-                _barRenderer->setScale(1.0f);
-                return;
-            }
-            _barRenderer->setScaleX(size.width / textureSize.width);
-            _barRenderer->setScaleY(size.height / textureSize.height);
-        }
+        placeBar();
+        return;
     }
-    placeBar();
+    if (!_ignoreSize) {
+        _totalLength = size.width;
+    } else if (!_scale9Enabled) {
+        _totalLength = _barRendererTextureSize.width;
+    }
+    const RendererFit fit{_barRenderer, _barRendererTextureSize, !_ignoreSize,
+                          _scale9Enabled ? _barRenderer : nullptr};
+    fitWidgetRenderer(fit, size, barPosition());
+    // Stretched and sliced, the bar shows only its filled part of the length.
+    if (_scale9Enabled && !_ignoreSize) refreshBarLength();
 }
 
 // ---- cloning ----

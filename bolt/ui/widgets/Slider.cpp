@@ -299,54 +299,31 @@ void Slider::adaptRenderers() {
 
 void Slider::barRendererScaleChangedWithSize() {
     const Size& size = _contentSize;
+    const Vec2 centre(size.width * 0.5f, size.height * 0.5f);
+    _barLength = size.width;
     if (_unifySize) {
-        _barLength = size.width;
+        // Sized as a group: the bar takes the content size whether it is sliced or not.
         _barRenderer->setPreferredSize(size);
-    } else if (_ignoreSize) {
-        _barRenderer->setScale(1.0f);
-        _barLength = size.width;
+        _barRenderer->setPosition(centre);
     } else {
-        _barLength = size.width;
-        if (_scale9Enabled) {
-            _barRenderer->setPreferredSize(size);
-            _barRenderer->setScale(1.0f);
-        } else {
-            const Size& textureSize = _barTextureSize;
-            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-                _barRenderer->setScale(1.0f);
-                return;
-            }
-            _barRenderer->setScaleX(size.width / textureSize.width);
-            _barRenderer->setScaleY(size.height / textureSize.height);
-        }
+        const RendererFit fit{_barRenderer, _barTextureSize, !_ignoreSize, _scale9Enabled ? _barRenderer : nullptr};
+        if (!fitWidgetRenderer(fit, size, centre).placed) return;
     }
-    _barRenderer->setPosition(size.width * 0.5f, size.height * 0.5f);
     setPercent(_percent);
 }
 
 void Slider::progressBarRendererScaleChangedWithSize() {
     const Size& size = _contentSize;
-    const Size& textureSize = _progressBarTextureSize;
+    const Vec2 start(0.0f, size.height * 0.5f);
     if (_unifySize) {
         _progressBarRenderer->setPreferredSize(size);
-    } else if (_ignoreSize) {
-        // Unsliced, the progress image takes the bar's size; an image not loaded keeps scale 1.
-        if (!_scale9Enabled && textureSize.width > 0.0f && textureSize.height > 0.0f) {
-            _progressBarRenderer->setScaleX(size.width / textureSize.width);
-            _progressBarRenderer->setScaleY(size.height / textureSize.height);
-        }
-    } else if (_scale9Enabled) {
-        _progressBarRenderer->setPreferredSize(size);
-        _progressBarRenderer->setScale(1.0f);
+        _progressBarRenderer->setPosition(start);
     } else {
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _progressBarRenderer->setScale(1.0f);
-            return;
-        }
-        _progressBarRenderer->setScaleX(size.width / textureSize.width);
-        _progressBarRenderer->setScaleY(size.height / textureSize.height);
+        // The progress image always takes the bar's size, which is the content size.
+        const RendererFit fit{_progressBarRenderer, _progressBarTextureSize, true,
+                              _scale9Enabled ? _progressBarRenderer : nullptr};
+        if (!fitWidgetRenderer(fit, size, start).placed) return;
     }
-    _progressBarRenderer->setPosition(0.0f, size.height * 0.5f);
     setPercent(_percent);
 }
 

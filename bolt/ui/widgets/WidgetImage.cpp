@@ -2,6 +2,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/renderer/textures/TextureCache.h"
+#include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
@@ -78,6 +79,35 @@ bool takeWidgetImage(Scale9Sprite* renderer, std::string& heldName, Widget::Text
 bool takeWidgetImage(Sprite* renderer, std::string& heldName, Widget::TextureSource& heldSource,
                      const std::string& name, Widget::TextureSource source, RepeatedImage repeated) {
     return wid::take(renderer, heldName, heldSource, name, source, repeated);
+}
+
+FittedRenderer fitWidgetRenderer(const RendererFit& fit, const Size& contentSize, const Vec2& position) {
+    FittedRenderer fitted;
+    Node* renderer = fit.renderer;
+    if (!renderer) {
+        fitted.placed = false;
+        return fitted;
+    }
+    if (fit.sliced) {
+        if (fit.stretch) {
+            fit.sliced->setPreferredSize(contentSize);
+            renderer->setScale(1.0f);
+        } else {
+            fitted.scale = Vec2(renderer->getScaleX(), renderer->getScaleY());
+        }
+    } else if (!fit.stretch) {
+        renderer->setScale(1.0f);
+    } else if (fit.naturalSize.width <= 0.0f || fit.naturalSize.height <= 0.0f) {
+        renderer->setScale(1.0f);
+        fitted.placed = false;
+        return fitted;
+    } else {
+        fitted.scale = Vec2(contentSize.width / fit.naturalSize.width, contentSize.height / fit.naturalSize.height);
+        renderer->setScaleX(fitted.scale.x);
+        renderer->setScaleY(fitted.scale.y);
+    }
+    renderer->setPosition(position);
+    return fitted;
 }
 
 }  // namespace ui

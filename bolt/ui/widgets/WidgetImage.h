@@ -1,19 +1,25 @@
 #pragma once
 
-// What every widget does with its renderers' images: loading an image by name and source. Each
-// widget keeps its own fields and order of steps; the rules themselves are only here.
+// What every widget does with its renderers' images: loading an image by name and source, and
+// fitting a renderer (an image or a label) to the widget's content size. Each widget keeps its own
+// fields and order of steps; the rules themselves are only here.
 
 #include <string>
 
+#include "bolt/foundation/math/Geometry.h"
+#include "bolt/foundation/math/Vec2.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {
 
+class Node;
 class Sprite;
 
 namespace ui {
 
 class Scale9Sprite;
+
+// ---- loading ----
 
 // Loads an image into a renderer: for TextureSource::LOCAL an image file found through the search
 // paths and loaded through the texture cache, for TextureSource::SPRITE_FRAME a frame of the
@@ -35,6 +41,33 @@ bool takeWidgetImage(Scale9Sprite* renderer, std::string& heldName, Widget::Text
                      const std::string& name, Widget::TextureSource source, RepeatedImage repeated);
 bool takeWidgetImage(Sprite* renderer, std::string& heldName, Widget::TextureSource& heldSource,
                      const std::string& name, Widget::TextureSource source, RepeatedImage repeated);
+
+// ---- fitting ----
+
+// One renderer to fit to a widget's content size.
+struct RendererFit {
+    Node* renderer = nullptr;
+    // The renderer's own size at scale 1: an image's texture size, a label's text size.
+    Size naturalSize;
+    // Whether the renderer fills the content size; otherwise it keeps its natural size.
+    bool stretch = true;
+    // The renderer again when it is a nine-slice node with slicing on: it then stretches through
+    // its preferred size instead of a scale.
+    Scale9Sprite* sliced = nullptr;
+};
+
+// What the fitting did: the scale it left the renderer at, which the press looks go back to, and
+// whether the renderer was placed.
+struct FittedRenderer {
+    Vec2 scale = Vec2(1.0f, 1.0f);
+    bool placed = true;
+};
+
+// Stretched and sliced: preferred size = the content size, scale 1. Stretched and unsliced: scaled
+// by content size / natural size on each axis; a renderer without a natural size (nothing loaded,
+// an empty text) has nothing to stretch and is left at scale 1 where it was (placed = false).
+// Natural size: unsliced, scale 1; sliced, left as it is. Then the renderer is placed at position.
+FittedRenderer fitWidgetRenderer(const RendererFit& fit, const Size& contentSize, const Vec2& position);
 
 }  // namespace ui
 }  // namespace bolt

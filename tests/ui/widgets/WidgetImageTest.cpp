@@ -6,11 +6,13 @@
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/ui/layouts/Layout.h"
+#include "bolt/ui/sprites/Scale9Sprite.h"
 #include "bolt/ui/widgets/Button.h"
 #include "bolt/ui/widgets/CheckBox.h"
 #include "bolt/ui/widgets/ImageView.h"
 #include "bolt/ui/widgets/LoadingBar.h"
 #include "bolt/ui/widgets/Slider.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
 namespace bolt {
@@ -106,6 +108,48 @@ TEST_F(WidgetImageTest, AnImageThatCannotBeLoadedLeavesTheImageBefore) {
             w.load(widget, "", s.source);
             EXPECT_EQ(redPixelsOf(widget), 40 * 20);
         }
+    }
+}
+
+// The one fitting rule of every widget's renderers, and what it reports back: the scale the press
+// looks return to is always the one the renderer was left at (the button and the text used to keep
+// the stretch of an earlier image or text when there was nothing to stretch).
+TEST_F(WidgetImageTest, RenderersAreStretchedSlicedOrLeftAtTheirNaturalSize) {
+    const Size content(120, 60);
+    const Vec2 centre(60, 30);
+    const Vec2 elsewhere(7, 7);
+    const struct {
+        const char* what;
+        bool sliced;
+        bool stretch;
+        Size natural;
+        Vec2 scale;          // the renderer's afterwards, and the one reported
+        bool placed;
+        Size preferred;      // sliced only
+    } cases[] = {
+        {"stretched", false, true, Size(40, 20), Vec2(3, 3), true, Size()},
+        {"stretched unevenly", false, true, Size(60, 10), Vec2(2, 6), true, Size()},
+        {"natural size", false, false, Size(40, 20), Vec2(1, 1), true, Size()},
+        {"nothing to stretch", false, true, Size(0, 20), Vec2(1, 1), false, Size()},
+        {"nothing to stretch, no height", false, true, Size(40, -1), Vec2(1, 1), false, Size()},
+        {"sliced and stretched", true, true, Size(40, 20), Vec2(1, 1), true, Size(120, 60)},
+        {"sliced at its natural size", true, false, Size(40, 20), Vec2(2, 2), true, Size(40, 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Scale9Sprite* renderer = ui::Scale9Sprite::create(red);
+        ASSERT_NE(renderer, nullptr);
+        renderer->setScale9Enabled(c.sliced);
+        renderer->setScale(2.0f);  // an earlier fitting's
+        renderer->setPosition(elsewhere);
+        const ui::RendererFit fit{renderer, c.natural, c.stretch, c.sliced ? renderer : nullptr};
+        const ui::FittedRenderer fitted = ui::fitWidgetRenderer(fit, content, centre);
+        EXPECT_FLOAT_EQ(renderer->getScaleX(), c.scale.x);
+        EXPECT_FLOAT_EQ(renderer->getScaleY(), c.scale.y);
+        EXPECT_EQ(fitted.placed, c.placed);
+        EXPECT_EQ(renderer->getPosition(), c.placed ? centre : elsewhere);
+        EXPECT_EQ(fitted.scale, c.scale);
+        if (c.sliced) EXPECT_EQ(renderer->getPreferredSize(), c.preferred);
     }
 }
 
