@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/text/WidgetFont.h"
 #include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
@@ -76,30 +76,15 @@ int64_t Text::getStringLength() const {
 }
 
 void Text::setFontName(const std::string& name) {
-    if (FileUtils::getInstance()->isFileExist(name)) {
-        TTFConfig config = _labelRenderer->getTTFConfig();
-        config.fontFilePath = name;
-        config.fontSize = _fontSize;
-        _labelRenderer->setTTFConfig(config);
-        _type = Type::TTF;
-    } else {
-        _labelRenderer->setSystemFontName(name);
-        if (_type == Type::TTF) _labelRenderer->requestSystemFontRefresh();
-        _type = Type::SYSTEM;
-    }
+    const bool fontFile = applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
+    _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
     fitContentSizeToRenderer(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setFontSize(int size) {
-    if (_type == Type::TTF) {
-        TTFConfig config = _labelRenderer->getTTFConfig();
-        config.fontSize = size;
-        _labelRenderer->setTTFConfig(config);
-    } else {
-        _labelRenderer->setSystemFontSize(static_cast<float>(size));
-    }
+    applyWidgetFontSize(_labelRenderer, static_cast<float>(size), _type == Type::TTF);
     _fontSize = size;
     fitContentSizeToRenderer(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;

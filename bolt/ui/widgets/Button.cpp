@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/foundation/math/NumberCast.h"
 #include "bolt/scene/actions/ActionTransformScale.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/text/WidgetFont.h"
 #include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
@@ -359,30 +359,15 @@ Color3B Button::getTitleColor() const {
 }
 
 void Button::setTitleFontSize(float size) {
-    if (_titleFontKind == 1) {
-        TTFConfig config = _titleRenderer->getTTFConfig();
-        config.fontSize = clampToInteger<int32_t>(size);
-        _titleRenderer->setTTFConfig(config);
-    } else {
-        _titleRenderer->setSystemFontSize(size);
-    }
+    applyWidgetFontSize(_titleRenderer, size, _titleFontKind == 1);
     refreshContentSize();
     _titleFontSize = clampToInteger<int32_t>(size);
 }
 
 void Button::setTitleFontName(const std::string& fontName) {
-    if (FileUtils::getInstance()->isFileExist(fontName)) {
-        TTFConfig config = _titleRenderer->getTTFConfig();
-        config.fontFilePath = fontName;
-        config.fontSize = _titleFontSize;
-        _titleRenderer->setTTFConfig(config);
-        _titleFontKind = 1;
-    } else {
-        _titleRenderer->setSystemFontName(fontName);
-        if (_titleFontKind == 1) _titleRenderer->requestSystemFontRefresh();
-        _titleRenderer->setSystemFontSize(static_cast<float>(_titleFontSize));
-        _titleFontKind = 0;
-    }
+    const bool fontFile =
+        applyWidgetFont(_titleRenderer, fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
+    _titleFontKind = fontFile ? 1 : 0;
     _titleFontName = fontName;
     refreshContentSize();
 }
