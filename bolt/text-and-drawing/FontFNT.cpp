@@ -60,8 +60,7 @@ void FontFNT::purgeConfigurationCache() {
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset, const std::string& fntFilePath)
     : _configuration(configuration),
-      _imageOffset(imageOffset.x / usableContentScaleFactor(),
-                   imageOffset.y / usableContentScaleFactor()),
+      _imageOffset(imageOffset.x / usableContentScaleFactor(), imageOffset.y / usableContentScaleFactor()),
       _fntFilePath(fntFilePath) {
     _configuration->retain();
 }

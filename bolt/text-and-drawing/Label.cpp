@@ -218,8 +218,7 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
         _currLabelEffect = LabelEffectKind::NORMAL;
         refreshProgramAndEffect();
         if (_fontConfig.distanceFieldEnabled) {
-            _fontScale =
-                static_cast<float>(_fontConfig.fontSize) / 50.0f * usableContentScaleFactor();
+            _fontScale = static_cast<float>(_fontConfig.fontSize) / 50.0f * usableContentScaleFactor();
             Node::setScale(_fontScale);
         } else if (wasDistanceField) {
             leaveDistanceFieldScale();

@@ -17,9 +17,8 @@ TEST_F(ContentScaleTest, OnlyPositiveFiniteFactorsAreUsedAndEverythingElseCounts
         float factor;
         float usable;
     } cases[] = {
-        {2.0f, 2.0f},   {1.0f, 1.0f},         {0.5f, 0.5f},     {1e-30f, 1e-30f}, {0.0f, 1.0f},
-        {-0.0f, 1.0f},  {-2.0f, 1.0f},        {HUGE_VALF, 1.0f}, {-HUGE_VALF, 1.0f},
-        {std::nanf(""), 1.0f},
+        {2.0f, 2.0f},  {1.0f, 1.0f},  {0.5f, 0.5f},      {1e-30f, 1e-30f},   {0.0f, 1.0f},
+        {-0.0f, 1.0f}, {-2.0f, 1.0f}, {HUGE_VALF, 1.0f}, {-HUGE_VALF, 1.0f}, {std::nanf(""), 1.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.factor);

@@ -34,12 +34,14 @@ protected:
 
     static Worked work() {
         Worked worked;
-        if (FontFreeType* font = FontFreeType::create(font_test::kSans, 20, GlyphCollection::DYNAMIC, nullptr, false, 0)) {
+        if (FontFreeType* font =
+                FontFreeType::create(font_test::kSans, 20, GlyphCollection::DYNAMIC, nullptr, false, 0)) {
             worked.fontOpens = true;
             font->release();
         }
         const TTFConfig distanceField(font_test::kSans, 25, GlyphCollection::DYNAMIC, nullptr, true);
-        if (Label* label = Label::createWithTTF(distanceField, "A")) worked.distanceFieldScale = label->getFontScale();
+        if (Label* label = Label::createWithTTF(distanceField, "A"))
+            worked.distanceFieldScale = label->getFontScale();
         worked.distanceFieldKey = FontAtlasRegistry::makeTTFAtlasKey(distanceField);
         if (Label* label = Label::create()) {
             label->enableShadow(Color4B(0, 0, 255, 255), Size(6, -6), 0);

@@ -76,7 +76,8 @@ int64_t Text::getStringLength() const {
 }
 
 void Text::setFontName(const std::string& name) {
-    const bool fontFile = applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
+    const bool fontFile =
+        applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
     _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
     fitContentSizeToRenderer(_labelRenderer->getContentSize());
@@ -173,8 +174,8 @@ void Text::adaptRenderers() {
         _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
     }
     const RendererFit fit{_labelRenderer, _labelRenderer->getContentSize(), !_ignoreSize, nullptr};
-    _normalScale =
-        fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f)).scale;
+    const Vec2 centre(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    _normalScale = fitWidgetRenderer(fit, _contentSize, centre).scale;
 }
 
 void Text::showNormalState() {

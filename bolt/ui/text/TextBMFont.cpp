@@ -90,7 +90,8 @@ void TextBMFont::handleSizeChanged() {
 void TextBMFont::adaptRenderers() {
     if (!_labelBMFontRendererAdaptDirty) return;
     _labelBMFontRendererAdaptDirty = false;
-    const RendererFit fit{_labelBMFontRenderer, _labelBMFontRenderer->getContentSize(), !_ignoreSize, nullptr};
+    const RendererFit fit{_labelBMFontRenderer, _labelBMFontRenderer->getContentSize(), !_ignoreSize,
+                          nullptr};
     fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 

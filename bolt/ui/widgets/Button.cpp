@@ -241,7 +241,8 @@ void Button::handleSizeChanged() {
 
 void Button::fitRenderer(Scale9Sprite* renderer, const Size& textureSize, Vec2* scaleInSize) {
     // Renderers sized as a group always fill the content size.
-    const RendererFit fit{renderer, textureSize, !_ignoreSize || _unifySize, _scale9Enabled ? renderer : nullptr};
+    const RendererFit fit{renderer, textureSize, !_ignoreSize || _unifySize,
+                          _scale9Enabled ? renderer : nullptr};
     const FittedRenderer fitted =
         fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
     if (scaleInSize) *scaleInSize = fitted.scale;

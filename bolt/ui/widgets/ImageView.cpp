@@ -120,7 +120,8 @@ void ImageView::handleSizeChanged() {
 void ImageView::adaptRenderers() {
     if (!_imageRendererAdaptDirty) return;
     _imageRendererAdaptDirty = false;
-    const RendererFit fit{_imageRenderer, _imageTextureSize, !_ignoreSize, _scale9Enabled ? _imageRenderer : nullptr};
+    const RendererFit fit{_imageRenderer, _imageTextureSize, !_ignoreSize,
+                          _scale9Enabled ? _imageRenderer : nullptr};
     fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 

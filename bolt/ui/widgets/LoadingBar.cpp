@@ -99,7 +99,8 @@ void LoadingBar::placeBar() {
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureSource texType) {
-    if (!takeWidgetImage(_barRenderer, _textureFile, _renderBarTexType, texture, texType, RepeatedImage::RELOAD))
+    if (!takeWidgetImage(_barRenderer, _textureFile, _renderBarTexType, texture, texType,
+                         RepeatedImage::RELOAD))
         return;
     _barRendererTextureSize = _barRenderer->getContentSize();
     applyDirectionLook();

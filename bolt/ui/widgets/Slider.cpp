@@ -84,7 +84,8 @@ void Slider::createRenderers() {
 // ---- images ----
 
 void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) {
-    if (!takeWidgetImage(_barRenderer, _textureFile, _barTexType, fileName, texType, RepeatedImage::RELOAD)) return;
+    if (!takeWidgetImage(_barRenderer, _textureFile, _barTexType, fileName, texType, RepeatedImage::RELOAD))
+        return;
     refreshDisplayedColorAndOpacity();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -93,8 +94,8 @@ void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) 
 }
 
 void Slider::loadProgressBarTexture(const std::string& fileName, TextureSource texType) {
-    if (!takeWidgetImage(_progressBarRenderer, _progressBarTextureFile, _progressBarTexType, fileName, texType,
-                         RepeatedImage::RELOAD)) {
+    if (!takeWidgetImage(_progressBarRenderer, _progressBarTextureFile, _progressBarTexType, fileName,
+                         texType, RepeatedImage::RELOAD)) {
         return;
     }
     refreshDisplayedColorAndOpacity();
@@ -112,7 +113,8 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
 
 bool Slider::loadBall(Sprite* renderer, std::string& storedName, TextureSource& storedType,
                       const std::string& name, TextureSource texType) {
-    if (!takeWidgetImage(renderer, storedName, storedType, name, texType, RepeatedImage::RELOAD)) return false;
+    if (!takeWidgetImage(renderer, storedName, storedType, name, texType, RepeatedImage::RELOAD))
+        return false;
     refreshDisplayedColorAndOpacity();
     return true;
 }
@@ -306,7 +308,8 @@ void Slider::barRendererScaleChangedWithSize() {
         _barRenderer->setPreferredSize(size);
         _barRenderer->setPosition(centre);
     } else {
-        const RendererFit fit{_barRenderer, _barTextureSize, !_ignoreSize, _scale9Enabled ? _barRenderer : nullptr};
+        const RendererFit fit{_barRenderer, _barTextureSize, !_ignoreSize,
+                              _scale9Enabled ? _barRenderer : nullptr};
         if (!fitWidgetRenderer(fit, size, centre).placed) return;
     }
     setPercent(_percent);

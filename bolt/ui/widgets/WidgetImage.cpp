@@ -28,8 +28,8 @@ SpriteFrame* cachedFrame(const std::string& name) {
 }
 
 template <typename Renderer>
-bool take(Renderer* renderer, std::string& heldName, Widget::TextureSource& heldSource, const std::string& name,
-          Widget::TextureSource source, RepeatedImage repeated) {
+bool take(Renderer* renderer, std::string& heldName, Widget::TextureSource& heldSource,
+          const std::string& name, Widget::TextureSource source, RepeatedImage repeated) {
     if (name.empty()) return false;
     if (repeated == RepeatedImage::SKIP && name == heldName && source == heldSource) return false;
     heldName = name;
@@ -102,7 +102,8 @@ FittedRenderer fitWidgetRenderer(const RendererFit& fit, const Size& contentSize
         fitted.placed = false;
         return fitted;
     } else {
-        fitted.scale = Vec2(contentSize.width / fit.naturalSize.width, contentSize.height / fit.naturalSize.height);
+        fitted.scale =
+            Vec2(contentSize.width / fit.naturalSize.width, contentSize.height / fit.naturalSize.height);
         renderer->setScaleX(fitted.scale.x);
         renderer->setScaleY(fitted.scale.y);
     }

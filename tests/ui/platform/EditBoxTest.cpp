@@ -354,7 +354,6 @@ TEST_F(EditBoxTest, AHandlerThatRemovesTheBoxEndsTheEditingOnce) {
     }
 }
 
-
 // A background image that cannot be loaded refuses the box, whether it was named as a file or as a
 // sprite frame (a missing file used to give a box with an empty background); one that can be
 // loaded becomes the box's background at the box's size.
@@ -362,8 +361,8 @@ TEST_F(EditBoxTest, ABackgroundImageThatCannotBeLoadedRefusesTheBoxFromAFileOrAF
     const std::string image = writeImage("field.png", 40, 20, [](int, int) { return renderer_test::kRed; });
     Texture2D* texture = textures->addImage(image);
     ASSERT_NE(texture, nullptr);
-    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 40, 20)),
-                                                    "field.frame");
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 40, 20)), "field.frame");
     const struct {
         ui::Widget::TextureSource source;
         std::string good, missing;

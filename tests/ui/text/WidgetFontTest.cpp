@@ -32,7 +32,8 @@ TEST_F(WidgetFontTest, ASystemFontAfterAFontFileTakesTheWidgetsSize) {
          [](Widget*& w, Fonts& f) {
              auto* text = ui::Text::create();
              w = text;
-             f = {[text](const std::string& n) { text->setFontName(n); }, [text](int s) { text->setFontSize(s); }};
+             f = {[text](const std::string& n) { text->setFontName(n); },
+                  [text](int s) { text->setFontSize(s); }};
              return static_cast<Label*>(text->getVirtualRenderer());
          }},
         {"text field",

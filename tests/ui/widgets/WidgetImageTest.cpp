@@ -34,8 +34,8 @@ protected:
         red = writeImage("red.png", 40, 20, [](int, int) { return renderer_test::kRed; });
         Texture2D* texture = textures->addImage(red);
         ASSERT_NE(texture, nullptr);
-        SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(0, 0, 40, 20)),
-                                                        kRedFrame);
+        SpriteFrameCache::getInstance()->addSpriteFrame(
+            SpriteFrame::createWithTexture(texture, Rect(0, 0, 40, 20)), kRedFrame);
     }
     void TearDown() override {
         SpriteFrameCache::getInstance()->removeSpriteFrameByName(kRedFrame);
@@ -67,17 +67,25 @@ TEST_F(WidgetImageTest, AnImageThatCannotBeLoadedLeavesTheImageBefore) {
         Load load;
     } widgets[] = {
         {"button normal", [] { return ui::Button::create(); },
-         [](Widget* w, const std::string& n, Source s) { static_cast<ui::Button*>(w)->loadTextureNormal(n, s); }},
+         [](Widget* w, const std::string& n, Source s) {
+             static_cast<ui::Button*>(w)->loadTextureNormal(n, s);
+         }},
         {"check box background", [] { return ui::CheckBox::create(); },
          [](Widget* w, const std::string& n, Source s) {
              static_cast<ui::CheckBox*>(w)->loadTextureBackGround(n, s);
          }},
         {"image view", [] { return ui::ImageView::create(); },
-         [](Widget* w, const std::string& n, Source s) { static_cast<ui::ImageView*>(w)->loadTexture(n, s); }},
+         [](Widget* w, const std::string& n, Source s) {
+             static_cast<ui::ImageView*>(w)->loadTexture(n, s);
+         }},
         {"loading bar", [] { return ui::LoadingBar::create(); },
-         [](Widget* w, const std::string& n, Source s) { static_cast<ui::LoadingBar*>(w)->loadTexture(n, s); }},
+         [](Widget* w, const std::string& n, Source s) {
+             static_cast<ui::LoadingBar*>(w)->loadTexture(n, s);
+         }},
         {"slider bar", [] { return ui::Slider::create(); },
-         [](Widget* w, const std::string& n, Source s) { static_cast<ui::Slider*>(w)->loadBarTexture(n, s); }},
+         [](Widget* w, const std::string& n, Source s) {
+             static_cast<ui::Slider*>(w)->loadBarTexture(n, s);
+         }},
         {"slider ball", [] { return ui::Slider::create(); },
          [](Widget* w, const std::string& n, Source s) {
              static_cast<ui::Slider*>(w)->loadSlidBallTextureNormal(n, s);
@@ -97,7 +105,8 @@ TEST_F(WidgetImageTest, AnImageThatCannotBeLoadedLeavesTheImageBefore) {
     };
     for (const auto& w : widgets) {
         for (const auto& s : sources) {
-            SCOPED_TRACE(testing::Message() << w.widget << " from " << (s.source == Source::LOCAL ? "file" : "frame"));
+            SCOPED_TRACE(testing::Message()
+                         << w.widget << " from " << (s.source == Source::LOCAL ? "file" : "frame"));
             Widget* widget = w.create();
             ASSERT_NE(widget, nullptr);
             w.load(widget, s.good, s.source);
@@ -123,9 +132,9 @@ TEST_F(WidgetImageTest, RenderersAreStretchedSlicedOrLeftAtTheirNaturalSize) {
         bool sliced;
         bool stretch;
         Size natural;
-        Vec2 scale;          // the renderer's afterwards, and the one reported
+        Vec2 scale;  // the renderer's afterwards, and the one reported
         bool placed;
-        Size preferred;      // sliced only
+        Size preferred;  // sliced only
     } cases[] = {
         {"stretched", false, true, Size(40, 20), Vec2(3, 3), true, Size()},
         {"stretched unevenly", false, true, Size(60, 10), Vec2(2, 6), true, Size()},
