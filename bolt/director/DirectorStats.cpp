@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/FileUtils.h"
@@ -53,9 +54,10 @@ void Director::buildStatsLabels() {
     }
 
     if (!hooks.create) return;
-    _FPSLabel = hooks.create(fpsText, _contentScaleFactor);
-    _drawnBatchesLabel = hooks.create(batchesText, _contentScaleFactor);
-    _drawnVerticesLabel = hooks.create(verticesText, _contentScaleFactor);
+    const float scale = usableContentScaleFactor(_contentScaleFactor);
+    _FPSLabel = hooks.create(fpsText, scale);
+    _drawnBatchesLabel = hooks.create(batchesText, scale);
+    _drawnVerticesLabel = hooks.create(verticesText, scale);
     if (!_FPSLabel || !_drawnBatchesLabel || !_drawnVerticesLabel) {
         // All three or none: the display needs every one of them.
         releaseStatsLabels();
@@ -64,7 +66,7 @@ void Director::buildStatsLabels() {
 
     if (hooks.setPosition) {
         const Vec2 origin = getVisibleOrigin();
-        const float spacing = static_cast<float>(clampToInteger<int>(22.0f / _contentScaleFactor));
+        const float spacing = static_cast<float>(clampToInteger<int>(22.0f / scale));
         hooks.setPosition(_drawnVerticesLabel, Vec2(0, 2 * spacing) + origin);
         hooks.setPosition(_drawnBatchesLabel, Vec2(0, spacing) + origin);
         hooks.setPosition(_FPSLabel, origin);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -18,11 +19,6 @@ const char* const FontAtlas::CMD_RESET_FONTATLAS = "__bt_RESET_FONTATLAS";
 namespace font_atlas_detail {
 
 constexpr float kPageSizeF = static_cast<float>(FontAtlas::kPageSize);
-
-float atlasContentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
-}
 
 }  // namespace font_atlas_detail
 
@@ -104,7 +100,7 @@ bool FontAtlas::prepareLetters(const std::u16string& utf16Text) {
     if (!freeType) return false;
     if (!_currentPageData) return true;
 
-    const float scale = font_atlas_detail::atlasContentScaleFactor();
+    const float scale = usableContentScaleFactor();
     float startY = _currentPageOrigY;
     const float halfPadding = _letterPadding / 2.0f;
     const int bottomHeight = static_cast<int>(_lineHeight - static_cast<float>(_fontAscender));

@@ -5,7 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bolt/director/Director.h"
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -85,9 +85,7 @@ bool effectiveDistanceField(const TTFConfig& config) {
 int effectiveSize(const TTFConfig& config) {
     if (!effectiveDistanceField(config)) return config.fontSize;
     // Every distance-field atlas of a file is rendered at one size, whatever size labels show.
-    Director* director = Director::getInstance();
-    const float scale = director ? director->getContentScaleFactor() : 1.0f;
-    return scale > 0.0f ? clampToInteger<int>(50.0f / scale) : 50;
+    return clampToInteger<int>(50.0f / usableContentScaleFactor());
 }
 
 }  // namespace font_atlas_registry_detail

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -17,11 +18,6 @@
 namespace bolt {
 
 namespace charmap_detail {
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
-}
 
 Texture2D* loadImage(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -70,7 +66,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
                       plistFile.c_str(), imageName.c_str());
         return nullptr;
     }
-    const float scale = charmap_detail::contentScaleFactor();
+    const float scale = usableContentScaleFactor();
     const int width = charmap_detail::pointsOf(charmap_detail::valueInt(dictionary, "itemWidth"), scale);
     const int height = charmap_detail::pointsOf(charmap_detail::valueInt(dictionary, "itemHeight"), scale);
     if (width <= 0 || height <= 0) {
@@ -130,7 +126,7 @@ FontAtlas* FontCharMap::buildFontAtlas() {
     const int64_t columns = static_cast<int64_t>(std::max(0.0f, size.width / width));
     atlas->setLineHeight(height);
 
-    const float scale = charmap_detail::contentScaleFactor();
+    const float scale = usableContentScaleFactor();
     FontLetterDefinition letter;
     letter.width = width;
     letter.height = height;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -13,11 +14,6 @@
 namespace bolt {
 
 namespace fnt_detail {
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
-}
 
 Texture2D* loadPage(const std::string& path) {
     if (path.empty()) return nullptr;
@@ -64,8 +60,7 @@ void FontFNT::purgeConfigurationCache() {
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset, const std::string& fntFilePath)
     : _configuration(configuration),
-      _imageOffset(imageOffset.x / fnt_detail::contentScaleFactor(),
-                   imageOffset.y / fnt_detail::contentScaleFactor()),
+      _imageOffset(imageOffset.x / usableContentScaleFactor(), imageOffset.y / usableContentScaleFactor()),
       _fntFilePath(fntFilePath) {
     _configuration->retain();
 }
@@ -105,7 +100,7 @@ FontAtlas* FontFNT::buildFontAtlas() {
     if (!atlas) return nullptr;
     atlas->setLineHeight(static_cast<float>(configuration.getCommonHeight()));
 
-    const float scale = fnt_detail::contentScaleFactor();
+    const float scale = usableContentScaleFactor();
     size_t outside = 0;
     for (const BMFontDef& definition : configuration.getFontDefinitions()) {
         if (!fnt_detail::insidePage(definition.rect, *page)) {

@@ -12,7 +12,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "bolt/director/Director.h"
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
@@ -70,11 +70,6 @@ void shutDownLibrary() {
     state.library = nullptr;
     state.initialized = false;
     state.releasePending = false;
-}
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
 }
 
 constexpr int kSpread = FontFreeType::DistanceMapSpread;
@@ -301,7 +296,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
     // A distance field of a two-channel outline image means nothing: an outline wins.
     _distanceFieldEnabled = false;
     // An outline wider than a page could never be drawn; the cap keeps advances in range.
-    _outlineSize = std::min(static_cast<float>(outline) * ftd::contentScaleFactor(), ftd::kMaxPixels);
+    _outlineSize = std::min(static_cast<float>(outline) * usableContentScaleFactor(), ftd::kMaxPixels);
     FT_Library library = ftd::getLibrary();
     if (library && FT_Stroker_New(library, &_stroker) == 0) {
         FT_Stroker_Set(_stroker, static_cast<FT_Fixed>(_outlineSize * 64.0f), FT_STROKER_LINECAP_ROUND,
@@ -345,7 +340,7 @@ bool FontFreeType::openFontFile(const std::string& fontName, int fontSize) {
 
     // Sizes under a pixel, and sizes far past what a page can hold (whose metrics would overflow
     // the integer pixel values handed on), are refused up front.
-    const float pixels = static_cast<float>(fontSize) * 64.0f * ftd::contentScaleFactor();
+    const float pixels = static_cast<float>(fontSize) * 64.0f * usableContentScaleFactor();
     if (!(pixels >= 64.0f && pixels <= ftd::kMaxPixels * 64.0f)) return false;
 
     FT_Library library = ftd::getLibrary();

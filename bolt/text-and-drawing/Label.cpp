@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "bolt/director/Director.h"
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/events/EventCustom.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventListenerCustom.h"
@@ -18,11 +18,6 @@
 namespace bolt {
 
 namespace label_detail {
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
-}
 
 Label* finish(Label* label, bool ok) {
     if (!label) return nullptr;
@@ -223,8 +218,7 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
         _currLabelEffect = LabelEffectKind::NORMAL;
         refreshProgramAndEffect();
         if (_fontConfig.distanceFieldEnabled) {
-            _fontScale =
-                static_cast<float>(_fontConfig.fontSize) / 50.0f * label_detail::contentScaleFactor();
+            _fontScale = static_cast<float>(_fontConfig.fontSize) / 50.0f * usableContentScaleFactor();
             Node::setScale(_fontScale);
         } else if (wasDistanceField) {
             leaveDistanceFieldScale();

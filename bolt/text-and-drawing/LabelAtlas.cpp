@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -59,7 +60,7 @@ bool LabelAtlas::initWithString(const std::string& text, const std::string& plis
                       imageName.c_str());
         return false;
     }
-    const float scale = director() ? director()->getContentScaleFactor() : 1.0f;
+    const float scale = usableContentScaleFactor();
     const int width = label_numbers::toInt(value("itemWidth").asInt() / scale);
     const int height = label_numbers::toInt(value("itemHeight").asInt() / scale);
     if (width <= 0 || height <= 0) {
@@ -109,8 +110,7 @@ void LabelAtlas::updateAtlasValues() {
     if (!texture) return;
     const float textureWide = static_cast<float>(texture->getPixelsWide());
     const float textureHigh = static_cast<float>(texture->getPixelsHigh());
-    const float scale =
-        _ignoreContentScaleFactor ? 1.0f : (director() ? director()->getContentScaleFactor() : 1.0f);
+    const float scale = _ignoreContentScaleFactor ? 1.0f : usableContentScaleFactor();
     const float itemWidthInPixels = static_cast<float>(_itemWidth) * scale;
     const float itemHeightInPixels = static_cast<float>(_itemHeight) * scale;
 

@@ -2,6 +2,7 @@
 #include <new>
 #include <vector>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/image/Image.h"
@@ -84,7 +85,7 @@ LabelAtlas* createStatsLabel(const std::string& text, float contentScaleFactor) 
     // Cells are counted in the image's pixels, and the label is drawn a point per pixel.
     label->setContentScaleIgnored(true);
     if (!label->initWithString(text, digits, kCellWidth, kCellHeight, kFirstChar)) return nullptr;
-    if (contentScaleFactor > 0.0f) label->setScale(1.0f / contentScaleFactor);
+    label->setScale(1.0f / usableContentScaleFactor(contentScaleFactor));
     label->retain();
     return label;
 }

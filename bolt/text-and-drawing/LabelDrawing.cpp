@@ -1,3 +1,4 @@
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
@@ -11,12 +12,6 @@
 namespace bolt {
 
 namespace label_drawing_detail {
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    const float scale = director ? director->getContentScaleFactor() : 1.0f;
-    return scale > 0.0f ? scale : 1.0f;
-}
 
 Color4F floatsOf(const Color4B& color) {
     return Color4F(color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f);
@@ -65,7 +60,7 @@ void Label::setTextColor(const Color4B& color) {
 }
 
 Vec2 Label::shadowOffsetInPoints() const {
-    const float c = ldd::contentScaleFactor();
+    const float c = usableContentScaleFactor();
     return Vec2(_shadowOffset.width / c, _shadowOffset.height / c);
 }
 
@@ -74,7 +69,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int blu
     _shadowEnabled = true;
     _shadowColor3B = Color3B(shadowColor.r, shadowColor.g, shadowColor.b);
     _shadowOpacity = shadowColor.a / 255.0f;
-    const float c = ldd::contentScaleFactor();
+    const float c = usableContentScaleFactor();
     _shadowOffset = Size(offset.width * c, offset.height * c);
     // Shadows are drawn sharp whatever radius is asked for.
     _shadowBlurRadius = 0;

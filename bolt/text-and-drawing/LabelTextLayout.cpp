@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bolt/director/Director.h"
+#include "bolt/director/ContentScale.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -11,16 +11,6 @@
 #include "bolt/text-and-drawing/Label.h"
 
 namespace bolt {
-
-namespace label_layout_detail {
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    const float scale = director ? director->getContentScaleFactor() : 1.0f;
-    return scale > 0.0f ? scale : 1.0f;
-}
-
-}  // namespace label_layout_detail
 
 // ---- the label's own steps ----
 
@@ -151,7 +141,7 @@ bool LabelTextLayout::placeLetters(Label* label) {
     const std::u16string& text = label->_currentUTF16String;
     if (text.empty()) return false;
 
-    const float c = label_layout_detail::contentScaleFactor();
+    const float c = usableContentScaleFactor();
     const float lineHeight = label->_commonLineHeight;
     const int lines = label->_currNumLines;
     const float totalHeight = lineHeight * static_cast<float>(lines);

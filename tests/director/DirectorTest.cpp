@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <regex>
 #include <string>
@@ -664,6 +665,19 @@ TEST_F(DirectorStatsTest, ContentScaleChangeRebuildsTheLabelsKeepingTheirTexts) 
     EXPECT_EQ(label(1)->text, calls);
     EXPECT_EQ(label(1)->position, Vec2(0, 11));  // spacing 22 / 2
     EXPECT_EQ(director->getWinSizeInPixels(), Size(2272, 1280));
+}
+
+// A factor a script may set that is no usable scale: the labels are laid out at one pixel a point.
+TEST_F(DirectorStatsTest, UnusableContentScalesStackTheLabelsAsAtScaleOne) {
+    makeDirector();
+    withView();
+    for (float scale : {0.0f, -2.0f, std::nanf(""), HUGE_VALF}) {
+        SCOPED_TRACE(scale);
+        director->setContentScaleFactor(scale);
+        ASSERT_EQ(labels.live.size(), 3u);
+        EXPECT_EQ(label(1)->position, Vec2(0, 22));
+        EXPECT_EQ(label(2)->position, Vec2(0, 44));
+    }
 }
 
 }  // namespace director_test

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bolt/director/Configuration.h"
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/GLStateCache.h"
@@ -220,7 +221,7 @@ void Texture2D::releaseGLTexture() {
 }
 
 Size Texture2D::getContentSize() const {
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = usableContentScaleFactor();
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }
 

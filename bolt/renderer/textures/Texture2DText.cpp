@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/NumberCast.h"
@@ -82,7 +83,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& definitio
     }
 
     // The device renders in pixels.
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = usableContentScaleFactor();
     FontDefinition scaled = definition;
     scaled.fontSize = clampToInteger<int>(float(definition.fontSize) * scale);
     scaled.dimensions = Size(definition.dimensions.width * scale, definition.dimensions.height * scale);

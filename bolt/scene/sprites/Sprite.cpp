@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/Renderer.h"
@@ -27,11 +28,6 @@ Sprite* finishCreate(Sprite* sprite, bool initialised) {
     }
     delete sprite;
     return nullptr;
-}
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
 }
 
 TextureCache* textureCache() {
@@ -257,7 +253,7 @@ ColorTexQuad Sprite::getQuad() const {
 }
 
 void Sprite::applyTextureRectToQuad(const Rect& rectInPoints) {
-    const float scale = sprite_detail::contentScaleFactor();
+    const float scale = usableContentScaleFactor();
     const Rect rect(rectInPoints.origin.x * scale, rectInPoints.origin.y * scale,
                     rectInPoints.size.width * scale, rectInPoints.size.height * scale);
 

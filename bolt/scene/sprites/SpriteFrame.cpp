@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureCache.h"
@@ -9,10 +10,6 @@
 namespace bolt {
 
 namespace sprite_frame_detail {
-
-float contentScale() {
-    return Director::getInstance()->getContentScaleFactor();
-}
 
 Rect rectToPixels(const Rect& rect, float factor) {
     return Rect(rect.origin.x * factor, rect.origin.y * factor, rect.size.width * factor,
@@ -61,12 +58,12 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect
 }
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
-    const Rect pixels = sprite_frame_detail::rectToPixels(rect, sprite_frame_detail::contentScale());
+    const Rect pixels = sprite_frame_detail::rectToPixels(rect, usableContentScaleFactor());
     return initWithTexture(texture, pixels, false, Vec2::ZERO, pixels.size);
 }
 
 bool SpriteFrame::initWithImageFile(const std::string& filename, const Rect& rect) {
-    const Rect pixels = sprite_frame_detail::rectToPixels(rect, sprite_frame_detail::contentScale());
+    const Rect pixels = sprite_frame_detail::rectToPixels(rect, usableContentScaleFactor());
     return initWithImageFile(filename, pixels, false, Vec2::ZERO, pixels.size);
 }
 
@@ -87,7 +84,7 @@ bool SpriteFrame::initWithImageFile(const std::string& filename, const Rect& rec
 
 void SpriteFrame::setGeometryInPixels(const Rect& rect, bool rotated, const Vec2& offset,
                                       const Size& originalSize) {
-    const float factor = sprite_frame_detail::contentScale();
+    const float factor = usableContentScaleFactor();
     _rectInPixels = rect;
     _rect = sprite_frame_detail::rectToPoints(rect, factor);
     _offsetInPixels = offset;
@@ -103,23 +100,23 @@ SpriteFrame::~SpriteFrame() {
 
 void SpriteFrame::setRect(const Rect& rect) {
     _rect = rect;
-    _rectInPixels = sprite_frame_detail::rectToPixels(rect, sprite_frame_detail::contentScale());
+    _rectInPixels = sprite_frame_detail::rectToPixels(rect, usableContentScaleFactor());
 }
 
 void SpriteFrame::setRectInPixels(const Rect& rectInPixels) {
     _rectInPixels = rectInPixels;
-    _rect = sprite_frame_detail::rectToPoints(rectInPixels, sprite_frame_detail::contentScale());
+    _rect = sprite_frame_detail::rectToPoints(rectInPixels, usableContentScaleFactor());
 }
 
 void SpriteFrame::setOffset(const Vec2& offset) {
     _offset = offset;
-    const float factor = sprite_frame_detail::contentScale();
+    const float factor = usableContentScaleFactor();
     _offsetInPixels = Vec2(offset.x * factor, offset.y * factor);
 }
 
 void SpriteFrame::setOffsetInPixels(const Vec2& offsetInPixels) {
     _offsetInPixels = offsetInPixels;
-    const float factor = sprite_frame_detail::contentScale();
+    const float factor = usableContentScaleFactor();
     _offset = Vec2(offsetInPixels.x / factor, offsetInPixels.y / factor);
 }
 

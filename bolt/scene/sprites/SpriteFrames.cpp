@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/sprites/Animation.h"
@@ -14,11 +15,6 @@
 namespace bolt {
 
 namespace sprite_frames_detail {
-
-float contentScaleFactor() {
-    Director* director = Director::getInstance();
-    return director ? director->getContentScaleFactor() : 1.0f;
-}
 
 SpriteFrame* cachedFrame(const std::string& name) {
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
@@ -71,7 +67,7 @@ void Sprite::setSpriteFrame(SpriteFrame* spriteFrame) {
 }
 
 SpriteFrame* Sprite::getSpriteFrame() const {
-    const float scale = sprite_frames_detail::contentScaleFactor();
+    const float scale = usableContentScaleFactor();
     const Rect rectInPixels(_rect.origin.x * scale, _rect.origin.y * scale, _rect.size.width * scale,
                             _rect.size.height * scale);
     return SpriteFrame::createWithTexture(_texture, rectInPixels, _rectRotated,

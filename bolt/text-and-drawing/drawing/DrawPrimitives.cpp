@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/renderer/GLStateCache.h"
@@ -101,8 +102,7 @@ void drawColor4B(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
 }
 
 void setPointSize(GLfloat pointSize) {
-    Director* director = Director::getInstance();
-    state().pointSize = pointSize * (director ? director->getContentScaleFactor() : 1.0f);
+    state().pointSize = pointSize * usableContentScaleFactor();
 }
 
 Color4F getDrawColor() {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "bolt/director/Configuration.h"
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -146,7 +147,7 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     _rtTextureRect = Rect(0, 0, w, h);
     _fullRect = _rtTextureRect;
 
-    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float scale = usableContentScaleFactor();
     const int pixelsWide = clampToInteger<int>(w * scale);
     const int pixelsHigh = clampToInteger<int>(h * scale);
     if (pixelsWide <= 0 || pixelsHigh <= 0) return false;

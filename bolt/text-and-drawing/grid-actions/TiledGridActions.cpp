@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/math/NumberCast.h"
 
@@ -53,8 +54,7 @@ unsigned int tileCount(const Size& gridSize) {
 }
 
 Size windowSizeInPixels() {
-    Director* director = Director::getInstance();
-    return director->getWinSize() * director->getContentScaleFactor();
+    return Director::getInstance()->getWinSize() * usableContentScaleFactor();
 }
 
 // Every corner moved by the same offset.

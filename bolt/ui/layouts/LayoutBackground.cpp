@@ -4,6 +4,7 @@
 #include "bolt/scene/layers/LayerColor.h"
 #include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -30,18 +31,8 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureSource sourc
         if (!_backGroundImage) return;
         _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
     }
-    _backGroundImageFileName = fileName;
-    _bgImageTexType = source;
-    switch (source) {
-        case TextureSource::LOCAL:
-            _backGroundImage->initWithFile(fileName);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            _backGroundImage->initWithSpriteFrameName(fileName);
-            break;
-        default:
-            break;
-    }
+    takeWidgetImage(_backGroundImage, _backGroundImageFileName, _bgImageTexType, fileName, source,
+                    RepeatedImage::RELOAD);
     // The image's own size, before a nine-slice stretch makes it the layout's.
     _backGroundImageTextureSize = _backGroundImage->getContentSize();
     if (_backGroundScale9Enabled) _backGroundImage->setPreferredSize(_contentSize);

@@ -6,6 +6,7 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -45,11 +46,10 @@ EditBox* EditBox::create(const Size& size, const std::string& normalImage, Textu
 
 bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, const std::string& normalImage,
                                               TextureSource texType) {
-    Scale9Sprite* background = texType == TextureSource::LOCAL
-                                   ? Scale9Sprite::create(normalImage)
-                                   : Scale9Sprite::createWithSpriteFrameName(normalImage);
-    // A box without its background would have nothing to show and fit: refuse it.
-    if (!background) return false;
+    // A box without its background would have nothing to show and fit: refuse it, whether the
+    // image was to come from a file or from a sprite frame.
+    Scale9Sprite* background = Scale9Sprite::create();
+    if (!background || !loadWidgetImage(background, normalImage, texType)) return false;
     return initWithSizeAndBackgroundSprite(size, background);
 }
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <new>
 
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/layouts/Helper.h"
+#include "bolt/ui/text/WidgetFont.h"
 
 namespace bolt {
 namespace ui {
@@ -17,7 +17,7 @@ namespace {
 
 // A label for the run: from the font file when one of that name exists, else in the system font.
 Label* makeLabel(const std::string& text, const std::string& fontName, float fontSize) {
-    if (FileUtils::getInstance()->isFileExist(fontName)) {
+    if (isFontFile(fontName)) {
         return Label::createWithTTF(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT,
                                     TextVAlignment::TOP);
     }

@@ -2,9 +2,10 @@
 
 #include <new>
 
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/text/WidgetFont.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -75,30 +76,16 @@ int64_t Text::getStringLength() const {
 }
 
 void Text::setFontName(const std::string& name) {
-    if (FileUtils::getInstance()->isFileExist(name)) {
-        TTFConfig config = _labelRenderer->getTTFConfig();
-        config.fontFilePath = name;
-        config.fontSize = _fontSize;
-        _labelRenderer->setTTFConfig(config);
-        _type = Type::TTF;
-    } else {
-        _labelRenderer->setSystemFontName(name);
-        if (_type == Type::TTF) _labelRenderer->requestSystemFontRefresh();
-        _type = Type::SYSTEM;
-    }
+    const bool fontFile =
+        applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
+    _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
     fitContentSizeToRenderer(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setFontSize(int size) {
-    if (_type == Type::TTF) {
-        TTFConfig config = _labelRenderer->getTTFConfig();
-        config.fontSize = size;
-        _labelRenderer->setTTFConfig(config);
-    } else {
-        _labelRenderer->setSystemFontSize(static_cast<float>(size));
-    }
+    applyWidgetFontSize(_labelRenderer, static_cast<float>(size), _type == Type::TTF);
     _fontSize = size;
     fitContentSizeToRenderer(_labelRenderer->getContentSize());
     _labelRendererAdaptDirty = true;
@@ -180,24 +167,15 @@ void Text::handleSizeChanged() {
 void Text::adaptRenderers() {
     if (!_labelRendererAdaptDirty) return;
     _labelRendererAdaptDirty = false;
+    // Fitted, the label first lays its text out in the content size.
     if (_ignoreSize) {
         _labelRenderer->setDimensions(0, 0);
-        _labelRenderer->setScale(1.0f);
-        _normalScale = Vec2(1.0f, 1.0f);
     } else {
         _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
-        const Size textureSize = _labelRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _labelRenderer->setScale(1.0f);
-            return;
-        }
-        const float scaleX = _contentSize.width / textureSize.width;
-        const float scaleY = _contentSize.height / textureSize.height;
-        _labelRenderer->setScaleX(scaleX);
-        _labelRenderer->setScaleY(scaleY);
-        _normalScale = Vec2(scaleX, scaleY);
     }
-    _labelRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    const RendererFit fit{_labelRenderer, _labelRenderer->getContentSize(), !_ignoreSize, nullptr};
+    const Vec2 centre(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    _normalScale = fitWidgetRenderer(fit, _contentSize, centre).scale;
 }
 
 void Text::showNormalState() {

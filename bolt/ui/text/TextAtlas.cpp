@@ -4,29 +4,13 @@
 
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
 
 namespace {
 const ObjectFactory::TypeInfo kTextAtlasTypeInfo("TextAtlas", &TextAtlas::createInstance);
-
-// Scales the label to the content size (content adaption on) or leaves it at 1, then centres it.
-// A label without a size keeps scale 1 and its place.
-void fitLabel(Label* label, bool ignoreSize, const Size& contentSize) {
-    if (ignoreSize) {
-        label->setScale(1.0f);
-    } else {
-        const Size textureSize = label->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            label->setScale(1.0f);
-            return;
-        }
-        label->setScaleX(contentSize.width / textureSize.width);
-        label->setScaleY(contentSize.height / textureSize.height);
-    }
-    label->setPosition(contentSize.width * 0.5f, contentSize.height * 0.5f);
-}
 }  // namespace
 
 TextAtlas::TextAtlas() = default;
@@ -112,7 +96,8 @@ void TextAtlas::handleSizeChanged() {
 void TextAtlas::adaptRenderers() {
     if (!_labelAtlasRendererAdaptDirty) return;
     _labelAtlasRendererAdaptDirty = false;
-    fitLabel(_labelAtlasRenderer, _ignoreSize, _contentSize);
+    const RendererFit fit{_labelAtlasRenderer, _labelAtlasRenderer->getContentSize(), !_ignoreSize, nullptr};
+    fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 
 Widget* TextAtlas::createCloneInstance() {

@@ -4,6 +4,7 @@
 
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -89,18 +90,9 @@ void TextBMFont::handleSizeChanged() {
 void TextBMFont::adaptRenderers() {
     if (!_labelBMFontRendererAdaptDirty) return;
     _labelBMFontRendererAdaptDirty = false;
-    if (_ignoreSize) {
-        _labelBMFontRenderer->setScale(1.0f);
-    } else {
-        const Size textureSize = _labelBMFontRenderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _labelBMFontRenderer->setScale(1.0f);
-            return;
-        }
-        _labelBMFontRenderer->setScaleX(_contentSize.width / textureSize.width);
-        _labelBMFontRenderer->setScaleY(_contentSize.height / textureSize.height);
-    }
-    _labelBMFontRenderer->setPosition(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
+    const RendererFit fit{_labelBMFontRenderer, _labelBMFontRenderer->getContentSize(), !_ignoreSize,
+                          nullptr};
+    fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 
 Widget* TextBMFont::createCloneInstance() {

@@ -3,13 +3,13 @@
 #include <new>
 
 #include "bolt/director/events/Touch.h"
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/scene/actions/ActionVisualFade.h"
 #include "bolt/scene/actions/Repeat.h"
 #include "bolt/scene/actions/Sequence.h"
 #include "bolt/ui/layouts/Helper.h"
+#include "bolt/ui/text/WidgetFont.h"
 
 namespace bolt {
 namespace ui {
@@ -229,30 +229,15 @@ void TextField::createRenderers() {
 }
 
 void TextField::setFontName(const std::string& name) {
-    if (FileUtils::getInstance()->isFileExist(name)) {
-        TTFConfig config = _textFieldRenderer->getTTFConfig();
-        config.fontFilePath = name;
-        config.fontSize = _fontSize;
-        _textFieldRenderer->setTTFConfig(config);
-        _fontType = 1;
-    } else {
-        _textFieldRenderer->setSystemFontName(name);
-        if (_fontType == 1) _textFieldRenderer->requestSystemFontRefresh();
-        _fontType = 0;
-    }
+    _fontType =
+        applyWidgetFont(_textFieldRenderer, name, static_cast<float>(_fontSize), _fontType == 1) ? 1 : 0;
     _fontName = name;
     _textFieldRendererAdaptDirty = true;
     fitContentSizeToRenderer(_textFieldRenderer->getContentSize());
 }
 
 void TextField::setFontSize(int size) {
-    if (_fontType == 1) {
-        TTFConfig config = _textFieldRenderer->getTTFConfig();
-        config.fontSize = size;
-        _textFieldRenderer->setTTFConfig(config);
-    } else {
-        _textFieldRenderer->setSystemFontSize(static_cast<float>(size));
-    }
+    applyWidgetFontSize(_textFieldRenderer, static_cast<float>(size), _fontType == 1);
     _fontSize = size;
     _textFieldRendererAdaptDirty = true;
     fitContentSizeToRenderer(_textFieldRenderer->getContentSize());

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <new>
 
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/foundation/math/NumberCast.h"
 #include "bolt/scene/actions/ActionTransformScale.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/text/WidgetFont.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -22,20 +23,6 @@ constexpr float kButtonZoomDuration = 0.05f;
 constexpr int kButtonRendererTag = -1;
 constexpr int kButtonImageZOrder = -2;
 constexpr int kButtonTitleZOrder = -1;
-
-// Loads an image into a renderer by the source's kind; other kinds leave the renderer untouched.
-void loadButtonImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureSource source) {
-    switch (source) {
-        case Widget::TextureSource::LOCAL:
-            renderer->initWithFile(name);
-            break;
-        case Widget::TextureSource::SPRITE_FRAME:
-            renderer->initWithSpriteFrameName(name);
-            break;
-        default:
-            break;
-    }
-}
 
 }  // namespace
 
@@ -111,11 +98,10 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 }
 
 void Button::loadTextureNormal(const std::string& normal, TextureSource texType) {
-    if (normal.empty()) return;
-    if (normal == _normalFileName && texType == _normalTexType) return;
-    _normalFileName = normal;
-    _normalTexType = texType;
-    loadButtonImage(_buttonNormalRenderer, normal, texType);
+    if (!takeWidgetImage(_buttonNormalRenderer, _normalFileName, _normalTexType, normal, texType,
+                         RepeatedImage::SKIP)) {
+        return;
+    }
     _normalTextureSize = _buttonNormalRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     // Marked loaded before the size is taken: the natural size is the title's until an image is,
@@ -130,11 +116,10 @@ void Button::loadTextureNormal(const std::string& normal, TextureSource texType)
 }
 
 void Button::loadTexturePressed(const std::string& selected, TextureSource texType) {
-    if (selected.empty()) return;
-    if (selected == _pressedFileName && texType == _pressedTexType) return;
-    _pressedFileName = selected;
-    _pressedTexType = texType;
-    loadButtonImage(_buttonPressedRenderer, selected, texType);
+    if (!takeWidgetImage(_buttonPressedRenderer, _pressedFileName, _pressedTexType, selected, texType,
+                         RepeatedImage::SKIP)) {
+        return;
+    }
     _pressedTextureSize = _buttonPressedRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     _pressedTextureLoaded = true;
@@ -142,11 +127,10 @@ void Button::loadTexturePressed(const std::string& selected, TextureSource texTy
 }
 
 void Button::loadTextureDisabled(const std::string& disabled, TextureSource texType) {
-    if (disabled.empty()) return;
-    if (disabled == _disabledFileName && texType == _disabledTexType) return;
-    _disabledFileName = disabled;
-    _disabledTexType = texType;
-    loadButtonImage(_buttonDisabledRenderer, disabled, texType);
+    if (!takeWidgetImage(_buttonDisabledRenderer, _disabledFileName, _disabledTexType, disabled, texType,
+                         RepeatedImage::SKIP)) {
+        return;
+    }
     _disabledTextureSize = _buttonDisabledRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     _disabledTextureLoaded = true;
@@ -256,29 +240,12 @@ void Button::handleSizeChanged() {
 }
 
 void Button::fitRenderer(Scale9Sprite* renderer, const Size& textureSize, Vec2* scaleInSize) {
-    const Size& size = _contentSize;
-    if (!_ignoreSize || _unifySize) {
-        if (_scale9Enabled) {
-            renderer->setPreferredSize(size);
-            renderer->setScale(1.0f);
-            if (scaleInSize) *scaleInSize = Vec2(1.0f, 1.0f);
-        } else {
-            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-                // Nothing to stretch: left at its natural size and where it was.
-                renderer->setScale(1.0f);
-                return;
-            }
-            const float scaleX = size.width / textureSize.width;
-            const float scaleY = size.height / textureSize.height;
-            renderer->setScaleX(scaleX);
-            renderer->setScaleY(scaleY);
-            if (scaleInSize) *scaleInSize = Vec2(scaleX, scaleY);
-        }
-    } else if (!_scale9Enabled) {
-        renderer->setScale(1.0f);
-        if (scaleInSize) *scaleInSize = Vec2(1.0f, 1.0f);
-    }
-    renderer->setPosition(size.width * 0.5f, size.height * 0.5f);
+    // Renderers sized as a group always fill the content size.
+    const RendererFit fit{renderer, textureSize, !_ignoreSize || _unifySize,
+                          _scale9Enabled ? renderer : nullptr};
+    const FittedRenderer fitted =
+        fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+    if (scaleInSize) *scaleInSize = fitted.scale;
 }
 
 void Button::adaptRenderers() {
@@ -393,30 +360,15 @@ Color3B Button::getTitleColor() const {
 }
 
 void Button::setTitleFontSize(float size) {
-    if (_titleFontKind == 1) {
-        TTFConfig config = _titleRenderer->getTTFConfig();
-        config.fontSize = clampToInteger<int32_t>(size);
-        _titleRenderer->setTTFConfig(config);
-    } else {
-        _titleRenderer->setSystemFontSize(size);
-    }
+    applyWidgetFontSize(_titleRenderer, size, _titleFontKind == 1);
     refreshContentSize();
     _titleFontSize = clampToInteger<int32_t>(size);
 }
 
 void Button::setTitleFontName(const std::string& fontName) {
-    if (FileUtils::getInstance()->isFileExist(fontName)) {
-        TTFConfig config = _titleRenderer->getTTFConfig();
-        config.fontFilePath = fontName;
-        config.fontSize = _titleFontSize;
-        _titleRenderer->setTTFConfig(config);
-        _titleFontKind = 1;
-    } else {
-        _titleRenderer->setSystemFontName(fontName);
-        if (_titleFontKind == 1) _titleRenderer->requestSystemFontRefresh();
-        _titleRenderer->setSystemFontSize(static_cast<float>(_titleFontSize));
-        _titleFontKind = 0;
-    }
+    const bool fontFile =
+        applyWidgetFont(_titleRenderer, fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
+    _titleFontKind = fontFile ? 1 : 0;
     _titleFontName = fontName;
     refreshContentSize();
 }

@@ -4,6 +4,7 @@
 
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/sprites/Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -103,20 +104,7 @@ void CheckBox::loadTextures(const std::string& backGround, const std::string& ba
 
 bool CheckBox::loadInto(Sprite* renderer, std::string& storedName, TextureSource& storedType,
                         const std::string& name, TextureSource texType) {
-    if (name.empty()) return false;
-    if (name == storedName && texType == storedType) return false;
-    storedName = name;
-    storedType = texType;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            renderer->setTexture(name);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            renderer->setSpriteFrame(name);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(renderer, storedName, storedType, name, texType, RepeatedImage::SKIP)) return false;
     refreshDisplayedColorAndOpacity();
     return true;
 }
@@ -258,24 +246,11 @@ void CheckBox::handleSizeChanged() {
 }
 
 void CheckBox::fitRenderer(Sprite* renderer, bool isBackground) {
-    const Size& size = _contentSize;
-    if (_ignoreSize) {
-        renderer->setScale(1.0f);
-        if (isBackground) _backgroundTextureScale = Vec2(1.0f, 1.0f);
-    } else {
-        const Size textureSize = renderer->getContentSize();
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            renderer->setScale(1.0f);
-            if (isBackground) _backgroundTextureScale = Vec2(1.0f, 1.0f);
-            return;
-        }
-        const float scaleX = size.width / textureSize.width;
-        const float scaleY = size.height / textureSize.height;
-        renderer->setScaleX(scaleX);
-        renderer->setScaleY(scaleY);
-        if (isBackground) _backgroundTextureScale = Vec2(scaleX, scaleY);
-    }
-    renderer->setPosition(size.width * 0.5f, size.height * 0.5f);
+    // Each image is fitted to its own size; only the background's scale is remembered.
+    const RendererFit fit{renderer, renderer->getContentSize(), !_ignoreSize, nullptr};
+    const FittedRenderer fitted =
+        fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
+    if (isBackground) _backgroundTextureScale = fitted.scale;
 }
 
 void CheckBox::adaptRenderers() {

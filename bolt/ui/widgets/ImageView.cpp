@@ -6,6 +6,7 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -67,20 +68,8 @@ void ImageView::createRenderers() {
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureSource texType) {
-    if (fileName.empty()) return;
-    if (fileName == _textureFile && texType == _imageTexType) return;
-    _textureFile = fileName;
-    _imageTexType = texType;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            _imageRenderer->initWithFile(fileName);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            _imageRenderer->initWithSpriteFrameName(fileName);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(_imageRenderer, _textureFile, _imageTexType, fileName, texType, RepeatedImage::SKIP))
+        return;
     _imageTextureSize = _imageRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
     fitContentSizeToRenderer(_imageTextureSize);
@@ -131,22 +120,9 @@ void ImageView::handleSizeChanged() {
 void ImageView::adaptRenderers() {
     if (!_imageRendererAdaptDirty) return;
     _imageRendererAdaptDirty = false;
-    const Size& size = _contentSize;
-    if (_ignoreSize) {
-        if (!_scale9Enabled) _imageRenderer->setScale(1.0f);
-    } else if (_scale9Enabled) {
-        _imageRenderer->setPreferredSize(size);
-        _imageRenderer->setScale(1.0f);
-    } else {
-        const Size& textureSize = _imageTextureSize;
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _imageRenderer->setScale(1.0f);
-            return;
-        }
-        _imageRenderer->setScaleX(size.width / textureSize.width);
-        _imageRenderer->setScaleY(size.height / textureSize.height);
-    }
-    _imageRenderer->setPosition(size.width * 0.5f, size.height * 0.5f);
+    const RendererFit fit{_imageRenderer, _imageTextureSize, !_ignoreSize,
+                          _scale9Enabled ? _imageRenderer : nullptr};
+    fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 
 Widget* ImageView::createCloneInstance() {

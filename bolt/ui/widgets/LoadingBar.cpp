@@ -8,6 +8,7 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -82,33 +83,25 @@ void LoadingBar::applyDirectionLook() {
     }
 }
 
-void LoadingBar::placeBar() {
+Vec2 LoadingBar::barPosition() const {
     switch (_direction) {
         case FillDirection::LEFT:
-            _barRenderer->setPosition(0.0f, _contentSize.height * 0.5f);
-            break;
+            return Vec2(0.0f, _contentSize.height * 0.5f);
         case FillDirection::RIGHT:
-            _barRenderer->setPosition(_totalLength, _contentSize.height * 0.5f);
-            break;
+            return Vec2(_totalLength, _contentSize.height * 0.5f);
         default:
-            break;
+            return _barRenderer->getPosition();
     }
 }
 
+void LoadingBar::placeBar() {
+    _barRenderer->setPosition(barPosition());
+}
+
 void LoadingBar::loadTexture(const std::string& texture, TextureSource texType) {
-    if (texture.empty()) return;
-    _renderBarTexType = texType;
-    _textureFile = texture;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            _barRenderer->initWithFile(texture);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            _barRenderer->initWithSpriteFrameName(texture);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(_barRenderer, _textureFile, _renderBarTexType, texture, texType,
+                         RepeatedImage::RELOAD))
+        return;
     _barRendererTextureSize = _barRenderer->getContentSize();
     applyDirectionLook();
     _barRenderer->setCapInsets(_capInsets);
@@ -199,28 +192,21 @@ void LoadingBar::adaptRenderers() {
 void LoadingBar::barRendererScaleChangedWithSize() {
     const Size& size = _contentSize;
     if (_unifySize) {
+        // Sized as a group: the bar spans the content width and keeps its own size and scale.
         _totalLength = size.width;
-    } else if (_ignoreSize) {
-        if (!_scale9Enabled) {
-            _totalLength = _barRendererTextureSize.width;
-            _barRenderer->setScale(1.0f);
-        }
-    } else {
-        _totalLength = size.width;
-        if (_scale9Enabled) {
-            _barRenderer->setPreferredSize(Size(_percent / 100.0f * _totalLength, size.height));
-            _barRenderer->setScale(1.0f);
-        } else {
-            const Size& textureSize = _barRendererTextureSize;
-            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-                _barRenderer->setScale(1.0f);
-                return;
-            }
-            _barRenderer->setScaleX(size.width / textureSize.width);
-            _barRenderer->setScaleY(size.height / textureSize.height);
-        }
+        placeBar();
+        return;
     }
-    placeBar();
+    if (!_ignoreSize) {
+        _totalLength = size.width;
+    } else if (!_scale9Enabled) {
+        _totalLength = _barRendererTextureSize.width;
+    }
+    const RendererFit fit{_barRenderer, _barRendererTextureSize, !_ignoreSize,
+                          _scale9Enabled ? _barRenderer : nullptr};
+    fitWidgetRenderer(fit, size, barPosition());
+    // Stretched and sliced, the bar shows only its filled part of the length.
+    if (_scale9Enabled && !_ignoreSize) refreshBarLength();
 }
 
 // ---- cloning ----

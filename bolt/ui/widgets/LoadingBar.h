@@ -61,6 +61,9 @@ protected:
     void barRendererScaleChangedWithSize();
     // The bar's anchor and, unsliced, the image's mirroring for the direction.
     void applyDirectionLook();
+    // Where the direction puts the bar: its left end at the left edge, or its right end at the
+    // bar length; other directions leave it where it is.
+    Vec2 barPosition() const;
     void placeBar();
 
     FillDirection _direction = FillDirection::LEFT;

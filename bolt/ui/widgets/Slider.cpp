@@ -8,6 +8,7 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "bolt/ui/widgets/WidgetImage.h"
 
 namespace bolt {
 namespace ui {
@@ -17,19 +18,6 @@ namespace {
 const ObjectFactory::TypeInfo kSliderTypeInfo("Slider", &Slider::createInstance);
 
 constexpr int kSliderRendererTag = -1;
-
-void loadSliderImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureSource source) {
-    switch (source) {
-        case Widget::TextureSource::LOCAL:
-            renderer->initWithFile(name);
-            break;
-        case Widget::TextureSource::SPRITE_FRAME:
-            renderer->initWithSpriteFrameName(name);
-            break;
-        default:
-            break;
-    }
-}
 
 }  // namespace
 
@@ -96,10 +84,8 @@ void Slider::createRenderers() {
 // ---- images ----
 
 void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) {
-    if (fileName.empty()) return;
-    _textureFile = fileName;
-    _barTexType = texType;
-    loadSliderImage(_barRenderer, fileName, texType);
+    if (!takeWidgetImage(_barRenderer, _textureFile, _barTexType, fileName, texType, RepeatedImage::RELOAD))
+        return;
     refreshDisplayedColorAndOpacity();
     _barRendererAdaptDirty = true;
     _progressBarRendererDirty = true;
@@ -108,10 +94,10 @@ void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) 
 }
 
 void Slider::loadProgressBarTexture(const std::string& fileName, TextureSource texType) {
-    if (fileName.empty()) return;
-    _progressBarTextureFile = fileName;
-    _progressBarTexType = texType;
-    loadSliderImage(_progressBarRenderer, fileName, texType);
+    if (!takeWidgetImage(_progressBarRenderer, _progressBarTextureFile, _progressBarTexType, fileName,
+                         texType, RepeatedImage::RELOAD)) {
+        return;
+    }
     refreshDisplayedColorAndOpacity();
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     _progressBarTextureSize = _progressBarRenderer->getContentSize();
@@ -127,19 +113,8 @@ void Slider::loadSlidBallTextures(const std::string& normal, const std::string& 
 
 bool Slider::loadBall(Sprite* renderer, std::string& storedName, TextureSource& storedType,
                       const std::string& name, TextureSource texType) {
-    if (name.empty()) return false;
-    storedName = name;
-    storedType = texType;
-    switch (texType) {
-        case TextureSource::LOCAL:
-            renderer->setTexture(name);
-            break;
-        case TextureSource::SPRITE_FRAME:
-            renderer->setSpriteFrame(name);
-            break;
-        default:
-            break;
-    }
+    if (!takeWidgetImage(renderer, storedName, storedType, name, texType, RepeatedImage::RELOAD))
+        return false;
     refreshDisplayedColorAndOpacity();
     return true;
 }
@@ -326,54 +301,32 @@ void Slider::adaptRenderers() {
 
 void Slider::barRendererScaleChangedWithSize() {
     const Size& size = _contentSize;
+    const Vec2 centre(size.width * 0.5f, size.height * 0.5f);
+    _barLength = size.width;
     if (_unifySize) {
-        _barLength = size.width;
+        // Sized as a group: the bar takes the content size whether it is sliced or not.
         _barRenderer->setPreferredSize(size);
-    } else if (_ignoreSize) {
-        _barRenderer->setScale(1.0f);
-        _barLength = size.width;
+        _barRenderer->setPosition(centre);
     } else {
-        _barLength = size.width;
-        if (_scale9Enabled) {
-            _barRenderer->setPreferredSize(size);
-            _barRenderer->setScale(1.0f);
-        } else {
-            const Size& textureSize = _barTextureSize;
-            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-                _barRenderer->setScale(1.0f);
-                return;
-            }
-            _barRenderer->setScaleX(size.width / textureSize.width);
-            _barRenderer->setScaleY(size.height / textureSize.height);
-        }
+        const RendererFit fit{_barRenderer, _barTextureSize, !_ignoreSize,
+                              _scale9Enabled ? _barRenderer : nullptr};
+        if (!fitWidgetRenderer(fit, size, centre).placed) return;
     }
-    _barRenderer->setPosition(size.width * 0.5f, size.height * 0.5f);
     setPercent(_percent);
 }
 
 void Slider::progressBarRendererScaleChangedWithSize() {
     const Size& size = _contentSize;
-    const Size& textureSize = _progressBarTextureSize;
+    const Vec2 start(0.0f, size.height * 0.5f);
     if (_unifySize) {
         _progressBarRenderer->setPreferredSize(size);
-    } else if (_ignoreSize) {
-        // Unsliced, the progress image takes the bar's size; an image not loaded keeps scale 1.
-        if (!_scale9Enabled && textureSize.width > 0.0f && textureSize.height > 0.0f) {
-            _progressBarRenderer->setScaleX(size.width / textureSize.width);
-            _progressBarRenderer->setScaleY(size.height / textureSize.height);
-        }
-    } else if (_scale9Enabled) {
-        _progressBarRenderer->setPreferredSize(size);
-        _progressBarRenderer->setScale(1.0f);
+        _progressBarRenderer->setPosition(start);
     } else {
-        if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
-            _progressBarRenderer->setScale(1.0f);
-            return;
-        }
-        _progressBarRenderer->setScaleX(size.width / textureSize.width);
-        _progressBarRenderer->setScaleY(size.height / textureSize.height);
+        // The progress image always takes the bar's size, which is the content size.
+        const RendererFit fit{_progressBarRenderer, _progressBarTextureSize, true,
+                              _scale9Enabled ? _progressBarRenderer : nullptr};
+        if (!fitWidgetRenderer(fit, size, start).placed) return;
     }
-    _progressBarRenderer->setPosition(0.0f, size.height * 0.5f);
     setPercent(_percent);
 }
 

@@ -7,6 +7,8 @@
 
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/ime/IMERouter.h"
+#include "bolt/scene/sprites/SpriteFrame.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "tests/ui/platform/EditBoxTestSupport.h"
 
@@ -352,5 +354,35 @@ TEST_F(EditBoxTest, AHandlerThatRemovesTheBoxEndsTheEditingOnce) {
     }
 }
 
+// A background image that cannot be loaded refuses the box, whether it was named as a file or as a
+// sprite frame (a missing file used to give a box with an empty background); one that can be
+// loaded becomes the box's background at the box's size.
+TEST_F(EditBoxTest, ABackgroundImageThatCannotBeLoadedRefusesTheBoxFromAFileOrAFrame) {
+    const std::string image = writeImage("field.png", 40, 20, [](int, int) { return renderer_test::kRed; });
+    Texture2D* texture = textures->addImage(image);
+    ASSERT_NE(texture, nullptr);
+    SpriteFrameCache::getInstance()->addSpriteFrame(
+        SpriteFrame::createWithTexture(texture, Rect(0, 0, 40, 20)), "field.frame");
+    const struct {
+        ui::Widget::TextureSource source;
+        std::string good, missing;
+    } cases[] = {
+        {ui::Widget::TextureSource::LOCAL, image, "no/such/field.png"},
+        {ui::Widget::TextureSource::SPRITE_FRAME, "field.frame", "no.such.frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.good);
+        EXPECT_EQ(ui::EditBox::create(Size(200, 40), c.missing, c.source), nullptr);
+        EXPECT_EQ(ui::EditBox::create(Size(200, 40), "", c.source), nullptr);
+        ui::EditBox* edit = ui::EditBox::create(Size(200, 40), c.good, c.source);
+        ASSERT_NE(edit, nullptr);
+        scene->addChild(edit);
+        ASSERT_NE(edit->getBackground(), nullptr);
+        EXPECT_NE(edit->getBackground()->getSprite(), nullptr);
+        EXPECT_EQ(edit->getBackground()->getOriginalSize(), Size(40, 20));
+        EXPECT_EQ(edit->getBackground()->getContentSize(), Size(200, 40));
+    }
+    SpriteFrameCache::getInstance()->removeSpriteFrameByName("field.frame");
+}
 }  // namespace edit_box_test
 }  // namespace bolt
