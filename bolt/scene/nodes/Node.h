@@ -325,6 +325,18 @@ public:
     Mat4 computeModelViewTransform(const Mat4& parentTransform) const;
     // Whether the camera being visited (if any) draws this node.
     bool passesCameraMask() const;
+    // Whether the node's box (its content rectangle placed in its parent) lies entirely outside
+    // `area`, a rectangle in the parent's space. False for a node without an area (a plain group,
+    // whose children may draw anywhere) and for one placed in 3D, which its flat box does not bound.
+    bool isBoxOutside(const Rect& area) const;
+    // A container that skipped this node's visit while its transform changed marks it, and the
+    // node's next visit from such a container recomputes its transform: the change is not lost.
+    void markVisitSkipped() { _visitSkipped = true; }
+    bool takeVisitSkipped() {
+        if (!_visitSkipped) return false;
+        _visitSkipped = false;
+        return true;
+    }
 
 protected:
     Node();
@@ -437,6 +449,8 @@ protected:
     mutable bool _negativeZeroM6 : 1;
     mutable bool _negativeZeroM8 : 1;
     mutable bool _negativeZeroM9 : 1;
+    // Skipped by a culling container while its transform changed (markVisitSkipped).
+    bool _visitSkipped : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

@@ -539,6 +539,24 @@ Rect Node::getBoundingBox() const {
     return applyAffineTransformToRect(rect, getNodeToParentAffineTransform());
 }
 
+bool Node::isBoxOutside(const Rect& area) const {
+    if (!(_contentSize.width > 0.0f && _contentSize.height > 0.0f)) return false;
+    const Mat4 t = getNodeToParentTransform();
+    const float* m = t.m;
+    // Drawn in its parent's plane only when nothing moves it off the plane or projects it.
+    if (m[2] != 0.0f || m[6] != 0.0f || m[8] != 0.0f || m[9] != 0.0f || m[3] != 0.0f || m[7] != 0.0f ||
+        m[11] != 0.0f || m[14] != 0.0f || m[15] != 1.0f) {
+        return false;
+    }
+    AffineTransform affine;
+    matrixToAffineTransform(m, &affine);
+    const Rect box =
+        applyAffineTransformToRect(Rect(0.0f, 0.0f, _contentSize.width, _contentSize.height), affine);
+    // A box that only touches the area counts as inside; a NaN anywhere keeps the node drawn.
+    return box.getMaxX() < area.getMinX() || box.getMinX() > area.getMaxX() ||
+           box.getMaxY() < area.getMinY() || box.getMinY() > area.getMaxY();
+}
+
 // ---- points ----
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {

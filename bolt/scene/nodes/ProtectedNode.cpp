@@ -217,6 +217,12 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         director()->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
 
+    visitChildrenAndDraw(renderer, flags);
+
+    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+void ProtectedNode::visitChildrenAndDraw(Renderer* renderer, uint32_t flags) {
     sortAllChildren();
     sortAllProtectedChildren();
 
@@ -224,7 +230,7 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     for (; i < _children.size(); ++i) {
         Node* child = _children[i];
         if (child && child->getLocalZOrder() >= 0) break;
-        if (child) child->visit(renderer, _modelViewTransform, flags);
+        if (child) visitOrdinaryChild(child, renderer, flags);
     }
     std::size_t j = 0;
     for (; j < _protectedChildren.size(); ++j) {
@@ -239,10 +245,24 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         if (_protectedChildren[j]) _protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
     }
     for (; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
+        if (_children[i]) visitOrdinaryChild(_children[i], renderer, flags);
     }
+}
 
-    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
+void ProtectedNode::visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t flags) {
+    if (_cullsChildren && child->isBoxOutside(_childCullingArea)) {
+        // The change this visit brings would be lost to the child: it is owed at its next visit.
+        if (flags & FLAGS_DIRTY_MASK) child->markVisitSkipped();
+        return;
+    }
+    // Also after culling was switched off: a change missed while skipped is still owed.
+    if (child->takeVisitSkipped()) flags |= FLAGS_DIRTY_MASK;
+    child->visit(renderer, _modelViewTransform, flags);
+}
+
+void ProtectedNode::setChildCullingArea(const Rect* area) {
+    _cullsChildren = area != nullptr;
+    if (area) _childCullingArea = *area;
 }
 
 // ---- colour, opacity, camera mask ----

@@ -44,8 +44,21 @@ public:
     void updateDisplayedColor(const Color3B& parentColor) override;
     void setCameraMask(unsigned short mask, bool applyChildren = true) override;
 
+    // ---- drawing only what shows, for containers of many children (a scroll view's content) ----
+    // While an area (a rectangle in this node's space) is set, visit skips each ordinary child
+    // whose box lies entirely outside it: the child is neither drawn nor has its transform
+    // computed, and it catches up on the transform changes it missed when it is visited again.
+    // Null visits every child.
+    void setChildCullingArea(const Rect* area);
+    bool hasChildCullingArea() const { return _cullsChildren; }
+    const Rect& getChildCullingArea() const { return _childCullingArea; }
+
 protected:
     ProtectedNode() = default;
+
+    // The Z-ordered walk of visit: ordinary and protected children below zero, the node's own
+    // draw, the rest; with the node's model-view transform and the given visit flags.
+    void visitChildrenAndDraw(Renderer* renderer, uint32_t flags);
 
     void disableCascadeOpacity() override;
     void disableCascadeColor() override;
@@ -55,6 +68,11 @@ protected:
 
     std::vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
+    bool _cullsChildren = false;
+    Rect _childCullingArea;
+
+private:
+    void visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t flags);
 };
 
 }  // namespace bolt
