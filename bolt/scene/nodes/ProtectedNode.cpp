@@ -5,6 +5,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/ChildCulling.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -42,6 +43,8 @@ ProtectedNode* ProtectedNode::create() {
     delete node;
     return nullptr;
 }
+
+ProtectedNode::ProtectedNode() = default;
 
 ProtectedNode::~ProtectedNode() {
     std::vector<Node*> children;
@@ -226,11 +229,16 @@ void ProtectedNode::visitChildrenAndDraw(Renderer* renderer, uint32_t flags) {
     sortAllChildren();
     sortAllProtectedChildren();
 
-    std::size_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children[i];
-        if (child && child->getLocalZOrder() >= 0) break;
-        if (child) visitOrdinaryChild(child, renderer, flags);
+    // Ordinary children below zero come first; those outside [first, end) lie outside the area.
+    const std::size_t count = _children.size();
+    std::size_t below = 0;
+    while (below < count && (!_children[below] || _children[below]->getLocalZOrder() < 0)) ++below;
+    std::size_t first = 0;
+    std::size_t end = count;
+    if (_childCulling) _childCulling->findShownRange(this, _children, &first, &end);
+
+    for (std::size_t i = first; i < std::min(below, end); ++i) {
+        if (_children[i]) visitOrdinaryChild(_children[i], renderer, flags);
     }
     std::size_t j = 0;
     for (; j < _protectedChildren.size(); ++j) {
@@ -244,15 +252,16 @@ void ProtectedNode::visitChildrenAndDraw(Renderer* renderer, uint32_t flags) {
     for (; j < _protectedChildren.size(); ++j) {
         if (_protectedChildren[j]) _protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
     }
-    for (; i < _children.size(); ++i) {
+    for (std::size_t i = std::max(first, below); i < end; ++i) {
         if (_children[i]) visitOrdinaryChild(_children[i], renderer, flags);
     }
 }
 
 void ProtectedNode::visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t flags) {
-    if (_cullsChildren && child->isBoxOutside(_childCullingArea)) {
-        // The change this visit brings would be lost to the child: it is owed at its next visit.
-        if (flags & FLAGS_DIRTY_MASK) child->markVisitSkipped();
+    if (_childCulling && child->isBoxOutside(_childCulling->area())) {
+        // The next visit that reaches the child recomputes its transform: whatever moves while it
+        // is skipped is not lost.
+        child->markVisitSkipped();
         return;
     }
     // Also after culling was switched off: a change missed while skipped is still owed.
@@ -261,8 +270,12 @@ void ProtectedNode::visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t
 }
 
 void ProtectedNode::setChildCullingArea(const Rect* area) {
-    _cullsChildren = area != nullptr;
-    if (area) _childCullingArea = *area;
+    if (!area) {
+        _childCulling.reset();
+        return;
+    }
+    if (!_childCulling) _childCulling = std::make_unique<child_culling_detail::ChildCulling>();
+    if (_childCulling) _childCulling->setArea(*area);
 }
 
 // ---- colour, opacity, camera mask ----

@@ -124,6 +124,92 @@ TEST_F(ScrollCullingTest, RowsScrolledInAreDrawnInPlaceAndRowsScrolledOutAreNot)
     list->jumpToTop();
     drawFrame();
     EXPECT_TRUE(findBox(isMarked).empty());
+
+    // A row added at the end while row 500 is away grows the content below it: row 500 stands 40
+    // points higher from the content's bottom, content y 20000..20040.
+    ProbeWidget* added = ProbeWidget::create();
+    added->ignoreContentAdaptWithSize(false);
+    added->setContentSize(Size(200, 40));
+    list->pushBackCustomItem(added);
+    drawFrame();
+    list->getInnerContainer()->setPosition(Vec2(0, -19960 + 100));
+    drawFrame();
+    box = findBox(isMarked);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(box.bottom, 240);
+    EXPECT_EQ(box.top, 279);
+}
+
+// The rows are found by a binary search while they stand in order: a row moved or grown by hand,
+// out of that order, is still drawn where it reaches into the view.
+TEST_F(ScrollCullingTest, ARowMovedOrGrownByHandIntoTheViewIsDrawn) {
+    struct Case {
+        const char* name;
+        void (*change)(ui::Widget* row);
+        int bottom, top;
+    };
+    const Case cases[] = {
+        // Row 90 (content 360..400 of 4000) put at content 3850..3890: world y 150..190.
+        {"moved", [](ui::Widget* row) { row->setPosition(Vec2(100, 3870)); }, 150, 189},
+        // Row 10 (content 3560..3600, world -140..-100) grown about its centre to 500 points: it
+        // reaches world y 130, 30 points into the view.
+        {"grown", [](ui::Widget* row) { row->setContentSize(Size(200, 500)); }, 100, 129},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        ListView* list = makeList(100, c.name[0] == 'm' ? 90 : 10);
+        drawFrame();
+        EXPECT_TRUE(findBox(isMarked).empty());
+        c.change(rowOf(list, c.name[0] == 'm' ? 90 : 10));
+        drawFrame();
+        const label_test::PixelBox box = findBox(isMarked);
+        ASSERT_FALSE(box.empty());
+        EXPECT_EQ(box.bottom, c.bottom);
+        EXPECT_EQ(box.top, c.top);
+    }
+}
+
+// A general scroll view tests each child's box: content in both directions, and a child without a
+// size (a plain group, whose own children may stand anywhere) is always visited.
+TEST_F(ScrollCullingTest, AScrollViewSkipsTheChildrenOutsideInBothDirections) {
+    ScrollView* view = ScrollView::create();
+    view->setDirection(Axis::BOTH);
+    view->setContentSize(Size(200, 200));
+    view->setPosition(Vec2(100, 100));
+    view->setInnerContainerSize(Size(2000, 2000));
+    std::vector<ProbeWidget*> cells;
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            ProbeWidget* cell = placed(x * 100.0f, y * 100.0f, Size(100, 100));
+            if (x == 11 && y == 6) cell->renderer()->setColor(kMarked);
+            cells.push_back(cell);
+            view->addChild(cell);
+        }
+    }
+    Node* group = Node::create();
+    ProbeWidget* far = placed(1250, 750, Size(20, 20));
+    group->addChild(far);
+    view->addChild(group);
+    scene->addChild(view);
+
+    // Content 1050..1250 x 550..750 shows; cell (11, 6) at the view's centre, world 150..250.
+    view->getInnerContainer()->setPosition(Vec2(-1050, -550));
+    drawFrame();
+    std::vector<int> before;
+    for (ProbeWidget* cell : cells) before.push_back(cell->adaptCalls);
+    const int farBefore = far->adaptCalls;
+    drawFrame();
+    int visited = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) visited += cells[i]->adaptCalls != before[i] ? 1 : 0;
+    EXPECT_EQ(visited, 9);  // 3 x 3 cells overlap the view
+    EXPECT_EQ(far->adaptCalls, farBefore + 1);
+    const label_test::PixelBox box = findBox(isMarked);
+    ASSERT_FALSE(box.empty());
+    EXPECT_EQ(box.left, 150);
+    EXPECT_EQ(box.right, 249);
+    EXPECT_EQ(box.bottom, 150);
+    EXPECT_EQ(box.top, 249);
 }
 
 // A row skipped while the content moved has missed that move: whichever visit reaches it next must
