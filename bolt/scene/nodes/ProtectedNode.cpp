@@ -229,16 +229,18 @@ void ProtectedNode::visitChildrenAndDraw(Renderer* renderer, uint32_t flags) {
     sortAllChildren();
     sortAllProtectedChildren();
 
-    // Ordinary children below zero come first; those outside [first, end) lie outside the area.
-    const std::size_t count = _children.size();
-    std::size_t below = 0;
-    while (below < count && (!_children[below] || _children[below]->getLocalZOrder() < 0)) ++below;
+    // Ordinary children outside [first, end) lie outside the culling area. The bound is read at
+    // each step, as before culling: a child's visit may add or take away children.
     std::size_t first = 0;
-    std::size_t end = count;
+    std::size_t end = static_cast<std::size_t>(-1);
     if (_childCulling) _childCulling->findShownRange(this, _children, &first, &end);
+    const auto last = [this, end] { return std::min(end, _children.size()); };
 
-    for (std::size_t i = first; i < std::min(below, end); ++i) {
-        if (_children[i]) visitOrdinaryChild(_children[i], renderer, flags);
+    std::size_t i = first;
+    for (; i < last(); ++i) {
+        Node* child = _children[i];
+        if (child && child->getLocalZOrder() >= 0) break;
+        if (child) visitOrdinaryChild(child, renderer, flags);
     }
     std::size_t j = 0;
     for (; j < _protectedChildren.size(); ++j) {
@@ -252,7 +254,7 @@ void ProtectedNode::visitChildrenAndDraw(Renderer* renderer, uint32_t flags) {
     for (; j < _protectedChildren.size(); ++j) {
         if (_protectedChildren[j]) _protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
     }
-    for (std::size_t i = std::max(first, below); i < end; ++i) {
+    for (; i < last(); ++i) {
         if (_children[i]) visitOrdinaryChild(_children[i], renderer, flags);
     }
 }

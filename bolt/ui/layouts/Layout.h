@@ -120,7 +120,6 @@ public:
     // For a scroll view's inner container: each visit skips the children whose box lies outside
     // what the parent layout's clipping shows (ProtectedNode::setChildCullingArea).
     void setCullsChildrenToParentClip(bool culls);
-    bool isCullingChildrenToParentClip() const { return _cullsChildrenToParentClip; }
 
     // ---- layout passes ----
     virtual void setLayoutType(ArrangeKind type);
