@@ -64,6 +64,16 @@ protected:
         }
         return visited;
     }
+    // The marked row's pixels span exactly these rows of the screen, and these columns when given.
+    static void expectMarkedAt(int bottom, int top, int left = -1, int right = -1) {
+        const label_test::PixelBox box = findBox(isMarked);
+        ASSERT_FALSE(box.empty());
+        EXPECT_EQ(box.bottom, bottom);
+        EXPECT_EQ(box.top, top);
+        if (left < 0) return;
+        EXPECT_EQ(box.left, left);
+        EXPECT_EQ(box.right, right);
+    }
     static std::vector<int> visitCounts(ListView* list) {
         std::vector<int> counts;
         for (ssize_t i = 0; i < static_cast<ssize_t>(list->getItems().size()); ++i) {
@@ -104,21 +114,13 @@ TEST_F(ScrollCullingTest, RowsScrolledInAreDrawnInPlaceAndRowsScrolledOutAreNot)
     // Its top 30 points at the bottom of the view: world y 100..130, partly shown.
     list->getInnerContainer()->setPosition(Vec2(0, -19960 - 10));
     drawFrame();
-    label_test::PixelBox box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.left, 100);
-    EXPECT_EQ(box.right, 299);
-    EXPECT_EQ(box.bottom, 100);
-    EXPECT_EQ(box.top, 129);
+    expectMarkedAt(100, 129, 100, 299);
 
     // Within the view (world y 200..240), after an animated scroll of several frames.
     list->scrollToPercentVertical(100.0f * (40000 - 20000 - 60) / (40000 - 200), 0.2f, false);
     runSeconds(0.3f);
     drawFrame();
-    box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.bottom, 200);
-    EXPECT_EQ(box.top, 239);
+    expectMarkedAt(200, 239);
 
     // Out again at the top.
     list->jumpToTop();
@@ -134,10 +136,7 @@ TEST_F(ScrollCullingTest, RowsScrolledInAreDrawnInPlaceAndRowsScrolledOutAreNot)
     drawFrame();
     list->getInnerContainer()->setPosition(Vec2(0, -19960 + 100));
     drawFrame();
-    box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.bottom, 240);
-    EXPECT_EQ(box.top, 279);
+    expectMarkedAt(240, 279);
 }
 
 // The rows are found by a binary search while they stand in order: a row moved or grown by hand,
@@ -163,10 +162,7 @@ TEST_F(ScrollCullingTest, ARowMovedOrGrownByHandIntoTheViewIsDrawn) {
         EXPECT_TRUE(findBox(isMarked).empty());
         c.change(rowOf(list, c.name[0] == 'm' ? 90 : 10));
         drawFrame();
-        const label_test::PixelBox box = findBox(isMarked);
-        ASSERT_FALSE(box.empty());
-        EXPECT_EQ(box.bottom, c.bottom);
-        EXPECT_EQ(box.top, c.top);
+        expectMarkedAt(c.bottom, c.top);
     }
 }
 
@@ -204,12 +200,7 @@ TEST_F(ScrollCullingTest, AScrollViewSkipsTheChildrenOutsideInBothDirections) {
     for (std::size_t i = 0; i < cells.size(); ++i) visited += cells[i]->adaptCalls != before[i] ? 1 : 0;
     EXPECT_EQ(visited, 9);  // 3 x 3 cells overlap the view
     EXPECT_EQ(far->adaptCalls, farBefore + 1);
-    const label_test::PixelBox box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.left, 150);
-    EXPECT_EQ(box.right, 249);
-    EXPECT_EQ(box.bottom, 150);
-    EXPECT_EQ(box.top, 249);
+    expectMarkedAt(150, 249, 150, 249);
 }
 
 // A row skipped while the content moved has missed that move: whichever visit reaches it next must
@@ -226,10 +217,7 @@ TEST_F(ScrollCullingTest, ARowSkippedWhileTheContentMovedIsDrawnWhereItIsNow) {
     // where the earlier move put it.
     list->setClippingEnabled(false);
     drawFrame();
-    const label_test::PixelBox box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.bottom, 460);
-    EXPECT_EQ(box.top, 499);
+    expectMarkedAt(460, 499);
 }
 
 TEST_F(ScrollCullingTest, ClippedByStencilOrScissorTurnedOrNot) {
@@ -262,17 +250,10 @@ TEST_F(ScrollCullingTest, ClippedByStencilOrScissorTurnedOrNot) {
         }
         // Row 2 stands 80..120 below the view's top; turned a quarter clockwise, the top is on
         // the right: x 180..220.
-        const label_test::PixelBox box = findBox(isMarked);
-        ASSERT_FALSE(box.empty());
         if (c.rotation == 0) {
-            EXPECT_EQ(box.bottom, 180);
-            EXPECT_EQ(box.top, 219);
-            EXPECT_EQ(box.left, 100);
+            expectMarkedAt(180, 219, 100, 299);
         } else {
-            EXPECT_EQ(box.left, 180);
-            EXPECT_EQ(box.right, 219);
-            EXPECT_EQ(box.bottom, 100);
-            EXPECT_EQ(box.top, 299);
+            expectMarkedAt(100, 299, 180, 219);
         }
     }
 }
@@ -297,12 +278,7 @@ TEST_F(ScrollCullingTest, NestedListsCullTheirOwnRows) {
     const int64_t calls = drawFrame();
     EXPECT_LE(calls, 6 + 6 + 8);
     // Outer row 3: world y 140..180.
-    label_test::PixelBox box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.left, 100);
-    EXPECT_EQ(box.right, 139);
-    EXPECT_EQ(box.bottom, 140);
-    EXPECT_EQ(box.top, 179);
+    expectMarkedAt(140, 179, 100, 139);
 
     // The outer list scrolls row 3 out and back by 20 points: the inner list's column follows.
     outer->getInnerContainer()->setPosition(Vec2(0, outer->getInnerContainer()->getPosition().y + 400));
@@ -310,10 +286,7 @@ TEST_F(ScrollCullingTest, NestedListsCullTheirOwnRows) {
     EXPECT_TRUE(findBox(isMarked).empty());
     outer->getInnerContainer()->setPosition(Vec2(0, outer->getInnerContainer()->getPosition().y - 420));
     drawFrame();
-    box = findBox(isMarked);
-    ASSERT_FALSE(box.empty());
-    EXPECT_EQ(box.bottom, 120);
-    EXPECT_EQ(box.top, 159);
+    expectMarkedAt(120, 159);
 }
 
 TEST_F(ScrollCullingTest, ARowScrolledIntoViewAnswersTouchesAndQueries) {
