@@ -1,17 +1,20 @@
-// A list view of 1,000 rows scrolled every frame, through the director's frame on the headless
-// 960x640 surface. The list fills the screen; each row is a 40-point widget with a coloured
-// background layer. Every frame the content moves to the next position of a slow sweep down and
-// back up the list, so the inner container's transform (and so every row's) changes each frame.
+// A list view of 10, 1,000 or 10,000 rows scrolled every frame, through the director's frame on
+// the headless 960x640 surface. The list fills the screen; each row is a 40-point widget with a
+// coloured background layer. Every frame the content moves to the next position of a slow sweep
+// down and back up the list, so the inner container's transform (and so every row's) changes each
+// frame. A list that draws only the rows it shows costs about the same at every length.
 //
-// Counters: frame_ms (the scroll, the director's frame and the GPU's, glFinish included),
-// nodes_visited (rows and their background layers the frame visited), draw_calls and vertices per
-// frame as the renderer counts them.
+// Counters: frame_ms (mean) and frame_ms_median (the scroll, the director's frame and the GPU's,
+// glFinish included), nodes_visited (rows and their background layers the frame visited),
+// draw_calls and vertices per frame as the renderer counts them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "bench/SceneBenchSupport.h"
 #include "bolt/renderer/Renderer.h"
@@ -22,7 +25,6 @@
 namespace bolt {
 namespace listview_bench {
 
-constexpr int kRows = 1000;
 constexpr float kRowHeight = 40.0f;
 
 // Counts the visits of every row and of its background.
@@ -84,11 +86,13 @@ void scrolledList(benchmark::State& state) {
         return;
     }
     list->setContentSize(Size(bench_support::kWidth, bench_support::kHeight));
-    for (int i = 0; i < kRows; ++i) list->pushBackCustomItem(Row::create(i));
+    const auto rows = static_cast<int>(state.range(0));
+    for (int i = 0; i < rows; ++i) list->pushBackCustomItem(Row::create(i));
     scene->addChild(list);
     bench_support::drawFrame(c.director);
 
     int frame = 0;
+    std::vector<double> frameSeconds;
     double seconds = 0;
     double nodes = 0;
     double drawCalls = 0;
@@ -102,19 +106,27 @@ void scrolledList(benchmark::State& state) {
         ++frame;
         visits = 0;
         bench_support::drawFrame(c.director);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frameSeconds.push_back(elapsed);
+        seconds += elapsed;
         nodes += static_cast<double>(visits);
         drawCalls += static_cast<double>(c.renderer->getDrawCallCount());
         vertices += static_cast<double>(c.renderer->getDrawnVertexCount());
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["frame_ms"] = seconds * 1e3 / frames;
+    if (!frameSeconds.empty()) {
+        const auto middle = frameSeconds.begin() + static_cast<std::ptrdiff_t>(frameSeconds.size() / 2);
+        std::nth_element(frameSeconds.begin(), middle, frameSeconds.end());
+        state.counters["frame_ms_median"] = *middle * 1e3;
+    }
     state.counters["nodes_visited"] = nodes / frames;
     state.counters["draw_calls"] = drawCalls / frames;
     state.counters["vertices"] = vertices / frames;
     scene->removeChild(list);
 }
-BENCHMARK(scrolledList)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(scrolledList)->Arg(10)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace listview_bench
 }  // namespace bolt

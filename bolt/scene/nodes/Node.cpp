@@ -57,6 +57,8 @@ Node::Node()
       _negativeZeroM6(false),
       _negativeZeroM8(false),
       _negativeZeroM9(false),
+      _visitSkipped(false),
+      _childMoved(false),
       _managers(NodeManagers::none()) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();

@@ -325,6 +325,25 @@ public:
     Mat4 computeModelViewTransform(const Mat4& parentTransform) const;
     // Whether the camera being visited (if any) draws this node.
     bool passesCameraMask() const;
+    // The node's box (its content rectangle placed in its parent), for culling: false for a node
+    // without an area (a plain group, whose children may draw anywhere) and for one placed in 3D,
+    // which its flat box does not bound.
+    bool getCullingBox(Rect* box) const;
+    // Whether the culling box lies entirely outside `area`, a rectangle in the parent's space
+    // (touching counts as inside); false when the node has no culling box.
+    bool isBoxOutside(const Rect& area) const;
+    // Set when a child is added, removed, reordered or placed anew (position, size, anchor, scale,
+    // rotation...); cleared by whoever keeps something computed from the children's boxes.
+    bool childMovedSinceCleared() const { return _childMoved; }
+    void clearChildMoved() { _childMoved = false; }
+    // A container that skipped this node's visit while its transform changed marks it, and the
+    // node's next visit from such a container recomputes its transform: the change is not lost.
+    void markVisitSkipped() { _visitSkipped = true; }
+    bool takeVisitSkipped() {
+        if (!_visitSkipped) return false;
+        _visitSkipped = false;
+        return true;
+    }
 
 protected:
     Node();
@@ -343,6 +362,7 @@ protected:
         _transformUpdated = true;
         _transformDirty = true;
         _inverseDirty = true;
+        if (_parent) _parent->_childMoved = true;
     }
     // The matrix a draw call was given, kept where a render command may point to it until the frame
     // is drawn: visit passes this node's own model-view transform; any other matrix is copied in.
@@ -437,6 +457,10 @@ protected:
     mutable bool _negativeZeroM6 : 1;
     mutable bool _negativeZeroM8 : 1;
     mutable bool _negativeZeroM9 : 1;
+    // Skipped by a culling container while its transform changed (markVisitSkipped).
+    bool _visitSkipped : 1;
+    // The children or their placements changed (childMovedSinceCleared).
+    bool _childMoved : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

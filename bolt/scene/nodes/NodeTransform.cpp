@@ -472,6 +472,7 @@ void Node::setNodeToParentTransform(const Mat4& transform) {
     cacheNodeToParentTransform(transform, getScaleZ());
     _transformDirty = false;
     _transformUpdated = true;
+    if (_parent) _parent->_childMoved = true;
     // The cached inverse belongs to the matrix just replaced.
     _inverseDirty = true;
 }
@@ -537,6 +538,32 @@ void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
 Rect Node::getBoundingBox() const {
     const Rect rect(0.0f, 0.0f, _contentSize.width, _contentSize.height);
     return applyAffineTransformToRect(rect, getNodeToParentAffineTransform());
+}
+
+bool Node::getCullingBox(Rect* box) const {
+    const float w = _contentSize.width;
+    const float h = _contentSize.height;
+    if (!(w > 0.0f && h > 0.0f)) return false;
+    // Run for every child of a long list when its boxes are gathered: read from the cached flat
+    // placement rather than building the matrix.
+    if (_transformDirty) getNodeToParentTransform();
+    // A matrix kept whole moves the node off its parent's plane or projects it.
+    if (_transformInRecord || _positionZ != 0.0f) return false;
+    const AffineTransform& t = _flatTransform;
+    const float ax = t.a * w, bx = t.b * w, cy = t.c * h, dy = t.d * h;
+    const float minX = t.tx + std::min(ax, 0.0f) + std::min(cy, 0.0f);
+    const float minY = t.ty + std::min(bx, 0.0f) + std::min(dy, 0.0f);
+    box->origin.set(minX, minY);
+    box->size.setSize(std::fabs(ax) + std::fabs(cy), std::fabs(bx) + std::fabs(dy));
+    return true;
+}
+
+bool Node::isBoxOutside(const Rect& area) const {
+    Rect box;
+    if (!getCullingBox(&box)) return false;
+    // A NaN anywhere keeps the node drawn.
+    return box.getMaxX() < area.getMinX() || box.getMinX() > area.getMaxX() ||
+           box.getMaxY() < area.getMinY() || box.getMinY() > area.getMaxY();
 }
 
 // ---- points ----

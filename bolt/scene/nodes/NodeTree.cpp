@@ -109,6 +109,7 @@ void Node::sortAllChildren() {
         return node_tree_detail::childComesFirst(a, b);
     });
     _reorderChildDirty = false;
+    _childMoved = true;
 }
 
 // ---- tree ----
@@ -235,6 +236,7 @@ void Node::detachChild(Node* child, bool cleanup) {
     auto it = std::find(_children.begin(), _children.end(), child);
     if (it != _children.end()) {
         _children.erase(it);
+        _childMoved = true;
         child->release();
     }
 }
@@ -268,6 +270,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     }
     std::vector<Node*> children;
     children.swap(_children);
+    _childMoved = true;
     for (Node* child : children) {
         if (child) child->release();
     }

@@ -5,6 +5,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/ChildCulling.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -42,6 +43,8 @@ ProtectedNode* ProtectedNode::create() {
     delete node;
     return nullptr;
 }
+
+ProtectedNode::ProtectedNode() = default;
 
 ProtectedNode::~ProtectedNode() {
     std::vector<Node*> children;
@@ -217,14 +220,27 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
         director()->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
 
+    visitChildrenAndDraw(renderer, flags);
+
+    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+void ProtectedNode::visitChildrenAndDraw(Renderer* renderer, uint32_t flags) {
     sortAllChildren();
     sortAllProtectedChildren();
 
-    std::size_t i = 0;
-    for (; i < _children.size(); ++i) {
+    // Ordinary children outside [first, end) lie outside the culling area. The bound is read at
+    // each step, as before culling: a child's visit may add or take away children.
+    std::size_t first = 0;
+    std::size_t end = static_cast<std::size_t>(-1);
+    if (_childCulling) _childCulling->findShownRange(this, _children, &first, &end);
+    const auto last = [this, end] { return std::min(end, _children.size()); };
+
+    std::size_t i = first;
+    for (; i < last(); ++i) {
         Node* child = _children[i];
         if (child && child->getLocalZOrder() >= 0) break;
-        if (child) child->visit(renderer, _modelViewTransform, flags);
+        if (child) visitOrdinaryChild(child, renderer, flags);
     }
     std::size_t j = 0;
     for (; j < _protectedChildren.size(); ++j) {
@@ -238,11 +254,30 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     for (; j < _protectedChildren.size(); ++j) {
         if (_protectedChildren[j]) _protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
     }
-    for (; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
+    for (; i < last(); ++i) {
+        if (_children[i]) visitOrdinaryChild(_children[i], renderer, flags);
     }
+}
 
-    if (director()) director()->popMatrix(Director::MatrixStackType::MODELVIEW);
+void ProtectedNode::visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t flags) {
+    if (_childCulling && child->isBoxOutside(_childCulling->area())) {
+        // The next visit that reaches the child recomputes its transform: whatever moves while it
+        // is skipped is not lost.
+        child->markVisitSkipped();
+        return;
+    }
+    // Also after culling was switched off: a change missed while skipped is still owed.
+    if (child->takeVisitSkipped()) flags |= FLAGS_DIRTY_MASK;
+    child->visit(renderer, _modelViewTransform, flags);
+}
+
+void ProtectedNode::setChildCullingArea(const Rect* area) {
+    if (!area) {
+        _childCulling.reset();
+        return;
+    }
+    if (!_childCulling) _childCulling = std::make_unique<child_culling_detail::ChildCulling>();
+    if (_childCulling) _childCulling->setArea(*area);
 }
 
 // ---- colour, opacity, camera mask ----

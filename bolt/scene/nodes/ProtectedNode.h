@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
+
+namespace child_culling_detail {
+class ChildCulling;
+}  // namespace child_culling_detail
 
 // A node with a second child list that the ordinary child API never sees: widgets keep their inner
 // parts here so that game code's addChild, removeAllChildren and lookups leave them alone, while
@@ -44,8 +49,20 @@ public:
     void updateDisplayedColor(const Color3B& parentColor) override;
     void setCameraMask(unsigned short mask, bool applyChildren = true) override;
 
+    // ---- drawing only what shows, for containers of many children (a scroll view's content) ----
+    // While an area (a rectangle in this node's space) is set, visit skips each ordinary child
+    // whose box lies entirely outside it: the child is neither drawn nor has its transform
+    // computed, and it catches up on the transform changes it missed when it is visited again.
+    // Children standing in order along one axis (a list's rows) are found by a binary search.
+    // Null visits every child.
+    void setChildCullingArea(const Rect* area);
+
 protected:
-    ProtectedNode() = default;
+    ProtectedNode();
+
+    // The Z-ordered walk of visit: ordinary and protected children below zero, the node's own
+    // draw, the rest; with the node's model-view transform and the given visit flags.
+    void visitChildrenAndDraw(Renderer* renderer, uint32_t flags);
 
     void disableCascadeOpacity() override;
     void disableCascadeColor() override;
@@ -55,6 +72,12 @@ protected:
 
     std::vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
+
+private:
+    void visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t flags);
+
+    // While an area is set.
+    std::unique_ptr<child_culling_detail::ChildCulling> _childCulling;
 };
 
 }  // namespace bolt

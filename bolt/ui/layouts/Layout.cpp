@@ -189,6 +189,7 @@ void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
     if (!_visible) return;
     adaptRenderers();
     doLayout();
+    if (_cullsChildrenToParentClip) updateChildCullingArea();
     if (!_clippingEnabled) {
         Widget::visit(renderer, parentTransform, parentFlags);
         return;

@@ -112,6 +112,14 @@ public:
     const Rect& getClippingRect();
     // The nearest enclosing clipping layout found by the last clipping-rectangle computation.
     Layout* getClippingParent() const { return _clippingParent; }
+    // The part of this layout its clipping can show, in its node space: its own rectangle while
+    // clipping is on and known to keep to it (a stencil is drawn in the layout's own plane; a
+    // scissor box matches the rectangle only while the layout is neither turned nor placed in 3D
+    // and the scene's default camera draws). False when that cannot be told.
+    bool getShownArea(Rect* area) const;
+    // For a scroll view's inner container: each visit skips the children whose box lies outside
+    // what the parent layout's clipping shows (ProtectedNode::setChildCullingArea).
+    void setCullsChildrenToParentClip(bool culls);
 
     // ---- layout passes ----
     virtual void setLayoutType(ArrangeKind type);
@@ -160,6 +168,8 @@ protected:
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
     void drawFullScreenQuadClearStencil();
+    // Before each visit of a layout that culls to its parent's clip.
+    void updateChildCullingArea();
 
     // ---- background (LayoutBackground.cpp) ----
     void addBackGroundImage();
@@ -212,6 +222,7 @@ protected:
     // What the cached clipping rectangle was computed from.
     Mat4 _clippingRectWorldTransform;
     Rect _clippingRectParentRect;
+    bool _cullsChildrenToParentClip = false;
 
     // GL state saved by the stencil commands, put back after the children were drawn.
     SavedStencilState _savedStencil;

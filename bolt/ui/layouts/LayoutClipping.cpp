@@ -13,6 +13,7 @@
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
+#include "bolt/scene/nodes/Camera.h"
 #include "bolt/text-and-drawing/drawing/DrawNode.h"
 #include "bolt/text-and-drawing/effects/StencilBits.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -110,6 +111,57 @@ const Rect& Layout::getClippingRect() {
     return _clippingRect;
 }
 
+// ---- what the clip shows ----
+
+namespace {
+
+// No part of the matrix moves points off the z = 0 plane or projects them.
+bool keepsPlane(const Mat4& t) {
+    const float* m = t.m;
+    return m[2] == 0.0f && m[6] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[3] == 0.0f && m[7] == 0.0f &&
+           m[11] == 0.0f && m[14] == 0.0f && m[15] == 1.0f;
+}
+
+}  // namespace
+
+bool Layout::getShownArea(Rect* area) const {
+    if (!area || !_clippingEnabled) return false;
+    switch (_clippingType) {
+        case ClipKind::STENCIL:
+            // Without its stencil the layout draws its children unclipped.
+            if (!_clippingStencil) return false;
+            break;
+        case ClipKind::SCISSOR: {
+            // The scissor box is the layout's rectangle in world points taken as screen points.
+            const Mat4 world = getNodeToWorldTransform();
+            if (!keepsPlane(world) || world.m[1] != 0.0f || world.m[4] != 0.0f) return false;
+            const Camera* camera = Camera::getVisitingCamera();
+            if (camera && camera != Camera::getDefaultCamera()) return false;
+            break;
+        }
+        default:
+            return false;
+    }
+    *area = Rect(0.0f, 0.0f, _contentSize.width, _contentSize.height);
+    return true;
+}
+
+void Layout::setCullsChildrenToParentClip(bool culls) {
+    _cullsChildrenToParentClip = culls;
+    if (!culls) setChildCullingArea(nullptr);
+}
+
+void Layout::updateChildCullingArea() {
+    const auto* parent = dynamic_cast<const Layout*>(_parent);
+    Rect shown;
+    if (!parent || !parent->getShownArea(&shown) || !keepsPlane(getNodeToParentTransform())) {
+        setChildCullingArea(nullptr);
+        return;
+    }
+    const Rect area = applyAffineTransformToRect(shown, getParentToNodeAffineTransform());
+    setChildCullingArea(&area);
+}
+
 // ---- scissor ----
 
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -190,27 +242,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     _afterDrawStencilCmd.func = [this] { onAfterDrawStencil(); };
     renderer->queueCommand(&_afterDrawStencilCmd);
 
-    sortAllChildren();
-    sortAllProtectedChildren();
-    std::size_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children[i];
-        if (child && child->getLocalZOrder() >= 0) break;
-        if (child) child->visit(renderer, _modelViewTransform, flags);
-    }
-    std::size_t j = 0;
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren[j];
-        if (child && child->getLocalZOrder() >= 0) break;
-        if (child) child->visit(renderer, _modelViewTransform, flags);
-    }
-    draw(renderer, _modelViewTransform, flags);
-    for (; j < _protectedChildren.size(); ++j) {
-        if (_protectedChildren[j]) _protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
-    }
-    for (; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
-    }
+    visitChildrenAndDraw(renderer, flags);
 
     _afterVisitCmdStencil.init(_globalZOrder);
     _afterVisitCmdStencil.func = [this] { onAfterVisitStencil(); };

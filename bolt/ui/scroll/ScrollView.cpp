@@ -58,6 +58,8 @@ void ScrollView::createRenderers() {
     _innerContainer->setOpacity(255);
     _innerContainer->setCascadeColorEnabled(true);
     _innerContainer->setCascadeOpacityEnabled(true);
+    // Long contents draw only the children the view shows.
+    _innerContainer->setCullsChildrenToParentClip(true);
     addProtectedChild(_innerContainer, 1, 1);
 }
 
