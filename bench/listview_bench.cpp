@@ -1,6 +1,7 @@
 // A list view of 10, 1,000 or 10,000 rows scrolled every frame, through the director's frame on
-// the headless 960x640 surface. The list fills the screen; each row is a 40-point widget with a
-// coloured background layer. Every frame the content moves to the next position of a slow sweep
+// the headless 960x640 surface. The list view is ten rows tall, so the 10-row list fills it exactly
+// and every length shows the same area (the frames differ only by what the rows out of view cost);
+// each row is a 40-point widget with a coloured background layer. Every frame the content moves to the next position of a slow sweep
 // down and back up the list, so the inner container's transform (and so every row's) changes each
 // frame. A list that draws only the rows it shows costs about the same at every length.
 //
@@ -26,6 +27,7 @@ namespace bolt {
 namespace listview_bench {
 
 constexpr float kRowHeight = 40.0f;
+constexpr int kShownRows = 10;
 
 // Counts the visits of every row and of its background.
 std::uint64_t visits = 0;
@@ -85,7 +87,7 @@ void scrolledList(benchmark::State& state) {
         state.SkipWithError("no list view");
         return;
     }
-    list->setContentSize(Size(bench_support::kWidth, bench_support::kHeight));
+    list->setContentSize(Size(bench_support::kWidth, kRowHeight * kShownRows));
     const auto rows = static_cast<int>(state.range(0));
     for (int i = 0; i < rows; ++i) list->pushBackCustomItem(Row::create(i));
     scene->addChild(list);
