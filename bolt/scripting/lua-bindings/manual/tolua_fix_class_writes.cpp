@@ -49,15 +49,19 @@ bool keyMayBeNumeric(lua_State* L, int key) {
     return lua_isnumber(L, key) != 0;
 }
 
+// tolua++'s own handler (upvalue 1) on the same arguments.
+int toluaRead(lua_State* L) {
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
 // The read handler of objects; upvalue 1 is tolua++'s own handler, upvalue 2 the string ".get".
 // For a name read on an object (every method call) it does what tolua++'s does, in its order: the
 // object's own fields (its peer table) first, then each class up the chain, its functions and then
 // its variables' getters. It pushes no string and parses no number on the way, which tolua++'s does
-// for every class of the chain. Everything else (class tables, numeric keys, array variables) goes
-// to tolua++'s handler before anything is looked at.
+// for every class of the chain. Class tables and numeric keys go to tolua++'s handler before
+// anything is looked at, an array variable once it is found.
 int classRead(lua_State* L) {
-    const auto original = lua_tocfunction(L, lua_upvalueindex(1));
-    if (lua_type(L, 1) != LUA_TUSERDATA || keyMayBeNumeric(L, 2)) return original(L);
+    if (lua_type(L, 1) != LUA_TUSERDATA || keyMayBeNumeric(L, 2)) return toluaRead(L);
     lua_getfenv(L, 1);
     if (!lua_rawequal(L, -1, TOLUA_NOPEER)) {
         lua_pushvalue(L, 2);
@@ -86,7 +90,7 @@ int classRead(lua_State* L) {
             if (lua_istable(L, -1)) {
                 // An array variable: tolua++ makes and keeps its table.
                 lua_settop(L, 2);
-                return original(L);
+                return toluaRead(L);
             }
         }
         lua_settop(L, 3);
