@@ -1,7 +1,8 @@
 // The cost of one crossing between script and engine, through the generated bindings:
 //
 // - script -> engine: node:setPosition(x, y) (two numbers in, the object out, as every generated
-//   setter), node:getRotation() (a number out), and the same setPosition through a bare C function
+//   setter), node:getRotation() (a number out), node:setColor(color) from a table (a table
+//   conversion: three named fields read), and the same setPosition through a bare C function
 //   with no wrapper frame, to show what the generated family's checks cost. The empty script loop
 //   is measured too: subtract it for the call alone.
 // - engine -> script: LuaStack::callHandler of a stored function with one number argument, the
@@ -77,7 +78,9 @@ LuaEngine* engine() {
             "end return n end\n"
             "function calls_bareSetPosition(count) local n, f = calls_node, bareSetPosition; for i = 1, "
             "count do "
-            "n = f(n, i, 2) end return n end\n");
+            "n = f(n, i, 2) end return n end\n"
+            "function calls_setColorFromTable(count) local n, c = calls_node, {r = 10, g = 20, b = 30}\n"
+            "  for i = 1, count do c.r = i % 256; n = n:setColor(c) end return n end\n");
         return e;
     }();
     return made;
@@ -124,6 +127,13 @@ void BM_ScriptCallsGetRotation(benchmark::State& state) {
     runScriptLoop(state, "calls_getRotation");
 }
 BENCHMARK(BM_ScriptCallsGetRotation);
+
+// node:setColor(color) with a table {r, g, b}, one of its fields changed on each call as a game
+// does (the change costs a table write in the loop).
+void BM_ScriptCallsSetColorFromTable(benchmark::State& state) {
+    runScriptLoop(state, "calls_setColorFromTable");
+}
+BENCHMARK(BM_ScriptCallsSetColorFromTable);
 
 void BM_ScriptCallsBareSetPosition(benchmark::State& state) {
     runScriptLoop(state, "calls_bareSetPosition");

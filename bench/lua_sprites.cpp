@@ -5,15 +5,39 @@
 // run the scene, then draws frames as bench/sprites does. Prints one line of figures:
 //
 //   lua_sprites count=N frames=M batch=on|off update=scheduler|nodes|native frame_ms=<mean>
-//       draw_calls=<per frame> peak_kb=<VmHWM> main_cpu_ms=<mean>
+//       median_ms=<median> update_ms=<mean> submit_ms=<mean> gl_wait_ms=<mean> draw_calls=<per frame>
+//       peak_kb=<VmHWM> heap_kb=<n> lua_kb=<n> main_cpu_ms=<mean> cpu_us_per_sprite=<n>
+//       script_ms=<mean> glue_ms=<mean> engine_ms=<mean> glue_ns_per_sprite=<n>
 //
 // Frame time covers the director's frame (the script's update runs in its scheduler step) and the
-// GPU's work (glFinish), as bench/sprites's covers its native update and the same frame. The
-// software renderer rasterises on worker threads, so frame time swings with the machine's load;
-// main_cpu_ms, the main thread's CPU time per frame (script, scene walk, command building), is the
-// steadier measure of what the script layer adds. --update native is the control: the script
-// builds the same scene but the bench program moves the sprites with bench/sprites's loop.
+// GPU's work (glFinish), as bench/sprites's covers its native update and the same frame, split the
+// same way: update (to the director's "after update" event), submit (the scene's visit and the
+// renderer's commands), gl_wait (glFinish). The software renderer rasterises on worker threads, so
+// frame time swings with the machine's load; main_cpu_ms, the main thread's CPU time per frame
+// (script, scene walk, command building), is the steadier measure of what the script layer adds, and
+// cpu_us_per_sprite is that time shared out over the sprites.
+//
+// The main thread's time is split three ways, without a profiler:
+// - glue: what the script's binding calls cost beyond the engine's own work, the method lookup, the
+//   call into native code, the receiver and argument checks and the conversions. Measured once
+//   before the frames on the first sprite: the main thread's CPU time of a script loop making the
+//   calls a sprite gets each frame (setPosition(x, y), setRotation(a), setColor(table)) minus the
+//   same loop without the calls, minus the same three setters called natively; glue_ns_per_sprite.
+//   Per frame: glue_ns_per_sprite x count. (One sprite's calls stay in the caches; across many
+//   sprites the lookups miss more, which this shares out to the script.)
+// - engine: the frame's main-thread CPU time outside the update (visit, commands, the autorelease
+//   pool) plus the setters' own work (their native cost x count);
+// - script: the rest of the update, the interpreter running the script's own code (its arithmetic,
+//   table reads, the loop, the calls' dispatch) and the scheduler's step.
+// --update native is the control: the script builds the same scene but the bench program moves the
+// sprites with bench/sprites's loop (its update counts as engine; glue 0). heap_kb is the C heap in
+// use (the interpreter's memory included) and lua_kb the interpreter's memory after a full
+// collection, both at the end of the warm-up; bench/run-sprite-table.sh turns them into bytes per
+// sprite against a run with 1 sprite.
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +54,8 @@ extern "C" {
 
 #include "bench/BenchCommandLine.h"
 #include "bench/SceneBenchSupport.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
@@ -166,6 +192,91 @@ void moveNatively(std::vector<Mover>* movers) {
     }
 }
 
+// The script's calls per sprite per frame (bench/lua/sprites_bench.lua's move), made from a script
+// loop with and without the calls, and natively: the glue's cost per sprite (see the header).
+constexpr int kCalibrationCalls = 20000;
+constexpr int kCalibrationRounds = 5;
+
+constexpr const char* kCalibrationScript =
+    "function spriteBenchCalibrate(sprite, count, withCalls)\n"
+    "  local color = {r = 255, g = 255, b = 200}\n"
+    "  local x, y, a = 100, 100, 0\n"
+    "  if withCalls then\n"
+    "    for i = 1, count do\n"
+    "      x, a = x + 0.5, a + 1\n"
+    "      sprite:setPosition(x, y); sprite:setRotation(a); sprite:setColor(color)\n"
+    "    end\n"
+    "  else\n"
+    "    for i = 1, count do x, a = x + 0.5, a + 1 end\n"
+    "  end\n"
+    "end\n";
+
+// CPU seconds of one calibration loop, or a negative number when the script failed.
+double scriptLoopSeconds(lua_State* L, Node* sprite, bool withCalls) {
+    lua_getglobal(L, "spriteBenchCalibrate");
+    LuaEngine::getInstance()->getLuaStack()->pushRefObject(sprite, "bt.Sprite");
+    lua_pushinteger(L, kCalibrationCalls);
+    lua_pushboolean(L, withCalls);
+    const double start = threadCpuSeconds();
+    const int failed = lua_pcall(L, 3, 0, 0);
+    const double seconds = threadCpuSeconds() - start;
+    if (failed) {
+        std::fprintf(stderr, "lua_sprites: calibration: %s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return -1.0;
+    }
+    return seconds;
+}
+
+// Nanoseconds of the three setters' own work per sprite, called natively (the best of a few rounds).
+double setterNanosecondsPerSprite(Node* sprite) {
+    double best = 1e30;
+    const Color3B color(255, 255, 200);
+    for (int round = 0; round < kCalibrationRounds; ++round) {
+        float x = 100, a = 0;
+        const double start = threadCpuSeconds();
+        for (int i = 0; i < kCalibrationCalls; ++i) {
+            x += 0.5f;
+            a += 1.0f;
+            sprite->setPosition(x, 100.0f);
+            sprite->setRotation(a);
+            sprite->setColor(color);
+        }
+        best = std::min(best, threadCpuSeconds() - start);
+    }
+    return best * 1e9 / kCalibrationCalls;
+}
+
+// Nanoseconds of glue per sprite per frame (the best of a few rounds of each loop), or a negative
+// number when the script failed.
+double glueNanosecondsPerSprite(lua_State* L, Node* sprite, double setterNs) {
+    if (luaL_dostring(L, kCalibrationScript) != 0) {
+        std::fprintf(stderr, "lua_sprites: calibration: %s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return -1.0;
+    }
+    double withCalls = 1e30, without = 1e30;
+    for (int round = 0; round < kCalibrationRounds; ++round) {
+        const double calls = scriptLoopSeconds(L, sprite, true);
+        const double empty = scriptLoopSeconds(L, sprite, false);
+        if (calls < 0 || empty < 0) return -1.0;
+        withCalls = std::min(withCalls, calls);
+        without = std::min(without, empty);
+    }
+    lua_pushnil(L);
+    lua_setglobal(L, "spriteBenchCalibrate");
+    return std::max(0.0, (withCalls - without) * 1e9 / kCalibrationCalls - setterNs);
+}
+
+// The frame's split point: when the director's update (scheduler, the script's update) is done.
+std::chrono::steady_clock::time_point g_afterUpdate;
+double g_afterUpdateCpu = 0.0;
+
+double heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+}
+
 int run(const Options& options) {
     bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
     if (!context.director) {
@@ -207,50 +318,93 @@ int run(const Options& options) {
     const bool native = options.update == "native";
     std::vector<Mover> movers;
     Renderer* renderer = context.renderer;
-    double measuredSeconds = 0.0;
-    double measuredCpuSeconds = 0.0;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_UPDATE, [](EventCustom*) {
+        g_afterUpdate = std::chrono::steady_clock::now();
+        g_afterUpdateCpu = threadCpuSeconds();
+    });
+    const int frames = options.frames;
+    std::vector<double> frameMs(static_cast<std::size_t>(frames));
+    double updateSeconds = 0.0, submitSeconds = 0.0, waitSeconds = 0.0;
+    double cpuSeconds = 0.0, updateCpuSeconds = 0.0;
     int64_t drawCalls = 0;
     double updatesBefore = 0;
-    for (int frame = 0; frame < kWarmUpFrames + options.frames; ++frame) {
-        if (frame == kWarmUpFrames) updatesBefore = globalNumber(L, "spriteBenchUpdates");
-        const auto start = std::chrono::steady_clock::now();
+    double heapAfterWarmUp = 0.0, luaKilobytes = 0.0;
+    double setterNs = 0.0, glueNs = 0.0;
+    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
+        if (frame == kWarmUpFrames) {
+            updatesBefore = globalNumber(L, "spriteBenchUpdates");
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            luaKilobytes = lua_gc(L, LUA_GCCOUNT, 0) + lua_gc(L, LUA_GCCOUNTB, 0) / 1024.0;
+            heapAfterWarmUp = heapBytesInUse();
+        }
         const double cpuStart = threadCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        g_afterUpdate = start;
+        g_afterUpdateCpu = cpuStart;
         if (native) moveNatively(&movers);
-        bench_support::drawFrame(director);
-        const double cpuEnd = threadCpuSeconds();
+        director->drawScene();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        const auto submitted = std::chrono::steady_clock::now();
+        glFinish();
         const auto end = std::chrono::steady_clock::now();
+        const double cpuEnd = threadCpuSeconds();
         if (frame == 0) {
             // The scene the script ran becomes the running scene on the first frame.
             if (!director->getRunningScene()) {
                 std::fprintf(stderr, "lua_sprites: the script ran no scene\n");
                 return 1;
             }
-            if (native && !collectMovers(director->getRunningScene(), options, &movers)) {
+            if (!collectMovers(director->getRunningScene(), options, &movers)) {
                 std::fprintf(stderr, "lua_sprites: the scene does not hold the script's sprites\n");
                 return 1;
             }
+            setterNs = setterNanosecondsPerSprite(movers.front().sprite);
+            if (!native) {
+                glueNs = glueNanosecondsPerSprite(L, movers.front().sprite, setterNs);
+                if (glueNs < 0) return 1;
+            }
         }
         if (frame >= kWarmUpFrames) {
-            measuredSeconds += std::chrono::duration<double>(end - start).count();
-            measuredCpuSeconds += cpuEnd - cpuStart;
+            frameMs[static_cast<std::size_t>(frame - kWarmUpFrames)] =
+                std::chrono::duration<double, std::milli>(end - start).count();
+            updateSeconds += std::chrono::duration<double>(g_afterUpdate - start).count();
+            submitSeconds += std::chrono::duration<double>(submitted - g_afterUpdate).count();
+            waitSeconds += std::chrono::duration<double>(end - submitted).count();
+            cpuSeconds += cpuEnd - cpuStart;
+            updateCpuSeconds += g_afterUpdateCpu - cpuStart;
             drawCalls += renderer->getDrawCallCount();
         }
     }
     // A script error inside the update is reported by the stack and the frame goes on: a run whose
     // script stopped moving the sprites measured nothing.
     const double updates = globalNumber(L, "spriteBenchUpdates") - updatesBefore;
-    if (updates != (native ? 0 : options.frames)) {
-        std::fprintf(stderr, "lua_sprites: the script moved the sprites in %.0f of %d frames\n", updates,
-                     options.frames);
+    if (updates != (native ? 0 : frames)) {
+        std::fprintf(stderr, "lua_sprites: the script moved the sprites in %.0f of %d frames\n", updates, frames);
         return 1;
     }
 
+    std::vector<double> sorted = frameMs;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t middle = sorted.size() / 2;
+    const double medianMs = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    double totalMs = 0.0;
+    for (double ms : frameMs) totalMs += ms;
+    const double perFrame = 1.0 / frames;
+    const double cpuMs = cpuSeconds * 1000.0 * perFrame;
+    const double updateCpuMs = updateCpuSeconds * 1000.0 * perFrame;
+    // The split of the main thread's CPU time (see the header); native updates are the engine's.
+    const double settersMs = native ? 0.0 : setterNs * options.count * 1e-6;
+    const double glueMs = std::min(glueNs * options.count * 1e-6, std::max(0.0, updateCpuMs - settersMs));
+    const double scriptMs = native ? 0.0 : std::max(0.0, updateCpuMs - settersMs - glueMs);
+    const double engineMs = cpuMs - scriptMs - glueMs;
     std::printf(
-        "lua_sprites count=%d frames=%d batch=%s update=%s frame_ms=%.3f draw_calls=%.1f peak_kb=%ld "
-        "main_cpu_ms=%.3f\n",
-        options.count, options.frames, options.batch ? "on" : "off", options.update.c_str(),
-        measuredSeconds * 1000.0 / options.frames, static_cast<double>(drawCalls) / options.frames,
-        peakResidentKilobytes(), measuredCpuSeconds * 1000.0 / options.frames);
+        "lua_sprites count=%d frames=%d batch=%s update=%s frame_ms=%.3f median_ms=%.3f update_ms=%.3f "
+        "submit_ms=%.3f gl_wait_ms=%.3f draw_calls=%.1f peak_kb=%ld heap_kb=%.0f lua_kb=%.0f main_cpu_ms=%.3f "
+        "cpu_us_per_sprite=%.3f script_ms=%.3f glue_ms=%.3f engine_ms=%.3f glue_ns_per_sprite=%.1f\n",
+        options.count, frames, options.batch ? "on" : "off", options.update.c_str(), totalMs * perFrame, medianMs,
+        updateSeconds * 1000.0 * perFrame, submitSeconds * 1000.0 * perFrame, waitSeconds * 1000.0 * perFrame,
+        static_cast<double>(drawCalls) * perFrame, peakResidentKilobytes(), heapAfterWarmUp / 1024.0,
+        luaKilobytes, cpuMs, cpuMs * 1000.0 / options.count, scriptMs, glueMs, engineMs, glueNs);
     std::fflush(stdout);
     return 0;
 }

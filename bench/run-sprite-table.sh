@@ -6,23 +6,28 @@
 # and mode with 1 sprite (the first sprite drawn brings the driver's fixed costs, such as compiled
 # shaders): (VmHWM at N - VmHWM at 1) / (N - 1), and the same for the C heap in use.
 #
-#   bench/run-sprite-table.sh [--runs N] [--frames M] [--counts "1000 5000"] NAME=PROGRAM...
+#   bench/run-sprite-table.sh [--runs N] [--frames M] [--counts "1000 5000"] [--batch "on off"] NAME=PROGRAM...
 #
 # e.g. bench/run-sprite-table.sh before=/tmp/before-rel/bench/sprites after=build/release/bench/sprites
-# Defaults: 3 runs, 300 frames, counts 1000 5000 20000 50000. The raw lines go to
-# $SPRITE_TABLE_LOG (default: sprite-table.log in the current folder).
+# Defaults: 3 runs, 300 frames, counts 1000 5000 20000 50000, both modes. The raw lines go to
+# $SPRITE_TABLE_LOG (default: sprite-table.log in the current folder). The scripted scene
+# (bench/lua_sprites) takes the same flags; its rows add the main thread's CPU time per sprite, the
+# split of that time into script, glue and engine, and the interpreter's memory per sprite (lua_kb,
+# against its run with 1 sprite). Figures a program does not print show as nan.
 set -eu
 
 usage() {
-    echo "usage: $0 [--runs N] [--frames M] [--counts \"N...\"] NAME=PROGRAM..." >&2
+    echo "usage: $0 [--runs N] [--frames M] [--counts \"N...\"] [--batch \"on off\"] NAME=PROGRAM..." >&2
     exit 2
 }
 
 runs=3
 frames=300
 counts="1000 5000 20000 50000"
+modes="on off"
 while [ $# -gt 0 ]; do
     case $1 in
+    --batch) [ $# -ge 2 ] || usage; modes=$2; shift 2 ;;
     --runs) [ $# -ge 2 ] || usage; runs=$2; shift 2 ;;
     --frames) [ $# -ge 2 ] || usage; frames=$2; shift 2 ;;
     --counts) [ $# -ge 2 ] || usage; counts=$2; shift 2 ;;
@@ -31,6 +36,9 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ $# -ge 1 ] || usage
+for batch in $modes; do
+    case $batch in on | off) ;; *) usage ;; esac
+done
 for build in "$@"; do
     name=${build%%=*}
     program=${build#*=}
@@ -48,7 +56,7 @@ log=${SPRITE_TABLE_LOG:-sprite-table.log}
 for count in 1 $counts; do
     run=1
     while [ "$run" -le "$runs" ]; do
-        for batch in on off; do
+        for batch in $modes; do
             for build in "$@"; do
                 line=$("${build#*=}" --count "$count" --frames "$frames" --batch "$batch")
                 echo "${build%%=*} $line" | tee -a "$log" >&2
@@ -84,9 +92,10 @@ def per_sprite(runs, base, field, count):
 
 
 print("| build | batch | sprites | median ms | mean ms | update ms | submit ms | GL wait ms | main CPU ms "
+      "| CPU us/sprite | script ms | glue ms | engine ms "
       "| draw calls | new/frame | engine malloc/frame | malloc/frame | minflt/frame | main-thread minflt/frame "
-      "| peak MB | peak B/sprite | heap B/sprite |")
-print("|" + "---|" * 18)
+      "| peak MB | peak B/sprite | heap B/sprite | Lua B/sprite |")
+print("|" + "---|" * 23)
 for batch in ("on", "off"):
     for count in sorted({k[2] for k in rows if k[2] > 1}):
         for name in names:
@@ -97,6 +106,8 @@ for batch in ("on", "off"):
             cells = [name, batch, str(count)]
             cells += [f"{median(runs, f):.2f}" for f in ("median_ms", "frame_ms", "update_ms", "submit_ms",
                                                           "gl_wait_ms", "main_cpu_ms")]
+            cells.append(f"{median(runs, 'main_cpu_ms') * 1000 / count:.3f}")
+            cells += [f"{median(runs, f):.2f}" for f in ("script_ms", "glue_ms", "engine_ms")]
             cells.append(f"{median(runs, 'draw_calls'):.0f}")
             cells += [f"{median(runs, f):.2f}" for f in ("new_per_frame", "engine_malloc_per_frame",
                                                           "malloc_per_frame")]
@@ -104,5 +115,6 @@ for batch in ("on", "off"):
             cells.append(f"{median(runs, 'peak_kb') / 1024:.1f}")
             cells.append(f"{per_sprite(runs, base, 'peak_kb', count):.0f}")
             cells.append(f"{per_sprite(runs, base, 'heap_kb', count):.0f}")
+            cells.append(f"{per_sprite(runs, base, 'lua_kb', count):.0f}")
             print("| " + " | ".join(cells) + " |")
 EOF

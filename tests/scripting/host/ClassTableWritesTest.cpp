@@ -133,12 +133,61 @@ TEST_F(ClassTableWrites, ClassesRegisteredLaterAreFixedByTheNextCall) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// Object reads (every method call) through the faster handler answer as through tolua++'s: the
+// object's own fields first, then each class up the chain with its variables' getters; numeric keys,
+// class tables and absent names as before.
+TEST_F(ClassTableWrites, ObjectReadsAnswerAsToluasHandlerDoes) {
+    const auto scenario = [this](bool faster) {
+        toluafix_fix_class_writes(L);
+        if (faster) toluafix_speed_class_reads(L);
+        static int a = 0, b = 0;
+        tolua_pushusertype(L, &a, "bt.Leaf");
+        lua_setglobal(L, "a");
+        tolua_pushusertype(L, &b, "bt.Middle");
+        lua_setglobal(L, "b");
+        counter = 3;
+        if (luaL_dostring(L, R"(
+            function bt.Middle:method() return 'middle' end
+            function bt.Leaf:leafMethod() return 'leaf' end
+            bt.Base.baseValue = 'base'
+            a.note = 'mine'
+            local function show(v) return type(v) == 'function' and 'fn:' .. tostring(v(a)) or tostring(v) end
+            local r = {}
+            for _, k in ipairs({'note', 'method', 'leafMethod', 'baseValue', 'counter', 'missing', '1', 'inf',
+                                'nan', '_x', 'x', ' 2', '0x10', ''}) do
+                r[#r + 1] = k .. '=' .. show(a[k])
+            end
+            r[#r + 1] = '[1]=' .. show(a[1]) .. ' [true]=' .. show(a[true])
+            a.method = 'shadow'
+            r[#r + 1] = 'shadowed=' .. show(a.method) .. ' other=' .. show(b.method) .. ' ' .. show(b.note)
+            r[#r + 1] = 'class=' .. tostring(bt.Leaf.method == bt.Middle.method) .. ' ' .. show(bt.Leaf.counter)
+            return table.concat(r, ' ')
+        )") != 0) {
+            return std::string("error: ") + lua_tostring(L, -1);
+        }
+        std::string answer = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return answer;
+    };
+    const std::string tolua = scenario(false);
+    TearDown();
+    SetUp();
+    const std::string faster = scenario(true);
+    EXPECT_EQ(faster, tolua);
+    EXPECT_NE(faster.find("note=mine method=fn:middle leafMethod=fn:leaf baseValue=base counter=3 missing=nil"),
+              std::string::npos)
+        << faster;
+    EXPECT_NE(faster.find("shadowed=shadow other=fn:middle nil"), std::string::npos) << faster;
+}
+
 TEST(ClassTableWritesSetUp, AStateWithoutToluaIsLeftAlone) {
     lua_State* L = luaL_newstate();
     toluafix_fix_class_writes(L);
+    toluafix_speed_class_reads(L);
     EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);
     toluafix_fix_class_writes(nullptr);
+    toluafix_speed_class_reads(nullptr);
 }
 
 // The application's opener of the extra modules fixes classes that the engine modules registered.

@@ -63,6 +63,20 @@ TEST_F(ObjectReferencesTest, DeadObjectLeavesEmptyUserdataWithoutFields) {
     EXPECT_EQ(text("still"), "userdata");
 }
 
+// What an object costs the interpreter once a script holds it (its userdata and its entries in
+// the reference tables): a few hundred bytes, with room over what it is, 230 on a 64-bit build.
+TEST_F(ObjectReferencesTest, PushedObjectsCostTheInterpreterLittle) {
+    constexpr int kObjects = 1000;
+    run("held = {} for i = 1, 1000 do held[i] = false end parent = bt.Node:create() parent:retain()");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double before = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+    run("for i = 1, 1000 do local n = bt.Node:create() parent:addChild(n) held[i] = n end");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double after = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+    EXPECT_LT((after - before) / kObjects, 400.0);
+    run("parent:removeAllChildren() parent:release() held = nil");
+}
+
 TEST_F(ObjectReferencesTest, ForgetAnswersWhatItFound) {
     EXPECT_EQ(toluafix_forget_object(L, 0), -1);
     EXPECT_EQ(toluafix_forget_object(L, 987654), -2);

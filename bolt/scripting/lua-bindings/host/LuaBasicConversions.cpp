@@ -64,21 +64,38 @@ int64_t toInt64(double v) {
     return static_cast<int64_t>(v);
 }
 
+// The number on top of the stack, popped; 0 when it is nil or not a number.
+double popNumber(lua_State* L) {
+    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+    lua_pop(L, 1);
+    return value;
+}
+
 // The number stored under a named field of the table at lo (metamethods apply); 0 when the field
 // is missing, nil or not a number.
 double numberField(lua_State* L, int lo, const char* key) {
     lua_pushstring(L, key);
     lua_gettable(L, lo);
-    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
-    lua_pop(L, 1);
-    return value;
+    return popNumber(L);
 }
 
 float floatField(lua_State* L, int lo, const char* key) {
     return static_cast<float>(numberField(L, lo, key));
 }
 
-uint8_t byteField(lua_State* L, int lo, const char* key) {
+// The same for the common field names, pushed from the interpreter cache instead of being hashed
+// and looked up among the interpreter's strings on every read.
+double numberField(lua_State* L, int lo, FieldKey key) {
+    bolt::lua_binding::pushFieldKey(L, key);
+    lua_gettable(L, lo);
+    return popNumber(L);
+}
+
+float floatField(lua_State* L, int lo, FieldKey key) {
+    return static_cast<float>(numberField(L, lo, key));
+}
+
+uint8_t byteField(lua_State* L, int lo, FieldKey key) {
     return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(numberField(L, lo, key))) & 0xffu);
 }
 
@@ -230,6 +247,7 @@ bool luaval_is_usertype_or_nil(lua_State* L, int lo, const char* type, int def) 
     if (def && lua_gettop(L) < std::abs(lo)) return true;
     if (lua_isnil(L, lo)) return true;
     if (!lua_isuserdata(L, lo) || type == nullptr) return false;
+    if (lua_type(L, lo) == LUA_TUSERDATA) return bolt::lua_binding::userdataIsType(L, lo, type);
     tolua_Error err;
     return tolua_isusertype(L, lo, type, 0, &err) != 0;
 }
@@ -240,8 +258,8 @@ bool luaval_to_Vec2(lua_State* L, int lo, bolt::Vec2* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, "x");
-    outValue->y = luaconv::floatField(L, lo, "y");
+    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
+    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
     return true;
 }
 
@@ -249,9 +267,9 @@ bool luaval_to_Vec3(lua_State* L, int lo, bolt::Vec3* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, "x");
-    outValue->y = luaconv::floatField(L, lo, "y");
-    outValue->z = luaconv::floatField(L, lo, "z");
+    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
+    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
+    outValue->z = luaconv::floatField(L, lo, luaconv::FieldKey::z);
     return true;
 }
 
@@ -259,10 +277,10 @@ bool luaval_to_Vec4(lua_State* L, int lo, bolt::Vec4* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, "x");
-    outValue->y = luaconv::floatField(L, lo, "y");
-    outValue->z = luaconv::floatField(L, lo, "z");
-    outValue->w = luaconv::floatField(L, lo, "w");
+    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
+    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
+    outValue->z = luaconv::floatField(L, lo, luaconv::FieldKey::z);
+    outValue->w = luaconv::floatField(L, lo, luaconv::FieldKey::w);
     return true;
 }
 
@@ -270,10 +288,10 @@ bool luaval_to_Quaternion(lua_State* L, int lo, bolt::Quaternion* outValue, cons
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, "x");
-    outValue->y = luaconv::floatField(L, lo, "y");
-    outValue->z = luaconv::floatField(L, lo, "z");
-    outValue->w = luaconv::floatField(L, lo, "w");
+    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
+    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
+    outValue->z = luaconv::floatField(L, lo, luaconv::FieldKey::z);
+    outValue->w = luaconv::floatField(L, lo, luaconv::FieldKey::w);
     return true;
 }
 
@@ -281,8 +299,8 @@ bool luaval_to_Size(lua_State* L, int lo, bolt::Size* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->width = luaconv::floatField(L, lo, "width");
-    outValue->height = luaconv::floatField(L, lo, "height");
+    outValue->width = luaconv::floatField(L, lo, luaconv::FieldKey::width);
+    outValue->height = luaconv::floatField(L, lo, luaconv::FieldKey::height);
     return true;
 }
 
@@ -290,10 +308,10 @@ bool luaval_to_Rect(lua_State* L, int lo, bolt::Rect* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->origin.x = luaconv::floatField(L, lo, "x");
-    outValue->origin.y = luaconv::floatField(L, lo, "y");
-    outValue->size.width = luaconv::floatField(L, lo, "width");
-    outValue->size.height = luaconv::floatField(L, lo, "height");
+    outValue->origin.x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
+    outValue->origin.y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
+    outValue->size.width = luaconv::floatField(L, lo, luaconv::FieldKey::width);
+    outValue->size.height = luaconv::floatField(L, lo, luaconv::FieldKey::height);
     return true;
 }
 
@@ -301,9 +319,9 @@ bool luaval_to_Color3B(lua_State* L, int lo, bolt::Color3B* outValue, const char
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->r = luaconv::byteField(L, lo, "r");
-    outValue->g = luaconv::byteField(L, lo, "g");
-    outValue->b = luaconv::byteField(L, lo, "b");
+    outValue->r = luaconv::byteField(L, lo, luaconv::FieldKey::r);
+    outValue->g = luaconv::byteField(L, lo, luaconv::FieldKey::g);
+    outValue->b = luaconv::byteField(L, lo, luaconv::FieldKey::b);
     return true;
 }
 
@@ -311,10 +329,10 @@ bool luaval_to_Color4B(lua_State* L, int lo, bolt::Color4B* outValue, const char
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->r = luaconv::byteField(L, lo, "r");
-    outValue->g = luaconv::byteField(L, lo, "g");
-    outValue->b = luaconv::byteField(L, lo, "b");
-    outValue->a = luaconv::byteField(L, lo, "a");
+    outValue->r = luaconv::byteField(L, lo, luaconv::FieldKey::r);
+    outValue->g = luaconv::byteField(L, lo, luaconv::FieldKey::g);
+    outValue->b = luaconv::byteField(L, lo, luaconv::FieldKey::b);
+    outValue->a = luaconv::byteField(L, lo, luaconv::FieldKey::a);
     return true;
 }
 
@@ -322,10 +340,10 @@ bool luaval_to_Color4F(lua_State* L, int lo, bolt::Color4F* outValue, const char
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->r = luaconv::floatField(L, lo, "r");
-    outValue->g = luaconv::floatField(L, lo, "g");
-    outValue->b = luaconv::floatField(L, lo, "b");
-    outValue->a = luaconv::floatField(L, lo, "a");
+    outValue->r = luaconv::floatField(L, lo, luaconv::FieldKey::r);
+    outValue->g = luaconv::floatField(L, lo, luaconv::FieldKey::g);
+    outValue->b = luaconv::floatField(L, lo, luaconv::FieldKey::b);
+    outValue->a = luaconv::floatField(L, lo, luaconv::FieldKey::a);
     return true;
 }
 
@@ -333,8 +351,8 @@ bool luaval_to_BlendFunc(lua_State* L, int lo, bolt::BlendFunc* outValue, const 
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->src = luaconv::toUInt32(luaconv::numberField(L, lo, "src"));
-    outValue->dst = luaconv::toUInt32(luaconv::numberField(L, lo, "dst"));
+    outValue->src = luaconv::toUInt32(luaconv::numberField(L, lo, luaconv::FieldKey::src));
+    outValue->dst = luaconv::toUInt32(luaconv::numberField(L, lo, luaconv::FieldKey::dst));
     return true;
 }
 

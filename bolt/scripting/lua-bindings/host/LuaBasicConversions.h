@@ -33,6 +33,7 @@ extern "C" {
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/scripting/lua-bindings/host/LuaInterpreterCache.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/text-and-drawing/LabelProtocol.h"
 #include "bolt/text-and-drawing/TTFConfig.h"
@@ -63,7 +64,8 @@ bool luaval_to_Bool(lua_State* L, int lo, bool* outValue, const char* funcName =
 // String test (strings, numbers; nil reads as the empty text).
 bool luaval_to_String(lua_State* L, int lo, std::string* outValue, const char* funcName = "");
 
-// True for an absent optional argument, nil, or a userdata of that script type.
+// True for an absent optional argument, nil, or a userdata of that script type (text with static
+// storage, as for luaval_to_object).
 bool luaval_is_usertype_or_nil(lua_State* L, int lo, const char* type, int def);
 
 // Tables with named fields.
@@ -139,10 +141,16 @@ void ValueMap_to_luaval(lua_State* L, const bolt::ValueMap& inValue);
 void ValueMapIntKey_to_luaval(lua_State* L, const bolt::ValueMapIntKey& inValue);
 
 // Engine objects. The reader takes a userdata of the script type (or a subclass); the writer pushes
-// the object under its most derived registered script class, nil for a null object.
+// the object under its most derived registered script class, nil for a null object. The reader's
+// type name must be text with static storage (a literal): its address keys the interpreter cache.
 template <class T>
 bool luaval_to_object(lua_State* L, int lo, const char* type, T** ret, const char* funcName = "") {
     if (L == nullptr || ret == nullptr) return false;
+    if (lua_type(L, lo) == LUA_TUSERDATA) {
+        if (!bolt::lua_binding::userdataIsType(L, lo, type)) return false;
+        *ret = static_cast<T*>(bolt::lua_binding::userdataObject(L, lo));
+        return true;
+    }
     tolua_Error err;
     if (!tolua_isusertype(L, lo, type, 0, &err)) return false;
     *ret = static_cast<T*>(tolua_tousertype(L, lo, nullptr));

@@ -12,6 +12,7 @@ extern "C" {
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
+#include "bolt/scripting/lua-bindings/host/LuaInterpreterCache.h"
 
 namespace bolt::detail::conversions {
 
@@ -29,11 +30,15 @@ int32_t toInt32(double v);
 uint32_t toUInt32(double v);
 int64_t toInt64(double v);
 
+using bolt::lua_binding::FieldKey;
+
 // Named fields of the table at lo (metamethods apply): 0 when missing, nil or not a number.
 double numberField(lua_State* L, int lo, const char* key);
+double numberField(lua_State* L, int lo, FieldKey key);
 float floatField(lua_State* L, int lo, const char* key);
+float floatField(lua_State* L, int lo, FieldKey key);
 // The low 8 bits of the truncated number.
-uint8_t byteField(lua_State* L, int lo, const char* key);
+uint8_t byteField(lua_State* L, int lo, FieldKey key);
 void pushField(lua_State* L, int lo, const char* key);
 
 // Raw sets into the table on top.

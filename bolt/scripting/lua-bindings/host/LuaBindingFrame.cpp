@@ -1,9 +1,9 @@
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/scripting/lua-bindings/host/LuaInterpreterCache.h"
 
 namespace bolt::lua_binding {
 
@@ -53,67 +53,12 @@ void installClassConstants(lua_State* L, const char* scriptType, const NamedCons
     lua_pop(L, 1);
 }
 
-// Registry key of each interpreter's table of receiver metatables already accepted, per wrapper
-// type: root[light userdata type name] = {[metatable] = true}.
-namespace {
-char acceptedMetatablesKey;
-}  // namespace
-
-// tolua++'s own type test also lets nil through, hence the userdata test first.
-//
-// The object's own class is recognised as tolua++ does, by the name registered for its metatable.
-// For an object of a subclass tolua++ hashes two strings on every call (a third of a sprite's
-// member call); its answer depends only on the metatable and the type, and class registration only
-// ever adds base classes, so a yes is remembered in the interpreter's own registry (gone with it),
-// keyed by light userdata: the type name's address (a wrapper's static text) and the metatable.
+// tolua++'s own type test also lets nil through, hence the userdata test first. The test itself
+// hashes the type names on every call (and two more for an object of a subclass); its answer
+// depends only on the metatable and the type, so the interpreter cache remembers each yes.
 void* receiverObject(lua_State* L, const char* type) {
-    if (!lua_isuserdata(L, 1) || !lua_getmetatable(L, 1)) return nullptr;
-    const int metatable = lua_gettop(L);
-    lua_pushvalue(L, metatable);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    const char* name = lua_tostring(L, -1);
-    if (name != nullptr && std::strcmp(name, type) == 0) {
-        lua_settop(L, metatable - 1);
-        return tolua_tousertype(L, 1, nullptr);
-    }
-    lua_pop(L, 1);
-    lua_pushlightuserdata(L, &acceptedMetatablesKey);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, &acceptedMetatablesKey);
-        lua_pushvalue(L, -2);
-        lua_rawset(L, LUA_REGISTRYINDEX);
-    }
-    lua_pushlightuserdata(L, const_cast<char*>(type));
-    lua_rawget(L, -2);
-    if (lua_istable(L, -1)) {
-        lua_pushvalue(L, metatable);
-        lua_rawget(L, -2);
-        const bool known = lua_toboolean(L, -1) != 0;
-        lua_pop(L, 1);
-        if (known) {
-            lua_settop(L, metatable - 1);
-            return tolua_tousertype(L, 1, nullptr);
-        }
-    } else {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushlightuserdata(L, const_cast<char*>(type));
-        lua_pushvalue(L, -2);
-        lua_rawset(L, -4);
-    }
-    // Stack: metatable, root, accepted set.
-    tolua_Error err;
-    const bool accepted = tolua_isusertype(L, 1, type, 0, &err) != 0;
-    if (accepted) {
-        lua_pushvalue(L, metatable);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, -3);
-    }
-    lua_settop(L, metatable - 1);
-    return accepted ? tolua_tousertype(L, 1, nullptr) : nullptr;
+    if (!lua_isuserdata(L, 1) || !userdataIsType(L, 1, type)) return nullptr;
+    return userdataObject(L, 1);
 }
 
 int raiseArgumentError(lua_State* L, const char* bindingName, tolua_Error* err) {

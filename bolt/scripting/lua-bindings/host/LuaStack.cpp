@@ -218,6 +218,7 @@ bool LuaStack::init() {
     lua_settop(L, 0);
     // Scripts store functions in class tables (bt.Node.EventDispatcher); tolua++ alone cannot.
     toluafix_fix_class_writes(L);
+    toluafix_speed_class_reads(L);
 
     installPackageLoader(scriptPackageLoader);
     return true;

@@ -60,6 +60,11 @@ int toluafix_table_argument(lua_State* L, int lo, int def);
 // class has one); writes to objects go to tolua++'s handler as before. Call it after registering
 // classes; calling it again is harmless.
 void toluafix_fix_class_writes(lua_State* L);
+// Gives every class registered so far a read handler for objects that answers as tolua++'s does but
+// finds a method without hashing strings or parsing the name as a number on each class of the
+// chain (a method call reads its method through this handler). Call it after registering classes,
+// with toluafix_fix_class_writes; calling it again is harmless.
+void toluafix_speed_class_reads(lua_State* L);
 
 // Prints the stack to standard output (debug aid).
 void toluafix_stack_dump(lua_State* L, const char* label);

@@ -16,6 +16,8 @@ void lua_bolt_open_extra_modules() {
         lua_bolt_open_node_touch_api(L);
     }
     lua_pop(L, 1);
-    // The classes registered here and by the engine modules before take class-table writes too.
+    // The classes registered here and by the engine modules before take class-table writes and
+    // the faster object reads too.
     toluafix_fix_class_writes(L);
+    toluafix_speed_class_reads(L);
 }
