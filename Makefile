@@ -25,8 +25,16 @@ build: deps $(RELEASE_DIR)/build.ninja
 run: build
 	$(RELEASE_DIR)/runtime-src/mirbolt $(ARGS)
 
+# The test tree is built with clang, like the fuzz tree: it compiles the sanitizer-instrumented
+# engine and test programs in about half the time gcc takes (CI time), with the same
+# AddressSanitizer and UBSan checks (float-to-integer overflow included). A tree configured before
+# keeps its compiler; TEST_CC=gcc TEST_CXX=g++ on a new tree builds it with gcc.
+TEST_CC     ?= clang
+TEST_CXX    ?= clang++
+
 $(TEST_DIR)/build.ninja:
-	cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBOLT_SANITIZE=ON -DBOLT_BENCH=OFF
+	CC=$(TEST_CC) CXX=$(TEST_CXX) cmake -S . -B $(TEST_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+		-DBOLT_SANITIZE=ON -DBOLT_BENCH=OFF
 
 test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
