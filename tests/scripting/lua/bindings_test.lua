@@ -68,6 +68,22 @@ eq(x, 5, 'two-number overload x')
 eq(y, 6, 'two-number overload y')
 node:setPosition({x = 3, y = 4})
 eq(node:getPositionX(), 3, 'point overload')
+-- Lua reads both a 0 and what is not a number as 0: only the 0 (or a string that reads as one) is
+-- a number argument. (No overload takes the others, which the count error reports.)
+local noOverload = 'bt.Node:setPosition has wrong number of arguments: 2, was expecting 2 \n'
+for _, case in ipairs({{0, true}, {-0, true}, {'0', true}, {'0x0', true}, {' 0 ', true}, {'', false},
+                       {'zero', false}, {false, false}, {{}, false}, {node, false}}) do
+    node:setPosition(7, 7)
+    if case[2] then
+        eq(pcall(node.setPosition, node, case[1], 0), true, 'a zero number argument: ' .. tostring(case[1]))
+        eq(node:getPositionX(), 0, 'set from a zero: ' .. tostring(case[1]))
+    else
+        eq(errorOf(node.setPosition, node, case[1], 0), noOverload,
+           'not a number: ' .. tostring(case[1]))
+        eq(node:getPositionX(), 7, 'left alone by: ' .. tostring(case[1]))
+    end
+end
+eq(errorOf(node.setPosition, node, nil, 0), noOverload, 'nil is not a number argument')
 local parent = bt.Node:create()
 local byName, byTag = bt.Node:create(), bt.Node:create()
 parent:addChild(byName, 1, 'named')
@@ -82,6 +98,13 @@ eq(children[1], byName, 'first child')
 node:setColor({r = 10, g = 20, b = 30})
 local colour = node:getColor()
 eq(colour.r + colour.g + colour.b, 60, 'colour table round trip')
+-- Fields that are missing or not numbers read as 0; fields are read through the table's metamethods.
+node:setColor({r = 0, g = 'green', b = '7'})
+colour = node:getColor()
+eq(colour.r .. ' ' .. colour.g .. ' ' .. colour.b, '0 0 7', 'zero, not a number and a numeric string')
+node:setColor(setmetatable({g = 2}, {__index = function(_, key) return key == 'r' and 1 or 3 end}))
+colour = node:getColor()
+eq(colour.r .. ' ' .. colour.g .. ' ' .. colour.b, '1 2 3', 'fields through __index')
 node:setContentSize({width = 40, height = 50})
 eq(node:getContentSize().height, 50, 'size table')
 

@@ -66,7 +66,8 @@ int64_t toInt64(double v) {
 
 // The number on top of the stack, popped; 0 when it is nil or not a number.
 double popNumber(lua_State* L) {
-    const double value = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0;
+    // lua_tonumber answers 0 for nil and for what is not a number.
+    const double value = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return value;
 }
@@ -83,20 +84,20 @@ float floatField(lua_State* L, int lo, const char* key) {
     return static_cast<float>(numberField(L, lo, key));
 }
 
-// The same for the common field names, pushed from the interpreter cache instead of being hashed
-// and looked up among the interpreter's strings on every read.
-double numberField(lua_State* L, int lo, FieldKey key) {
-    bolt::lua_binding::pushFieldKey(L, key);
-    lua_gettable(L, lo);
-    return popNumber(L);
+TableFields::TableFields(lua_State* L, int lo) : L_(L), lo_(lo), keys_(bolt::lua_binding::fieldKeyRefs(L)) {}
+
+double TableFields::number(FieldKey key) const {
+    if (keys_ != nullptr) {
+        lua_rawgeti(L_, LUA_REGISTRYINDEX, keys_[static_cast<int>(key)]);
+    } else {
+        bolt::lua_binding::pushFieldKey(L_, key);
+    }
+    lua_gettable(L_, lo_);
+    return popNumber(L_);
 }
 
-float floatField(lua_State* L, int lo, FieldKey key) {
-    return static_cast<float>(numberField(L, lo, key));
-}
-
-uint8_t byteField(lua_State* L, int lo, FieldKey key) {
-    return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(numberField(L, lo, key))) & 0xffu);
+uint8_t TableFields::byte(FieldKey key) const {
+    return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(number(key))) & 0xffu);
 }
 
 // Pushes the value of a named field (metamethods apply).
@@ -258,8 +259,9 @@ bool luaval_to_Vec2(lua_State* L, int lo, bolt::Vec2* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
-    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
+    const luaconv::TableFields fields(L, lo);
+    outValue->x = fields.floating(luaconv::FieldKey::x);
+    outValue->y = fields.floating(luaconv::FieldKey::y);
     return true;
 }
 
@@ -267,9 +269,10 @@ bool luaval_to_Vec3(lua_State* L, int lo, bolt::Vec3* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
-    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
-    outValue->z = luaconv::floatField(L, lo, luaconv::FieldKey::z);
+    const luaconv::TableFields fields(L, lo);
+    outValue->x = fields.floating(luaconv::FieldKey::x);
+    outValue->y = fields.floating(luaconv::FieldKey::y);
+    outValue->z = fields.floating(luaconv::FieldKey::z);
     return true;
 }
 
@@ -277,10 +280,11 @@ bool luaval_to_Vec4(lua_State* L, int lo, bolt::Vec4* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
-    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
-    outValue->z = luaconv::floatField(L, lo, luaconv::FieldKey::z);
-    outValue->w = luaconv::floatField(L, lo, luaconv::FieldKey::w);
+    const luaconv::TableFields fields(L, lo);
+    outValue->x = fields.floating(luaconv::FieldKey::x);
+    outValue->y = fields.floating(luaconv::FieldKey::y);
+    outValue->z = fields.floating(luaconv::FieldKey::z);
+    outValue->w = fields.floating(luaconv::FieldKey::w);
     return true;
 }
 
@@ -288,10 +292,11 @@ bool luaval_to_Quaternion(lua_State* L, int lo, bolt::Quaternion* outValue, cons
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
-    outValue->y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
-    outValue->z = luaconv::floatField(L, lo, luaconv::FieldKey::z);
-    outValue->w = luaconv::floatField(L, lo, luaconv::FieldKey::w);
+    const luaconv::TableFields fields(L, lo);
+    outValue->x = fields.floating(luaconv::FieldKey::x);
+    outValue->y = fields.floating(luaconv::FieldKey::y);
+    outValue->z = fields.floating(luaconv::FieldKey::z);
+    outValue->w = fields.floating(luaconv::FieldKey::w);
     return true;
 }
 
@@ -299,8 +304,9 @@ bool luaval_to_Size(lua_State* L, int lo, bolt::Size* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->width = luaconv::floatField(L, lo, luaconv::FieldKey::width);
-    outValue->height = luaconv::floatField(L, lo, luaconv::FieldKey::height);
+    const luaconv::TableFields fields(L, lo);
+    outValue->width = fields.floating(luaconv::FieldKey::width);
+    outValue->height = fields.floating(luaconv::FieldKey::height);
     return true;
 }
 
@@ -308,10 +314,11 @@ bool luaval_to_Rect(lua_State* L, int lo, bolt::Rect* outValue, const char*) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->origin.x = luaconv::floatField(L, lo, luaconv::FieldKey::x);
-    outValue->origin.y = luaconv::floatField(L, lo, luaconv::FieldKey::y);
-    outValue->size.width = luaconv::floatField(L, lo, luaconv::FieldKey::width);
-    outValue->size.height = luaconv::floatField(L, lo, luaconv::FieldKey::height);
+    const luaconv::TableFields fields(L, lo);
+    outValue->origin.x = fields.floating(luaconv::FieldKey::x);
+    outValue->origin.y = fields.floating(luaconv::FieldKey::y);
+    outValue->size.width = fields.floating(luaconv::FieldKey::width);
+    outValue->size.height = fields.floating(luaconv::FieldKey::height);
     return true;
 }
 
@@ -319,9 +326,10 @@ bool luaval_to_Color3B(lua_State* L, int lo, bolt::Color3B* outValue, const char
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->r = luaconv::byteField(L, lo, luaconv::FieldKey::r);
-    outValue->g = luaconv::byteField(L, lo, luaconv::FieldKey::g);
-    outValue->b = luaconv::byteField(L, lo, luaconv::FieldKey::b);
+    const luaconv::TableFields fields(L, lo);
+    outValue->r = fields.byte(luaconv::FieldKey::r);
+    outValue->g = fields.byte(luaconv::FieldKey::g);
+    outValue->b = fields.byte(luaconv::FieldKey::b);
     return true;
 }
 
@@ -329,10 +337,11 @@ bool luaval_to_Color4B(lua_State* L, int lo, bolt::Color4B* outValue, const char
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->r = luaconv::byteField(L, lo, luaconv::FieldKey::r);
-    outValue->g = luaconv::byteField(L, lo, luaconv::FieldKey::g);
-    outValue->b = luaconv::byteField(L, lo, luaconv::FieldKey::b);
-    outValue->a = luaconv::byteField(L, lo, luaconv::FieldKey::a);
+    const luaconv::TableFields fields(L, lo);
+    outValue->r = fields.byte(luaconv::FieldKey::r);
+    outValue->g = fields.byte(luaconv::FieldKey::g);
+    outValue->b = fields.byte(luaconv::FieldKey::b);
+    outValue->a = fields.byte(luaconv::FieldKey::a);
     return true;
 }
 
@@ -340,10 +349,11 @@ bool luaval_to_Color4F(lua_State* L, int lo, bolt::Color4F* outValue, const char
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->r = luaconv::floatField(L, lo, luaconv::FieldKey::r);
-    outValue->g = luaconv::floatField(L, lo, luaconv::FieldKey::g);
-    outValue->b = luaconv::floatField(L, lo, luaconv::FieldKey::b);
-    outValue->a = luaconv::floatField(L, lo, luaconv::FieldKey::a);
+    const luaconv::TableFields fields(L, lo);
+    outValue->r = fields.floating(luaconv::FieldKey::r);
+    outValue->g = fields.floating(luaconv::FieldKey::g);
+    outValue->b = fields.floating(luaconv::FieldKey::b);
+    outValue->a = fields.floating(luaconv::FieldKey::a);
     return true;
 }
 
@@ -351,8 +361,9 @@ bool luaval_to_BlendFunc(lua_State* L, int lo, bolt::BlendFunc* outValue, const 
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
-    outValue->src = luaconv::toUInt32(luaconv::numberField(L, lo, luaconv::FieldKey::src));
-    outValue->dst = luaconv::toUInt32(luaconv::numberField(L, lo, luaconv::FieldKey::dst));
+    const luaconv::TableFields fields(L, lo);
+    outValue->src = luaconv::toUInt32(fields.number(luaconv::FieldKey::src));
+    outValue->dst = luaconv::toUInt32(fields.number(luaconv::FieldKey::dst));
     return true;
 }
 

@@ -34,12 +34,25 @@ using bolt::lua_binding::FieldKey;
 
 // Named fields of the table at lo (metamethods apply): 0 when missing, nil or not a number.
 double numberField(lua_State* L, int lo, const char* key);
-double numberField(lua_State* L, int lo, FieldKey key);
 float floatField(lua_State* L, int lo, const char* key);
-float floatField(lua_State* L, int lo, FieldKey key);
-// The low 8 bits of the truncated number.
-uint8_t byteField(lua_State* L, int lo, FieldKey key);
 void pushField(lua_State* L, int lo, const char* key);
+
+// The same for the common field names of the table at lo (an absolute index), whose strings are
+// taken from the interpreter cache once for all the fields of a conversion rather than hashed
+// and looked up among the interpreter's strings on every read.
+class TableFields {
+public:
+    TableFields(lua_State* L, int lo);
+    double number(FieldKey key) const;
+    float floating(FieldKey key) const { return static_cast<float>(number(key)); }
+    // The low 8 bits of the truncated number.
+    uint8_t byte(FieldKey key) const;
+
+private:
+    lua_State* L_;
+    int lo_;
+    const int* keys_;  // registry references of the key strings; null: pushed by pushFieldKey
+};
 
 // Raw sets into the table on top.
 void setNumberField(lua_State* L, const char* key, lua_Number value);

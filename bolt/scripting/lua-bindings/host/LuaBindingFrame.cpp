@@ -57,8 +57,12 @@ void installClassConstants(lua_State* L, const char* scriptType, const NamedCons
 // hashes the type names on every call (and two more for an object of a subclass); its answer
 // depends only on the metatable and the type, so the interpreter cache remembers each yes.
 void* receiverObject(lua_State* L, const char* type) {
-    if (!lua_isuserdata(L, 1) || !userdataIsType(L, 1, type)) return nullptr;
-    return userdataObject(L, 1);
+    // One call answers both whether it is a userdata and where its box is; only a light userdata
+    // holding null needs the type test.
+    void* box = lua_touserdata(L, 1);
+    if (box == nullptr && !lua_isuserdata(L, 1)) return nullptr;
+    if (!userdataIsType(L, 1, type)) return nullptr;
+    return box != nullptr ? *static_cast<void**>(box) : nullptr;
 }
 
 int raiseArgumentError(lua_State* L, const char* bindingName, tolua_Error* err) {

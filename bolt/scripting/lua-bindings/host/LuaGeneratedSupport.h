@@ -64,8 +64,10 @@ int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body);
 template <class T>
 bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
     static_assert(std::is_arithmetic<T>::value, "numbers only");
-    if (out == nullptr || !lua_isnumber(L, lo)) return false;
+    if (out == nullptr) return false;
+    // lua_tonumber answers 0 for what is not a number, so only a 0 needs the type test.
     const double v = lua_tonumber(L, lo);
+    if (v == 0 && !lua_isnumber(L, lo)) return false;
     if constexpr (std::is_floating_point<T>::value) {
         if (std::isnan(v) || sizeof(T) >= sizeof(double)) {
             *out = static_cast<T>(v);

@@ -126,10 +126,15 @@ inline ThreadCache* cacheOf(lua_State* L) {
 
 }  // namespace interpreter_cache
 
+const int* fieldKeyRefs(lua_State* L) {
+    interpreter_cache::ThreadCache* cache = interpreter_cache::cacheOf(L);
+    return cache != nullptr ? cache->anchor->fieldRefs : nullptr;
+}
+
 void pushFieldKey(lua_State* L, FieldKey key) {
     const int index = static_cast<int>(key);
-    if (interpreter_cache::ThreadCache* cache = interpreter_cache::cacheOf(L)) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, cache->anchor->fieldRefs[index]);
+    if (const int* refs = fieldKeyRefs(L)) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, refs[index]);
     } else {
         lua_pushstring(L, interpreter_cache::kFieldNames[index]);
     }

@@ -37,6 +37,12 @@ enum class FieldKey : unsigned char {
 // Pushes the field name as the interpreter's string (the same value lua_pushstring would make).
 void pushFieldKey(lua_State* L, FieldKey key);
 
+// The registry references of the field names' strings, indexed by FieldKey: they live in the
+// interpreter's anchor, so they stay valid while the interpreter runs, whatever is called in
+// between. Null when the cache cannot follow the interpreter (while it closes), where
+// pushFieldKey pushes a fresh string instead.
+const int* fieldKeyRefs(lua_State* L);
+
 // tolua++'s type test of a userdata: true when the object at lo (a userdata) has a metatable that
 // tolua++ accepts as the script type (its class or a class derived from it). Answers as
 // tolua_isusertype does for a userdata, remembering each yes for the type name's address (text

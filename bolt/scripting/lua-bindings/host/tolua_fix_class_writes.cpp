@@ -62,22 +62,27 @@ int toluaRead(lua_State* L) {
 // anything is looked at, an array variable once it is found.
 int classRead(lua_State* L) {
     if (lua_type(L, 1) != LUA_TUSERDATA || keyMayBeNumeric(L, 2)) return toluaRead(L);
-    lua_getfenv(L, 1);
-    if (!lua_rawequal(L, -1, TOLUA_NOPEER)) {
+    lua_getfenv(L, 1);  // object key peer
+    const bool peer = !lua_rawequal(L, -1, TOLUA_NOPEER);
+    if (peer) {
         lua_pushvalue(L, 2);
         lua_gettable(L, -2);
         if (!lua_isnil(L, -1)) return 1;
+        lua_settop(L, 2);
     }
-    lua_settop(L, 2);
-    lua_pushvalue(L, 1);
-    while (lua_getmetatable(L, -1)) {  // object key previous class
-        lua_remove(L, -2);             // object key class
+    // The class stays in slot 3 (where the shared default peer was) on the way up the chain.
+    if (!lua_getmetatable(L, 1)) {
+        lua_settop(L, 2);
+        lua_pushnil(L);
+        return 1;
+    }
+    if (!peer) lua_replace(L, 3);  // object key class
+    for (;;) {
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
         if (!lua_isnil(L, -1)) return 1;
-        lua_pop(L, 1);
         lua_pushvalue(L, lua_upvalueindex(2));
-        lua_rawget(L, 3);  // object key class getters
+        lua_rawget(L, 3);  // object key class nil getters
         if (lua_istable(L, -1)) {
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
@@ -93,8 +98,11 @@ int classRead(lua_State* L) {
                 return toluaRead(L);
             }
         }
+        if (!lua_getmetatable(L, 3)) break;
+        lua_replace(L, 3);
         lua_settop(L, 3);
     }
+    lua_settop(L, 2);
     lua_pushnil(L);
     return 1;
 }
