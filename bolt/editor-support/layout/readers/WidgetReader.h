@@ -1,0 +1,75 @@
+#pragma once
+
+// The base of every widget reader: what all widgets share in the three layout forms (JSON options,
+// binary-JSON nodes, options tables of binary layout files), the begin and end steps of a
+// binary-JSON pass with their pending values, the text converters and the resource-path rules.
+// Registered as "WidgetReader": it serves plain widgets and widget classes without a reader.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "bolt/editor-support/layout/format/SlbFormat.h"
+#include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/foundation/Ref.h"
+#include "bolt/foundation/math/Color.h"
+#include "bolt/foundation/math/Vec2.h"
+
+namespace studio {
+
+class WidgetReader : public bolt::Ref, public WidgetReaderProtocol, public NodeReaderProtocol {
+public:
+    WidgetReader();
+    ~WidgetReader() override;
+
+    static WidgetReader* getInstance();
+    static bolt::Ref* createInstance();
+
+    // JSON: the basic properties; derived readers call it first in their own pass.
+    void setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) override;
+    // JSON: opacity, colour, anchor point and flips; derived readers call it as their last step.
+    virtual void setColorPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options);
+    // Binary-JSON: the basic properties between the begin and end steps.
+    void setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) override;
+
+    // Options tables: a SlbWidgetOptions. Derived readers build and apply their field 0 through
+    // the base singleton.
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
+                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
+    bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;
+
+    // The relative-layout settings of a common options table (field 20), for widgets and nodes.
+    static void applyLayoutComponent(bolt::Node* node, const SlbWidgetOptions* options);
+
+    // Binary-JSON pass helpers, used by the derived readers' own passes.
+    void beginBasicProperties(bolt::ui::Widget* widget);
+    void endBasicProperties(bolt::ui::Widget* widget);
+    // Applies one of the basic keys; false when the key is not one of them.
+    bool setBasicPropFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* child,
+                                const char* key, const char* value);
+    // Applies one of the colour keys; false when the key is not one of them.
+    bool setColorPropFromBinary(bolt::ui::Widget* widget, const char* key, const char* value);
+    void applyJsonAnchorPoint(bolt::ui::Widget* widget, const rapidjson::Value& options);
+
+    std::string resolveJsonResourcePath(const rapidjson::Value& object, const char* key, int resourceType);
+    std::string resolveBinaryResourcePath(BJsonLoader* loader, stExpBJsonNode* node, int resourceType);
+
+    std::function<int32_t(const char*)> textToInt;
+    std::function<bool(const char*)> textToBool;
+    std::function<float(const char*)> textToFloat;
+
+protected:
+    bolt::Vec2 _pendingSizePercent;
+    bolt::Vec2 _pendingPositionPercent;
+    float _pendingWidth = 0.0f;
+    float _pendingHeight = 0.0f;
+    bolt::Color3B _pendingColor{0, 0, 0};
+    int32_t _pendingOpacity = 255;
+    bolt::Vec2 _pendingPosition;
+    bool _pendingAdaptScreen = false;
+    bolt::Vec2 _pendingAnchorPoint;
+};
+
+}  // namespace studio
