@@ -67,11 +67,12 @@ bool BJsonLoader::loadBinaryData(char* image, size_t size) {
     const size_t stored = size - kHeaderSize;
     char* body = image + kHeaderSize;
     std::unique_ptr<char[]> inflated;
+    if (bodySize > kMaxBodySize) return refuse("the stated body size is out of bounds");
     if (compressedSize == 0) {
         if (bodySize > stored) return refuse("the body is shorter than its stated size");
     } else {
         if (compressedSize > stored) return refuse("the compressed body is shorter than its stated size");
-        if (bodySize == 0 || bodySize > kMaxBodySize) return refuse("the stated body size is out of bounds");
+        if (bodySize == 0) return refuse("the stated body size is out of bounds");
         inflated.reset(new (std::nothrow) char[bodySize]);
         if (!inflated) return refuse("no memory for the body");
         uLongf produced = bodySize;

@@ -46,8 +46,8 @@ static_assert(alignof(stExpBJsonNode) == 1, "node records are read wherever the 
 
 class BJsonLoader {
 public:
-    // The file's own size fields are outside data: a body that would inflate beyond this is refused
-    // before anything is allocated.
+    // The file's own size fields are outside data: a larger body is refused before anything is
+    // inflated or allocated, which also bounds what the check of the tree needs.
     static constexpr size_t kMaxBodySize = 64u * 1024u * 1024u;
     // Callers walk the tree recursively; deeper documents are refused.
     static constexpr int kMaxDepth = 512;
