@@ -4,7 +4,7 @@
 // value, or, for a binary scene, the entry's child array and the loader that holds it. Valid only
 // during the read.
 
-#include <rapidjson/document.h>
+#include <rapidjson/fwd.h>
 
 namespace studio {
 
