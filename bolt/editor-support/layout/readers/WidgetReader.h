@@ -95,8 +95,9 @@ public:
 
     // Calls visit with each child of a binary-JSON node in file order, with its key and value texts
     // (empty, never null, when the file has none).
-    static void forEachBinaryChild(BJsonLoader* loader, stExpBJsonNode* node,
-                                   const std::function<void(stExpBJsonNode*, const char*, const char*)>& visit);
+    static void forEachBinaryChild(
+        BJsonLoader* loader, stExpBJsonNode* node,
+        const std::function<void(stExpBJsonNode*, const char*, const char*)>& visit);
 
     std::function<int32_t(const char*)> textToInt;
     std::function<bool(const char*)> textToBool;

@@ -21,11 +21,13 @@ namespace reader_test {
 
 struct BJsonEntry {
     std::string key;
-    std::string value;              // a value entry's text
+    std::string value;                 // a value entry's text
     std::vector<BJsonEntry> children;  // an object entry's members
     bool object = false;
 
-    static BJsonEntry text(std::string key, std::string value) { return {std::move(key), std::move(value), {}, false}; }
+    static BJsonEntry text(std::string key, std::string value) {
+        return {std::move(key), std::move(value), {}, false};
+    }
     static BJsonEntry objectOf(std::string key, std::vector<BJsonEntry> members) {
         return {std::move(key), std::string(), std::move(members), true};
     }
@@ -51,7 +53,8 @@ public:
             for (size_t i = 0; i < p.children->size(); ++i) {
                 const BJsonEntry& e = (*p.children)[i];
                 if (e.object) {
-                    writer.object(p.first + i, objectClass, e.key, next, static_cast<uint8_t>(e.children.size()));
+                    writer.object(p.first + i, objectClass, e.key, next,
+                                  static_cast<uint8_t>(e.children.size()));
                     queue.push_back({next, &e.children});
                     next += e.children.size();
                 } else {

@@ -63,11 +63,12 @@ protected:
         BinaryJsonImage image(entries);
         auto loader = image.load();
         reader.beginBasicProperties(widget);
-        WidgetReader::forEachBinaryChild(loader.get(), loader->getRootNode(),
-                                         [&](stExpBJsonNode* child, const char* key, const char* value) {
-                                             if (!reader.setBasicPropFromBinary(widget, loader.get(), child, key, value))
-                                                 reader.setColorPropFromBinary(widget, key, value);
-                                         });
+        WidgetReader::forEachBinaryChild(
+            loader.get(), loader->getRootNode(),
+            [&](stExpBJsonNode* child, const char* key, const char* value) {
+                if (!reader.setBasicPropFromBinary(widget, loader.get(), child, key, value))
+                    reader.setColorPropFromBinary(widget, key, value);
+            });
         reader.endBasicProperties(widget);
         return widget;
     }
@@ -122,7 +123,8 @@ TEST_F(WidgetReaderOlderFormsTest, JsonBasicPropertiesWithTheirDefaults) {
 }
 
 TEST_F(WidgetReaderOlderFormsTest, JsonLayoutParameterByType) {
-    Widget* relative = fromJson(R"({"layoutParameter": {"type": 2, "relativeName": "me", "relativeToName": "it",
+    Widget* relative =
+        fromJson(R"({"layoutParameter": {"type": 2, "relativeName": "me", "relativeToName": "it",
                                     "align": 5, "marginLeft": 1, "marginTop": 2, "marginRight": 3, "marginDown": 4}})");
     auto* r = dynamic_cast<RelativeLayoutParameter*>(relative->getLayoutParameter());
     ASSERT_NE(r, nullptr);
@@ -145,7 +147,8 @@ TEST_F(WidgetReaderOlderFormsTest, JsonLayoutParameterByType) {
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->getRelativeName(), "");
 
-    EXPECT_EQ(fromJson(R"({"layoutParameter": {"type": 3, "marginLeft": 1}})")->getLayoutParameter(), nullptr);
+    EXPECT_EQ(fromJson(R"({"layoutParameter": {"type": 3, "marginLeft": 1}})")->getLayoutParameter(),
+              nullptr);
 }
 
 TEST_F(WidgetReaderOlderFormsTest, JsonColourOpacityAnchorAndFlips) {
@@ -159,8 +162,8 @@ TEST_F(WidgetReaderOlderFormsTest, JsonColourOpacityAnchorAndFlips) {
     const Case cases[] = {
         {R"({"colorG": 10, "opacity": 300})", Color3B(255, 10, 255), 44, Vec2(0.5f, 0.5f), false},
         {R"({"anchorPointY": 1})", Color3B(255, 255, 255), 77, Vec2(0.5f, 1.0f), false},
-        {R"({"anchorPointX": 0, "anchorPointY": 0.25, "flipX": true, "colorR": 1, "colorB": 2})", Color3B(1, 255, 2),
-         77, Vec2(0.0f, 0.25f), true},
+        {R"({"anchorPointX": 0, "anchorPointY": 0.25, "flipX": true, "colorR": 1, "colorB": 2})",
+         Color3B(1, 255, 2), 77, Vec2(0.0f, 0.25f), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -182,20 +185,21 @@ TEST_F(WidgetReaderOlderFormsTest, BinaryBasicKeysAndTheirTextRules) {
     Widget* widget = sizedWidget();
     widget->setPosition(Vec2(3, 4));
     widget->setColor(Color3B(1, 2, 3));
-    fromBinary({BJsonEntry::text("visible", "true"), BJsonEntry::text("x", "10"), BJsonEntry::text("width", "50"),
-                BJsonEntry::text("height", "20"), BJsonEntry::text("name", ""), BJsonEntry::text("tag", "6"),
-                BJsonEntry::text("touchAble", "1"), BJsonEntry::text("scaleY", "2.5"),
-                BJsonEntry::text("opacity", "9"), BJsonEntry::text("unknown", "1")},
-               widget);
-    EXPECT_FALSE(widget->isVisible());                // "true" is not 1
-    EXPECT_EQ(widget->getPosition(), Vec2(10, 4));    // y from before the pass
+    fromBinary(
+        {BJsonEntry::text("visible", "true"), BJsonEntry::text("x", "10"), BJsonEntry::text("width", "50"),
+         BJsonEntry::text("height", "20"), BJsonEntry::text("name", ""), BJsonEntry::text("tag", "6"),
+         BJsonEntry::text("touchAble", "1"), BJsonEntry::text("scaleY", "2.5"),
+         BJsonEntry::text("opacity", "9"), BJsonEntry::text("unknown", "1")},
+        widget);
+    EXPECT_FALSE(widget->isVisible());              // "true" is not 1
+    EXPECT_EQ(widget->getPosition(), Vec2(10, 4));  // y from before the pass
     EXPECT_EQ(widget->getContentSize(), Size(50, 20));
     EXPECT_EQ(widget->getName(), "default");
     EXPECT_EQ(widget->getTag(), 6);
     EXPECT_TRUE(widget->isTouchEnabled());
     EXPECT_EQ(widget->getScaleY(), 2.5f);
     EXPECT_EQ(widget->getColor(), Color3B(255, 255, 255));  // the begin step whitens
-    EXPECT_EQ(widget->getOpacity(), 255);                    // colour keys are not basic keys
+    EXPECT_EQ(widget->getOpacity(), 255);                   // colour keys are not basic keys
 
     EXPECT_TRUE(fromBinary({BJsonEntry::text("visible", "1")})->isVisible());
 
@@ -208,8 +212,9 @@ TEST_F(WidgetReaderOlderFormsTest, BinaryBasicKeysAndTheirTextRules) {
 
 TEST_F(WidgetReaderOlderFormsTest, BinaryLayoutParameterNeedsItsType) {
     auto margins = [](std::vector<BJsonEntry> extra) {
-        std::vector<BJsonEntry> members = {BJsonEntry::text("marginLeft", "1"), BJsonEntry::text("marginDown", "4"),
-                                           BJsonEntry::text("relativeName", "me"), BJsonEntry::text("gravity", "2")};
+        std::vector<BJsonEntry> members = {
+            BJsonEntry::text("marginLeft", "1"), BJsonEntry::text("marginDown", "4"),
+            BJsonEntry::text("relativeName", "me"), BJsonEntry::text("gravity", "2")};
         members.insert(members.end(), extra.begin(), extra.end());
         return std::vector<BJsonEntry>{BJsonEntry::objectOf("layoutParameter", members)};
     };
