@@ -2,6 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 #include <new>
 
@@ -229,7 +231,12 @@ CommonOptionValues CommonOptionValues::read(const SlbWidgetOptions& options) {
 WidgetReader::WidgetReader() {
     textToInt = [](const char* text) { return xmlInt32(text); };
     textToBool = [this](const char* text) { return textToInt(text) == 1; };
-    textToFloat = [](const char* text) { return static_cast<float>(bolt::utils::stringToDouble(text)); };
+    textToFloat = [](const char* text) {
+        // Beyond single precision the value saturates, as the project files' floats do, rather
+        // than becoming an infinity that sizes and positions would carry on.
+        const double value = bolt::utils::stringToDouble(text);
+        return static_cast<float>(std::max(-double{FLT_MAX}, std::min(double{FLT_MAX}, value)));
+    };
 }
 
 WidgetReader::~WidgetReader() = default;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ TEST_F(WidgetReaderOlderFormsTest, TextConvertersReadLeadingNumbers) {
     EXPECT_FLOAT_EQ(reader.textToFloat("2.5px"), 2.5f);
     EXPECT_FLOAT_EQ(reader.textToFloat("0.123456789"), 0.1234567f);  // seven digits after the point
     EXPECT_EQ(reader.textToFloat("x"), 0.0f);
+    EXPECT_EQ(reader.textToFloat("1e39"), FLT_MAX);
+    EXPECT_EQ(reader.textToFloat("-1e300"), -FLT_MAX);
 }
 
 TEST_F(WidgetReaderOlderFormsTest, JsonBasicPropertiesWithTheirDefaults) {
