@@ -13,9 +13,38 @@
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Color.h"
+#include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
 
 namespace studio {
+
+// The values of a common options table (SlbWidgetOptions), read once. The project converter always
+// stores the structs and strings; where a table from elsewhere lacks one, the value is what the
+// converter stores for a missing attribute: position (0, 0), scale (1, 1), anchor (0, 0), white,
+// size (0, 0), rotation skew (0, 0), empty texts.
+struct CommonOptionValues {
+    std::string name;
+    int32_t actionTag = 0;
+    bolt::Vec2 rotationSkew;
+    int32_t zOrder = 0;
+    bool visible = true;
+    uint8_t alpha = 255;
+    int32_t tag = 0;
+    bolt::Vec2 position;
+    bolt::Vec2 scale{1.0f, 1.0f};
+    bolt::Vec2 anchorPoint;
+    bolt::Color3B color{255, 255, 255};
+    bolt::Size size;
+    bool flipX = false;
+    bool flipY = false;
+    bool ignoreSize = false;
+    bool touchEnabled = false;
+    std::string customProperty;
+    std::string callBackType;
+    std::string callBackName;
+
+    static CommonOptionValues read(const SlbWidgetOptions& options);
+};
 
 class WidgetReader : public bolt::Ref, public WidgetReaderProtocol, public NodeReaderProtocol {
 public:
@@ -42,6 +71,11 @@ public:
 
     // The relative-layout settings of a common options table (field 20), for widgets and nodes.
     static void applyLayoutComponent(bolt::Node* node, const SlbWidgetOptions* options);
+    // Builds a common options table from a node's element of an editor project file. Widgets store
+    // their callback type and name; plain nodes leave both out.
+    static flatbuffers::Offset<SlbWidgetOptions> buildCommonOptions(const tinyxml2::XMLElement* element,
+                                                                    flatbuffers::FlatBufferBuilder* builder,
+                                                                    bool withCallbacks);
 
     // Binary-JSON pass helpers, used by the derived readers' own passes.
     void beginBasicProperties(bolt::ui::Widget* widget);

@@ -1,0 +1,60 @@
+#include "bolt/editor-support/layout/readers/ObjectExtensionData.h"
+
+#include <new>
+
+#include "bolt/editor-support/timeline/ActionTimelineData.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace studio {
+
+ObjectExtensionData* ObjectExtensionData::create() {
+    auto* data = new (std::nothrow) ObjectExtensionData();
+    if (data == nullptr) return nullptr;
+    if (!data->init()) {
+        delete data;
+        return nullptr;
+    }
+    data->autorelease();
+    return data;
+}
+
+bool ObjectExtensionData::attachTo(bolt::Node* node, const std::string& customProperty, int32_t actionTag) {
+    if (node == nullptr) return false;
+    ObjectExtensionData* data = create();
+    if (data == nullptr) return false;
+    data->setCustomProperty(customProperty);
+    data->setActionTag(actionTag);
+    node->setUserObject(data);
+    return true;
+}
+
+ObjectExtensionData::~ObjectExtensionData() {
+    if (_timelineData != nullptr) _timelineData->release();
+}
+
+bool ObjectExtensionData::init() {
+    timeline::ActionTimelineData* data = timeline::ActionTimelineData::create(0);
+    if (data == nullptr) return false;
+    data->retain();
+    if (_timelineData != nullptr) _timelineData->release();
+    _timelineData = data;
+    return true;
+}
+
+void ObjectExtensionData::setCustomProperty(const std::string& customProperty) {
+    _customProperty = customProperty;
+}
+
+std::string ObjectExtensionData::getCustomProperty() const {
+    return _customProperty;
+}
+
+void ObjectExtensionData::setActionTag(int32_t actionTag) {
+    if (_timelineData != nullptr) _timelineData->setActionTag(actionTag);
+}
+
+int32_t ObjectExtensionData::getActionTag() const {
+    return _timelineData != nullptr ? _timelineData->getActionTag() : 0;
+}
+
+}  // namespace studio

@@ -1,0 +1,356 @@
+#include "bolt/editor-support/layout/readers/WidgetReader.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <new>
+
+#include "bolt/editor-support/layout/readers/ObjectExtensionData.h"
+#include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/Utils.h"
+#include "bolt/ui/layouts/LayoutComponent.h"
+#include "bolt/ui/widgets/Widget.h"
+
+namespace studio {
+
+// Named rather than anonymous: the library is built as unity files.
+namespace widget_reader_detail {
+
+const bolt::ObjectFactory::TypeInfo kWidgetReaderTypeInfo("WidgetReader", &WidgetReader::createInstance);
+
+WidgetReader* s_widgetReader = nullptr;
+
+bool named(const char* name, const char* expected) {
+    return std::strcmp(name, expected) == 0;
+}
+
+uint8_t xmlByte(const char* text) {
+    return static_cast<uint8_t>(xmlInt(text));
+}
+
+int32_t xmlInt32(const char* text) {
+    return static_cast<int32_t>(static_cast<uint32_t>(xmlInt(text)));
+}
+
+std::string textOf(const flatbuffers::String* text) {
+    return text != nullptr ? text->str() : std::string();
+}
+
+// Everything a project element says about the common options, with the values a missing
+// attribute stands for.
+struct XmlCommonOptions {
+    std::string name, frameEvent, customProperty, callBackType, callBackName;
+    int32_t actionTag = 0, zOrder = 0, tag = 0;
+    bool visible = true, flipX = false, flipY = false, touchEnabled = false;
+    uint8_t alpha = 255;
+    float rotationSkewX = 0.0f, rotationSkewY = 0.0f;
+    float positionX = 0.0f, positionY = 0.0f;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    float anchorX = 0.0f, anchorY = 0.0f;
+    uint8_t colorA = 255, colorR = 255, colorG = 255, colorB = 255;
+    float width = 0.0f, height = 0.0f;
+
+    bool positionPercentXEnabled = false, positionPercentYEnabled = false;
+    bool percentWidthEnabled = false, percentHeightEnabled = false;
+    bool stretchWidthEnabled = false, stretchHeightEnabled = false;
+    float positionPercentX = 0.0f, positionPercentY = 0.0f, percentWidth = 0.0f, percentHeight = 0.0f;
+    std::string horizontalEdge, verticalEdge;
+    float leftMargin = 0.0f, rightMargin = 0.0f, topMargin = 0.0f, bottomMargin = 0.0f;
+
+    void readAttribute(const char* name, const char* value, bool withCallbacks);
+    void readChild(const tinyxml2::XMLElement* child);
+};
+
+void XmlCommonOptions::readAttribute(const char* key, const char* value, bool withCallbacks) {
+    // "Rotation" and "Visible" are the editor's own: rotation comes from the two skews and
+    // visibility from "VisibleForFrame" only.
+    if (named(key, "Name")) name = value;
+    else if (named(key, "ActionTag")) actionTag = xmlInt32(value);
+    else if (named(key, "RotationSkewX")) rotationSkewX = xmlFloat(value);
+    else if (named(key, "RotationSkewY")) rotationSkewY = xmlFloat(value);
+    else if (named(key, "FlipX")) flipX = xmlBool(value);
+    else if (named(key, "FlipY")) flipY = xmlBool(value);
+    else if (named(key, "ZOrder")) zOrder = xmlInt32(value);
+    else if (named(key, "VisibleForFrame")) visible = xmlBool(value);
+    else if (named(key, "Alpha")) alpha = xmlByte(value);
+    else if (named(key, "Tag")) tag = xmlInt32(value);
+    else if (named(key, "TouchEnable")) touchEnabled = xmlBool(value);
+    else if (named(key, "UserData")) customProperty = value;
+    else if (named(key, "FrameEvent")) frameEvent = value;
+    else if (withCallbacks && named(key, "CallBackType")) callBackType = value;
+    else if (withCallbacks && named(key, "CallBackName")) callBackName = value;
+    else if (named(key, "PositionPercentXEnabled")) positionPercentXEnabled = xmlBool(value);
+    else if (named(key, "PositionPercentYEnabled")) positionPercentYEnabled = xmlBool(value);
+    else if (named(key, "PercentWidthEnabled")) percentWidthEnabled = xmlBool(value);
+    else if (named(key, "PercentHeightEnabled")) percentHeightEnabled = xmlBool(value);
+    else if (named(key, "StretchWidthEnable")) stretchWidthEnabled = xmlBool(value);
+    else if (named(key, "StretchHeightEnable")) stretchHeightEnabled = xmlBool(value);
+    else if (named(key, "HorizontalEdge")) horizontalEdge = value;
+    else if (named(key, "VerticalEdge")) verticalEdge = value;
+    else if (named(key, "LeftMargin")) leftMargin = xmlFloat(value);
+    else if (named(key, "RightMargin")) rightMargin = xmlFloat(value);
+    else if (named(key, "TopMargin")) topMargin = xmlFloat(value);
+    else if (named(key, "BottomMargin")) bottomMargin = xmlFloat(value);
+}
+
+void XmlCommonOptions::readChild(const tinyxml2::XMLElement* child) {
+    const char* element = child->Name();
+    for (const tinyxml2::XMLAttribute* a = child->FirstAttribute(); a != nullptr; a = a->Next()) {
+        const char* key = a->Name();
+        const char* value = a->Value();
+        if (named(element, "Position")) {
+            if (named(key, "X")) positionX = xmlFloat(value);
+            else if (named(key, "Y")) positionY = xmlFloat(value);
+        } else if (named(element, "Scale")) {
+            if (named(key, "ScaleX")) scaleX = xmlFloat(value);
+            else if (named(key, "ScaleY")) scaleY = xmlFloat(value);
+        } else if (named(element, "AnchorPoint")) {
+            // The editor writes the anchor under the scale attribute names.
+            if (named(key, "ScaleX")) anchorX = xmlFloat(value);
+            else if (named(key, "ScaleY")) anchorY = xmlFloat(value);
+        } else if (named(element, "CColor")) {
+            if (named(key, "A")) colorA = xmlByte(value);
+            else if (named(key, "R")) colorR = xmlByte(value);
+            else if (named(key, "G")) colorG = xmlByte(value);
+            else if (named(key, "B")) colorB = xmlByte(value);
+        } else if (named(element, "Size")) {
+            if (named(key, "X")) width = xmlFloat(value);
+            else if (named(key, "Y")) height = xmlFloat(value);
+        } else if (named(element, "PrePosition")) {
+            if (named(key, "X")) positionPercentX = xmlFloat(value);
+            else if (named(key, "Y")) positionPercentY = xmlFloat(value);
+        } else if (named(element, "PreSize")) {
+            if (named(key, "X")) percentWidth = xmlFloat(value);
+            else if (named(key, "Y")) percentHeight = xmlFloat(value);
+        } else {
+            return;
+        }
+    }
+}
+
+bolt::ui::LayoutComponent::HorizontalDock horizontalEdgeOf(const flatbuffers::String* edge) {
+    using Dock = bolt::ui::LayoutComponent::HorizontalDock;
+    const std::string name = textOf(edge);
+    if (name == "LeftEdge") return Dock::DOCK_LEFT;
+    if (name == "RightEdge") return Dock::DOCK_RIGHT;
+    if (name == "BothEdge") return Dock::DOCK_CENTER;
+    return Dock::DOCK_NONE;
+}
+
+bolt::ui::LayoutComponent::VerticalDock verticalEdgeOf(const flatbuffers::String* edge) {
+    using Dock = bolt::ui::LayoutComponent::VerticalDock;
+    const std::string name = textOf(edge);
+    if (name == "BottomEdge") return Dock::DOCK_BOTTOM;
+    if (name == "TopEdge") return Dock::DOCK_TOP;
+    if (name == "BothEdge") return Dock::DOCK_CENTER;
+    return Dock::DOCK_NONE;
+}
+
+}  // namespace widget_reader_detail
+
+using namespace widget_reader_detail;
+
+CommonOptionValues CommonOptionValues::read(const SlbWidgetOptions& options) {
+    CommonOptionValues v;
+    v.name = textOf(options.name());
+    v.actionTag = options.actionTag();
+    if (const SlbRotationSkew* skew = options.rotationSkew())
+        v.rotationSkew = bolt::Vec2(skew->rotationSkewX(), skew->rotationSkewY());
+    v.zOrder = options.zOrder();
+    v.visible = options.visible();
+    v.alpha = options.alpha();
+    v.tag = options.tag();
+    if (const SlbPosition* position = options.position()) v.position = bolt::Vec2(position->x(), position->y());
+    if (const SlbScale* scale = options.scale()) v.scale = bolt::Vec2(scale->scaleX(), scale->scaleY());
+    if (const SlbAnchorPoint* anchor = options.anchorPoint()) v.anchorPoint = bolt::Vec2(anchor->x(), anchor->y());
+    if (const SlbColor* color = options.color()) v.color = bolt::Color3B(color->r(), color->g(), color->b());
+    if (const SlbSize* size = options.size()) v.size = bolt::Size(size->width(), size->height());
+    v.flipX = options.flipX();
+    v.flipY = options.flipY();
+    v.ignoreSize = options.ignoreSize();
+    v.touchEnabled = options.touchEnabled();
+    v.customProperty = textOf(options.customProperty());
+    v.callBackType = textOf(options.callBackType());
+    v.callBackName = textOf(options.callBackName());
+    return v;
+}
+
+WidgetReader::WidgetReader() {
+    textToInt = [](const char* text) { return xmlInt32(text); };
+    textToBool = [this](const char* text) { return textToInt(text) == 1; };
+    textToFloat = [](const char* text) { return static_cast<float>(bolt::utils::stringToDouble(text)); };
+}
+
+WidgetReader::~WidgetReader() = default;
+
+WidgetReader* WidgetReader::getInstance() {
+    if (s_widgetReader == nullptr) s_widgetReader = new (std::nothrow) WidgetReader();
+    return s_widgetReader;
+}
+
+bolt::Ref* WidgetReader::createInstance() {
+    return getInstance();
+}
+
+flatbuffers::Offset<SlbWidgetOptions> WidgetReader::buildCommonOptions(const tinyxml2::XMLElement* element,
+                                                                       flatbuffers::FlatBufferBuilder* builder,
+                                                                       bool withCallbacks) {
+    XmlCommonOptions o;
+    if (element != nullptr) {
+        for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
+            o.readAttribute(a->Name(), a->Value(), withCallbacks);
+        // Property elements after the node's own children are not the node's.
+        for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement()) {
+            if (named(child->Name(), "Children")) break;
+            o.readChild(child);
+        }
+    }
+
+    // A sub-table and its strings are finished before the table that refers to them is started.
+    auto horizontalEdge = builder->CreateString(o.horizontalEdge);
+    auto verticalEdge = builder->CreateString(o.verticalEdge);
+    auto layout = CreateSlbLayoutComponent(
+        *builder, o.positionPercentXEnabled, o.positionPercentYEnabled, o.positionPercentX, o.positionPercentY,
+        o.percentWidthEnabled, o.percentHeightEnabled, o.percentWidth, o.percentHeight, o.stretchWidthEnabled,
+        o.stretchHeightEnabled, horizontalEdge, verticalEdge, o.leftMargin, o.rightMargin, o.topMargin,
+        o.bottomMargin);
+    auto name = builder->CreateString(o.name);
+    auto frameEvent = builder->CreateString(o.frameEvent);
+    auto customProperty = builder->CreateString(o.customProperty);
+    flatbuffers::Offset<flatbuffers::String> callBackType, callBackName;
+    if (withCallbacks) {
+        callBackType = builder->CreateString(o.callBackType);
+        callBackName = builder->CreateString(o.callBackName);
+    }
+    const SlbRotationSkew rotationSkew(o.rotationSkewX, o.rotationSkewY);
+    const SlbPosition position(o.positionX, o.positionY);
+    const SlbScale scale(o.scaleX, o.scaleY);
+    const SlbAnchorPoint anchorPoint(o.anchorX, o.anchorY);
+    const SlbColor color(o.colorA, o.colorR, o.colorG, o.colorB);
+    const SlbSize size(o.width, o.height);
+    return CreateSlbWidgetOptions(*builder, name, o.actionTag, &rotationSkew, o.zOrder, o.visible, o.alpha, o.tag,
+                                  &position, &scale, &anchorPoint, &color, &size, o.flipX, o.flipY,
+                                  /*ignoreSize=*/false, o.touchEnabled, frameEvent, customProperty, callBackType,
+                                  callBackName, layout);
+}
+
+flatbuffers::Offset<flatbuffers::Table> WidgetReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
+                                                                           flatbuffers::FlatBufferBuilder* builder) {
+    if (builder == nullptr) return flatbuffers::Offset<flatbuffers::Table>();
+    return flatbuffers::Offset<flatbuffers::Table>(buildCommonOptions(element, builder, true).o);
+}
+
+bool WidgetReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
+    return verifyOptionsAs<SlbWidgetOptions>(verifier, options);
+}
+
+void WidgetReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) {
+    auto* widget = dynamic_cast<bolt::ui::Widget*>(node);
+    if (widget == nullptr || options == nullptr) return;
+    const SlbWidgetOptions* table = optionsAs<SlbWidgetOptions>(options);
+    const CommonOptionValues v = CommonOptionValues::read(*table);
+
+    // Every setter runs whatever the value: what the widget's class set before is overwritten.
+    widget->setCascadeColorEnabled(true);
+    widget->setCascadeOpacityEnabled(true);
+    widget->setAnchorPoint(bolt::Vec2::ZERO);
+
+    // The ignore-size flag reaches the widget while unify size is on, then content adaptation is
+    // turned off so that the stored size is the widget's size.
+    widget->setUnifySizeEnabled(true);
+    widget->ignoreContentAdaptWithSize(v.ignoreSize);
+    widget->setUnifySizeEnabled(false);
+    widget->setLayoutComponentEnabled(true);
+    widget->ignoreContentAdaptWithSize(false);
+    widget->setContentSize(v.size);
+
+    widget->setTag(v.tag);
+    widget->setActionTag(v.actionTag);
+    ObjectExtensionData::attachTo(widget, v.customProperty, v.actionTag);
+
+    widget->setTouchEnabled(v.touchEnabled);
+    widget->setName(v.name);
+
+    widget->setPosition(v.position);
+    widget->setScaleX(v.scale.x);
+    widget->setScaleY(v.scale.y);
+    widget->setRotationSkewX(v.rotationSkew.x);
+    widget->setRotationSkewY(v.rotationSkew.y);
+
+    widget->setVisible(v.visible);
+    widget->setLocalZOrder(v.zOrder);
+
+    widget->setColor(v.color);
+    widget->setOpacity(v.alpha);
+    widget->setAnchorPoint(v.anchorPoint);
+    widget->setFlippedX(v.flipX);
+    widget->setFlippedY(v.flipY);
+
+    widget->setCallbackType(v.callBackType);
+    widget->setCallbackName(v.callBackName);
+
+    applyLayoutComponent(widget, table);
+}
+
+bolt::Node* WidgetReader::createNodeWithOptions(const flatbuffers::Table* options) {
+    bolt::ui::Widget* widget = bolt::ui::Widget::create();
+    if (widget == nullptr) return nullptr;
+    setPropsWithOptions(widget, options);
+    return widget;
+}
+
+void WidgetReader::applyLayoutComponent(bolt::Node* node, const SlbWidgetOptions* options) {
+    if (node == nullptr || options == nullptr) return;
+    const SlbLayoutComponent* layout = options->layoutComponent();
+    if (layout == nullptr) return;
+    bolt::ui::LayoutComponent* component = bolt::ui::LayoutComponent::bindLayoutComponent(node);
+    if (component == nullptr) return;
+
+    const bool positionPercentXEnabled = layout->positionPercentXEnabled();
+    const bool positionPercentYEnabled = layout->positionPercentYEnabled();
+    const float positionPercentX = layout->positionPercentX();
+    const float positionPercentY = layout->positionPercentY();
+    const bool percentWidthEnabled = layout->percentWidthEnabled();
+    const bool percentHeightEnabled = layout->percentHeightEnabled();
+    const float percentWidth = layout->percentWidth();
+    const float percentHeight = layout->percentHeight();
+    const bool stretchWidthEnabled = layout->stretchWidthEnabled();
+    const bool stretchHeightEnabled = layout->stretchHeightEnabled();
+    const auto horizontalEdge = horizontalEdgeOf(layout->horizontalEdge());
+    const auto verticalEdge = verticalEdgeOf(layout->verticalEdge());
+    const float leftMargin = layout->leftMargin();
+    const float rightMargin = layout->rightMargin();
+    const float topMargin = layout->topMargin();
+    const float bottomMargin = layout->bottomMargin();
+
+    // The order matters: the percent and stretch switches exclude each other, and the edges
+    // exclude percent positions.
+    component->setPositionPercentXEnabled(positionPercentXEnabled);
+    component->setPositionPercentYEnabled(positionPercentYEnabled);
+    component->setPositionPercentX(positionPercentX);
+    component->setPositionPercentY(positionPercentY);
+    component->setPercentWidthEnabled(percentWidthEnabled);
+    component->setPercentHeightEnabled(percentHeightEnabled);
+    component->setPercentWidth(percentWidth);
+    component->setPercentHeight(percentHeight);
+    component->setStretchWidthEnabled(stretchWidthEnabled);
+    component->setStretchHeightEnabled(stretchHeightEnabled);
+    component->setHorizontalEdge(horizontalEdge);
+    component->setVerticalEdge(verticalEdge);
+    component->setTopMargin(topMargin);
+    component->setBottomMargin(bottomMargin);
+    component->setLeftMargin(leftMargin);
+    component->setRightMargin(rightMargin);
+}
+
+// ---- JSON and binary-JSON forms ----
+// These forms read through the JSON accessor and the binary-JSON view, which are not in the
+// library yet: until they are, a widget read in either form keeps its own properties.
+
+void WidgetReader::setPropsFromJson(bolt::ui::Widget*, const rapidjson::Value&) {}
+void WidgetReader::setColorPropsFromJson(bolt::ui::Widget*, const rapidjson::Value&) {}
+void WidgetReader::setPropsFromBinary(bolt::ui::Widget*, BJsonLoader*, stExpBJsonNode*) {}
+
+}  // namespace studio
