@@ -402,16 +402,25 @@ flatbuffers::Offset<SlbTextureFrame> SldToSlbConverter::convertTextureFrame(cons
     flatbuffers::FlatBufferBuilder& builder = *_builder;
     sldxml::FrameHead head = sldxml::frameHead(element);
     // The resource's values carry over from one child element to the next; every child that leaves
-    // it a sprite-sheet frame lists the sheet once more.
+    // it a sprite-sheet frame lists the sheet once more. A sheet name that carries over is listed
+    // through the string already written for it: a long name followed by many empty children must
+    // not multiply into the buffer.
     std::string path;
     std::string plistFile;
     int resourceType = 0;
+    flatbuffers::Offset<flatbuffers::String> listedPlist;
     for (const XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         if (const char* value = child->Attribute("Path")) path = value;
         if (const char* value = child->Attribute("Type")) resourceType = resolveResourceType(value);
-        if (const char* value = child->Attribute("Plist")) plistFile = value;
-        if (resourceType == 1) textures.push_back(builder.CreateString(plistFile));
+        if (const char* value = child->Attribute("Plist")) {
+            plistFile = value;
+            listedPlist = 0;
+        }
+        if (resourceType == 1) {
+            if (listedPlist.IsNull()) listedPlist = builder.CreateString(plistFile);
+            textures.push_back(listedPlist);
+        }
     }
     auto pathText = builder.CreateString(path);
     auto plistText = builder.CreateString(plistFile);

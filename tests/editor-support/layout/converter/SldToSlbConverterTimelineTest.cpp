@@ -231,6 +231,20 @@ TEST_F(SldToSlbConverterTimeline, TextureFramesCarryTheResourceAndListTheirSheet
     EXPECT_EQ(simulated->Get(0)->textureFrame()->textureFile()->resourceType(), 0);
 }
 
+TEST_F(SldToSlbConverterTimeline, CarriedSheetNameIsNotCopiedPerChild) {
+    const std::string sheet(64 * 1024, 's');
+    std::string children = "<TextureFile Type=\"PlistSubImage\" Plist=\"" + sheet + "\"/>";
+    for (int i = 0; i < 2000; ++i) children += "<a/>";
+    ASSERT_NE(converter()->convertContentToBuilder(project("<Animation><Timeline Property=\"FileData\"><F>" +
+                                                           children + "</F></Timeline></Animation>")),
+              nullptr);
+    // Listed once per child all the same, through one copy of the name.
+    const SlbRoot* root = flatbuffers::GetRoot<SlbRoot>(converter()->getBuilder()->GetBufferPointer());
+    ASSERT_EQ(root->textures()->size(), 2001u);
+    EXPECT_EQ(root->textures()->Get(2000)->str(), sheet);
+    EXPECT_LT(converter()->getBuilder()->GetSize(), 4 * sheet.size());
+}
+
 TEST_F(SldToSlbConverterTimeline, EventIntAndBoolFrames) {
     const auto* events = frames("FrameEvent", R"(<E Value="boom"/><E/>)");
     ASSERT_NE(events, nullptr);
