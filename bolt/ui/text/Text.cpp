@@ -63,7 +63,7 @@ void Text::createRenderers() {
 void Text::setString(const std::string& text) {
     if (text == _labelRenderer->getString()) return;
     _labelRenderer->setString(text);
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
@@ -80,21 +80,21 @@ void Text::setFontName(const std::string& name) {
         applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
     _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setFontSize(int size) {
     applyWidgetFontSize(_labelRenderer, static_cast<float>(size), _type == Type::TTF);
     _fontSize = size;
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setTextAreaSize(const Size& size) {
     _labelRenderer->setDimensions(size.width, size.height);
     if (!_ignoreSize) _customSize = size;
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
@@ -151,6 +151,7 @@ Size Text::getVirtualRendererSize() const {
 }
 
 Size Text::getAutoRenderSize() {
+    settleContentSize();
     Size size = _labelRenderer->getContentSize();
     if (_ignoreSize) return size;
     _labelRenderer->setDimensions(0, 0);

@@ -194,6 +194,7 @@ Size Button::getUnifiedSize() const {
 
 void Button::ignoreContentAdaptWithSize(bool ignore) {
     if (_unifySize) {
+        settleContentSize();
         refreshContentSize();
         return;
     }
@@ -210,6 +211,16 @@ void Button::refreshContentSize() {
     } else if (_ignoreSize) {
         setContentSize(getVirtualRendererSize());
     }
+}
+
+void Button::fitContentSizeNow() {
+    refreshContentSize();
+}
+
+Label* Button::getTitleRenderer() const {
+    // The title stands at the centre of the content size.
+    settleContentSize();
+    return _titleRenderer;
 }
 
 Size Button::getVirtualRendererSize() const {
@@ -343,7 +354,7 @@ void Button::showDisabledState() {
 void Button::setTitleText(const std::string& text) {
     if (text == getTitleText()) return;
     _titleRenderer->setString(text);
-    refreshContentSize();
+    requestContentSizeFit();
 }
 
 std::string Button::getTitleText() const {
@@ -361,7 +372,7 @@ Color3B Button::getTitleColor() const {
 
 void Button::setTitleFontSize(float size) {
     applyWidgetFontSize(_titleRenderer, size, _titleFontKind == 1);
-    refreshContentSize();
+    requestContentSizeFit();
     _titleFontSize = clampToInteger<int32_t>(size);
 }
 
@@ -370,7 +381,7 @@ void Button::setTitleFontName(const std::string& fontName) {
         applyWidgetFont(_titleRenderer, fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
     _titleFontKind = fontFile ? 1 : 0;
     _titleFontName = fontName;
-    refreshContentSize();
+    requestContentSizeFit();
 }
 
 // ---- cloning ----

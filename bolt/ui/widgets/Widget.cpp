@@ -124,7 +124,77 @@ Size Widget::percentParentSize() {
     return widgetParent ? widgetParent->getContentSize() : parent->getContentSize();
 }
 
+void Widget::requestContentSizeFit() {
+    if (_running || !_children.empty()) {
+        _contentSizeFitOwed = false;
+        fitContentSizeNow();
+        return;
+    }
+    _contentSizeFitOwed = true;
+}
+
+void Widget::settleContentSize() const {
+    if (!_contentSizeFitOwed) return;
+    // Logically const, like a label measuring its text when asked for its size: the answer is the
+    // one an immediate fit would have given.
+    auto* self = const_cast<Widget*>(this);
+    self->_contentSizeFitOwed = false;
+    self->fitContentSizeNow();
+}
+
+void Widget::fitContentSizeNow() {
+    // The custom size needs no measuring: the renderer is asked only when the widget adapts to it.
+    setContentSize(_unifySize || _ignoreSize ? getVirtualRendererSize() : _customSize);
+}
+
+const Size& Widget::getContentSize() const {
+    settleContentSize();
+    return _contentSize;
+}
+
+const Vec2& Widget::getAnchorPointInPoints() const {
+    settleContentSize();
+    return ProtectedNode::getAnchorPointInPoints();
+}
+
+Rect Widget::getBoundingBox() const {
+    settleContentSize();
+    return ProtectedNode::getBoundingBox();
+}
+
+Mat4 Widget::getNodeToParentTransform() const {
+    settleContentSize();
+    return ProtectedNode::getNodeToParentTransform();
+}
+
+const Mat4& Widget::getParentToNodeTransform() const {
+    settleContentSize();
+    return ProtectedNode::getParentToNodeTransform();
+}
+
+const Size& Widget::getCustomSize() const {
+    settleContentSize();
+    return _customSize;
+}
+
+Size Widget::getLayoutSize() {
+    settleContentSize();
+    return _contentSize;
+}
+
+void Widget::setUnifySizeEnabled(bool enable) {
+    // The fit owed reads the flag: it is made under the flag it was asked under.
+    if (enable != _unifySize) settleContentSize();
+    _unifySize = enable;
+}
+
+void Widget::setLayoutComponentEnabled(bool enable) {
+    if (enable != _layoutComponentEnabled) settleContentSize();
+    _layoutComponentEnabled = enable;
+}
+
 void Widget::setContentSize(const Size& contentSize) {
+    settleContentSize();
     ProtectedNode::setContentSize(contentSize);
     _customSize = contentSize;
     if (!_unifySize && _ignoreSize) {
@@ -161,6 +231,7 @@ void Widget::setSizePercent(const Vec2& percent) {
         component->refreshLayout();
         return;
     }
+    settleContentSize();
     _sizePercent = percent;
     Size size = _customSize;
     if (_running) {
@@ -190,6 +261,7 @@ void Widget::setSizeType(SizeMode type) {
 }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
+    if (_unifySize || _ignoreSize != ignore) settleContentSize();
     if (_unifySize) {
         setContentSize(_customSize);
         return;
@@ -200,6 +272,7 @@ void Widget::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 void Widget::fitContentSizeToRenderer(const Size& rendererSize) {
+    settleContentSize();
     setContentSize(_unifySize || _ignoreSize ? rendererSize : _customSize);
 }
 
@@ -210,6 +283,7 @@ void Widget::updateSizeAndPosition() {
 }
 
 void Widget::updateSizeAndPosition(const Size& parentSize) {
+    settleContentSize();
     switch (_sizeType) {
         case SizeMode::ABSOLUTE:
             setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
@@ -298,19 +372,24 @@ void Widget::setPositionType(PositionMode type) {
 }
 
 float Widget::getLeftBoundary() const {
+    settleContentSize();
     return _position.x - _anchorPoint.x * _contentSize.width;
 }
 float Widget::getBottomBoundary() const {
+    settleContentSize();
     return _position.y - _anchorPoint.y * _contentSize.height;
 }
 float Widget::getRightBoundary() const {
+    settleContentSize();
     return getLeftBoundary() + _contentSize.width;
 }
 float Widget::getTopBoundary() const {
+    settleContentSize();
     return getBottomBoundary() + _contentSize.height;
 }
 
 Vec2 Widget::getWorldPosition() const {
+    settleContentSize();
     return convertToWorldSpace(
         Vec2(_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height));
 }
@@ -416,6 +495,8 @@ void Widget::cloneChildWidgets(Widget* model) {
 
 void Widget::copyWidgetProperties(Widget* model) {
     if (!model) return;
+    settleContentSize();
+    model->settleContentSize();
     setEnabled(model->isEnabled());
     setVisible(model->isVisible());
     _bright = model->_bright;
@@ -469,7 +550,19 @@ GLProgramState* Widget::getGrayProgramState() {
 
 // ---- node operations ----
 
+void Widget::addChild(Node* child, int localZOrder, int tag) {
+    settleContentSize();
+    ProtectedNode::addChild(child, localZOrder, tag);
+}
+
+void Widget::addChild(Node* child, int localZOrder, const std::string& name) {
+    settleContentSize();
+    ProtectedNode::addChild(child, localZOrder, name);
+}
+
 void Widget::onEnter() {
+    // Running from here on: a fit still owed is made now, before anything sees the widget.
+    settleContentSize();
     if (!_layoutComponentEnabled && _parent) updateSizeAndPosition(_parent->getContentSize());
     ProtectedNode::onEnter();
 }
@@ -481,6 +574,7 @@ void Widget::onExit() {
 
 void Widget::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    settleContentSize();
     adaptRenderers();
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
 }
