@@ -28,6 +28,8 @@ constexpr int kButtonTitleZOrder = -1;
 
 Button::Button() {
     setTouchEnabled(true);
+    // Its natural size may be its title's, which is rasterised to be measured.
+    setMeasuresRendererLazily(true);
 }
 
 Button::~Button() = default;
@@ -98,6 +100,8 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 }
 
 void Button::loadTextureNormal(const std::string& normal, TextureSource texType) {
+    // Fitted to the image next, or to the custom size an owed title fit is still to set.
+    settleBeforeRendererChange();
     if (!takeWidgetImage(_buttonNormalRenderer, _normalFileName, _normalTexType, normal, texType,
                          RepeatedImage::SKIP)) {
         return;
@@ -160,6 +164,8 @@ void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
 
 void Button::setScale9Enabled(bool enable) {
     if (_scale9Enabled == enable) return;
+    // An owed group fit reads the flag as it was.
+    settleContentSize();
     _scale9Enabled = enable;
     _buttonNormalRenderer->setScale9Enabled(enable);
     _buttonPressedRenderer->setScale9Enabled(enable);
@@ -194,7 +200,6 @@ Size Button::getUnifiedSize() const {
 
 void Button::ignoreContentAdaptWithSize(bool ignore) {
     if (_unifySize) {
-        settleContentSize();
         refreshContentSize();
         return;
     }
@@ -206,15 +211,16 @@ void Button::ignoreContentAdaptWithSize(bool ignore) {
 
 void Button::refreshContentSize() {
     if (_unifySize) {
-        ProtectedNode::setContentSize(_scale9Enabled ? _customSize : getUnifiedSize());
-        handleSizeChanged();
+        requestOwnContentSizeFit();
     } else if (_ignoreSize) {
-        setContentSize(getVirtualRendererSize());
+        requestContentSizeFit();
     }
 }
 
 void Button::fitContentSizeNow() {
-    refreshContentSize();
+    // Sized as a group: the custom size when sliced, else the larger of title and image.
+    ProtectedNode::setContentSize(_scale9Enabled ? _customSize : getUnifiedSize());
+    handleSizeChanged();
 }
 
 Label* Button::getTitleRenderer() const {
@@ -353,8 +359,9 @@ void Button::showDisabledState() {
 
 void Button::setTitleText(const std::string& text) {
     if (text == getTitleText()) return;
+    settleBeforeRendererChange(_unifySize);
     _titleRenderer->setString(text);
-    requestContentSizeFit();
+    refreshContentSize();
 }
 
 std::string Button::getTitleText() const {
@@ -371,17 +378,19 @@ Color3B Button::getTitleColor() const {
 }
 
 void Button::setTitleFontSize(float size) {
+    settleBeforeRendererChange(_unifySize);
     applyWidgetFontSize(_titleRenderer, size, _titleFontKind == 1);
-    requestContentSizeFit();
+    refreshContentSize();
     _titleFontSize = clampToInteger<int32_t>(size);
 }
 
 void Button::setTitleFontName(const std::string& fontName) {
+    settleBeforeRendererChange(_unifySize);
     const bool fontFile =
         applyWidgetFont(_titleRenderer, fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
     _titleFontKind = fontFile ? 1 : 0;
     _titleFontName = fontName;
-    requestContentSizeFit();
+    refreshContentSize();
 }
 
 // ---- cloning ----

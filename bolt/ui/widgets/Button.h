@@ -93,7 +93,8 @@ protected:
     Widget* createCloneInstance() override;
     void copyOwnProperties(Widget* model) override;
 
-    // After the title or the content adaption changed.
+    // After the title or the content adaption changed: the size follows the renderer or, sized as
+    // a group, fitContentSizeNow.
     void refreshContentSize();
     void fitContentSizeNow() override;
     // Fits one image renderer to the content size; scaleInSize (may be null) receives its scale.

@@ -125,26 +125,56 @@ Size Widget::percentParentSize() {
 }
 
 void Widget::requestContentSizeFit() {
-    if (_running || !_children.empty()) {
-        _contentSizeFitOwed = false;
-        fitContentSizeNow();
+    if (!_unifySize && !_ignoreSize) {
+        // The custom size needs no measuring; an owed renderer fit already makes it the
+        // renderer's size, which a fit to it keeps.
+        if (_owedFit == OwedFit::RENDERER_SIZE) return;
+        setContentSize(_customSize);
         return;
     }
-    _contentSizeFitOwed = true;
+    oweFit(OwedFit::RENDERER_SIZE);
+}
+
+void Widget::requestOwnContentSizeFit() {
+    // The own fit may read the custom size, which an owed renderer fit is still to set.
+    if (_owedFit == OwedFit::RENDERER_SIZE) settleContentSize();
+    oweFit(OwedFit::OWN);
+}
+
+void Widget::oweFit(OwedFit fit) {
+    // A new fit sets the content size whatever the one owed before would have set.
+    _owedFit = fit;
+    _owedUnifySize = _unifySize;
+    _owedIgnoreSize = _ignoreSize;
+    if (!_measuresRendererLazily || _running || !_children.empty()) settleContentSize();
+}
+
+void Widget::settleBeforeRendererChange(bool ownFitNext) {
+    if (_owedFit == OwedFit::NONE) return;
+    // A renderer fit, or any size set, replaces every fit while the widget adapts; its own fit
+    // replaces only its own.
+    const bool replaced = ownFitNext ? _owedFit == OwedFit::OWN : (_unifySize || _ignoreSize);
+    if (!replaced) settleContentSize();
 }
 
 void Widget::settleContentSize() const {
-    if (!_contentSizeFitOwed) return;
+    if (_owedFit == OwedFit::NONE) return;
     // Logically const, like a label measuring its text when asked for its size: the answer is the
     // one an immediate fit would have given.
     auto* self = const_cast<Widget*>(this);
-    self->_contentSizeFitOwed = false;
-    self->fitContentSizeNow();
-}
-
-void Widget::fitContentSizeNow() {
-    // The custom size needs no measuring: the renderer is asked only when the widget adapts to it.
-    setContentSize(_unifySize || _ignoreSize ? getVirtualRendererSize() : _customSize);
+    const OwedFit fit = _owedFit;
+    self->_owedFit = OwedFit::NONE;
+    const bool unifySize = _unifySize;
+    const bool ignoreSize = _ignoreSize;
+    self->_unifySize = _owedUnifySize;
+    self->_ignoreSize = _owedIgnoreSize;
+    if (fit == OwedFit::RENDERER_SIZE) {
+        self->setContentSize(getVirtualRendererSize());
+    } else {
+        self->fitContentSizeNow();
+    }
+    self->_unifySize = unifySize;
+    self->_ignoreSize = ignoreSize;
 }
 
 const Size& Widget::getContentSize() const {
@@ -183,19 +213,33 @@ Size Widget::getLayoutSize() {
 }
 
 void Widget::setUnifySizeEnabled(bool enable) {
-    // The fit owed reads the flag: it is made under the flag it was asked under.
-    if (enable != _unifySize) settleContentSize();
     _unifySize = enable;
 }
 
 void Widget::setLayoutComponentEnabled(bool enable) {
-    if (enable != _layoutComponentEnabled) settleContentSize();
+    // Only a widget without children owes a fit: the flag changes nothing the fit does.
     _layoutComponentEnabled = enable;
 }
 
 void Widget::setContentSize(const Size& contentSize) {
-    settleContentSize();
+    bool replacesOwedFit = false;
+    if (_owedFit != OwedFit::NONE) {
+        if ((_ignoreSize && !_unifySize) || (_owedFit == OwedFit::RENDERER_SIZE && &contentSize == &_customSize)) {
+            // The size taken is the renderer's, or a custom size the owed fit is still to set.
+            settleContentSize();
+        } else {
+            _owedFit = OwedFit::NONE;
+            replacesOwedFit = true;
+        }
+    }
     ProtectedNode::setContentSize(contentSize);
+    if (replacesOwedFit) {
+        // The node skips a size equal to the one it holds, which the owed fit would have changed
+        // first: the anchor in points follows the size given, as after that fit.
+        _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+        _contentSizeDirty = true;
+        markTransformDirty();
+    }
     _customSize = contentSize;
     if (!_unifySize && _ignoreSize) {
         // Stored directly: a second trip through the node's setter would be a second size change.
@@ -261,14 +305,19 @@ void Widget::setSizeType(SizeMode type) {
 }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
-    if (_unifySize || _ignoreSize != ignore) settleContentSize();
+    // An owed renderer fit makes the custom size the renderer's size: fitting to it again after
+    // that fit changes nothing.
     if (_unifySize) {
-        setContentSize(_customSize);
+        if (_owedFit != OwedFit::RENDERER_SIZE) setContentSize(_customSize);
         return;
     }
     if (_ignoreSize == ignore) return;
     _ignoreSize = ignore;
-    setContentSize(ignore ? getVirtualRendererSize() : _customSize);
+    if (ignore) {
+        requestContentSizeFit();
+    } else if (_owedFit != OwedFit::RENDERER_SIZE) {
+        setContentSize(_customSize);
+    }
 }
 
 void Widget::fitContentSizeToRenderer(const Size& rendererSize) {

@@ -267,16 +267,26 @@ protected:
     // Runs after every content-size change; subclasses call Widget's first.
     virtual void handleSizeChanged();
     // For a renderer whose natural size is costly to learn (a text is rasterised to be measured):
-    // the widget owes its renderer a content-size fit instead of fitting now, so that setters
+    // the fit of the content size to the renderer is owed instead of made now, so that setters
     // called in a row measure once. Everything that reads the size or what follows from it (anchor
     // in points, transform, bounds, boundaries, hit test, layout, drawing, cloning, children)
-    // settles the fit first. A running widget, or one with children, fits at once.
+    // settles the fit first; a size set meanwhile replaces it. The fit is made under the adaption
+    // flags it was asked under, as if it had been made then. It is owed only by a widget that
+    // measures lazily and is neither running nor holding children; any other fits at once.
+    // The fit asked for here sets the content size (and the custom size) to the renderer's size
+    // while the widget adapts to it, or to the custom size otherwise.
     void requestContentSizeFit();
-    // Runs the fit owed, if any; cheap when none is.
+    // The same for a subclass's own fit, fitContentSizeNow, which leaves the custom size alone.
+    void requestOwnContentSizeFit();
+    // Makes the fit owed, if any; cheap when none is.
     void settleContentSize() const;
-    // The fit itself, run at once or when settled: the renderer's natural size while the widget
-    // adapts to it, the custom size otherwise.
-    virtual void fitContentSizeNow();
+    // Before the renderer's natural size changes: makes an owed fit that the fit asked after the
+    // change does not replace, on the renderer as it was. ownFitNext: the fit asked after is the
+    // subclass's own (else a renderer fit, or a size set while adapting).
+    void settleBeforeRendererChange(bool ownFitNext = false);
+    virtual void fitContentSizeNow() {}
+    // Set by a subclass whose renderer's size is costly to learn.
+    void setMeasuresRendererLazily(bool lazily) { _measuresRendererLazily = lazily; }
     // Makes the renderer nodes (protected children); once, from init, before the look hooks.
     virtual void createRenderers() {}
     virtual void showNormalState() {}
@@ -339,7 +349,13 @@ protected:
 private:
     // While guards hold the widget: how many, and its parent and running state when the outermost
     // began.
-    bool _contentSizeFitOwed = false;
+    enum class OwedFit : uint8_t { NONE, RENDERER_SIZE, OWN };
+    void oweFit(OwedFit fit);
+    bool _measuresRendererLazily = false;
+    OwedFit _owedFit = OwedFit::NONE;
+    // The adaption flags the owed fit was asked under.
+    bool _owedUnifySize = false;
+    bool _owedIgnoreSize = false;
     uint32_t _callbackGuards = 0;
     Node* _parentBeforeCallbacks = nullptr;
     bool _runningBeforeCallbacks = false;
