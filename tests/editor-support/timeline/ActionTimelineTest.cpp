@@ -227,6 +227,18 @@ TEST_F(ActionTimelineTest, ACallbackMayStopTheActionThatCallsIt) {
     EXPECT_EQ(root->getNumberOfRunningActions(), 0);
 }
 
+// A script may take a node out of the tree (its last reference) while the action still drives it.
+TEST_F(ActionTimelineTest, ANodeRemovedFromTheTreeWhileBoundIsNotWrittenAfterItIsGone) {
+    root->runAction(action);
+    action->gotoFrameAndPlay(0, false);
+    bolt::scene_test::drainAutoreleasePool();  // the tree holds the only reference to the mover
+    root->removeChild(mover, true);
+    frames(3, kTick);
+    EXPECT_EQ(action->getCurrentFrame(), 3);
+    EXPECT_EQ(linesOf("mover.position").back(), "mover.position=3,0");
+    root->stopAction(action);
+}
+
 TEST_F(ActionTimelineTest, TimelinesAreHeldOnceAndRemovedFromBothLists) {
     Timeline* extra = timelineOf(1, {frameAt<VisibleFrame>(0)});
     action->addTimeline(extra);
