@@ -1,0 +1,159 @@
+#pragma once
+
+// The one entry through which scripts turn the editor's layout files into node trees: binary layout
+// files (".slb") are built by the node-tree builder, JSON layouts by the JSON loader, editor project
+// files are converted in memory and built with their callbacks bound. It also hands out the timeline
+// of a layout file and binds the callback names that widgets carry to a handler root.
+
+#include <rapidjson/fwd.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bolt/foundation/RefVector.h"
+
+namespace flatbuffers {
+class Table;
+}
+
+namespace bolt {
+class Component;
+class Node;
+class Ref;
+namespace ui {
+class Widget;
+}
+}  // namespace bolt
+
+namespace studio {
+struct SlbNodeTree;
+namespace timeline {
+class ActionTimeline;
+}
+}  // namespace studio
+
+namespace bolt {
+
+class StudioLoader {
+public:
+    using NodeLoader = std::function<Node*(const rapidjson::Value&)>;
+    using ComponentLoader = std::function<Component*(const rapidjson::Value&)>;
+    // Called with every node of a binary layout file but its root, after the node's subtree is
+    // complete; an empty callable means none.
+    using NodeCreatedCallback = std::function<void(Ref*)>;
+
+    // How far files may nest (a layout placing a layout placing ...), and how deep the node tree may
+    // be counted over all nested files: layout files are outside input, and each level costs stack.
+    static constexpr std::size_t kMaxNestedFiles = 16;
+    static constexpr int kMaxTreeDepth = 256;
+
+    // The process-wide loader, made and initialised on first use.
+    static StudioLoader* getInstance();
+    // Deletes the process-wide loader when there is one, then the timeline cache.
+    static void destroyInstance();
+
+    // By extension: "slb" binary layout, "json"/"ExportJson" JSON layout; null for anything else.
+    static Node* createNode(const std::string& filename);
+    // Binary layout files only; the callback hears every node but the root.
+    static Node* createNode(const std::string& filename, const NodeCreatedCallback& callback);
+    // A copy of the cached timeline of a layout file; null for an unknown extension.
+    static studio::timeline::ActionTimeline* createTimeline(const std::string& filename);
+
+    // The extension of a file name: the text after its last '.', or the whole name without a '.'.
+    static std::string fileExtension(const std::string& filename);
+    // The class name the readers are registered under for an editor class name.
+    static std::string mapEditorClassName(const std::string& className);
+
+    StudioLoader();
+    ~StudioLoader();
+    StudioLoader(const StudioLoader&) = delete;
+    StudioLoader& operator=(const StudioLoader&) = delete;
+
+    // Fills the JSON loader tables; an entry already there is kept.
+    void init();
+    void purge() {}
+
+    Node* createNodeWithFlatBuffersFile(const std::string& filename);
+    Node* createNodeFromJson(const std::string& filename);
+    Node* loadNodeWithFile(const std::string& filename);
+    Node* loadNodeWithContent(const std::string& content);
+
+    // Binary layout files.
+    Node* createNodeFromSlbFile(const std::string& filename, const NodeCreatedCallback& callback);
+    Node* loadSlbFile(const std::string& filename, const NodeCreatedCallback& callback);
+    // One node and its subtree, out of the file being built (null outside a build).
+    Node* createNodeFromTree(const studio::SlbNodeTree* tree, const NodeCreatedCallback& callback);
+
+    // Connects the handler root's callable of that name to the widget's click ("Click"), touch
+    // ("Touch") or event ("Event") listener; false, with the widget unchanged, when it cannot.
+    bool bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* widget,
+                      Node* handlerRoot);
+
+    // Editor project files, converted in memory and built with every widget's callback bound to the
+    // first node built.
+    Node* createNodeFromTreeForSimulator(const studio::SlbNodeTree* tree);
+
+    void setRecordJsonPath(bool record) { _recordJsonPath = record; }
+    bool isRecordJsonPath() const { return _recordJsonPath; }
+    void setJsonPath(const std::string& path) { _jsonPath = path; }
+    const std::string& getJsonPath() const { return _jsonPath; }
+
+    Node* getCallbackRoot() const { return _callbackRoot; }
+    const Vector<Node*>& getCallbackRootStack() const { return _callbackRootStack; }
+    const std::unordered_map<std::string, NodeLoader>& getJsonNodeLoaders() const { return _jsonNodeLoaders; }
+    const std::unordered_map<std::string, ComponentLoader>& getJsonComponentLoaders() const {
+        return _jsonComponentLoaders;
+    }
+
+    // The JSON class names of the loader tables, in table order: five node classes, the widget
+    // classes, then the component "ComAudio".
+    static const std::vector<std::string>& jsonClassNames();
+    static bool isJsonWidgetClassName(const std::string& className);
+
+private:
+    struct BuildFrame;
+    class BuildScope;
+    class DepthScope;
+
+    // The JSON layout loaders of the tables (the JSON layout form is not read yet: each gives null).
+    Node* loadJsonSimpleNode(const rapidjson::Value& json);
+    Node* loadJsonSubGraph(const rapidjson::Value& json);
+    Node* loadJsonSprite(const rapidjson::Value& json);
+    Node* loadJsonParticle(const rapidjson::Value& json);
+    Node* loadJsonTMXTiledMap(const rapidjson::Value& json);
+    Node* loadJsonWidget(const rapidjson::Value& json);
+    Component* loadJsonComAudio(const rapidjson::Value& json);
+
+    // The one walk behind both forms of a binary layout: a file, and a converted project in memory.
+    Node* buildFromBuffer(const std::string& fullPath, const unsigned char* bytes, std::size_t size,
+                          const NodeCreatedCallback* callback, bool simulator);
+    Node* buildTree(const studio::SlbNodeTree* tree, const NodeCreatedCallback* callback);
+    Node* buildNestedLayout(const flatbuffers::Table* options, const NodeCreatedCallback* callback);
+    Node* buildAudioNode(const flatbuffers::Table* options);
+    void attachChildren(Node* node, const studio::SlbNodeTree* tree, const NodeCreatedCallback* callback);
+    void applyWidgetStep(Node* node, const flatbuffers::Table* options);
+    Node* createNodeWithReader(const std::string& className, const flatbuffers::Table* options);
+    // False, with a log line, when the file is already being built or files nest too deep.
+    bool mayStartBuild(const std::string& fullPath) const;
+    BuildFrame* currentBuild() const { return _builds.empty() ? nullptr : _builds.back(); }
+
+    void pushCallbackRoot(Node* node);
+    void restoreCallbackRootStack(std::size_t size);
+
+    std::unordered_map<std::string, NodeLoader> _jsonNodeLoaders;
+    std::unordered_map<std::string, ComponentLoader> _jsonComponentLoaders;
+    bool _recordJsonPath = true;
+    std::string _jsonPath;
+    std::string _layoutVersion;
+    Node* _callbackRoot = nullptr;
+    Vector<Node*> _callbackRootStack;
+
+    // The binary layouts being built, outermost first.
+    std::vector<BuildFrame*> _builds;
+    int _treeDepth = 0;
+};
+
+}  // namespace bolt
