@@ -257,6 +257,7 @@ TEST_F(ActionTimelineTest, InnerActionFramesDriveTheNestedTimelineWithinTheOuter
     // timeline) that runs its own 40-frame action with a range "spin" of 0 to 30.
     RecordingNode* nested = RecordingNode::create("nested", &journal, 3);
     nested->setTag(9);
+    nested->setActionManager(manager);
     root->addChild(nested);
     ActionTimeline* inner = ActionTimeline::create();
     inner->setDuration(40);
@@ -304,6 +305,8 @@ TEST_F(ActionTimelineTest, InnerActionFramesDriveTheNestedTimelineWithinTheOuter
         EXPECT_EQ(inner->isPlaying(), c.playing);
         root->stopAction(outer);
     }
+    // The manager holds the nested node while it has actions, and the node holds its manager.
+    nested->stopAllActions();
 }
 
 TEST_F(ActionTimelineTest, TheWrapperNodeAdoptsTheTreeAndKeepsTheAction) {
