@@ -27,7 +27,8 @@ constexpr unsigned kRefusedSound = 267312043u;  // the engine's id for a file it
 class ComAudioTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Before the first OpenAL call: a device when one opens, else the null backend.
+        // Before the first OpenAL call: the null backend, unless the environment names one.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         std::string error;
         ASSERT_TRUE(sim::AudioOutput::configure("", error)) << error;
     }
