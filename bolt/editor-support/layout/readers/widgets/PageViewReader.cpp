@@ -9,7 +9,8 @@ namespace studio {
 
 namespace {
 
-const bolt::ObjectFactory::TypeInfo kPageViewReaderTypeInfo("PageViewReader", &PageViewReader::createInstance);
+const bolt::ObjectFactory::TypeInfo kPageViewReaderTypeInfo("PageViewReader",
+                                                            &PageViewReader::createInstance);
 
 }  // namespace
 
@@ -30,8 +31,8 @@ bool PageViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbu
     return verifyOptionsAs<SlbPageViewOptions>(verifier, options);
 }
 
-flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                             flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const PanelXml panel = readPanelXml(element, builder);
     SlbPageViewOptionsBuilder table(*builder);
     addPanelFields(table, panel);
