@@ -18,11 +18,12 @@
 
 namespace studio {
 
-namespace {
+// Named, not anonymous: the library may be built as one unity source.
+namespace layout_reader_detail {
 
 const bolt::ObjectFactory::TypeInfo kLayoutReaderTypeInfo("LayoutReader", &LayoutReader::createInstance);
 
-uint8_t panelLowByte(int64_t value) {
+uint8_t lowByte(int64_t value) {
     return static_cast<uint8_t>(value & 0xFF);
 }
 
@@ -41,24 +42,23 @@ JsonColorDefaults jsonColorDefaultsFor(const bolt::ui::Widget* widget) {
     return {bolt::Color3B(150, 200, 255), bolt::Color3B(255, 255, 255), bolt::Color3B(150, 200, 255)};
 }
 
-bolt::Color3B panelJsonColor(const rapidjson::Value& options, const char* r, const char* g, const char* b,
-                             const bolt::Color3B& defaults) {
+bolt::Color3B jsonColor(const rapidjson::Value& options, const char* r, const char* g, const char* b,
+                        const bolt::Color3B& defaults) {
     JsonAccessor* json = JsonAccessor::getInstance();
-    return bolt::Color3B(panelLowByte(json->getIntValue(options, r, defaults.r)),
-                         panelLowByte(json->getIntValue(options, g, defaults.g)),
-                         panelLowByte(json->getIntValue(options, b, defaults.b)));
+    return bolt::Color3B(lowByte(json->getIntValue(options, r, defaults.r)),
+                         lowByte(json->getIntValue(options, g, defaults.g)),
+                         lowByte(json->getIntValue(options, b, defaults.b)));
 }
 
 // The colour attributes "R", "G", "B" of an editor colour element, written with alpha 255.
-SlbColor panelXmlColor(const tinyxml2::XMLElement* element) {
-    return SlbColor(255, panelLowByte(xmlInt(element->Attribute("R"))),
-                    panelLowByte(xmlInt(element->Attribute("G"))),
-                    panelLowByte(xmlInt(element->Attribute("B"))));
+SlbColor xmlColor(const tinyxml2::XMLElement* element) {
+    return SlbColor(255, lowByte(xmlInt(element->Attribute("R"))), lowByte(xmlInt(element->Attribute("G"))),
+                    lowByte(xmlInt(element->Attribute("B"))));
 }
 
 // An empty common options table: what a panel table without field 0 is applied with, so that it
 // gets the values the converter writes for an element without attributes.
-const SlbWidgetOptions* panelEmptyCommonOptions() {
+const SlbWidgetOptions* emptyCommonOptions() {
     static const flatbuffers::FlatBufferBuilder builder = [] {
         flatbuffers::FlatBufferBuilder made(64);
         SlbWidgetOptionsBuilder table(made);
@@ -69,11 +69,13 @@ const SlbWidgetOptions* panelEmptyCommonOptions() {
 }
 
 // The values of the common options; a table without them reads as an element without attributes.
-CommonOptionValues panelCommonValues(const SlbWidgetOptions* common) {
+CommonOptionValues commonValues(const SlbWidgetOptions* common) {
     return common ? CommonOptionValues::read(*common) : CommonOptionValues();
 }
 
-}  // namespace
+}  // namespace layout_reader_detail
+
+namespace lrd = layout_reader_detail;
 
 LayoutReader::LayoutReader() = default;
 LayoutReader::~LayoutReader() = default;
@@ -114,12 +116,12 @@ void LayoutReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::V
     const bool scale9 = json->getBoolValue(options, "backGroundScale9Enable", false);
     layout->setBackGroundImageScale9Enabled(scale9);
 
-    const JsonColorDefaults defaults = jsonColorDefaultsFor(widget);
-    const bolt::Color3B solid = panelJsonColor(options, "bgColorR", "bgColorG", "bgColorB", defaults.solid);
+    const lrd::JsonColorDefaults defaults = lrd::jsonColorDefaultsFor(widget);
+    const bolt::Color3B solid = lrd::jsonColor(options, "bgColorR", "bgColorG", "bgColorB", defaults.solid);
     const bolt::Color3B start =
-        panelJsonColor(options, "bgStartColorR", "bgStartColorG", "bgStartColorB", defaults.start);
+        lrd::jsonColor(options, "bgStartColorR", "bgStartColorG", "bgStartColorB", defaults.start);
     const bolt::Color3B end =
-        panelJsonColor(options, "bgEndColorR", "bgEndColorG", "bgEndColorB", defaults.end);
+        lrd::jsonColor(options, "bgEndColorR", "bgEndColorG", "bgEndColorB", defaults.end);
 
     layout->setBackGroundColorVector(bolt::Vec2(json->getFloatValue(options, "vectorX", 0.0f),
                                                 json->getFloatValue(options, "vectorY", -0.5f)));
@@ -128,7 +130,7 @@ void LayoutReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::V
         static_cast<bolt::ui::Layout::BackgroundFill>(json->getIntValue(options, "colorType", 1)));
     layout->setBackGroundColor(start, end);
     layout->setBackGroundColor(solid);
-    layout->setBackGroundColorOpacity(panelLowByte(opacity));
+    layout->setBackGroundColorOpacity(lrd::lowByte(opacity));
 
     const rapidjson::Value& image = json->getSubValue(options, "backGroundImageData");
     const int type = json->getIntValue(image, "resourceType", 0);
@@ -145,8 +147,8 @@ void LayoutReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::V
     layout->setLayoutType(
         static_cast<bolt::ui::Layout::ArrangeKind>(json->getIntValue(options, "layoutType", 0)));
     layout->setBackGroundImageColor(
-        panelJsonColor(options, "colorR", "colorG", "colorB", bolt::Color3B(255, 255, 255)));
-    layout->setBackGroundImageOpacity(panelLowByte(json->getIntValue(options, "opacity", 255)));
+        lrd::jsonColor(options, "colorR", "colorG", "colorB", bolt::Color3B(255, 255, 255)));
+    layout->setBackGroundImageOpacity(lrd::lowByte(json->getIntValue(options, "opacity", 255)));
     setColorPropsFromJson(widget, options);
 }
 
@@ -175,23 +177,23 @@ void LayoutReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loa
         } else if (std::strcmp(key, "backGroundScale9Enable") == 0) {
             layout->setBackGroundImageScale9Enabled(textToBool(value));
         } else if (std::strcmp(key, "bgColorR") == 0) {
-            solid.r = panelLowByte(textToInt(value));
+            solid.r = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgColorG") == 0) {
-            solid.g = panelLowByte(textToInt(value));
+            solid.g = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgColorB") == 0) {
-            solid.b = panelLowByte(textToInt(value));
+            solid.b = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgStartColorR") == 0) {
-            start.r = panelLowByte(textToInt(value));
+            start.r = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgStartColorG") == 0) {
-            start.g = panelLowByte(textToInt(value));
+            start.g = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgStartColorB") == 0) {
-            start.b = panelLowByte(textToInt(value));
+            start.b = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgEndColorR") == 0) {
-            end.r = panelLowByte(textToInt(value));
+            end.r = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgEndColorG") == 0) {
-            end.g = panelLowByte(textToInt(value));
+            end.g = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "bgEndColorB") == 0) {
-            end.b = panelLowByte(textToInt(value));
+            end.b = lrd::lowByte(textToInt(value));
         } else if (std::strcmp(key, "vectorX") == 0) {
             vector.x = textToFloat(value);
         } else if (std::strcmp(key, "vectorY") == 0) {
@@ -225,9 +227,9 @@ void LayoutReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loa
     layout->setBackGroundColor(start, end);
     layout->setBackGroundColor(solid);
     layout->setBackGroundColorVector(vector);
-    layout->setBackGroundColorOpacity(panelLowByte(opacity));
+    layout->setBackGroundColorOpacity(lrd::lowByte(opacity));
     layout->setBackGroundImageColor(_pendingColor);
-    layout->setBackGroundImageOpacity(panelLowByte(_pendingOpacity));
+    layout->setBackGroundImageOpacity(lrd::lowByte(_pendingOpacity));
     if (layout->isBackGroundImageScale9Enabled()) layout->setBackGroundImageCapInsets(capInsets);
     layout->setLayoutType(static_cast<bolt::ui::Layout::ArrangeKind>(layoutType));
     endBasicProperties(widget);
@@ -250,7 +252,7 @@ LayoutReader::PanelXml LayoutReader::readPanelXml(const tinyxml2::XMLElement* el
         } else if (std::strcmp(name, "ComboBoxIndex") == 0) {
             panel.colorType = static_cast<int32_t>(xmlInt(value));
         } else if (std::strcmp(name, "BackColorAlpha") == 0) {
-            panel.opacity = panelLowByte(xmlInt(value));
+            panel.opacity = lrd::lowByte(xmlInt(value));
         } else if (std::strcmp(name, "Scale9Enable") == 0) {
             if (xmlBool(value)) panel.scale9 = true;
         } else if (std::strcmp(name, "Scale9OriginX") == 0) {
@@ -273,11 +275,11 @@ LayoutReader::PanelXml LayoutReader::readPanelXml(const tinyxml2::XMLElement* el
             if (panel.scale9)
                 panel.scale9Size = SlbSize(xmlFloat(child->Attribute("X")), xmlFloat(child->Attribute("Y")));
         } else if (std::strcmp(name, "SingleColor") == 0) {
-            panel.bgColor = panelXmlColor(child);
+            panel.bgColor = lrd::xmlColor(child);
         } else if (std::strcmp(name, "FirstColor") == 0) {
-            panel.startColor = panelXmlColor(child);
+            panel.startColor = lrd::xmlColor(child);
         } else if (std::strcmp(name, "EndColor") == 0) {
-            panel.endColor = panelXmlColor(child);
+            panel.endColor = lrd::xmlColor(child);
         } else if (std::strcmp(name, "ColorVector") == 0) {
             panel.vector =
                 SlbColorVector(xmlFloat(child->Attribute("ScaleX")), xmlFloat(child->Attribute("ScaleY")));
@@ -318,21 +320,21 @@ void LayoutReader::applyPanelLook(bolt::ui::Layout* layout, const PanelOptions& 
         }
     }
 
-    const CommonOptionValues common = panelCommonValues(panel.common);
+    const CommonOptionValues common = lrd::commonValues(panel.common);
     layout->setColor(common.color);
     layout->setOpacity(common.alpha);
 }
 
 void LayoutReader::applyPanelCommonAndSize(bolt::ui::Layout* layout, const PanelOptions& panel) {
     if (WidgetReader* base = WidgetReader::getInstance()) {
-        const SlbWidgetOptions* common = panel.common ? panel.common : panelEmptyCommonOptions();
+        const SlbWidgetOptions* common = panel.common ? panel.common : lrd::emptyCommonOptions();
         base->setPropsWithOptions(layout, reinterpret_cast<const flatbuffers::Table*>(common));
     }
     if (panel.scale9) {
         layout->setBackGroundImageCapInsets(panel.capInsets);
         layout->setContentSize(panel.scale9Size);
     } else if (!layout->isIgnoreContentAdaptWithSize()) {
-        layout->setContentSize(panelCommonValues(panel.common).size);
+        layout->setContentSize(lrd::commonValues(panel.common).size);
     }
 }
 

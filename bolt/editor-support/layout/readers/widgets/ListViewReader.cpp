@@ -15,7 +15,8 @@
 
 namespace studio {
 
-namespace {
+// Named, not anonymous: the library may be built as one unity source.
+namespace list_view_reader_detail {
 
 const bolt::ObjectFactory::TypeInfo kListViewReaderTypeInfo("ListViewReader",
                                                             &ListViewReader::createInstance);
@@ -23,8 +24,8 @@ const bolt::ObjectFactory::TypeInfo kListViewReaderTypeInfo("ListViewReader",
 // The editor's direction and alignment texts. An empty direction is a horizontal list, whose items
 // align by the vertical text; "Vertical" a vertical one, aligned by the horizontal text. A text the
 // list does not know changes nothing.
-void applyListDirectionTexts(bolt::ui::ListView* list, const std::string& direction,
-                             const std::string& horizontal, const std::string& vertical) {
+void applyDirectionTexts(bolt::ui::ListView* list, const std::string& direction,
+                         const std::string& horizontal, const std::string& vertical) {
     if (direction.empty()) {
         list->setDirection(bolt::ui::ScrollView::ScrollAxis::HORIZONTAL);
         if (vertical.empty()) {
@@ -46,11 +47,13 @@ void applyListDirectionTexts(bolt::ui::ListView* list, const std::string& direct
     }
 }
 
-std::string listTextOf(const flatbuffers::String* text) {
+std::string textOf(const flatbuffers::String* text) {
     return text ? text->str() : std::string();
 }
 
-}  // namespace
+}  // namespace list_view_reader_detail
+
+namespace lvrd = list_view_reader_detail;
 
 ListViewReader::ListViewReader() = default;
 ListViewReader::~ListViewReader() = default;
@@ -137,8 +140,8 @@ void ListViewReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Ta
     applyPanelLook(list, panel);
     list->setInnerContainerSize(innerSizeOf(table->innerNodeSize()));
     list->setBounceEnabled(table->bounceEnable());
-    applyListDirectionTexts(list, listTextOf(table->directionType()), listTextOf(table->horizontalType()),
-                            listTextOf(table->verticalType()));
+    lvrd::applyDirectionTexts(list, lvrd::textOf(table->directionType()),
+                              lvrd::textOf(table->horizontalType()), lvrd::textOf(table->verticalType()));
     list->setItemsMargin(static_cast<float>(table->itemMargin()));
     applyPanelCommonAndSize(list, panel);
 }

@@ -7,12 +7,13 @@
 
 namespace studio {
 
-namespace {
+// Named, not anonymous: the library may be built as one unity source.
+namespace page_view_reader_detail {
 
 const bolt::ObjectFactory::TypeInfo kPageViewReaderTypeInfo("PageViewReader",
                                                             &PageViewReader::createInstance);
 
-}  // namespace
+}  // namespace page_view_reader_detail
 
 PageViewReader::PageViewReader() = default;
 PageViewReader::~PageViewReader() = default;

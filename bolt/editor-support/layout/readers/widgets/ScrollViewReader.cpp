@@ -14,12 +14,13 @@
 
 namespace studio {
 
-namespace {
+// Named, not anonymous: the library may be built as one unity source.
+namespace scroll_view_reader_detail {
 
 const bolt::ObjectFactory::TypeInfo kScrollViewReaderTypeInfo("ScrollViewReader",
                                                               &ScrollViewReader::createInstance);
 
-}  // namespace
+}  // namespace scroll_view_reader_detail
 
 ScrollViewReader::ScrollViewReader() = default;
 ScrollViewReader::~ScrollViewReader() = default;

@@ -16,11 +16,12 @@
 #include "tests/editor-support/layout/readers/widgets/PanelReaderTestSupport.h"
 
 namespace studio {
-namespace {
+namespace layout_reader_test {
 
 using namespace panel_reader_test;
 using bolt::Color3B;
 using bolt::ui::Layout;
+using reader_test::BJsonEntry;
 
 struct PanelXmlCase {
     const char* name;
@@ -324,17 +325,6 @@ TEST_F(PanelReaderTest, ImagesThatCannotBeFoundShowWhatIsMissing) {
     }
 }
 
-}  // namespace
-}  // namespace studio
-
-namespace studio {
-namespace {
-
-using namespace panel_reader_test;
-using bolt::Color3B;
-using bolt::ui::Layout;
-using reader_test::BJsonEntry;
-
 // ---- JSON ----
 
 TEST_F(PanelReaderTest, JsonPanelsWithoutColoursTakeTheirClassesColours) {
@@ -521,5 +511,5 @@ TEST_F(PanelReaderTest, BinaryPanelsReadOneAfterAnotherShareNothing) {
     EXPECT_EQ(second->getBackGroundImageOpacity(), 255);
 }
 
-}  // namespace
+}  // namespace layout_reader_test
 }  // namespace studio

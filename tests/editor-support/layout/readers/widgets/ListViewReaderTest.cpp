@@ -9,12 +9,13 @@
 #include "tests/editor-support/layout/readers/widgets/PanelReaderTestSupport.h"
 
 namespace studio {
-namespace {
+namespace list_view_reader_test {
 
 using namespace panel_reader_test;
 using bolt::ui::ListView;
 using ItemAlign = bolt::ui::ListView::ItemAlign;
 using ScrollAxis = bolt::ui::ScrollView::ScrollAxis;
+using reader_test::BJsonEntry;
 
 TEST(ListViewReaderXml, ListViewElementsConvertByTheEditorsRules) {
     struct Case {
@@ -138,18 +139,6 @@ TEST_F(PanelReaderTest, ListViewOptionsApplyMarginBounceAndSize) {
     EXPECT_EQ(list->getInnerContainerSize(), bolt::Size(120, 500));
 }
 
-}  // namespace
-}  // namespace studio
-
-namespace studio {
-namespace {
-
-using namespace panel_reader_test;
-using bolt::ui::ListView;
-using ItemAlign = bolt::ui::ListView::ItemAlign;
-using ScrollAxis = bolt::ui::ScrollView::ScrollAxis;
-using reader_test::BJsonEntry;
-
 TEST_F(PanelReaderTest, JsonListViewOptionsApply) {
     struct Case {
         const char* json;
@@ -187,5 +176,5 @@ TEST_F(PanelReaderTest, BinaryListViewOptionsApply) {
     EXPECT_TRUE(list->isClippingEnabled());
 }
 
-}  // namespace
+}  // namespace list_view_reader_test
 }  // namespace studio

@@ -10,10 +10,11 @@
 #include "tests/editor-support/layout/readers/widgets/PanelReaderTestSupport.h"
 
 namespace studio {
-namespace {
+namespace page_view_reader_test {
 
 using namespace panel_reader_test;
 using bolt::ui::PageView;
+using reader_test::BJsonEntry;
 
 const char* const kPageXml =
     R"(<PageView ClipAble="True" ComboBoxIndex="1" BackColorAlpha="90" Scale9OriginX="2">
@@ -56,16 +57,6 @@ TEST_F(PanelReaderTest, PageViewOptionsApplyThePanelsProperties) {
     EXPECT_FALSE(plain->isClippingEnabled());
 }
 
-}  // namespace
-}  // namespace studio
-
-namespace studio {
-namespace {
-
-using namespace panel_reader_test;
-using bolt::ui::PageView;
-using reader_test::BJsonEntry;
-
 TEST_F(PanelReaderTest, PageViewsReadTheOlderFormsAsPanels) {
     PageView* fromJson = PageView::create();
     PageViewReader::getInstance()->setPropsFromJson(fromJson,
@@ -82,5 +73,5 @@ TEST_F(PanelReaderTest, PageViewsReadTheOlderFormsAsPanels) {
     EXPECT_EQ(fromBinary->getBackGroundEndColor(), bolt::Color3B(0, 0, 0));
 }
 
-}  // namespace
+}  // namespace page_view_reader_test
 }  // namespace studio

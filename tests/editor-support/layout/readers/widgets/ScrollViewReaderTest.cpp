@@ -9,11 +9,12 @@
 #include "tests/editor-support/layout/readers/widgets/PanelReaderTestSupport.h"
 
 namespace studio {
-namespace {
+namespace scroll_view_reader_test {
 
 using namespace panel_reader_test;
 using bolt::ui::ScrollView;
 using ScrollAxis = bolt::ui::ScrollView::ScrollAxis;
+using reader_test::BJsonEntry;
 
 struct ScrollXmlCase {
     std::string attributes, children;
@@ -109,17 +110,6 @@ TEST_F(PanelReaderTest, ScrollViewShowsAMissingImageInItsContent) {
     EXPECT_EQ(missedLabels(scroll->getInnerContainer()), std::vector<std::string>{"gone.png missed"});
 }
 
-}  // namespace
-}  // namespace studio
-
-namespace studio {
-namespace {
-
-using namespace panel_reader_test;
-using bolt::ui::ScrollView;
-using ScrollAxis = bolt::ui::ScrollView::ScrollAxis;
-using reader_test::BJsonEntry;
-
 TEST_F(PanelReaderTest, JsonScrollViewOptionsApply) {
     struct Case {
         const char* json;
@@ -161,5 +151,5 @@ TEST_F(PanelReaderTest, BinaryScrollViewOptionsApply) {
     EXPECT_EQ(scroll->getBackGroundColor(), bolt::Color3B(0, 9, 0));
 }
 
-}  // namespace
+}  // namespace scroll_view_reader_test
 }  // namespace studio
