@@ -48,17 +48,11 @@ public:
     }
 };
 
-// Registers the probe under the name unless a reader of that name is registered already (the
-// first registration of a name wins, so a real reader keeps its name).
-inline void registerProbeUnlessTaken(const std::string& readerName) {
-    SldToSlbConverter::getInstance();  // its own registrations come first
-    bolt::ObjectFactory::TypeInfo registration(readerName, &ProbeReader::createInstance);
-    (void)registration;
-}
-
 // The probe's own class: ctype "ConverterProbeObjectData".
 inline void registerProbe() {
-    registerProbeUnlessTaken("ConverterProbeReader");
+    SldToSlbConverter::getInstance();  // the readers of the editor's classes come first
+    bolt::ObjectFactory::TypeInfo registration("ConverterProbeReader", &ProbeReader::createInstance);
+    (void)registration;
 }
 
 // Resets the converter's process-wide state around each test.

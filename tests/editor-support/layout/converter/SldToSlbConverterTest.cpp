@@ -129,8 +129,6 @@ TEST_F(SldToSlbConverterDocument, EditorClassNamesAreMappedForTheReaderOnly) {
     };
     for (const auto& name : names) EXPECT_EQ(SldToSlbConverter::mapEditorClassName(name.first), name.second);
 
-    registerProbeUnlessTaken("LayoutReader");
-    registerProbeUnlessTaken("TextBMFontReader");
     const SlbRoot* root = convert(project(R"(
         <ObjectData>
           <Children>
@@ -165,9 +163,10 @@ TEST_F(SldToSlbConverterDocument, ProjectNodeKeepsItsPathAndSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        const SlbRoot* root = convert(
-            project(std::string("<ObjectData><Children><AbstractNodeData ctype=\"ProjectNodeObjectData\" ") +
-                    c.attributes + ">" + c.files + "</AbstractNodeData></Children></ObjectData>"));
+        const SlbRoot* root = convert(project(
+            std::string(
+                "<ObjectData><Children><AbstractNodeData Name=\"nested\" ctype=\"ProjectNodeObjectData\" ") +
+            c.attributes + ">" + c.files + "</AbstractNodeData></Children></ObjectData>"));
         ASSERT_NE(root, nullptr);
         const SlbNodeTree* node = root->nodeTree()->children()->Get(0);
         EXPECT_EQ(node->classname()->str(), "ProjectNode");
@@ -177,9 +176,27 @@ TEST_F(SldToSlbConverterDocument, ProjectNodeKeepsItsPathAndSpeed) {
                                        converter()->getBuilder()->GetSize());
         ASSERT_TRUE(verifyOptionsAs<SlbProjectNodeOptions>(verifier, data));
         const auto* options = optionsAs<SlbProjectNodeOptions>(data);
+        // The common options come from the plain node's reader.
+        ASSERT_NE(options->nodeOptions(), nullptr);
+        EXPECT_EQ(options->nodeOptions()->name()->str(), "nested");
         EXPECT_EQ(options->innerActionSpeed(), c.speed);
         EXPECT_EQ(options->fileName()->str(), c.fileName);
     }
+}
+
+TEST_F(SldToSlbConverterDocument, SimpleAudioTakesTheAudioComponentOptions) {
+    const SlbRoot* root = convert(project(
+        R"(<ObjectData><Children><AbstractNodeData Name="sound" Loop="True" ctype="SimpleAudioObjectData"/></Children></ObjectData>)"));
+    ASSERT_NE(root, nullptr);
+    const SlbNodeTree* node = root->nodeTree()->children()->Get(0);
+    EXPECT_EQ(node->classname()->str(), "SimpleAudio");
+    ASSERT_NE(node->options(), nullptr);
+    const flatbuffers::Table* data = reinterpret_cast<const flatbuffers::Table*>(node->options()->data());
+    flatbuffers::Verifier verifier(converter()->getBuilder()->GetBufferPointer(),
+                                   converter()->getBuilder()->GetSize());
+    ASSERT_TRUE(verifyOptionsAs<SlbComAudioOptions>(verifier, data));
+    EXPECT_EQ(optionsAs<SlbComAudioOptions>(data)->name()->str(), "sound");
+    EXPECT_TRUE(optionsAs<SlbComAudioOptions>(data)->loop());
 }
 
 TEST_F(SldToSlbConverterDocument, TexturesListEverySheetOncePerUseAndAreEmptiedAfterwards) {
