@@ -29,8 +29,7 @@ cat >"$dir/scene.sld" <<'XML'
 XML
 "$tool" "$dir/scene.sld" "$dir/scene.slb" || fail "conversion of a good project failed"
 [ -s "$dir/scene.slb" ] || fail "no layout file written"
-# toolLabelText is written by the text's reader: the program finds the readers by name without
-# referencing them itself.
+# toolLabelText is written by the text's reader, which the program finds by its class name.
 for name in toolEventName toolCustomClass FrameEvent 3.10.0.0 toolLabelText; do
   grep -q "$name" "$dir/scene.slb" || fail "the layout file lacks $name"
 done
