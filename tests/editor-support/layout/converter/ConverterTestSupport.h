@@ -78,6 +78,17 @@ protected:
         return flatbuffers::GetRoot<SlbRoot>(builder->GetBufferPointer());
     }
 
+    // A node's options table of the current conversion read as T once it verifies as T; null when
+    // the node has none or they do not verify.
+    template <class T>
+    static const T* nodeOptions(const SlbNodeTree* node) {
+        if (node->options() == nullptr || node->options()->data() == nullptr) return nullptr;
+        const auto* data = reinterpret_cast<const flatbuffers::Table*>(node->options()->data());
+        flatbuffers::FlatBufferBuilder* builder = converter()->getBuilder();
+        flatbuffers::Verifier verifier = makeLayoutVerifier(builder->GetBufferPointer(), builder->GetSize());
+        return verifyOptionsAs<T>(verifier, data) ? optionsAs<T>(data) : nullptr;
+    }
+
     // A project whose Content holds the given elements.
     static std::string project(const std::string& content) {
         return "<GameFile><PropertyGroup Version=\"3.10\"/><Content ctype=\"GameProjectContent\"><Content>" +
