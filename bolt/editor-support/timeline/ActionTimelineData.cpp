@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "bolt/scene/nodes/Node.h"
+
 namespace studio {
 namespace timeline {
 
@@ -15,6 +17,13 @@ ActionTimelineData* ActionTimelineData::create(int actionTag) {
 
 bool ActionTimelineData::init(int actionTag) {
     _actionTag = actionTag;
+    return true;
+}
+
+bool findActionTag(bolt::Node* node, int* actionTag) {
+    const auto* source = dynamic_cast<const ActionTagSource*>(node->getUserObject());
+    if (source == nullptr) return false;
+    *actionTag = source->getActionTag();
     return true;
 }
 

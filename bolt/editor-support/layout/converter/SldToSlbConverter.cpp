@@ -1,26 +1,273 @@
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 
+#include <tinyxml2.h>
+
+#include <cstdint>
 #include <cstring>
 
+#include "bolt/editor-support/layout/format/SlbFormat.h"
+#include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/Ref.h"
+
 namespace studio {
+
+static_assert(SldToSlbConverter::kMaxNodeTreeDepth + 8 < static_cast<int>(kSlbMaxDepth),
+              "a converted node tree must stay inside the nesting that layout verification accepts");
+
+using tinyxml2::XMLElement;
+
+// The converter's own helpers, in a namespace of their own: unity builds put this file in one
+// translation unit with others of the library.
+namespace sldxml {
+namespace {
+
+bool nameIs(const XMLElement* element, const char* name) {
+    return std::strcmp(element->Name(), name) == 0;
+}
+
+// Text attributes read as the empty text when absent.
+std::string textAttribute(const XMLElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+int32_t intAttribute(const XMLElement* element, const char* name) {
+    return static_cast<int32_t>(xmlInt(element->Attribute(name)));
+}
+
+// A flag that is true when the attribute is absent and otherwise true only for "True".
+bool flagAttributeDefaultTrue(const XMLElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value == nullptr || xmlBool(value);
+}
+
+// What every frame kind starts with.
+struct FrameHead {
+    int32_t frameIndex;
+    bool tween;
+};
+
+FrameHead frameHead(const XMLElement* element) {
+    return {intAttribute(element, "FrameIndex"), flagAttributeDefaultTrue(element, "Tween")};
+}
+
+// The frame kinds, by the timeline property that calls for them.
+enum class FrameKind { None, Point, Scale, Color, Texture, Event, Int, Bool, InnerAction };
+
+FrameKind frameKindOf(const std::string& property) {
+    static const struct {
+        const char* property;
+        FrameKind kind;
+    } kKinds[] = {{"VisibleForFrame", FrameKind::Bool},
+                  {"Position", FrameKind::Point},
+                  {"Scale", FrameKind::Scale},
+                  {"RotationSkew", FrameKind::Scale},
+                  {"CColor", FrameKind::Color},
+                  {"FileData", FrameKind::Texture},
+                  {"FrameEvent", FrameKind::Event},
+                  {"Alpha", FrameKind::Int},
+                  {"AnchorPoint", FrameKind::Scale},
+                  {"ZOrder", FrameKind::Int},
+                  {"ActionValue", FrameKind::InnerAction}};
+    for (const auto& entry : kKinds) {
+        if (property == entry.property) return entry.kind;
+    }
+    return FrameKind::None;
+}
+
+}  // namespace
+}  // namespace sldxml
 
 SldToSlbConverter* SldToSlbConverter::getInstance() {
     static SldToSlbConverter* instance = new SldToSlbConverter();
     return instance;
 }
 
-SldToSlbConverter::SldToSlbConverter() = default;
+SldToSlbConverter::SldToSlbConverter() {
+    // The readers of the editor's classes register themselves at static initialisation, but a
+    // registration object in a static library is dropped when nothing references its object file:
+    // registering them here again is what makes them reliable. The first registration of a name
+    // wins, so this changes nothing where the reader's own registration ran.
+}
 
 void SldToSlbConverter::deleteBuilder() {
+    if (_builder) _builder->Clear();
     _builder.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertFileToBuilder(const std::string& fileName) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    std::string fullPath = files->fullPathForFilename(fileName);
+    // Checked before reading, so that a huge file is not read whole only to be refused.
+    long size = fullPath.empty() ? -1 : files->getFileSize(fullPath);
+    if (size > static_cast<long>(kMaxProjectTextSize)) {
+        BOLT_LOG("SldToSlbConverter: %s is larger than %zu bytes, not converted", fileName.c_str(),
+                 kMaxProjectTextSize);
+        return nullptr;
+    }
+    return convertContentToBuilder(fullPath.empty() ? std::string() : files->getStringFromFile(fullPath));
+}
+
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertContentToBuilder(const std::string& content) {
+    if (content.size() > kMaxProjectTextSize) {
+        BOLT_LOG("SldToSlbConverter: a project text of %zu bytes is larger than %zu, not converted",
+                 content.size(), kMaxProjectTextSize);
+        return nullptr;
+    }
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    // Parsed up to the first NUL, as a C string.
+    document.Parse(content.c_str());
+    return convertDocumentToBuilder(document);
+}
+
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocumentToBuilder(
+    const tinyxml2::XMLDocument& document) {
+    // The version belongs to the document being converted: one without a version has none.
+    _projectVersion.clear();
+    const XMLElement* root = document.RootElement();
+    const XMLElement* element = root != nullptr ? root->FirstChildElement() : nullptr;
+    // The walk goes down into first children and on to next siblings, never back up to a parent's
+    // later siblings: each element is met at most once, without recursion.
+    while (element != nullptr) {
+        if (sldxml::nameIs(element, "PropertyGroup")) {
+            if (const char* version = element->Attribute("Version")) _projectVersion = version;
+        } else if (sldxml::nameIs(element, "Content") && element->FirstAttribute() == nullptr) {
+            return convertContent(element);
+        }
+        const XMLElement* next = element->FirstChildElement();
+        element = next != nullptr ? next : element->NextSiblingElement();
+    }
+    return nullptr;
+}
+
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertContent(const XMLElement* content) {
+    _builder = std::make_unique<flatbuffers::FlatBufferBuilder>(1024);
+    // Offsets left over from an earlier, unfinished use would point into another builder.
+    textures.clear();
+    texturePngs.clear();
+    _depthLimitReported = false;
+
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+    flatbuffers::Offset<SlbNodeAction> animation;
+    flatbuffers::Offset<SlbNodeTree> nodeTree;
+    std::vector<flatbuffers::Offset<SlbAnimationInfo>> ranges;
+    for (const XMLElement* child = content->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        if (sldxml::nameIs(child, "Animation")) {
+            animation = convertAnimation(child);
+        } else if (sldxml::nameIs(child, "ObjectData")) {
+            // The root node is a plain node whatever class the element names.
+            nodeTree = convertNodeTree(child, "NodeObjectData");
+        } else if (sldxml::nameIs(child, "AnimationList")) {
+            for (const XMLElement* range = child->FirstChildElement(); range != nullptr;
+                 range = range->NextSiblingElement()) {
+                ranges.push_back(convertAnimationRange(range));
+            }
+        }
+    }
+
+    auto version = builder.CreateString(_projectVersion);
+    auto textureList = builder.CreateVector(textures);
+    auto texturePngList = builder.CreateVector(texturePngs);
+    auto rangeList = builder.CreateVector(ranges);
+    builder.Finish(
+        CreateSlbRoot(builder, version, textureList, texturePngList, nodeTree, animation, rangeList));
+    textures.clear();
+    texturePngs.clear();
+    return _builder.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Node trees
+
+flatbuffers::Offset<SlbNodeTree> SldToSlbConverter::convertNodeTree(const XMLElement* element,
+                                                                    const std::string& classType) {
+    return convertNodeTreeAt(element, classType, 0);
+}
+
+flatbuffers::Offset<SlbNodeTree> SldToSlbConverter::convertNodeTreeAt(const XMLElement* element,
+                                                                      const std::string& classType,
+                                                                      int depth) {
+    if (!_builder || element == nullptr) return 0;
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+
+    // "ButtonObjectData" names the class "Button".
+    std::string className = classType.substr(0, classType.find("ObjectData"));
+
+    flatbuffers::Offset<flatbuffers::Table> data;
+    if (className == "ProjectNode") {
+        data = flatbuffers::Offset<flatbuffers::Table>(convertProjectNodeOptions(element).o);
+    } else {
+        data = readerOptions(mapEditorClassName(className) + "Reader", element);
+    }
+    flatbuffers::Offset<SlbOptions> options;
+    if (!data.IsNull()) options = CreateSlbOptions(builder, flatbuffers::Offset<SlbOpaqueTable>(data.o));
+
+    std::vector<flatbuffers::Offset<SlbNodeTree>> children;
+    // Only the first "Children" element counts.
+    if (const XMLElement* list = element->FirstChildElement("Children")) {
+        if (depth >= kMaxNodeTreeDepth) {
+            if (list->FirstChildElement() != nullptr && !_depthLimitReported) {
+                _depthLimitReported = true;
+                BOLT_LOG("SldToSlbConverter: nodes nested deeper than %d levels are left out",
+                         kMaxNodeTreeDepth);
+            }
+        } else {
+            for (const XMLElement* child = list->FirstChildElement(); child != nullptr;
+                 child = child->NextSiblingElement()) {
+                const char* ctype = child->Attribute("ctype");
+                children.push_back(
+                    convertNodeTreeAt(child, ctype != nullptr ? ctype : "NodeObjectData", depth + 1));
+            }
+        }
+    }
+
+    auto classNameText = builder.CreateString(className);
+    auto childList = builder.CreateVector(children);
+    auto customClassName = builder.CreateString(sldxml::textAttribute(element, "CustomClassName"));
+    return CreateSlbNodeTree(builder, classNameText, childList, options, customClassName);
+}
+
+flatbuffers::Offset<flatbuffers::Table> SldToSlbConverter::readerOptions(const std::string& readerName,
+                                                                         const XMLElement* element) {
+    // Readers hand out their own singletons: nothing to release.
+    bolt::Ref* object = bolt::ObjectFactory::getInstance()->createObject(readerName);
+    auto* reader = dynamic_cast<NodeReaderProtocol*>(object);
+    if (reader == nullptr) return 0;
+    return reader->createOptionsFromXml(element, _builder.get());
+}
+
+flatbuffers::Offset<SlbProjectNodeOptions> SldToSlbConverter::convertProjectNodeOptions(
+    const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+
+    flatbuffers::Offset<SlbWidgetOptions> nodeOptions(readerOptions("NodeReader", element).o);
+    const char* speedText = element->Attribute("InnerActionSpeed");
+    float innerActionSpeed = speedText != nullptr ? xmlFloat(speedText) : 1.0f;
+    // The nested file's path is written as the project gives it.
+    std::string fileName;
+    for (const XMLElement* child = element->FirstChildElement("FileData"); child != nullptr;
+         child = child->NextSiblingElement("FileData")) {
+        if (const char* path = child->Attribute("Path")) fileName = path;
+    }
+    auto fileNameText = builder.CreateString(fileName);
+    return CreateSlbProjectNodeOptions(builder, nodeOptions, fileNameText, innerActionSpeed);
 }
 
 std::string SldToSlbConverter::mapEditorClassName(const std::string& className) {
     static const struct {
         const char* editorName;
         const char* className;
-    } kNames[] = {{"Panel", "Layout"},       {"TextArea", "Text"},         {"TextButton", "Button"},
-                  {"Label", "Text"},         {"LabelAtlas", "TextAtlas"},  {"LabelBMFont", "TextBMFont"}};
+    } kNames[] = {{"Panel", "Layout"}, {"TextArea", "Text"},        {"TextButton", "Button"},
+                  {"Label", "Text"},   {"LabelAtlas", "TextAtlas"}, {"LabelBMFont", "TextBMFont"}};
     for (const auto& entry : kNames) {
         if (className == entry.editorName) return entry.className;
     }
@@ -32,6 +279,187 @@ int SldToSlbConverter::resolveResourceType(const char* typeText) const {
     if (std::strcmp(typeText, "Normal") == 0 || std::strcmp(typeText, "Default") == 0) return 0;
     if (std::strcmp(typeText, "MarkedSubImage") == 0) return isSimulator ? 0 : 1;
     return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animations and timelines
+
+flatbuffers::Offset<SlbNodeAction> SldToSlbConverter::convertAnimation(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+
+    int32_t duration = sldxml::intAttribute(element, "Duration");
+    float speed = xmlFloat(element->Attribute("Speed"));
+    std::string currentAnimationName = sldxml::textAttribute(element, "ActivedAnimationName");
+    std::vector<flatbuffers::Offset<SlbTimeline>> timelines;
+    for (const XMLElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        timelines.push_back(convertTimeline(child));
+    }
+    auto nameText = builder.CreateString(currentAnimationName);
+    auto timelineList = builder.CreateVector(timelines);
+    return CreateSlbNodeAction(builder, duration, speed, timelineList, nameText);
+}
+
+flatbuffers::Offset<SlbAnimationInfo> SldToSlbConverter::convertAnimationRange(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+    auto name = builder.CreateString(sldxml::textAttribute(element, "Name"));
+    return CreateSlbAnimationInfo(builder, name, sldxml::intAttribute(element, "StartIndex"),
+                                  sldxml::intAttribute(element, "EndIndex"));
+}
+
+flatbuffers::Offset<SlbTimeline> SldToSlbConverter::convertTimeline(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+
+    int32_t actionTag = sldxml::intAttribute(element, "ActionTag");
+    std::string property = sldxml::textAttribute(element, "Property");
+    sldxml::FrameKind kind = sldxml::frameKindOf(property);
+    std::vector<flatbuffers::Offset<SlbFrame>> frames;
+    if (kind != sldxml::FrameKind::None) {
+        for (const XMLElement* child = element->FirstChildElement(); child != nullptr;
+             child = child->NextSiblingElement()) {
+            // Each frame table is finished before the frame that holds it is started.
+            flatbuffers::Offset<SlbFrame> frame;
+            switch (kind) {
+                case sldxml::FrameKind::Point:
+                    frame = CreateSlbFrame(builder, convertPointFrame(child));
+                    break;
+                case sldxml::FrameKind::Scale:
+                    frame = CreateSlbFrame(builder, 0, convertScaleFrame(child));
+                    break;
+                case sldxml::FrameKind::Color:
+                    frame = CreateSlbFrame(builder, 0, 0, convertColorFrame(child));
+                    break;
+                case sldxml::FrameKind::Texture:
+                    frame = CreateSlbFrame(builder, 0, 0, 0, convertTextureFrame(child));
+                    break;
+                case sldxml::FrameKind::Event:
+                    frame = CreateSlbFrame(builder, 0, 0, 0, 0, convertEventFrame(child));
+                    break;
+                case sldxml::FrameKind::Int:
+                    frame = CreateSlbFrame(builder, 0, 0, 0, 0, 0, convertIntFrame(child));
+                    break;
+                case sldxml::FrameKind::Bool:
+                    frame = CreateSlbFrame(builder, 0, 0, 0, 0, 0, 0, convertBoolFrame(child));
+                    break;
+                case sldxml::FrameKind::InnerAction:
+                    frame = CreateSlbFrame(builder, 0, 0, 0, 0, 0, 0, 0, convertInnerActionFrame(child));
+                    break;
+                case sldxml::FrameKind::None:
+                    break;
+            }
+            frames.push_back(frame);
+        }
+    }
+    auto propertyText = builder.CreateString(property);
+    auto frameList = builder.CreateVector(frames);
+    return CreateSlbTimeline(builder, propertyText, actionTag, frameList);
+}
+
+flatbuffers::Offset<SlbBoolFrame> SldToSlbConverter::convertBoolFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    return CreateSlbBoolFrame(*_builder, head.frameIndex, head.tween,
+                              sldxml::flagAttributeDefaultTrue(element, "Value"));
+}
+
+flatbuffers::Offset<SlbPointFrame> SldToSlbConverter::convertPointFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    SlbPosition position(xmlFloat(element->Attribute("X")), xmlFloat(element->Attribute("Y")));
+    return CreateSlbPointFrame(*_builder, head.frameIndex, head.tween, &position);
+}
+
+flatbuffers::Offset<SlbScaleFrame> SldToSlbConverter::convertScaleFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    SlbScale scale(xmlFloat(element->Attribute("X")), xmlFloat(element->Attribute("Y")));
+    return CreateSlbScaleFrame(*_builder, head.frameIndex, head.tween, &scale);
+}
+
+flatbuffers::Offset<SlbColorFrame> SldToSlbConverter::convertColorFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    // The components come from the frame's child elements, a later one overwriting an earlier one;
+    // each keeps the low 8 bits of its number.
+    uint8_t rgb[3] = {0, 0, 0};
+    static const char* const kNames[3] = {"R", "G", "B"};
+    for (const XMLElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        for (int i = 0; i < 3; ++i) {
+            if (const char* value = child->Attribute(kNames[i]))
+                rgb[i] = static_cast<uint8_t>(xmlInt(value) & 0xFF);
+        }
+    }
+    SlbColor color(255, rgb[0], rgb[1], rgb[2]);
+    return CreateSlbColorFrame(*_builder, head.frameIndex, head.tween, &color);
+}
+
+flatbuffers::Offset<SlbTextureFrame> SldToSlbConverter::convertTextureFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    flatbuffers::FlatBufferBuilder& builder = *_builder;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    // The resource's values carry over from one child element to the next; every child that leaves
+    // it a sprite-sheet frame lists the sheet once more. A sheet name that carries over is listed
+    // through the string already written for it: a long name followed by many empty children must
+    // not multiply into the buffer.
+    std::string path;
+    std::string plistFile;
+    int resourceType = 0;
+    flatbuffers::Offset<flatbuffers::String> listedPlist;
+    for (const XMLElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        if (const char* value = child->Attribute("Path")) path = value;
+        if (const char* value = child->Attribute("Type")) resourceType = resolveResourceType(value);
+        if (const char* value = child->Attribute("Plist")) {
+            plistFile = value;
+            listedPlist = 0;
+        }
+        if (resourceType == 1) {
+            if (listedPlist.IsNull()) listedPlist = builder.CreateString(plistFile);
+            textures.push_back(listedPlist);
+        }
+    }
+    auto pathText = builder.CreateString(path);
+    auto plistText = builder.CreateString(plistFile);
+    auto textureFile = CreateSlbResourceData(builder, pathText, plistText, resourceType);
+    return CreateSlbTextureFrame(builder, head.frameIndex, head.tween, textureFile);
+}
+
+flatbuffers::Offset<SlbEventFrame> SldToSlbConverter::convertEventFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    auto value = _builder->CreateString(sldxml::textAttribute(element, "Value"));
+    return CreateSlbEventFrame(*_builder, head.frameIndex, head.tween, value);
+}
+
+flatbuffers::Offset<SlbIntFrame> SldToSlbConverter::convertIntFrame(const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    return CreateSlbIntFrame(*_builder, head.frameIndex, head.tween, sldxml::intAttribute(element, "Value"));
+}
+
+flatbuffers::Offset<SlbInnerActionFrame> SldToSlbConverter::convertInnerActionFrame(
+    const XMLElement* element) {
+    if (!_builder || element == nullptr) return 0;
+    sldxml::FrameHead head = sldxml::frameHead(element);
+    int32_t innerActionType = 0;
+    if (const char* type = element->Attribute("InnerActionType")) {
+        // Any other text leaves the type as it was.
+        if (std::strcmp(type, "LoopAction") == 0)
+            innerActionType = 0;
+        else if (std::strcmp(type, "NoLoopAction") == 0)
+            innerActionType = 1;
+        else if (std::strcmp(type, "SingleFrame") == 0)
+            innerActionType = 2;
+    }
+    // The editor writes the attribute's name with this spelling.
+    auto currentAnimationName =
+        _builder->CreateString(sldxml::textAttribute(element, "CurrentAniamtionName"));
+    return CreateSlbInnerActionFrame(*_builder, head.frameIndex, head.tween, innerActionType,
+                                     currentAnimationName, sldxml::intAttribute(element, "SingleFrameIndex"));
 }
 
 }  // namespace studio

@@ -5,16 +5,22 @@
 // deleteBuilder. Each node's options table is written by the reader of its class
 // (NodeReaderProtocol::createOptionsFromXml); the readers append sprite-sheet names to `textures`
 // and read `isSimulator`.
+//
+// Project files are outside input: the text is bounded (kMaxProjectTextSize) and so is the depth of
+// the node tree the converter follows (kMaxNodeTreeDepth), so that every converted buffer passes
+// the verification that readers of layout buffers start with.
 
+#include <flatbuffers/flatbuffers.h>
+
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <flatbuffers/flatbuffers.h>
-
 namespace tinyxml2 {
+class XMLDocument;
 class XMLElement;
-}
+}  // namespace tinyxml2
 
 namespace studio {
 
@@ -22,22 +28,53 @@ struct SlbNodeTree;
 struct SlbProjectNodeOptions;
 struct SlbNodeAction;
 struct SlbAnimationInfo;
+struct SlbTimeline;
+struct SlbPointFrame;
+struct SlbScaleFrame;
+struct SlbColorFrame;
+struct SlbTextureFrame;
+struct SlbEventFrame;
+struct SlbIntFrame;
+struct SlbBoolFrame;
+struct SlbInnerActionFrame;
 
 class SldToSlbConverter {
 public:
+    // Larger project texts are refused whole.
+    static constexpr size_t kMaxProjectTextSize = 16u * 1024u * 1024u;
+    // Nodes below this many levels under the root node are dropped (with one log line per
+    // conversion). Each level is one nested table of the buffer: the limit keeps a converted tree,
+    // its options tables included, inside the nesting that layout verification accepts.
+    static constexpr int kMaxNodeTreeDepth = 100;
+
     static SldToSlbConverter* getInstance();
 
     // Converts one project file; the converter's builder holding the finished buffer (SlbRoot at its
     // start), or null when the file does not convert.
     flatbuffers::FlatBufferBuilder* convertFileToBuilder(const std::string& fileName);
-    // The same from the file's text already in memory.
+    // The same from the file's text already in memory (read up to its first NUL).
     flatbuffers::FlatBufferBuilder* convertContentToBuilder(const std::string& content);
+    // The same from a parsed document.
+    flatbuffers::FlatBufferBuilder* convertDocumentToBuilder(const tinyxml2::XMLDocument& document);
+    // Releases the builder of the last conversion; nothing when none is held.
     void deleteBuilder();
 
-    flatbuffers::Offset<SlbNodeTree> convertNodeTree(const tinyxml2::XMLElement* element, const std::string& classType);
+    // The operations below write into the current conversion's builder (getBuilder()); without one
+    // they write nothing and return a null offset.
+    flatbuffers::Offset<SlbNodeTree> convertNodeTree(const tinyxml2::XMLElement* element,
+                                                     const std::string& classType);
     flatbuffers::Offset<SlbProjectNodeOptions> convertProjectNodeOptions(const tinyxml2::XMLElement* element);
     flatbuffers::Offset<SlbNodeAction> convertAnimation(const tinyxml2::XMLElement* element);
     flatbuffers::Offset<SlbAnimationInfo> convertAnimationRange(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbTimeline> convertTimeline(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbBoolFrame> convertBoolFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbPointFrame> convertPointFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbScaleFrame> convertScaleFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbColorFrame> convertColorFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbTextureFrame> convertTextureFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbEventFrame> convertEventFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbIntFrame> convertIntFrame(const tinyxml2::XMLElement* element);
+    flatbuffers::Offset<SlbInnerActionFrame> convertInnerActionFrame(const tinyxml2::XMLElement* element);
 
     static std::string mapEditorClassName(const std::string& className);
     // The "Type" attribute of an image reference: "Normal"/"Default" 0, "MarkedSubImage" 0 in
@@ -56,8 +93,17 @@ public:
 private:
     SldToSlbConverter();
 
+    flatbuffers::FlatBufferBuilder* convertContent(const tinyxml2::XMLElement* content);
+    flatbuffers::Offset<SlbNodeTree> convertNodeTreeAt(const tinyxml2::XMLElement* element,
+                                                       const std::string& classType, int depth);
+    // The options table that the reader registered under readerName builds from the element; a
+    // null offset when no node reader is registered under that name.
+    flatbuffers::Offset<flatbuffers::Table> readerOptions(const std::string& readerName,
+                                                          const tinyxml2::XMLElement* element);
+
     std::unique_ptr<flatbuffers::FlatBufferBuilder> _builder;
     std::string _projectVersion;
+    bool _depthLimitReported = false;
 };
 
 }  // namespace studio

@@ -39,15 +39,18 @@ bolt::Vec3 Node3DReader::getVec3Attribute(const tinyxml2::XMLAttribute* attribut
     bolt::Vec3 v(0.0f, 0.0f, 0.0f);
     for (; attribute != nullptr; attribute = attribute->Next()) {
         const char* name = attribute->Name();
-        if (std::strcmp(name, "ValueX") == 0) v.x = xmlFloat(attribute->Value());
-        else if (std::strcmp(name, "ValueY") == 0) v.y = xmlFloat(attribute->Value());
-        else if (std::strcmp(name, "ValueZ") == 0) v.z = xmlFloat(attribute->Value());
+        if (std::strcmp(name, "ValueX") == 0)
+            v.x = xmlFloat(attribute->Value());
+        else if (std::strcmp(name, "ValueY") == 0)
+            v.y = xmlFloat(attribute->Value());
+        else if (std::strcmp(name, "ValueZ") == 0)
+            v.z = xmlFloat(attribute->Value());
     }
     return v;
 }
 
-flatbuffers::Offset<flatbuffers::Table> Node3DReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                           flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> Node3DReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     NodeReader* nodeReader = NodeReader::getInstance();
     if (builder == nullptr || nodeReader == nullptr) return flatbuffers::Offset<flatbuffers::Table>();
     flatbuffers::Offset<SlbWidgetOptions> nodeOptions(nodeReader->createOptionsFromXml(element, builder).o);
@@ -63,9 +66,12 @@ flatbuffers::Offset<flatbuffers::Table> Node3DReader::createOptionsFromXml(const
         for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
             const char* name = child->Name();
-            if (std::strcmp(name, "Position3D") == 0) position = getVec3Attribute(child->FirstAttribute());
-            else if (std::strcmp(name, "Rotation3D") == 0) rotation = getVec3Attribute(child->FirstAttribute());
-            else if (std::strcmp(name, "Scale3D") == 0) scale = getVec3Attribute(child->FirstAttribute());
+            if (std::strcmp(name, "Position3D") == 0)
+                position = getVec3Attribute(child->FirstAttribute());
+            else if (std::strcmp(name, "Rotation3D") == 0)
+                rotation = getVec3Attribute(child->FirstAttribute());
+            else if (std::strcmp(name, "Scale3D") == 0)
+                scale = getVec3Attribute(child->FirstAttribute());
         }
     }
     const SlbVector3 position3D = node3d_reader_detail::toSlb(position);

@@ -24,8 +24,8 @@ public:
     static bolt::Ref* createInstance();
 
     // A SlbNode3DOptions: the common options by the node reader, then the three vectors.
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     // The 3D transform and camera mask first, the common options last: their position and their
     // scale and skews (where not the usual defaults) override x and y of the 3D values.
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;

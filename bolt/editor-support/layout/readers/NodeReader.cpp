@@ -19,7 +19,8 @@ NodeReader* s_nodeReader = nullptr;
 }  // namespace node_reader_detail
 
 NodeReader* NodeReader::getInstance() {
-    if (node_reader_detail::s_nodeReader == nullptr) node_reader_detail::s_nodeReader = new (std::nothrow) NodeReader();
+    if (node_reader_detail::s_nodeReader == nullptr)
+        node_reader_detail::s_nodeReader = new (std::nothrow) NodeReader();
     return node_reader_detail::s_nodeReader;
 }
 
@@ -27,10 +28,11 @@ bolt::Ref* NodeReader::createInstance() {
     return getInstance();
 }
 
-flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                         flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> NodeReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     if (builder == nullptr) return flatbuffers::Offset<flatbuffers::Table>();
-    return flatbuffers::Offset<flatbuffers::Table>(WidgetReader::buildCommonOptions(element, builder, false).o);
+    return flatbuffers::Offset<flatbuffers::Table>(
+        WidgetReader::buildCommonOptions(element, builder, false).o);
 }
 
 bool NodeReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {

@@ -20,8 +20,8 @@ public:
     static bolt::Ref* createInstance();
 
     // A SlbWidgetOptions without callback type and name.
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
     // A plain node of a layout file is a bare widget.
     bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;

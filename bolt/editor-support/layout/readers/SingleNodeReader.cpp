@@ -11,7 +11,8 @@ namespace studio {
 // Named rather than anonymous: the library is built as unity files.
 namespace single_node_reader_detail {
 
-const bolt::ObjectFactory::TypeInfo kSingleNodeReaderTypeInfo("SingleNodeReader", &SingleNodeReader::createInstance);
+const bolt::ObjectFactory::TypeInfo kSingleNodeReaderTypeInfo("SingleNodeReader",
+                                                              &SingleNodeReader::createInstance);
 
 SingleNodeReader* s_singleNodeReader = nullptr;
 
@@ -27,8 +28,8 @@ bolt::Ref* SingleNodeReader::createInstance() {
     return getInstance();
 }
 
-flatbuffers::Offset<flatbuffers::Table> SingleNodeReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                               flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> SingleNodeReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     NodeReader* nodeReader = NodeReader::getInstance();
     if (builder == nullptr || nodeReader == nullptr) return flatbuffers::Offset<flatbuffers::Table>();
     flatbuffers::Offset<SlbWidgetOptions> nodeOptions(nodeReader->createOptionsFromXml(element, builder).o);

@@ -18,8 +18,8 @@ public:
     static bolt::Ref* createInstance();
 
     // A SlbSingleNodeOptions.
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
     // A bare bolt::Node.
     bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;

@@ -16,7 +16,8 @@ namespace studio {
 // Named rather than anonymous: the library is built as unity files.
 namespace user_camera_reader_detail {
 
-const bolt::ObjectFactory::TypeInfo kUserCameraReaderTypeInfo("UserCameraReader", &UserCameraReader::createInstance);
+const bolt::ObjectFactory::TypeInfo kUserCameraReaderTypeInfo("UserCameraReader",
+                                                              &UserCameraReader::createInstance);
 
 UserCameraReader* s_userCameraReader = nullptr;
 
@@ -55,24 +56,28 @@ bolt::Ref* UserCameraReader::createInstance() {
 std::pair<float, float> UserCameraReader::readClipPlane(const tinyxml2::XMLAttribute* attribute) {
     std::pair<float, float> planes(0.0f, 0.0f);
     for (; attribute != nullptr; attribute = attribute->Next()) {
-        if (std::strcmp(attribute->Name(), "ValueX") == 0) planes.first = xmlFloat(attribute->Value());
-        else if (std::strcmp(attribute->Name(), "ValueY") == 0) planes.second = xmlFloat(attribute->Value());
+        if (std::strcmp(attribute->Name(), "ValueX") == 0)
+            planes.first = xmlFloat(attribute->Value());
+        else if (std::strcmp(attribute->Name(), "ValueY") == 0)
+            planes.second = xmlFloat(attribute->Value());
     }
     return planes;
 }
 
-flatbuffers::Offset<flatbuffers::Table> UserCameraReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                               flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> UserCameraReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     Node3DReader* node3DReader = Node3DReader::getInstance();
     if (builder == nullptr || node3DReader == nullptr) return flatbuffers::Offset<flatbuffers::Table>();
-    flatbuffers::Offset<SlbNode3DOptions> node3DOptions(node3DReader->createOptionsFromXml(element, builder).o);
+    flatbuffers::Offset<SlbNode3DOptions> node3DOptions(
+        node3DReader->createOptionsFromXml(element, builder).o);
 
     float fov = 60.0f;
     int32_t cameraFlag = 0;
     std::pair<float, float> clip(1.0f, 1000.0f);
     if (element != nullptr) {
         for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next()) {
-            if (std::strcmp(a->Name(), "Fov") == 0) fov = xmlFloat(a->Value());
+            if (std::strcmp(a->Name(), "Fov") == 0)
+                fov = xmlFloat(a->Value());
             else if (std::strcmp(a->Name(), "UserCameraFlagMode") == 0)
                 user_camera_reader_detail::cameraFlagOf(a->Value(), &cameraFlag);
         }

@@ -25,8 +25,8 @@ public:
     static bolt::Ref* createInstance();
 
     // A SlbUserCameraOptions.
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     // The camera flag (on a bolt::Camera), then the 3D node options.
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
     // A perspective bolt::Camera with the window's aspect ratio.

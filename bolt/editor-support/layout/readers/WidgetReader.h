@@ -87,14 +87,27 @@ public:
     bool setColorPropFromBinary(bolt::ui::Widget* widget, const char* key, const char* value);
     void applyJsonAnchorPoint(bolt::ui::Widget* widget, const rapidjson::Value& options);
 
+    // A resource name of an older layout: a file (type 0) gets the layout file's directory in front,
+    // a sprite-frame name (type 1) stays as it is, any other type gives no name. The binary form
+    // takes the value of the node's first child, and a text shorter than 3 characters is no name.
     std::string resolveJsonResourcePath(const rapidjson::Value& object, const char* key, int resourceType);
     std::string resolveBinaryResourcePath(BJsonLoader* loader, stExpBJsonNode* node, int resourceType);
+
+    // Calls visit with each child of a binary-JSON node in file order, with its key and value texts
+    // (empty, never null, when the file has none).
+    static void forEachBinaryChild(
+        BJsonLoader* loader, stExpBJsonNode* node,
+        const std::function<void(stExpBJsonNode*, const char*, const char*)>& visit);
 
     std::function<int32_t(const char*)> textToInt;
     std::function<bool(const char*)> textToBool;
     std::function<float(const char*)> textToFloat;
 
 protected:
+    static std::string resourcePathOf(const std::string& text, int resourceType);
+    void setLayoutParameterFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node);
+
+    // Values of a binary-JSON pass that wait for its end step. The begin step resets all of them.
     bolt::Vec2 _pendingSizePercent;
     bolt::Vec2 _pendingPositionPercent;
     float _pendingWidth = 0.0f;

@@ -43,7 +43,8 @@ TEST_F(NodeReaderTest, AnEmptyElementGivesACompleteTableWithoutCallbacks) {
     BuiltOptions built = optionsFromXml(reader, R"(<ObjectData CallBackType="Click" CallBackName="onOk"/>)");
     const SlbWidgetOptions* o = built.as<SlbWidgetOptions>();
     ASSERT_TRUE(o->name() && o->frameEvent() && o->customProperty() && o->layoutComponent());
-    ASSERT_TRUE(o->rotationSkew() && o->position() && o->scale() && o->anchorPoint() && o->color() && o->size());
+    ASSERT_TRUE(o->rotationSkew() && o->position() && o->scale() && o->anchorPoint() && o->color() &&
+                o->size());
     EXPECT_EQ(o->name()->str(), "");
     EXPECT_TRUE(o->visible());
     EXPECT_EQ(o->alpha(), 255);
@@ -123,7 +124,8 @@ TEST_F(NodeReaderTest, TheLayoutComponentFollowsTheSameEdgeRules) {
 
 TEST_F(NodeReaderTest, ASingleNodeIsABareNodeWithTheCommonOptions) {
     SingleNodeReader* single = SingleNodeReader::getInstance();
-    BuiltOptions built = optionsFromXml(single, R"(<ObjectData Name="pivot" Tag="9"><Position X="1" Y="2"/></ObjectData>)");
+    BuiltOptions built =
+        optionsFromXml(single, R"(<ObjectData Name="pivot" Tag="9"><Position X="1" Y="2"/></ObjectData>)");
     const SlbSingleNodeOptions* o = built.as<SlbSingleNodeOptions>();
     ASSERT_NE(o->nodeOptions(), nullptr);
     EXPECT_EQ(o->nodeOptions()->callBackType(), nullptr);
@@ -141,7 +143,8 @@ TEST_F(NodeReaderTest, ASingleNodeIsABareNodeWithTheCommonOptions) {
 
     // Without its common options, a single node keeps its own values.
     flatbuffers::FlatBufferBuilder builder;
-    BuiltOptions bare = finish(builder, flatbuffers::Offset<flatbuffers::Table>(CreateSlbSingleNodeOptions(builder).o));
+    BuiltOptions bare =
+        finish(builder, flatbuffers::Offset<flatbuffers::Table>(CreateSlbSingleNodeOptions(builder).o));
     ASSERT_TRUE(bare.verifiesWith(single));
     Node* own = single->createNodeWithOptions(bare.table());
     ASSERT_NE(own, nullptr);
@@ -160,7 +163,8 @@ TEST_F(NodeReaderTest, ADamagedNestedTableIsRefused) {
 TEST_F(NodeReaderTest, BothReadersAreFoundByName) {
     bolt::ObjectFactory* factory = bolt::ObjectFactory::getInstance();
     EXPECT_EQ(factory->createObject("NodeReader"), static_cast<bolt::Ref*>(reader));
-    EXPECT_EQ(factory->createObject("SingleNodeReader"), static_cast<bolt::Ref*>(SingleNodeReader::getInstance()));
+    EXPECT_EQ(factory->createObject("SingleNodeReader"),
+              static_cast<bolt::Ref*>(SingleNodeReader::getInstance()));
 }
 
 }  // namespace reader_test

@@ -33,7 +33,8 @@ struct BuiltOptions {
     }
 };
 
-inline BuiltOptions finish(flatbuffers::FlatBufferBuilder& builder, flatbuffers::Offset<flatbuffers::Table> root) {
+inline BuiltOptions finish(flatbuffers::FlatBufferBuilder& builder,
+                           flatbuffers::Offset<flatbuffers::Table> root) {
     builder.Finish(root);
     return BuiltOptions{{builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize()}};
 }

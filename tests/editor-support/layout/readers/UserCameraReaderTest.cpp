@@ -54,8 +54,8 @@ TEST_F(UserCameraReaderTest, FlagNamesAndClipPlanesFollowTheEditorsRules) {
         {R"(<ObjectData UserCameraFlagMode="USER1" UserCameraFlagMode2="x"/>)", 2, 1, 1000, 60},
         {R"(<ObjectData UserCameraFlagMode="user2"/>)", 0, 1, 1000, 60},
         {R"(<ObjectData><ClipPlane ValueY="500"/></ObjectData>)", 0, 0, 500, 60},
-        {R"(<ObjectData><ClipPlane ValueX="2" ValueY="50"/><ClipPlane ValueX="9" ValueY="90"/></ObjectData>)", 0, 2,
-         50, 60},
+        {R"(<ObjectData><ClipPlane ValueX="2" ValueY="50"/><ClipPlane ValueX="9" ValueY="90"/></ObjectData>)",
+         0, 2, 50, 60},
         {R"(<ObjectData><Children/><ClipPlane ValueX="3" ValueY="30"/></ObjectData>)", 0, 3, 30, 60},
     };
     for (const Case& c : cases) {
@@ -105,7 +105,8 @@ TEST_F(UserCameraReaderTest, The3DValuesComeUnderTheCommonOptions) {
     EXPECT_EQ(node->getRotation3D(), Vec3(10, 20, 30));
     EXPECT_EQ(node->getCameraMask(), 1);  // low 16 bits
 
-    BuiltOptions scaled = optionsFromXml(node3D, R"(<ObjectData><Scale ScaleX="2"/><Scale3D ValueX="3" ValueY="4" ValueZ="5"/></ObjectData>)");
+    BuiltOptions scaled = optionsFromXml(
+        node3D, R"(<ObjectData><Scale ScaleX="2"/><Scale3D ValueX="3" ValueY="4" ValueZ="5"/></ObjectData>)");
     Node* other = node3D->createNodeWithOptions(scaled.table());
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->getScaleX(), 2.0f);
@@ -114,7 +115,8 @@ TEST_F(UserCameraReaderTest, The3DValuesComeUnderTheCommonOptions) {
 }
 
 TEST_F(UserCameraReaderTest, DamagedTablesAreRefusedAndBothReadersAreFoundByName) {
-    BuiltOptions built = optionsFromXml(reader, R"(<ObjectData Name="eye" Fov="50"><Position3D ValueZ="1"/></ObjectData>)");
+    BuiltOptions built =
+        optionsFromXml(reader, R"(<ObjectData Name="eye" Fov="50"><Position3D ValueZ="1"/></ObjectData>)");
     for (size_t cut = 4; cut < built.bytes.size(); cut += 4) {
         BuiltOptions part{std::vector<uint8_t>(built.bytes.begin(), built.bytes.begin() + cut)};
         EXPECT_FALSE(part.verifiesWith(reader)) << "cut at " << cut;

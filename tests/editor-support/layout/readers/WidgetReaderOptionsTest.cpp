@@ -57,7 +57,8 @@ TEST_F(WidgetReaderOptionsTest, AnEmptyElementStoresEveryFieldWithTheDefaults) {
     EXPECT_TRUE(o->visible());
     EXPECT_EQ(o->alpha(), 255);
     EXPECT_FALSE(o->flipX() || o->flipY() || o->ignoreSize() || o->touchEnabled());
-    ASSERT_TRUE(o->rotationSkew() && o->position() && o->scale() && o->anchorPoint() && o->color() && o->size());
+    ASSERT_TRUE(o->rotationSkew() && o->position() && o->scale() && o->anchorPoint() && o->color() &&
+                o->size());
     EXPECT_EQ(o->rotationSkew()->rotationSkewX(), 0.0f);
     EXPECT_EQ(o->position()->x(), 0.0f);
     EXPECT_EQ(o->scale()->scaleX(), 1.0f);

@@ -1,0 +1,298 @@
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <new>
+
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/TextUtils.h"
+#include "bolt/foundation/Value.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
+#include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/widgets/Button.h"
+
+namespace studio {
+
+namespace {
+
+const bolt::ObjectFactory::TypeInfo kButtonReaderType("ButtonReader", &ButtonReader::createInstance);
+
+ButtonReader* buttonReaderInstance = nullptr;
+
+}  // namespace
+
+ButtonReader* ButtonReader::getInstance() {
+    if (buttonReaderInstance == nullptr) buttonReaderInstance = new (std::nothrow) ButtonReader();
+    return buttonReaderInstance;
+}
+
+bolt::Ref* ButtonReader::createInstance() {
+    return getInstance();
+}
+
+bool ButtonReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
+    return verifyOptionsAs<SlbButtonOptions>(verifier, options);
+}
+
+// ---- Resource rules of the options form ----
+
+bool ButtonReader::loadImageResource(const SlbResourceData* resource, const TextureLoader& load,
+                                     std::string* missing) {
+    missing->clear();
+    const std::string path = optionText(resource != nullptr ? resource->path() : nullptr);
+    const int type = resource != nullptr ? resource->resourceType() : 0;
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    if (type == 0) {
+        if (files->isFileExist(path)) {
+            load(path, bolt::ui::Widget::TextureSource::LOCAL);
+            return true;
+        }
+        *missing = path;
+        return false;
+    }
+    if (type != 1) return false;
+    if (bolt::SpriteFrameCache::getInstance()->getSpriteFrameByName(path) != nullptr) {
+        load(path, bolt::ui::Widget::TextureSource::SPRITE_FRAME);
+        return true;
+    }
+    // The frame is not cached: tell which part of its sprite sheet the device lacks.
+    const std::string plist = optionText(resource->plistFile());
+    if (!files->isFileExist(plist)) {
+        *missing = plist;
+        return false;
+    }
+    const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
+    std::string textureName;
+    auto metadata = sheet.find("metadata");
+    if (metadata != sheet.end()) {
+        const bolt::ValueMap& entries = metadata->second.asValueMap();
+        auto texture = entries.find("textureFileName");
+        if (texture != entries.end()) textureName = texture->second.asString();
+    }
+    if (!files->isFileExist(textureName)) *missing = textureName;
+    return false;
+}
+
+void ButtonReader::addMissedLabel(bolt::Node* parent, const std::string& name) {
+    bolt::Label* label = bolt::Label::create();
+    if (label == nullptr) return;
+    label->setString(bolt::TextUtils::format("%s missed", name.c_str()));
+    parent->addChild(label);
+}
+
+void ButtonReader::applyFontResource(bolt::Node* parent, const SlbResourceData* resource,
+                                     const std::function<void(const std::string&)>& setFont) {
+    const std::string path = optionText(resource != nullptr ? resource->path() : nullptr);
+    if (path.empty()) return;
+    if (bolt::FileUtils::getInstance()->isFileExist(path)) {
+        setFont(path);
+    } else {
+        addMissedLabel(parent, path);
+    }
+}
+
+void ButtonReader::applyCommonOptions(bolt::Node* node, const SlbWidgetOptions* common) {
+    if (common == nullptr) return;
+    WidgetReader::getInstance()->setPropsWithOptions(node,
+                                                     reinterpret_cast<const flatbuffers::Table*>(common));
+}
+
+bolt::Size ButtonReader::commonSize(const SlbWidgetOptions* common) {
+    return sizeOf(common != nullptr ? common->size() : nullptr);
+}
+
+bolt::Color3B ButtonReader::colorOf(const SlbColor* color) {
+    if (color == nullptr) return bolt::Color3B(255, 255, 255);
+    return bolt::Color3B(color->r(), color->g(), color->b());
+}
+
+bolt::Rect ButtonReader::rectOf(const SlbCapInsets* insets) {
+    if (insets == nullptr) return bolt::Rect();
+    return bolt::Rect(insets->x(), insets->y(), insets->width(), insets->height());
+}
+
+bolt::Size ButtonReader::sizeOf(const SlbSize* size) {
+    if (size == nullptr) return bolt::Size();
+    return bolt::Size(size->width(), size->height());
+}
+
+const char* ButtonReader::safeText(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+std::string ButtonReader::optionText(const flatbuffers::String* string, const char* absent) {
+    return string != nullptr ? string->str() : std::string(absent);
+}
+
+// ---- Resource elements of editor project files ----
+
+void ButtonReader::readXmlResource(const tinyxml2::XMLElement* element, XmlResourceKind kind,
+                                   XmlResource* resource, flatbuffers::FlatBufferBuilder* builder) {
+    // The sheet a frame comes from is the element's own "Plist", even where an earlier element of
+    // the same name left its path or type behind.
+    std::string textureName;
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const char* name = attribute->Name();
+        const char* value = safeText(attribute->Value());
+        if (std::strcmp(name, "Path") == 0) {
+            resource->path = value;
+        } else if (std::strcmp(name, "Plist") == 0) {
+            resource->plist = value;
+            textureName = value;
+        } else if (std::strcmp(name, "Type") == 0 && kind != XmlResourceKind::kFont) {
+            resource->type = xmlResourceType(value);
+        }
+    }
+    if (kind == XmlResourceKind::kImage && resource->type == 1) {
+        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(textureName));
+    }
+}
+
+flatbuffers::Offset<SlbResourceData> ButtonReader::writeXmlResource(flatbuffers::FlatBufferBuilder* builder,
+                                                                    const XmlResource& resource) {
+    return CreateSlbResourceDataDirect(*builder, resource.path.c_str(), resource.plist.c_str(),
+                                       resource.type);
+}
+
+// ---- Editor project to options table ----
+
+flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    const auto common = flatbuffers::Offset<SlbWidgetOptions>(
+        WidgetReader::getInstance()->createOptionsFromXml(element, builder).o);
+
+    bool scale9 = false;
+    bool displayState = true;
+    float capX = 0.0f, capY = 0.0f, capWidth = 0.0f, capHeight = 0.0f;
+    float scale9Width = 0.0f, scale9Height = 0.0f;
+    uint8_t red = 255, green = 255, blue = 255;
+    int32_t fontSize = 14;
+    std::string title, fontName;
+    XmlResource normal, pressed, disabled, font;
+
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const char* name = attribute->Name();
+        const char* value = safeText(attribute->Value());
+        if (std::strcmp(name, "Scale9Enable") == 0) {
+            // Once on, a later attribute of the same name does not turn it off.
+            if (xmlBool(value)) scale9 = true;
+        } else if (std::strcmp(name, "Scale9OriginX") == 0) {
+            capX = xmlFloat(value);
+        } else if (std::strcmp(name, "Scale9OriginY") == 0) {
+            capY = xmlFloat(value);
+        } else if (std::strcmp(name, "Scale9Width") == 0) {
+            capWidth = xmlFloat(value);
+        } else if (std::strcmp(name, "Scale9Height") == 0) {
+            capHeight = xmlFloat(value);
+        } else if (std::strcmp(name, "ButtonText") == 0) {
+            title = value;
+        } else if (std::strcmp(name, "FontSize") == 0) {
+            fontSize = static_cast<int32_t>(xmlInt(value));
+        } else if (std::strcmp(name, "FontName") == 0) {
+            fontName = value;
+        } else if (std::strcmp(name, "DisplayState") == 0) {
+            displayState = xmlBool(value);
+        }
+    }
+
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        const char* name = child->Name();
+        if (std::strcmp(name, "Size") == 0) {
+            // Without scale-9 the editor's size is the common size only.
+            if (scale9) {
+                scale9Width = xmlFloat(child->Attribute("X"));
+                scale9Height = xmlFloat(child->Attribute("Y"));
+            }
+        } else if (std::strcmp(name, "TextColor") == 0) {
+            red = static_cast<uint8_t>(xmlInt(child->Attribute("R")));
+            green = static_cast<uint8_t>(xmlInt(child->Attribute("G")));
+            blue = static_cast<uint8_t>(xmlInt(child->Attribute("B")));
+        } else if (std::strcmp(name, "NormalFileData") == 0) {
+            readXmlResource(child, XmlResourceKind::kImage, &normal, builder);
+        } else if (std::strcmp(name, "PressedFileData") == 0) {
+            readXmlResource(child, XmlResourceKind::kImage, &pressed, builder);
+        } else if (std::strcmp(name, "DisabledFileData") == 0) {
+            readXmlResource(child, XmlResourceKind::kImage, &disabled, builder);
+        } else if (std::strcmp(name, "FontResource") == 0) {
+            readXmlResource(child, XmlResourceKind::kTypedFont, &font, builder);
+        }
+    }
+
+    const auto normalData = writeXmlResource(builder, normal);
+    const auto pressedData = writeXmlResource(builder, pressed);
+    const auto disabledData = writeXmlResource(builder, disabled);
+    const auto fontData = writeXmlResource(builder, font);
+    const auto titleText = builder->CreateString(title);
+    const auto fontNameText = builder->CreateString(fontName);
+    const SlbColor textColor(255, red, green, blue);
+    const SlbCapInsets capInsets(capX, capY, capWidth, capHeight);
+    const SlbSize scale9Size(scale9Width, scale9Height);
+    const auto options = CreateSlbButtonOptions(*builder, common, normalData, pressedData, disabledData,
+                                                fontData, titleText, fontNameText, fontSize, &textColor,
+                                                &capInsets, &scale9Size, scale9, displayState);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+// ---- Options table to button ----
+
+void ButtonReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* table) {
+    auto* button = static_cast<bolt::ui::Button*>(node);
+    const SlbButtonOptions* options = optionsAs<SlbButtonOptions>(table);
+
+    const bool scale9 = options->scale9Enabled();
+    button->setScale9Enabled(scale9);
+
+    // A missing image shows its name; the other states still load.
+    std::string missing;
+    const auto loadState = [&](const SlbResourceData* resource, const TextureLoader& load) {
+        if (!loadImageResource(resource, load, &missing) && !missing.empty()) addMissedLabel(button, missing);
+    };
+    using Source = bolt::ui::Widget::TextureSource;
+    loadState(options->normalData(),
+              [button](const std::string& path, Source type) { button->loadTextureNormal(path, type); });
+    loadState(options->pressedData(),
+              [button](const std::string& path, Source type) { button->loadTexturePressed(path, type); });
+    loadState(options->disabledData(),
+              [button](const std::string& path, Source type) { button->loadTextureDisabled(path, type); });
+
+    button->setTitleText(optionText(options->text()));
+    button->setTitleColor(colorOf(options->textColor()));
+    button->setTitleFontSize(static_cast<float>(options->fontSize()));
+    button->setTitleFontName(optionText(options->fontName()));
+    // A font file replaces the font name.
+    applyFontResource(button, options->fontResource(),
+                      [button](const std::string& path) { button->setTitleFontName(path); });
+
+    const bool displayState = options->displayState();
+    button->setBright(displayState);
+    button->setEnabled(displayState);
+
+    applyCommonOptions(button, options->widgetOptions());
+
+    if (scale9) {
+        button->setUnifySizeEnabled(false);
+        button->ignoreContentAdaptWithSize(false);
+        button->setCapInsets(rectOf(options->capInsets()));
+        button->setContentSize(sizeOf(options->scale9Size()));
+    } else {
+        button->setContentSize(commonSize(options->widgetOptions()));
+    }
+}
+
+bolt::Node* ButtonReader::createNodeWithOptions(const flatbuffers::Table* options) {
+    bolt::ui::Button* button = bolt::ui::Button::create();
+    if (button == nullptr) return nullptr;
+    setPropsWithOptions(button, options);
+    return button;
+}
+
+}  // namespace studio

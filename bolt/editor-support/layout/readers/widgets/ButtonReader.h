@@ -1,0 +1,80 @@
+#pragma once
+
+// The reader of bolt::ui::Button: its scale-9 mode, three state images, title and display state,
+// in the three layout forms. Registered as "ButtonReader".
+//
+// It also holds the resource rules that every reader of an image or a font file follows in the
+// options form (how a resource is found, and the "<name> missed" label that shows a missing one),
+// and the reading of resource elements in editor project files: the check-box, image-view, text
+// and text-field readers use them rather than copies.
+
+#include <functional>
+#include <string>
+
+#include "bolt/editor-support/layout/readers/WidgetReader.h"
+#include "bolt/foundation/math/Geometry.h"
+#include "bolt/ui/widgets/Widget.h"
+
+namespace studio {
+
+class ButtonReader : public WidgetReader {
+public:
+    static ButtonReader* getInstance();
+    static bolt::Ref* createInstance();
+
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
+    bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;
+    bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;
+
+    // ---- Resource rules shared by the image and font readers ----
+
+    using TextureLoader = std::function<void(const std::string& path, bolt::ui::Widget::TextureSource type)>;
+
+    // Loads the image of an options table's resource through `load` when its file (type 0) or its
+    // sprite frame (type 1) is there, and answers true. Otherwise answers false and sets `missing`
+    // to what could not be found: the file, the sprite sheet's plist, or the texture the sheet
+    // names; it stays empty when the sheet and its texture exist but the frame is not cached, and
+    // for other resource types. An absent resource reads as an empty file name.
+    static bool loadImageResource(const SlbResourceData* resource, const TextureLoader& load,
+                                  std::string* missing);
+    // Shows a resource the layout names but the device lacks: a child label "<name> missed".
+    static void addMissedLabel(bolt::Node* parent, const std::string& name);
+    // A font file of an options table: nothing for an empty path, `setFont` for an existing file,
+    // the missed label for a missing one.
+    static void applyFontResource(bolt::Node* parent, const SlbResourceData* resource,
+                                  const std::function<void(const std::string&)>& setFont);
+    // Applies the common table (field 0) through the base singleton; the common size, (0, 0) when
+    // the table or its size is absent.
+    static void applyCommonOptions(bolt::Node* node, const SlbWidgetOptions* common);
+    static bolt::Size commonSize(const SlbWidgetOptions* common);
+    // The structures of an options table as the editor's builder writes them when the project names
+    // nothing: white, an empty rectangle, a zero size.
+    static bolt::Color3B colorOf(const SlbColor* color);
+    static bolt::Rect rectOf(const SlbCapInsets* insets);
+    static bolt::Size sizeOf(const SlbSize* size);
+    // A text of a project attribute or binary-JSON node, empty for none.
+    static const char* safeText(const char* text);
+    // An options string, or `absent` when the table lacks it.
+    static std::string optionText(const flatbuffers::String* string, const char* absent = "");
+
+    // A resource element of an editor project file ("Path", "Plist" and, where the reader reads
+    // it, "Type"), as it accumulates over the elements of one name.
+    struct XmlResource {
+        std::string path;
+        std::string plist;
+        int type = 0;
+    };
+    enum class XmlResourceKind {
+        kImage,      // "Type" read; a sprite-frame reference lists its sheet in the converter's textures
+        kTypedFont,  // "Type" read, nothing listed
+        kFont,       // "Type" ignored: the type stays 0
+    };
+    static void readXmlResource(const tinyxml2::XMLElement* element, XmlResourceKind kind,
+                                XmlResource* resource, flatbuffers::FlatBufferBuilder* builder);
+    static flatbuffers::Offset<SlbResourceData> writeXmlResource(flatbuffers::FlatBufferBuilder* builder,
+                                                                 const XmlResource& resource);
+};
+
+}  // namespace studio

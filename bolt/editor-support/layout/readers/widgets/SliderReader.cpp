@@ -1,0 +1,225 @@
+#include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <new>
+
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/Value.h"
+#include "bolt/foundation/legacy/LegacyString.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
+#include "bolt/text-and-drawing/Label.h"
+#include "bolt/ui/widgets/Slider.h"
+
+namespace studio {
+
+// ---- image references ----
+
+ResourceReference ResourceReference::fromOptions(const SlbResourceData* data) {
+    ResourceReference resource;
+    if (data == nullptr) return resource;
+    if (const flatbuffers::String* path = data->path()) resource.path = path->str();
+    if (const flatbuffers::String* plist = data->plistFile()) resource.plist = plist->str();
+    resource.type = data->resourceType();
+    return resource;
+}
+
+void ResourceReference::readXml(const tinyxml2::XMLElement* element, bool readsType,
+                                flatbuffers::FlatBufferBuilder* builder) {
+    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+         attribute = attribute->Next()) {
+        const char* name = attribute->Name();
+        if (std::strcmp(name, "Path") == 0) {
+            path = attribute->Value();
+        } else if (std::strcmp(name, "Plist") == 0) {
+            plist = attribute->Value();
+        } else if (readsType && std::strcmp(name, "Type") == 0) {
+            type = xmlResourceType(attribute->Value());
+        }
+    }
+    // The layout file lists the sheets of its frames, so that the loader can add them to the
+    // sprite-frame cache before it builds the nodes.
+    if (readsType && type == 1) {
+        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(plist));
+    }
+}
+
+flatbuffers::Offset<SlbResourceData> ResourceReference::build(flatbuffers::FlatBufferBuilder* builder) const {
+    auto pathOffset = builder->CreateString(path);
+    auto plistOffset = builder->CreateString(plist);
+    return CreateSlbResourceData(*builder, pathOffset, plistOffset, type);
+}
+
+bool ResourceReference::check(std::string* errorText) const {
+    errorText->clear();
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    switch (type) {
+        case 0:
+            if (files->isFileExist(path)) return true;
+            *errorText = path;
+            return false;
+        case 1: {
+            bolt::SpriteFrameCache* frames = bolt::SpriteFrameCache::getInstance();
+            if (frames != nullptr && frames->getSpriteFrameByName(path) != nullptr) return true;
+            // Name what keeps the frame from being there: the sheet, or the sheet's image. A sheet
+            // whose image exists still fails: its frames were never added to the cache.
+            if (!files->isFileExist(plist)) {
+                *errorText = plist;
+                return false;
+            }
+            const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
+            std::string textureFile;
+            auto metadata = sheet.find("metadata");
+            if (metadata != sheet.end()) {
+                const bolt::ValueMap& entries = metadata->second.asValueMap();
+                auto name = entries.find("textureFileName");
+                if (name != entries.end()) textureFile = name->second.asString();
+            }
+            if (!files->isFileExist(textureFile)) *errorText = textureFile;
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+// ---- marker labels ----
+
+void SliderReader::addMarkerLabel(bolt::Node* widget, const std::string& text) {
+    bolt::Label* label = bolt::Label::create();
+    if (label == nullptr) return;
+    label->setString(text);
+    widget->addChild(label);
+}
+
+void SliderReader::addMissingResourceLabel(bolt::Node* widget, const std::string& errorText) {
+    bolt::__String* text = bolt::__String::createWithFormat("%s missed", errorText.c_str());
+    addMarkerLabel(widget, text != nullptr ? text->getCString() : errorText + " missed");
+}
+
+// ---- the reader ----
+
+// Named, not anonymous: the library may be built as one unity source.
+namespace slider_reader_detail {
+
+bolt::ObjectFactory::TypeInfo sliderReaderType("SliderReader", &SliderReader::createInstance);
+
+using SliderLoad = void (bolt::ui::Slider::*)(const std::string&, bolt::ui::Widget::TextureSource);
+
+// The slider's images in the order the layouts list and apply them.
+struct SliderImage {
+    const char* key;      // JSON and binary-JSON key
+    const char* element;  // child element of the editor project
+    SliderLoad load;
+};
+const SliderImage kSliderImages[] = {
+    {"barFileNameData", "BackGroundData", &bolt::ui::Slider::loadBarTexture},
+    {"ballNormalData", "BallNormalData", &bolt::ui::Slider::loadSlidBallTextureNormal},
+    {"ballPressedData", "BallPressedData", &bolt::ui::Slider::loadSlidBallTexturePressed},
+    {"ballDisabledData", "BallDisabledData", &bolt::ui::Slider::loadSlidBallTextureDisabled},
+    {"progressBarData", "ProgressBarData", &bolt::ui::Slider::loadProgressBarTexture},
+};
+constexpr int kSliderImageCount = sizeof(kSliderImages) / sizeof(kSliderImages[0]);
+
+const SlbResourceData* sliderImageData(const SlbSliderOptions* options, int index) {
+    switch (index) {
+        case 0:
+            return options->barFileNameData();
+        case 1:
+            return options->ballNormalData();
+        case 2:
+            return options->ballPressedData();
+        case 3:
+            return options->ballDisabledData();
+        default:
+            return options->progressBarData();
+    }
+}
+
+}  // namespace slider_reader_detail
+
+namespace srd = slider_reader_detail;
+
+SliderReader* SliderReader::getInstance() {
+    static SliderReader* instance = nullptr;
+    if (instance == nullptr) instance = new (std::nothrow) SliderReader();
+    return instance;
+}
+
+bolt::Ref* SliderReader::createInstance() {
+    return getInstance();
+}
+
+int SliderReader::getResourceType(const char* typeText) {
+    return xmlResourceType(typeText);
+}
+
+bool SliderReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
+    return verifyOptionsAs<SlbSliderOptions>(verifier, options);
+}
+
+flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);
+
+    int32_t percent = 0;
+    bool displayState = true;
+    if (const char* text = element->Attribute("PercentInfo")) percent = static_cast<int32_t>(xmlInt(text));
+    if (const char* text = element->Attribute("DisplayState")) displayState = xmlBool(text);
+
+    ResourceReference images[srd::kSliderImageCount];
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        for (int i = 0; i < srd::kSliderImageCount; ++i) {
+            if (std::strcmp(child->Name(), srd::kSliderImages[i].element) == 0) {
+                images[i].readXml(child, true, builder);
+                break;
+            }
+        }
+    }
+    flatbuffers::Offset<SlbResourceData> imageOffsets[srd::kSliderImageCount];
+    for (int i = 0; i < srd::kSliderImageCount; ++i) imageOffsets[i] = images[i].build(builder);
+
+    auto options = CreateSlbSliderOptions(*builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o),
+                                          imageOffsets[0], imageOffsets[1], imageOffsets[2], imageOffsets[3],
+                                          imageOffsets[4], percent, displayState);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void SliderReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* table) {
+    auto* slider = dynamic_cast<bolt::ui::Slider*>(node);
+    if (slider == nullptr || table == nullptr) return;
+    const auto* options = optionsAs<SlbSliderOptions>(table);
+
+    slider->setPercent(options->percent());
+    for (int i = 0; i < srd::kSliderImageCount; ++i) {
+        const ResourceReference image = ResourceReference::fromOptions(srd::sliderImageData(options, i));
+        std::string errorText;
+        if (image.check(&errorText)) {
+            (slider->*srd::kSliderImages[i].load)(image.path, textureSourceOf(image.type));
+        } else {
+            addMissingResourceLabel(slider, errorText);
+        }
+    }
+    const bool displayState = options->displayState();
+    slider->setBright(displayState);
+    slider->setEnabled(displayState);
+
+    WidgetReader::getInstance()->setPropsWithOptions(
+        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+}
+
+bolt::Node* SliderReader::createNodeWithOptions(const flatbuffers::Table* options) {
+    bolt::ui::Slider* slider = bolt::ui::Slider::create();
+    if (slider == nullptr) return nullptr;
+    setPropsWithOptions(slider, options);
+    return slider;
+}
+
+}  // namespace studio

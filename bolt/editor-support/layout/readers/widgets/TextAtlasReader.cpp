@@ -1,0 +1,114 @@
+#include "bolt/editor-support/layout/readers/widgets/TextAtlasReader.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/ui/text/TextAtlas.h"
+
+namespace studio {
+
+// Named, not anonymous: the library may be built as one unity source.
+namespace text_atlas_reader_detail {
+
+bolt::ObjectFactory::TypeInfo textAtlasReaderType("TextAtlasReader", &TextAtlasReader::createInstance);
+
+// A cell size read as a float, truncated toward zero; a value no int holds is cut to the int range
+// and one that is not a number gives 0.
+int cellSize(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+std::string text(const flatbuffers::String* value) {
+    return value != nullptr ? value->str() : std::string();
+}
+
+}  // namespace text_atlas_reader_detail
+
+namespace tard = text_atlas_reader_detail;
+
+TextAtlasReader* TextAtlasReader::getInstance() {
+    static TextAtlasReader* instance = nullptr;
+    if (instance == nullptr) instance = new (std::nothrow) TextAtlasReader();
+    return instance;
+}
+
+bolt::Ref* TextAtlasReader::createInstance() {
+    return getInstance();
+}
+
+bool TextAtlasReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
+    return verifyOptionsAs<SlbTextAtlasOptions>(verifier, options);
+}
+
+flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);
+
+    std::string stringValue = "0123456789";
+    std::string startChar;
+    int32_t itemWidth = 0;
+    int32_t itemHeight = 0;
+    if (const char* value = element->Attribute("LabelText")) stringValue = value;
+    if (const char* value = element->Attribute("CharWidth")) itemWidth = static_cast<int32_t>(xmlInt(value));
+    if (const char* value = element->Attribute("CharHeight"))
+        itemHeight = static_cast<int32_t>(xmlInt(value));
+    if (const char* value = element->Attribute("StartChar")) startChar = value;
+
+    // The map is always a local file: "Type" is not read and no sheet is listed.
+    ResourceReference map;
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelAtlasFileImage_CNB");
+         child != nullptr; child = child->NextSiblingElement("LabelAtlasFileImage_CNB")) {
+        map.readXml(child, false, builder);
+    }
+    auto mapOffset = map.build(builder);
+    auto stringOffset = builder->CreateString(stringValue);
+    auto startOffset = builder->CreateString(startChar);
+
+    auto options = CreateSlbTextAtlasOptions(*builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o),
+                                             mapOffset, stringOffset, startOffset, itemWidth, itemHeight);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void TextAtlasReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* table) {
+    auto* atlas = dynamic_cast<bolt::ui::TextAtlas*>(node);
+    if (atlas == nullptr || table == nullptr) return;
+    const auto* options = optionsAs<SlbTextAtlasOptions>(table);
+
+    const ResourceReference map = ResourceReference::fromOptions(options->charMapFileData());
+    if (map.type == 0) {
+        if (bolt::FileUtils::getInstance()->isFileExist(map.path)) {
+            atlas->setProperty(tard::text(options->stringValue()), map.path, options->itemWidth(),
+                               options->itemHeight(), tard::text(options->startCharMap()));
+        } else {
+            SliderReader::addMissingResourceLabel(atlas, map.path);
+        }
+    }
+    WidgetReader::getInstance()->setPropsWithOptions(
+        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    // The atlas sizes itself to its text, whatever size the common options gave it.
+    atlas->ignoreContentAdaptWithSize(true);
+}
+
+bolt::Node* TextAtlasReader::createNodeWithOptions(const flatbuffers::Table* options) {
+    bolt::ui::TextAtlas* atlas = bolt::ui::TextAtlas::create();
+    if (atlas == nullptr) return nullptr;
+    setPropsWithOptions(atlas, options);
+    return atlas;
+}
+
+}  // namespace studio

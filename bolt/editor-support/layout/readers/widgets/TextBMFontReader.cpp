@@ -1,0 +1,105 @@
+#include "bolt/editor-support/layout/readers/widgets/TextBMFontReader.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/legacy/LegacyString.h"
+#include "bolt/text-and-drawing/FontAtlasRegistry.h"
+#include "bolt/ui/text/TextBMFont.h"
+
+namespace studio {
+
+// Named, not anonymous: the library may be built as one unity source.
+namespace text_bmfont_reader_detail {
+
+bolt::ObjectFactory::TypeInfo textBMFontReaderType("TextBMFontReader", &TextBMFontReader::createInstance);
+
+}  // namespace text_bmfont_reader_detail
+
+TextBMFontReader* TextBMFontReader::getInstance() {
+    static TextBMFontReader* instance = nullptr;
+    if (instance == nullptr) instance = new (std::nothrow) TextBMFontReader();
+    return instance;
+}
+
+bolt::Ref* TextBMFontReader::createInstance() {
+    return getInstance();
+}
+
+bool TextBMFontReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
+    return verifyOptionsAs<SlbTextBMFontOptions>(verifier, options);
+}
+
+flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);
+
+    std::string string = "Fnt Text Label";
+    if (const char* value = element->Attribute("LabelText")) string = value;
+
+    // The font is always a local file: "Type" is not read and no sheet is listed.
+    ResourceReference font;
+    for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelBMFontFile_CNB");
+         child != nullptr; child = child->NextSiblingElement("LabelBMFontFile_CNB")) {
+        font.readXml(child, false, builder);
+    }
+    auto fontOffset = font.build(builder);
+    auto stringOffset = builder->CreateString(string);
+
+    auto options = CreateSlbTextBMFontOptions(
+        *builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o), fontOffset, stringOffset);
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void TextBMFontReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* table) {
+    auto* text = dynamic_cast<bolt::ui::TextBMFont*>(node);
+    if (text == nullptr || table == nullptr) return;
+    const auto* options = optionsAs<SlbTextBMFontOptions>(table);
+
+    const ResourceReference font = ResourceReference::fromOptions(options->fileNameData());
+    bool fontSet = false;
+    std::string reason;
+    if (font.type == 0) {
+        if (!bolt::FileUtils::getInstance()->isFileExist(font.path)) {
+            reason = "missed";
+        } else if (bolt::FontAtlas* atlas =
+                       bolt::FontAtlasRegistry::getBMFontAtlas(font.path, bolt::Vec2::ZERO)) {
+            // The text takes its own reference to the same shared atlas; this one only proved that
+            // the font builds.
+            text->setFntFile(font.path);
+            bolt::FontAtlasRegistry::releaseAtlas(atlas);
+            fontSet = true;
+        } else {
+            reason = "has problem";
+        }
+    }
+    if (!fontSet) {
+        bolt::__String* label = bolt::__String::createWithFormat("%s %s", font.path.c_str(), reason.c_str());
+        SliderReader::addMarkerLabel(text, label != nullptr ? label->getCString() : font.path + " " + reason);
+    }
+
+    const flatbuffers::String* string = options->text();
+    text->setString(string != nullptr ? string->str() : std::string());
+
+    WidgetReader::getInstance()->setPropsWithOptions(
+        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    text->ignoreContentAdaptWithSize(true);
+}
+
+bolt::Node* TextBMFontReader::createNodeWithOptions(const flatbuffers::Table* options) {
+    bolt::ui::TextBMFont* text = bolt::ui::TextBMFont::create();
+    if (text == nullptr) return nullptr;
+    setPropsWithOptions(text, options);
+    return text;
+}
+
+}  // namespace studio

@@ -1,0 +1,464 @@
+#include "bolt/editor-support/timeline/Frame.h"
+
+#include <new>
+
+#include "bolt/editor-support/timeline/ActionTimeline.h"
+#include "bolt/editor-support/timeline/Timeline.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/sprites/Sprite.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
+
+namespace studio {
+namespace timeline {
+
+namespace {
+
+template <class T>
+T* createFrame() {
+    T* frame = new (std::nothrow) T();
+    if (frame != nullptr) frame->autorelease();
+    return frame;
+}
+
+// The next key frame read as a frame of the entered frame's kind. A timeline that mixes kinds (only
+// a script can build one) tweens towards the frame itself, that is, not at all.
+template <class T>
+const T* sameKind(const T* self, Frame* next) {
+    const T* typed = dynamic_cast<const T*>(next);
+    return typed != nullptr ? typed : self;
+}
+
+// A tweened channel: truncated toward zero, low 8 bits kept. Values a float cannot bring back into
+// 32 bits (only a script's extreme frame indices make them) saturate instead of being undefined.
+uint8_t lowByteOfTruncated(float value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0f) return 0xFF;
+    if (value <= -2147483648.0f) return 0;
+    return static_cast<uint8_t>(static_cast<uint32_t>(static_cast<int32_t>(value)) & 0xFFu);
+}
+
+}  // namespace
+
+void Frame::fireFrameEvent() {
+    if (_timeline == nullptr) return;
+    if (ActionTimeline* action = _timeline->getActionTimeline()) action->fireFrameEvent(this);
+}
+
+void Frame::copyFrameProperties(const Frame* other) {
+    _frameIndex = other->_frameIndex;
+    _tween = other->_tween;
+}
+
+// ---- visible ----
+
+VisibleFrame* VisibleFrame::create() {
+    return createFrame<VisibleFrame>();
+}
+
+void VisibleFrame::enterFrame(Frame*, int) {
+    if (_node != nullptr) _node->setVisible(_visible);
+}
+
+Frame* VisibleFrame::clone() const {
+    VisibleFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setVisible(_visible);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- texture ----
+
+TextureFrame* TextureFrame::create() {
+    return createFrame<TextureFrame>();
+}
+
+void TextureFrame::setNode(bolt::Node* node) {
+    Frame::setNode(node);
+    _sprite = dynamic_cast<bolt::Sprite*>(node);
+}
+
+void TextureFrame::enterFrame(Frame*, int) {
+    if (_sprite == nullptr) return;
+    if (bolt::SpriteFrame* spriteFrame =
+            bolt::SpriteFrameCache::getInstance()->getSpriteFrameByName(_textureName)) {
+        _sprite->setSpriteFrame(spriteFrame);
+    } else {
+        _sprite->setTexture(_textureName);
+    }
+}
+
+Frame* TextureFrame::clone() const {
+    TextureFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setTextureName(_textureName);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- rotation ----
+
+RotationFrame* RotationFrame::create() {
+    return createFrame<RotationFrame>();
+}
+
+void RotationFrame::enterFrame(Frame* nextFrame, int) {
+    if (_node == nullptr) return;
+    _node->setRotation(_rotation);
+    if (_tween) _betweenRotation = sameKind(this, nextFrame)->_rotation - _rotation;
+}
+
+void RotationFrame::apply(float percent) {
+    if (_node == nullptr || !_tween || _betweenRotation == 0.0f) return;
+    _node->setRotation(_rotation + _betweenRotation * percent);
+}
+
+Frame* RotationFrame::clone() const {
+    RotationFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setRotation(_rotation);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- skew and rotation skew ----
+
+SkewFrame* SkewFrame::create() {
+    return createFrame<SkewFrame>();
+}
+
+void SkewFrame::writeSkews(float skewX, float skewY) {
+    _node->setSkewX(skewX);
+    _node->setSkewY(skewY);
+}
+
+void SkewFrame::enterFrame(Frame* nextFrame, int) {
+    if (_node == nullptr) return;
+    writeSkews(_skewX, _skewY);
+    if (_tween) {
+        const SkewFrame* next = sameKind(this, nextFrame);
+        _betweenSkewX = next->_skewX - _skewX;
+        _betweenSkewY = next->_skewY - _skewY;
+    }
+}
+
+void SkewFrame::apply(float percent) {
+    if (_node == nullptr || !_tween || (_betweenSkewX == 0.0f && _betweenSkewY == 0.0f)) return;
+    writeSkews(_skewX + _betweenSkewX * percent, _skewY + _betweenSkewY * percent);
+}
+
+void SkewFrame::copySkewsTo(SkewFrame* frame) const {
+    frame->setSkewX(_skewX);
+    frame->setSkewY(_skewY);
+    frame->copyFrameProperties(this);
+}
+
+Frame* SkewFrame::clone() const {
+    SkewFrame* frame = create();
+    if (frame != nullptr) copySkewsTo(frame);
+    return frame;
+}
+
+RotationSkewFrame* RotationSkewFrame::create() {
+    return createFrame<RotationSkewFrame>();
+}
+
+void RotationSkewFrame::writeSkews(float skewX, float skewY) {
+    _node->setRotationSkewX(skewX);
+    _node->setRotationSkewY(skewY);
+}
+
+Frame* RotationSkewFrame::clone() const {
+    RotationSkewFrame* frame = create();
+    if (frame != nullptr) copySkewsTo(frame);
+    return frame;
+}
+
+// ---- position ----
+
+PositionFrame* PositionFrame::create() {
+    return createFrame<PositionFrame>();
+}
+
+void PositionFrame::enterFrame(Frame* nextFrame, int) {
+    if (_node == nullptr) return;
+    _node->setPosition(_position);
+    if (_tween) {
+        const PositionFrame* next = sameKind(this, nextFrame);
+        _betweenX = next->_position.x - _position.x;
+        _betweenY = next->_position.y - _position.y;
+    }
+}
+
+void PositionFrame::apply(float percent) {
+    if (_node == nullptr || !_tween || (_betweenX == 0.0f && _betweenY == 0.0f)) return;
+    _node->setPosition(bolt::Vec2(_position.x + _betweenX * percent, _position.y + _betweenY * percent));
+}
+
+Frame* PositionFrame::clone() const {
+    PositionFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setPosition(_position);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- scale ----
+
+ScaleFrame* ScaleFrame::create() {
+    return createFrame<ScaleFrame>();
+}
+
+void ScaleFrame::enterFrame(Frame* nextFrame, int) {
+    if (_node == nullptr) return;
+    _node->setScaleX(_scaleX);
+    _node->setScaleY(_scaleY);
+    if (_tween) {
+        const ScaleFrame* next = sameKind(this, nextFrame);
+        _betweenScaleX = next->_scaleX - _scaleX;
+        _betweenScaleY = next->_scaleY - _scaleY;
+    }
+}
+
+void ScaleFrame::apply(float percent) {
+    if (_node == nullptr || !_tween || (_betweenScaleX == 0.0f && _betweenScaleY == 0.0f)) return;
+    _node->setScaleX(_scaleX + _betweenScaleX * percent);
+    _node->setScaleY(_scaleY + _betweenScaleY * percent);
+}
+
+Frame* ScaleFrame::clone() const {
+    ScaleFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setScaleX(_scaleX);
+    frame->setScaleY(_scaleY);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- anchor point ----
+
+AnchorPointFrame* AnchorPointFrame::create() {
+    return createFrame<AnchorPointFrame>();
+}
+
+void AnchorPointFrame::enterFrame(Frame*, int) {
+    if (_node != nullptr) _node->setAnchorPoint(_anchorPoint);
+}
+
+Frame* AnchorPointFrame::clone() const {
+    AnchorPointFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setAnchorPoint(_anchorPoint);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- inner action ----
+
+const char* const InnerActionFrame::AnimationAllName = "-- ALL --";
+
+InnerActionFrame* InnerActionFrame::create() {
+    return createFrame<InnerActionFrame>();
+}
+
+bool InnerActionFrame::setStartFrameIndex(int frameIndex) {
+    if (_enterWithName) {
+        BOLT_LOG_WARN(
+            "InnerActionFrame: a start frame is ignored while the frame plays an animation by name");
+        return false;
+    }
+    _startFrameIndex = frameIndex;
+    return true;
+}
+
+bool InnerActionFrame::setEndFrameIndex(int frameIndex) {
+    if (_enterWithName) {
+        BOLT_LOG_WARN("InnerActionFrame: an end frame is ignored while the frame plays an animation by name");
+        return false;
+    }
+    _endFrameIndex = frameIndex;
+    return true;
+}
+
+bool InnerActionFrame::setAnimationName(const std::string& animationName) {
+    if (!_enterWithName) {
+        BOLT_LOG_WARN("InnerActionFrame: an animation name is ignored while the frame plays a frame range");
+        return false;
+    }
+    _animationName = animationName;
+    return true;
+}
+
+void InnerActionFrame::enterFrame(Frame*, int) {
+    if (_node == nullptr) return;
+    // Another kind of action under the node's tag is not an inner timeline: it is left alone.
+    auto* inner = dynamic_cast<ActionTimeline*>(_node->getActionByTag(_node->getTag()));
+    if (inner == nullptr) return;
+
+    if (_innerActionType == SingleFrame) {
+        inner->gotoFrameAndPause(_singleFrameIndex);
+        return;
+    }
+
+    int start = _startFrameIndex;
+    int end = _endFrameIndex;
+    if (_enterWithName) {
+        if (_animationName == AnimationAllName) {
+            start = 0;
+            end = inner->getDuration();
+        } else if (inner->IsAnimationInfoExists(_animationName)) {
+            const AnimationInfo info = inner->getAnimationInfo(_animationName);
+            start = info.startIndex;
+            end = info.endIndex;
+        }
+    }
+
+    // The inner range never outlasts the outer action. Wide arithmetic: the indices come from files.
+    ActionTimeline* outer = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    if (outer != nullptr) {
+        const int64_t remaining =
+            static_cast<int64_t>(outer->getDuration()) - static_cast<int64_t>(_frameIndex);
+        if (static_cast<int64_t>(end) - start > remaining) end = static_cast<int>(start + remaining);
+    }
+
+    if (_innerActionType == LoopAction) {
+        inner->gotoFrameAndPlay(start, end, true);
+    } else if (_innerActionType == NoLoopAction) {
+        inner->gotoFrameAndPlay(start, end, false);
+    }
+}
+
+Frame* InnerActionFrame::clone() const {
+    InnerActionFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setInnerActionType(_innerActionType);
+    frame->setSingleFrameIndex(_singleFrameIndex);
+    if (_enterWithName) {
+        frame->setEnterWithName(true);
+        frame->setAnimationName(_animationName);
+    } else {
+        frame->setStartFrameIndex(_startFrameIndex);
+        frame->setEndFrameIndex(_endFrameIndex);
+    }
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- colour ----
+
+ColorFrame* ColorFrame::create() {
+    return createFrame<ColorFrame>();
+}
+
+void ColorFrame::enterFrame(Frame* nextFrame, int) {
+    if (_node == nullptr) return;
+    _node->setColor(_color);
+    if (_tween) {
+        const ColorFrame* next = sameKind(this, nextFrame);
+        _betweenRed = static_cast<int32_t>(next->_color.r) - _color.r;
+        _betweenGreen = static_cast<int32_t>(next->_color.g) - _color.g;
+        _betweenBlue = static_cast<int32_t>(next->_color.b) - _color.b;
+    }
+}
+
+void ColorFrame::apply(float percent) {
+    if (_node == nullptr || !_tween) return;
+    if (_betweenRed == 0 && _betweenGreen == 0 && _betweenBlue == 0) return;
+    auto channel = [percent](uint8_t from, int32_t between) {
+        return lowByteOfTruncated(static_cast<float>(from) + static_cast<float>(between) * percent);
+    };
+    _node->setColor(bolt::Color3B(channel(_color.r, _betweenRed), channel(_color.g, _betweenGreen),
+                                  channel(_color.b, _betweenBlue)));
+}
+
+Frame* ColorFrame::clone() const {
+    ColorFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setColor(_color);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- alpha ----
+
+AlphaFrame* AlphaFrame::create() {
+    return createFrame<AlphaFrame>();
+}
+
+void AlphaFrame::enterFrame(Frame* nextFrame, int) {
+    if (_node == nullptr) return;
+    _node->setOpacity(_alpha);
+    if (_tween) _betweenAlpha = static_cast<int32_t>(sameKind(this, nextFrame)->_alpha) - _alpha;
+}
+
+void AlphaFrame::apply(float percent) {
+    if (_node == nullptr || !_tween) return;
+    _node->setOpacity(
+        lowByteOfTruncated(static_cast<float>(_alpha) + static_cast<float>(_betweenAlpha) * percent));
+}
+
+Frame* AlphaFrame::clone() const {
+    AlphaFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setAlpha(_alpha);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- event ----
+
+EventFrame* EventFrame::create() {
+    EventFrame* frame = createFrame<EventFrame>();
+    if (frame != nullptr) frame->init();
+    return frame;
+}
+
+void EventFrame::init() {
+    _enterWhenPassed = true;
+}
+
+void EventFrame::setNode(bolt::Node* node) {
+    Frame::setNode(node);
+    _action = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+}
+
+void EventFrame::enterFrame(Frame*, int currentFrameIndex) {
+    // Bound once (the node was set); the range is then read from the action that holds the frame's
+    // timeline now, so a timeline moved or removed since never reaches a stale action.
+    if (_action == nullptr) return;
+    ActionTimeline* action = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    if (action == nullptr) return;
+    const int64_t index = _frameIndex;
+    if (index < action->getStartFrame() || index > action->getEndFrame() || index > currentFrameIndex) return;
+    fireFrameEvent();
+}
+
+Frame* EventFrame::clone() const {
+    EventFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setEvent(_event);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+// ---- Z order ----
+
+ZOrderFrame* ZOrderFrame::create() {
+    return createFrame<ZOrderFrame>();
+}
+
+void ZOrderFrame::enterFrame(Frame*, int) {
+    if (_node != nullptr) _node->setLocalZOrder(_zOrder);
+}
+
+Frame* ZOrderFrame::clone() const {
+    ZOrderFrame* frame = create();
+    if (frame == nullptr) return nullptr;
+    frame->setZOrder(_zOrder);
+    frame->copyFrameProperties(this);
+    return frame;
+}
+
+}  // namespace timeline
+}  // namespace studio

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# slb-convert-tool-test.sh TOOL
+# Runs the layout converter program on a project written here: it writes a layout file that holds
+# the project's names, and fails with a message and no file on wrong use or a project without content.
+set -euo pipefail
+tool=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+fail() { echo "slb-convert-tool-test: $*" >&2; exit 1; }
+
+cat >"$dir/scene.sld" <<'XML'
+<GameFile>
+  <PropertyGroup Name="scene" Type="Layer" Version="3.10.0.0"/>
+  <Content ctype="GameProjectContent">
+    <Content>
+      <Animation Duration="20" Speed="1.0">
+        <Timeline ActionTag="11" Property="FrameEvent"><EventFrame FrameIndex="3" Value="toolEventName"/></Timeline>
+      </Animation>
+      <ObjectData Name="Layer" ctype="GameLayerObjectData">
+        <Children><AbstractNodeData Name="child" ctype="SpriteObjectData" CustomClassName="toolCustomClass"/></Children>
+      </ObjectData>
+    </Content>
+  </Content>
+</GameFile>
+XML
+"$tool" "$dir/scene.sld" "$dir/scene.slb" || fail "conversion of a good project failed"
+[ -s "$dir/scene.slb" ] || fail "no layout file written"
+for name in toolEventName toolCustomClass FrameEvent 3.10.0.0; do
+  grep -q "$name" "$dir/scene.slb" || fail "the layout file lacks $name"
+done
+
+echo '<GameFile><PropertyGroup Version="1"/></GameFile>' >"$dir/empty.sld"
+check_refused() {
+  local expected=$1 out=$2
+  shift 2
+  local status=0
+  "$tool" "$@" 2>"$dir/err" || status=$?
+  [ "$status" -eq "$expected" ] || fail "exit status $status instead of $expected for: $*"
+  [ -s "$dir/err" ] || fail "no message for: $*"
+  [ -z "$out" ] || [ ! -e "$out" ] || fail "$out written for: $*"
+}
+check_refused 2 ""
+check_refused 2 "" "$dir/scene.sld"
+check_refused 1 "$dir/missing.slb" "$dir/missing.sld" "$dir/missing.slb"
+check_refused 1 "$dir/empty.slb" "$dir/empty.sld" "$dir/empty.slb"
+echo "slb-convert-tool-test: passed"

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/ui/widgets/Button.h"
+#include "tests/editor-support/layout/readers/widgets/WidgetReaderTestSupport.h"
+#include "tests/scene/SpriteFrameTestSupport.h"
+
+namespace studio {
+namespace button_reader_test {
+
+using bolt::Color3B;
+using bolt::Color4B;
+using bolt::Size;
+using bolt::ui::Button;
+using Strings = std::vector<std::string>;
+
+bool isRed(const Color4B& c) {
+    return c.r > 200 && c.g < 60 && c.b < 60;
+}
+bool isWhite(const Color4B& c) {
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+
+class ButtonReaderTest : public widget_reader_test::WidgetReaderTest {
+protected:
+    ButtonReader* reader() { return ButtonReader::getInstance(); }
+
+    // A button built from its project element through the options table, as a layout file's would be.
+    Button* buttonFrom(const std::string& xml) {
+        built = optionsFromXml(reader(), xml);
+        return nodeFrom<Button>(reader(), built);
+    }
+};
+
+struct ButtonCase {
+    const char* name;
+    const char* xml;
+    bool simulator;
+    std::function<void(const SlbButtonOptions*)> table;
+    std::function<void(Button*)> button;
+    Strings sheets;  // listed for the loader
+    Strings missed;  // labels on the built button
+};
+
+TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton) {
+    const ButtonCase cases[] = {
+        {"no attributes: every string and struct stored, defaults read back",
+         "<AbstractNodeData/>",
+         false,
+         [](const SlbButtonOptions* o) {
+             for (const SlbResourceData* r :
+                  {o->normalData(), o->pressedData(), o->disabledData(), o->fontResource()}) {
+                 ASSERT_NE(r, nullptr);
+                 EXPECT_EQ(r->path()->str(), "");
+                 EXPECT_EQ(r->plistFile()->str(), "");
+                 EXPECT_EQ(r->resourceType(), 0);
+             }
+             ASSERT_NE(o->text(), nullptr);
+             EXPECT_EQ(o->text()->str(), "");
+             ASSERT_NE(o->fontName(), nullptr);
+             EXPECT_EQ(o->fontSize(), 14);
+             ASSERT_NE(o->textColor(), nullptr);
+             EXPECT_EQ(o->textColor()->a(), 255);
+             EXPECT_EQ(o->textColor()->r(), 255);
+             EXPECT_EQ(o->textColor()->b(), 255);
+             ASSERT_NE(o->capInsets(), nullptr);
+             EXPECT_EQ(o->capInsets()->width(), 0.0f);
+             ASSERT_NE(o->scale9Size(), nullptr);
+             EXPECT_FALSE(stored(o, SlbButtonOptions::VT_SCALE9ENABLED));
+             EXPECT_FALSE(stored(o, SlbButtonOptions::VT_DISPLAYSTATE));
+             EXPECT_TRUE(o->displayState());
+             ASSERT_NE(o->widgetOptions(), nullptr);
+         },
+         [](Button* b) {
+             EXPECT_EQ(b->getTitleText(), "");
+             EXPECT_EQ(b->getTitleFontSize(), 14.0f);
+             EXPECT_EQ(b->getTitleColor(), Color3B(255, 255, 255));
+             EXPECT_TRUE(b->isBright());
+             EXPECT_TRUE(b->isEnabled());
+             EXPECT_FALSE(b->isScale9Enabled());
+         },
+         {},
+         {}},
+        {"scale-9 with insets and a size",
+         "<AbstractNodeData Scale9Enable=\"True\" Scale9OriginX=\"1\" Scale9OriginY=\"2\" Scale9Width=\"3\" "
+         "Scale9Height=\"4\"><Size X=\"50\" Y=\"30\"/></AbstractNodeData>",
+         false,
+         [](const SlbButtonOptions* o) {
+             EXPECT_TRUE(stored(o, SlbButtonOptions::VT_SCALE9ENABLED));
+             EXPECT_TRUE(o->scale9Enabled());
+             // The Scale9Width/Height attributes are the insets' size; the scale-9 size is the Size element.
+             EXPECT_EQ(o->capInsets()->x(), 1.0f);
+             EXPECT_EQ(o->capInsets()->y(), 2.0f);
+             EXPECT_EQ(o->capInsets()->width(), 3.0f);
+             EXPECT_EQ(o->capInsets()->height(), 4.0f);
+             EXPECT_EQ(o->scale9Size()->width(), 50.0f);
+             EXPECT_EQ(o->scale9Size()->height(), 30.0f);
+         },
+         [](Button* b) {
+             EXPECT_TRUE(b->isScale9Enabled());
+             EXPECT_FALSE(b->isIgnoreContentAdaptWithSize());
+             EXPECT_EQ(b->getContentSize(), Size(50, 30));
+         },
+         {},
+         {}},
+        {"scale-9 off: the Size element is the common size only",
+         "<AbstractNodeData Scale9Enable=\"true\"><Size X=\"50\" Y=\"30\"/></AbstractNodeData>",
+         false,
+         [](const SlbButtonOptions* o) {
+             EXPECT_FALSE(o->scale9Enabled());
+             EXPECT_EQ(o->scale9Size()->width(), 0.0f);
+             EXPECT_EQ(o->scale9Size()->height(), 0.0f);
+         },
+         [](Button* b) {
+             EXPECT_FALSE(b->isScale9Enabled());
+             EXPECT_EQ(b->getContentSize(), Size(50, 30));
+         },
+         {},
+         {}},
+        {"title: text, font, size and colour (alpha not read, low 8 bits kept)",
+         "<AbstractNodeData ButtonText=\"Go\" FontSize=\"22px\" FontName=\"Sans\">"
+         "<TextColor A=\"7\" R=\"300\" G=\"20\" B=\"30\"/></AbstractNodeData>",
+         false,
+         [](const SlbButtonOptions* o) {
+             EXPECT_EQ(o->text()->str(), "Go");
+             EXPECT_EQ(o->fontName()->str(), "Sans");
+             EXPECT_EQ(o->fontSize(), 22);
+             EXPECT_EQ(o->textColor()->a(), 255);
+             EXPECT_EQ(o->textColor()->r(), 44);
+             EXPECT_EQ(o->textColor()->g(), 20);
+             EXPECT_EQ(o->textColor()->b(), 30);
+         },
+         [](Button* b) {
+             EXPECT_EQ(b->getTitleText(), "Go");
+             EXPECT_EQ(b->getTitleFontName(), "Sans");
+             EXPECT_EQ(b->getTitleFontSize(), 22.0f);
+             EXPECT_EQ(b->getTitleColor(), Color3B(44, 20, 30));
+         },
+         {},
+         {}},
+        {"display state: only \"True\" keeps it on",
+         "<AbstractNodeData DisplayState=\"true\"/>",
+         false,
+         [](const SlbButtonOptions* o) {
+             EXPECT_TRUE(stored(o, SlbButtonOptions::VT_DISPLAYSTATE));
+             EXPECT_FALSE(o->displayState());
+         },
+         [](Button* b) {
+             EXPECT_FALSE(b->isBright());
+             EXPECT_FALSE(b->isEnabled());
+         },
+         {},
+         {}},
+        {"sprite-frame images list their sheet, a font never does; what is missing is named",
+         "<AbstractNodeData><NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
+         "<PressedFileData Type=\"Normal\" Path=\"gone.png\" Plist=\"\"/>"
+         "<DisabledFileData Type=\"Default\" Path=\"\"/>"
+         "<FontResource Type=\"MarkedSubImage\" Path=\"gone.ttf\" Plist=\"fonts.plist\"/></AbstractNodeData>",
+         false,
+         [](const SlbButtonOptions* o) {
+             EXPECT_EQ(o->normalData()->resourceType(), 1);
+             EXPECT_EQ(o->normalData()->path()->str(), "red.png");
+             EXPECT_EQ(o->normalData()->plistFile()->str(), "sheet.plist");
+             EXPECT_EQ(o->pressedData()->resourceType(), 0);
+             EXPECT_EQ(o->fontResource()->resourceType(), 1);
+             EXPECT_EQ(o->fontResource()->path()->str(), "gone.ttf");
+         },
+         [](Button* b) { EXPECT_EQ(b->getTitleFontName(), ""); },
+         {"sheet.plist"},
+         {"sheet.plist missed", "gone.png missed", "gone.ttf missed"}},
+        {"in the simulator a marked sub-image is a file",
+         "<AbstractNodeData><NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
+         "<PressedFileData Type=\"PlistSubImage\" Path=\"p.png\" Plist=\"p.plist\"/></AbstractNodeData>",
+         true,
+         [](const SlbButtonOptions* o) {
+             EXPECT_EQ(o->normalData()->resourceType(), 0);
+             EXPECT_EQ(o->pressedData()->resourceType(), 1);
+         },
+         nullptr,
+         {"p.plist"},
+         {"red.png missed", "p.plist missed"}},
+    };
+    for (const ButtonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        converter()->isSimulator = c.simulator;
+        Button* button = buttonFrom(c.xml);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(sheetsListed(built), c.sheets);
+        c.table(built.as<SlbButtonOptions>());
+        if (c.button) c.button(button);
+        EXPECT_EQ(missedLabels(button), c.missed);
+    }
+}
+
+TEST_F(ButtonReaderTest, TheStateImagesDrawAndAMissingOneIsNamedWhileTheOthersLoad) {
+    writeImage("red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("green.png", 40, 20, [](int, int) { return bolt::renderer_test::kGreen; });
+    Button* button = buttonFrom(
+        "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
+        "<NormalFileData Type=\"Normal\" Path=\"red.png\"/><PressedFileData Type=\"Normal\" "
+        "Path=\"green.png\"/>"
+        "<DisabledFileData Type=\"Normal\" Path=\"missing/disabled.png\"/></AbstractNodeData>");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(missedLabels(button), Strings{"missing/disabled.png missed"});
+    scene->addChild(button);
+    render(scene);
+    EXPECT_GT(countPixels(102, 102, 137, 117, isRed), 500);
+    EXPECT_EQ(countPixels(0, 0, 95, 95, isRed), 0);
+
+    // The title draws over the image in its colour.
+    button->setTitleText("WWW");
+    render(scene);
+    EXPECT_GT(countPixels(100, 100, 139, 119, isWhite), 0);
+}
+
+TEST_F(ButtonReaderTest, ASpriteFrameImageComesFromTheFrameCacheAndAnUncachedFrameOfAPresentSheetIsNotNamed) {
+    writeImage("sheet.png", 64, 64, [](int, int) { return bolt::renderer_test::kRed; });
+    writePlist(
+        "sheet.plist",
+        bolt::sprite_frame_test::sheet(
+            2, {{"red.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{40,20}}"))}}, "sheet.png"));
+    frames->addSpriteFramesWithFile("sheet.plist");
+    Button* button = buttonFrom(
+        "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
+        "<NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
+        "<PressedFileData Type=\"MarkedSubImage\" Path=\"notcached.png\" Plist=\"sheet.plist\"/>"
+        "</AbstractNodeData>");
+    ASSERT_NE(button, nullptr);
+    // The pressed frame's sheet and texture are both there: nothing is loaded and nothing named.
+    EXPECT_EQ(missedLabels(button), Strings{});
+    scene->addChild(button);
+    render(scene);
+    EXPECT_GT(countPixels(102, 102, 137, 117, isRed), 500);
+}
+
+TEST_F(ButtonReaderTest, ATableWithoutItsStringsStructsAndCommonOptionsReadsAsTheBuilderDefaults) {
+    // A table from another producer: only the scale-9 flag, everything else absent.
+    flatbuffers::FlatBufferBuilder bare;
+    SlbButtonOptionsBuilder options(bare);
+    options.add_scale9Enabled(true);
+    Button* button = nodeFrom<Button>(
+        reader(), reader_test::finish(bare, flatbuffers::Offset<flatbuffers::Table>(options.Finish().o)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isScale9Enabled());
+    EXPECT_EQ(button->getTitleText(), "");
+    EXPECT_EQ(button->getTitleColor(), Color3B(255, 255, 255));
+    EXPECT_EQ(button->getContentSize(), Size(0, 0));
+    EXPECT_TRUE(missedLabels(button).empty());
+}
+
+TEST_F(ButtonReaderTest, ADamagedTableIsRefusedBeforeAnythingReadsIt) {
+    reader_test::BuiltOptions options = optionsFromXml(
+        reader(), "<AbstractNodeData ButtonText=\"Go\"><NormalFileData Path=\"a.png\"/></AbstractNodeData>");
+    ASSERT_TRUE(options.verifiesWith(reader()));
+    // Cut the buffer short: the title and images now lie outside it.
+    options.bytes.resize(options.bytes.size() / 2);
+    EXPECT_FALSE(options.verifiesWith(reader()));
+    EXPECT_EQ(nodeFrom<Button>(reader(), options), nullptr);
+}
+
+TEST_F(ButtonReaderTest, RegisteredUnderItsClassName) {
+    EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("ButtonReader"), ButtonReader::getInstance());
+}
+
+}  // namespace button_reader_test
+}  // namespace studio

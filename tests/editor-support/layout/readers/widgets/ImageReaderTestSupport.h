@@ -1,0 +1,101 @@
+#pragma once
+
+// What the slider, loading-bar, atlas-text and bitmap-font reader tests share: the widget fixture
+// (bundle folder on the search path, texture and sprite-frame caches, a running scene, pixel
+// helpers), editor project elements converted into verified options tables, and the texts of the
+// marker labels a reader adds to a widget.
+
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <string>
+#include <vector>
+
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/editor-support/layout/format/SlbFormat.h"
+#include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/text-and-drawing/Label.h"
+#include "tests/editor-support/layout/readers/ReaderTestSupport.h"
+
+namespace studio {
+namespace image_reader_test {
+
+class ImageReaderTest : public reader_test::ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        if (HasFatalFailure()) return;
+        converter = SldToSlbConverter::getInstance();
+        savedSimulator = converter->isSimulator;
+        converter->isSimulator = false;
+        converter->textures.clear();
+        GUIReader::getInstance()->setFilePath("");
+    }
+    void TearDown() override {
+        GUIReader::getInstance()->setFilePath("");
+        converter->textures.clear();
+        converter->isSimulator = savedSimulator;
+        ReaderTest::TearDown();
+    }
+
+    // The reader's options table for an editor project element, verified as the loader verifies
+    // it (null when it does not verify), with the sprite sheets the conversion listed in `sheets`.
+    const flatbuffers::Table* convert(NodeReaderProtocol* reader, const std::string& xml) {
+        converter->textures.clear();
+        built = reader_test::optionsFromXml(reader, xml);
+        // Offsets count from the buffer's end, which finishing it does not move.
+        sheets.clear();
+        for (const auto& sheet : converter->textures) {
+            const uint8_t* at = built.bytes.data() + built.bytes.size() - sheet.o;
+            sheets.push_back(reinterpret_cast<const flatbuffers::String*>(at)->str());
+        }
+        converter->textures.clear();
+        return built.verifiesWith(reader) ? built.table() : nullptr;
+    }
+    // A table built by the test in place of the converter, verified by the reader.
+    template <class T>
+    const flatbuffers::Table* verified(NodeReaderProtocol* reader, flatbuffers::FlatBufferBuilder& builder,
+                                       flatbuffers::Offset<T> root) {
+        built = reader_test::finish(builder, flatbuffers::Offset<flatbuffers::Table>(root.o));
+        return built.verifiesWith(reader) ? built.table() : nullptr;
+    }
+
+    // The texts of the labels the reader added to the widget, in order.
+    static std::vector<std::string> markers(bolt::Node* widget) {
+        std::vector<std::string> texts;
+        for (bolt::Node* child : widget->getChildren()) {
+            if (auto* label = dynamic_cast<bolt::Label*>(child)) texts.push_back(label->getString());
+        }
+        return texts;
+    }
+
+    // Puts the widget on the running scene and draws the frame.
+    void show(bolt::Node* widget) {
+        scene->addChild(widget);
+        render(scene);
+    }
+
+    SldToSlbConverter* converter = nullptr;
+    bool savedSimulator = false;
+    reader_test::BuiltOptions built;
+    // The sprite sheets the last conversion listed for the layout.
+    std::vector<std::string> sheets;
+};
+
+// Colour tests for drawn pixels, tolerant of filtering at the edges.
+inline bool isRed(const bolt::Color4B& c) {
+    return c.r > 200 && c.g < 60 && c.b < 60;
+}
+inline bool isGreen(const bolt::Color4B& c) {
+    return c.g > 200 && c.r < 60 && c.b < 60;
+}
+inline bool isBlue(const bolt::Color4B& c) {
+    return c.b > 200 && c.r < 60 && c.g < 60;
+}
+inline bool isLit(const bolt::Color4B& c) {
+    return c.r > 60 || c.g > 60 || c.b > 60;
+}
+
+}  // namespace image_reader_test
+}  // namespace studio

@@ -1,0 +1,88 @@
+#pragma once
+
+// What the widget reader tests share beyond the reader fixture: the converter's sprite-sheet list
+// and simulator flag, reset around each test; the sheets a build listed; the labels a reader added
+// for missing resources.
+
+#include <flatbuffers/flatbuffers.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/text-and-drawing/Label.h"
+#include "tests/editor-support/layout/readers/ReaderTestSupport.h"
+
+namespace studio {
+namespace widget_reader_test {
+
+using reader_test::BuiltOptions;
+
+class WidgetReaderTest : public reader_test::ReaderTest {
+protected:
+    void SetUp() override {
+        ReaderTest::SetUp();
+        if (HasFatalFailure()) return;
+        reset();
+    }
+    void TearDown() override {
+        reset();
+        ReaderTest::TearDown();
+    }
+
+    static SldToSlbConverter* converter() { return SldToSlbConverter::getInstance(); }
+
+    // The reader's table for the root element of the XML text, with the converter's sheet list
+    // emptied first so that sheetsListed() tells what this build listed.
+    static BuiltOptions optionsFromXml(NodeReaderProtocol* reader, const std::string& xml) {
+        converter()->textures.clear();
+        return reader_test::optionsFromXml(reader, xml);
+    }
+
+    // The sprite-sheet names a build listed for the loader to load first. The offsets count from
+    // the end of the builder's buffer, which is the end of the finished bytes.
+    static std::vector<std::string> sheetsListed(const BuiltOptions& built) {
+        std::vector<std::string> names;
+        for (const auto& offset : converter()->textures) {
+            const uint8_t* at = built.bytes.data() + built.bytes.size() - offset.o;
+            names.push_back(reinterpret_cast<const flatbuffers::String*>(at)->str());
+        }
+        return names;
+    }
+
+    // A node of the reader's class from a table, once the reader has verified it; null when the
+    // table does not verify.
+    template <class W>
+    static W* nodeFrom(NodeReaderProtocol* reader, const BuiltOptions& options) {
+        if (!options.verifiesWith(reader)) return nullptr;
+        return static_cast<W*>(reader->createNodeWithOptions(options.table()));
+    }
+
+    // Whether a table stores a field: a scalar equal to its default is not stored.
+    static bool stored(const void* table, flatbuffers::voffset_t field) {
+        return static_cast<const flatbuffers::Table*>(table)->CheckField(field);
+    }
+
+    // The texts of the labels a reader added to show missing resources (the widgets' own
+    // renderers are protected children and do not show here).
+    static std::vector<std::string> missedLabels(bolt::Node* node) {
+        std::vector<std::string> texts;
+        for (bolt::Node* child : node->getChildren()) {
+            if (auto* label = dynamic_cast<bolt::Label*>(child)) texts.push_back(label->getString());
+        }
+        return texts;
+    }
+
+    // The table of the last project element built.
+    BuiltOptions built;
+
+private:
+    static void reset() {
+        converter()->textures.clear();
+        converter()->isSimulator = false;
+    }
+};
+
+}  // namespace widget_reader_test
+}  // namespace studio

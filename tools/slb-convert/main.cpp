@@ -1,0 +1,21 @@
+// bolt-slb-convert PROJECT.sld OUT.slb
+// Converts an editor layout project (XML) into a binary layout file. Exits with 0 when the file is
+// written, 1 with a message on standard error when the project does not convert, 2 on wrong use.
+
+#include <cstdio>
+#include <string>
+
+#include "bolt/editor-support/layout/converter/SlbProjectFile.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s PROJECT.sld OUT.slb\n", argc > 0 ? argv[0] : "bolt-slb-convert");
+        return 2;
+    }
+    std::string error;
+    if (!studio::writeSlbFromProject(argv[1], argv[2], &error)) {
+        std::fprintf(stderr, "bolt-slb-convert: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
