@@ -292,6 +292,9 @@ TEST_F(ActionTimelineTest, InnerActionFramesDriveTheNestedTimelineWithinTheOuter
         EXPECT_EQ(inner->isPlaying(), c.playing);
         root->stopAction(outer);
     }
+    // The nested node runs on the director's action manager, which would keep it (and, through the
+    // node, the director's objects) after the director is gone.
+    nested->stopAllActions();
 }
 
 TEST_F(ActionTimelineTest, TheWrapperNodeAdoptsTheTreeAndKeepsTheAction) {
