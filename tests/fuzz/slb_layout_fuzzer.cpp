@@ -90,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bolt::Node* root = loader->createNodeFromSlbFile("in.slb", [&reported](bolt::Ref*) { ++reported; });
     if (root != nullptr && reported < static_cast<int>(root->getChildrenCount())) std::abort();
     if (!loader->getCallbackRootStack().empty() || loader->getCallbackRoot() != nullptr) std::abort();
+    // As a screen leaves its scene: the timelines of nested layouts stop and let their nodes go.
+    if (root != nullptr) root->cleanup();
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     {
         std::ofstream out(folder + "other.slb", std::ios::binary | std::ios::trunc);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "bolt/editor-support/layout/format/SlbFormat.h"
+#include "bolt/editor-support/layout/readers/ComAudioReader.h"
+#include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/FileUtils.h"
@@ -204,6 +206,9 @@ flatbuffers::Offset<SlbNodeTree> SldToSlbConverter::convertNodeTreeAt(const XMLE
     flatbuffers::Offset<flatbuffers::Table> data;
     if (className == "ProjectNode") {
         data = flatbuffers::Offset<flatbuffers::Table>(convertProjectNodeOptions(element).o);
+    } else if (className == "SimpleAudio") {
+        // The audio carrier's reader is reached through its singleton, never by name.
+        data = ComAudioReader::getInstance()->createOptionsFromXml(element, &builder);
     } else {
         data = readerOptions(mapEditorClassName(className) + "Reader", element);
     }
@@ -247,19 +252,10 @@ flatbuffers::Offset<flatbuffers::Table> SldToSlbConverter::readerOptions(const s
 flatbuffers::Offset<SlbProjectNodeOptions> SldToSlbConverter::convertProjectNodeOptions(
     const XMLElement* element) {
     if (!_builder || element == nullptr) return 0;
-    flatbuffers::FlatBufferBuilder& builder = *_builder;
-
-    flatbuffers::Offset<SlbWidgetOptions> nodeOptions(readerOptions("NodeReader", element).o);
-    const char* speedText = element->Attribute("InnerActionSpeed");
-    float innerActionSpeed = speedText != nullptr ? xmlFloat(speedText) : 1.0f;
-    // The nested file's path is written as the project gives it.
-    std::string fileName;
-    for (const XMLElement* child = element->FirstChildElement("FileData"); child != nullptr;
-         child = child->NextSiblingElement("FileData")) {
-        if (const char* path = child->Attribute("Path")) fileName = path;
-    }
-    auto fileNameText = builder.CreateString(fileName);
-    return CreateSlbProjectNodeOptions(builder, nodeOptions, fileNameText, innerActionSpeed);
+    // The nested file's path is written as the project gives it: a project converted in memory
+    // nests projects that are converted in memory too.
+    return ProjectNodeReader::writeOptionsFromXml(element, _builder.get(),
+                                                  ProjectNodeReader::NestedFileName::AsWritten);
 }
 
 std::string SldToSlbConverter::mapEditorClassName(const std::string& className) {

@@ -4,6 +4,19 @@
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
 #include "bolt/editor-support/layout/readers/UserCameraReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
+#include "bolt/editor-support/layout/readers/widgets/CheckBoxReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ImageViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/LayoutReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ListViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/LoadingBarReader.h"
+#include "bolt/editor-support/layout/readers/widgets/PageViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ScrollViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextAtlasReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextBMFontReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextFieldReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextReader.h"
 #include "bolt/foundation/ObjectFactory.h"
 
 namespace studio {
@@ -13,10 +26,24 @@ void registerLayoutReaders() {
         const char* name;
         bolt::ObjectFactory::Instance create;
     };
-    // In the order of the editor's class list.
+    // In the order of the editor's class list. The sprite, particle, tile-map, armature and 3D
+    // sprite and particle readers are not part of this engine yet: those classes find no reader.
     static const Entry kReaders[] = {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
+        {"ButtonReader", &ButtonReader::createInstance},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"ImageViewReader", &ImageViewReader::createInstance},
+        {"TextBMFontReader", &TextBMFontReader::createInstance},
+        {"TextReader", &TextReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
+        {"TextAtlasReader", &TextAtlasReader::createInstance},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
+        {"LayoutReader", &LayoutReader::createInstance},
+        {"ScrollViewReader", &ScrollViewReader::createInstance},
+        {"PageViewReader", &PageViewReader::createInstance},
+        {"ListViewReader", &ListViewReader::createInstance},
         {"Node3DReader", &Node3DReader::createInstance},
         {"UserCameraReader", &UserCameraReader::createInstance},
     };

@@ -47,8 +47,10 @@ flatbuffers::Offset<SlbProjectNodeOptions> ProjectNodeReader::writeOptionsFromXm
         }
     }
 
+    // A project converted in memory always names its nested file, empty when the element gives none.
+    const bool writeFileName = hasFileName || naming == NestedFileName::AsWritten;
     const auto fileNameOffset =
-        hasFileName ? builder->CreateString(fileName) : flatbuffers::Offset<flatbuffers::String>();
+        writeFileName ? builder->CreateString(fileName) : flatbuffers::Offset<flatbuffers::String>();
     return CreateSlbProjectNodeOptions(*builder, common, fileNameOffset, speed);
 }
 
