@@ -9,6 +9,7 @@
 #include "bolt/editor-support/layout/readers/ComAudioReader.h"
 #include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -90,10 +91,9 @@ SldToSlbConverter* SldToSlbConverter::getInstance() {
 }
 
 SldToSlbConverter::SldToSlbConverter() {
-    // The readers of the editor's classes register themselves at static initialisation, but a
-    // registration object in a static library is dropped when nothing references its object file:
-    // registering them here again is what makes them reliable. The first registration of a name
-    // wins, so this changes nothing where the reader's own registration ran.
+    // Static registrations of readers in a static library vanish when nothing references their
+    // object file: registering every name here is what makes the lookups by class name reliable.
+    registerLayoutReaders();
 }
 
 void SldToSlbConverter::deleteBuilder() {
@@ -207,8 +207,8 @@ flatbuffers::Offset<SlbNodeTree> SldToSlbConverter::convertNodeTreeAt(const XMLE
     if (className == "ProjectNode") {
         data = flatbuffers::Offset<flatbuffers::Table>(convertProjectNodeOptions(element).o);
     } else if (className == "SimpleAudio") {
-        // The audio carrier's reader is reached through its singleton, never by name.
-        data = ComAudioReader::getInstance()->createOptionsFromXml(element, &builder);
+        // The audio component's reader is not registered by name.
+        data = ComAudioReader::getInstance()->createOptionsFromXml(element, _builder.get());
     } else {
         data = readerOptions(mapEditorClassName(className) + "Reader", element);
     }

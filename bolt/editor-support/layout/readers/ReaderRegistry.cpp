@@ -1,4 +1,4 @@
-#include "bolt/editor-support/layout/loader/ReaderRegistry.h"
+#include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 
 #include "bolt/editor-support/layout/readers/Node3DReader.h"
 #include "bolt/editor-support/layout/readers/NodeReader.h"
@@ -26,8 +26,7 @@ void registerLayoutReaders() {
         const char* name;
         bolt::ObjectFactory::Instance create;
     };
-    // In the order of the editor's class list. The sprite, particle, tile-map, armature and 3D
-    // sprite and particle readers are not part of this engine yet: those classes find no reader.
+    // In the order of the editor's class list.
     static const Entry kReaders[] = {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
