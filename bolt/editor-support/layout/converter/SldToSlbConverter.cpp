@@ -7,7 +7,7 @@
 
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/editor-support/layout/readers/ComAudioReader.h"
-#include "bolt/editor-support/layout/readers/NodeReader.h"
+#include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
@@ -252,20 +252,10 @@ flatbuffers::Offset<flatbuffers::Table> SldToSlbConverter::readerOptions(const s
 flatbuffers::Offset<SlbProjectNodeOptions> SldToSlbConverter::convertProjectNodeOptions(
     const XMLElement* element) {
     if (!_builder || element == nullptr) return 0;
-    flatbuffers::FlatBufferBuilder& builder = *_builder;
-
-    flatbuffers::Offset<SlbWidgetOptions> nodeOptions(
-        NodeReader::getInstance()->createOptionsFromXml(element, _builder.get()).o);
-    const char* speedText = element->Attribute("InnerActionSpeed");
-    float innerActionSpeed = speedText != nullptr ? xmlFloat(speedText) : 1.0f;
-    // The nested file's path is written as the project gives it.
-    std::string fileName;
-    for (const XMLElement* child = element->FirstChildElement("FileData"); child != nullptr;
-         child = child->NextSiblingElement("FileData")) {
-        if (const char* path = child->Attribute("Path")) fileName = path;
-    }
-    auto fileNameText = builder.CreateString(fileName);
-    return CreateSlbProjectNodeOptions(builder, nodeOptions, fileNameText, innerActionSpeed);
+    // The nested file's path is written as the project gives it: a project converted in memory
+    // nests projects that are converted in memory too.
+    return ProjectNodeReader::writeOptionsFromXml(element, _builder.get(),
+                                                  ProjectNodeReader::NestedFileName::AsWritten);
 }
 
 std::string SldToSlbConverter::mapEditorClassName(const std::string& className) {
