@@ -40,6 +40,7 @@ eq(numbered.startIndex > 0 and numbered.endIndex == 0, true, 'numbers as names; 
 -- ---- loading the converted project ----
 
 testhost.writePng('button.png', 16, 16, 30, 120, 160, 255)
+testhost.writePng('box.png', 16, 16, 225, 232, 242, 255)
 local file = testhost.convertLayout('layouts/buttons.sld', 'buttons.slb')
 local root = bt.StudioLoader:createNode(file)
 eq(root ~= nil and root:getChildrenCount(), 2, 'the root of the layout and its two children')
@@ -60,9 +61,10 @@ local bound, missing = layouts.bindCallbacks(root, {
         journal[#journal + 1] = 'ok'
     end,
     onHold = function(sender, event) journal[#journal + 1] = 'hold:' .. event end,
+    onToggle = function(sender, event) journal[#journal + 1] = sender:getName() .. ':' .. event end,
     onUnused = function() end,
 })
-eq(bound, 2, 'the two named callbacks with handlers are connected')
+eq(bound, 3, 'the three named callbacks with handlers are connected')
 eq(table.concat(missing, ','), 'onNobody', 'a name without a handler is reported')
 
 testhost.runScene(root)
@@ -79,6 +81,11 @@ eq(table.concat(journal, ' '), 'ok', 'a tap on the button through the GL view ca
 journal = {}
 tap(hold, 2)
 eq(table.concat(journal, ' '), 'hold:0 hold:2', 'a touch handler hears began and ended')
+journal = {}
+local toggle = layouts.findByName(root, 'toggle')
+tap(toggle, 3)
+tap(toggle, 4)
+eq(table.concat(journal, ' '), 'toggle:0 toggle:1', 'an event handler hears the check box selected, then not')
 
 -- ---- the layout's timeline on its root, a copy of the cache's ----
 

@@ -29,6 +29,16 @@
                 <Position X="180.0000" Y="40.0000"/>
                 <NormalFileData Type="Normal" Path="button.png" Plist=""/>
               </AbstractNodeData>
+              <AbstractNodeData Name="toggle" ActionTag="14" Tag="7" TouchEnable="True" CallBackType="Event" CallBackName="onToggle" ctype="CheckBoxObjectData">
+                <Size X="30.0000" Y="30.0000"/>
+                <AnchorPoint ScaleX="0.5000" ScaleY="0.5000"/>
+                <Position X="120.0000" Y="100.0000"/>
+                <NormalBackFileData Type="Normal" Path="box.png" Plist=""/>
+                <PressedBackFileData Type="Normal" Path="box.png" Plist=""/>
+                <DisableBackFileData Type="Normal" Path="box.png" Plist=""/>
+                <NodeNormalFileData Type="Normal" Path="box.png" Plist=""/>
+                <NodeDisableFileData Type="Normal" Path="box.png" Plist=""/>
+              </AbstractNodeData>
               <AbstractNodeData Name="caption" ActionTag="13" Tag="5" CallBackType="Click" CallBackName="onNobody" LabelText="Buttons" FontSize="20" ctype="TextObjectData">
                 <AnchorPoint ScaleX="0.5000" ScaleY="0.5000"/>
                 <Position X="120.0000" Y="130.0000"/>
