@@ -44,6 +44,13 @@ testhost.writePng('box.png', 16, 16, 225, 232, 242, 255)
 local file = testhost.convertLayout('layouts/buttons.sld', 'buttons.slb')
 local root = bt.StudioLoader:createNode(file)
 eq(root ~= nil and root:getChildrenCount(), 2, 'the root of the layout and its two children')
+local second = bt.StudioLoader:createNode(file, 'not read')
+eq(second ~= nil and second:getChildrenCount(), 2, 'the form with a second argument builds it too')
+eq(bt.StudioLoader:createNode('layout.json', 'not read'), nil, 'but only binary layout files')
+eq(errorOf(bt.StudioLoader.createNode, bt.StudioLoader),
+   'bt.StudioLoader:createNode has wrong number of arguments: 0, was expecting 1\n ', 'createNode needs a name')
+eq(errorOf(bt.StudioLoader.createNode, bt.StudioLoader, {}),
+   "invalid arguments in function 'lua_bolt_studioloader_StudioLoader_createNode'", 'a name that is not text')
 
 local ok = layouts.findByName(root, 'ok')
 eq(tolua.type(ok), 'btui.Button', 'a button found by name below the panel')

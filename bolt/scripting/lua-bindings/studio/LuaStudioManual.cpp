@@ -12,6 +12,7 @@
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_studioloader_auto.hpp"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 
 namespace bolt::lua_studio_manual {
 namespace {
@@ -30,6 +31,30 @@ int intField(lua_State* L, int table, const char* key) {
     const int value = lua_type(L, -1) == LUA_TNUMBER ? frameIndex(lua_tonumber(L, -1)) : 0;
     lua_pop(L, 1);
     return value;
+}
+
+// "createNode" of "bt.StudioLoader" (class, file name [, anything]): with a second argument, which
+// is not read, the form with an empty node callback, which builds binary layout files only. The
+// generator cannot give that form: the callback has no script form.
+int StudioLoader_createNode_body(lua_State* L, void*, int argc, int* expected) {
+    if (argc == 1 || argc == 2) {
+        std::string fileName;
+        if (!luaval_to_String(L, 2, &fileName, "bt.StudioLoader:createNode")) return lua_binding::kInvalidArguments;
+        Node* node = argc == 1 ? StudioLoader::createNode(fileName)
+                               : StudioLoader::createNode(fileName, StudioLoader::NodeCreatedCallback());
+        object_to_luaval<Node>(L, "bt.Node", node);
+        return 1;
+    }
+    *expected = 1;
+    return lua_binding::kWrongCount;
+}
+
+int StudioLoader_createNode(lua_State* L) {
+    static const lua_binding::WrapperInfo info{"lua_bolt_studioloader_StudioLoader_createNode",
+                                               "bt.StudioLoader:createNode", nullptr,
+                                               lua_binding::kStaticSingleCountError,
+                                               lua_binding::WrapperStyle::Checked};
+    return lua_binding::callWrapper(L, info, StudioLoader_createNode_body);
 }
 
 // "createTimeline" of "bt.StudioLoader" (class, file name).
@@ -83,7 +108,8 @@ void AnimationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo
 int lua_bolt_open_studioloader_manual(lua_State* L) {
     if (!L) return 0;
     using namespace bolt::lua_studio_manual;
-    static const luaL_Reg loader[] = {{"createTimeline", StudioLoader_createTimeline}};
+    static const luaL_Reg loader[] = {{"createNode", StudioLoader_createNode},
+                                      {"createTimeline", StudioLoader_createTimeline}};
     bolt::lua_binding::installClassFunctions(L, "bt.StudioLoader", loader);
     return 0;
 }

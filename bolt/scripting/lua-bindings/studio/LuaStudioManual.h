@@ -2,8 +2,8 @@
 
 // The editor binding area: what the generated "bts" (editor runtime) and "bt.StudioLoader" (layout
 // loader) classes cannot take by themselves. A timeline's named frame range travels as a table
-// {name, startIndex, endIndex}, and the loader's "createTimeline" hands out the timeline under its
-// own script type.
+// {name, startIndex, endIndex}, the loader's "createNode" also takes the two-argument form, and its
+// "createTimeline" hands out the timeline under its own script type.
 
 struct lua_State;
 
@@ -19,7 +19,8 @@ bool luaval_to_AnimationInfo(lua_State* L, int lo, studio::timeline::AnimationIn
 // Pushes a new table {name, startIndex, endIndex}.
 void AnimationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& info);
 
-// "createTimeline" set into "bt.StudioLoader" when that class is registered. Returns 0.
+// "createNode" and "createTimeline" set into "bt.StudioLoader" when that class is registered.
+// Returns 0.
 int lua_bolt_open_studioloader_manual(lua_State* L);
 
 // The editor module opener, run once at launch: the generated editor-runtime classes, the layout
