@@ -122,10 +122,6 @@ bolt::Size ButtonReader::sizeOf(const SlbSize* size) {
     return bolt::Size(size->width(), size->height());
 }
 
-const char* ButtonReader::safeText(const char* text) {
-    return text != nullptr ? text : "";
-}
-
 std::string ButtonReader::optionText(const flatbuffers::String* string, const char* absent) {
     return string != nullptr ? string->str() : std::string(absent);
 }
@@ -140,7 +136,7 @@ void ButtonReader::readXmlResource(const tinyxml2::XMLElement* element, XmlResou
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         const char* name = attribute->Name();
-        const char* value = safeText(attribute->Value());
+        const char* value = attribute->Value();
         if (std::strcmp(name, "Path") == 0) {
             resource->path = value;
         } else if (std::strcmp(name, "Plist") == 0) {
@@ -159,6 +155,123 @@ flatbuffers::Offset<SlbResourceData> ButtonReader::writeXmlResource(flatbuffers:
                                                                     const XmlResource& resource) {
     return CreateSlbResourceDataDirect(*builder, resource.path.c_str(), resource.plist.c_str(),
                                        resource.type);
+}
+
+std::string ButtonReader::jsonImagePath(WidgetReader* reader, const rapidjson::Value& options,
+                                        const char* key, int* type) {
+    JsonAccessor* json = JsonAccessor::getInstance();
+    const rapidjson::Value& image = json->getSubValue(options, key);
+    *type = json->getIntValue(image, "resourceType", 0);
+    return reader->resolveJsonResourcePath(image, "path", *type);
+}
+
+std::string ButtonReader::binaryImagePath(WidgetReader* reader, BJsonLoader* loader,
+                                          stExpBJsonNode* attribute, int* type) {
+    // The children of an image reference by position: path, plist, resource type.
+    *type = 0;
+    int position = 0;
+    forEachBinaryChild(loader, attribute, [&](stExpBJsonNode*, const char*, const char* value) {
+        if (position++ == 2) *type = reader->textToInt(value);
+    });
+    return reader->resolveBinaryResourcePath(loader, attribute, *type);
+}
+
+// ---- JSON ----
+
+void ButtonReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* button = static_cast<bolt::ui::Button*>(widget);
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
+    button->setScale9Enabled(scale9);
+
+    int type = 0;
+    std::string path = jsonImagePath(this, options, "normalData", &type);
+    button->loadTextureNormal(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    path = jsonImagePath(this, options, "pressedData", &type);
+    button->loadTexturePressed(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    path = jsonImagePath(this, options, "disabledData", &type);
+    button->loadTextureDisabled(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+
+    if (scale9) {
+        button->setCapInsets(bolt::Rect(json->getFloatValue(options, "capInsetsX", 0.0f),
+                                        json->getFloatValue(options, "capInsetsY", 0.0f),
+                                        json->getFloatValue(options, "capInsetsWidth", 0.0f),
+                                        json->getFloatValue(options, "capInsetsHeight", 0.0f)));
+        if (json->hasMember(options, "scale9Width") && json->hasMember(options, "scale9Height")) {
+            button->setContentSize(bolt::Size(json->getFloatValue(options, "scale9Width", 0.0f),
+                                              json->getFloatValue(options, "scale9Height", 0.0f)));
+        }
+    }
+    if (const char* title = json->getStringValue(options, "text")) button->setTitleText(title);
+    button->setTitleColor(bolt::Color3B(static_cast<uint8_t>(json->getIntValue(options, "textColorR", 255)),
+                                        static_cast<uint8_t>(json->getIntValue(options, "textColorG", 255)),
+                                        static_cast<uint8_t>(json->getIntValue(options, "textColorB", 255))));
+    button->setTitleFontSize(static_cast<float>(json->getIntValue(options, "fontSize", 14)));
+    button->setTitleFontName(json->getStringValue(options, "fontName", ""));
+    setColorPropsFromJson(widget, options);
+}
+
+// ---- Binary JSON ----
+
+void ButtonReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    // The common pass runs over the whole node first; the button's own pass then reads the basic
+    // keys again between its own begin and end steps.
+    WidgetReader::setPropsFromBinary(widget, loader, node);
+    auto* button = static_cast<bolt::ui::Button*>(widget);
+    beginBasicProperties(widget);
+
+    bolt::Rect capInsets;
+    bolt::Size scale9Size;
+    bolt::Color3B titleColor(255, 255, 255);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        int type = 0;
+        if (std::strcmp(key, "scale9Enable") == 0) {
+            button->setScale9Enabled(textToBool(value));
+        } else if (std::strcmp(key, "normalData") == 0) {
+            const std::string path = binaryImagePath(this, loader, child, &type);
+            button->loadTextureNormal(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+        } else if (std::strcmp(key, "pressedData") == 0) {
+            const std::string path = binaryImagePath(this, loader, child, &type);
+            button->loadTexturePressed(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+        } else if (std::strcmp(key, "disabledData") == 0) {
+            const std::string path = binaryImagePath(this, loader, child, &type);
+            button->loadTextureDisabled(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+        } else if (std::strcmp(key, "text") == 0) {
+            button->setTitleText(value);
+        } else if (std::strcmp(key, "capInsetsX") == 0) {
+            capInsets.origin.x = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsY") == 0) {
+            capInsets.origin.y = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
+            capInsets.size.width = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
+            capInsets.size.height = textToFloat(value);
+        } else if (std::strcmp(key, "scale9Width") == 0) {
+            scale9Size.width = textToFloat(value);
+        } else if (std::strcmp(key, "scale9Height") == 0) {
+            scale9Size.height = textToFloat(value);
+        } else if (std::strcmp(key, "textColorR") == 0) {
+            titleColor.r = static_cast<uint8_t>(textToInt(value));
+        } else if (std::strcmp(key, "textColorG") == 0) {
+            titleColor.g = static_cast<uint8_t>(textToInt(value));
+        } else if (std::strcmp(key, "textColorB") == 0) {
+            titleColor.b = static_cast<uint8_t>(textToInt(value));
+        } else if (std::strcmp(key, "fontSize") == 0) {
+            button->setTitleFontSize(textToFloat(value));
+        } else if (std::strcmp(key, "fontName") == 0) {
+            button->setTitleFontName(value);
+        }
+    });
+    endBasicProperties(widget);
+    if (button->isScale9Enabled()) {
+        button->setCapInsets(capInsets);
+        button->setContentSize(scale9Size);
+    }
+    button->setTitleColor(titleColor);
 }
 
 // ---- Editor project to options table ----
@@ -180,7 +293,7 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         const char* name = attribute->Name();
-        const char* value = safeText(attribute->Value());
+        const char* value = attribute->Value();
         if (std::strcmp(name, "Scale9Enable") == 0) {
             // Once on, a later attribute of the same name does not turn it off.
             if (xmlBool(value)) scale9 = true;

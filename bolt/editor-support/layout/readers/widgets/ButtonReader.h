@@ -22,6 +22,9 @@ public:
     static ButtonReader* getInstance();
     static bolt::Ref* createInstance();
 
+    void setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) override;
+
     flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
         const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
@@ -54,8 +57,6 @@ public:
     static bolt::Color3B colorOf(const SlbColor* color);
     static bolt::Rect rectOf(const SlbCapInsets* insets);
     static bolt::Size sizeOf(const SlbSize* size);
-    // A text of a project attribute or binary-JSON node, empty for none.
-    static const char* safeText(const char* text);
     // An options string, or `absent` when the table lacks it.
     static std::string optionText(const flatbuffers::String* string, const char* absent = "");
 
@@ -75,6 +76,13 @@ public:
                                 XmlResource* resource, flatbuffers::FlatBufferBuilder* builder);
     static flatbuffers::Offset<SlbResourceData> writeXmlResource(flatbuffers::FlatBufferBuilder* builder,
                                                                  const XmlResource& resource);
+
+    // The image a JSON options object names under `key` ("path" resolved by its "resourceType").
+    static std::string jsonImagePath(WidgetReader* reader, const rapidjson::Value& options, const char* key,
+                                     int* type);
+    // The image of a binary-JSON attribute: the type from its third child, the path from its first.
+    static std::string binaryImagePath(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* attribute,
+                                       int* type);
 };
 
 }  // namespace studio

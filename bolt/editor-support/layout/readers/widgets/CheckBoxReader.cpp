@@ -53,6 +53,35 @@ bool CheckBoxReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbu
     return verifyOptionsAs<SlbCheckBoxOptions>(verifier, options);
 }
 
+void CheckBoxReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* checkBox = static_cast<bolt::ui::CheckBox*>(widget);
+    for (const CheckBoxImage& image : kCheckBoxImages) {
+        int type = 0;
+        const std::string path = ButtonReader::jsonImagePath(this, options, image.key, &type);
+        (checkBox->*image.load)(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void CheckBoxReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    // Unlike the button and the image view, no common pass runs over the node first.
+    auto* checkBox = static_cast<bolt::ui::CheckBox*>(widget);
+    beginBasicProperties(widget);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        for (const CheckBoxImage& image : kCheckBoxImages) {
+            if (std::strcmp(key, image.key) != 0) continue;
+            int type = 0;
+            const std::string path = ButtonReader::binaryImagePath(this, loader, child, &type);
+            (checkBox->*image.load)(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+            break;
+        }
+    });
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(

@@ -35,6 +35,69 @@ bool ImageViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatb
     return verifyOptionsAs<SlbImageViewOptions>(verifier, options);
 }
 
+void ImageViewReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* imageView = static_cast<bolt::ui::ImageView*>(widget);
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    // The image is loaded before scale-9 is set, and only when a path is given.
+    const rapidjson::Value& image = json->getSubValue(options, "fileNameData");
+    const char* named = json->getStringValue(image, "path");
+    if (named != nullptr && named[0] != '\0') {
+        int type = 0;
+        const std::string path = ButtonReader::jsonImagePath(this, options, "fileNameData", &type);
+        imageView->loadTexture(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    }
+
+    const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
+    imageView->setScale9Enabled(scale9);
+    if (scale9) {
+        imageView->setContentSize(bolt::Size(json->getFloatValue(options, "scale9Width", 80.0f),
+                                             json->getFloatValue(options, "scale9Height", 80.0f)));
+        imageView->setCapInsets(bolt::Rect(json->getFloatValue(options, "capInsetsX", 0.0f),
+                                           json->getFloatValue(options, "capInsetsY", 0.0f),
+                                           json->getFloatValue(options, "capInsetsWidth", 1.0f),
+                                           json->getFloatValue(options, "capInsetsHeight", 1.0f)));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void ImageViewReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                         stExpBJsonNode* node) {
+    WidgetReader::setPropsFromBinary(widget, loader, node);
+    auto* imageView = static_cast<bolt::ui::ImageView*>(widget);
+    beginBasicProperties(widget);
+
+    bolt::Rect capInsets;
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "scale9Enable") == 0) {
+            imageView->setScale9Enabled(textToBool(value));
+        } else if (std::strcmp(key, "fileNameData") == 0) {
+            int type = 0;
+            const std::string path = ButtonReader::binaryImagePath(this, loader, child, &type);
+            imageView->loadTexture(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+        } else if (std::strcmp(key, "scale9Width") == 0) {
+            // Each dimension keeps the other as it is at that moment.
+            imageView->setContentSize(bolt::Size(textToFloat(value), imageView->getContentSize().height));
+        } else if (std::strcmp(key, "scale9Height") == 0) {
+            imageView->setContentSize(bolt::Size(imageView->getContentSize().width, textToFloat(value)));
+        } else if (std::strcmp(key, "capInsetsX") == 0) {
+            capInsets.origin.x = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsY") == 0) {
+            capInsets.origin.y = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
+            capInsets.size.width = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
+            capInsets.size.height = textToFloat(value);
+        }
+    });
+    // Unlike the button, the insets go in before the basic properties end.
+    if (imageView->isScale9Enabled()) imageView->setCapInsets(capInsets);
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(

@@ -263,6 +263,120 @@ TEST_F(ButtonReaderTest, ADamagedTableIsRefusedBeforeAnythingReadsIt) {
     EXPECT_EQ(nodeFrom<Button>(reader(), options), nullptr);
 }
 
+struct ButtonJsonCase {
+    const char* name;
+    const char* json;
+    std::function<void(Button*)> check;
+};
+
+TEST_F(ButtonReaderTest, JsonOptionsSetTheImagesTitleAndScale9) {
+    writeImage("ui/red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("sheet.png", 64, 64, [](int, int) { return bolt::renderer_test::kRed; });
+    writePlist("sheet.plist",
+               bolt::sprite_frame_test::sheet(
+                   2, {{"frame.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{30,10}}"))}},
+                   "sheet.png"));
+    frames->addSpriteFramesWithFile("sheet.plist");
+    // Files of a JSON layout are found beside it.
+    GUIReader::getInstance()->setFilePath("ui/");
+    const ButtonJsonCase cases[] = {
+        {"no keys: title size 14, white, no font, scale-9 off", "{}",
+         [](Button* b) {
+             EXPECT_EQ(b->getTitleText(), "");
+             EXPECT_EQ(b->getTitleFontSize(), 14.0f);
+             EXPECT_EQ(b->getTitleColor(), Color3B(255, 255, 255));
+             EXPECT_EQ(b->getTitleFontName(), "");
+             EXPECT_FALSE(b->isScale9Enabled());
+             EXPECT_EQ(b->getNormalTextureSize(), Size(0, 0));
+         }},
+        {"title keys (colour bytes keep their low 8 bits)",
+         R"({"text": "Go", "textColorR": 300, "fontSize": 22, "fontName": "Sans"})",
+         [](Button* b) {
+             EXPECT_EQ(b->getTitleText(), "Go");
+             EXPECT_EQ(b->getTitleColor(), Color3B(44, 255, 255));
+             EXPECT_EQ(b->getTitleFontSize(), 22.0f);
+             EXPECT_EQ(b->getTitleFontName(), "Sans");
+         }},
+        {"a file beside the layout and a sprite frame",
+         R"({"normalData": {"path": "red.png", "resourceType": 0},
+             "pressedData": {"path": "frame.png", "resourceType": 1}})",
+         [](Button* b) { EXPECT_EQ(b->getNormalTextureSize(), Size(40, 20)); }},
+        {"scale-9 off ignores the insets and the scale-9 size",
+         R"({"scale9Enable": false, "capInsetsX": 5, "scale9Width": 70, "scale9Height": 30, "width": 10, "height": 10})",
+         [](Button* b) {
+             EXPECT_FALSE(b->isScale9Enabled());
+             EXPECT_EQ(b->getCapInsetsNormalRenderer(), bolt::Rect());
+         }},
+        {"scale-9 on with both sizes",
+         R"({"scale9Enable": true, "normalData": {"path": "red.png"}, "capInsetsX": 2, "capInsetsY": 3,
+             "capInsetsWidth": 4, "capInsetsHeight": 5, "scale9Width": 70, "scale9Height": 30})",
+         [](Button* b) {
+             EXPECT_TRUE(b->isScale9Enabled());
+             EXPECT_EQ(b->getCapInsetsNormalRenderer(), bolt::Rect(2, 3, 4, 5));
+             EXPECT_EQ(b->getContentSize(), Size(70, 30));
+         }},
+        {"scale-9 on with only a width keeps the content size",
+         R"({"scale9Enable": true, "scale9Width": 70})",
+         [](Button* b) { EXPECT_NE(b->getContentSize().width, 70.0f); }},
+    };
+    for (const ButtonJsonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Button* button = Button::create();
+        const rapidjson::Document options = json(c.json);
+        reader()->setPropsFromJson(button, options);
+        c.check(button);
+    }
+}
+
+struct ButtonBinaryCase {
+    const char* name;
+    std::vector<reader_test::BJsonEntry> keys;
+    std::function<void(Button*)> check;
+};
+
+TEST_F(ButtonReaderTest, BinaryJsonNodesSetTheImagesTitleAndScale9AfterTheBasicProperties) {
+    using widget_reader_test::image;
+    using widget_reader_test::value;
+    writeImage("ui/red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    const ButtonBinaryCase cases[] = {
+        {"scale-9 is on for \"1\" only",
+         {value("scale9Enable", "true")},
+         [](Button* b) { EXPECT_FALSE(b->isScale9Enabled()); }},
+        {"an image beside the layout, title, font and the basic and colour keys",
+         {value("textColorR", "10"), image("normalData", "red.png", "0"), value("text", "Go"),
+          value("fontSize", "22"), value("fontName", "Sans"), value("tag", "7"), value("colorG", "20"),
+          value("textColorB", "300")},
+         [](Button* b) {
+             EXPECT_EQ(b->getNormalTextureSize(), Size(40, 20));
+             EXPECT_EQ(b->getTitleText(), "Go");
+             EXPECT_EQ(b->getTitleFontSize(), 22.0f);
+             EXPECT_EQ(b->getTitleFontName(), "Sans");
+             // The title colour is applied once the whole node is read.
+             EXPECT_EQ(b->getTitleColor(), Color3B(10, 255, 44));
+             EXPECT_EQ(b->getTag(), 7);
+             EXPECT_EQ(b->getColor(), Color3B(255, 20, 255));
+         }},
+        {"scale-9 insets and size are applied after the node",
+         {value("capInsetsX", "2"), value("capInsetsY", "3"), value("capInsetsWidth", "4"),
+          value("capInsetsHeight", "5"), value("scale9Width", "70"), value("scale9Height", "30"),
+          image("normalData", "red.png", "0"), value("scale9Enable", "1")},
+         [](Button* b) {
+             EXPECT_TRUE(b->isScale9Enabled());
+             EXPECT_EQ(b->getCapInsetsNormalRenderer(), bolt::Rect(2, 3, 4, 5));
+             EXPECT_EQ(b->getContentSize(), Size(70, 30));
+         }},
+    };
+    for (const ButtonBinaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_test::BinaryJsonImage file(c.keys);
+        const auto loader = file.load();
+        Button* button = Button::create();
+        reader()->setPropsFromBinary(button, loader.get(), loader->getRootNode());
+        c.check(button);
+    }
+}
+
 TEST_F(ButtonReaderTest, RegisteredUnderItsClassName) {
     EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("ButtonReader"), ButtonReader::getInstance());
 }

@@ -155,6 +155,54 @@ TEST_F(CheckBoxReaderTest, ATableFromAnotherProducerReadsAbsentStatesAsOnAndOthe
     EXPECT_EQ(missedLabels(checkBox), Strings(5, " missed"));
 }
 
+TEST_F(CheckBoxReaderTest, JsonOptionsLoadTheFiveImagesButNoState) {
+    writeImage("ui/box.png", 40, 40, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("ui/cross.png", 20, 20, [](int, int) { return bolt::renderer_test::kGreen; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    CheckBox* checkBox = CheckBox::create();
+    checkBox->setSelected(false);
+    const rapidjson::Document options = json(R"({
+        "backGroundBoxData": {"path": "box.png", "resourceType": 0},
+        "backGroundBoxSelectedData": {"path": "box.png"},
+        "frontCrossData": {"path": "cross.png", "resourceType": 0},
+        "selectedState": true, "displayState": false})");
+    reader()->setPropsFromJson(checkBox, options);
+    EXPECT_EQ(checkBox->getVirtualRendererSize(), bolt::Size(40, 40));
+    EXPECT_FALSE(checkBox->isSelected());
+    EXPECT_TRUE(checkBox->isBright());
+    checkBox->setSelected(true);
+    checkBox->setAnchorPoint(bolt::Vec2::ZERO);
+    checkBox->setPosition(bolt::Vec2(100, 100));
+    scene->addChild(checkBox);
+    render(scene);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isRed), 500);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isGreen), 200);
+}
+
+TEST_F(CheckBoxReaderTest, BinaryJsonNodesLoadTheFiveImagesWithTheBasicAndColourKeys) {
+    using widget_reader_test::image;
+    using widget_reader_test::value;
+    writeImage("ui/box.png", 40, 40, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("ui/cross.png", 20, 20, [](int, int) { return bolt::renderer_test::kGreen; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    reader_test::BinaryJsonImage file(
+        {image("backGroundBoxData", "box.png", "0"), image("frontCrossData", "cross.png", "0"),
+         value("x", "100"), value("y", "100"), value("anchorPointX", "0"), value("anchorPointY", "0"),
+         value("opacity", "255"), value("flipX", "1")});
+    const auto loader = file.load();
+    CheckBox* checkBox = CheckBox::create();
+    reader()->setPropsFromBinary(checkBox, loader.get(), loader->getRootNode());
+    EXPECT_EQ(checkBox->getVirtualRendererSize(), bolt::Size(40, 40));
+    EXPECT_EQ(checkBox->getPosition(), bolt::Vec2(100, 100));
+    EXPECT_TRUE(checkBox->isFlippedX());
+    checkBox->setFlippedX(false);
+    checkBox->setSelected(true);
+    scene->addChild(checkBox);
+    render(scene);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isRed), 500);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isGreen), 200);
+}
+
 TEST_F(CheckBoxReaderTest, RegisteredUnderItsClassName) {
     EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("CheckBoxReader"),
               CheckBoxReader::getInstance());

@@ -157,6 +157,99 @@ TEST_F(ImageViewReaderTest, AnImageFromTheFrameCacheDraws) {
     EXPECT_GT(countPixels(102, 102, 137, 117, isRed), 500);
 }
 
+struct ImageViewJsonCase {
+    const char* name;
+    const char* json;
+    std::function<void(ImageView*)> check;
+};
+
+TEST_F(ImageViewReaderTest, JsonOptionsLoadTheImageThenSetScale9WithItsOwnDefaults) {
+    writeImage("ui/red.png", 30, 30, [](int, int) { return bolt::renderer_test::kRed; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    const ImageViewJsonCase cases[] = {
+        {"no keys: no image, scale-9 off", "{}",
+         [](ImageView* v) {
+             EXPECT_EQ(v->getVirtualRendererSize(), Size(0, 0));
+             EXPECT_FALSE(v->isScale9Enabled());
+         }},
+        {"an empty path loads nothing", R"({"fileNameData": {"path": "", "resourceType": 0}})",
+         [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(0, 0)); }},
+        {"a file beside the layout", R"({"fileNameData": {"path": "red.png"}})",
+         [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(30, 30)); }},
+        {"scale-9 on without its keys: 80 x 80 with insets (0, 0, 1, 1)",
+         R"({"fileNameData": {"path": "red.png"}, "scale9Enable": true})",
+         [](ImageView* v) {
+             EXPECT_TRUE(v->isScale9Enabled());
+             EXPECT_EQ(v->getContentSize(), Size(80, 80));
+             EXPECT_EQ(v->getCapInsets(), Rect(0, 0, 1, 1));
+         }},
+        {"scale-9 keys",
+         R"({"fileNameData": {"path": "red.png"}, "scale9Enable": true, "scale9Width": 60, "scale9Height": 40,
+             "capInsetsX": 5, "capInsetsY": 6, "capInsetsWidth": 7, "capInsetsHeight": 8})",
+         [](ImageView* v) {
+             EXPECT_EQ(v->getContentSize(), Size(60, 40));
+             EXPECT_EQ(v->getCapInsets(), Rect(5, 6, 7, 8));
+         }},
+    };
+    for (const ImageViewJsonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageView* imageView = ImageView::create();
+        const rapidjson::Document options = json(c.json);
+        reader()->setPropsFromJson(imageView, options);
+        c.check(imageView);
+    }
+}
+
+struct ImageViewBinaryCase {
+    const char* name;
+    std::vector<reader_test::BJsonEntry> keys;
+    std::function<void(ImageView*)> check;
+};
+
+TEST_F(ImageViewReaderTest, BinaryJsonNodesSetTheImageSizeOneDimensionAtATimeAndInsetsOnlyWithScale9) {
+    using widget_reader_test::image;
+    using widget_reader_test::value;
+    writeImage("ui/red.png", 30, 30, [](int, int) { return bolt::renderer_test::kRed; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    const ImageViewBinaryCase cases[] = {
+        {"an image beside the layout",
+         {image("fileNameData", "red.png", "0")},
+         [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(30, 30)); }},
+        {"each scale-9 dimension keeps the other as the content size has it then",
+         {image("fileNameData", "red.png", "0"), value("ignoreSize", "1"), value("scale9Height", "40"),
+          value("scale9Width", "60")},
+         [](ImageView* v) {
+             // The image's own size stays the content size; the size asked for last is 60 by the
+             // content height of that moment, not by the 40 asked for before.
+             EXPECT_EQ(v->getContentSize(), Size(30, 30));
+             EXPECT_EQ(v->getCustomSize(), Size(60, 30));
+         }},
+        {"the basic size comes after the scale-9 size",
+         {image("fileNameData", "red.png", "0"), value("scale9Enable", "1"), value("scale9Width", "60"),
+          value("width", "50"), value("height", "20")},
+         [](ImageView* v) { EXPECT_EQ(v->getContentSize(), Size(50, 20)); }},
+        {"insets with scale-9 on",
+         {image("fileNameData", "red.png", "0"), value("capInsetsX", "5"), value("capInsetsY", "6"),
+          value("capInsetsWidth", "7"), value("capInsetsHeight", "8"), value("scale9Enable", "1")},
+         [](ImageView* v) { EXPECT_EQ(v->getCapInsets(), Rect(5, 6, 7, 8)); }},
+        {"insets without scale-9 are not applied",
+         {image("fileNameData", "red.png", "0"), value("capInsetsX", "5"), value("capInsetsWidth", "7"),
+          value("scale9Enable", "true")},
+         [](ImageView* v) {
+             EXPECT_FALSE(v->isScale9Enabled());
+             EXPECT_EQ(v->getCapInsets(), Rect());
+         }},
+    };
+    for (const ImageViewBinaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_test::BinaryJsonImage file(c.keys);
+        const auto loader = file.load();
+        ImageView* imageView = ImageView::create();
+        reader()->setPropsFromBinary(imageView, loader.get(), loader->getRootNode());
+        c.check(imageView);
+    }
+}
+
 TEST_F(ImageViewReaderTest, RegisteredUnderItsClassName) {
     EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("ImageViewReader"),
               ImageViewReader::getInstance());

@@ -132,6 +132,98 @@ TEST_F(TextFieldReaderTest, ATableFromAnotherProducerReadsAbsentValuesAsTheBuild
     EXPECT_EQ(field->getContentSize(), Size(0, 0));
 }
 
+struct TextFieldJsonCase {
+    const char* name;
+    const char* json;
+    std::function<void(TextField*)> check;
+};
+
+TEST_F(TextFieldReaderTest, JsonOptionsSetTheTextLimitsAndMask) {
+    const TextFieldJsonCase cases[] = {
+        {"no keys: the editor's \"Text Tield\", the field's own placeholder, no limits", "{}",
+         [](TextField* f) {
+             EXPECT_EQ(f->getString(), "Text Tield");
+             EXPECT_EQ(f->getPlaceHolder(), "input words here");
+             EXPECT_EQ(f->getFontSize(), 20);
+             EXPECT_FALSE(f->isMaxLengthEnabled());
+             EXPECT_FALSE(f->isPasswordEnabled());
+         }},
+        {"a placeholder and text", R"({"placeHolder": "Name", "text": "abc"})",
+         [](TextField* f) {
+             EXPECT_EQ(f->getPlaceHolder(), "Name");
+             EXPECT_EQ(f->getString(), "abc");
+         }},
+        {"a limit without a length is 10", R"({"maxLengthEnable": true})",
+         [](TextField* f) {
+             EXPECT_TRUE(f->isMaxLengthEnabled());
+             EXPECT_EQ(f->getMaxLength(), 10);
+         }},
+        {"no limit: the length is not read",
+         R"({"maxLengthEnable": false, "maxLength": 3, "text": "abcdef"})",
+         [](TextField* f) {
+             EXPECT_FALSE(f->isMaxLengthEnabled());
+             EXPECT_NE(f->getMaxLength(), 3);
+         }},
+        {"a mask without its text is \"*\"", R"({"passwordEnable": true})",
+         [](TextField* f) {
+             EXPECT_TRUE(f->isPasswordEnabled());
+             EXPECT_EQ(f->getPasswordStyleText(), "*");
+         }},
+        {"a touch size needs both keys", R"({"touchSizeWidth": 50})",
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(0, 0)); }},
+        {"touch size", R"({"touchSizeWidth": 50, "touchSizeHeight": 20})",
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(50, 20)); }},
+    };
+    for (const TextFieldJsonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField* field = TextField::create();
+        const rapidjson::Document options = json(c.json);
+        reader()->setPropsFromJson(field, options);
+        c.check(field);
+    }
+}
+
+struct TextFieldBinaryCase {
+    const char* name;
+    std::vector<reader_test::BJsonEntry> keys;
+    std::function<void(TextField*)> check;
+};
+
+TEST_F(TextFieldReaderTest, BinaryJsonNodesSetTheFieldAndNameTheFontAsWritten) {
+    using widget_reader_test::value;
+    writeText("ui/sans.ttf", "not read");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const TextFieldBinaryCase cases[] = {
+        {"placeholder, text, font as written, limits and mask",
+         {value("placeHolder", "Name"), value("text", "abc"), value("fontSize", "16"),
+          value("fontName", "sans.ttf"), value("maxLengthEnable", "1"), value("maxLength", "5"),
+          value("passwordEnable", "1"), value("passwordStyleText", "#")},
+         [](TextField* f) {
+             EXPECT_EQ(f->getPlaceHolder(), "Name");
+             EXPECT_EQ(f->getFontSize(), 16);
+             EXPECT_EQ(f->getFontName(), "sans.ttf");
+             EXPECT_TRUE(f->isMaxLengthEnabled());
+             EXPECT_EQ(f->getMaxLength(), 5);
+             EXPECT_TRUE(f->isPasswordEnabled());
+             EXPECT_EQ(f->getPasswordStyleText(), "#");
+         }},
+        {"a touch height alone keeps the width",
+         {value("touchSizeHeight", "20")},
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(0, 20)); }},
+        {"width then height",
+         {value("touchSizeWidth", "50"), value("touchSizeHeight", "20")},
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(50, 20)); }},
+    };
+    for (const TextFieldBinaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_test::BinaryJsonImage file(c.keys);
+        const auto loader = file.load();
+        TextField* field = TextField::create();
+        reader()->setPropsFromBinary(field, loader.get(), loader->getRootNode());
+        c.check(field);
+    }
+}
+
 TEST_F(TextFieldReaderTest, RegisteredUnderItsClassName) {
     EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("TextFieldReader"),
               TextFieldReader::getInstance());

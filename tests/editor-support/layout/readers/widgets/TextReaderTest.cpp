@@ -170,6 +170,93 @@ TEST_F(TextReaderTest, ATableFromAnotherProducerWithoutItsStringsShowsTheBuilder
     EXPECT_TRUE(missedLabels(text).empty());
 }
 
+struct TextJsonCase {
+    const char* name;
+    const char* json;
+    std::function<void(Text*)> check;
+};
+
+TEST_F(TextReaderTest, JsonOptionsSetTheTextFontAndArea) {
+    writeFontFile("ui/sans.ttf");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const TextJsonCase cases[] = {
+        {"no keys: \"Text Label\" in size 20", "{}",
+         [](Text* t) {
+             EXPECT_EQ(t->getString(), "Text Label");
+             EXPECT_EQ(t->getFontSize(), 20);
+             EXPECT_EQ(t->getFontName(), "");
+             EXPECT_FALSE(t->isTouchScaleChangeEnabled());
+         }},
+        {"a font file beside the layout", R"({"fontName": "sans.ttf", "text": "Hi", "fontSize": 12})",
+         [](Text* t) {
+             EXPECT_EQ(t->getFontName(), "ui/sans.ttf");
+             EXPECT_EQ(t->getString(), "Hi");
+             EXPECT_EQ(t->getFontSize(), 12);
+         }},
+        {"a font name that is no file beside the layout is kept as written", R"({"fontName": "Sans"})",
+         [](Text* t) { EXPECT_EQ(t->getFontName(), "Sans"); }},
+        {"an area needs both keys", R"({"areaWidth": 100})",
+         [](Text* t) { EXPECT_EQ(t->getTextAreaSize(), Size(0, 0)); }},
+        {"area, alignments and touch scale",
+         R"({"areaWidth": 100, "areaHeight": 40, "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": true})",
+         [](Text* t) {
+             EXPECT_EQ(t->getTextAreaSize(), Size(100, 40));
+             EXPECT_EQ(t->getTextHorizontalAlignment(), TextHAlignment::RIGHT);
+             EXPECT_EQ(t->getTextVerticalAlignment(), TextVAlignment::CENTER);
+             EXPECT_TRUE(t->isTouchScaleChangeEnabled());
+         }},
+    };
+    for (const TextJsonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text* text = Text::create();
+        const rapidjson::Document options = json(c.json);
+        reader()->setPropsFromJson(text, options);
+        c.check(text);
+    }
+}
+
+struct TextBinaryCase {
+    const char* name;
+    std::vector<reader_test::BJsonEntry> keys;
+    std::function<void(Text*)> check;
+};
+
+TEST_F(TextReaderTest, BinaryJsonNodesSetTheTextAndTheAreaOneDimensionAtATime) {
+    using widget_reader_test::value;
+    writeFontFile("ui/sans.ttf");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const TextBinaryCase cases[] = {
+        {"text, size, a font beside the layout, alignments, touch scale",
+         {value("text", "Hi"), value("fontSize", "12"), value("fontName", "sans.ttf"),
+          value("hAlignment", "2"), value("vAlignment", "1"), value("touchScaleEnable", "1")},
+         [](Text* t) {
+             EXPECT_EQ(t->getString(), "Hi");
+             EXPECT_EQ(t->getFontSize(), 12);
+             EXPECT_EQ(t->getFontName(), "ui/sans.ttf");
+             EXPECT_EQ(t->getTextHorizontalAlignment(), TextHAlignment::RIGHT);
+             EXPECT_EQ(t->getTextVerticalAlignment(), TextVAlignment::CENTER);
+             EXPECT_TRUE(t->isTouchScaleChangeEnabled());
+         }},
+        {"width then height",
+         {value("areaWidth", "100"), value("text", "x"), value("areaHeight", "50")},
+         [](Text* t) { EXPECT_EQ(t->getTextAreaSize(), Size(100, 50)); }},
+        {"a height alone keeps the width",
+         {value("areaHeight", "50")},
+         [](Text* t) { EXPECT_EQ(t->getTextAreaSize(), Size(0, 50)); }},
+        {"touch scale is on for \"1\" only",
+         {value("touchScaleEnable", "true")},
+         [](Text* t) { EXPECT_FALSE(t->isTouchScaleChangeEnabled()); }},
+    };
+    for (const TextBinaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader_test::BinaryJsonImage file(c.keys);
+        const auto loader = file.load();
+        Text* text = Text::create();
+        reader()->setPropsFromBinary(text, loader.get(), loader->getRootNode());
+        c.check(text);
+    }
+}
+
 TEST_F(TextReaderTest, RegisteredUnderItsClassName) {
     EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("TextReader"), TextReader::getInstance());
 }

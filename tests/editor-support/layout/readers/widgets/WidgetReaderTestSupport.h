@@ -1,23 +1,40 @@
 #pragma once
 
 // What the widget reader tests share beyond the reader fixture: the converter's sprite-sheet list
-// and simulator flag, reset around each test; the sheets a build listed; the labels a reader added
-// for missing resources.
+// and simulator flag and the old UI reader's directory, reset around each test; the sheets a build
+// listed; the labels a reader added for missing resources; JSON options objects and the values
+// of binary-JSON widget nodes.
 
 #include <flatbuffers/flatbuffers.h>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <string>
 #include <vector>
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 #include "tests/editor-support/layout/readers/ReaderTestSupport.h"
 
 namespace studio {
 namespace widget_reader_test {
 
 using reader_test::BuiltOptions;
+
+// A value of a widget's binary-JSON node, and an image reference: an object whose three values
+// are, by position, the path, the plist and the resource type.
+inline reader_test::BJsonEntry value(const std::string& key, const std::string& text) {
+    return reader_test::BJsonEntry::text(key, text);
+}
+inline reader_test::BJsonEntry image(const std::string& key, const std::string& path,
+                                     const std::string& type) {
+    return reader_test::BJsonEntry::objectOf(
+        key, {reader_test::BJsonEntry::text("path", path), reader_test::BJsonEntry::text("plistFile", ""),
+              reader_test::BJsonEntry::text("resourceType", type)});
+}
 
 class WidgetReaderTest : public reader_test::ReaderTest {
 protected:
@@ -74,6 +91,13 @@ protected:
         return texts;
     }
 
+    // A JSON layout's "options" object.
+    static rapidjson::Document json(const char* text) {
+        rapidjson::Document document;
+        EXPECT_TRUE(bolt::JsonText::parse(&document, text)) << text;
+        return document;
+    }
+
     // The table of the last project element built.
     BuiltOptions built;
 
@@ -81,6 +105,7 @@ private:
     static void reset() {
         converter()->textures.clear();
         converter()->isSimulator = false;
+        GUIReader::getInstance()->setFilePath("");
     }
 };
 
