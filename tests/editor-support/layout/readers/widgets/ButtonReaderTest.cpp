@@ -37,21 +37,10 @@ protected:
     }
 };
 
-struct ButtonCase {
-    const char* name;
-    const char* xml;
-    bool simulator;
-    std::function<void(const SlbButtonOptions*)> table;
-    std::function<void(Button*)> button;
-    Strings sheets;  // listed for the loader
-    Strings missed;  // labels on the built button
-};
-
 TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton) {
-    const ButtonCase cases[] = {
+    const widget_reader_test::XmlCase<SlbButtonOptions, Button> cases[] = {
         {"no attributes: every string and struct stored, defaults read back",
          "<AbstractNodeData/>",
-         false,
          [](const SlbButtonOptions* o) {
              for (const SlbResourceData* r :
                   {o->normalData(), o->pressedData(), o->disabledData(), o->fontResource()}) {
@@ -89,7 +78,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
         {"scale-9 with insets and a size",
          "<AbstractNodeData Scale9Enable=\"True\" Scale9OriginX=\"1\" Scale9OriginY=\"2\" Scale9Width=\"3\" "
          "Scale9Height=\"4\"><Size X=\"50\" Y=\"30\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_TRUE(stored(o, SlbButtonOptions::VT_SCALE9ENABLED));
              EXPECT_TRUE(o->scale9Enabled());
@@ -110,7 +98,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
          {}},
         {"scale-9 off: the Size element is the common size only",
          "<AbstractNodeData Scale9Enable=\"true\"><Size X=\"50\" Y=\"30\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_FALSE(o->scale9Enabled());
              EXPECT_EQ(o->scale9Size()->width(), 0.0f);
@@ -125,7 +112,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
         {"title: text, font, size and colour (alpha not read, low 8 bits kept)",
          "<AbstractNodeData ButtonText=\"Go\" FontSize=\"22px\" FontName=\"Sans\">"
          "<TextColor A=\"7\" R=\"300\" G=\"20\" B=\"30\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_EQ(o->text()->str(), "Go");
              EXPECT_EQ(o->fontName()->str(), "Sans");
@@ -145,7 +131,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
          {}},
         {"display state: only \"True\" keeps it on",
          "<AbstractNodeData DisplayState=\"true\"/>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_TRUE(stored(o, SlbButtonOptions::VT_DISPLAYSTATE));
              EXPECT_FALSE(o->displayState());
@@ -161,7 +146,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
          "<PressedFileData Type=\"Normal\" Path=\"gone.png\" Plist=\"\"/>"
          "<DisabledFileData Type=\"Default\" Path=\"\"/>"
          "<FontResource Type=\"MarkedSubImage\" Path=\"gone.ttf\" Plist=\"fonts.plist\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_EQ(o->normalData()->resourceType(), 1);
              EXPECT_EQ(o->normalData()->path()->str(), "red.png");
@@ -176,25 +160,16 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
         {"in the simulator a marked sub-image is a file",
          "<AbstractNodeData><NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
          "<PressedFileData Type=\"PlistSubImage\" Path=\"p.png\" Plist=\"p.plist\"/></AbstractNodeData>",
-         true,
          [](const SlbButtonOptions* o) {
              EXPECT_EQ(o->normalData()->resourceType(), 0);
              EXPECT_EQ(o->pressedData()->resourceType(), 1);
          },
          nullptr,
          {"p.plist"},
-         {"red.png missed", "p.plist missed"}},
+         {"red.png missed", "p.plist missed"},
+         true},
     };
-    for (const ButtonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        converter()->isSimulator = c.simulator;
-        Button* button = buttonFrom(c.xml);
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(sheetsListed(built), c.sheets);
-        c.table(built.as<SlbButtonOptions>());
-        if (c.button) c.button(button);
-        EXPECT_EQ(missedLabels(button), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(ButtonReaderTest, TheStateImagesDrawAndAMissingOneIsNamedWhileTheOthersLoad) {
@@ -263,12 +238,6 @@ TEST_F(ButtonReaderTest, ADamagedTableIsRefusedBeforeAnythingReadsIt) {
     EXPECT_EQ(nodeFrom<Button>(reader(), options), nullptr);
 }
 
-struct ButtonJsonCase {
-    const char* name;
-    const char* json;
-    std::function<void(Button*)> check;
-};
-
 TEST_F(ButtonReaderTest, JsonOptionsSetTheImagesTitleAndScale9) {
     writeImage("ui/red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
     writeImage("sheet.png", 64, 64, [](int, int) { return bolt::renderer_test::kRed; });
@@ -279,7 +248,7 @@ TEST_F(ButtonReaderTest, JsonOptionsSetTheImagesTitleAndScale9) {
     frames->addSpriteFramesWithFile("sheet.plist");
     // Files of a JSON layout are found beside it.
     GUIReader::getInstance()->setFilePath("ui/");
-    const ButtonJsonCase cases[] = {
+    const widget_reader_test::JsonCase<Button> cases[] = {
         {"no keys: title size 14, white, no font, scale-9 off", "{}",
          [](Button* b) {
              EXPECT_EQ(b->getTitleText(), "");
@@ -319,27 +288,15 @@ TEST_F(ButtonReaderTest, JsonOptionsSetTheImagesTitleAndScale9) {
          R"({"scale9Enable": true, "scale9Width": 70})",
          [](Button* b) { EXPECT_NE(b->getContentSize().width, 70.0f); }},
     };
-    for (const ButtonJsonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Button* button = Button::create();
-        const rapidjson::Document options = json(c.json);
-        reader()->setPropsFromJson(button, options);
-        c.check(button);
-    }
+    runJsonCases(reader(), cases);
 }
-
-struct ButtonBinaryCase {
-    const char* name;
-    std::vector<reader_test::BJsonEntry> keys;
-    std::function<void(Button*)> check;
-};
 
 TEST_F(ButtonReaderTest, BinaryJsonNodesSetTheImagesTitleAndScale9AfterTheBasicProperties) {
     using widget_reader_test::image;
     using widget_reader_test::value;
     writeImage("ui/red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
     GUIReader::getInstance()->setFilePath("ui/");
-    const ButtonBinaryCase cases[] = {
+    const widget_reader_test::BinaryCase<Button> cases[] = {
         {"scale-9 is on for \"1\" only",
          {value("scale9Enable", "true")},
          [](Button* b) { EXPECT_FALSE(b->isScale9Enabled()); }},
@@ -367,14 +324,7 @@ TEST_F(ButtonReaderTest, BinaryJsonNodesSetTheImagesTitleAndScale9AfterTheBasicP
              EXPECT_EQ(b->getContentSize(), Size(70, 30));
          }},
     };
-    for (const ButtonBinaryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        reader_test::BinaryJsonImage file(c.keys);
-        const auto loader = file.load();
-        Button* button = Button::create();
-        reader()->setPropsFromBinary(button, loader.get(), loader->getRootNode());
-        c.check(button);
-    }
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(ButtonReaderTest, RegisteredUnderItsClassName) {

@@ -35,19 +35,10 @@ protected:
     }
 };
 
-struct CheckBoxCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbCheckBoxOptions*)> table;
-    std::function<void(CheckBox*)> checkBox;
-    Strings sheets;
-    Strings missed;
-};
-
 TEST_F(CheckBoxReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheCheckBox) {
     // Every image that does not load is shown, even without a name: an empty project has five.
     const Strings fiveUnnamed(5, " missed");
-    const CheckBoxCase cases[] = {
+    const widget_reader_test::XmlCase<SlbCheckBoxOptions, CheckBox> cases[] = {
         {"no attributes: not selected (stored), display state on (not stored), five empty images",
          "<AbstractNodeData/>",
          [](const SlbCheckBoxOptions* o) {
@@ -105,15 +96,7 @@ TEST_F(CheckBoxReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheCheck
          {"b.plist"},
          {"a.png missed", "b.plist missed", "c.png missed", "d.png missed", "e.png missed"}},
     };
-    for (const CheckBoxCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CheckBox* checkBox = checkBoxFrom(c.xml);
-        ASSERT_NE(checkBox, nullptr);
-        EXPECT_EQ(sheetsListed(built), c.sheets);
-        c.table(built.as<SlbCheckBoxOptions>());
-        if (c.checkBox) c.checkBox(checkBox);
-        EXPECT_EQ(missedLabels(checkBox), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(CheckBoxReaderTest, TheBoxDrawsAndImagesThatDoNotLoadAreShownEvenWithoutAName) {

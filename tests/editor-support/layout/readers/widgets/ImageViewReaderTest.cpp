@@ -40,17 +40,8 @@ protected:
     }
 };
 
-struct ImageViewCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbImageViewOptions*)> table;
-    std::function<void(ImageView*)> imageView;
-    Strings sheets;
-    Strings missed;
-};
-
 TEST_F(ImageViewReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheImageView) {
-    const ImageViewCase cases[] = {
+    const widget_reader_test::XmlCase<SlbImageViewOptions, ImageView> cases[] = {
         {"no attributes: empty image (shown as missing), zero insets and size stored, scale-9 off",
          "<AbstractNodeData/>",
          [](const SlbImageViewOptions* o) {
@@ -103,15 +94,7 @@ TEST_F(ImageViewReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheImag
          {"a.plist", ""},
          {"a.plist missed"}},
     };
-    for (const ImageViewCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageView* imageView = imageViewFrom(c.xml);
-        ASSERT_NE(imageView, nullptr);
-        EXPECT_EQ(sheetsListed(built), c.sheets);
-        c.table(built.as<SlbImageViewOptions>());
-        if (c.imageView) c.imageView(imageView);
-        EXPECT_EQ(missedLabels(imageView), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(ImageViewReaderTest, ASlicedImageDrawsAtItsOwnSizeWithItsInsets) {
@@ -157,16 +140,10 @@ TEST_F(ImageViewReaderTest, AnImageFromTheFrameCacheDraws) {
     EXPECT_GT(countPixels(102, 102, 137, 117, isRed), 500);
 }
 
-struct ImageViewJsonCase {
-    const char* name;
-    const char* json;
-    std::function<void(ImageView*)> check;
-};
-
 TEST_F(ImageViewReaderTest, JsonOptionsLoadTheImageThenSetScale9WithItsOwnDefaults) {
     writeImage("ui/red.png", 30, 30, [](int, int) { return bolt::renderer_test::kRed; });
     GUIReader::getInstance()->setFilePath("ui/");
-    const ImageViewJsonCase cases[] = {
+    const widget_reader_test::JsonCase<ImageView> cases[] = {
         {"no keys: no image, scale-9 off", "{}",
          [](ImageView* v) {
              EXPECT_EQ(v->getVirtualRendererSize(), Size(0, 0));
@@ -191,27 +168,15 @@ TEST_F(ImageViewReaderTest, JsonOptionsLoadTheImageThenSetScale9WithItsOwnDefaul
              EXPECT_EQ(v->getCapInsets(), Rect(5, 6, 7, 8));
          }},
     };
-    for (const ImageViewJsonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageView* imageView = ImageView::create();
-        const rapidjson::Document options = json(c.json);
-        reader()->setPropsFromJson(imageView, options);
-        c.check(imageView);
-    }
+    runJsonCases(reader(), cases);
 }
-
-struct ImageViewBinaryCase {
-    const char* name;
-    std::vector<reader_test::BJsonEntry> keys;
-    std::function<void(ImageView*)> check;
-};
 
 TEST_F(ImageViewReaderTest, BinaryJsonNodesSetTheImageSizeOneDimensionAtATimeAndInsetsOnlyWithScale9) {
     using widget_reader_test::image;
     using widget_reader_test::value;
     writeImage("ui/red.png", 30, 30, [](int, int) { return bolt::renderer_test::kRed; });
     GUIReader::getInstance()->setFilePath("ui/");
-    const ImageViewBinaryCase cases[] = {
+    const widget_reader_test::BinaryCase<ImageView> cases[] = {
         {"an image beside the layout",
          {image("fileNameData", "red.png", "0")},
          [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(30, 30)); }},
@@ -240,14 +205,7 @@ TEST_F(ImageViewReaderTest, BinaryJsonNodesSetTheImageSizeOneDimensionAtATimeAnd
              EXPECT_EQ(v->getCapInsets(), Rect());
          }},
     };
-    for (const ImageViewBinaryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        reader_test::BinaryJsonImage file(c.keys);
-        const auto loader = file.load();
-        ImageView* imageView = ImageView::create();
-        reader()->setPropsFromBinary(imageView, loader.get(), loader->getRootNode());
-        c.check(imageView);
-    }
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(ImageViewReaderTest, RegisteredUnderItsClassName) {

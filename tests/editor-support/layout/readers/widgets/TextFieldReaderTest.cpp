@@ -15,7 +15,6 @@ namespace text_field_reader_test {
 
 using bolt::Size;
 using bolt::ui::TextField;
-using Strings = std::vector<std::string>;
 
 class TextFieldReaderTest : public widget_reader_test::WidgetReaderTest {
 protected:
@@ -32,16 +31,8 @@ protected:
     }
 };
 
-struct TextFieldCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbTextFieldOptions*)> table;
-    std::function<void(TextField*)> field;
-    Strings missed;
-};
-
 TEST_F(TextFieldReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheField) {
-    const TextFieldCase cases[] = {
+    const widget_reader_test::XmlCase<SlbTextFieldOptions, TextField> cases[] = {
         {"no attributes: placeholder \"Text Field\", empty text, size 20, mask \"*\", length 10, flags off",
          "<AbstractNodeData><Size X=\"150\" Y=\"30\"/></AbstractNodeData>",
          [](const SlbTextFieldOptions* o) {
@@ -69,6 +60,7 @@ TEST_F(TextFieldReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheFiel
              EXPECT_EQ(f->getContentSize(), Size(150, 30));
              EXPECT_TRUE(breaksWithoutSpace(f));
          },
+         {},
          {}},
         {"every attribute",
          "<AbstractNodeData PlaceHolderText=\"Name\" LabelText=\"abcdefgh\" FontName=\"Sans\" "
@@ -96,23 +88,17 @@ TEST_F(TextFieldReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheFiel
              EXPECT_EQ(f->getPasswordStyleText(), "#");
              EXPECT_EQ(f->getContentSize(), Size(150, 30));
          },
+         {},
          {}},
         {"a missing font file is named and the font name stays",
          "<AbstractNodeData FontName=\"Sans\"><FontResource Type=\"MarkedSubImage\" Path=\"gone.ttf\"/>"
          "</AbstractNodeData>",
          [](const SlbTextFieldOptions* o) { EXPECT_EQ(o->fontResource()->resourceType(), 0); },
          [](TextField* f) { EXPECT_EQ(f->getFontName(), "Sans"); },
+         {},
          {"gone.ttf missed"}},
     };
-    for (const TextFieldCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextField* field = fieldFrom(c.xml);
-        ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(sheetsListed(built).empty());
-        c.table(built.as<SlbTextFieldOptions>());
-        if (c.field) c.field(field);
-        EXPECT_EQ(missedLabels(field), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(TextFieldReaderTest, ATableFromAnotherProducerReadsAbsentValuesAsTheBuilderDefaults) {
@@ -132,14 +118,8 @@ TEST_F(TextFieldReaderTest, ATableFromAnotherProducerReadsAbsentValuesAsTheBuild
     EXPECT_EQ(field->getContentSize(), Size(0, 0));
 }
 
-struct TextFieldJsonCase {
-    const char* name;
-    const char* json;
-    std::function<void(TextField*)> check;
-};
-
 TEST_F(TextFieldReaderTest, JsonOptionsSetTheTextLimitsAndMask) {
-    const TextFieldJsonCase cases[] = {
+    const widget_reader_test::JsonCase<TextField> cases[] = {
         {"no keys: the editor's \"Text Tield\", the field's own placeholder, no limits", "{}",
          [](TextField* f) {
              EXPECT_EQ(f->getString(), "Text Tield");
@@ -174,26 +154,14 @@ TEST_F(TextFieldReaderTest, JsonOptionsSetTheTextLimitsAndMask) {
         {"touch size", R"({"touchSizeWidth": 50, "touchSizeHeight": 20})",
          [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(50, 20)); }},
     };
-    for (const TextFieldJsonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextField* field = TextField::create();
-        const rapidjson::Document options = json(c.json);
-        reader()->setPropsFromJson(field, options);
-        c.check(field);
-    }
+    runJsonCases(reader(), cases);
 }
-
-struct TextFieldBinaryCase {
-    const char* name;
-    std::vector<reader_test::BJsonEntry> keys;
-    std::function<void(TextField*)> check;
-};
 
 TEST_F(TextFieldReaderTest, BinaryJsonNodesSetTheFieldAndNameTheFontAsWritten) {
     using widget_reader_test::value;
     writeText("ui/sans.ttf", "not read");
     GUIReader::getInstance()->setFilePath("ui/");
-    const TextFieldBinaryCase cases[] = {
+    const widget_reader_test::BinaryCase<TextField> cases[] = {
         {"placeholder, text, font as written, limits and mask",
          {value("placeHolder", "Name"), value("text", "abc"), value("fontSize", "16"),
           value("fontName", "sans.ttf"), value("maxLengthEnable", "1"), value("maxLength", "5"),
@@ -214,14 +182,7 @@ TEST_F(TextFieldReaderTest, BinaryJsonNodesSetTheFieldAndNameTheFontAsWritten) {
          {value("touchSizeWidth", "50"), value("touchSizeHeight", "20")},
          [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(50, 20)); }},
     };
-    for (const TextFieldBinaryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        reader_test::BinaryJsonImage file(c.keys);
-        const auto loader = file.load();
-        TextField* field = TextField::create();
-        reader()->setPropsFromBinary(field, loader.get(), loader->getRootNode());
-        c.check(field);
-    }
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(TextFieldReaderTest, RegisteredUnderItsClassName) {

@@ -44,16 +44,8 @@ protected:
     }
 };
 
-struct TextCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbTextOptions*)> table;
-    std::function<void(Text*)> text;
-    Strings missed;
-};
-
 TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
-    const TextCase cases[] = {
+    const widget_reader_test::XmlCase<SlbTextOptions, Text> cases[] = {
         {"no attributes: \"Text Label\" in size 20, no area, left and top, natural size",
          "<AbstractNodeData><Size X=\"300\" Y=\"200\"/></AbstractNodeData>",
          [](const SlbTextOptions* o) {
@@ -79,6 +71,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_TRUE(t->isIgnoreContentAdaptWithSize());
              EXPECT_NE(t->getContentSize(), Size(300, 200));
          },
+         {},
          {}},
         {"every attribute, with a custom size",
          "<AbstractNodeData LabelText=\"Hi\" FontName=\"Sans\" FontSize=\"12.5\" AreaWidth=\"100\" "
@@ -106,6 +99,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_FALSE(t->isIgnoreContentAdaptWithSize());
              EXPECT_EQ(t->getContentSize(), Size(120, 50));
          },
+         {},
          {}},
         {"alignment names are exact: others keep 0",
          "<AbstractNodeData HorizontalAlignmentType=\"ht_right\" VerticalAlignmentType=\"VT_Middle\"/>",
@@ -114,6 +108,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_FALSE(stored(o, SlbTextOptions::VT_VALIGNMENT));
          },
          nullptr,
+         {},
          {}},
         {"a font resource ignores its type and lists nothing; a missing file is named, the font name stays",
          "<AbstractNodeData FontName=\"Sans\"><FontResource Type=\"MarkedSubImage\" Path=\"fonts/gone.ttf\" "
@@ -124,17 +119,10 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_EQ(o->fontResource()->resourceType(), 0);
          },
          [](Text* t) { EXPECT_EQ(t->getFontName(), "Sans"); },
+         {},
          {"fonts/gone.ttf missed"}},
     };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Text* text = textFrom(c.xml);
-        ASSERT_NE(text, nullptr);
-        EXPECT_TRUE(sheetsListed(built).empty());
-        c.table(built.as<SlbTextOptions>());
-        if (c.text) c.text(text);
-        EXPECT_EQ(missedLabels(text), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(TextReaderTest, AnExistingFontFileBecomesTheFontAndTheTextDraws) {
@@ -170,16 +158,10 @@ TEST_F(TextReaderTest, ATableFromAnotherProducerWithoutItsStringsShowsTheBuilder
     EXPECT_TRUE(missedLabels(text).empty());
 }
 
-struct TextJsonCase {
-    const char* name;
-    const char* json;
-    std::function<void(Text*)> check;
-};
-
 TEST_F(TextReaderTest, JsonOptionsSetTheTextFontAndArea) {
     writeFontFile("ui/sans.ttf");
     GUIReader::getInstance()->setFilePath("ui/");
-    const TextJsonCase cases[] = {
+    const widget_reader_test::JsonCase<Text> cases[] = {
         {"no keys: \"Text Label\" in size 20", "{}",
          [](Text* t) {
              EXPECT_EQ(t->getString(), "Text Label");
@@ -206,26 +188,14 @@ TEST_F(TextReaderTest, JsonOptionsSetTheTextFontAndArea) {
              EXPECT_TRUE(t->isTouchScaleChangeEnabled());
          }},
     };
-    for (const TextJsonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Text* text = Text::create();
-        const rapidjson::Document options = json(c.json);
-        reader()->setPropsFromJson(text, options);
-        c.check(text);
-    }
+    runJsonCases(reader(), cases);
 }
-
-struct TextBinaryCase {
-    const char* name;
-    std::vector<reader_test::BJsonEntry> keys;
-    std::function<void(Text*)> check;
-};
 
 TEST_F(TextReaderTest, BinaryJsonNodesSetTheTextAndTheAreaOneDimensionAtATime) {
     using widget_reader_test::value;
     writeFontFile("ui/sans.ttf");
     GUIReader::getInstance()->setFilePath("ui/");
-    const TextBinaryCase cases[] = {
+    const widget_reader_test::BinaryCase<Text> cases[] = {
         {"text, size, a font beside the layout, alignments, touch scale",
          {value("text", "Hi"), value("fontSize", "12"), value("fontName", "sans.ttf"),
           value("hAlignment", "2"), value("vAlignment", "1"), value("touchScaleEnable", "1")},
@@ -247,14 +217,7 @@ TEST_F(TextReaderTest, BinaryJsonNodesSetTheTextAndTheAreaOneDimensionAtATime) {
          {value("touchScaleEnable", "true")},
          [](Text* t) { EXPECT_FALSE(t->isTouchScaleChangeEnabled()); }},
     };
-    for (const TextBinaryCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        reader_test::BinaryJsonImage file(c.keys);
-        const auto loader = file.load();
-        Text* text = Text::create();
-        reader()->setPropsFromBinary(text, loader.get(), loader->getRootNode());
-        c.check(text);
-    }
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(TextReaderTest, RegisteredUnderItsClassName) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,35 @@ inline reader_test::BJsonEntry image(const std::string& key, const std::string& 
         key, {reader_test::BJsonEntry::text("path", path), reader_test::BJsonEntry::text("plistFile", ""),
               reader_test::BJsonEntry::text("resourceType", type)});
 }
+
+using Strings = std::vector<std::string>;
+
+// A project element, what the reader's table must hold, and what the widget built from that table
+// must show: the labels for missing resources and the sprite sheets the build listed for the loader.
+template <class Options, class W>
+struct XmlCase {
+    const char* name;
+    const char* xml;
+    std::function<void(const Options*)> table;
+    std::function<void(W*)> widget;  // none: only the labels and sheets are checked
+    Strings sheets;
+    Strings missed;
+    bool simulator = false;  // the converter's in-memory mode
+};
+
+// A JSON options object or the values of a binary-JSON node, read into a new widget.
+template <class W>
+struct JsonCase {
+    const char* name;
+    const char* json;
+    std::function<void(W*)> check;
+};
+template <class W>
+struct BinaryCase {
+    const char* name;
+    std::vector<reader_test::BJsonEntry> keys;
+    std::function<void(W*)> check;
+};
 
 class WidgetReaderTest : public reader_test::ReaderTest {
 protected:
@@ -89,6 +120,42 @@ protected:
             if (auto* label = dynamic_cast<bolt::Label*>(child)) texts.push_back(label->getString());
         }
         return texts;
+    }
+
+    template <class Options, class W, size_t N>
+    void runXmlCases(NodeReaderProtocol* reader, const XmlCase<Options, W> (&cases)[N]) {
+        for (const XmlCase<Options, W>& c : cases) {
+            SCOPED_TRACE(c.name);
+            converter()->isSimulator = c.simulator;
+            built = optionsFromXml(reader, c.xml);
+            W* widget = nodeFrom<W>(reader, built);
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(sheetsListed(built), c.sheets);
+            c.table(built.template as<Options>());
+            if (c.widget) c.widget(widget);
+            EXPECT_EQ(missedLabels(widget), c.missed);
+        }
+    }
+    template <class W, size_t N>
+    void runJsonCases(WidgetReaderProtocol* reader, const JsonCase<W> (&cases)[N]) {
+        for (const JsonCase<W>& c : cases) {
+            SCOPED_TRACE(c.name);
+            W* widget = W::create();
+            const rapidjson::Document options = json(c.json);
+            reader->setPropsFromJson(widget, options);
+            c.check(widget);
+        }
+    }
+    template <class W, size_t N>
+    void runBinaryCases(WidgetReaderProtocol* reader, const BinaryCase<W> (&cases)[N]) {
+        for (const BinaryCase<W>& c : cases) {
+            SCOPED_TRACE(c.name);
+            reader_test::BinaryJsonImage file(c.keys);
+            const auto loader = file.load();
+            W* widget = W::create();
+            reader->setPropsFromBinary(widget, loader.get(), loader->getRootNode());
+            c.check(widget);
+        }
     }
 
     // A JSON layout's "options" object.
