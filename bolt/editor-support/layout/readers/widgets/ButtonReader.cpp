@@ -151,6 +151,33 @@ void ButtonReader::readXmlResource(const tinyxml2::XMLElement* element, XmlResou
     }
 }
 
+bool ButtonReader::XmlScale9::readAttribute(const char* name, const char* value) {
+    if (std::strcmp(name, "Scale9Enable") == 0) {
+        // Once on, a later attribute of the same name does not turn it off.
+        if (xmlBool(value)) enabled = true;
+    } else if (std::strcmp(name, "Scale9OriginX") == 0) {
+        insetX = xmlFloat(value);
+    } else if (std::strcmp(name, "Scale9OriginY") == 0) {
+        insetY = xmlFloat(value);
+    } else if (std::strcmp(name, "Scale9Width") == 0) {
+        insetWidth = xmlFloat(value);
+    } else if (std::strcmp(name, "Scale9Height") == 0) {
+        insetHeight = xmlFloat(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ButtonReader::XmlScale9::readChild(const tinyxml2::XMLElement* child) {
+    if (std::strcmp(child->Name(), "Size") != 0) return false;
+    if (enabled) {
+        width = xmlFloat(child->Attribute("X"));
+        height = xmlFloat(child->Attribute("Y"));
+    }
+    return true;
+}
+
 flatbuffers::Offset<SlbResourceData> ButtonReader::writeXmlResource(flatbuffers::FlatBufferBuilder* builder,
                                                                     const XmlResource& resource) {
     return CreateSlbResourceDataDirect(*builder, resource.path.c_str(), resource.plist.c_str(),
@@ -281,10 +308,8 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
         WidgetReader::getInstance()->createOptionsFromXml(element, builder).o);
 
-    bool scale9 = false;
+    XmlScale9 scale9;
     bool displayState = true;
-    float capX = 0.0f, capY = 0.0f, capWidth = 0.0f, capHeight = 0.0f;
-    float scale9Width = 0.0f, scale9Height = 0.0f;
     uint8_t red = 255, green = 255, blue = 255;
     int32_t fontSize = 14;
     std::string title, fontName;
@@ -294,18 +319,8 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
          attribute = attribute->Next()) {
         const char* name = attribute->Name();
         const char* value = attribute->Value();
-        if (std::strcmp(name, "Scale9Enable") == 0) {
-            // Once on, a later attribute of the same name does not turn it off.
-            if (xmlBool(value)) scale9 = true;
-        } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            capX = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            capY = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Width") == 0) {
-            capWidth = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Height") == 0) {
-            capHeight = xmlFloat(value);
-        } else if (std::strcmp(name, "ButtonText") == 0) {
+        if (scale9.readAttribute(name, value)) continue;
+        if (std::strcmp(name, "ButtonText") == 0) {
             title = value;
         } else if (std::strcmp(name, "FontSize") == 0) {
             fontSize = static_cast<int32_t>(xmlInt(value));
@@ -319,13 +334,8 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         const char* name = child->Name();
-        if (std::strcmp(name, "Size") == 0) {
-            // Without scale-9 the editor's size is the common size only.
-            if (scale9) {
-                scale9Width = xmlFloat(child->Attribute("X"));
-                scale9Height = xmlFloat(child->Attribute("Y"));
-            }
-        } else if (std::strcmp(name, "TextColor") == 0) {
+        if (scale9.readChild(child)) continue;
+        if (std::strcmp(name, "TextColor") == 0) {
             red = static_cast<uint8_t>(xmlInt(child->Attribute("R")));
             green = static_cast<uint8_t>(xmlInt(child->Attribute("G")));
             blue = static_cast<uint8_t>(xmlInt(child->Attribute("B")));
@@ -347,11 +357,11 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     const auto titleText = builder->CreateString(title);
     const auto fontNameText = builder->CreateString(fontName);
     const SlbColor textColor(255, red, green, blue);
-    const SlbCapInsets capInsets(capX, capY, capWidth, capHeight);
-    const SlbSize scale9Size(scale9Width, scale9Height);
+    const SlbCapInsets capInsets = scale9.capInsets();
+    const SlbSize scale9Size = scale9.size();
     const auto options = CreateSlbButtonOptions(*builder, common, normalData, pressedData, disabledData,
                                                 fontData, titleText, fontNameText, fontSize, &textColor,
-                                                &capInsets, &scale9Size, scale9, displayState);
+                                                &capInsets, &scale9Size, scale9.enabled, displayState);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 

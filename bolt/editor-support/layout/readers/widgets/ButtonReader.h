@@ -60,6 +60,23 @@ public:
     // An options string, or `absent` when the table lacks it.
     static std::string optionText(const flatbuffers::String* string, const char* absent = "");
 
+    // The nine-slice settings of an image-bearing project element: "Scale9Enable" (on once an
+    // attribute says "True"), the insets from "Scale9OriginX", "Scale9OriginY", "Scale9Width" and
+    // "Scale9Height" (the insets' size, not the widget's), and the "Size" child as the scale-9 size,
+    // read only while scale-9 is on (the common options read it as the widget's size in any case).
+    struct XmlScale9 {
+        bool enabled = false;
+        float insetX = 0.0f, insetY = 0.0f, insetWidth = 0.0f, insetHeight = 0.0f;
+        float width = 0.0f, height = 0.0f;
+
+        // False when the attribute is none of them.
+        bool readAttribute(const char* name, const char* value);
+        // False when the child element is not "Size".
+        bool readChild(const tinyxml2::XMLElement* child);
+        SlbCapInsets capInsets() const { return SlbCapInsets(insetX, insetY, insetWidth, insetHeight); }
+        SlbSize size() const { return SlbSize(width, height); }
+    };
+
     // A resource element of an editor project file ("Path", "Plist" and, where the reader reads
     // it, "Type"), as it accumulates over the elements of one name.
     struct XmlResource {

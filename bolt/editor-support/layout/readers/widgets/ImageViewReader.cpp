@@ -103,44 +103,26 @@ flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsFromXml(
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
         WidgetReader::getInstance()->createOptionsFromXml(element, builder).o);
 
-    bool scale9 = false;
-    float capX = 0.0f, capY = 0.0f, capWidth = 0.0f, capHeight = 0.0f;
-    float scale9Width = 0.0f, scale9Height = 0.0f;
+    ButtonReader::XmlScale9 scale9;
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        const char* value = attribute->Value();
-        if (std::strcmp(name, "Scale9Enable") == 0) {
-            if (xmlBool(value)) scale9 = true;
-        } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            capX = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            capY = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Width") == 0) {
-            capWidth = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Height") == 0) {
-            capHeight = xmlFloat(value);
-        }
+        scale9.readAttribute(attribute->Name(), attribute->Value());
     }
 
     ButtonReader::XmlResource image;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
-        if (std::strcmp(child->Name(), "Size") == 0) {
-            if (scale9) {
-                scale9Width = xmlFloat(child->Attribute("X"));
-                scale9Height = xmlFloat(child->Attribute("Y"));
-            }
-        } else if (std::strcmp(child->Name(), "FileData") == 0) {
+        if (scale9.readChild(child)) continue;
+        if (std::strcmp(child->Name(), "FileData") == 0) {
             ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &image, builder);
         }
     }
 
     const auto fileNameData = ButtonReader::writeXmlResource(builder, image);
-    const SlbCapInsets capInsets(capX, capY, capWidth, capHeight);
-    const SlbSize scale9Size(scale9Width, scale9Height);
+    const SlbCapInsets capInsets = scale9.capInsets();
+    const SlbSize scale9Size = scale9.size();
     const auto options =
-        CreateSlbImageViewOptions(*builder, common, fileNameData, &capInsets, &scale9Size, scale9);
+        CreateSlbImageViewOptions(*builder, common, fileNameData, &capInsets, &scale9Size, scale9.enabled);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
