@@ -18,24 +18,10 @@ using bolt::Color4B;
 using bolt::Size;
 using bolt::ui::Button;
 using Strings = std::vector<std::string>;
+using widget_reader_test::isRed;
+using widget_reader_test::isWhite;
 
-bool isRed(const Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool isWhite(const Color4B& c) {
-    return c.r > 200 && c.g > 200 && c.b > 200;
-}
-
-class ButtonReaderTest : public widget_reader_test::WidgetReaderTest {
-protected:
-    ButtonReader* reader() { return ButtonReader::getInstance(); }
-
-    // A button built from its project element through the options table, as a layout file's would be.
-    Button* buttonFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<Button>(reader(), built);
-    }
-};
+class ButtonReaderTest : public widget_reader_test::WidgetReaderTestOf<ButtonReader, Button> {};
 
 TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton) {
     const widget_reader_test::XmlCase<SlbButtonOptions, Button> cases[] = {
@@ -175,7 +161,7 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
 TEST_F(ButtonReaderTest, TheStateImagesDrawAndAMissingOneIsNamedWhileTheOthersLoad) {
     writeImage("red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
     writeImage("green.png", 40, 20, [](int, int) { return bolt::renderer_test::kGreen; });
-    Button* button = buttonFrom(
+    Button* button = widgetFrom(
         "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<NormalFileData Type=\"Normal\" Path=\"red.png\"/><PressedFileData Type=\"Normal\" "
         "Path=\"green.png\"/>"
@@ -200,7 +186,7 @@ TEST_F(ButtonReaderTest, ASpriteFrameImageComesFromTheFrameCacheAndAnUncachedFra
         bolt::sprite_frame_test::sheet(
             2, {{"red.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{40,20}}"))}}, "sheet.png"));
     frames->addSpriteFramesWithFile("sheet.plist");
-    Button* button = buttonFrom(
+    Button* button = widgetFrom(
         "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
         "<PressedFileData Type=\"MarkedSubImage\" Path=\"notcached.png\" Plist=\"sheet.plist\"/>"

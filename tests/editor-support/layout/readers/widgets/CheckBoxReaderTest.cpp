@@ -16,24 +16,10 @@ namespace check_box_reader_test {
 using bolt::Color4B;
 using bolt::ui::CheckBox;
 using Strings = std::vector<std::string>;
+using widget_reader_test::isGreen;
+using widget_reader_test::isRed;
 
-bool isRed(const Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool isGreen(const Color4B& c) {
-    return c.g > 200 && c.r < 60 && c.b < 60;
-}
-
-class CheckBoxReaderTest : public widget_reader_test::WidgetReaderTest {
-protected:
-    CheckBoxReader* reader() { return CheckBoxReader::getInstance(); }
-
-    // A check box built from its project element through the options table, as a layout file's would be.
-    CheckBox* checkBoxFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<CheckBox>(reader(), built);
-    }
-};
+class CheckBoxReaderTest : public widget_reader_test::WidgetReaderTestOf<CheckBoxReader, CheckBox> {};
 
 TEST_F(CheckBoxReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheCheckBox) {
     // Every image that does not load is shown, even without a name: an empty project has five.
@@ -108,7 +94,7 @@ TEST_F(CheckBoxReaderTest, TheBoxDrawsAndImagesThatDoNotLoadAreShownEvenWithoutA
                    "sheet.png"));
     // The sheet and its texture exist but the frame is not cached: the label has no name to show
     // (the button reader shows none in this case).
-    CheckBox* checkBox = checkBoxFrom(
+    CheckBox* checkBox = widgetFrom(
         "<AbstractNodeData CheckedState=\"False\"><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<NormalBackFileData Type=\"Normal\" Path=\"box.png\"/>"
         "<PressedBackFileData Type=\"Normal\" Path=\"box.png\"/>"

@@ -18,27 +18,11 @@ using bolt::Rect;
 using bolt::Size;
 using bolt::ui::ImageView;
 using Strings = std::vector<std::string>;
+using widget_reader_test::isBlue;
+using widget_reader_test::isGreen;
+using widget_reader_test::isRed;
 
-bool isRed(const Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool isGreen(const Color4B& c) {
-    return c.g > 200 && c.r < 60 && c.b < 60;
-}
-bool isBlue(const Color4B& c) {
-    return c.b > 200 && c.r < 60 && c.g < 60;
-}
-
-class ImageViewReaderTest : public widget_reader_test::WidgetReaderTest {
-protected:
-    ImageViewReader* reader() { return ImageViewReader::getInstance(); }
-
-    // A image view built from its project element through the options table, as a layout file's would be.
-    ImageView* imageViewFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<ImageView>(reader(), built);
-    }
-};
+class ImageViewReaderTest : public widget_reader_test::WidgetReaderTestOf<ImageViewReader, ImageView> {};
 
 TEST_F(ImageViewReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheImageView) {
     const widget_reader_test::XmlCase<SlbImageViewOptions, ImageView> cases[] = {
@@ -106,7 +90,7 @@ TEST_F(ImageViewReaderTest, ASlicedImageDrawsAtItsOwnSizeWithItsInsets) {
         return bolt::renderer_test::kRed;
     });
     textures->addImage(bands)->setAliasTexParameters();
-    ImageView* imageView = imageViewFrom(
+    ImageView* imageView = widgetFrom(
         "<AbstractNodeData Scale9Enable=\"True\" Scale9OriginX=\"10\" Scale9OriginY=\"10\" "
         "Scale9Width=\"10\" "
         "Scale9Height=\"10\"><Size X=\"90\" Y=\"60\"/><Position X=\"100\" Y=\"100\"/>"
@@ -129,7 +113,7 @@ TEST_F(ImageViewReaderTest, AnImageFromTheFrameCacheDraws) {
         bolt::sprite_frame_test::sheet(
             2, {{"red.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{40,20}}"))}}, "sheet.png"));
     frames->addSpriteFramesWithFile("sheet.plist");
-    ImageView* imageView = imageViewFrom(
+    ImageView* imageView = widgetFrom(
         "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<FileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/></AbstractNodeData>");
     ASSERT_NE(imageView, nullptr);

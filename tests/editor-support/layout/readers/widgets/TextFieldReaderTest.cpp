@@ -16,15 +16,8 @@ namespace text_field_reader_test {
 using bolt::Size;
 using bolt::ui::TextField;
 
-class TextFieldReaderTest : public widget_reader_test::WidgetReaderTest {
+class TextFieldReaderTest : public widget_reader_test::WidgetReaderTestOf<TextFieldReader, TextField> {
 protected:
-    TextFieldReader* reader() { return TextFieldReader::getInstance(); }
-
-    // A text field built from its project element through the options table, as a layout file's would be.
-    TextField* fieldFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<TextField>(reader(), built);
-    }
     static bool breaksWithoutSpace(TextField* field) {
         auto* label = dynamic_cast<bolt::Label*>(field->getVirtualRenderer());
         return label != nullptr && label->isLineBreakWithoutSpace();

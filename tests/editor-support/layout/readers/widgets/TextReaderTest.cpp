@@ -25,16 +25,8 @@ bool isLit(const Color4B& c) {
     return c.r > 100 || c.g > 100 || c.b > 100;
 }
 
-class TextReaderTest : public widget_reader_test::WidgetReaderTest {
+class TextReaderTest : public widget_reader_test::WidgetReaderTestOf<TextReader, Text> {
 protected:
-    TextReader* reader() { return TextReader::getInstance(); }
-
-    // A text built from its project element through the options table, as a layout file's would be.
-    Text* textFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<Text>(reader(), built);
-    }
-
     // A real font file in the bundle, copied from the system's fonts.
     void writeFontFile(const std::string& relative) {
         std::ifstream in(bolt::label_test::kLabelSans, std::ios::binary);
@@ -127,7 +119,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
 
 TEST_F(TextReaderTest, AnExistingFontFileBecomesTheFontAndTheTextDraws) {
     writeFontFile("fonts/sans.ttf");
-    Text* text = textFrom(
+    Text* text = widgetFrom(
         "<AbstractNodeData LabelText=\"WWW\" FontSize=\"24\"><Position X=\"100\" Y=\"100\"/>"
         "<FontResource Path=\"fonts/sans.ttf\"/></AbstractNodeData>");
     ASSERT_NE(text, nullptr);

@@ -40,6 +40,20 @@ inline reader_test::BJsonEntry image(const std::string& key, const std::string& 
 
 using Strings = std::vector<std::string>;
 
+// Pixels of the plain colours the tests' images are drawn in.
+inline bool isRed(const bolt::Color4B& c) {
+    return c.r > 200 && c.g < 60 && c.b < 60;
+}
+inline bool isGreen(const bolt::Color4B& c) {
+    return c.g > 200 && c.r < 60 && c.b < 60;
+}
+inline bool isBlue(const bolt::Color4B& c) {
+    return c.b > 200 && c.r < 60 && c.g < 60;
+}
+inline bool isWhite(const bolt::Color4B& c) {
+    return c.r > 200 && c.g > 200 && c.b > 200;
+}
+
 // A project element, what the reader's table must hold, and what the widget built from that table
 // must show: the labels for missing resources and the sprite sheets the build listed for the loader.
 template <class Options, class W>
@@ -173,6 +187,19 @@ private:
         converter()->textures.clear();
         converter()->isSimulator = false;
         GUIReader::getInstance()->setFilePath("");
+    }
+};
+
+// The fixture of one reader and its widget class.
+template <class Reader, class W>
+class WidgetReaderTestOf : public WidgetReaderTest {
+protected:
+    Reader* reader() { return Reader::getInstance(); }
+
+    // A widget built from its project element through the options table, as a layout file's would be.
+    W* widgetFrom(const std::string& xml) {
+        built = optionsFromXml(reader(), xml);
+        return nodeFrom<W>(reader(), built);
     }
 };
 
