@@ -11,10 +11,6 @@
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
-#include "bolt/foundation/TextUtils.h"
-#include "bolt/foundation/Value.h"
-#include "bolt/scene/sprites/SpriteFrameCache.h"
-#include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/widgets/Button.h"
 
 namespace studio {
@@ -42,48 +38,15 @@ bool ButtonReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuff
 
 // ---- Resource rules of the options form ----
 
-bool ButtonReader::loadImageResource(const SlbResourceData* resource, const TextureLoader& load,
-                                     std::string* missing) {
-    missing->clear();
-    const std::string path = optionText(resource != nullptr ? resource->path() : nullptr);
-    const int type = resource != nullptr ? resource->resourceType() : 0;
-    bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    if (type == 0) {
-        if (files->isFileExist(path)) {
-            load(path, bolt::ui::Widget::TextureSource::LOCAL);
-            return true;
-        }
-        *missing = path;
-        return false;
+void ButtonReader::applyImageResource(bolt::Node* widget, const SlbResourceData* data, bool markUnnamed,
+                                      const TextureLoader& load) {
+    const ResourceReference image = ResourceReference::fromOptions(data);
+    std::string missing;
+    if (image.check(&missing)) {
+        load(image.path, textureSourceOf(image.type));
+    } else if (markUnnamed || !missing.empty()) {
+        SliderReader::addMissingResourceLabel(widget, missing);
     }
-    if (type != 1) return false;
-    if (bolt::SpriteFrameCache::getInstance()->getSpriteFrameByName(path) != nullptr) {
-        load(path, bolt::ui::Widget::TextureSource::SPRITE_FRAME);
-        return true;
-    }
-    // The frame is not cached: tell which part of its sprite sheet the device lacks.
-    const std::string plist = optionText(resource->plistFile());
-    if (!files->isFileExist(plist)) {
-        *missing = plist;
-        return false;
-    }
-    const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
-    std::string textureName;
-    auto metadata = sheet.find("metadata");
-    if (metadata != sheet.end()) {
-        const bolt::ValueMap& entries = metadata->second.asValueMap();
-        auto texture = entries.find("textureFileName");
-        if (texture != entries.end()) textureName = texture->second.asString();
-    }
-    if (!files->isFileExist(textureName)) *missing = textureName;
-    return false;
-}
-
-void ButtonReader::addMissedLabel(bolt::Node* parent, const std::string& name) {
-    bolt::Label* label = bolt::Label::create();
-    if (label == nullptr) return;
-    label->setString(bolt::TextUtils::format("%s missed", name.c_str()));
-    parent->addChild(label);
 }
 
 void ButtonReader::applyFontResource(bolt::Node* parent, const SlbResourceData* resource,
@@ -93,7 +56,7 @@ void ButtonReader::applyFontResource(bolt::Node* parent, const SlbResourceData* 
     if (bolt::FileUtils::getInstance()->isFileExist(path)) {
         setFont(path);
     } else {
-        addMissedLabel(parent, path);
+        SliderReader::addMissingResourceLabel(parent, path);
     }
 }
 
@@ -128,11 +91,11 @@ std::string ButtonReader::optionText(const flatbuffers::String* string, const ch
 
 // ---- Resource elements of editor project files ----
 
-void ButtonReader::readXmlResource(const tinyxml2::XMLElement* element, XmlResourceKind kind,
-                                   XmlResource* resource, flatbuffers::FlatBufferBuilder* builder) {
+void ButtonReader::readXmlImage(const tinyxml2::XMLElement* element, bool listSheet,
+                                ResourceReference* resource, flatbuffers::FlatBufferBuilder* builder) {
     // The sheet a frame comes from is the element's own "Plist", even where an earlier element of
     // the same name left its path or type behind.
-    std::string textureName;
+    std::string sheet;
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         const char* name = attribute->Name();
@@ -141,13 +104,13 @@ void ButtonReader::readXmlResource(const tinyxml2::XMLElement* element, XmlResou
             resource->path = value;
         } else if (std::strcmp(name, "Plist") == 0) {
             resource->plist = value;
-            textureName = value;
-        } else if (std::strcmp(name, "Type") == 0 && kind != XmlResourceKind::kFont) {
+            sheet = value;
+        } else if (std::strcmp(name, "Type") == 0) {
             resource->type = xmlResourceType(value);
         }
     }
-    if (kind == XmlResourceKind::kImage && resource->type == 1) {
-        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(textureName));
+    if (listSheet && resource->type == 1) {
+        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(sheet));
     }
 }
 
@@ -176,12 +139,6 @@ bool ButtonReader::XmlScale9::readChild(const tinyxml2::XMLElement* child) {
         height = xmlFloat(child->Attribute("Y"));
     }
     return true;
-}
-
-flatbuffers::Offset<SlbResourceData> ButtonReader::writeXmlResource(flatbuffers::FlatBufferBuilder* builder,
-                                                                    const XmlResource& resource) {
-    return CreateSlbResourceDataDirect(*builder, resource.path.c_str(), resource.plist.c_str(),
-                                       resource.type);
 }
 
 std::string ButtonReader::jsonImagePath(WidgetReader* reader, const rapidjson::Value& options,
@@ -215,11 +172,11 @@ void ButtonReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::V
 
     int type = 0;
     std::string path = jsonImagePath(this, options, "normalData", &type);
-    button->loadTextureNormal(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    button->loadTextureNormal(path, textureSourceOf(type));
     path = jsonImagePath(this, options, "pressedData", &type);
-    button->loadTexturePressed(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    button->loadTexturePressed(path, textureSourceOf(type));
     path = jsonImagePath(this, options, "disabledData", &type);
-    button->loadTextureDisabled(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+    button->loadTextureDisabled(path, textureSourceOf(type));
 
     if (scale9) {
         button->setCapInsets(bolt::Rect(json->getFloatValue(options, "capInsetsX", 0.0f),
@@ -260,13 +217,13 @@ void ButtonReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loa
             button->setScale9Enabled(textToBool(value));
         } else if (std::strcmp(key, "normalData") == 0) {
             const std::string path = binaryImagePath(this, loader, child, &type);
-            button->loadTextureNormal(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+            button->loadTextureNormal(path, textureSourceOf(type));
         } else if (std::strcmp(key, "pressedData") == 0) {
             const std::string path = binaryImagePath(this, loader, child, &type);
-            button->loadTexturePressed(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+            button->loadTexturePressed(path, textureSourceOf(type));
         } else if (std::strcmp(key, "disabledData") == 0) {
             const std::string path = binaryImagePath(this, loader, child, &type);
-            button->loadTextureDisabled(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+            button->loadTextureDisabled(path, textureSourceOf(type));
         } else if (std::strcmp(key, "text") == 0) {
             button->setTitleText(value);
         } else if (std::strcmp(key, "capInsetsX") == 0) {
@@ -313,7 +270,7 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     uint8_t red = 255, green = 255, blue = 255;
     int32_t fontSize = 14;
     std::string title, fontName;
-    XmlResource normal, pressed, disabled, font;
+    ResourceReference normal, pressed, disabled, font;
 
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
@@ -340,20 +297,20 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
             green = static_cast<uint8_t>(xmlInt(child->Attribute("G")));
             blue = static_cast<uint8_t>(xmlInt(child->Attribute("B")));
         } else if (std::strcmp(name, "NormalFileData") == 0) {
-            readXmlResource(child, XmlResourceKind::kImage, &normal, builder);
+            readXmlImage(child, true, &normal, builder);
         } else if (std::strcmp(name, "PressedFileData") == 0) {
-            readXmlResource(child, XmlResourceKind::kImage, &pressed, builder);
+            readXmlImage(child, true, &pressed, builder);
         } else if (std::strcmp(name, "DisabledFileData") == 0) {
-            readXmlResource(child, XmlResourceKind::kImage, &disabled, builder);
+            readXmlImage(child, true, &disabled, builder);
         } else if (std::strcmp(name, "FontResource") == 0) {
-            readXmlResource(child, XmlResourceKind::kTypedFont, &font, builder);
+            readXmlImage(child, false, &font, builder);
         }
     }
 
-    const auto normalData = writeXmlResource(builder, normal);
-    const auto pressedData = writeXmlResource(builder, pressed);
-    const auto disabledData = writeXmlResource(builder, disabled);
-    const auto fontData = writeXmlResource(builder, font);
+    const auto normalData = normal.build(builder);
+    const auto pressedData = pressed.build(builder);
+    const auto disabledData = disabled.build(builder);
+    const auto fontData = font.build(builder);
     const auto titleText = builder->CreateString(title);
     const auto fontNameText = builder->CreateString(fontName);
     const SlbColor textColor(255, red, green, blue);
@@ -374,18 +331,17 @@ void ButtonReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Tabl
     const bool scale9 = options->scale9Enabled();
     button->setScale9Enabled(scale9);
 
-    // A missing image shows its name; the other states still load.
-    std::string missing;
-    const auto loadState = [&](const SlbResourceData* resource, const TextureLoader& load) {
-        if (!loadImageResource(resource, load, &missing) && !missing.empty()) addMissedLabel(button, missing);
-    };
+    // A missing image shows its name, when it has one; the other states still load.
     using Source = bolt::ui::Widget::TextureSource;
-    loadState(options->normalData(),
-              [button](const std::string& path, Source type) { button->loadTextureNormal(path, type); });
-    loadState(options->pressedData(),
-              [button](const std::string& path, Source type) { button->loadTexturePressed(path, type); });
-    loadState(options->disabledData(),
-              [button](const std::string& path, Source type) { button->loadTextureDisabled(path, type); });
+    applyImageResource(button, options->normalData(), false, [button](const std::string& path, Source type) {
+        button->loadTextureNormal(path, type);
+    });
+    applyImageResource(button, options->pressedData(), false, [button](const std::string& path, Source type) {
+        button->loadTexturePressed(path, type);
+    });
+    applyImageResource(
+        button, options->disabledData(), false,
+        [button](const std::string& path, Source type) { button->loadTextureDisabled(path, type); });
 
     button->setTitleText(optionText(options->text()));
     button->setTitleColor(colorOf(options->textColor()));

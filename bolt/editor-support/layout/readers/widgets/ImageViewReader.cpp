@@ -46,7 +46,7 @@ void ImageViewReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson
     if (named != nullptr && named[0] != '\0') {
         int type = 0;
         const std::string path = ButtonReader::jsonImagePath(this, options, "fileNameData", &type);
-        imageView->loadTexture(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+        imageView->loadTexture(path, textureSourceOf(type));
     }
 
     const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
@@ -77,7 +77,7 @@ void ImageViewReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* 
         } else if (std::strcmp(key, "fileNameData") == 0) {
             int type = 0;
             const std::string path = ButtonReader::binaryImagePath(this, loader, child, &type);
-            imageView->loadTexture(path, static_cast<bolt::ui::Widget::TextureSource>(type));
+            imageView->loadTexture(path, textureSourceOf(type));
         } else if (std::strcmp(key, "scale9Width") == 0) {
             // Each dimension keeps the other as it is at that moment.
             imageView->setContentSize(bolt::Size(textToFloat(value), imageView->getContentSize().height));
@@ -109,16 +109,16 @@ flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsFromXml(
         scale9.readAttribute(attribute->Name(), attribute->Value());
     }
 
-    ButtonReader::XmlResource image;
+    ResourceReference image;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         if (scale9.readChild(child)) continue;
         if (std::strcmp(child->Name(), "FileData") == 0) {
-            ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &image, builder);
+            ButtonReader::readXmlImage(child, true, &image, builder);
         }
     }
 
-    const auto fileNameData = ButtonReader::writeXmlResource(builder, image);
+    const auto fileNameData = image.build(builder);
     const SlbCapInsets capInsets = scale9.capInsets();
     const SlbSize scale9Size = scale9.size();
     const auto options =
@@ -130,15 +130,12 @@ void ImageViewReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::T
     auto* imageView = static_cast<bolt::ui::ImageView*>(node);
     const SlbImageViewOptions* options = optionsAs<SlbImageViewOptions>(table);
 
-    std::string missing;
-    const bool loaded = ButtonReader::loadImageResource(
-        options->fileNameData(),
+    // An image that does not load shows a label, even when there is no name to show.
+    ButtonReader::applyImageResource(
+        imageView, options->fileNameData(), true,
         [imageView](const std::string& path, bolt::ui::Widget::TextureSource type) {
             imageView->loadTexture(path, type);
-        },
-        &missing);
-    // Every image that does not load shows a label, even when there is no name to show.
-    if (!loaded) ButtonReader::addMissedLabel(imageView, missing);
+        });
 
     const bool scale9 = options->scale9Enabled();
     imageView->setScale9Enabled(scale9);

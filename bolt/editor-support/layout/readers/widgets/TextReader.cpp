@@ -143,13 +143,14 @@ flatbuffers::Offset<flatbuffers::Table> TextReader::createOptionsFromXml(
         }
     }
 
-    ButtonReader::XmlResource font;
+    ResourceReference font;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("FontResource"); child != nullptr;
          child = child->NextSiblingElement("FontResource")) {
-        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &font, builder);
+        // "Type" is not read: a font reference is stored as a file.
+        font.readXml(child, false, builder);
     }
 
-    const auto fontResource = ButtonReader::writeXmlResource(builder, font);
+    const auto fontResource = font.build(builder);
     const auto fontNameText = builder->CreateString(fontName);
     const auto textText = builder->CreateString(text);
     const auto options =
