@@ -20,6 +20,7 @@
 #include "bolt/text-and-drawing/Label.h"
 #include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 #include "tests/editor-support/layout/readers/ReaderTestSupport.h"
+#include "tests/editor-support/layout/readers/widgets/ImageReaderTestSupport.h"
 
 namespace studio {
 namespace widget_reader_test {
@@ -41,15 +42,9 @@ inline reader_test::BJsonEntry image(const std::string& key, const std::string& 
 using Strings = std::vector<std::string>;
 
 // Pixels of the plain colours the tests' images are drawn in.
-inline bool isRed(const bolt::Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-inline bool isGreen(const bolt::Color4B& c) {
-    return c.g > 200 && c.r < 60 && c.b < 60;
-}
-inline bool isBlue(const bolt::Color4B& c) {
-    return c.b > 200 && c.r < 60 && c.g < 60;
-}
+using image_reader_test::isBlue;
+using image_reader_test::isGreen;
+using image_reader_test::isRed;
 inline bool isWhite(const bolt::Color4B& c) {
     return c.r > 200 && c.g > 200 && c.b > 200;
 }
