@@ -89,6 +89,21 @@ bool ResourceReference::check(std::string* errorText) const {
     }
 }
 
+bool SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
+                                      int* type, std::string* name) {
+    // Only an object's count is a count of children (a plain value keeps its type there), and the
+    // type is the third child: a shorter record is damaged and is not read past its end.
+    constexpr int kObjectType = 3;
+    if (object == nullptr || object->getValueType(loader) != kObjectType || object->getChildCount() < 3) {
+        return false;
+    }
+    stExpBJsonNode* children = object->getChildren(loader);
+    if (children == nullptr) return false;
+    *type = reader->textToInt(children[2].getValueText(loader));
+    *name = reader->resolveBinaryResourcePath(loader, object, *type);
+    return true;
+}
+
 // ---- marker labels ----
 
 void SliderReader::addMarkerLabel(bolt::Node* widget, const std::string& text) {
@@ -162,6 +177,62 @@ int SliderReader::getResourceType(const char* typeText) {
 
 bool SliderReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
     return verifyOptionsAs<SlbSliderOptions>(verifier, options);
+}
+
+void SliderReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* slider = dynamic_cast<bolt::ui::Slider*>(widget);
+    if (slider == nullptr) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
+    slider->setScale9Enabled(scale9);
+    slider->setPercent(json->getIntValue(options, "percent", 0));
+    const float barLength = json->getFloatValue(options, "length", 290.0f);
+
+    for (int i = 0; i < srd::kSliderImageCount; ++i) {
+        const rapidjson::Value& image = json->getSubValue(options, srd::kSliderImages[i].key);
+        const int type = json->getIntValue(image, "resourceType", 0);
+        (slider->*srd::kSliderImages[i].load)(resolveJsonResourcePath(image, "path", type),
+                                              textureSourceOf(type));
+        // The bar's length applies once the bar's image has given the slider its height.
+        if (i == 0 && scale9) slider->setContentSize(bolt::Size(barLength, slider->getContentSize().height));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void SliderReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    auto* slider = dynamic_cast<bolt::ui::Slider*>(widget);
+    if (slider == nullptr) return;
+    beginBasicProperties(widget);
+    int percent = slider->getPercent();
+    float barLength = 0.0f;
+
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "scale9Enable") == 0) {
+            slider->setScale9Enabled(textToBool(value));
+        } else if (std::strcmp(key, "percent") == 0) {
+            percent = textToInt(value);
+        } else if (std::strcmp(key, "length") == 0) {
+            barLength = textToFloat(value);
+        } else {
+            for (const srd::SliderImage& image : srd::kSliderImages) {
+                if (std::strcmp(key, image.key) != 0) continue;
+                int type = 0;
+                std::string name;
+                if (readBinaryResource(this, loader, child, &type, &name)) {
+                    (slider->*image.load)(name, textureSourceOf(type));
+                }
+                break;
+            }
+        }
+    });
+    if (slider->isScale9Enabled())
+        slider->setContentSize(bolt::Size(barLength, slider->getContentSize().height));
+    slider->setPercent(percent);
+    endBasicProperties(widget);
 }
 
 flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsFromXml(

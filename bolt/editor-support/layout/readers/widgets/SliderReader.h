@@ -47,6 +47,8 @@ public:
     // The "Type" attribute of an image reference in an editor project.
     static int getResourceType(const char* typeText);
 
+    void setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
         const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
@@ -57,6 +59,12 @@ public:
     static void addMarkerLabel(bolt::Node* widget, const std::string& text);
     // The marker of a resource that failed its check: the error text followed by " missed".
     static void addMissingResourceLabel(bolt::Node* widget, const std::string& errorText);
+
+    // A binary-JSON image object (children by position: path, plist, type): its type and the name
+    // the reader resolves for it. False, with nothing read, when the node is not an object of at
+    // least those three children.
+    static bool readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
+                                   int* type, std::string* name);
 };
 
 }  // namespace studio

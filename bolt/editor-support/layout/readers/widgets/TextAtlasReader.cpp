@@ -55,6 +55,62 @@ bool TextAtlasReader::verifyOptions(flatbuffers::Verifier& verifier, const flatb
     return verifyOptionsAs<SlbTextAtlasOptions>(verifier, options);
 }
 
+void TextAtlasReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* atlas = dynamic_cast<bolt::ui::TextAtlas*>(widget);
+    if (atlas == nullptr) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+    const std::string& directory = GUIReader::getInstance()->getFilePath();
+
+    const rapidjson::Value& map = json->getSubValue(options, "charMapFileData");
+    if (json->getIntValue(map, "resourceType", 0) == 0) {
+        const char* path = json->getStringValue(map, "path");
+        const char* stringValue = json->getStringValue(options, "stringValue", "12345678");
+        const char* startCharMap = json->getStringValue(options, "startCharMap");
+        atlas->setProperty(
+            stringValue != nullptr ? stringValue : "", directory + (path != nullptr ? path : ""),
+            json->getIntValue(options, "itemWidth", 24), json->getIntValue(options, "itemHeight", 32),
+            startCharMap != nullptr ? startCharMap : "");
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void TextAtlasReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                         stExpBJsonNode* node) {
+    auto* atlas = dynamic_cast<bolt::ui::TextAtlas*>(widget);
+    if (atlas == nullptr) return;
+    beginBasicProperties(widget);
+    // Every value starts where the JSON form starts for an absent key, so that a node without the
+    // map, or without a cell size, still sets the atlas from known values.
+    std::string stringValue;
+    std::string charMapFile;
+    std::string startCharMap;
+    int type = 0;
+    float itemWidth = 24.0f;
+    float itemHeight = 32.0f;
+
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "stringValue") == 0) {
+            stringValue = value;
+        } else if (std::strcmp(key, "charMapFileData") == 0) {
+            SliderReader::readBinaryResource(this, loader, child, &type, &charMapFile);
+        } else if (std::strcmp(key, "itemWidth") == 0) {
+            itemWidth = textToFloat(value);
+        } else if (std::strcmp(key, "itemHeight") == 0) {
+            itemHeight = textToFloat(value);
+        } else if (std::strcmp(key, "startCharMap") == 0) {
+            startCharMap = value;
+        }
+    });
+    if (type == 0) {
+        atlas->setProperty(stringValue, charMapFile, tard::cellSize(itemWidth), tard::cellSize(itemHeight),
+                           startCharMap);
+    }
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);

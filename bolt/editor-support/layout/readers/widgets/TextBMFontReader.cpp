@@ -39,6 +39,43 @@ bool TextBMFontReader::verifyOptions(flatbuffers::Verifier& verifier, const flat
     return verifyOptionsAs<SlbTextBMFontOptions>(verifier, options);
 }
 
+void TextBMFontReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* text = dynamic_cast<bolt::ui::TextBMFont*>(widget);
+    if (text == nullptr) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    const rapidjson::Value& font = json->getSubValue(options, "fileNameData");
+    if (json->getIntValue(font, "resourceType", 0) == 0) {
+        const char* path = json->getStringValue(font, "path");
+        text->setFntFile(GUIReader::getInstance()->getFilePath() + (path != nullptr ? path : ""));
+    }
+    const char* string = json->getStringValue(options, "text", "Text Label");
+    text->setString(string != nullptr ? string : "");
+    setColorPropsFromJson(widget, options);
+}
+
+void TextBMFontReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                          stExpBJsonNode* node) {
+    auto* text = dynamic_cast<bolt::ui::TextBMFont*>(widget);
+    if (text == nullptr) return;
+    beginBasicProperties(widget);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "fileNameData") == 0) {
+            int type = 0;
+            std::string name;
+            if (SliderReader::readBinaryResource(this, loader, child, &type, &name) && type == 0) {
+                text->setFntFile(name);
+            }
+        } else if (std::strcmp(key, "text") == 0) {
+            text->setString(value);
+        }
+    });
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);
