@@ -5,6 +5,7 @@
 
 #include "bolt/foundation/math/Color.h"
 #include "bolt/renderer/FontDefinition.h"
+#include "bolt/text-and-drawing/LabelProtocol.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {

@@ -26,13 +26,11 @@ constexpr unsigned kRefusedSound = 267312043u;  // the engine's id for a file it
 
 class ComAudioTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        // Before the first OpenAL call: a device when one opens, else the null backend.
-        std::string error;
-        ASSERT_TRUE(sim::AudioOutput::configure("", error)) << error;
-    }
     void SetUp() override {
         sim::AudioSession::reset();
+        // An earlier test of the same program may have left the engine facade over the manager:
+        // end it first, so that it does not keep the manager ended below.
+        SimpleSound::SimpleAudioEngine::end();
         bolt::CDAudioManager::end();
         bolt::CDAudioManager::configure(bolt::EFFECTS_AND_MUSIC);
         char pattern[] = "/tmp/bolt-comaudio-XXXXXX";

@@ -12,8 +12,8 @@ namespace {
 // The table a reader writes for the first element of an XML text, in a finished buffer that
 // verifies as that table.
 template <class Table, class Reader>
-struct Converted {
-    Converted(Reader* reader, const std::string& xml) {
+struct ConvertedOptions {
+    ConvertedOptions(Reader* reader, const std::string& xml) {
         EXPECT_EQ(document.Parse(xml.c_str()), tinyxml2::XML_SUCCESS) << xml;
         const auto offset = reader->createOptionsFromXml(document.FirstChildElement(), &builder);
         builder.Finish(flatbuffers::Offset<Table>(offset.o));
@@ -43,7 +43,7 @@ TEST(ProjectNodeReader, NestedFileIsNamedByItsBinaryLayout) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.children);
-        Converted<SlbProjectNodeOptions, ProjectNodeReader> made(
+        ConvertedOptions<SlbProjectNodeOptions, ProjectNodeReader> made(
             ProjectNodeReader::getInstance(),
             std::string(R"(<AbstractNodeData Name="slot">)") + c.children + "</AbstractNodeData>");
         ASSERT_NE(made.options, nullptr);
@@ -70,7 +70,7 @@ TEST(ProjectNodeReader, InnerActionSpeedDefaultsToOneAndZeroIsNotStored) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        Converted<SlbProjectNodeOptions, ProjectNodeReader> made(
+        ConvertedOptions<SlbProjectNodeOptions, ProjectNodeReader> made(
             ProjectNodeReader::getInstance(), std::string("<AbstractNodeData ") + c.attributes + " />");
         ASSERT_NE(made.options, nullptr);
         EXPECT_FLOAT_EQ(made.options->innerActionSpeed(), c.speed);
@@ -95,7 +95,7 @@ TEST(ComAudioReader, AudioOptionsFollowTheEditorsTextRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        Converted<SlbComAudioOptions, ComAudioReader> made(
+        ConvertedOptions<SlbComAudioOptions, ComAudioReader> made(
             ComAudioReader::getInstance(),
             std::string(R"(<AbstractNodeData Name="bell" )") + c.attributes +
                 R"(><FileData Type="Normal" Path="sounds/bell.mp3" Plist="" /></AbstractNodeData>)");

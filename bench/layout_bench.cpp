@@ -1,0 +1,259 @@
+// Loading a screen from a binary layout file against building the same screen in code.
+//
+// The screen: 1,000 widgets (10 panels of 4 panels each, every inner panel holding 8 buttons, 8
+// texts and 8 images, all at their own positions), the images and button states frames of one sprite
+// sheet already in the sprite-frame cache. The layout file is converted from an editor project that
+// the benchmark writes, then written to a temporary folder; each load reads it through the file
+// utilities, verifies it and builds the tree, as a game does on every screen change. The baseline
+// creates the same widgets with the same properties through their own setters.
+//
+// Counters: ms per screen (the benchmark's own time), allocs per screen (operator new calls made
+// while one screen is built and released), widgets per screen (what was built, so both sides are
+// seen to build the same tree).
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "bench/SceneBenchSupport.h"
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/editor-support/layout/loader/StudioLoader.h"
+#include "bolt/platform/ios/Device.h"
+#include "bolt/ui/layouts/Layout.h"
+#include "bolt/ui/text/Text.h"
+#include "bolt/ui/widgets/Button.h"
+#include "bolt/ui/widgets/ImageView.h"
+
+// Every allocation of the program is counted; only the difference across one screen is reported.
+namespace {
+std::atomic<unsigned long long> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace bolt {
+namespace layout_bench {
+
+constexpr int kOuterPanels = 10;
+constexpr int kInnerPanels = 4;
+constexpr int kEachKind = 8;  // buttons, texts and images per inner panel
+constexpr float kOuterWidth = 90.0f, kOuterHeight = 600.0f;
+constexpr float kInnerWidth = 86.0f, kInnerHeight = 146.0f;
+
+const char* frameName(int i) {
+    static const char* names[] = {"bench_00.png", "bench_01.png", "bench_02.png", "bench_03.png"};
+    return names[i % 4];
+}
+
+// Where the i-th leaf of an inner panel stands: a 3-column grid.
+Vec2 leafPosition(int i) {
+    return Vec2(6.0f + (i % 3) * 28.0f, 6.0f + (i / 3) * 17.0f);
+}
+
+std::string projectText() {
+    std::string xml;
+    xml.reserve(1 << 20);
+    char buffer[512];
+    xml += "<GameFile><PropertyGroup Name=\"bench\" Type=\"Layer\" Version=\"1.0\"/><Content ctype=\"GameProjectContent\"><Content>"
+           "<ObjectData Name=\"screen\" ctype=\"GameLayerObjectData\"><Size X=\"960\" Y=\"640\"/><Children>";
+    for (int o = 0; o < kOuterPanels; ++o) {
+        std::snprintf(buffer, sizeof(buffer),
+                      "<AbstractNodeData Name=\"panel%d\" Tag=\"%d\" ctype=\"PanelObjectData\" ComboBoxIndex=\"1\" "
+                      "BackColorAlpha=\"255\"><Size X=\"%g\" Y=\"%g\"/><Position X=\"%g\" Y=\"20\"/>"
+                      "<SingleColor A=\"255\" R=\"30\" G=\"40\" B=\"60\"/><Children>",
+                      o, o, kOuterWidth, kOuterHeight, 5.0f + o * 95.0f);
+        xml += buffer;
+        for (int n = 0; n < kInnerPanels; ++n) {
+            std::snprintf(buffer, sizeof(buffer),
+                          "<AbstractNodeData Name=\"inner%d\" ctype=\"PanelObjectData\"><Size X=\"%g\" Y=\"%g\"/>"
+                          "<Position X=\"2\" Y=\"%g\"/><Children>",
+                          n, kInnerWidth, kInnerHeight, 2.0f + n * 149.0f);
+            xml += buffer;
+            for (int i = 0; i < kEachKind; ++i) {
+                const Vec2 at = leafPosition(i);
+                std::snprintf(buffer, sizeof(buffer),
+                              "<AbstractNodeData Name=\"button%d\" ctype=\"ButtonObjectData\" TouchEnable=\"True\" "
+                              "ButtonText=\"B%d\" FontSize=\"12\"><Size X=\"26\" Y=\"15\"/>"
+                              "<Position X=\"%g\" Y=\"%g\"/>"
+                              "<NormalFileData Type=\"PlistSubImage\" Path=\"%s\" Plist=\"\"/>"
+                              "<PressedFileData Type=\"PlistSubImage\" Path=\"%s\" Plist=\"\"/>"
+                              "</AbstractNodeData>",
+                              i, i, at.x, at.y, frameName(i), frameName(i + 1));
+                xml += buffer;
+            }
+            for (int i = 0; i < kEachKind; ++i) {
+                const Vec2 at = leafPosition(kEachKind + i);
+                std::snprintf(buffer, sizeof(buffer),
+                              "<AbstractNodeData Name=\"text%d\" ctype=\"TextObjectData\" LabelText=\"T%d\" "
+                              "FontSize=\"12\"><Position X=\"%g\" Y=\"%g\"/></AbstractNodeData>",
+                              i, i, at.x, at.y);
+                xml += buffer;
+            }
+            for (int i = 0; i < kEachKind; ++i) {
+                const Vec2 at = leafPosition(2 * kEachKind + i);
+                std::snprintf(buffer, sizeof(buffer),
+                              "<AbstractNodeData Name=\"image%d\" ctype=\"ImageViewObjectData\">"
+                              "<Size X=\"16\" Y=\"16\"/><Position X=\"%g\" Y=\"%g\"/>"
+                              "<FileData Type=\"PlistSubImage\" Path=\"%s\" Plist=\"\"/></AbstractNodeData>",
+                              i, at.x, at.y, frameName(i + 2));
+                xml += buffer;
+            }
+            xml += "</Children></AbstractNodeData>";
+        }
+        xml += "</Children></AbstractNodeData>";
+    }
+    xml += "</Children></ObjectData></Content></Content></GameFile>";
+    return xml;
+}
+
+// The screen's layout file, written once; empty when it could not be made.
+const std::string& layoutFile() {
+    static const std::string path = [] {
+        auto* converter = studio::SldToSlbConverter::getInstance();
+        flatbuffers::FlatBufferBuilder* builder = converter->convertContentToBuilder(projectText());
+        if (builder == nullptr) return std::string();
+        char dir[] = "/tmp/bolt-layout-bench-XXXXXX";
+        if (mkdtemp(dir) == nullptr) return std::string();
+        std::string file = std::string(dir) + "/screen.slb";
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(builder->GetBufferPointer()), builder->GetSize());
+        converter->deleteBuilder();
+        return out ? file : std::string();
+    }();
+    return path;
+}
+
+int countWidgets(Node* node) {
+    int count = dynamic_cast<ui::Widget*>(node) != nullptr ? 1 : 0;
+    for (Node* child : node->getChildren()) count += countWidgets(child);
+    return count;
+}
+
+Node* buildByCode() {
+    Node* screen = Node::create();
+    screen->setName("screen");
+    screen->setContentSize(Size(960, 640));
+    char name[32];
+    for (int o = 0; o < kOuterPanels; ++o) {
+        ui::Layout* panel = ui::Layout::create();
+        std::snprintf(name, sizeof(name), "panel%d", o);
+        panel->setName(name);
+        panel->setTag(o);
+        panel->setContentSize(Size(kOuterWidth, kOuterHeight));
+        panel->setPosition(Vec2(5.0f + o * 95.0f, 20.0f));
+        panel->setBackGroundColorType(ui::Layout::BackgroundFill::SOLID);
+        panel->setBackGroundColor(Color3B(30, 40, 60));
+        screen->addChild(panel);
+        for (int n = 0; n < kInnerPanels; ++n) {
+            ui::Layout* inner = ui::Layout::create();
+            std::snprintf(name, sizeof(name), "inner%d", n);
+            inner->setName(name);
+            inner->setContentSize(Size(kInnerWidth, kInnerHeight));
+            inner->setPosition(Vec2(2.0f, 2.0f + n * 149.0f));
+            panel->addChild(inner);
+            for (int i = 0; i < kEachKind; ++i) {
+                ui::Button* button = ui::Button::create();
+                std::snprintf(name, sizeof(name), "button%d", i);
+                button->setName(name);
+                button->loadTextures(frameName(i), frameName(i + 1), "", ui::Widget::TextureSource::SPRITE_FRAME);
+                button->setTitleText("B" + std::to_string(i));
+                button->setTitleFontSize(12);
+                button->setTouchEnabled(true);
+                button->setContentSize(Size(26, 15));
+                button->setPosition(leafPosition(i));
+                inner->addChild(button);
+            }
+            for (int i = 0; i < kEachKind; ++i) {
+                ui::Text* text = ui::Text::create("T" + std::to_string(i), "", 12);
+                std::snprintf(name, sizeof(name), "text%d", i);
+                text->setName(name);
+                text->setPosition(leafPosition(kEachKind + i));
+                inner->addChild(text);
+            }
+            for (int i = 0; i < kEachKind; ++i) {
+                ui::ImageView* image = ui::ImageView::create(frameName(i + 2), ui::Widget::TextureSource::SPRITE_FRAME);
+                std::snprintf(name, sizeof(name), "image%d", i);
+                image->setName(name);
+                image->setContentSize(Size(16, 16));
+                image->setPosition(leafPosition(2 * kEachKind + i));
+                inner->addChild(image);
+            }
+        }
+    }
+    return screen;
+}
+
+template <class Build>
+void measureScreens(benchmark::State& state, Build build) {
+    bench_support::SceneBenchContext& c = bench_support::sceneBenchContext();
+    Device::installTextRenderer();
+    if (!c.renderer || !bench_support::makeSpriteSheet()) {
+        state.SkipWithError("no GL surface or sprite sheet");
+        return;
+    }
+    unsigned long long allocations = 0;
+    int widgets = 0;
+    for (auto _ : state) {
+        const unsigned long long before = g_allocations.load(std::memory_order_relaxed);
+        Node* screen = build();
+        if (screen == nullptr) {
+            state.SkipWithError("the screen was not built");
+            return;
+        }
+        screen->retain();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        state.PauseTiming();
+        widgets = countWidgets(screen);
+        state.ResumeTiming();
+        screen->release();
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    state.counters["allocs_per_screen"] =
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    state.counters["widgets"] = widgets;
+}
+
+void loadFromLayoutFile(benchmark::State& state) {
+    const std::string& file = layoutFile();
+    if (file.empty()) {
+        state.SkipWithError("the layout file could not be made");
+        return;
+    }
+    measureScreens(state, [&file] { return StudioLoader::createNode(file); });
+}
+
+void buildInCode(benchmark::State& state) {
+    measureScreens(state, [] { return buildByCode(); });
+}
+
+BENCHMARK(loadFromLayoutFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildInCode)->Unit(benchmark::kMillisecond);
+
+}  // namespace layout_bench
+}  // namespace bolt
