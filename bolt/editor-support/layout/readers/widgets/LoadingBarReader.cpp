@@ -8,6 +8,7 @@
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/widgets/LoadingBar.h"
@@ -122,12 +123,12 @@ flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsFromXml(
     }
     if (const char* text = element->Attribute("ProgressInfo")) percent = static_cast<int32_t>(xmlInt(text));
 
-    ResourceReference image;
+    ButtonReader::XmlResource image;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("ImageFileData"); child != nullptr;
          child = child->NextSiblingElement("ImageFileData")) {
-        image.readXml(child, true, builder);
+        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &image, builder);
     }
-    auto imageOffset = image.build(builder);
+    auto imageOffset = ButtonReader::writeXmlResource(builder, image);
 
     auto options = CreateSlbLoadingBarOptions(
         *builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o), imageOffset, percent, direction);
@@ -139,18 +140,19 @@ void LoadingBarReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::
     if (bar == nullptr || table == nullptr) return;
     const auto* options = optionsAs<SlbLoadingBarOptions>(table);
 
-    const ResourceReference image = ResourceReference::fromOptions(options->textureData());
-    std::string errorText;
-    if (image.check(&errorText)) {
-        bar->loadTexture(image.path, textureSourceOf(image.type));
-    } else {
-        SliderReader::addMissingResourceLabel(bar, errorText);
+    std::string missing;
+    if (!ButtonReader::loadImageResource(
+            options->textureData(),
+            [bar](const std::string& path, bolt::ui::Widget::TextureSource source) {
+                bar->loadTexture(path, source);
+            },
+            &missing)) {
+        ButtonReader::addMissedLabel(bar, missing);
     }
     bar->setDirection(lbrd::fillDirection(options->direction()));
     bar->setPercent(static_cast<float>(options->percent()));
 
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
 }
 
 bolt::Node* LoadingBarReader::createNodeWithOptions(const flatbuffers::Table* options) {

@@ -5,89 +5,16 @@
 #include <cstring>
 #include <new>
 
-#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
-#include "bolt/foundation/FileUtils.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/foundation/ObjectFactory.h"
-#include "bolt/foundation/Value.h"
-#include "bolt/foundation/legacy/LegacyString.h"
-#include "bolt/scene/sprites/SpriteFrameCache.h"
-#include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/widgets/Slider.h"
 
 namespace studio {
 
-// ---- image references ----
-
-ResourceReference ResourceReference::fromOptions(const SlbResourceData* data) {
-    ResourceReference resource;
-    if (data == nullptr) return resource;
-    if (const flatbuffers::String* path = data->path()) resource.path = path->str();
-    if (const flatbuffers::String* plist = data->plistFile()) resource.plist = plist->str();
-    resource.type = data->resourceType();
-    return resource;
-}
-
-void ResourceReference::readXml(const tinyxml2::XMLElement* element, bool readsType,
-                                flatbuffers::FlatBufferBuilder* builder) {
-    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        if (std::strcmp(name, "Path") == 0) {
-            path = attribute->Value();
-        } else if (std::strcmp(name, "Plist") == 0) {
-            plist = attribute->Value();
-        } else if (readsType && std::strcmp(name, "Type") == 0) {
-            type = xmlResourceType(attribute->Value());
-        }
-    }
-    // The layout file lists the sheets of its frames, so that the loader can add them to the
-    // sprite-frame cache before it builds the nodes.
-    if (readsType && type == 1) {
-        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(plist));
-    }
-}
-
-flatbuffers::Offset<SlbResourceData> ResourceReference::build(flatbuffers::FlatBufferBuilder* builder) const {
-    auto pathOffset = builder->CreateString(path);
-    auto plistOffset = builder->CreateString(plist);
-    return CreateSlbResourceData(*builder, pathOffset, plistOffset, type);
-}
-
-bool ResourceReference::check(std::string* errorText) const {
-    errorText->clear();
-    bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    switch (type) {
-        case 0:
-            if (files->isFileExist(path)) return true;
-            *errorText = path;
-            return false;
-        case 1: {
-            bolt::SpriteFrameCache* frames = bolt::SpriteFrameCache::getInstance();
-            if (frames != nullptr && frames->getSpriteFrameByName(path) != nullptr) return true;
-            // Name what keeps the frame from being there: the sheet, or the sheet's image. A sheet
-            // whose image exists still fails: its frames were never added to the cache.
-            if (!files->isFileExist(plist)) {
-                *errorText = plist;
-                return false;
-            }
-            const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
-            std::string textureFile;
-            auto metadata = sheet.find("metadata");
-            if (metadata != sheet.end()) {
-                const bolt::ValueMap& entries = metadata->second.asValueMap();
-                auto name = entries.find("textureFileName");
-                if (name != entries.end()) textureFile = name->second.asString();
-            }
-            if (!files->isFileExist(textureFile)) *errorText = textureFile;
-            return false;
-        }
-        default:
-            return false;
-    }
-}
+// ---- binary-JSON image objects ----
 
 bool SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
                                       int* type, std::string* name) {
@@ -102,20 +29,6 @@ bool SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader,
     *type = reader->textToInt(children[2].getValueText(loader));
     *name = reader->resolveBinaryResourcePath(loader, object, *type);
     return true;
-}
-
-// ---- marker labels ----
-
-void SliderReader::addMarkerLabel(bolt::Node* widget, const std::string& text) {
-    bolt::Label* label = bolt::Label::create();
-    if (label == nullptr) return;
-    label->setString(text);
-    widget->addChild(label);
-}
-
-void SliderReader::addMissingResourceLabel(bolt::Node* widget, const std::string& errorText) {
-    bolt::__String* text = bolt::__String::createWithFormat("%s missed", errorText.c_str());
-    addMarkerLabel(widget, text != nullptr ? text->getCString() : errorText + " missed");
 }
 
 // ---- the reader ----
@@ -244,18 +157,20 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsFromXml(
     if (const char* text = element->Attribute("PercentInfo")) percent = static_cast<int32_t>(xmlInt(text));
     if (const char* text = element->Attribute("DisplayState")) displayState = xmlBool(text);
 
-    ResourceReference images[srd::kSliderImageCount];
+    ButtonReader::XmlResource images[srd::kSliderImageCount];
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         for (int i = 0; i < srd::kSliderImageCount; ++i) {
             if (std::strcmp(child->Name(), srd::kSliderImages[i].element) == 0) {
-                images[i].readXml(child, true, builder);
+                ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &images[i],
+                                              builder);
                 break;
             }
         }
     }
     flatbuffers::Offset<SlbResourceData> imageOffsets[srd::kSliderImageCount];
-    for (int i = 0; i < srd::kSliderImageCount; ++i) imageOffsets[i] = images[i].build(builder);
+    for (int i = 0; i < srd::kSliderImageCount; ++i)
+        imageOffsets[i] = ButtonReader::writeXmlResource(builder, images[i]);
 
     auto options = CreateSlbSliderOptions(*builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o),
                                           imageOffsets[0], imageOffsets[1], imageOffsets[2], imageOffsets[3],
@@ -270,20 +185,22 @@ void SliderReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Tabl
 
     slider->setPercent(options->percent());
     for (int i = 0; i < srd::kSliderImageCount; ++i) {
-        const ResourceReference image = ResourceReference::fromOptions(srd::sliderImageData(options, i));
-        std::string errorText;
-        if (image.check(&errorText)) {
-            (slider->*srd::kSliderImages[i].load)(image.path, textureSourceOf(image.type));
-        } else {
-            addMissingResourceLabel(slider, errorText);
+        const srd::SliderLoad load = srd::kSliderImages[i].load;
+        std::string missing;
+        if (!ButtonReader::loadImageResource(
+                srd::sliderImageData(options, i),
+                [slider, load](const std::string& path, bolt::ui::Widget::TextureSource source) {
+                    (slider->*load)(path, source);
+                },
+                &missing)) {
+            ButtonReader::addMissedLabel(slider, missing);
         }
     }
     const bool displayState = options->displayState();
     slider->setBright(displayState);
     slider->setEnabled(displayState);
 
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
 }
 
 bolt::Node* SliderReader::createNodeWithOptions(const flatbuffers::Table* options) {

@@ -12,6 +12,7 @@
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
@@ -31,10 +32,6 @@ int cellSize(float value) {
     if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
     if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
     return static_cast<int>(value);
-}
-
-std::string text(const flatbuffers::String* value) {
-    return value != nullptr ? value->str() : std::string();
 }
 
 }  // namespace text_atlas_reader_detail
@@ -126,12 +123,12 @@ flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsFromXml(
     if (const char* value = element->Attribute("StartChar")) startChar = value;
 
     // The map is always a local file: "Type" is not read and no sheet is listed.
-    ResourceReference map;
+    ButtonReader::XmlResource map;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelAtlasFileImage_CNB");
          child != nullptr; child = child->NextSiblingElement("LabelAtlasFileImage_CNB")) {
-        map.readXml(child, false, builder);
+        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &map, builder);
     }
-    auto mapOffset = map.build(builder);
+    auto mapOffset = ButtonReader::writeXmlResource(builder, map);
     auto stringOffset = builder->CreateString(stringValue);
     auto startOffset = builder->CreateString(startChar);
 
@@ -145,17 +142,17 @@ void TextAtlasReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::T
     if (atlas == nullptr || table == nullptr) return;
     const auto* options = optionsAs<SlbTextAtlasOptions>(table);
 
-    const ResourceReference map = ResourceReference::fromOptions(options->charMapFileData());
-    if (map.type == 0) {
-        if (bolt::FileUtils::getInstance()->isFileExist(map.path)) {
-            atlas->setProperty(tard::text(options->stringValue()), map.path, options->itemWidth(),
-                               options->itemHeight(), tard::text(options->startCharMap()));
+    const SlbResourceData* map = options->charMapFileData();
+    if (map == nullptr || map->resourceType() == 0) {
+        const std::string path = ButtonReader::optionText(map != nullptr ? map->path() : nullptr);
+        if (bolt::FileUtils::getInstance()->isFileExist(path)) {
+            atlas->setProperty(ButtonReader::optionText(options->stringValue()), path, options->itemWidth(),
+                               options->itemHeight(), ButtonReader::optionText(options->startCharMap()));
         } else {
-            SliderReader::addMissingResourceLabel(atlas, map.path);
+            ButtonReader::addMissedLabel(atlas, path);
         }
     }
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
     // The atlas sizes itself to its text, whatever size the common options gave it.
     atlas->ignoreContentAdaptWithSize(true);
 }

@@ -9,11 +9,13 @@
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
-#include "bolt/foundation/legacy/LegacyString.h"
+#include "bolt/foundation/TextUtils.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
+#include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/text/TextBMFont.h"
 
 namespace studio {
@@ -84,12 +86,12 @@ flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsFromXml(
     if (const char* value = element->Attribute("LabelText")) string = value;
 
     // The font is always a local file: "Type" is not read and no sheet is listed.
-    ResourceReference font;
+    ButtonReader::XmlResource font;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelBMFontFile_CNB");
          child != nullptr; child = child->NextSiblingElement("LabelBMFontFile_CNB")) {
-        font.readXml(child, false, builder);
+        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &font, builder);
     }
-    auto fontOffset = font.build(builder);
+    auto fontOffset = ButtonReader::writeXmlResource(builder, font);
     auto stringOffset = builder->CreateString(string);
 
     auto options = CreateSlbTextBMFontOptions(
@@ -102,33 +104,34 @@ void TextBMFontReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::
     if (text == nullptr || table == nullptr) return;
     const auto* options = optionsAs<SlbTextBMFontOptions>(table);
 
-    const ResourceReference font = ResourceReference::fromOptions(options->fileNameData());
+    const SlbResourceData* font = options->fileNameData();
+    const std::string path = ButtonReader::optionText(font != nullptr ? font->path() : nullptr);
     bool fontSet = false;
     std::string reason;
-    if (font.type == 0) {
-        if (!bolt::FileUtils::getInstance()->isFileExist(font.path)) {
+    if (font == nullptr || font->resourceType() == 0) {
+        if (!bolt::FileUtils::getInstance()->isFileExist(path)) {
             reason = "missed";
-        } else if (bolt::FontAtlas* atlas =
-                       bolt::FontAtlasRegistry::getBMFontAtlas(font.path, bolt::Vec2::ZERO)) {
+        } else if (bolt::FontAtlas* atlas = bolt::FontAtlasRegistry::getBMFontAtlas(path, bolt::Vec2::ZERO)) {
             // The text takes its own reference to the same shared atlas; this one only proved that
             // the font builds.
-            text->setFntFile(font.path);
+            text->setFntFile(path);
             bolt::FontAtlasRegistry::releaseAtlas(atlas);
             fontSet = true;
         } else {
             reason = "has problem";
         }
     }
+    // What kept the font from the text: the path, a blank and the reason (none for a font that is
+    // not a local file).
     if (!fontSet) {
-        bolt::__String* label = bolt::__String::createWithFormat("%s %s", font.path.c_str(), reason.c_str());
-        SliderReader::addMarkerLabel(text, label != nullptr ? label->getCString() : font.path + " " + reason);
+        if (bolt::Label* label = bolt::Label::create()) {
+            label->setString(bolt::TextUtils::format("%s %s", path.c_str(), reason.c_str()));
+            text->addChild(label);
+        }
     }
 
-    const flatbuffers::String* string = options->text();
-    text->setString(string != nullptr ? string->str() : std::string());
-
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    text->setString(ButtonReader::optionText(options->text()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
     text->ignoreContentAdaptWithSize(true);
 }
 

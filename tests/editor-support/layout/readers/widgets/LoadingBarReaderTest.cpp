@@ -125,7 +125,7 @@ TEST_F(LoadingBarReaderTest, ProjectElementsConvertByTheEditorsTextRules) {
          "b",
          "bars.plist",
          1,
-         {"bars.plist", "bars.plist"}},
+         {"bars.plist", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

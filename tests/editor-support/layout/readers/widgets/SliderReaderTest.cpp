@@ -177,7 +177,8 @@ TEST_F(SliderReaderTest, ProjectElementsConvertByTheEditorsTextRules) {
          true,
          {empty, empty, {"down.png", "balls.plist", 0}, empty, empty},
          {}},
-        {"a second element overwrites only what it names and lists its sheet again",
+        // Path and type carry over to the second element; the sheet it lists is its own "Plist".
+        {"a second element overwrites only what it names",
          "",
          "<BackGroundData Type=\"MarkedSubImage\" Path=\"a\" Plist=\"s.plist\"/><BackGroundData Path=\"b\"/>",
          false,
@@ -185,7 +186,7 @@ TEST_F(SliderReaderTest, ProjectElementsConvertByTheEditorsTextRules) {
          0,
          true,
          {{"b", "s.plist", 1}, empty, empty, empty, empty},
-         {"s.plist", "s.plist"}},
+         {"s.plist", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
