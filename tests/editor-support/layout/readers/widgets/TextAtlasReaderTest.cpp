@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,33 @@ TEST_F(TextAtlasReaderTest, BinaryMapRecordWithoutItsTypeIsNotRead) {
     applyBinary(reader, atlas, node);
     EXPECT_EQ(atlas->getString(), "12");
     EXPECT_NE(labelOf(atlas)->getFontKind(), bolt::LabelFontKind::CHAR_MAP);
+}
+
+TEST_F(TextAtlasReaderTest, CellSizesBeyondAnyIntAreRefusedWithoutHarm) {
+    // From an options table and from a binary-JSON node whose sizes are beyond any int: refused by
+    // the map, never undefined.
+    flatbuffers::FlatBufferBuilder other;
+    auto map = CreateSlbResourceData(other, other.CreateString("digits.png"));
+    const flatbuffers::Table* table =
+        verified(reader, other,
+                 CreateSlbTextAtlasOptions(other, 0, map, other.CreateString("12"), other.CreateString("0"),
+                                           std::numeric_limits<int32_t>::max(), -32));
+    ASSERT_NE(table, nullptr);
+    auto* fromTable = dynamic_cast<TextAtlas*>(reader->createNodeWithOptions(table));
+    ASSERT_NE(fromTable, nullptr);
+    EXPECT_TRUE(markers(fromTable).empty());
+    EXPECT_NE(labelOf(fromTable)->getFontKind(), bolt::LabelFontKind::CHAR_MAP);
+
+    writeDigitMap("ui/digits.png");
+    GUIReader::getInstance()->setFilePath("ui/");
+    for (const char* size : {"1e30", "-1e30", "nan"}) {
+        SCOPED_TRACE(size);
+        TextAtlas* atlas = TextAtlas::create();
+        applyBinary(reader, atlas,
+                    {BJsonEntry::text("itemWidth", size), BJsonEntry::text("stringValue", "12"),
+                     binaryImage("charMapFileData", "digits.png", 0), BJsonEntry::text("startCharMap", "0")});
+        EXPECT_EQ(atlas->getString(), "12");
+    }
 }
 
 }  // namespace text_atlas_reader_test
