@@ -14,6 +14,35 @@
 
 namespace studio {
 
+// ---- image references ----
+
+ResourceReference ResourceReference::fromOptions(const SlbResourceData* data) {
+    ResourceReference resource;
+    resource._data = data;
+    if (data == nullptr) return resource;
+    resource.path = ButtonReader::optionText(data->path());
+    resource.plist = ButtonReader::optionText(data->plistFile());
+    resource.type = data->resourceType();
+    return resource;
+}
+
+void ResourceReference::readXml(const tinyxml2::XMLElement* element, bool readsType,
+                                flatbuffers::FlatBufferBuilder* builder) {
+    ButtonReader::readXmlResource(
+        element, readsType ? ButtonReader::XmlResourceKind::kImage : ButtonReader::XmlResourceKind::kFont,
+        this, builder);
+}
+
+flatbuffers::Offset<SlbResourceData> ResourceReference::build(flatbuffers::FlatBufferBuilder* builder) const {
+    return ButtonReader::writeXmlResource(builder, *this);
+}
+
+bool ResourceReference::check(std::string* errorText) const {
+    // Finding the image is the load rule's own first step; nothing is loaded here.
+    return ButtonReader::loadImageResource(
+        _data, [](const std::string&, bolt::ui::Widget::TextureSource) {}, errorText);
+}
+
 // ---- binary-JSON image objects ----
 
 bool SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
