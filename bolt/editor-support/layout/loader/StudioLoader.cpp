@@ -5,7 +5,7 @@
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/loader/LoaderTimelines.h"
-#include "bolt/editor-support/layout/loader/ReaderRegistry.h"
+#include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
