@@ -91,9 +91,8 @@ void LoadingBarReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader*
         } else if (std::strcmp(key, "textureData") == 0) {
             int type = 0;
             std::string name;
-            if (SliderReader::readBinaryResource(this, loader, child, &type, &name)) {
-                bar->loadTexture(name, textureSourceOf(type));
-            }
+            SliderReader::readBinaryResource(this, loader, child, &type, &name);
+            bar->loadTexture(name, textureSourceOf(type));
         } else if (std::strcmp(key, "direction") == 0) {
             bar->setDirection(lbrd::fillDirection(textToInt(value)));
         } else if (std::strcmp(key, "percent") == 0) {

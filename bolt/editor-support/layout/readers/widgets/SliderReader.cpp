@@ -45,19 +45,20 @@ bool ResourceReference::check(std::string* errorText) const {
 
 // ---- binary-JSON image objects ----
 
-bool SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
+void SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
                                       int* type, std::string* name) {
-    // Only an object's count is a count of children (a plain value keeps its type there), and the
-    // type is the third child: a shorter record is damaged and is not read past its end.
+    *type = 0;
+    name->clear();
+    // Only an object's count is a count of children: a plain value is no image.
     constexpr int kObjectType = 3;
-    if (object == nullptr || object->getValueType(loader) != kObjectType || object->getChildCount() < 3) {
-        return false;
-    }
+    if (reader == nullptr || object == nullptr || object->getValueType(loader) != kObjectType) return;
+    // Children by position: 0 path, 1 plist, 2 resource type. A record cut short has no type: it
+    // reads as a file, as a JSON image without "resourceType" does, and nothing past its last
+    // child is read.
     stExpBJsonNode* children = object->getChildren(loader);
-    if (children == nullptr) return false;
-    *type = reader->textToInt(children[2].getValueText(loader));
+    if (children != nullptr && object->getChildCount() >= 3)
+        *type = reader->textToInt(children[2].getValueText(loader));
     *name = reader->resolveBinaryResourcePath(loader, object, *type);
-    return true;
 }
 
 // ---- the reader ----
@@ -164,9 +165,8 @@ void SliderReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loa
                 if (std::strcmp(key, image.key) != 0) continue;
                 int type = 0;
                 std::string name;
-                if (readBinaryResource(this, loader, child, &type, &name)) {
-                    (slider->*image.load)(name, textureSourceOf(type));
-                }
+                readBinaryResource(this, loader, child, &type, &name);
+                (slider->*image.load)(name, textureSourceOf(type));
                 break;
             }
         }

@@ -59,9 +59,9 @@ public:
     }
 
     // A binary-JSON image object (children by position: path, plist, type): its type and the name
-    // the reader resolves for it. False, with nothing read, when the node is not an object of at
-    // least those three children.
-    static bool readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
+    // the reader resolves for it. A record without its type reads as a file; anything but an
+    // object gives type 0 and no name, which loads nothing.
+    static void readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
                                    int* type, std::string* name);
 };
 

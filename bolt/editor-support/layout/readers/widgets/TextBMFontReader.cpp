@@ -68,9 +68,8 @@ void TextBMFontReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader*
         if (std::strcmp(key, "fileNameData") == 0) {
             int type = 0;
             std::string name;
-            if (SliderReader::readBinaryResource(this, loader, child, &type, &name) && type == 0) {
-                text->setFntFile(name);
-            }
+            SliderReader::readBinaryResource(this, loader, child, &type, &name);
+            if (type == 0) text->setFntFile(name);
         } else if (std::strcmp(key, "text") == 0) {
             text->setString(value);
         }

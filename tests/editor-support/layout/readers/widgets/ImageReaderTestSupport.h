@@ -110,12 +110,12 @@ inline reader_test::BJsonEntry binaryImage(const std::string& key, const std::st
                                       BJsonEntry::text("resourceType", std::to_string(type))});
 }
 // The same reference cut short after its path and plist, followed in the file by another object
-// whose only member reads as the type 0.
+// whose only member would read as the type 1 (a sprite frame) if the reader went past the end.
 inline std::vector<reader_test::BJsonEntry> binaryImageWithoutType(const std::string& key,
                                                                    const std::string& path) {
     using reader_test::BJsonEntry;
     return {BJsonEntry::objectOf(key, {BJsonEntry::text("path", path), BJsonEntry::text("plistFile", "")}),
-            BJsonEntry::objectOf("next", {BJsonEntry::text("resourceType", "0")})};
+            BJsonEntry::objectOf("next", {BJsonEntry::text("resourceType", "1")})};
 }
 
 // Colour tests for drawn pixels, tolerant of filtering at the edges.

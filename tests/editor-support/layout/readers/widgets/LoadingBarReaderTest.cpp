@@ -291,13 +291,11 @@ TEST_F(LoadingBarReaderTest, BinaryInsetsApplyOnlyToASlicedBarAndStartAtZero) {
     }
 }
 
-TEST_F(LoadingBarReaderTest, BinaryImageRecordWithoutItsTypeIsNotRead) {
+TEST_F(LoadingBarReaderTest, BinaryImageRecordWithoutItsTypeReadsAsAFile) {
     writeLayoutBar();
     LoadingBar* bar = LoadingBar::create();
     applyBinary(reader, bar, binaryImageWithoutType("textureData", "bar.png"));
-    EXPECT_EQ(bar->getContentSize(), Size(0, 0));
-    show(bar);
-    EXPECT_EQ(countPixels(0, 0, 959, 639, isLit), 0);
+    EXPECT_EQ(bar->getContentSize(), Size(200, 20));
 }
 
 }  // namespace loading_bar_reader_test

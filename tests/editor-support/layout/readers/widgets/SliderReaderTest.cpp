@@ -385,14 +385,20 @@ TEST_F(SliderReaderTest, BinaryScaleNineIsOnOnlyForTheValueOne) {
     }
 }
 
-TEST_F(SliderReaderTest, BinaryImageRecordWithoutItsTypeIsNotRead) {
+TEST_F(SliderReaderTest, BinaryImageRecordWithoutItsTypeReadsAsAFile) {
     writeLayoutImages();
     Slider* slider = Slider::create();
-    applyBinary(reader, slider, binaryImageWithoutType("barFileNameData", "bar.png"));
-    EXPECT_EQ(slider->getContentSize(), Size(0, 0));
+    std::vector<BJsonEntry> node = binaryImageWithoutType("barFileNameData", "bar.png");
+    // An image given as a plain value is no image.
+    node.push_back(BJsonEntry::text("progressBarData", "progress.png"));
+    applyBinary(reader, slider, node);
+    EXPECT_EQ(slider->getContentSize(), Size(300, 20));
+    slider->setAnchorPoint(bolt::Vec2::ZERO);
+    slider->setPosition(bolt::Vec2(200, 150));
     scene->addChild(slider);
     render(scene);
-    EXPECT_EQ(countPixels(0, 0, 959, 639, isGray), 0);
+    EXPECT_GT(countPixels(205, 152, 495, 167, isGray), 250 * 12);
+    EXPECT_EQ(countPixels(0, 0, 959, 639, isGreen), 0);
 }
 
 }  // namespace slider_reader_test

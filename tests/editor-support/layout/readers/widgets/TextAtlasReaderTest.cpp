@@ -211,7 +211,7 @@ TEST_F(TextAtlasReaderTest, BinaryNodeCutsCellSizesToWholePointsAndStartsFromKno
     }
 }
 
-TEST_F(TextAtlasReaderTest, BinaryMapRecordWithoutItsTypeIsNotRead) {
+TEST_F(TextAtlasReaderTest, BinaryMapRecordWithoutItsTypeReadsAsAFile) {
     writeDigitMap("ui/digits.png");
     GUIReader::getInstance()->setFilePath("ui/");
     TextAtlas* atlas = TextAtlas::create();
@@ -220,7 +220,8 @@ TEST_F(TextAtlasReaderTest, BinaryMapRecordWithoutItsTypeIsNotRead) {
     node.push_back(BJsonEntry::text("startCharMap", "0"));
     applyBinary(reader, atlas, node);
     EXPECT_EQ(atlas->getString(), "12");
-    EXPECT_NE(labelOf(atlas)->getFontKind(), bolt::LabelFontKind::CHAR_MAP);
+    EXPECT_EQ(labelOf(atlas)->getFontKind(), bolt::LabelFontKind::CHAR_MAP);
+    EXPECT_EQ(atlas->getContentSize(), Size(48, 32));
 }
 
 TEST_F(TextAtlasReaderTest, CellSizesBeyondAnyIntAreRefusedWithoutHarm) {

@@ -204,7 +204,7 @@ TEST_F(TextBMFontReaderTest, OlderFormsTakeTheFontFromTheLayoutsFolder) {
     }
 }
 
-TEST_F(TextBMFontReaderTest, BinaryFontRecordWithoutItsTypeIsNotRead) {
+TEST_F(TextBMFontReaderTest, BinaryFontRecordWithoutItsTypeReadsAsAFile) {
     writeBoxFont("ui/box.fnt");
     writeImage("ui/box.png", 64, 64, [](int, int) { return bolt::renderer_test::kWhite; });
     GUIReader::getInstance()->setFilePath("ui/");
@@ -213,7 +213,7 @@ TEST_F(TextBMFontReaderTest, BinaryFontRecordWithoutItsTypeIsNotRead) {
     node.push_back(BJsonEntry::text("text", "ab"));
     applyBinary(reader, text, node);
     EXPECT_EQ(text->getString(), "ab");
-    EXPECT_EQ(fontOf(text), "");
+    EXPECT_EQ(fontOf(text), "ui/box.fnt");
 }
 
 }  // namespace text_bmfont_reader_test
