@@ -45,7 +45,7 @@ void ButtonReader::applyImageResource(bolt::Node* widget, const SlbResourceData*
     if (image.check(&missing)) {
         load(image.path, textureSourceOf(image.type));
     } else if (markUnnamed || !missing.empty()) {
-        SliderReader::addMissingResourceLabel(widget, missing);
+        addMissingResourceLabel(widget, missing);
     }
 }
 
@@ -56,7 +56,7 @@ void ButtonReader::applyFontResource(bolt::Node* parent, const SlbResourceData* 
     if (bolt::FileUtils::getInstance()->isFileExist(path)) {
         setFont(path);
     } else {
-        SliderReader::addMissingResourceLabel(parent, path);
+        addMissingResourceLabel(parent, path);
     }
 }
 
@@ -93,25 +93,8 @@ std::string ButtonReader::optionText(const flatbuffers::String* string, const ch
 
 void ButtonReader::readXmlImage(const tinyxml2::XMLElement* element, bool listSheet,
                                 ResourceReference* resource, flatbuffers::FlatBufferBuilder* builder) {
-    // The sheet a frame comes from is the element's own "Plist", even where an earlier element of
-    // the same name left its path or type behind.
-    std::string sheet;
-    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        const char* value = attribute->Value();
-        if (std::strcmp(name, "Path") == 0) {
-            resource->path = value;
-        } else if (std::strcmp(name, "Plist") == 0) {
-            resource->plist = value;
-            sheet = value;
-        } else if (std::strcmp(name, "Type") == 0) {
-            resource->type = xmlResourceType(value);
-        }
-    }
-    if (listSheet && resource->type == 1) {
-        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(sheet));
-    }
+    resource->readXml(element, listSheet ? ResourceReference::XmlType::kRead : ResourceReference::XmlType::kReadUnlisted,
+                      builder);
 }
 
 bool ButtonReader::XmlScale9::readAttribute(const char* name, const char* value) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bolt/editor-support/layout/readers/WidgetReader.h"
-#include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ResourceReference.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/ui/widgets/Widget.h"
 
@@ -75,10 +75,8 @@ public:
     };
 
     // Reads an image reference element of an editor project ("Path", "Plist", "Type") over what
-    // `resource` holds from earlier elements of the same name. Unlike ResourceReference::readXml,
-    // the sheet listed in the converter's textures for a frame is the element's own "Plist" (empty
-    // when it has none); with `listSheet` false the type is read and nothing listed (a button's
-    // font).
+    // `resource` holds from earlier elements of the same name; with `listSheet` false the type is
+    // read and nothing listed (a button's font).
     static void readXmlImage(const tinyxml2::XMLElement* element, bool listSheet, ResourceReference* resource,
                              flatbuffers::FlatBufferBuilder* builder);
 

@@ -122,12 +122,12 @@ flatbuffers::Offset<flatbuffers::Table> LoadingBarReader::createOptionsFromXml(
     }
     if (const char* text = element->Attribute("ProgressInfo")) percent = static_cast<int32_t>(xmlInt(text));
 
-    ButtonReader::XmlResource image;
+    ResourceReference image;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("ImageFileData"); child != nullptr;
          child = child->NextSiblingElement("ImageFileData")) {
-        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &image, builder);
+        image.readXml(child, ResourceReference::XmlType::kRead, builder);
     }
-    auto imageOffset = ButtonReader::writeXmlResource(builder, image);
+    auto imageOffset = image.build(builder);
 
     auto options = CreateSlbLoadingBarOptions(
         *builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o), imageOffset, percent, direction);
@@ -140,13 +140,13 @@ void LoadingBarReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::
     const auto* options = optionsAs<SlbLoadingBarOptions>(table);
 
     std::string missing;
-    if (!ButtonReader::loadImageResource(
+    if (!ResourceReference::load(
             options->textureData(),
             [bar](const std::string& path, bolt::ui::Widget::TextureSource source) {
                 bar->loadTexture(path, source);
             },
             &missing)) {
-        ButtonReader::addMissedLabel(bar, missing);
+        addMissingResourceLabel(bar, missing);
     }
     bar->setDirection(lbrd::fillDirection(options->direction()));
     bar->setPercent(static_cast<float>(options->percent()));

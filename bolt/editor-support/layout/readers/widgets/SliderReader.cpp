@@ -14,35 +14,6 @@
 
 namespace studio {
 
-// ---- image references ----
-
-ResourceReference ResourceReference::fromOptions(const SlbResourceData* data) {
-    ResourceReference resource;
-    resource._data = data;
-    if (data == nullptr) return resource;
-    resource.path = ButtonReader::optionText(data->path());
-    resource.plist = ButtonReader::optionText(data->plistFile());
-    resource.type = data->resourceType();
-    return resource;
-}
-
-void ResourceReference::readXml(const tinyxml2::XMLElement* element, bool readsType,
-                                flatbuffers::FlatBufferBuilder* builder) {
-    ButtonReader::readXmlResource(
-        element, readsType ? ButtonReader::XmlResourceKind::kImage : ButtonReader::XmlResourceKind::kFont,
-        this, builder);
-}
-
-flatbuffers::Offset<SlbResourceData> ResourceReference::build(flatbuffers::FlatBufferBuilder* builder) const {
-    return ButtonReader::writeXmlResource(builder, *this);
-}
-
-bool ResourceReference::check(std::string* errorText) const {
-    // Finding the image is the load rule's own first step; nothing is loaded here.
-    return ButtonReader::loadImageResource(
-        _data, [](const std::string&, bolt::ui::Widget::TextureSource) {}, errorText);
-}
-
 // ---- binary-JSON image objects ----
 
 void SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
@@ -186,20 +157,19 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsFromXml(
     if (const char* text = element->Attribute("PercentInfo")) percent = static_cast<int32_t>(xmlInt(text));
     if (const char* text = element->Attribute("DisplayState")) displayState = xmlBool(text);
 
-    ButtonReader::XmlResource images[srd::kSliderImageCount];
+    ResourceReference images[srd::kSliderImageCount];
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         for (int i = 0; i < srd::kSliderImageCount; ++i) {
             if (std::strcmp(child->Name(), srd::kSliderImages[i].element) == 0) {
-                ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &images[i],
-                                              builder);
+                images[i].readXml(child, ResourceReference::XmlType::kRead, builder);
                 break;
             }
         }
     }
     flatbuffers::Offset<SlbResourceData> imageOffsets[srd::kSliderImageCount];
     for (int i = 0; i < srd::kSliderImageCount; ++i)
-        imageOffsets[i] = ButtonReader::writeXmlResource(builder, images[i]);
+        imageOffsets[i] = images[i].build(builder);
 
     auto options = CreateSlbSliderOptions(*builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o),
                                           imageOffsets[0], imageOffsets[1], imageOffsets[2], imageOffsets[3],
@@ -216,13 +186,13 @@ void SliderReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Tabl
     for (int i = 0; i < srd::kSliderImageCount; ++i) {
         const srd::SliderLoad load = srd::kSliderImages[i].load;
         std::string missing;
-        if (!ButtonReader::loadImageResource(
+        if (!ResourceReference::load(
                 srd::sliderImageData(options, i),
                 [slider, load](const std::string& path, bolt::ui::Widget::TextureSource source) {
                     (slider->*load)(path, source);
                 },
                 &missing)) {
-            ButtonReader::addMissedLabel(slider, missing);
+            addMissingResourceLabel(slider, missing);
         }
     }
     const bool displayState = options->displayState();

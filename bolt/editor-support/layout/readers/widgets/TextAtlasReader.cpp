@@ -123,12 +123,12 @@ flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsFromXml(
     if (const char* value = element->Attribute("StartChar")) startChar = value;
 
     // The map is always a local file: "Type" is not read and no sheet is listed.
-    ButtonReader::XmlResource map;
+    ResourceReference map;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelAtlasFileImage_CNB");
          child != nullptr; child = child->NextSiblingElement("LabelAtlasFileImage_CNB")) {
-        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &map, builder);
+        map.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
-    auto mapOffset = ButtonReader::writeXmlResource(builder, map);
+    auto mapOffset = map.build(builder);
     auto stringOffset = builder->CreateString(stringValue);
     auto startOffset = builder->CreateString(startChar);
 
@@ -149,7 +149,7 @@ void TextAtlasReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::T
             atlas->setProperty(ButtonReader::optionText(options->stringValue()), path, options->itemWidth(),
                                options->itemHeight(), ButtonReader::optionText(options->startCharMap()));
         } else {
-            ButtonReader::addMissedLabel(atlas, path);
+            addMissingResourceLabel(atlas, path);
         }
     }
     ButtonReader::applyCommonOptions(node, options->widgetOptions());

@@ -85,12 +85,12 @@ flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsFromXml(
     if (const char* value = element->Attribute("LabelText")) string = value;
 
     // The font is always a local file: "Type" is not read and no sheet is listed.
-    ButtonReader::XmlResource font;
+    ResourceReference font;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelBMFontFile_CNB");
          child != nullptr; child = child->NextSiblingElement("LabelBMFontFile_CNB")) {
-        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &font, builder);
+        font.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
-    auto fontOffset = ButtonReader::writeXmlResource(builder, font);
+    auto fontOffset = font.build(builder);
     auto stringOffset = builder->CreateString(string);
 
     auto options = CreateSlbTextBMFontOptions(

@@ -135,7 +135,7 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsFromXml(
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("FontResource"); child != nullptr;
          child = child->NextSiblingElement("FontResource")) {
         // "Type" is not read: a font reference is stored as a file.
-        font.readXml(child, false, builder);
+        font.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
 
     const auto fontResource = font.build(builder);
