@@ -97,11 +97,9 @@ eq(table.concat(journal, ' '), 'toggle:0 toggle:1', 'an event handler hears the 
 -- ---- the layout's timeline on its root, a copy of the cache's ----
 
 local mover = layouts.findByName(root, 'mover')
--- A timeline drives the nodes whose user object answers its action tag; the script gives the
--- moving node its tag record itself.
-mover:setUserObject(bts.ActionTimelineData:create(70))
-eq(mover:getUserObject():getActionTag(), 70, 'the tag record')
-local timeline = bts.ActionTimelineCache:getInstance():createAction(file)
+-- A timeline drives the nodes whose user object answers its action tag: the layout gave the moving
+-- node its tag.
+local timeline = bt.StudioLoader:createTimeline(file)
 eq(tolua.type(timeline), 'bts.ActionTimeline', 'the timeline of the layout file')
 eq(timeline:getDuration(), 10, 'its duration')
 root:runAction(timeline)
