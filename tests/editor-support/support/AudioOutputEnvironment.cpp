@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "sim/AudioOutput.h"
@@ -13,6 +14,9 @@ namespace {
 class AudioOutputEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The null backend, unless the environment names one: no test here listens, and probing
+        // for a sound card costs a child process.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         std::string error;
         ASSERT_TRUE(sim::AudioOutput::configure("", error)) << error;
     }

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include "bolt/editor-support/layout/format/SlbFormat.h"
+#include "bolt/editor-support/layout/readers/ComAudioReader.h"
+#include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -88,10 +91,9 @@ SldToSlbConverter* SldToSlbConverter::getInstance() {
 }
 
 SldToSlbConverter::SldToSlbConverter() {
-    // The readers of the editor's classes register themselves at static initialisation, but a
-    // registration object in a static library is dropped when nothing references its object file:
-    // registering them here again is what makes them reliable. The first registration of a name
-    // wins, so this changes nothing where the reader's own registration ran.
+    // Static registrations of readers in a static library vanish when nothing references their
+    // object file: registering every name here is what makes the lookups by class name reliable.
+    registerLayoutReaders();
 }
 
 void SldToSlbConverter::deleteBuilder() {
@@ -204,6 +206,9 @@ flatbuffers::Offset<SlbNodeTree> SldToSlbConverter::convertNodeTreeAt(const XMLE
     flatbuffers::Offset<flatbuffers::Table> data;
     if (className == "ProjectNode") {
         data = flatbuffers::Offset<flatbuffers::Table>(convertProjectNodeOptions(element).o);
+    } else if (className == "SimpleAudio") {
+        // The audio component's reader is not registered by name.
+        data = ComAudioReader::getInstance()->createOptionsFromXml(element, _builder.get());
     } else {
         data = readerOptions(mapEditorClassName(className) + "Reader", element);
     }
@@ -247,19 +252,10 @@ flatbuffers::Offset<flatbuffers::Table> SldToSlbConverter::readerOptions(const s
 flatbuffers::Offset<SlbProjectNodeOptions> SldToSlbConverter::convertProjectNodeOptions(
     const XMLElement* element) {
     if (!_builder || element == nullptr) return 0;
-    flatbuffers::FlatBufferBuilder& builder = *_builder;
-
-    flatbuffers::Offset<SlbWidgetOptions> nodeOptions(readerOptions("NodeReader", element).o);
-    const char* speedText = element->Attribute("InnerActionSpeed");
-    float innerActionSpeed = speedText != nullptr ? xmlFloat(speedText) : 1.0f;
-    // The nested file's path is written as the project gives it.
-    std::string fileName;
-    for (const XMLElement* child = element->FirstChildElement("FileData"); child != nullptr;
-         child = child->NextSiblingElement("FileData")) {
-        if (const char* path = child->Attribute("Path")) fileName = path;
-    }
-    auto fileNameText = builder.CreateString(fileName);
-    return CreateSlbProjectNodeOptions(builder, nodeOptions, fileNameText, innerActionSpeed);
+    // The nested file's path is written as the project gives it: a project converted in memory
+    // nests projects that are converted in memory too.
+    return ProjectNodeReader::writeOptionsFromXml(element, _builder.get(),
+                                                  ProjectNodeReader::NestedFileName::AsWritten);
 }
 
 std::string SldToSlbConverter::mapEditorClassName(const std::string& className) {

@@ -4,8 +4,8 @@
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
-#include "bolt/editor-support/layout/loader/LoaderTimelines.h"
-#include "bolt/editor-support/layout/loader/ReaderRegistry.h"
+#include "bolt/editor-support/layout/readers/ReaderRegistry.h"
+#include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
@@ -48,7 +48,7 @@ StudioLoader* StudioLoader::getInstance() {
 void StudioLoader::destroyInstance() {
     delete s_instance;
     s_instance = nullptr;
-    loader_timelines::destroyTimelineCache();
+    studio::timeline::ActionTimelineCache::destroyInstance();
 }
 
 StudioLoader::StudioLoader() {
@@ -100,9 +100,11 @@ Node* StudioLoader::createNode(const std::string& filename, const NodeCreatedCal
 
 studio::timeline::ActionTimeline* StudioLoader::createTimeline(const std::string& filename) {
     const std::string extension = fileExtension(filename);
-    if (extension == "slb") return loader_timelines::timelineOfSlbFile(filename);
+    if (extension == "slb")
+        return studio::timeline::ActionTimelineCache::getInstance()->createActionWithFlatBuffersFile(
+            filename);
     if (extension == "json" || extension == "ExportJson")
-        return loader_timelines::timelineOfJsonFile(filename);
+        return studio::timeline::ActionTimelineCache::getInstance()->createActionFromJson(filename);
     return nullptr;
 }
 
@@ -124,7 +126,7 @@ Node* StudioLoader::createNodeFromJson(const std::string& filename) {
 Node* StudioLoader::loadNodeWithFile(const std::string& filename) {
     const std::string content = FileUtils::getInstance()->getStringFromFile(filename);
     Node* node = loadNodeWithContent(content);
-    loader_timelines::cacheJsonTimeline(filename, content);
+    studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(filename, content);
     return node;
 }
 

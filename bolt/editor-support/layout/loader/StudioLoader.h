@@ -94,6 +94,7 @@ public:
 
     // Editor project files, converted in memory and built with every widget's callback bound to the
     // first node built.
+    Node* createNodeWithFlatBuffersForSimulator(const std::string& filename);
     Node* createNodeFromTreeForSimulator(const studio::SlbNodeTree* tree);
 
     void setRecordJsonPath(bool record) { _recordJsonPath = record; }
@@ -133,6 +134,12 @@ private:
     Node* buildTree(const studio::SlbNodeTree* tree, const NodeCreatedCallback* callback);
     Node* buildNestedLayout(const flatbuffers::Table* options, const NodeCreatedCallback* callback);
     Node* buildAudioNode(const flatbuffers::Table* options);
+    // Gives a nested layout its own timeline, running on the nested root at the given speed and
+    // paused at frame 0 until a script plays it; nothing when the nested file has none.
+    void runNestedTimeline(Node* nestedRoot, const std::string& filename, float speed, bool inMemoryProject);
+    // The layout buffer of an editor project converted in memory (the converter in simulator
+    // mode); empty when the project does not convert.
+    static std::vector<unsigned char> convertProject(const std::string& filename);
     void attachChildren(Node* node, const studio::SlbNodeTree* tree, const NodeCreatedCallback* callback);
     void applyWidgetStep(Node* node, const flatbuffers::Table* options);
     Node* createNodeWithReader(const std::string& className, const flatbuffers::Table* options);

@@ -10,12 +10,13 @@
 
 #include "bolt/editor-support/components/ComAudio.h"
 #include "bolt/editor-support/layout/format/SlbFormat.h"
-#include "bolt/editor-support/layout/loader/LoaderTimelines.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/layout/loader/WidgetCallBackHandlerProtocol.h"
 #include "bolt/editor-support/layout/readers/ComAudioReader.h"
 #include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/editor-support/timeline/ActionTimeline.h"
+#include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
@@ -226,7 +227,9 @@ Node* StudioLoader::buildNestedLayout(const flatbuffers::Table* options,
     Node* node = nullptr;
     bool nested = false;
     if (!fileName.empty() && FileUtils::getInstance()->isFileExist(fileName)) {
-        node = createNodeFromSlbFile(fileName, callback != nullptr ? *callback : NodeCreatedCallback());
+        node = inMemory
+                   ? createNodeWithFlatBuffersForSimulator(fileName)
+                   : createNodeFromSlbFile(fileName, callback != nullptr ? *callback : NodeCreatedCallback());
         nested = true;
     } else {
         node = Node::create();
@@ -235,9 +238,25 @@ Node* StudioLoader::buildNestedLayout(const flatbuffers::Table* options,
     if (options != nullptr) reader->setPropsWithOptions(node, options);
     if (nested) {
         const float speed = projectOptions != nullptr ? projectOptions->innerActionSpeed() : 0.0f;
-        loader_timelines::runNestedTimeline(node, fileName, speed, inMemory);
+        runNestedTimeline(node, fileName, speed, inMemory);
     }
     return node;
+}
+
+void StudioLoader::runNestedTimeline(Node* nestedRoot, const std::string& filename, float speed,
+                                     bool inMemoryProject) {
+    studio::timeline::ActionTimelineCache* cache = studio::timeline::ActionTimelineCache::getInstance();
+    studio::timeline::ActionTimeline* timeline = nullptr;
+    if (inMemoryProject) {
+        const std::vector<unsigned char> buffer = convertProject(filename);
+        if (!buffer.empty()) timeline = cache->createActionWithFlatBuffersData(buffer.data(), buffer.size());
+    } else {
+        timeline = cache->createActionWithFlatBuffersFile(filename);
+    }
+    if (timeline == nullptr) return;
+    timeline->setTimeSpeed(speed);
+    nestedRoot->runAction(timeline);
+    timeline->gotoFrameAndPause(0);
 }
 
 Node* StudioLoader::buildAudioNode(const flatbuffers::Table* options) {
@@ -265,13 +284,21 @@ void StudioLoader::attachChildren(Node* node, const studio::SlbNodeTree* tree,
     for (const studio::SlbNodeTree* childTree : *children) {
         Node* child = buildTree(childTree, callback);
         if (child == nullptr) continue;
+        bool attached = true;
         if (pageView != nullptr) {
-            if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
+            auto* page = dynamic_cast<ui::Layout*>(child);
+            if (page != nullptr) pageView->addPage(page);
+            attached = page != nullptr;
         } else if (listView != nullptr) {
-            if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+            auto* item = dynamic_cast<ui::Widget*>(child);
+            if (item != nullptr) listView->pushBackCustomItem(item);
+            attached = item != nullptr;
         } else {
             node->addChild(child);
         }
+        // A child left out goes with the autorelease pool: the timelines of nested layouts inside it
+        // must not keep it alive.
+        if (!attached) child->cleanup();
         if (callback != nullptr && *callback) (*callback)(child);
     }
 }

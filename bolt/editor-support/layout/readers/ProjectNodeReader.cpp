@@ -21,6 +21,12 @@ std::string ProjectNodeReader::binaryLayoutName(const std::string& projectPath) 
 
 flatbuffers::Offset<flatbuffers::Table> ProjectNodeReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
+    return flatbuffers::Offset<flatbuffers::Table>(
+        writeOptionsFromXml(element, builder, NestedFileName::BinaryLayout).o);
+}
+
+flatbuffers::Offset<SlbProjectNodeOptions> ProjectNodeReader::writeOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder, NestedFileName naming) {
     const flatbuffers::Offset<SlbWidgetOptions> common(
         NodeReader::getInstance()->createOptionsFromXml(element, builder).o);
 
@@ -35,15 +41,17 @@ flatbuffers::Offset<flatbuffers::Table> ProjectNodeReader::createOptionsFromXml(
         for (const tinyxml2::XMLAttribute* attribute = child->FirstAttribute(); attribute != nullptr;
              attribute = attribute->Next()) {
             if (std::strcmp(attribute->Name(), "Path") != 0) continue;
-            fileName = binaryLayoutName(attribute->Value());
+            fileName = naming == NestedFileName::BinaryLayout ? binaryLayoutName(attribute->Value())
+                                                              : attribute->Value();
             hasFileName = true;
         }
     }
 
+    // A project converted in memory always names its nested file, empty when the element gives none.
+    const bool writeFileName = hasFileName || naming == NestedFileName::AsWritten;
     const auto fileNameOffset =
-        hasFileName ? builder->CreateString(fileName) : flatbuffers::Offset<flatbuffers::String>();
-    const auto table = CreateSlbProjectNodeOptions(*builder, common, fileNameOffset, speed);
-    return flatbuffers::Offset<flatbuffers::Table>(table.o);
+        writeFileName ? builder->CreateString(fileName) : flatbuffers::Offset<flatbuffers::String>();
+    return CreateSlbProjectNodeOptions(*builder, common, fileNameOffset, speed);
 }
 
 void ProjectNodeReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) {

@@ -27,6 +27,15 @@ public:
     bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;
 
+    // How the nested file is named in the table: by the binary layout exported from the nested
+    // project (a file layout), or by the project's path as the editor wrote it (a project converted
+    // in memory, whose nested projects are converted in memory too).
+    enum class NestedFileName { BinaryLayout, AsWritten };
+    // The whole table from a "ProjectNode" element: common options, nested file and inner action
+    // speed (1 when the element gives none).
+    static flatbuffers::Offset<SlbProjectNodeOptions> writeOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder, NestedFileName naming);
+
     // The binary layout name of a nested project's path: the text before its last '.' (the whole
     // path when it has none) followed by ".slb".
     static std::string binaryLayoutName(const std::string& projectPath);

@@ -48,17 +48,11 @@ public:
     }
 };
 
-// Registers the probe under the name unless a reader of that name is registered already (the
-// first registration of a name wins, so a real reader keeps its name).
-inline void registerProbeUnlessTaken(const std::string& readerName) {
-    SldToSlbConverter::getInstance();  // its own registrations come first
-    bolt::ObjectFactory::TypeInfo registration(readerName, &ProbeReader::createInstance);
-    (void)registration;
-}
-
 // The probe's own class: ctype "ConverterProbeObjectData".
 inline void registerProbe() {
-    registerProbeUnlessTaken("ConverterProbeReader");
+    SldToSlbConverter::getInstance();  // the readers of the editor's classes come first
+    bolt::ObjectFactory::TypeInfo registration("ConverterProbeReader", &ProbeReader::createInstance);
+    (void)registration;
 }
 
 // Resets the converter's process-wide state around each test.
@@ -82,6 +76,17 @@ protected:
         EXPECT_TRUE(verifyLayoutBuffer(builder->GetBufferPointer(), builder->GetSize()));
         EXPECT_TRUE(converter()->textures.empty());
         return flatbuffers::GetRoot<SlbRoot>(builder->GetBufferPointer());
+    }
+
+    // A node's options table of the current conversion read as T once it verifies as T; null when
+    // the node has none or they do not verify.
+    template <class T>
+    static const T* nodeOptions(const SlbNodeTree* node) {
+        if (node->options() == nullptr || node->options()->data() == nullptr) return nullptr;
+        const auto* data = reinterpret_cast<const flatbuffers::Table*>(node->options()->data());
+        flatbuffers::FlatBufferBuilder* builder = converter()->getBuilder();
+        flatbuffers::Verifier verifier = makeLayoutVerifier(builder->GetBufferPointer(), builder->GetSize());
+        return verifyOptionsAs<T>(verifier, data) ? optionsAs<T>(data) : nullptr;
     }
 
     // A project whose Content holds the given elements.

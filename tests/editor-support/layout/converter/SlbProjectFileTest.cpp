@@ -69,6 +69,10 @@ TEST_F(SlbProjectFile, WritesTheVerifiedBufferOfTheProject) {
 TEST_F(SlbProjectFile, RefusesWhatDoesNotConvertAndLeavesNoFile) {
     write("empty.sld", "<GameFile><PropertyGroup Version=\"1\"/></GameFile>");
     write("good.sld", project("<ObjectData/>"));
+    // Would convert, but is larger than a project may be.
+    std::string big = project("<ObjectData/>");
+    big.append(SldToSlbConverter::kMaxProjectTextSize + 1 - big.size(), ' ');
+    write("big.sld", big);
     struct Case {
         std::string project;
         std::string out;
@@ -78,6 +82,7 @@ TEST_F(SlbProjectFile, RefusesWhatDoesNotConvertAndLeavesNoFile) {
         {path("missing.sld"), path("a.slb"), "cannot read"},
         {_dir, path("b.slb"), "cannot read"},
         {path("empty.sld"), path("c.slb"), "no layout"},
+        {path("big.sld"), path("big.slb"), "no layout"},
         {path("good.sld"), path("no-such-dir/d.slb"), "cannot write"},
     };
     for (const Case& c : cases) {

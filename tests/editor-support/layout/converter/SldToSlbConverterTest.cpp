@@ -10,11 +10,6 @@ namespace studio {
 namespace converter_test {
 namespace {
 
-const SlbWidgetOptions* probeOptions(const SlbNodeTree* node) {
-    if (node->options() == nullptr || node->options()->data() == nullptr) return nullptr;
-    return optionsAs<SlbWidgetOptions>(reinterpret_cast<const flatbuffers::Table*>(node->options()->data()));
-}
-
 using SldToSlbConverterDocument = ConverterTest;
 
 // Which "Content" element the walk converts: the first one without attributes met going down into
@@ -86,6 +81,11 @@ TEST_F(SldToSlbConverterDocument, NodeTreeTakesClassesFromCtypeAndOnlyTheFirstCh
           <Children><AbstractNodeData Name="second list"/></Children>
         </ObjectData>)"));
     ASSERT_NE(root, nullptr);
+    auto probeName = [](const SlbNodeTree* node) {
+        const SlbWidgetOptions* options = nodeOptions<SlbWidgetOptions>(node);
+        return options != nullptr && options->name() != nullptr ? options->name()->str()
+                                                                : std::string("(no options)");
+    };
     const SlbNodeTree* tree = root->nodeTree();
     ASSERT_NE(tree, nullptr);
     // The root is a plain node whatever its ctype says.
@@ -100,23 +100,21 @@ TEST_F(SldToSlbConverterDocument, NodeTreeTakesClassesFromCtypeAndOnlyTheFirstCh
     const SlbNodeTree* probe = tree->children()->Get(1);
     EXPECT_EQ(probe->classname()->str(), "ConverterProbe");
     EXPECT_EQ(probe->customClassName()->str(), "MyProbe");
-    ASSERT_NE(probeOptions(probe), nullptr);
-    EXPECT_EQ(probeOptions(probe)->name()->str(), "probe");
+    EXPECT_EQ(probeName(probe), "probe");
     ASSERT_EQ(probe->children()->size(), 1u);
-    EXPECT_EQ(probeOptions(probe->children()->Get(0))->name()->str(), "grandchild");
+    EXPECT_EQ(probeName(probe->children()->Get(0)), "grandchild");
 
     // No reader: no options, children still converted.
     const SlbNodeTree* unknown = tree->children()->Get(2);
     EXPECT_EQ(unknown->classname()->str(), "NoSuchClass");
     EXPECT_EQ(unknown->options(), nullptr);
     ASSERT_EQ(unknown->children()->size(), 1u);
-    EXPECT_EQ(probeOptions(unknown->children()->Get(0))->name()->str(), "kept");
+    EXPECT_EQ(probeName(unknown->children()->Get(0)), "kept");
 
     // A class type without "ObjectData" is the class name whole.
     const SlbNodeTree* suffix = tree->children()->Get(3);
     EXPECT_EQ(suffix->classname()->str(), "ConverterProbe");
-    ASSERT_NE(probeOptions(suffix), nullptr);
-    EXPECT_EQ(probeOptions(suffix)->name()->str(), "suffix");
+    EXPECT_EQ(probeName(suffix), "suffix");
 }
 
 TEST_F(SldToSlbConverterDocument, EditorClassNamesAreMappedForTheReaderOnly) {
@@ -129,8 +127,6 @@ TEST_F(SldToSlbConverterDocument, EditorClassNamesAreMappedForTheReaderOnly) {
     };
     for (const auto& name : names) EXPECT_EQ(SldToSlbConverter::mapEditorClassName(name.first), name.second);
 
-    registerProbeUnlessTaken("LayoutReader");
-    registerProbeUnlessTaken("TextBMFontReader");
     const SlbRoot* root = convert(project(R"(
         <ObjectData>
           <Children>
@@ -165,21 +161,33 @@ TEST_F(SldToSlbConverterDocument, ProjectNodeKeepsItsPathAndSpeed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        const SlbRoot* root = convert(
-            project(std::string("<ObjectData><Children><AbstractNodeData ctype=\"ProjectNodeObjectData\" ") +
-                    c.attributes + ">" + c.files + "</AbstractNodeData></Children></ObjectData>"));
+        const SlbRoot* root = convert(project(
+            std::string(
+                "<ObjectData><Children><AbstractNodeData Name=\"nested\" ctype=\"ProjectNodeObjectData\" ") +
+            c.attributes + ">" + c.files + "</AbstractNodeData></Children></ObjectData>"));
         ASSERT_NE(root, nullptr);
         const SlbNodeTree* node = root->nodeTree()->children()->Get(0);
         EXPECT_EQ(node->classname()->str(), "ProjectNode");
-        ASSERT_NE(node->options(), nullptr);
-        const flatbuffers::Table* data = reinterpret_cast<const flatbuffers::Table*>(node->options()->data());
-        flatbuffers::Verifier verifier(converter()->getBuilder()->GetBufferPointer(),
-                                       converter()->getBuilder()->GetSize());
-        ASSERT_TRUE(verifyOptionsAs<SlbProjectNodeOptions>(verifier, data));
-        const auto* options = optionsAs<SlbProjectNodeOptions>(data);
+        const auto* options = nodeOptions<SlbProjectNodeOptions>(node);
+        ASSERT_NE(options, nullptr);
+        // The common options come from the plain node's reader.
+        ASSERT_NE(options->nodeOptions(), nullptr);
+        EXPECT_EQ(options->nodeOptions()->name()->str(), "nested");
         EXPECT_EQ(options->innerActionSpeed(), c.speed);
         EXPECT_EQ(options->fileName()->str(), c.fileName);
     }
+}
+
+TEST_F(SldToSlbConverterDocument, SimpleAudioTakesTheAudioComponentOptions) {
+    const SlbRoot* root = convert(project(
+        R"(<ObjectData><Children><AbstractNodeData Name="sound" Loop="True" ctype="SimpleAudioObjectData"/></Children></ObjectData>)"));
+    ASSERT_NE(root, nullptr);
+    const SlbNodeTree* node = root->nodeTree()->children()->Get(0);
+    EXPECT_EQ(node->classname()->str(), "SimpleAudio");
+    const auto* options = nodeOptions<SlbComAudioOptions>(node);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->name()->str(), "sound");
+    EXPECT_TRUE(options->loop());
 }
 
 TEST_F(SldToSlbConverterDocument, TexturesListEverySheetOncePerUseAndAreEmptiedAfterwards) {

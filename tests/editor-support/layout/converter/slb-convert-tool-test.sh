@@ -18,7 +18,10 @@ cat >"$dir/scene.sld" <<'XML'
         <Timeline ActionTag="11" Property="FrameEvent"><EventFrame FrameIndex="3" Value="toolEventName"/></Timeline>
       </Animation>
       <ObjectData Name="Layer" ctype="GameLayerObjectData">
-        <Children><AbstractNodeData Name="child" ctype="SpriteObjectData" CustomClassName="toolCustomClass"/></Children>
+        <Children>
+          <AbstractNodeData Name="child" ctype="SpriteObjectData" CustomClassName="toolCustomClass"/>
+          <AbstractNodeData Name="label" ctype="TextObjectData" LabelText="toolLabelText"/>
+        </Children>
       </ObjectData>
     </Content>
   </Content>
@@ -26,7 +29,8 @@ cat >"$dir/scene.sld" <<'XML'
 XML
 "$tool" "$dir/scene.sld" "$dir/scene.slb" || fail "conversion of a good project failed"
 [ -s "$dir/scene.slb" ] || fail "no layout file written"
-for name in toolEventName toolCustomClass FrameEvent 3.10.0.0; do
+# toolLabelText is written by the text's reader, which the program finds by its class name.
+for name in toolEventName toolCustomClass FrameEvent 3.10.0.0 toolLabelText; do
   grep -q "$name" "$dir/scene.slb" || fail "the layout file lacks $name"
 done
 

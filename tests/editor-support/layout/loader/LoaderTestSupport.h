@@ -15,6 +15,7 @@
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/layout/loader/WidgetCallBackHandlerProtocol.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
+#include "bolt/editor-support/layout/readers/WidgetReader.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -25,6 +26,13 @@
 namespace bolt {
 namespace loader_test {
 
+// The click callables every new handler layout starts with (handlers built by a layout file are
+// made before a test could give them any).
+inline std::map<std::string, ui::Widget::ClickCallback>& defaultHandlerClicks() {
+    static std::map<std::string, ui::Widget::ClickCallback> clicks;
+    return clicks;
+}
+
 // A layout that serves as handler root: it knows the callables it was given, by kind and name, and
 // remembers every name it was asked for.
 class HandlerLayout : public ui::Layout, public studio::WidgetCallBackHandlerProtocol {
@@ -32,6 +40,7 @@ public:
     static HandlerLayout* create() {
         auto* layout = new (std::nothrow) HandlerLayout();
         if (layout && layout->init()) {
+            layout->clicks = defaultHandlerClicks();
             layout->autorelease();
             return layout;
         }
@@ -72,7 +81,7 @@ inline std::string& probeJournal() {
 }
 
 // A node reader whose options table is a SlbProjectNodeOptions used only for its field 0 (the
-// common options, whose name the node takes), like every per-class table.
+// common options, whose name and callback names the node takes), like every per-class table.
 template <ProbeKind Kind>
 class ProbeReader : public Ref, public studio::NodeReaderProtocol {
 public:
@@ -81,9 +90,12 @@ public:
         return instance;
     }
 
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement*,
-                                                                 flatbuffers::FlatBufferBuilder*) override {
-        return 0;
+    // The element's common options (callback names included), as field 0 of the table.
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override {
+        const auto common = studio::WidgetReader::buildCommonOptions(element, builder, true);
+        return flatbuffers::Offset<flatbuffers::Table>(
+            studio::CreateSlbProjectNodeOptions(*builder, common).o);
     }
     void setPropsWithOptions(Node*, const flatbuffers::Table*) override {}
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override {
@@ -94,10 +106,15 @@ public:
     Node* createNodeWithOptions(const flatbuffers::Table* options) override {
         Node* node = make();
         std::string name = "-";
-        if (options != nullptr) {
-            const auto* common = studio::optionsAs<studio::SlbProjectNodeOptions>(options)->nodeOptions();
-            name = common && common->name() ? common->name()->str() : "";
-        }
+        const auto* common =
+            options ? studio::optionsAs<studio::SlbProjectNodeOptions>(options)->nodeOptions() : nullptr;
+        if (options != nullptr) name = common && common->name() ? common->name()->str() : "";
+        // As the widget readers do: a widget keeps the callback names of its options.
+        auto* widget = dynamic_cast<ui::Widget*>(node);
+        if (widget != nullptr && common != nullptr && common->callBackName() != nullptr)
+            widget->setCallbackName(common->callBackName()->str());
+        if (widget != nullptr && common != nullptr && common->callBackType() != nullptr)
+            widget->setCallbackType(common->callBackType()->str());
         probeJournal() += "create:" + name + " ";
         node->setName(name);
         return node;
@@ -220,15 +237,19 @@ inline flatbuffers::Offset<studio::SlbNodeTree> writeTree(flatbuffers::FlatBuffe
                                      optional(spec.customClassName));
 }
 
-// A whole layout file: the tree and the sprite sheets to load first.
-inline std::string layoutBytes(const TreeSpec& root, const std::vector<std::string>& textures = {}) {
+// A whole layout file: the tree, the sprite sheets to load first, and a timeline of that many
+// frames (none for 0).
+inline std::string layoutBytes(const TreeSpec& root, const std::vector<std::string>& textures = {},
+                               int timelineFrames = 0) {
     flatbuffers::FlatBufferBuilder builder;
     const auto tree = writeTree(builder, root);
     const auto sheets =
         textures.empty()
             ? flatbuffers::Offset<flatbuffers::Vector<flatbuffers::Offset<flatbuffers::String>>>()
             : builder.CreateVectorOfStrings(textures);
-    builder.Finish(studio::CreateSlbRoot(builder, builder.CreateString("1.0"), sheets, 0, tree));
+    const auto action = timelineFrames > 0 ? studio::CreateSlbNodeAction(builder, timelineFrames, 1.0f)
+                                           : flatbuffers::Offset<studio::SlbNodeAction>();
+    builder.Finish(studio::CreateSlbRoot(builder, builder.CreateString("1.0"), sheets, 0, tree, action));
     return std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize());
 }
 
@@ -248,10 +269,36 @@ protected:
 
     // Writes a layout file into the bundle; returns its name there.
     std::string writeLayout(const std::string& name, const TreeSpec& root,
-                            const std::vector<std::string>& textures = {}) {
-        writeText(name, layoutBytes(root, textures));
+                            const std::vector<std::string>& textures = {}, int timelineFrames = 0) {
+        writeText(name, layoutBytes(root, textures, timelineFrames));
         return name;
     }
+
+    // An editor project file whose root node holds the given children.
+    std::string writeProject(const std::string& name, const std::string& rootName,
+                             const std::string& children) {
+        writeText(name,
+                  "<GameFile><PropertyGroup Version=\"3.10\"/><Content ctype=\"GameProjectContent\"><Content>"
+                  "<ObjectData Name=\"" +
+                      rootName + "\" ctype=\"GameNodeObjectData\"><Children>" + children +
+                      "</Children></ObjectData></Content></Content></GameFile>");
+        return name;
+    }
+    static std::string element(const std::string& ctype, const std::string& name,
+                               const std::string& extra = "", const std::string& children = "") {
+        return "<AbstractNodeData Name=\"" + name + "\" ctype=\"" + ctype + "ObjectData\" " + extra + ">" +
+               (children.empty() ? "" : "<Children>" + children + "</Children>") + "</AbstractNodeData>";
+    }
+    // A nested project, named by its path as the editor writes it.
+    static std::string nestedElement(const std::string& name, const std::string& path) {
+        return "<AbstractNodeData Name=\"" + name +
+               "\" ctype=\"ProjectNodeObjectData\"><FileData Type=\"Normal\" Path=\"" + path +
+               "\" /></AbstractNodeData>";
+    }
+
+    // Puts a built layout into the running scene, as a game does: leaving the scene at the end of
+    // the test stops the timelines of its nested layouts, which hold their nodes until then.
+    void keep(Node* built) { scene->addChild(built); }
 
     // The names of a node's children, in order.
     static std::string childNames(Node* parent) {

@@ -1,6 +1,8 @@
 #include <string>
 
+#include "bolt/editor-support/timeline/ActionTimeline.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/actions/ActionManager.h"
 #include "tests/editor-support/layout/loader/LoaderTestSupport.h"
 
 namespace bolt {
@@ -31,10 +33,61 @@ TEST_F(NestedLayoutTest, NestedFileIsBuiltInPlaceOfItsNode) {
         reported += static_cast<Node*>(made)->getName() + " ";
     });
     ASSERT_NE(built, nullptr);
+    keep(built);
     EXPECT_EQ(childNames(built), "slot after ");
     Node* slot = built->getChildByName("slot");
     EXPECT_EQ(childNames(slot), "innerChild ");
     EXPECT_EQ(reported, "innerChild slot after ");
+}
+
+// A nested layout runs its own copy of its file's timeline at the node's inner speed (0 when the
+// node gives none), paused at frame 0 until a script plays it; a plain node stands in for an empty
+// name and has none.
+TEST_F(NestedLayoutTest, NestedLayoutRunsItsOwnTimelinePausedAtFrameZero) {
+    writeLayout("animated.slb", node("ProbeNode", "inner").child(node("ProbeNode", "part")), {}, 30);
+    writeLayout("still.slb", node("ProbeNode", "inner"));
+    TreeSpec root = node("ProbeNode", "R");
+    root.child(nested("fast", "animated.slb", 2.5f))
+        .child(nested("noSpeed", "animated.slb"))
+        .child(nested("noTimeline", "still.slb"))
+        .child(nested("empty", ""));
+
+    Node* built = StudioLoader::createNode(writeLayout("animatedOuter.slb", root));
+    ASSERT_NE(built, nullptr);
+    keep(built);
+    // A timeline takes its node's tag when it starts.
+    const auto timelineOf = [](Node* node) {
+        return dynamic_cast<studio::timeline::ActionTimeline*>(
+            node->getActionManager()->getActionByTag(node->getTag(), node));
+    };
+    struct Case {
+        const char* name;
+        bool hasTimeline;
+        float speed;
+        int frames;
+    };
+    const Case cases[] = {
+        {"fast", true, 2.5f, 30},
+        {"noSpeed", true, 0.0f, 30},
+        {"noTimeline", true, 0.0f, 0},  // a file without an animation still gets an empty one
+        {"empty", false, 0.0f, 0},
+    };
+    studio::timeline::ActionTimeline* first = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* nestedRoot = built->getChildByName(c.name);
+        ASSERT_NE(nestedRoot, nullptr);
+        studio::timeline::ActionTimeline* timeline = timelineOf(nestedRoot);
+        EXPECT_EQ(timeline != nullptr, c.hasTimeline);
+        if (timeline == nullptr) continue;
+        EXPECT_EQ(nestedRoot->getNumberOfRunningActions(), 1);
+        EXPECT_FLOAT_EQ(timeline->getTimeSpeed(), c.speed);
+        EXPECT_FALSE(timeline->isPlaying());
+        EXPECT_EQ(timeline->getCurrentFrame(), 0);
+        EXPECT_EQ(timeline->getDuration(), c.frames);
+        EXPECT_NE(timeline, first);  // each nested layout has its own copy
+        first = timeline;
+    }
 }
 
 // Without a nested file to build, the node is a plain node that still gets its common options.
@@ -47,6 +100,7 @@ TEST_F(NestedLayoutTest, NestedNodeWithoutItsFileIsAPlainNode) {
 
     Node* built = StudioLoader::createNode(writeLayout("plain.slb", root));
     ASSERT_NE(built, nullptr);
+    keep(built);
     EXPECT_EQ(childNames(built), "empty missing noName  ");
     for (Node* child : built->getChildren()) {
         EXPECT_TRUE(child->getChildren().empty());
@@ -66,6 +120,7 @@ TEST_F(NestedLayoutTest, LayoutPlacingItselfIsRefused) {
         LogCapture log;
         Node* self = StudioLoader::createNode("self.slb");
         ASSERT_NE(self, nullptr);
+        keep(self);
         EXPECT_EQ(childNames(self), "x ");
         EXPECT_TRUE(log.contains("places itself")) << log.text();
     }
@@ -73,6 +128,7 @@ TEST_F(NestedLayoutTest, LayoutPlacingItselfIsRefused) {
         LogCapture log;
         Node* a = StudioLoader::createNode("a.slb");
         ASSERT_NE(a, nullptr);
+        keep(a);
         Node* b = a->getChildByName("toB");
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(childNames(b), "y ");
@@ -91,6 +147,7 @@ TEST_F(NestedLayoutTest, NestingOfFilesIsBounded) {
     LogCapture log;
     Node* built = StudioLoader::createNode("f0.slb");
     ASSERT_NE(built, nullptr);
+    keep(built);
     // Each nested file's root takes its slot's place: one generation per file below the first.
     EXPECT_EQ(depthBelow(built), static_cast<int>(StudioLoader::kMaxNestedFiles) - 1);
     EXPECT_TRUE(log.contains("nests layouts more than")) << log.text();
@@ -112,6 +169,7 @@ TEST_F(NestedLayoutTest, DepthOfTheTreeIsBoundedAcrossFiles) {
     LogCapture log;
     Node* built = StudioLoader::createNode("deep0.slb");
     ASSERT_NE(built, nullptr);
+    keep(built);
     // Each of the two nested-layout nodes is one level of the walk whose file root takes its place.
     EXPECT_EQ(depthBelow(built), StudioLoader::kMaxTreeDepth - 1 - 2);
     EXPECT_TRUE(log.contains("nests nodes more than")) << log.text();
@@ -130,6 +188,7 @@ TEST_F(NestedLayoutTest, NestedFileKeepsItsHandlerRootsToItself) {
         seen += static_cast<Node*>(made)->getName() + ">" + (current ? current->getName() : "null") + " ";
     });
     ASSERT_NE(built, nullptr);
+    keep(built);
     EXPECT_EQ(seen, "inPanel>panelRoot panel>screen afterPanel>screen ");
     EXPECT_TRUE(loader->getCallbackRootStack().empty());
     EXPECT_EQ(loader->getCallbackRoot(), nullptr);

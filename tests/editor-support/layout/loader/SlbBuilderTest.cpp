@@ -1,8 +1,12 @@
 #include <string>
 #include <vector>
 
+#include "bolt/audio/ios/manager/CDAudioManager.h"
+#include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/editor-support/components/ComAudio.h"
 #include "bolt/foundation/Log.h"
+#include "sim/AudioOutput.h"
+#include "sim/AudioSession.h"
 #include "tests/editor-support/layout/loader/LoaderTestSupport.h"
 
 namespace bolt {
@@ -145,9 +149,32 @@ TEST_F(SlbBuilderTest, NodeWithoutOptionsIsMadeFromNoTable) {
     EXPECT_EQ(probeJournal(), "verified create:R create:- ");
 }
 
+// Audio components stop the shared audio engine when their node goes: the engine runs on the null
+// audio backend, and is ended with the test.
+class AudioCarrierTest : public LoaderTest {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        ASSERT_TRUE(sim::AudioOutput::configure("", error)) << error;
+    }
+    void SetUp() override {
+        sim::AudioSession::reset();
+        SimpleSound::SimpleAudioEngine::end();
+        CDAudioManager::end();
+        CDAudioManager::configure(EFFECTS_AND_MUSIC);
+        LoaderTest::SetUp();
+    }
+    void TearDown() override {
+        LoaderTest::TearDown();
+        SimpleSound::SimpleAudioEngine::end();
+        CDAudioManager::end();
+        sim::AudioSession::reset();
+    }
+};
+
 // An audio carrier is a plain node with the component its options describe; a sound that is not a
 // plain file is not set, and a carrier without options has no component.
-TEST_F(SlbBuilderTest, AudioCarrierGetsItsComponent) {
+TEST_F(AudioCarrierTest, AudioCarrierGetsItsComponent) {
     flatbuffers::FlatBufferBuilder builder;
     const auto carrier = [&builder](const char* name, int resourceType) {
         const auto nodeName = builder.CreateString(std::string("carrier-") + name);
@@ -189,6 +216,21 @@ TEST_F(SlbBuilderTest, AudioCarrierGetsItsComponent) {
     Node* plain = built->getChildren().at(2);
     EXPECT_EQ(plain->getComponent("file"), nullptr);
     EXPECT_EQ(plain->getComponent(""), nullptr);
+}
+
+// A converted project's audio carrier is written by the audio reader and built the same way.
+TEST_F(AudioCarrierTest, ProjectConvertedInMemoryCarriesItsAudio) {
+    const std::string bell =
+        R"(<AbstractNodeData Name="bell" ctype="SimpleAudioObjectData" Loop="True" Volume="80">)"
+        R"(<FileData Type="Normal" Path="sounds/bell.mp3" /></AbstractNodeData>)";
+    Node* built = loader->createNodeWithFlatBuffersForSimulator(writeProject("sounds.csd", "root", bell));
+    ASSERT_NE(built, nullptr);
+    Node* carrier = built->getChildByName("bell");
+    ASSERT_NE(carrier, nullptr);
+    auto* audio = dynamic_cast<studio::ComAudio*>(carrier->getComponent("bell"));
+    ASSERT_NE(audio, nullptr);
+    EXPECT_STREQ(audio->getFile(), "sounds/bell.mp3");
+    EXPECT_TRUE(audio->isLoop());
 }
 
 TEST_F(SlbBuilderTest, SpriteSheetsAreLoadedBeforeTheTree) {

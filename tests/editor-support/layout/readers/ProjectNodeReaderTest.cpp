@@ -57,6 +57,27 @@ TEST(ProjectNodeReader, NestedFileIsNamedByItsBinaryLayout) {
     }
 }
 
+// A project converted in memory nests projects converted in memory: there the path stays as the
+// editor wrote it.
+TEST(ProjectNodeReader, InMemoryProjectsKeepTheNestedPathAsWritten) {
+    tinyxml2::XMLDocument document;
+    ASSERT_EQ(
+        document.Parse(
+            R"(<AbstractNodeData InnerActionSpeed="0.5"><FileData Path="ui/item.csd" /></AbstractNodeData>)"),
+        tinyxml2::XML_SUCCESS);
+    for (const auto naming :
+         {ProjectNodeReader::NestedFileName::AsWritten, ProjectNodeReader::NestedFileName::BinaryLayout}) {
+        flatbuffers::FlatBufferBuilder builder;
+        builder.Finish(
+            ProjectNodeReader::writeOptionsFromXml(document.FirstChildElement(), &builder, naming));
+        const auto* options = flatbuffers::GetRoot<SlbProjectNodeOptions>(builder.GetBufferPointer());
+        ASSERT_NE(options->fileName(), nullptr);
+        EXPECT_EQ(options->fileName()->str(),
+                  naming == ProjectNodeReader::NestedFileName::AsWritten ? "ui/item.csd" : "ui/item.slb");
+        EXPECT_FLOAT_EQ(options->innerActionSpeed(), 0.5f);
+    }
+}
+
 TEST(ProjectNodeReader, InnerActionSpeedDefaultsToOneAndZeroIsNotStored) {
     struct Case {
         const char* attributes;

@@ -28,8 +28,11 @@ public:
     static LayoutReader* getInstance();
     static bolt::Ref* createInstance();
 
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) override;
+
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
     bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;
@@ -55,9 +58,10 @@ protected:
         SlbSize scale9Size{0.0f, 0.0f};
     };
     // Reads the panel's attributes and child elements; builds the common options (through the base
-    // singleton), the image's strings and its SlbResourceData, and lists a sprite-frame image's
-    // plist with the converter's sprite sheets.
-    static PanelXml readPanelXml(const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder);
+    // singleton) and the image's SlbResourceData, and lists a sprite-frame image's plist with the
+    // converter's sprite sheets.
+    static PanelXml readPanelXml(const tinyxml2::XMLElement* element,
+                                 flatbuffers::FlatBufferBuilder* builder);
 
     // Add the panel's fields to a SlbLayoutOptions, SlbScrollViewOptions, SlbListViewOptions or
     // SlbPageViewOptions builder, in the order the converter writes them: the structs, offsets and
@@ -104,12 +108,14 @@ protected:
         panel.image = table->backGroundImageData();
         panel.clip = table->clipAble();
         if (const SlbColor* c = table->bgColor()) panel.bgColor = bolt::Color3B(c->r(), c->g(), c->b());
-        if (const SlbColor* c = table->bgStartColor()) panel.startColor = bolt::Color3B(c->r(), c->g(), c->b());
+        if (const SlbColor* c = table->bgStartColor())
+            panel.startColor = bolt::Color3B(c->r(), c->g(), c->b());
         if (const SlbColor* c = table->bgEndColor()) panel.endColor = bolt::Color3B(c->r(), c->g(), c->b());
         panel.colorType = table->colorType();
         panel.opacity = table->bgColorOpacity();
         if (const SlbColorVector* v = table->colorVector()) panel.vector = bolt::Vec2(v->x(), v->y());
-        if (const SlbCapInsets* r = table->capInsets()) panel.capInsets = bolt::Rect(r->x(), r->y(), r->width(), r->height());
+        if (const SlbCapInsets* r = table->capInsets())
+            panel.capInsets = bolt::Rect(r->x(), r->y(), r->width(), r->height());
         if (const SlbSize* s = table->scale9Size()) panel.scale9Size = bolt::Size(s->width(), s->height());
         panel.scale9 = table->backGroundScale9Enable();
         return panel;
@@ -121,11 +127,6 @@ protected:
     // The apply steps after them: the common options, then the nine-slice insets and size, or the
     // common size.
     static void applyPanelCommonAndSize(bolt::ui::Layout* layout, const PanelOptions& panel);
-
-    // The texture check of an options-table image: true when it can be shown; otherwise false, with
-    // the name the missing-resource label shows (possibly empty).
-    static bool imageIsAvailable(const std::string& path, const std::string& plist, int resourceType,
-                                 std::string* missingName);
 };
 
 }  // namespace studio

@@ -1,27 +1,31 @@
 #include "bolt/editor-support/layout/readers/widgets/ListViewReader.h"
 
+#include <tinyxml2.h>
+
 #include <cstring>
 #include <new>
 #include <string>
 
-#include <tinyxml2.h>
-
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/ui/scroll/ListView.h"
 
 namespace studio {
 
-namespace {
+// Named, not anonymous: the library may be built as one unity source.
+namespace list_view_reader_detail {
 
-const bolt::ObjectFactory::TypeInfo kListViewReaderTypeInfo("ListViewReader", &ListViewReader::createInstance);
-
+const bolt::ObjectFactory::TypeInfo kListViewReaderTypeInfo("ListViewReader",
+                                                            &ListViewReader::createInstance);
 
 // The editor's direction and alignment texts. An empty direction is a horizontal list, whose items
 // align by the vertical text; "Vertical" a vertical one, aligned by the horizontal text. A text the
 // list does not know changes nothing.
-void applyListDirectionTexts(bolt::ui::ListView* list, const std::string& direction, const std::string& horizontal,
-                         const std::string& vertical) {
+void applyDirectionTexts(bolt::ui::ListView* list, const std::string& direction,
+                         const std::string& horizontal, const std::string& vertical) {
     if (direction.empty()) {
         list->setDirection(bolt::ui::ScrollView::ScrollAxis::HORIZONTAL);
         if (vertical.empty()) {
@@ -43,11 +47,13 @@ void applyListDirectionTexts(bolt::ui::ListView* list, const std::string& direct
     }
 }
 
-std::string listTextOf(const flatbuffers::String* text) {
+std::string textOf(const flatbuffers::String* text) {
     return text ? text->str() : std::string();
 }
 
-}  // namespace
+}  // namespace list_view_reader_detail
+
+namespace lvrd = list_view_reader_detail;
 
 ListViewReader::ListViewReader() = default;
 ListViewReader::~ListViewReader() = default;
@@ -66,10 +72,41 @@ bool ListViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbu
     return verifyOptionsAs<SlbListViewOptions>(verifier, options);
 }
 
+// ---- JSON ----
+
+void ListViewReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    ScrollViewReader::setPropsFromJson(widget, options);
+    auto* list = dynamic_cast<bolt::ui::ListView*>(widget);
+    if (!list) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+    // Written as a float by the editor; the fraction is dropped.
+    list->setDirection(static_cast<bolt::ui::ScrollView::ScrollAxis>(
+        bolt::clampToInteger<int32_t>(json->getFloatValue(options, "direction", 2.0f))));
+    list->setGravity(static_cast<bolt::ui::ListView::ItemAlign>(json->getIntValue(options, "gravity", 3)));
+    list->setItemsMargin(json->getFloatValue(options, "itemMargin", 0.0f));
+}
+
+// ---- binary JSON ----
+
+void ListViewReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    ScrollViewReader::setPropsFromBinary(widget, loader, node);
+    auto* list = dynamic_cast<bolt::ui::ListView*>(widget);
+    if (!list || !loader || !node) return;
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode*, const char* key, const char* value) {
+        if (std::strcmp(key, "direction") == 0) {
+            list->setDirection(static_cast<bolt::ui::ScrollView::ScrollAxis>(textToInt(value)));
+        } else if (std::strcmp(key, "gravity") == 0) {
+            list->setGravity(static_cast<bolt::ui::ListView::ItemAlign>(textToInt(value)));
+        } else if (std::strcmp(key, "itemMargin") == 0) {
+            list->setItemsMargin(textToFloat(value));
+        }
+    });
+}
+
 // ---- options tables ----
 
-flatbuffers::Offset<flatbuffers::Table> ListViewReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                             flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> ListViewReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const PanelXml panel = readPanelXml(element, builder);
     const ScrollXml scroll = readScrollXml(element);
     const char* direction = element->Attribute("DirectionType");
@@ -103,8 +140,8 @@ void ListViewReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Ta
     applyPanelLook(list, panel);
     list->setInnerContainerSize(innerSizeOf(table->innerNodeSize()));
     list->setBounceEnabled(table->bounceEnable());
-    applyListDirectionTexts(list, listTextOf(table->directionType()), listTextOf(table->horizontalType()),
-                        listTextOf(table->verticalType()));
+    lvrd::applyDirectionTexts(list, lvrd::textOf(table->directionType()),
+                              lvrd::textOf(table->horizontalType()), lvrd::textOf(table->verticalType()));
     list->setItemsMargin(static_cast<float>(table->itemMargin()));
     applyPanelCommonAndSize(list, panel);
 }

@@ -7,11 +7,13 @@
 
 namespace studio {
 
-namespace {
+// Named, not anonymous: the library may be built as one unity source.
+namespace page_view_reader_detail {
 
-const bolt::ObjectFactory::TypeInfo kPageViewReaderTypeInfo("PageViewReader", &PageViewReader::createInstance);
+const bolt::ObjectFactory::TypeInfo kPageViewReaderTypeInfo("PageViewReader",
+                                                            &PageViewReader::createInstance);
 
-}  // namespace
+}  // namespace page_view_reader_detail
 
 PageViewReader::PageViewReader() = default;
 PageViewReader::~PageViewReader() = default;
@@ -30,8 +32,8 @@ bool PageViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbu
     return verifyOptionsAs<SlbPageViewOptions>(verifier, options);
 }
 
-flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                             flatbuffers::FlatBufferBuilder* builder) {
+flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsFromXml(
+    const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const PanelXml panel = readPanelXml(element, builder);
     SlbPageViewOptionsBuilder table(*builder);
     addPanelFields(table, panel);

@@ -16,8 +16,8 @@ public:
     static PageViewReader* getInstance();
     static bolt::Ref* createInstance();
 
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
     bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;

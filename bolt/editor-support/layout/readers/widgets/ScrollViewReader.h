@@ -21,8 +21,11 @@ public:
     static ScrollViewReader* getInstance();
     static bolt::Ref* createInstance();
 
-    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* element,
-                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) override;
+
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
+        const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;
     bolt::Node* createNodeWithOptions(const flatbuffers::Table* options) override;
     bool verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) override;

@@ -9,12 +9,13 @@
 #include "tests/editor-support/layout/readers/widgets/PanelReaderTestSupport.h"
 
 namespace studio {
-namespace {
+namespace list_view_reader_test {
 
 using namespace panel_reader_test;
 using bolt::ui::ListView;
 using ItemAlign = bolt::ui::ListView::ItemAlign;
 using ScrollAxis = bolt::ui::ScrollView::ScrollAxis;
+using reader_test::BJsonEntry;
 
 TEST(ListViewReaderXml, ListViewElementsConvertByTheEditorsRules) {
     struct Case {
@@ -25,9 +26,10 @@ TEST(ListViewReaderXml, ListViewElementsConvertByTheEditorsRules) {
     };
     const std::vector<Case> cases = {
         {"", 0, "", "", "", false},
-        {R"(ItemMargin="2.5" DirectionType="Vertical" HorizontalType="Align_Right" IsBounceEnabled="True")", 2,
-         "Vertical", "Align_Right", "", true},
-        {R"(ItemMargin="-4" VerticalType="Align_Bottom" IsBounceEnabled="1")", -4, "", "", "Align_Bottom", false},
+        {R"(ItemMargin="2.5" DirectionType="Vertical" HorizontalType="Align_Right" IsBounceEnabled="True")",
+         2, "Vertical", "Align_Right", "", true},
+        {R"(ItemMargin="-4" VerticalType="Align_Bottom" IsBounceEnabled="1")", -4, "", "", "Align_Bottom",
+         false},
         // The scroll view's direction attribute is not the list's: field 13 is never written.
         {R"(ScrollDirectionType="Vertical" ItemMargin="x")", 0, "", "", "", false},
     };
@@ -55,7 +57,8 @@ TEST(ListViewReaderXml, ListViewElementsConvertByTheEditorsRules) {
 }
 
 TEST(ListViewReaderOptions, RegisteredAndRefusesCutTables) {
-    EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("ListViewReader"), ListViewReader::getInstance());
+    EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("ListViewReader"),
+              ListViewReader::getInstance());
     const Converted c = convert(ListViewReader::getInstance(), R"(<ListView DirectionType="Vertical"/>)");
     for (size_t cut = 0; cut + 4 < c.bytes.size(); cut += 4) {
         std::vector<uint8_t> part(c.bytes.begin(), c.bytes.begin() + cut);
@@ -108,10 +111,11 @@ TEST_F(PanelReaderTest, ListViewDirectionAndGravityComeFromTheTexts) {
     for (const Case& test : cases) {
         SCOPED_TRACE(std::string(test.direction ? test.direction : "(absent)") + " / " +
                      (test.horizontal ? test.horizontal : "") + " / " + (test.vertical ? test.vertical : ""));
-        const std::vector<uint8_t> bytes = listTable(test.direction, test.horizontal, test.vertical, test.scrollDirection);
+        const std::vector<uint8_t> bytes =
+            listTable(test.direction, test.horizontal, test.vertical, test.scrollDirection);
         ASSERT_TRUE(verifies(ListViewReader::getInstance(), bytes.data(), bytes.size()));
-        auto* list = dynamic_cast<ListView*>(
-            ListViewReader::getInstance()->createNodeWithOptions(flatbuffers::GetRoot<flatbuffers::Table>(bytes.data())));
+        auto* list = dynamic_cast<ListView*>(ListViewReader::getInstance()->createNodeWithOptions(
+            flatbuffers::GetRoot<flatbuffers::Table>(bytes.data())));
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->getDirection(), test.expectedDirection);
         EXPECT_EQ(list->getGravity(), test.expectedGravity);
@@ -119,8 +123,9 @@ TEST_F(PanelReaderTest, ListViewDirectionAndGravityComeFromTheTexts) {
 }
 
 TEST_F(PanelReaderTest, ListViewOptionsApplyMarginBounceAndSize) {
-    const Converted c = convert(ListViewReader::getInstance(),
-                                R"(<ListView ItemMargin="2.5" IsBounceEnabled="True" DirectionType="Vertical" ClipAble="True">
+    const Converted c =
+        convert(ListViewReader::getInstance(),
+                R"(<ListView ItemMargin="2.5" IsBounceEnabled="True" DirectionType="Vertical" ClipAble="True">
                                      <Size X="120" Y="200"/>
                                      <InnerNodeSize Width="120" Height="500"/>
                                    </ListView>)");
@@ -134,5 +139,42 @@ TEST_F(PanelReaderTest, ListViewOptionsApplyMarginBounceAndSize) {
     EXPECT_EQ(list->getInnerContainerSize(), bolt::Size(120, 500));
 }
 
-}  // namespace
+TEST_F(PanelReaderTest, JsonListViewOptionsApply) {
+    struct Case {
+        const char* json;
+        ScrollAxis direction;
+        ItemAlign gravity;
+        float margin;
+    };
+    const std::vector<Case> cases = {
+        // The scroll view's step sets it vertical first; the list's own default is horizontal.
+        {"{}", ScrollAxis::HORIZONTAL, ItemAlign::ALIGN_TOP, 0.0f},
+        {R"({"direction": 1.7, "gravity": 2, "itemMargin": 2.5})", ScrollAxis::VERTICAL,
+         ItemAlign::ALIGN_HCENTER, 2.5f},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.json);
+        ListView* list = ListView::create();
+        ListViewReader::getInstance()->setPropsFromJson(list, *jsonOptions(test.json));
+        EXPECT_EQ(list->getDirection(), test.direction);
+        EXPECT_EQ(list->getGravity(), test.gravity);
+        EXPECT_EQ(list->getItemsMargin(), test.margin);
+        EXPECT_EQ(list->getBackGroundColor(), bolt::Color3B(150, 150, 255));
+    }
+}
+
+TEST_F(PanelReaderTest, BinaryListViewOptionsApply) {
+    ListView* list = ListView::create();
+    readBinary(ListViewReader::getInstance(), list,
+               {BJsonEntry::text("direction", "1"), BJsonEntry::text("gravity", "1"),
+                BJsonEntry::text("itemMargin", "4.5"), BJsonEntry::text("bounceEnable", "1"),
+                BJsonEntry::text("clipAble", "1")});
+    EXPECT_EQ(list->getDirection(), ScrollAxis::VERTICAL);
+    EXPECT_EQ(list->getGravity(), ItemAlign::ALIGN_RIGHT);
+    EXPECT_EQ(list->getItemsMargin(), 4.5f);
+    EXPECT_TRUE(list->isBounceEnabled());
+    EXPECT_TRUE(list->isClippingEnabled());
+}
+
+}  // namespace list_view_reader_test
 }  // namespace studio

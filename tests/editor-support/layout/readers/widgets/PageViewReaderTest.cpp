@@ -10,19 +10,22 @@
 #include "tests/editor-support/layout/readers/widgets/PanelReaderTestSupport.h"
 
 namespace studio {
-namespace {
+namespace page_view_reader_test {
 
 using namespace panel_reader_test;
 using bolt::ui::PageView;
+using reader_test::BJsonEntry;
 
-const char* const kPageXml = R"(<PageView ClipAble="True" ComboBoxIndex="1" BackColorAlpha="90" Scale9OriginX="2">
+const char* const kPageXml =
+    R"(<PageView ClipAble="True" ComboBoxIndex="1" BackColorAlpha="90" Scale9OriginX="2">
                                   <Size X="150" Y="100"/>
                                   <SingleColor R="40" G="50" B="60"/>
                                   <FileData Type="MarkedSubImage" Path="page.png" Plist="pages.plist"/>
                                 </PageView>)";
 
 TEST(PageViewReaderXml, PageViewTablesAreThePanelsTable) {
-    EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("PageViewReader"), PageViewReader::getInstance());
+    EXPECT_EQ(bolt::ObjectFactory::getInstance()->createObject("PageViewReader"),
+              PageViewReader::getInstance());
     const Converted page = convert(PageViewReader::getInstance(), kPageXml);
     const Converted panel = convert(LayoutReader::getInstance(), kPageXml);
     // The same element gives the same bytes through both readers, and the same sprite sheet.
@@ -54,5 +57,21 @@ TEST_F(PanelReaderTest, PageViewOptionsApplyThePanelsProperties) {
     EXPECT_FALSE(plain->isClippingEnabled());
 }
 
-}  // namespace
+TEST_F(PanelReaderTest, PageViewsReadTheOlderFormsAsPanels) {
+    PageView* fromJson = PageView::create();
+    PageViewReader::getInstance()->setPropsFromJson(fromJson,
+                                                    *jsonOptions(R"({"clipAble": true, "width": 40})"));
+    EXPECT_TRUE(fromJson->isClippingEnabled());
+    EXPECT_EQ(fromJson->getContentSize().width, 40.0f);
+    EXPECT_EQ(fromJson->getBackGroundEndColor(), bolt::Color3B(255, 150, 100));
+
+    // Every binary-JSON panel without colour keys is black.
+    PageView* fromBinary = PageView::create();
+    readBinary(PageViewReader::getInstance(), fromBinary, {BJsonEntry::text("clipAble", "1")});
+    EXPECT_TRUE(fromBinary->isClippingEnabled());
+    EXPECT_EQ(fromBinary->getBackGroundColor(), bolt::Color3B(0, 0, 0));
+    EXPECT_EQ(fromBinary->getBackGroundEndColor(), bolt::Color3B(0, 0, 0));
+}
+
+}  // namespace page_view_reader_test
 }  // namespace studio

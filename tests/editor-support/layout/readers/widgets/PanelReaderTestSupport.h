@@ -2,16 +2,21 @@
 
 // What the panel, scroll-view, list-view and page-view reader tests share: the layout widget
 // fixture (a running scene on the headless surface, a bundle folder for images and sprite sheets,
-// pixel checks), the conversion of an editor project element into a verified options buffer, and
-// the missing-resource label a panel shows for an image it cannot find.
+// pixel checks), the conversion of an editor project element into a verified options buffer, the
+// missing-resource label a panel shows for an image it cannot find, and the reading of JSON options
+// and binary-JSON images into a widget.
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 #include "tests/editor-support/layout/readers/ReaderTestSupport.h"
 #include "tests/ui/layouts/LayoutTestSupport.h"
 
@@ -69,6 +74,21 @@ inline std::vector<std::string> missedLabels(bolt::Node* node) {
         if (auto* label = dynamic_cast<bolt::Label*>(child)) texts.push_back(label->getString());
     }
     return texts;
+}
+
+// A JSON options object parsed from the test's text.
+inline std::unique_ptr<rapidjson::Document> jsonOptions(const std::string& text) {
+    auto document = std::make_unique<rapidjson::Document>();
+    EXPECT_TRUE(bolt::JsonText::parse(document.get(), text)) << text;
+    return document;
+}
+
+// Reads a binary-JSON file image of the given entries into the widget with the reader.
+inline void readBinary(WidgetReaderProtocol* reader, bolt::ui::Widget* widget,
+                       const std::vector<reader_test::BJsonEntry>& entries) {
+    reader_test::BinaryJsonImage image(entries);
+    std::unique_ptr<BJsonLoader> loader = image.load();
+    reader->setPropsFromBinary(widget, loader.get(), loader->getRootNode());
 }
 
 inline bool near(const bolt::Vec2& a, const bolt::Vec2& b) {
