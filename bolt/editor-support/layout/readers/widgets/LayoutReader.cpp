@@ -9,6 +9,7 @@
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -243,7 +244,8 @@ LayoutReader::PanelXml LayoutReader::readPanelXml(const tinyxml2::XMLElement* el
     panel.widgetOptions = flatbuffers::Offset<SlbWidgetOptions>(
         WidgetReader::getInstance()->createOptionsFromXml(element, builder).o);
 
-    float insetX = 0.0f, insetY = 0.0f, insetWidth = 0.0f, insetHeight = 0.0f;
+    // The nine-slice attributes are read by the rule every image-bearing element shares.
+    ButtonReader::XmlScale9 scale9;
     for (const tinyxml2::XMLAttribute* a = element->FirstAttribute(); a; a = a->Next()) {
         const char* name = a->Name();
         const char* value = a->Value();
@@ -253,19 +255,12 @@ LayoutReader::PanelXml LayoutReader::readPanelXml(const tinyxml2::XMLElement* el
             panel.colorType = static_cast<int32_t>(xmlInt(value));
         } else if (std::strcmp(name, "BackColorAlpha") == 0) {
             panel.opacity = lrd::lowByte(xmlInt(value));
-        } else if (std::strcmp(name, "Scale9Enable") == 0) {
-            if (xmlBool(value)) panel.scale9 = true;
-        } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            insetX = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            insetY = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Width") == 0) {
-            insetWidth = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Height") == 0) {
-            insetHeight = xmlFloat(value);
+        } else {
+            scale9.readAttribute(name, value);
         }
     }
-    panel.capInsets = SlbCapInsets(insetX, insetY, insetWidth, insetHeight);
+    panel.scale9 = scale9.enabled;
+    panel.capInsets = scale9.capInsets();
 
     ResourceReference image;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child;
