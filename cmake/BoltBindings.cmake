@@ -1,13 +1,14 @@
 # bolt_generate_bindings(TARGET <target> OUT_DIR <dir> LISTS <module lists...>
-#                        [REFERENCES <lists...>] HEADER_DIRS <dirs relative to the source root...>)
+#                        [REFERENCES <lists...>] HEADER_DIRS <dirs relative to the source root...>
+#                        [INCLUDE_DIRS <dirs...>] [DEPENDS <targets...>])
 # Generates the script binding modules of the lists (tools/bindings-generator) into OUT_DIR at build
 # time and compiles them into TARGET. The generator reads the headers with libclang (Debian's
-# python3-clang-14). The stamp is the rule's output; the generated files are by-products that the
+# python3-clang-14); DEPENDS names the targets that write headers among them into the build tree. The stamp is the rule's output; the generated files are by-products that the
 # generator rewrites only when their text changes, so an unrelated header edit recompiles nothing.
 set(BOLT_BINDINGS_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the clang module (python3-clang-14)")
 
 function(bolt_generate_bindings)
-  cmake_parse_arguments(ARG "" "TARGET;OUT_DIR" "LISTS;REFERENCES;HEADER_DIRS;INCLUDE_DIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;OUT_DIR" "LISTS;REFERENCES;HEADER_DIRS;INCLUDE_DIRS;DEPENDS" ${ARGN})
   if(NOT DEFINED CACHE{BOLT_BINDINGS_PYTHON_OK})
     execute_process(COMMAND ${BOLT_BINDINGS_PYTHON} -c "import clang.cindex; clang.cindex.Index.create()"
                     RESULT_VARIABLE ok OUTPUT_QUIET ERROR_QUIET)
@@ -55,6 +56,9 @@ function(bolt_generate_bindings)
     COMMENT "Generating script bindings for ${ARG_TARGET}"
     VERBATIM)
   add_custom_target(${ARG_TARGET}_bindings DEPENDS ${ARG_OUT_DIR}/generated.stamp)
+  if(ARG_DEPENDS)
+    add_dependencies(${ARG_TARGET}_bindings ${ARG_DEPENDS})
+  endif()
   add_dependencies(${ARG_TARGET} ${ARG_TARGET}_bindings)
   target_sources(${ARG_TARGET} PRIVATE ${sources})
   # Generated files compile on their own: they are large, and a unity batch of them would

@@ -14,6 +14,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
@@ -50,6 +51,7 @@ int registerLuaModules(lua_State* L) {
     // out.
     lua_bolt_open_simpleaudio_module(L);
     lua_bolt_open_network_module(L);
+    lua_bolt_open_studio_module(L);
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);
     lua_bolt_open_audioengine_module(L);

@@ -250,6 +250,8 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     const auto heard = [&program](const std::string& line) {
         return !program.waitForOutput(std::regex(line), 20).empty();
     };
+    // The panel and its button come from the demo's layout file.
+    ASSERT_TRUE(heard("demo: settings panel loaded from layouts/settings\\.slb")) << program.output;
     client.command("touch tap " + at(480, 50));  // "Settings"
     ASSERT_TRUE(heard("demo: settings opened")) << program.output;
     client.command("touch tap " + at(326, 377));  // the "Sound" check box

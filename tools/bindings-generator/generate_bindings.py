@@ -23,8 +23,10 @@ import clang.cindex as ci
 CK = ci.CursorKind
 TK = ci.TypeKind
 
-# Value types with a script form: name used in the prelude alias -> (reader, writer).
-# A None reader or writer means the type only goes one way.
+# Value types with a script form: name used in the prelude alias -> (reader, writer[, header]).
+# A None reader or writer means the type only goes one way. The header, when given, declares the
+# two conversions (else the basic conversions do); a generated file that converts the type
+# includes it.
 VALUE_TYPES = [
     ("bolt::Vec2", "luaval_to_Vec2", "Vec2_to_luaval"),
     ("bolt::Vec3", "luaval_to_Vec3", "Vec3_to_luaval"),
@@ -49,7 +51,13 @@ VALUE_TYPES = [
     ("bolt::Uniform", None, "Uniform_to_luaval"),
     ("bolt::VertexAttrib", None, "VertexAttrib_to_luaval"),
     ("bolt::MeshVertexAttrib", None, "MeshVertexAttrib_to_luaval"),
+    ("studio::timeline::AnimationInfo", "luaval_to_AnimationInfo", "AnimationInfo_to_luaval",
+     "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"),
 ]
+
+
+def value_type_header(entry):
+    return entry[3] if len(entry) > 3 else None
 
 NUMBER_KINDS = {
     TK.CHAR_S, TK.SCHAR, TK.UCHAR, TK.SHORT, TK.USHORT, TK.INT, TK.UINT, TK.LONG, TK.ULONG,
@@ -195,10 +203,12 @@ class Generator:
         lines = ['#include "%s"' % h for h in headers]
         # The value types with a script form are the conversions' own.
         lines.append('#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"')
+        for header in sorted({value_type_header(v) for v in VALUE_TYPES} - {None}):
+            lines.append('#include "%s"' % header)
         lines.append('#include <string>')
         lines.append('#include <vector>')
-        for i, (name, _, _) in enumerate(VALUE_TYPES):
-            lines.append("using bolt_binding_value_%d = %s;" % (i, name))
+        for i, entry in enumerate(VALUE_TYPES):
+            lines.append("using bolt_binding_value_%d = %s;" % (i, entry[0]))
         source = "\n".join(lines) + "\n"
         clang_args = ["-x", "c++", "-std=c++17", "-I" + self.args.source_root]
         for inc in self.args.include_dir:
@@ -222,7 +232,8 @@ class Generator:
                 if c.kind == CK.TYPE_ALIAS_DECL and c.spelling.startswith("bolt_binding_value_"):
                     i = int(c.spelling[len("bolt_binding_value_"):])
                     canon = c.underlying_typedef_type.get_canonical().spelling
-                    self.value_types[canon] = VALUE_TYPES[i][1:]
+                    entry = VALUE_TYPES[i]
+                    self.value_types[canon] = (entry[1], entry[2], value_type_header(entry))
 
     def walk(self, cursor):
         root = os.path.realpath(self.args.source_root)
@@ -336,8 +347,12 @@ class Generator:
             return
         path = os.path.realpath(cursor.location.file.name)
         root = os.path.realpath(self.args.source_root)
-        if path.startswith(root + os.sep):
-            self.includes.add(os.path.relpath(path, root))
+        # Only the headers read as the engine's: a build tree may lie inside the source tree, and
+        # what it generates is reached through the headers that include it.
+        for d in self.args.header_dir:
+            if path.startswith(os.path.join(root, d) + os.sep):
+                self.includes.add(os.path.relpath(path, root))
+                return
 
     def param_reader(self, t, index, ctx):
         """Declaration and conversion lines for one argument, or None when it has no script form.
@@ -403,6 +418,8 @@ class Generator:
                 reader = vt[0]
                 if reader is None:
                     return None
+                if vt[2]:
+                    self.includes.add(vt[2])
                 return (["%s %s;" % (key, arg),
                          "if (!%s(L, %d, &%s, \"%s\")) break;" % (reader, lo, arg, ctx)], arg)
             rec = self.record_of(canon)
@@ -500,6 +517,8 @@ class Generator:
                 return "lua_pushlstring(L, ret.data(), ret.size());"
             vt = self.value_types.get(key)
             if vt is not None:
+                if vt[1] and vt[2]:
+                    self.includes.add(vt[2])
                 return "%s(L, ret);" % vt[1] if vt[1] else None
             rec = self.record_of(base)
             if rec is None:
@@ -603,8 +622,10 @@ class Generator:
             members = [d for d in decls if not d.is_static_method()]
             statics = [d for d in decls if d.is_static_method()]
             chosen, is_static = (members, False) if members else (statics, True)
-            if not is_static and chosen and all(self.overrides_bound(d, ancestors) for d in chosen):
-                # The base's wrapper reaches this override through virtual dispatch.
+            if (not is_static and chosen and all(self.overrides_bound(d, ancestors) for d in chosen)
+                    and self.has_script_form(chosen)):
+                # The base's wrapper reaches this override through virtual dispatch. An override
+                # without a script form has no such wrapper: it is left out with its own reason.
                 entry.bound_names.add(name)
                 continue
             result.append((name, chosen, is_static))
@@ -632,6 +653,21 @@ class Generator:
             return False
         key = self.method_key(method)
         return any(key in self.reachable_methods(a) for a in ancestors)
+
+    def has_script_form(self, decls):
+        """Whether any of the declarations converts its result and all arguments of one signature.
+        Only a question: the headers the conversions would need are not noted."""
+        includes = set(self.includes)
+        try:
+            for d in decls:
+                if self.result_writer(d.result_type) is None:
+                    continue
+                for params in self.signatures(d):
+                    if all(self.param_reader(p.type, i, "") is not None for i, p in enumerate(params)):
+                        return True
+            return False
+        finally:
+            self.includes = includes
 
     def signatures(self, method):
         params = list(method.get_arguments())

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "bolt/editor-support/timeline/Timeline.h"
 #include "bolt/foundation/RefVector.h"

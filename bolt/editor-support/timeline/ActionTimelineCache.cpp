@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
@@ -120,6 +121,20 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(cons
         return nullptr;
     }
     _animationActions.insert(fileName, action);
+    return action;
+}
+
+ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string& fileName) {
+    SldToSlbConverter* converter = SldToSlbConverter::getInstance();
+    converter->isSimulator = true;
+    flatbuffers::FlatBufferBuilder* builder = converter->convertFileToBuilder(fileName);
+    ActionTimeline* action = nullptr;
+    if (builder != nullptr)
+        action = createActionWithFlatBuffersData(builder->GetBufferPointer(), builder->GetSize());
+    converter->deleteBuilder();
+    if (action == nullptr) {
+        BOLT_LOG_WARN("ActionTimelineCache: no timeline in project \"%s\"", fileName.c_str());
+    }
     return action;
 }
 

@@ -48,6 +48,9 @@ public:
     ActionTimeline* loadAnimationActionWithContent(const std::string& fileName, const std::string& content);
     ActionTimeline* loadAnimationActionWithFlatBuffersFile(const std::string& fileName);
 
+    // Converts the editor project file in memory and builds its action; neither cached nor cloned.
+    ActionTimeline* createActionWithFlatBuffersForSimulator(const std::string& fileName);
+
     // An autoreleased action built from a binary layout buffer, or null when the buffer is not a
     // valid layout buffer. Nothing is cached.
     ActionTimeline* createActionWithFlatBuffersData(const uint8_t* data, size_t size);

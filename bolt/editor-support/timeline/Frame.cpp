@@ -21,6 +21,16 @@ T* createFrame() {
     return frame;
 }
 
+// A new frame of the source's kind with its values (copied by copyValues), frame index and tween.
+template <class T, class CopyValues>
+Frame* cloneOf(const T* source, CopyValues copyValues) {
+    T* frame = T::create();
+    if (frame == nullptr) return nullptr;
+    copyValues(frame);
+    frame->copyFrameProperties(source);
+    return frame;
+}
+
 // The next key frame read as a frame of the entered frame's kind. A timeline that mixes kinds (only
 // a script can build one) tweens towards the frame itself, that is, not at all.
 template <class T>
@@ -61,11 +71,7 @@ void VisibleFrame::enterFrame(Frame*, int) {
 }
 
 Frame* VisibleFrame::clone() const {
-    VisibleFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setVisible(_visible);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](VisibleFrame* copy) { copy->setVisible(_visible); });
 }
 
 // ---- texture ----
@@ -90,11 +96,7 @@ void TextureFrame::enterFrame(Frame*, int) {
 }
 
 Frame* TextureFrame::clone() const {
-    TextureFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setTextureName(_textureName);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](TextureFrame* copy) { copy->setTextureName(_textureName); });
 }
 
 // ---- rotation ----
@@ -115,11 +117,7 @@ void RotationFrame::apply(float percent) {
 }
 
 Frame* RotationFrame::clone() const {
-    RotationFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setRotation(_rotation);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](RotationFrame* copy) { copy->setRotation(_rotation); });
 }
 
 // ---- skew and rotation skew ----
@@ -151,13 +149,10 @@ void SkewFrame::apply(float percent) {
 void SkewFrame::copySkewsTo(SkewFrame* frame) const {
     frame->setSkewX(_skewX);
     frame->setSkewY(_skewY);
-    frame->copyFrameProperties(this);
 }
 
 Frame* SkewFrame::clone() const {
-    SkewFrame* frame = create();
-    if (frame != nullptr) copySkewsTo(frame);
-    return frame;
+    return cloneOf(this, [this](SkewFrame* copy) { copySkewsTo(copy); });
 }
 
 RotationSkewFrame* RotationSkewFrame::create() {
@@ -170,9 +165,7 @@ void RotationSkewFrame::writeSkews(float skewX, float skewY) {
 }
 
 Frame* RotationSkewFrame::clone() const {
-    RotationSkewFrame* frame = create();
-    if (frame != nullptr) copySkewsTo(frame);
-    return frame;
+    return cloneOf(this, [this](RotationSkewFrame* copy) { copySkewsTo(copy); });
 }
 
 // ---- position ----
@@ -197,11 +190,7 @@ void PositionFrame::apply(float percent) {
 }
 
 Frame* PositionFrame::clone() const {
-    PositionFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setPosition(_position);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](PositionFrame* copy) { copy->setPosition(_position); });
 }
 
 // ---- scale ----
@@ -228,12 +217,10 @@ void ScaleFrame::apply(float percent) {
 }
 
 Frame* ScaleFrame::clone() const {
-    ScaleFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setScaleX(_scaleX);
-    frame->setScaleY(_scaleY);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](ScaleFrame* copy) {
+        copy->setScaleX(_scaleX);
+        copy->setScaleY(_scaleY);
+    });
 }
 
 // ---- anchor point ----
@@ -247,11 +234,7 @@ void AnchorPointFrame::enterFrame(Frame*, int) {
 }
 
 Frame* AnchorPointFrame::clone() const {
-    AnchorPointFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setAnchorPoint(_anchorPoint);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](AnchorPointFrame* copy) { copy->setAnchorPoint(_anchorPoint); });
 }
 
 // ---- inner action ----
@@ -330,19 +313,17 @@ void InnerActionFrame::enterFrame(Frame*, int) {
 }
 
 Frame* InnerActionFrame::clone() const {
-    InnerActionFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setInnerActionType(_innerActionType);
-    frame->setSingleFrameIndex(_singleFrameIndex);
-    if (_enterWithName) {
-        frame->setEnterWithName(true);
-        frame->setAnimationName(_animationName);
-    } else {
-        frame->setStartFrameIndex(_startFrameIndex);
-        frame->setEndFrameIndex(_endFrameIndex);
-    }
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](InnerActionFrame* copy) {
+        copy->setInnerActionType(_innerActionType);
+        copy->setSingleFrameIndex(_singleFrameIndex);
+        if (_enterWithName) {
+            copy->setEnterWithName(true);
+            copy->setAnimationName(_animationName);
+        } else {
+            copy->setStartFrameIndex(_startFrameIndex);
+            copy->setEndFrameIndex(_endFrameIndex);
+        }
+    });
 }
 
 // ---- colour ----
@@ -373,11 +354,7 @@ void ColorFrame::apply(float percent) {
 }
 
 Frame* ColorFrame::clone() const {
-    ColorFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setColor(_color);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](ColorFrame* copy) { copy->setColor(_color); });
 }
 
 // ---- alpha ----
@@ -399,11 +376,7 @@ void AlphaFrame::apply(float percent) {
 }
 
 Frame* AlphaFrame::clone() const {
-    AlphaFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setAlpha(_alpha);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](AlphaFrame* copy) { copy->setAlpha(_alpha); });
 }
 
 // ---- event ----
@@ -435,11 +408,7 @@ void EventFrame::enterFrame(Frame*, int currentFrameIndex) {
 }
 
 Frame* EventFrame::clone() const {
-    EventFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setEvent(_event);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](EventFrame* copy) { copy->setEvent(_event); });
 }
 
 // ---- Z order ----
@@ -453,11 +422,7 @@ void ZOrderFrame::enterFrame(Frame*, int) {
 }
 
 Frame* ZOrderFrame::clone() const {
-    ZOrderFrame* frame = create();
-    if (frame == nullptr) return nullptr;
-    frame->setZOrder(_zOrder);
-    frame->copyFrameProperties(this);
-    return frame;
+    return cloneOf(this, [this](ZOrderFrame* copy) { copy->setZOrder(_zOrder); });
 }
 
 }  // namespace timeline

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "bolt/scene/nodes/Node.h"
+
 namespace studio {
 namespace timeline {
 
@@ -25,6 +27,7 @@ Timeline::~Timeline() {
     for (Frame* frame : _frames) {
         if (frame->getTimeline() == this) frame->setTimeline(nullptr);
     }
+    if (_node != nullptr) _node->release();
 }
 
 void Timeline::addFrame(Frame* frame) {
@@ -48,6 +51,8 @@ void Timeline::removeFrame(Frame* frame) {
 }
 
 void Timeline::setNode(bolt::Node* node) {
+    if (node != nullptr) node->retain();
+    if (_node != nullptr) _node->release();
     _node = node;
     for (Frame* frame : _frames) frame->setNode(node);
 }

@@ -37,7 +37,7 @@ public:
     virtual void setActionTag(int tag) { _actionTag = tag; }
     virtual int getActionTag() const { return _actionTag; }
 
-    // Binds the node and hands it to every frame.
+    // Binds the node (keeping it alive while bound) and hands it to every frame.
     virtual void setNode(bolt::Node* node);
     virtual bolt::Node* getNode() const { return _node; }
 
@@ -64,7 +64,9 @@ protected:
     int _betweenDuration = 0;
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;  // not retained: the owner
-    bolt::Node* _node = nullptr;                // not retained
+    // Retained: a script may remove the node from its tree while the action still drives it, and
+    // the frames write into it through this timeline.
+    bolt::Node* _node = nullptr;
 };
 
 }  // namespace timeline

@@ -247,7 +247,6 @@ local UI_CELL, UI_INSET = 32, 3
 local UI_FRAMES = {box = {0, 0}, check = {1, 0}, track = {2, 0}, fill = {3, 0},
                    ball = {0, 1}, button = {1, 1}, pressed = {2, 1}}
 local UI_FRAME_PREFIX = 'demo-ui/'
-local SPRITE_FRAME = 1 -- the widgets' texture source: a frame of the sprite frame cache
 
 local function paintWidgetFrames(scene)
     local cache = bt.SpriteFrameCache:getInstance()
@@ -285,97 +284,39 @@ local function paintWidgetFrames(scene)
     return true
 end
 
-local function uiText(text, size, x, y, anchorX)
-    local label = btui.Text:create(text, TITLE_FONT, size)
-    label:setTextColor({r = 235, g = 240, b = 250, a = 255})
-    label:setAnchorPoint({x = anchorX or 0.5, y = 0.5})
-    label:setPosition({x = x, y = y})
-    return label
-end
-
-local function uiButton(title, width, height)
-    local button = btui.Button:create()
-    button:loadTextures(UI_FRAME_PREFIX .. 'button', UI_FRAME_PREFIX .. 'pressed', '', SPRITE_FRAME)
-    button:setScale9Enabled(true)
-    button:setContentSize({width = width, height = height})
-    button:setTitleFontName(TITLE_FONT)
-    button:setTitleFontSize(22)
-    button:setTitleColor({r = 235, g = 240, b = 250})
-    button:setTitleText(title)
-    return button
-end
+local SETTINGS_LAYOUT = 'layouts/settings.slb'
 
 -- "Settings" at the bottom centre, between the statistics and the score, opens a panel over the
 -- grid: "Sound" on or off, the "Volume" with its percent, a level meter showing what would play,
 -- and "Done" to close it. The panel takes the touches that land on it, so tiles under it stay put.
+-- Panel and button come from the layout file (made from layouts/settings.sld); the script finds
+-- the widgets by name and wires them.
 local function addSettings(scene)
-    if not (btui and btui.Layout and paintWidgetFrames(scene)) then
+    if not (btui and btui.Layout and bt.StudioLoader and paintWidgetFrames(scene)) then
         print('demo: the settings widgets cannot be used')
         return
     end
+    local layouts = require('framework.layout_callbacks')
+    local root = bt.StudioLoader:createNode(SETTINGS_LAYOUT)
+    local function widget(name) return layouts.findByName(root, name) end
+    local panel, open, done = widget('settings'), widget('open-settings'), widget('done')
+    local sound, volume, percent, level = widget('sound'), widget('volume'), widget('percent'), widget('level')
+    if not (panel and open and done and sound and volume and percent and level) then
+        print('demo: the settings layout ' .. SETTINGS_LAYOUT .. ' cannot be used')
+        return
+    end
+    scene:addChild(root, 20)
+    release_print('demo: settings panel loaded from ' .. SETTINGS_LAYOUT)
     local settings = demo.settings
-    local PANEL_WIDTH, PANEL_HEIGHT = 420, 250
-
-    local panel = btui.Layout:create()
-    panel:setContentSize({width = PANEL_WIDTH, height = PANEL_HEIGHT})
-    panel:setBackGroundColorType(1) -- one solid colour
-    panel:setBackGroundColor({r = 24, g = 34, b = 58})
-        panel:setAnchorPoint({x = 0.5, y = 0.5})
-    panel:setPosition({x = W / 2, y = H / 2 + 10})
-    panel:setTouchEnabled(true)
-    panel:setVisible(false)
-    panel:setName('settings')
-    scene:addChild(panel, 20)
-
-    local heading = uiText('Settings', 26, PANEL_WIDTH / 2, PANEL_HEIGHT - 28)
-    heading:setTextColor({r = 90, g = 220, b = 255, a = 255})
-    panel:addChild(heading)
-
-    local sound = btui.CheckBox:create()
-    sound:loadTextureBackGround(UI_FRAME_PREFIX .. 'box', SPRITE_FRAME)
-    sound:loadTextureFrontCross(UI_FRAME_PREFIX .. 'check', SPRITE_FRAME)
-    sound:ignoreContentAdaptWithSize(false)
-    sound:setContentSize({width = 36, height = 36})
-    sound:setPosition({x = 56, y = 172})
-    sound:setSelected(settings.sound)
-    sound:setName('sound')
-    panel:addChild(sound)
-    panel:addChild(uiText('Sound', 22, 86, 172, 0))
-
-    panel:addChild(uiText('Volume', 22, 34, 122, 0))
-    local volume = btui.Slider:create()
-    volume:loadBarTexture(UI_FRAME_PREFIX .. 'track', SPRITE_FRAME)
-    volume:loadProgressBarTexture(UI_FRAME_PREFIX .. 'fill', SPRITE_FRAME)
-    volume:loadSlidBallTextureNormal(UI_FRAME_PREFIX .. 'ball', SPRITE_FRAME)
+    -- The layout's slider is stretched; sliced, its ends keep their shape.
     volume:setScale9Enabled(true)
-    volume:ignoreContentAdaptWithSize(false)
-    volume:setContentSize({width = 180, height = 12})
-    volume:setPosition({x = 250, y = 122})
-    volume:setPercent(settings.volume)
-    volume:setName('volume')
-    panel:addChild(volume)
-    local percent = uiText('', 22, PANEL_WIDTH - 22, 122, 1)
-    panel:addChild(percent)
-
-    -- The level meter: the volume while the sound is on, nothing while it is off.
-    local track = btui.ImageView:create(UI_FRAME_PREFIX .. 'track', SPRITE_FRAME)
-    track:setScale9Enabled(true)
-    track:setContentSize({width = PANEL_WIDTH - 60, height = 12})
-    track:setPosition({x = PANEL_WIDTH / 2, y = 80})
-    panel:addChild(track)
-    local level = btui.LoadingBar:create()
-    level:loadTexture(UI_FRAME_PREFIX .. 'fill', SPRITE_FRAME)
-    -- Stretched rather than sliced: a sliced bar keeps its end caps even when empty.
-    level:ignoreContentAdaptWithSize(false)
-    level:setContentSize({width = PANEL_WIDTH - 60, height = 12})
-    level:setPosition({x = PANEL_WIDTH / 2, y = 80})
-    level:setName('level')
-    panel:addChild(level)
 
     local function show()
         percent:setString(settings.volume .. '%')
         level:setPercent(settings.sound and settings.volume or 0)
     end
+    sound:setSelected(settings.sound)
+    volume:setPercent(settings.volume)
     show()
 
     sound:addEventListener(function(_, event)
@@ -388,20 +329,11 @@ local function addSettings(scene)
         settings.volume = sender:getPercent()
         show()
     end)
-
-    local done = uiButton('Done', 120, 40)
-    done:setPosition({x = PANEL_WIDTH / 2, y = 34})
-    done:setName('done')
     done:addClickEventListener(function()
         panel:setVisible(false)
         release_print(string.format('demo: settings closed, sound %s, volume %d%%',
             settings.sound and 'on' or 'off', settings.volume))
     end)
-    panel:addChild(done)
-
-    local open = uiButton('Settings', 150, 44)
-    open:setPosition({x = W / 2, y = 50})
-    open:setName('open-settings')
     open:addClickEventListener(function()
         if panel:isVisible() then return end
         sound:setSelected(settings.sound)
@@ -410,7 +342,6 @@ local function addSettings(scene)
         panel:setVisible(true)
         release_print('demo: settings opened')
     end)
-    scene:addChild(open, 10)
 end
 
 createGridScene = function()

@@ -248,6 +248,36 @@ TEST_F(ActionTimelineCacheTest, JsonFilesGiveDurationAndSpeedAndAreReadAgainAfte
     EXPECT_EQ(cache()->createActionFromJson(folder.file("missing.json")), nullptr);
 }
 
+TEST_F(ActionTimelineCacheTest, AProjectFileIsConvertedInMemoryForTheSimulatorAndNotCached) {
+    const std::string project = R"(<GameFile><PropertyGroup Version="3.10"/>
+        <Content ctype="GameProjectContent"><Content>
+          <Animation Duration="40" Speed="0.5">
+            <Timeline ActionTag="7" Property="Position">
+              <PointFrame FrameIndex="0" X="1" Y="2"/><PointFrame FrameIndex="40" X="41" Y="2"/>
+            </Timeline>
+          </Animation>
+          <AnimationList><AnimationInfo Name="walk" StartIndex="0" EndIndex="20"/></AnimationList>
+          <ObjectData/>
+        </Content></Content></GameFile>)";
+    const std::string path = folder.file("scene.sld");
+    writeFile(path, Bytes(project.begin(), project.end()));
+
+    ActionTimeline* action = cache()->createActionWithFlatBuffersForSimulator(path);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->getDuration(), 40);
+    EXPECT_EQ(action->getTimeSpeed(), 0.5f);
+    EXPECT_TRUE(action->IsAnimationInfoExists("walk"));
+    ASSERT_EQ(action->getTimelines().size(), 1);
+    EXPECT_EQ(action->getTimelines().at(0)->getActionTag(), 7);
+    EXPECT_EQ(frameOf<PositionFrame>(action, 0, 1)->getPosition(), bolt::Vec2(41, 2));
+    EXPECT_NE(cache()->createActionWithFlatBuffersForSimulator(path), action);
+    EXPECT_EQ(cache()->loadAnimationActionWithFlatBuffersFile(path), nullptr);  // not cached; not a .slb
+
+    bolt::LogCapture log;
+    EXPECT_EQ(cache()->createActionWithFlatBuffersForSimulator(folder.file("missing.sld")), nullptr);
+    EXPECT_TRUE(log.contains("no timeline in project"));
+}
+
 TEST_F(ActionTimelineCacheTest, TheExtensionPicksTheReaderCaseSensitively) {
     writeFile(folder.file("a.JSON"), Bytes{'{', '}'});
     writeFile(folder.file("a.slb"), smallAction());

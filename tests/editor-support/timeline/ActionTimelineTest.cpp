@@ -227,6 +227,18 @@ TEST_F(ActionTimelineTest, ACallbackMayStopTheActionThatCallsIt) {
     EXPECT_EQ(root->getNumberOfRunningActions(), 0);
 }
 
+// A script may take a node out of the tree (its last reference) while the action still drives it.
+TEST_F(ActionTimelineTest, ANodeRemovedFromTheTreeWhileBoundIsNotWrittenAfterItIsGone) {
+    root->runAction(action);
+    action->gotoFrameAndPlay(0, false);
+    bolt::scene_test::drainAutoreleasePool();  // the tree holds the only reference to the mover
+    root->removeChild(mover, true);
+    frames(3, kTick);
+    EXPECT_EQ(action->getCurrentFrame(), 3);
+    EXPECT_EQ(linesOf("mover.position").back(), "mover.position=3,0");
+    root->stopAction(action);
+}
+
 TEST_F(ActionTimelineTest, TimelinesAreHeldOnceAndRemovedFromBothLists) {
     Timeline* extra = timelineOf(1, {frameAt<VisibleFrame>(0)});
     action->addTimeline(extra);
@@ -245,6 +257,7 @@ TEST_F(ActionTimelineTest, InnerActionFramesDriveTheNestedTimelineWithinTheOuter
     // timeline) that runs its own 40-frame action with a range "spin" of 0 to 30.
     RecordingNode* nested = RecordingNode::create("nested", &journal, 3);
     nested->setTag(9);
+    nested->setActionManager(manager);
     root->addChild(nested);
     ActionTimeline* inner = ActionTimeline::create();
     inner->setDuration(40);
@@ -292,8 +305,7 @@ TEST_F(ActionTimelineTest, InnerActionFramesDriveTheNestedTimelineWithinTheOuter
         EXPECT_EQ(inner->isPlaying(), c.playing);
         root->stopAction(outer);
     }
-    // The nested node runs on the director's action manager, which would keep it (and, through the
-    // node, the director's objects) after the director is gone.
+    // The manager holds the nested node while it has actions, and the node holds its manager.
     nested->stopAllActions();
 }
 

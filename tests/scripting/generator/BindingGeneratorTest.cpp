@@ -2,6 +2,8 @@
 // defaulted arguments, results, derived objects handed out as their base, classes without a base,
 // "new", the three wrapper styles, constants, and a listed class that does not exist.
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "lua_bolt_gentest_auto.hpp"
@@ -127,6 +129,23 @@ TEST_F(BindingGeneratorTest, ClassesBasesAndObjects) {
     EXPECT_EQ(text("tallyHasNew"), "<nil>") << "no public default constructor, no new";
     EXPECT_EQ(scriptTypeNameByClassName["Counter"], "gentest.Counter");
     EXPECT_EQ(scriptTypeNameByTypeId[typeid(gen_fixture::Tally).name()], "gentest.Tally");
+}
+
+// Every public operation is bound or left out with its reason: an override of a base operation
+// that has no script form is not reached through the base either, so it is left out too.
+TEST_F(BindingGeneratorTest, OverridesWithoutAScriptFormAreLeftOutWithTheirReason) {
+    std::ifstream file(BOLT_GENERATOR_TEST_REPORT);
+    ASSERT_TRUE(file.good());
+    std::stringstream report;
+    report << file.rdbuf();
+    const std::string lines = report.str();
+    EXPECT_NE(lines.find("gentest: gentest.Counter:takeOpaque: left out (argument void *)"), std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find("gentest: gentest.Tally:takeOpaque: left out (argument void *)"), std::string::npos)
+        << lines;
+    run("hasGet = rawget(gentest.Tally, 'get'); hasTake = gentest.Tally.takeOpaque");
+    EXPECT_EQ(text("hasGet"), "<nil>") << "an override with a script form is reached through its base";
+    EXPECT_EQ(text("hasTake"), "<nil>");
 }
 
 TEST_F(BindingGeneratorTest, SilentAndUncheckedStyles) {

@@ -42,6 +42,8 @@ public:
     }
     // An argument with no script form: the operation is left out.
     void setOpaque(void* pointer) { _opaque = pointer; }
+    // The same, virtual: an override of it has no wrapper of the base to reach it either.
+    virtual bool takeOpaque(void* pointer) { return pointer != nullptr; }
     // A C variadic (a script-given format, a missing terminator): left out.
     void logFormatted(const char* format, ...) {}
     // Enumerations with a gap and a negative first value: only lowest..highest comes in.
@@ -70,6 +72,7 @@ public:
         return tally;
     }
     int get() const override { return _value + 1000; }
+    bool takeOpaque(void* pointer) override { return pointer == nullptr; }
     int marks() const { return 7; }
 };
 

@@ -11,6 +11,8 @@
 
 #include <GLES2/gl2.h>
 #include <ftw.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 #include "sim/AudioOutput.h"
@@ -282,6 +285,29 @@ int scratchPath(lua_State* L) {
     return 1;
 }
 
+// testhost.convertLayout(project, name) -> full path of the binary layout file that the layout
+// converter program writes from the editor project file, under the name in this script's scratch
+// folder. Raises an error when the program does not write it.
+int convertLayout(lua_State* L) {
+    Bytes project = checkBytes(L, 1);
+    Bytes name = checkBytes(L, 2);
+    return luaCatchException(L, [&] {
+        const std::string tool = BOLT_SLB_CONVERT;
+        const std::string input = FileUtils::getInstance()->fullPathForFilename(project.str());
+        const std::string output = scratchDirectory + name.str();
+        std::vector<char*> argv{const_cast<char*>(tool.c_str()), const_cast<char*>(input.c_str()),
+                                const_cast<char*>(output.c_str()), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            throw std::runtime_error("cannot start " + tool);
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("the layout converter refused " + input);
+        lua_pushlstring(L, output.data(), output.size());
+        return 1;
+    });
+}
+
 // testhost.consoleSettings{enabled = b, bindAddress = s, token = s}: what the program's own settings
 // allow every console (as the client sets them from its command line); reset after each script.
 int consoleSettings(lua_State* L) {
@@ -450,6 +476,7 @@ void openHostTable(lua_State* L) {
                                          {"waitFor", waitFor},
                                          {"scratchPath", scratchPath},
                                          {"consoleSettings", consoleSettings},
+                                         {"convertLayout", convertLayout},
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
     lua_test_host_net::open(L);
@@ -501,6 +528,7 @@ std::string runScript(const std::string& path) {
     script_test::openTestBindings(L);
     lua_bolt_open_simpleaudio_module(L);
     lua_bolt_open_network_module(L);
+    lua_bolt_open_studio_module(L);
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);
     lua_bolt_open_audioengine_module(L);

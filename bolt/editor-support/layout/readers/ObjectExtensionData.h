@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/editor-support/timeline/ActionTimelineData.h"
 #include "bolt/foundation/Ref.h"
 
 namespace bolt {
@@ -14,11 +15,8 @@ class Node;
 
 namespace studio {
 
-namespace timeline {
-class ActionTimelineData;
-}
-
-class ObjectExtensionData : public bolt::Ref {
+// The timelines read the tag through ActionTagSource, which keeps them independent of the readers.
+class ObjectExtensionData : public bolt::Ref, public timeline::ActionTagSource {
 public:
     // A new autoreleased object with action tag 0 and no text, or null.
     static ObjectExtensionData* create();
@@ -31,7 +29,7 @@ public:
     virtual void setCustomProperty(const std::string& customProperty);
     virtual std::string getCustomProperty() const;
     virtual void setActionTag(int32_t actionTag);
-    virtual int32_t getActionTag() const;
+    int32_t getActionTag() const override;
     virtual bool init();
 
 protected:

@@ -11,10 +11,6 @@
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
-#include "bolt/foundation/TextUtils.h"
-#include "bolt/foundation/Value.h"
-#include "bolt/scene/sprites/SpriteFrameCache.h"
-#include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/widgets/Button.h"
 
 namespace studio {
@@ -42,48 +38,15 @@ bool ButtonReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuff
 
 // ---- Resource rules of the options form ----
 
-bool ButtonReader::loadImageResource(const SlbResourceData* resource, const TextureLoader& load,
-                                     std::string* missing) {
-    missing->clear();
-    const std::string path = optionText(resource != nullptr ? resource->path() : nullptr);
-    const int type = resource != nullptr ? resource->resourceType() : 0;
-    bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    if (type == 0) {
-        if (files->isFileExist(path)) {
-            load(path, bolt::ui::Widget::TextureSource::LOCAL);
-            return true;
-        }
-        *missing = path;
-        return false;
+void ButtonReader::applyImageResource(bolt::Node* widget, const SlbResourceData* data, bool markUnnamed,
+                                      const TextureLoader& load) {
+    const ResourceReference image = ResourceReference::fromOptions(data);
+    std::string missing;
+    if (image.check(&missing)) {
+        load(image.path, textureSourceOf(image.type));
+    } else if (markUnnamed || !missing.empty()) {
+        addMissingResourceLabel(widget, missing);
     }
-    if (type != 1) return false;
-    if (bolt::SpriteFrameCache::getInstance()->getSpriteFrameByName(path) != nullptr) {
-        load(path, bolt::ui::Widget::TextureSource::SPRITE_FRAME);
-        return true;
-    }
-    // The frame is not cached: tell which part of its sprite sheet the device lacks.
-    const std::string plist = optionText(resource->plistFile());
-    if (!files->isFileExist(plist)) {
-        *missing = plist;
-        return false;
-    }
-    const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
-    std::string textureName;
-    auto metadata = sheet.find("metadata");
-    if (metadata != sheet.end()) {
-        const bolt::ValueMap& entries = metadata->second.asValueMap();
-        auto texture = entries.find("textureFileName");
-        if (texture != entries.end()) textureName = texture->second.asString();
-    }
-    if (!files->isFileExist(textureName)) *missing = textureName;
-    return false;
-}
-
-void ButtonReader::addMissedLabel(bolt::Node* parent, const std::string& name) {
-    bolt::Label* label = bolt::Label::create();
-    if (label == nullptr) return;
-    label->setString(bolt::TextUtils::format("%s missed", name.c_str()));
-    parent->addChild(label);
 }
 
 void ButtonReader::applyFontResource(bolt::Node* parent, const SlbResourceData* resource,
@@ -93,7 +56,7 @@ void ButtonReader::applyFontResource(bolt::Node* parent, const SlbResourceData* 
     if (bolt::FileUtils::getInstance()->isFileExist(path)) {
         setFont(path);
     } else {
-        addMissedLabel(parent, path);
+        addMissingResourceLabel(parent, path);
     }
 }
 
@@ -122,43 +85,160 @@ bolt::Size ButtonReader::sizeOf(const SlbSize* size) {
     return bolt::Size(size->width(), size->height());
 }
 
-const char* ButtonReader::safeText(const char* text) {
-    return text != nullptr ? text : "";
-}
-
 std::string ButtonReader::optionText(const flatbuffers::String* string, const char* absent) {
     return string != nullptr ? string->str() : std::string(absent);
 }
 
 // ---- Resource elements of editor project files ----
 
-void ButtonReader::readXmlResource(const tinyxml2::XMLElement* element, XmlResourceKind kind,
-                                   XmlResource* resource, flatbuffers::FlatBufferBuilder* builder) {
-    // The sheet a frame comes from is the element's own "Plist", even where an earlier element of
-    // the same name left its path or type behind.
-    std::string textureName;
-    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        const char* value = safeText(attribute->Value());
-        if (std::strcmp(name, "Path") == 0) {
-            resource->path = value;
-        } else if (std::strcmp(name, "Plist") == 0) {
-            resource->plist = value;
-            textureName = value;
-        } else if (std::strcmp(name, "Type") == 0 && kind != XmlResourceKind::kFont) {
-            resource->type = xmlResourceType(value);
-        }
-    }
-    if (kind == XmlResourceKind::kImage && resource->type == 1) {
-        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(textureName));
-    }
+void ButtonReader::readXmlImage(const tinyxml2::XMLElement* element, bool listSheet,
+                                ResourceReference* resource, flatbuffers::FlatBufferBuilder* builder) {
+    resource->readXml(element, listSheet ? ResourceReference::XmlType::kRead : ResourceReference::XmlType::kReadUnlisted,
+                      builder);
 }
 
-flatbuffers::Offset<SlbResourceData> ButtonReader::writeXmlResource(flatbuffers::FlatBufferBuilder* builder,
-                                                                    const XmlResource& resource) {
-    return CreateSlbResourceDataDirect(*builder, resource.path.c_str(), resource.plist.c_str(),
-                                       resource.type);
+bool ButtonReader::XmlScale9::readAttribute(const char* name, const char* value) {
+    if (std::strcmp(name, "Scale9Enable") == 0) {
+        // Once on, a later attribute of the same name does not turn it off.
+        if (xmlBool(value)) enabled = true;
+    } else if (std::strcmp(name, "Scale9OriginX") == 0) {
+        insetX = xmlFloat(value);
+    } else if (std::strcmp(name, "Scale9OriginY") == 0) {
+        insetY = xmlFloat(value);
+    } else if (std::strcmp(name, "Scale9Width") == 0) {
+        insetWidth = xmlFloat(value);
+    } else if (std::strcmp(name, "Scale9Height") == 0) {
+        insetHeight = xmlFloat(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ButtonReader::XmlScale9::readChild(const tinyxml2::XMLElement* child) {
+    if (std::strcmp(child->Name(), "Size") != 0) return false;
+    if (enabled) {
+        width = xmlFloat(child->Attribute("X"));
+        height = xmlFloat(child->Attribute("Y"));
+    }
+    return true;
+}
+
+std::string ButtonReader::jsonImagePath(WidgetReader* reader, const rapidjson::Value& options,
+                                        const char* key, int* type) {
+    JsonAccessor* json = JsonAccessor::getInstance();
+    const rapidjson::Value& image = json->getSubValue(options, key);
+    *type = json->getIntValue(image, "resourceType", 0);
+    return reader->resolveJsonResourcePath(image, "path", *type);
+}
+
+std::string ButtonReader::binaryImagePath(WidgetReader* reader, BJsonLoader* loader,
+                                          stExpBJsonNode* attribute, int* type) {
+    // The children of an image reference by position: path, plist, resource type.
+    *type = 0;
+    int position = 0;
+    forEachBinaryChild(loader, attribute, [&](stExpBJsonNode*, const char*, const char* value) {
+        if (position++ == 2) *type = reader->textToInt(value);
+    });
+    return reader->resolveBinaryResourcePath(loader, attribute, *type);
+}
+
+// ---- JSON ----
+
+void ButtonReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* button = static_cast<bolt::ui::Button*>(widget);
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
+    button->setScale9Enabled(scale9);
+
+    int type = 0;
+    std::string path = jsonImagePath(this, options, "normalData", &type);
+    button->loadTextureNormal(path, textureSourceOf(type));
+    path = jsonImagePath(this, options, "pressedData", &type);
+    button->loadTexturePressed(path, textureSourceOf(type));
+    path = jsonImagePath(this, options, "disabledData", &type);
+    button->loadTextureDisabled(path, textureSourceOf(type));
+
+    if (scale9) {
+        button->setCapInsets(bolt::Rect(json->getFloatValue(options, "capInsetsX", 0.0f),
+                                        json->getFloatValue(options, "capInsetsY", 0.0f),
+                                        json->getFloatValue(options, "capInsetsWidth", 0.0f),
+                                        json->getFloatValue(options, "capInsetsHeight", 0.0f)));
+        if (json->hasMember(options, "scale9Width") && json->hasMember(options, "scale9Height")) {
+            button->setContentSize(bolt::Size(json->getFloatValue(options, "scale9Width", 0.0f),
+                                              json->getFloatValue(options, "scale9Height", 0.0f)));
+        }
+    }
+    if (const char* title = json->getStringValue(options, "text")) button->setTitleText(title);
+    button->setTitleColor(bolt::Color3B(static_cast<uint8_t>(json->getIntValue(options, "textColorR", 255)),
+                                        static_cast<uint8_t>(json->getIntValue(options, "textColorG", 255)),
+                                        static_cast<uint8_t>(json->getIntValue(options, "textColorB", 255))));
+    button->setTitleFontSize(static_cast<float>(json->getIntValue(options, "fontSize", 14)));
+    button->setTitleFontName(json->getStringValue(options, "fontName", ""));
+    setColorPropsFromJson(widget, options);
+}
+
+// ---- Binary JSON ----
+
+void ButtonReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    // The common pass runs over the whole node first; the button's own pass then reads the basic
+    // keys again between its own begin and end steps.
+    WidgetReader::setPropsFromBinary(widget, loader, node);
+    auto* button = static_cast<bolt::ui::Button*>(widget);
+    beginBasicProperties(widget);
+
+    bolt::Rect capInsets;
+    bolt::Size scale9Size;
+    bolt::Color3B titleColor(255, 255, 255);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        int type = 0;
+        if (std::strcmp(key, "scale9Enable") == 0) {
+            button->setScale9Enabled(textToBool(value));
+        } else if (std::strcmp(key, "normalData") == 0) {
+            const std::string path = binaryImagePath(this, loader, child, &type);
+            button->loadTextureNormal(path, textureSourceOf(type));
+        } else if (std::strcmp(key, "pressedData") == 0) {
+            const std::string path = binaryImagePath(this, loader, child, &type);
+            button->loadTexturePressed(path, textureSourceOf(type));
+        } else if (std::strcmp(key, "disabledData") == 0) {
+            const std::string path = binaryImagePath(this, loader, child, &type);
+            button->loadTextureDisabled(path, textureSourceOf(type));
+        } else if (std::strcmp(key, "text") == 0) {
+            button->setTitleText(value);
+        } else if (std::strcmp(key, "capInsetsX") == 0) {
+            capInsets.origin.x = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsY") == 0) {
+            capInsets.origin.y = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
+            capInsets.size.width = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
+            capInsets.size.height = textToFloat(value);
+        } else if (std::strcmp(key, "scale9Width") == 0) {
+            scale9Size.width = textToFloat(value);
+        } else if (std::strcmp(key, "scale9Height") == 0) {
+            scale9Size.height = textToFloat(value);
+        } else if (std::strcmp(key, "textColorR") == 0) {
+            titleColor.r = static_cast<uint8_t>(textToInt(value));
+        } else if (std::strcmp(key, "textColorG") == 0) {
+            titleColor.g = static_cast<uint8_t>(textToInt(value));
+        } else if (std::strcmp(key, "textColorB") == 0) {
+            titleColor.b = static_cast<uint8_t>(textToInt(value));
+        } else if (std::strcmp(key, "fontSize") == 0) {
+            button->setTitleFontSize(textToFloat(value));
+        } else if (std::strcmp(key, "fontName") == 0) {
+            button->setTitleFontName(value);
+        }
+    });
+    endBasicProperties(widget);
+    if (button->isScale9Enabled()) {
+        button->setCapInsets(capInsets);
+        button->setContentSize(scale9Size);
+    }
+    button->setTitleColor(titleColor);
 }
 
 // ---- Editor project to options table ----
@@ -168,31 +248,19 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
         WidgetReader::getInstance()->createOptionsFromXml(element, builder).o);
 
-    bool scale9 = false;
+    XmlScale9 scale9;
     bool displayState = true;
-    float capX = 0.0f, capY = 0.0f, capWidth = 0.0f, capHeight = 0.0f;
-    float scale9Width = 0.0f, scale9Height = 0.0f;
     uint8_t red = 255, green = 255, blue = 255;
     int32_t fontSize = 14;
     std::string title, fontName;
-    XmlResource normal, pressed, disabled, font;
+    ResourceReference normal, pressed, disabled, font;
 
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         const char* name = attribute->Name();
-        const char* value = safeText(attribute->Value());
-        if (std::strcmp(name, "Scale9Enable") == 0) {
-            // Once on, a later attribute of the same name does not turn it off.
-            if (xmlBool(value)) scale9 = true;
-        } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            capX = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            capY = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Width") == 0) {
-            capWidth = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Height") == 0) {
-            capHeight = xmlFloat(value);
-        } else if (std::strcmp(name, "ButtonText") == 0) {
+        const char* value = attribute->Value();
+        if (scale9.readAttribute(name, value)) continue;
+        if (std::strcmp(name, "ButtonText") == 0) {
             title = value;
         } else if (std::strcmp(name, "FontSize") == 0) {
             fontSize = static_cast<int32_t>(xmlInt(value));
@@ -206,39 +274,34 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         const char* name = child->Name();
-        if (std::strcmp(name, "Size") == 0) {
-            // Without scale-9 the editor's size is the common size only.
-            if (scale9) {
-                scale9Width = xmlFloat(child->Attribute("X"));
-                scale9Height = xmlFloat(child->Attribute("Y"));
-            }
-        } else if (std::strcmp(name, "TextColor") == 0) {
+        if (scale9.readChild(child)) continue;
+        if (std::strcmp(name, "TextColor") == 0) {
             red = static_cast<uint8_t>(xmlInt(child->Attribute("R")));
             green = static_cast<uint8_t>(xmlInt(child->Attribute("G")));
             blue = static_cast<uint8_t>(xmlInt(child->Attribute("B")));
         } else if (std::strcmp(name, "NormalFileData") == 0) {
-            readXmlResource(child, XmlResourceKind::kImage, &normal, builder);
+            readXmlImage(child, true, &normal, builder);
         } else if (std::strcmp(name, "PressedFileData") == 0) {
-            readXmlResource(child, XmlResourceKind::kImage, &pressed, builder);
+            readXmlImage(child, true, &pressed, builder);
         } else if (std::strcmp(name, "DisabledFileData") == 0) {
-            readXmlResource(child, XmlResourceKind::kImage, &disabled, builder);
+            readXmlImage(child, true, &disabled, builder);
         } else if (std::strcmp(name, "FontResource") == 0) {
-            readXmlResource(child, XmlResourceKind::kTypedFont, &font, builder);
+            readXmlImage(child, false, &font, builder);
         }
     }
 
-    const auto normalData = writeXmlResource(builder, normal);
-    const auto pressedData = writeXmlResource(builder, pressed);
-    const auto disabledData = writeXmlResource(builder, disabled);
-    const auto fontData = writeXmlResource(builder, font);
+    const auto normalData = normal.build(builder);
+    const auto pressedData = pressed.build(builder);
+    const auto disabledData = disabled.build(builder);
+    const auto fontData = font.build(builder);
     const auto titleText = builder->CreateString(title);
     const auto fontNameText = builder->CreateString(fontName);
     const SlbColor textColor(255, red, green, blue);
-    const SlbCapInsets capInsets(capX, capY, capWidth, capHeight);
-    const SlbSize scale9Size(scale9Width, scale9Height);
+    const SlbCapInsets capInsets = scale9.capInsets();
+    const SlbSize scale9Size = scale9.size();
     const auto options = CreateSlbButtonOptions(*builder, common, normalData, pressedData, disabledData,
                                                 fontData, titleText, fontNameText, fontSize, &textColor,
-                                                &capInsets, &scale9Size, scale9, displayState);
+                                                &capInsets, &scale9Size, scale9.enabled, displayState);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -251,18 +314,17 @@ void ButtonReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Tabl
     const bool scale9 = options->scale9Enabled();
     button->setScale9Enabled(scale9);
 
-    // A missing image shows its name; the other states still load.
-    std::string missing;
-    const auto loadState = [&](const SlbResourceData* resource, const TextureLoader& load) {
-        if (!loadImageResource(resource, load, &missing) && !missing.empty()) addMissedLabel(button, missing);
-    };
+    // A missing image shows its name, when it has one; the other states still load.
     using Source = bolt::ui::Widget::TextureSource;
-    loadState(options->normalData(),
-              [button](const std::string& path, Source type) { button->loadTextureNormal(path, type); });
-    loadState(options->pressedData(),
-              [button](const std::string& path, Source type) { button->loadTexturePressed(path, type); });
-    loadState(options->disabledData(),
-              [button](const std::string& path, Source type) { button->loadTextureDisabled(path, type); });
+    applyImageResource(button, options->normalData(), false, [button](const std::string& path, Source type) {
+        button->loadTextureNormal(path, type);
+    });
+    applyImageResource(button, options->pressedData(), false, [button](const std::string& path, Source type) {
+        button->loadTexturePressed(path, type);
+    });
+    applyImageResource(
+        button, options->disabledData(), false,
+        [button](const std::string& path, Source type) { button->loadTextureDisabled(path, type); });
 
     button->setTitleText(optionText(options->text()));
     button->setTitleColor(colorOf(options->textColor()));

@@ -53,6 +53,35 @@ bool CheckBoxReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbu
     return verifyOptionsAs<SlbCheckBoxOptions>(verifier, options);
 }
 
+void CheckBoxReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* checkBox = static_cast<bolt::ui::CheckBox*>(widget);
+    for (const CheckBoxImage& image : kCheckBoxImages) {
+        int type = 0;
+        const std::string path = ButtonReader::jsonImagePath(this, options, image.key, &type);
+        (checkBox->*image.load)(path, textureSourceOf(type));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void CheckBoxReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    // Unlike the button and the image view, no common pass runs over the node first.
+    auto* checkBox = static_cast<bolt::ui::CheckBox*>(widget);
+    beginBasicProperties(widget);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        for (const CheckBoxImage& image : kCheckBoxImages) {
+            if (std::strcmp(key, image.key) != 0) continue;
+            int type = 0;
+            const std::string path = ButtonReader::binaryImagePath(this, loader, child, &type);
+            (checkBox->*image.load)(path, textureSourceOf(type));
+            break;
+        }
+    });
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
@@ -69,19 +98,18 @@ flatbuffers::Offset<flatbuffers::Table> CheckBoxReader::createOptionsFromXml(
         }
     }
 
-    ButtonReader::XmlResource images[kCheckBoxImageCount];
+    ResourceReference images[kCheckBoxImageCount];
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
         for (int i = 0; i < kCheckBoxImageCount; ++i) {
             if (std::strcmp(child->Name(), kCheckBoxImages[i].element) != 0) continue;
-            ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &images[i], builder);
+            ButtonReader::readXmlImage(child, true, &images[i], builder);
             break;
         }
     }
 
     flatbuffers::Offset<SlbResourceData> written[kCheckBoxImageCount];
-    for (int i = 0; i < kCheckBoxImageCount; ++i)
-        written[i] = ButtonReader::writeXmlResource(builder, images[i]);
+    for (int i = 0; i < kCheckBoxImageCount; ++i) written[i] = images[i].build(builder);
     const auto options = CreateSlbCheckBoxOptions(*builder, common, written[0], written[1], written[2],
                                                   written[3], written[4], selected, displayState);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
@@ -96,15 +124,12 @@ void CheckBoxReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Ta
         options->backGroundBoxDisabledData(), options->frontCrossDisabledData()};
     for (int i = 0; i < kCheckBoxImageCount; ++i) {
         const CheckBoxLoader load = kCheckBoxImages[i].load;
-        std::string missing;
         // Every image that does not load shows a label, even when there is no name to show.
-        const bool loaded = ButtonReader::loadImageResource(
-            resources[i],
+        ButtonReader::applyImageResource(
+            checkBox, resources[i], true,
             [checkBox, load](const std::string& path, bolt::ui::Widget::TextureSource type) {
                 (checkBox->*load)(path, type);
-            },
-            &missing);
-        if (!loaded) ButtonReader::addMissedLabel(checkBox, missing);
+            });
     }
 
     checkBox->setSelected(options->selectedState());

@@ -35,49 +35,94 @@ bool ImageViewReader::verifyOptions(flatbuffers::Verifier& verifier, const flatb
     return verifyOptionsAs<SlbImageViewOptions>(verifier, options);
 }
 
+void ImageViewReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* imageView = static_cast<bolt::ui::ImageView*>(widget);
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    // The image is loaded before scale-9 is set, and only when a path is given.
+    const rapidjson::Value& image = json->getSubValue(options, "fileNameData");
+    const char* named = json->getStringValue(image, "path");
+    if (named != nullptr && named[0] != '\0') {
+        int type = 0;
+        const std::string path = ButtonReader::jsonImagePath(this, options, "fileNameData", &type);
+        imageView->loadTexture(path, textureSourceOf(type));
+    }
+
+    const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
+    imageView->setScale9Enabled(scale9);
+    if (scale9) {
+        imageView->setContentSize(bolt::Size(json->getFloatValue(options, "scale9Width", 80.0f),
+                                             json->getFloatValue(options, "scale9Height", 80.0f)));
+        imageView->setCapInsets(bolt::Rect(json->getFloatValue(options, "capInsetsX", 0.0f),
+                                           json->getFloatValue(options, "capInsetsY", 0.0f),
+                                           json->getFloatValue(options, "capInsetsWidth", 1.0f),
+                                           json->getFloatValue(options, "capInsetsHeight", 1.0f)));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void ImageViewReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                         stExpBJsonNode* node) {
+    WidgetReader::setPropsFromBinary(widget, loader, node);
+    auto* imageView = static_cast<bolt::ui::ImageView*>(widget);
+    beginBasicProperties(widget);
+
+    bolt::Rect capInsets;
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "scale9Enable") == 0) {
+            imageView->setScale9Enabled(textToBool(value));
+        } else if (std::strcmp(key, "fileNameData") == 0) {
+            int type = 0;
+            const std::string path = ButtonReader::binaryImagePath(this, loader, child, &type);
+            imageView->loadTexture(path, textureSourceOf(type));
+        } else if (std::strcmp(key, "scale9Width") == 0) {
+            // Each dimension keeps the other as it is at that moment.
+            imageView->setContentSize(bolt::Size(textToFloat(value), imageView->getContentSize().height));
+        } else if (std::strcmp(key, "scale9Height") == 0) {
+            imageView->setContentSize(bolt::Size(imageView->getContentSize().width, textToFloat(value)));
+        } else if (std::strcmp(key, "capInsetsX") == 0) {
+            capInsets.origin.x = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsY") == 0) {
+            capInsets.origin.y = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
+            capInsets.size.width = textToFloat(value);
+        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
+            capInsets.size.height = textToFloat(value);
+        }
+    });
+    // Unlike the button, the insets go in before the basic properties end.
+    if (imageView->isScale9Enabled()) imageView->setCapInsets(capInsets);
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> ImageViewReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
         WidgetReader::getInstance()->createOptionsFromXml(element, builder).o);
 
-    bool scale9 = false;
-    float capX = 0.0f, capY = 0.0f, capWidth = 0.0f, capHeight = 0.0f;
-    float scale9Width = 0.0f, scale9Height = 0.0f;
+    ButtonReader::XmlScale9 scale9;
     for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        const char* value = attribute->Value();
-        if (std::strcmp(name, "Scale9Enable") == 0) {
-            if (xmlBool(value)) scale9 = true;
-        } else if (std::strcmp(name, "Scale9OriginX") == 0) {
-            capX = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9OriginY") == 0) {
-            capY = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Width") == 0) {
-            capWidth = xmlFloat(value);
-        } else if (std::strcmp(name, "Scale9Height") == 0) {
-            capHeight = xmlFloat(value);
-        }
+        scale9.readAttribute(attribute->Name(), attribute->Value());
     }
 
-    ButtonReader::XmlResource image;
+    ResourceReference image;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement(); child != nullptr;
          child = child->NextSiblingElement()) {
-        if (std::strcmp(child->Name(), "Size") == 0) {
-            if (scale9) {
-                scale9Width = xmlFloat(child->Attribute("X"));
-                scale9Height = xmlFloat(child->Attribute("Y"));
-            }
-        } else if (std::strcmp(child->Name(), "FileData") == 0) {
-            ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kImage, &image, builder);
+        if (scale9.readChild(child)) continue;
+        if (std::strcmp(child->Name(), "FileData") == 0) {
+            ButtonReader::readXmlImage(child, true, &image, builder);
         }
     }
 
-    const auto fileNameData = ButtonReader::writeXmlResource(builder, image);
-    const SlbCapInsets capInsets(capX, capY, capWidth, capHeight);
-    const SlbSize scale9Size(scale9Width, scale9Height);
+    const auto fileNameData = image.build(builder);
+    const SlbCapInsets capInsets = scale9.capInsets();
+    const SlbSize scale9Size = scale9.size();
     const auto options =
-        CreateSlbImageViewOptions(*builder, common, fileNameData, &capInsets, &scale9Size, scale9);
+        CreateSlbImageViewOptions(*builder, common, fileNameData, &capInsets, &scale9Size, scale9.enabled);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
 }
 
@@ -85,15 +130,12 @@ void ImageViewReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::T
     auto* imageView = static_cast<bolt::ui::ImageView*>(node);
     const SlbImageViewOptions* options = optionsAs<SlbImageViewOptions>(table);
 
-    std::string missing;
-    const bool loaded = ButtonReader::loadImageResource(
-        options->fileNameData(),
+    // An image that does not load shows a label, even when there is no name to show.
+    ButtonReader::applyImageResource(
+        imageView, options->fileNameData(), true,
         [imageView](const std::string& path, bolt::ui::Widget::TextureSource type) {
             imageView->loadTexture(path, type);
-        },
-        &missing);
-    // Every image that does not load shows a label, even when there is no name to show.
-    if (!loaded) ButtonReader::addMissedLabel(imageView, missing);
+        });
 
     const bool scale9 = options->scale9Enabled();
     imageView->setScale9Enabled(scale9);

@@ -284,7 +284,7 @@ LayoutReader::PanelXml LayoutReader::readPanelXml(const tinyxml2::XMLElement* el
             panel.vector =
                 SlbColorVector(xmlFloat(child->Attribute("ScaleX")), xmlFloat(child->Attribute("ScaleY")));
         } else if (std::strcmp(name, "FileData") == 0) {
-            image.readXml(child, /*readsType=*/true, builder);
+            image.readXml(child, ResourceReference::XmlType::kRead, builder);
         }
     }
 
@@ -316,7 +316,7 @@ void LayoutReader::applyPanelLook(bolt::ui::Layout* layout, const PanelOptions& 
         if (image.check(&missing)) {
             layout->setBackGroundImage(image.path, textureSourceOf(image.type));
         } else {
-            SliderReader::addMissingResourceLabel(layout, missing);
+            addMissingResourceLabel(layout, missing);
         }
     }
 

@@ -5,102 +5,31 @@
 #include <cstring>
 #include <new>
 
-#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
-#include "bolt/foundation/FileUtils.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/foundation/ObjectFactory.h"
-#include "bolt/foundation/Value.h"
-#include "bolt/foundation/legacy/LegacyString.h"
-#include "bolt/scene/sprites/SpriteFrameCache.h"
-#include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/widgets/Slider.h"
 
 namespace studio {
 
-// ---- image references ----
+// ---- binary-JSON image objects ----
 
-ResourceReference ResourceReference::fromOptions(const SlbResourceData* data) {
-    ResourceReference resource;
-    if (data == nullptr) return resource;
-    if (const flatbuffers::String* path = data->path()) resource.path = path->str();
-    if (const flatbuffers::String* plist = data->plistFile()) resource.plist = plist->str();
-    resource.type = data->resourceType();
-    return resource;
-}
-
-void ResourceReference::readXml(const tinyxml2::XMLElement* element, bool readsType,
-                                flatbuffers::FlatBufferBuilder* builder) {
-    for (const tinyxml2::XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
-         attribute = attribute->Next()) {
-        const char* name = attribute->Name();
-        if (std::strcmp(name, "Path") == 0) {
-            path = attribute->Value();
-        } else if (std::strcmp(name, "Plist") == 0) {
-            plist = attribute->Value();
-        } else if (readsType && std::strcmp(name, "Type") == 0) {
-            type = xmlResourceType(attribute->Value());
-        }
-    }
-    // The layout file lists the sheets of its frames, so that the loader can add them to the
-    // sprite-frame cache before it builds the nodes.
-    if (readsType && type == 1) {
-        SldToSlbConverter::getInstance()->textures.push_back(builder->CreateString(plist));
-    }
-}
-
-flatbuffers::Offset<SlbResourceData> ResourceReference::build(flatbuffers::FlatBufferBuilder* builder) const {
-    auto pathOffset = builder->CreateString(path);
-    auto plistOffset = builder->CreateString(plist);
-    return CreateSlbResourceData(*builder, pathOffset, plistOffset, type);
-}
-
-bool ResourceReference::check(std::string* errorText) const {
-    errorText->clear();
-    bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    switch (type) {
-        case 0:
-            if (files->isFileExist(path)) return true;
-            *errorText = path;
-            return false;
-        case 1: {
-            bolt::SpriteFrameCache* frames = bolt::SpriteFrameCache::getInstance();
-            if (frames != nullptr && frames->getSpriteFrameByName(path) != nullptr) return true;
-            // Name what keeps the frame from being there: the sheet, or the sheet's image. A sheet
-            // whose image exists still fails: its frames were never added to the cache.
-            if (!files->isFileExist(plist)) {
-                *errorText = plist;
-                return false;
-            }
-            const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
-            std::string textureFile;
-            auto metadata = sheet.find("metadata");
-            if (metadata != sheet.end()) {
-                const bolt::ValueMap& entries = metadata->second.asValueMap();
-                auto name = entries.find("textureFileName");
-                if (name != entries.end()) textureFile = name->second.asString();
-            }
-            if (!files->isFileExist(textureFile)) *errorText = textureFile;
-            return false;
-        }
-        default:
-            return false;
-    }
-}
-
-// ---- marker labels ----
-
-void SliderReader::addMarkerLabel(bolt::Node* widget, const std::string& text) {
-    bolt::Label* label = bolt::Label::create();
-    if (label == nullptr) return;
-    label->setString(text);
-    widget->addChild(label);
-}
-
-void SliderReader::addMissingResourceLabel(bolt::Node* widget, const std::string& errorText) {
-    bolt::__String* text = bolt::__String::createWithFormat("%s missed", errorText.c_str());
-    addMarkerLabel(widget, text != nullptr ? text->getCString() : errorText + " missed");
+void SliderReader::readBinaryResource(WidgetReader* reader, BJsonLoader* loader, stExpBJsonNode* object,
+                                      int* type, std::string* name) {
+    *type = 0;
+    name->clear();
+    // Only an object's count is a count of children: a plain value is no image.
+    constexpr int kObjectType = 3;
+    if (reader == nullptr || object == nullptr || object->getValueType(loader) != kObjectType) return;
+    // Children by position: 0 path, 1 plist, 2 resource type. A record cut short has no type: it
+    // reads as a file, as a JSON image without "resourceType" does, and nothing past its last
+    // child is read.
+    stExpBJsonNode* children = object->getChildren(loader);
+    if (children != nullptr && object->getChildCount() >= 3)
+        *type = reader->textToInt(children[2].getValueText(loader));
+    *name = reader->resolveBinaryResourcePath(loader, object, *type);
 }
 
 // ---- the reader ----
@@ -164,6 +93,61 @@ bool SliderReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuff
     return verifyOptionsAs<SlbSliderOptions>(verifier, options);
 }
 
+void SliderReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* slider = dynamic_cast<bolt::ui::Slider*>(widget);
+    if (slider == nullptr) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    const bool scale9 = json->getBoolValue(options, "scale9Enable", false);
+    slider->setScale9Enabled(scale9);
+    slider->setPercent(json->getIntValue(options, "percent", 0));
+    const float barLength = json->getFloatValue(options, "length", 290.0f);
+
+    for (int i = 0; i < srd::kSliderImageCount; ++i) {
+        const rapidjson::Value& image = json->getSubValue(options, srd::kSliderImages[i].key);
+        const int type = json->getIntValue(image, "resourceType", 0);
+        (slider->*srd::kSliderImages[i].load)(resolveJsonResourcePath(image, "path", type),
+                                              textureSourceOf(type));
+        // The bar's length applies once the bar's image has given the slider its height.
+        if (i == 0 && scale9) slider->setContentSize(bolt::Size(barLength, slider->getContentSize().height));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void SliderReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    auto* slider = dynamic_cast<bolt::ui::Slider*>(widget);
+    if (slider == nullptr) return;
+    beginBasicProperties(widget);
+    int percent = slider->getPercent();
+    float barLength = 0.0f;
+
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "scale9Enable") == 0) {
+            slider->setScale9Enabled(textToBool(value));
+        } else if (std::strcmp(key, "percent") == 0) {
+            percent = textToInt(value);
+        } else if (std::strcmp(key, "length") == 0) {
+            barLength = textToFloat(value);
+        } else {
+            for (const srd::SliderImage& image : srd::kSliderImages) {
+                if (std::strcmp(key, image.key) != 0) continue;
+                int type = 0;
+                std::string name;
+                readBinaryResource(this, loader, child, &type, &name);
+                (slider->*image.load)(name, textureSourceOf(type));
+                break;
+            }
+        }
+    });
+    if (slider->isScale9Enabled())
+        slider->setContentSize(bolt::Size(barLength, slider->getContentSize().height));
+    slider->setPercent(percent);
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);
@@ -178,13 +162,14 @@ flatbuffers::Offset<flatbuffers::Table> SliderReader::createOptionsFromXml(
          child = child->NextSiblingElement()) {
         for (int i = 0; i < srd::kSliderImageCount; ++i) {
             if (std::strcmp(child->Name(), srd::kSliderImages[i].element) == 0) {
-                images[i].readXml(child, true, builder);
+                images[i].readXml(child, ResourceReference::XmlType::kRead, builder);
                 break;
             }
         }
     }
     flatbuffers::Offset<SlbResourceData> imageOffsets[srd::kSliderImageCount];
-    for (int i = 0; i < srd::kSliderImageCount; ++i) imageOffsets[i] = images[i].build(builder);
+    for (int i = 0; i < srd::kSliderImageCount; ++i)
+        imageOffsets[i] = images[i].build(builder);
 
     auto options = CreateSlbSliderOptions(*builder, flatbuffers::Offset<SlbWidgetOptions>(widgetOptions.o),
                                           imageOffsets[0], imageOffsets[1], imageOffsets[2], imageOffsets[3],
@@ -199,20 +184,22 @@ void SliderReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Tabl
 
     slider->setPercent(options->percent());
     for (int i = 0; i < srd::kSliderImageCount; ++i) {
-        const ResourceReference image = ResourceReference::fromOptions(srd::sliderImageData(options, i));
-        std::string errorText;
-        if (image.check(&errorText)) {
-            (slider->*srd::kSliderImages[i].load)(image.path, textureSourceOf(image.type));
-        } else {
-            addMissingResourceLabel(slider, errorText);
+        const srd::SliderLoad load = srd::kSliderImages[i].load;
+        std::string missing;
+        if (!ResourceReference::load(
+                srd::sliderImageData(options, i),
+                [slider, load](const std::string& path, bolt::ui::Widget::TextureSource source) {
+                    (slider->*load)(path, source);
+                },
+                &missing)) {
+            addMissingResourceLabel(slider, missing);
         }
     }
     const bool displayState = options->displayState();
     slider->setBright(displayState);
     slider->setEnabled(displayState);
 
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
 }
 
 bolt::Node* SliderReader::createNodeWithOptions(const flatbuffers::Table* options) {

@@ -12,6 +12,7 @@
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
@@ -33,10 +34,6 @@ int cellSize(float value) {
     return static_cast<int>(value);
 }
 
-std::string text(const flatbuffers::String* value) {
-    return value != nullptr ? value->str() : std::string();
-}
-
 }  // namespace text_atlas_reader_detail
 
 namespace tard = text_atlas_reader_detail;
@@ -53,6 +50,62 @@ bolt::Ref* TextAtlasReader::createInstance() {
 
 bool TextAtlasReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffers::Table* options) {
     return verifyOptionsAs<SlbTextAtlasOptions>(verifier, options);
+}
+
+void TextAtlasReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* atlas = dynamic_cast<bolt::ui::TextAtlas*>(widget);
+    if (atlas == nullptr) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+    const std::string& directory = GUIReader::getInstance()->getFilePath();
+
+    const rapidjson::Value& map = json->getSubValue(options, "charMapFileData");
+    if (json->getIntValue(map, "resourceType", 0) == 0) {
+        const char* path = json->getStringValue(map, "path");
+        const char* stringValue = json->getStringValue(options, "stringValue", "12345678");
+        const char* startCharMap = json->getStringValue(options, "startCharMap");
+        atlas->setProperty(
+            stringValue != nullptr ? stringValue : "", directory + (path != nullptr ? path : ""),
+            json->getIntValue(options, "itemWidth", 24), json->getIntValue(options, "itemHeight", 32),
+            startCharMap != nullptr ? startCharMap : "");
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void TextAtlasReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                         stExpBJsonNode* node) {
+    auto* atlas = dynamic_cast<bolt::ui::TextAtlas*>(widget);
+    if (atlas == nullptr) return;
+    beginBasicProperties(widget);
+    // Every value starts where the JSON form starts for an absent key, so that a node without the
+    // map, or without a cell size, still sets the atlas from known values.
+    std::string stringValue;
+    std::string charMapFile;
+    std::string startCharMap;
+    int type = 0;
+    float itemWidth = 24.0f;
+    float itemHeight = 32.0f;
+
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "stringValue") == 0) {
+            stringValue = value;
+        } else if (std::strcmp(key, "charMapFileData") == 0) {
+            SliderReader::readBinaryResource(this, loader, child, &type, &charMapFile);
+        } else if (std::strcmp(key, "itemWidth") == 0) {
+            itemWidth = textToFloat(value);
+        } else if (std::strcmp(key, "itemHeight") == 0) {
+            itemHeight = textToFloat(value);
+        } else if (std::strcmp(key, "startCharMap") == 0) {
+            startCharMap = value;
+        }
+    });
+    if (type == 0) {
+        atlas->setProperty(stringValue, charMapFile, tard::cellSize(itemWidth), tard::cellSize(itemHeight),
+                           startCharMap);
+    }
+    endBasicProperties(widget);
 }
 
 flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsFromXml(
@@ -73,7 +126,7 @@ flatbuffers::Offset<flatbuffers::Table> TextAtlasReader::createOptionsFromXml(
     ResourceReference map;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelAtlasFileImage_CNB");
          child != nullptr; child = child->NextSiblingElement("LabelAtlasFileImage_CNB")) {
-        map.readXml(child, false, builder);
+        map.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
     auto mapOffset = map.build(builder);
     auto stringOffset = builder->CreateString(stringValue);
@@ -89,17 +142,17 @@ void TextAtlasReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::T
     if (atlas == nullptr || table == nullptr) return;
     const auto* options = optionsAs<SlbTextAtlasOptions>(table);
 
-    const ResourceReference map = ResourceReference::fromOptions(options->charMapFileData());
-    if (map.type == 0) {
-        if (bolt::FileUtils::getInstance()->isFileExist(map.path)) {
-            atlas->setProperty(tard::text(options->stringValue()), map.path, options->itemWidth(),
-                               options->itemHeight(), tard::text(options->startCharMap()));
+    const SlbResourceData* map = options->charMapFileData();
+    if (map == nullptr || map->resourceType() == 0) {
+        const std::string path = ButtonReader::optionText(map != nullptr ? map->path() : nullptr);
+        if (bolt::FileUtils::getInstance()->isFileExist(path)) {
+            atlas->setProperty(ButtonReader::optionText(options->stringValue()), path, options->itemWidth(),
+                               options->itemHeight(), ButtonReader::optionText(options->startCharMap()));
         } else {
-            SliderReader::addMissingResourceLabel(atlas, map.path);
+            addMissingResourceLabel(atlas, path);
         }
     }
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
     // The atlas sizes itself to its text, whatever size the common options gave it.
     atlas->ignoreContentAdaptWithSize(true);
 }

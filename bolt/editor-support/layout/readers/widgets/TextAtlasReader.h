@@ -13,6 +13,8 @@ public:
     static TextAtlasReader* getInstance();
     static bolt::Ref* createInstance();
 
+    void setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) override;
     flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(
         const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsWithOptions(bolt::Node* node, const flatbuffers::Table* options) override;

@@ -9,11 +9,13 @@
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
-#include "bolt/foundation/legacy/LegacyString.h"
+#include "bolt/foundation/TextUtils.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
+#include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/text/TextBMFont.h"
 
 namespace studio {
@@ -39,6 +41,42 @@ bool TextBMFontReader::verifyOptions(flatbuffers::Verifier& verifier, const flat
     return verifyOptionsAs<SlbTextBMFontOptions>(verifier, options);
 }
 
+void TextBMFontReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* text = dynamic_cast<bolt::ui::TextBMFont*>(widget);
+    if (text == nullptr) return;
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    const rapidjson::Value& font = json->getSubValue(options, "fileNameData");
+    if (json->getIntValue(font, "resourceType", 0) == 0) {
+        const char* path = json->getStringValue(font, "path");
+        text->setFntFile(GUIReader::getInstance()->getFilePath() + (path != nullptr ? path : ""));
+    }
+    const char* string = json->getStringValue(options, "text", "Text Label");
+    text->setString(string != nullptr ? string : "");
+    setColorPropsFromJson(widget, options);
+}
+
+void TextBMFontReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                          stExpBJsonNode* node) {
+    auto* text = dynamic_cast<bolt::ui::TextBMFont*>(widget);
+    if (text == nullptr) return;
+    beginBasicProperties(widget);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "fileNameData") == 0) {
+            int type = 0;
+            std::string name;
+            SliderReader::readBinaryResource(this, loader, child, &type, &name);
+            if (type == 0) text->setFntFile(name);
+        } else if (std::strcmp(key, "text") == 0) {
+            text->setString(value);
+        }
+    });
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(element, builder);
@@ -50,7 +88,7 @@ flatbuffers::Offset<flatbuffers::Table> TextBMFontReader::createOptionsFromXml(
     ResourceReference font;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("LabelBMFontFile_CNB");
          child != nullptr; child = child->NextSiblingElement("LabelBMFontFile_CNB")) {
-        font.readXml(child, false, builder);
+        font.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
     auto fontOffset = font.build(builder);
     auto stringOffset = builder->CreateString(string);
@@ -65,33 +103,34 @@ void TextBMFontReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::
     if (text == nullptr || table == nullptr) return;
     const auto* options = optionsAs<SlbTextBMFontOptions>(table);
 
-    const ResourceReference font = ResourceReference::fromOptions(options->fileNameData());
+    const SlbResourceData* font = options->fileNameData();
+    const std::string path = ButtonReader::optionText(font != nullptr ? font->path() : nullptr);
     bool fontSet = false;
     std::string reason;
-    if (font.type == 0) {
-        if (!bolt::FileUtils::getInstance()->isFileExist(font.path)) {
+    if (font == nullptr || font->resourceType() == 0) {
+        if (!bolt::FileUtils::getInstance()->isFileExist(path)) {
             reason = "missed";
-        } else if (bolt::FontAtlas* atlas =
-                       bolt::FontAtlasRegistry::getBMFontAtlas(font.path, bolt::Vec2::ZERO)) {
+        } else if (bolt::FontAtlas* atlas = bolt::FontAtlasRegistry::getBMFontAtlas(path, bolt::Vec2::ZERO)) {
             // The text takes its own reference to the same shared atlas; this one only proved that
             // the font builds.
-            text->setFntFile(font.path);
+            text->setFntFile(path);
             bolt::FontAtlasRegistry::releaseAtlas(atlas);
             fontSet = true;
         } else {
             reason = "has problem";
         }
     }
+    // What kept the font from the text: the path, a blank and the reason (none for a font that is
+    // not a local file).
     if (!fontSet) {
-        bolt::__String* label = bolt::__String::createWithFormat("%s %s", font.path.c_str(), reason.c_str());
-        SliderReader::addMarkerLabel(text, label != nullptr ? label->getCString() : font.path + " " + reason);
+        if (bolt::Label* label = bolt::Label::create()) {
+            label->setString(bolt::TextUtils::format("%s %s", path.c_str(), reason.c_str()));
+            text->addChild(label);
+        }
     }
 
-    const flatbuffers::String* string = options->text();
-    text->setString(string != nullptr ? string->str() : std::string());
-
-    WidgetReader::getInstance()->setPropsWithOptions(
-        node, reinterpret_cast<const flatbuffers::Table*>(options->widgetOptions()));
+    text->setString(ButtonReader::optionText(options->text()));
+    ButtonReader::applyCommonOptions(node, options->widgetOptions());
     text->ignoreContentAdaptWithSize(true);
 }
 

@@ -37,6 +37,64 @@ bool TextFieldReader::verifyOptions(flatbuffers::Verifier& verifier, const flatb
     return verifyOptionsAs<SlbTextFieldOptions>(verifier, options);
 }
 
+void TextFieldReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* field = static_cast<bolt::ui::TextField*>(widget);
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    if (json->hasMember(options, "placeHolder")) {
+        field->setPlaceHolder(json->getStringValue(options, "placeHolder", "input words here"));
+    }
+    // The editor's own default text, spelled as it shipped.
+    field->setString(json->getStringValue(options, "text", "Text Tield"));
+    field->setFontSize(json->getIntValue(options, "fontSize", 20));
+    field->setFontName(TextReader::fontBesideLayout(json->getStringValue(options, "fontName", "")));
+    if (json->hasMember(options, "touchSizeWidth") && json->hasMember(options, "touchSizeHeight")) {
+        field->setTouchSize(bolt::Size(json->getFloatValue(options, "touchSizeWidth", 0.0f),
+                                       json->getFloatValue(options, "touchSizeHeight", 0.0f)));
+    }
+    const bool maxLengthEnabled = json->getBoolValue(options, "maxLengthEnable", false);
+    field->setMaxLengthEnabled(maxLengthEnabled);
+    if (maxLengthEnabled) field->setMaxLength(json->getIntValue(options, "maxLength", 10));
+    const bool passwordEnabled = json->getBoolValue(options, "passwordEnable", false);
+    field->setPasswordEnabled(passwordEnabled);
+    if (passwordEnabled) field->setPasswordStyleText(json->getStringValue(options, "passwordStyleText", "*"));
+    setColorPropsFromJson(widget, options);
+}
+
+void TextFieldReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader,
+                                         stExpBJsonNode* node) {
+    auto* field = static_cast<bolt::ui::TextField*>(widget);
+    beginBasicProperties(widget);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "placeHolder") == 0) {
+            field->setPlaceHolder(value);
+        } else if (std::strcmp(key, "text") == 0) {
+            field->setString(value);
+        } else if (std::strcmp(key, "fontSize") == 0) {
+            field->setFontSize(textToInt(value));
+        } else if (std::strcmp(key, "fontName") == 0) {
+            // Unlike JSON, the binary form names the font as written.
+            field->setFontName(value);
+        } else if (std::strcmp(key, "touchSizeWidth") == 0) {
+            field->setTouchSize(bolt::Size(textToFloat(value), field->getTouchSize().height));
+        } else if (std::strcmp(key, "touchSizeHeight") == 0) {
+            field->setTouchSize(bolt::Size(field->getTouchSize().width, textToFloat(value)));
+        } else if (std::strcmp(key, "maxLengthEnable") == 0) {
+            field->setMaxLengthEnabled(textToBool(value));
+        } else if (std::strcmp(key, "maxLength") == 0) {
+            field->setMaxLength(textToInt(value));
+        } else if (std::strcmp(key, "passwordEnable") == 0) {
+            field->setPasswordEnabled(textToBool(value));
+        } else if (std::strcmp(key, "passwordStyleText") == 0) {
+            field->setPasswordStyleText(value);
+        }
+    });
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
@@ -73,13 +131,14 @@ flatbuffers::Offset<flatbuffers::Table> TextFieldReader::createOptionsFromXml(
         }
     }
 
-    ButtonReader::XmlResource font;
+    ResourceReference font;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("FontResource"); child != nullptr;
          child = child->NextSiblingElement("FontResource")) {
-        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &font, builder);
+        // "Type" is not read: a font reference is stored as a file.
+        font.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
 
-    const auto fontResource = ButtonReader::writeXmlResource(builder, font);
+    const auto fontResource = font.build(builder);
     const auto fontNameText = builder->CreateString(fontName);
     const auto textText = builder->CreateString(text);
     const auto placeHolderText = builder->CreateString(placeHolder);

@@ -50,6 +50,63 @@ bool TextReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffer
     return verifyOptionsAs<SlbTextOptions>(verifier, options);
 }
 
+std::string TextReader::fontBesideLayout(const std::string& name) {
+    const std::string besideLayout = GUIReader::getInstance()->getFilePath() + name;
+    return bolt::FileUtils::getInstance()->isFileExist(besideLayout) ? besideLayout : name;
+}
+
+void TextReader::setPropsFromJson(bolt::ui::Widget* widget, const rapidjson::Value& options) {
+    WidgetReader::setPropsFromJson(widget, options);
+    auto* text = static_cast<bolt::ui::Text*>(widget);
+    JsonAccessor* json = JsonAccessor::getInstance();
+
+    text->setTouchScaleChangeEnabled(json->getBoolValue(options, "touchScaleEnable", false));
+    text->setString(json->getStringValue(options, "text", "Text Label"));
+    text->setFontSize(json->getIntValue(options, "fontSize", 20));
+    text->setFontName(fontBesideLayout(json->getStringValue(options, "fontName", "")));
+    if (json->hasMember(options, "areaWidth") && json->hasMember(options, "areaHeight")) {
+        text->setTextAreaSize(bolt::Size(json->getFloatValue(options, "areaWidth", 0.0f),
+                                         json->getFloatValue(options, "areaHeight", 0.0f)));
+    }
+    if (json->hasMember(options, "hAlignment")) {
+        text->setTextHorizontalAlignment(
+            static_cast<bolt::TextHAlignment>(json->getIntValue(options, "hAlignment", 0)));
+    }
+    if (json->hasMember(options, "vAlignment")) {
+        text->setTextVerticalAlignment(
+            static_cast<bolt::TextVAlignment>(json->getIntValue(options, "vAlignment", 0)));
+    }
+    setColorPropsFromJson(widget, options);
+}
+
+void TextReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loader, stExpBJsonNode* node) {
+    auto* text = static_cast<bolt::ui::Text*>(widget);
+    beginBasicProperties(widget);
+    forEachBinaryChild(loader, node, [&](stExpBJsonNode* child, const char* key, const char* value) {
+        if (setBasicPropFromBinary(widget, loader, child, key, value)) return;
+        if (setColorPropFromBinary(widget, key, value)) return;
+        if (std::strcmp(key, "touchScaleEnable") == 0) {
+            text->setTouchScaleChangeEnabled(textToBool(value));
+        } else if (std::strcmp(key, "text") == 0) {
+            text->setString(value);
+        } else if (std::strcmp(key, "fontSize") == 0) {
+            text->setFontSize(textToInt(value));
+        } else if (std::strcmp(key, "fontName") == 0) {
+            text->setFontName(fontBesideLayout(value));
+        } else if (std::strcmp(key, "areaWidth") == 0) {
+            // Each dimension keeps the other as it is at that moment.
+            text->setTextAreaSize(bolt::Size(textToFloat(value), text->getTextAreaSize().height));
+        } else if (std::strcmp(key, "areaHeight") == 0) {
+            text->setTextAreaSize(bolt::Size(text->getTextAreaSize().width, textToFloat(value)));
+        } else if (std::strcmp(key, "hAlignment") == 0) {
+            text->setTextHorizontalAlignment(static_cast<bolt::TextHAlignment>(textToInt(value)));
+        } else if (std::strcmp(key, "vAlignment") == 0) {
+            text->setTextVerticalAlignment(static_cast<bolt::TextVAlignment>(textToInt(value)));
+        }
+    });
+    endBasicProperties(widget);
+}
+
 flatbuffers::Offset<flatbuffers::Table> TextReader::createOptionsFromXml(
     const tinyxml2::XMLElement* element, flatbuffers::FlatBufferBuilder* builder) {
     const auto common = flatbuffers::Offset<SlbWidgetOptions>(
@@ -86,13 +143,14 @@ flatbuffers::Offset<flatbuffers::Table> TextReader::createOptionsFromXml(
         }
     }
 
-    ButtonReader::XmlResource font;
+    ResourceReference font;
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("FontResource"); child != nullptr;
          child = child->NextSiblingElement("FontResource")) {
-        ButtonReader::readXmlResource(child, ButtonReader::XmlResourceKind::kFont, &font, builder);
+        // "Type" is not read: a font reference is stored as a file.
+        font.readXml(child, ResourceReference::XmlType::kIgnored, builder);
     }
 
-    const auto fontResource = ButtonReader::writeXmlResource(builder, font);
+    const auto fontResource = font.build(builder);
     const auto fontNameText = builder->CreateString(fontName);
     const auto textText = builder->CreateString(text);
     const auto options =

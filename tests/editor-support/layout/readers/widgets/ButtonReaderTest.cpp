@@ -18,40 +18,15 @@ using bolt::Color4B;
 using bolt::Size;
 using bolt::ui::Button;
 using Strings = std::vector<std::string>;
+using widget_reader_test::isRed;
+using widget_reader_test::isWhite;
 
-bool isRed(const Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool isWhite(const Color4B& c) {
-    return c.r > 200 && c.g > 200 && c.b > 200;
-}
-
-class ButtonReaderTest : public widget_reader_test::WidgetReaderTest {
-protected:
-    ButtonReader* reader() { return ButtonReader::getInstance(); }
-
-    // A button built from its project element through the options table, as a layout file's would be.
-    Button* buttonFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<Button>(reader(), built);
-    }
-};
-
-struct ButtonCase {
-    const char* name;
-    const char* xml;
-    bool simulator;
-    std::function<void(const SlbButtonOptions*)> table;
-    std::function<void(Button*)> button;
-    Strings sheets;  // listed for the loader
-    Strings missed;  // labels on the built button
-};
+class ButtonReaderTest : public widget_reader_test::WidgetReaderTestOf<ButtonReader, Button> {};
 
 TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton) {
-    const ButtonCase cases[] = {
+    const widget_reader_test::XmlCase<SlbButtonOptions, Button> cases[] = {
         {"no attributes: every string and struct stored, defaults read back",
          "<AbstractNodeData/>",
-         false,
          [](const SlbButtonOptions* o) {
              for (const SlbResourceData* r :
                   {o->normalData(), o->pressedData(), o->disabledData(), o->fontResource()}) {
@@ -89,7 +64,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
         {"scale-9 with insets and a size",
          "<AbstractNodeData Scale9Enable=\"True\" Scale9OriginX=\"1\" Scale9OriginY=\"2\" Scale9Width=\"3\" "
          "Scale9Height=\"4\"><Size X=\"50\" Y=\"30\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_TRUE(stored(o, SlbButtonOptions::VT_SCALE9ENABLED));
              EXPECT_TRUE(o->scale9Enabled());
@@ -110,7 +84,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
          {}},
         {"scale-9 off: the Size element is the common size only",
          "<AbstractNodeData Scale9Enable=\"true\"><Size X=\"50\" Y=\"30\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_FALSE(o->scale9Enabled());
              EXPECT_EQ(o->scale9Size()->width(), 0.0f);
@@ -125,7 +98,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
         {"title: text, font, size and colour (alpha not read, low 8 bits kept)",
          "<AbstractNodeData ButtonText=\"Go\" FontSize=\"22px\" FontName=\"Sans\">"
          "<TextColor A=\"7\" R=\"300\" G=\"20\" B=\"30\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_EQ(o->text()->str(), "Go");
              EXPECT_EQ(o->fontName()->str(), "Sans");
@@ -145,7 +117,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
          {}},
         {"display state: only \"True\" keeps it on",
          "<AbstractNodeData DisplayState=\"true\"/>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_TRUE(stored(o, SlbButtonOptions::VT_DISPLAYSTATE));
              EXPECT_FALSE(o->displayState());
@@ -161,7 +132,6 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
          "<PressedFileData Type=\"Normal\" Path=\"gone.png\" Plist=\"\"/>"
          "<DisabledFileData Type=\"Default\" Path=\"\"/>"
          "<FontResource Type=\"MarkedSubImage\" Path=\"gone.ttf\" Plist=\"fonts.plist\"/></AbstractNodeData>",
-         false,
          [](const SlbButtonOptions* o) {
              EXPECT_EQ(o->normalData()->resourceType(), 1);
              EXPECT_EQ(o->normalData()->path()->str(), "red.png");
@@ -176,31 +146,22 @@ TEST_F(ButtonReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheButton)
         {"in the simulator a marked sub-image is a file",
          "<AbstractNodeData><NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
          "<PressedFileData Type=\"PlistSubImage\" Path=\"p.png\" Plist=\"p.plist\"/></AbstractNodeData>",
-         true,
          [](const SlbButtonOptions* o) {
              EXPECT_EQ(o->normalData()->resourceType(), 0);
              EXPECT_EQ(o->pressedData()->resourceType(), 1);
          },
          nullptr,
          {"p.plist"},
-         {"red.png missed", "p.plist missed"}},
+         {"red.png missed", "p.plist missed"},
+         true},
     };
-    for (const ButtonCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        converter()->isSimulator = c.simulator;
-        Button* button = buttonFrom(c.xml);
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(sheetsListed(built), c.sheets);
-        c.table(built.as<SlbButtonOptions>());
-        if (c.button) c.button(button);
-        EXPECT_EQ(missedLabels(button), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(ButtonReaderTest, TheStateImagesDrawAndAMissingOneIsNamedWhileTheOthersLoad) {
     writeImage("red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
     writeImage("green.png", 40, 20, [](int, int) { return bolt::renderer_test::kGreen; });
-    Button* button = buttonFrom(
+    Button* button = widgetFrom(
         "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<NormalFileData Type=\"Normal\" Path=\"red.png\"/><PressedFileData Type=\"Normal\" "
         "Path=\"green.png\"/>"
@@ -225,7 +186,7 @@ TEST_F(ButtonReaderTest, ASpriteFrameImageComesFromTheFrameCacheAndAnUncachedFra
         bolt::sprite_frame_test::sheet(
             2, {{"red.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{40,20}}"))}}, "sheet.png"));
     frames->addSpriteFramesWithFile("sheet.plist");
-    Button* button = buttonFrom(
+    Button* button = widgetFrom(
         "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<NormalFileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/>"
         "<PressedFileData Type=\"MarkedSubImage\" Path=\"notcached.png\" Plist=\"sheet.plist\"/>"
@@ -261,6 +222,95 @@ TEST_F(ButtonReaderTest, ADamagedTableIsRefusedBeforeAnythingReadsIt) {
     options.bytes.resize(options.bytes.size() / 2);
     EXPECT_FALSE(options.verifiesWith(reader()));
     EXPECT_EQ(nodeFrom<Button>(reader(), options), nullptr);
+}
+
+TEST_F(ButtonReaderTest, JsonOptionsSetTheImagesTitleAndScale9) {
+    writeImage("ui/red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("sheet.png", 64, 64, [](int, int) { return bolt::renderer_test::kRed; });
+    writePlist("sheet.plist",
+               bolt::sprite_frame_test::sheet(
+                   2, {{"frame.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{30,10}}"))}},
+                   "sheet.png"));
+    frames->addSpriteFramesWithFile("sheet.plist");
+    // Files of a JSON layout are found beside it.
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::JsonCase<Button> cases[] = {
+        {"no keys: title size 14, white, no font, scale-9 off", "{}",
+         [](Button* b) {
+             EXPECT_EQ(b->getTitleText(), "");
+             EXPECT_EQ(b->getTitleFontSize(), 14.0f);
+             EXPECT_EQ(b->getTitleColor(), Color3B(255, 255, 255));
+             EXPECT_EQ(b->getTitleFontName(), "");
+             EXPECT_FALSE(b->isScale9Enabled());
+             EXPECT_EQ(b->getNormalTextureSize(), Size(0, 0));
+         }},
+        {"title keys (colour bytes keep their low 8 bits)",
+         R"({"text": "Go", "textColorR": 300, "fontSize": 22, "fontName": "Sans"})",
+         [](Button* b) {
+             EXPECT_EQ(b->getTitleText(), "Go");
+             EXPECT_EQ(b->getTitleColor(), Color3B(44, 255, 255));
+             EXPECT_EQ(b->getTitleFontSize(), 22.0f);
+             EXPECT_EQ(b->getTitleFontName(), "Sans");
+         }},
+        {"a file beside the layout and a sprite frame",
+         R"({"normalData": {"path": "red.png", "resourceType": 0},
+             "pressedData": {"path": "frame.png", "resourceType": 1}})",
+         [](Button* b) { EXPECT_EQ(b->getNormalTextureSize(), Size(40, 20)); }},
+        {"scale-9 off ignores the insets and the scale-9 size",
+         R"({"scale9Enable": false, "capInsetsX": 5, "scale9Width": 70, "scale9Height": 30, "width": 10, "height": 10})",
+         [](Button* b) {
+             EXPECT_FALSE(b->isScale9Enabled());
+             EXPECT_EQ(b->getCapInsetsNormalRenderer(), bolt::Rect());
+         }},
+        {"scale-9 on with both sizes",
+         R"({"scale9Enable": true, "normalData": {"path": "red.png"}, "capInsetsX": 2, "capInsetsY": 3,
+             "capInsetsWidth": 4, "capInsetsHeight": 5, "scale9Width": 70, "scale9Height": 30})",
+         [](Button* b) {
+             EXPECT_TRUE(b->isScale9Enabled());
+             EXPECT_EQ(b->getCapInsetsNormalRenderer(), bolt::Rect(2, 3, 4, 5));
+             EXPECT_EQ(b->getContentSize(), Size(70, 30));
+         }},
+        {"scale-9 on with only a width keeps the content size",
+         R"({"scale9Enable": true, "scale9Width": 70})",
+         [](Button* b) { EXPECT_NE(b->getContentSize().width, 70.0f); }},
+    };
+    runJsonCases(reader(), cases);
+}
+
+TEST_F(ButtonReaderTest, BinaryJsonNodesSetTheImagesTitleAndScale9AfterTheBasicProperties) {
+    using widget_reader_test::image;
+    using widget_reader_test::value;
+    writeImage("ui/red.png", 40, 20, [](int, int) { return bolt::renderer_test::kRed; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::BinaryCase<Button> cases[] = {
+        {"scale-9 is on for \"1\" only",
+         {value("scale9Enable", "true")},
+         [](Button* b) { EXPECT_FALSE(b->isScale9Enabled()); }},
+        {"an image beside the layout, title, font and the basic and colour keys",
+         {value("textColorR", "10"), image("normalData", "red.png", "0"), value("text", "Go"),
+          value("fontSize", "22"), value("fontName", "Sans"), value("tag", "7"), value("colorG", "20"),
+          value("textColorB", "300")},
+         [](Button* b) {
+             EXPECT_EQ(b->getNormalTextureSize(), Size(40, 20));
+             EXPECT_EQ(b->getTitleText(), "Go");
+             EXPECT_EQ(b->getTitleFontSize(), 22.0f);
+             EXPECT_EQ(b->getTitleFontName(), "Sans");
+             // The title colour is applied once the whole node is read.
+             EXPECT_EQ(b->getTitleColor(), Color3B(10, 255, 44));
+             EXPECT_EQ(b->getTag(), 7);
+             EXPECT_EQ(b->getColor(), Color3B(255, 20, 255));
+         }},
+        {"scale-9 insets and size are applied after the node",
+         {value("capInsetsX", "2"), value("capInsetsY", "3"), value("capInsetsWidth", "4"),
+          value("capInsetsHeight", "5"), value("scale9Width", "70"), value("scale9Height", "30"),
+          image("normalData", "red.png", "0"), value("scale9Enable", "1")},
+         [](Button* b) {
+             EXPECT_TRUE(b->isScale9Enabled());
+             EXPECT_EQ(b->getCapInsetsNormalRenderer(), bolt::Rect(2, 3, 4, 5));
+             EXPECT_EQ(b->getContentSize(), Size(70, 30));
+         }},
+    };
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(ButtonReaderTest, RegisteredUnderItsClassName) {

@@ -16,38 +16,15 @@ namespace check_box_reader_test {
 using bolt::Color4B;
 using bolt::ui::CheckBox;
 using Strings = std::vector<std::string>;
+using widget_reader_test::isGreen;
+using widget_reader_test::isRed;
 
-bool isRed(const Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool isGreen(const Color4B& c) {
-    return c.g > 200 && c.r < 60 && c.b < 60;
-}
-
-class CheckBoxReaderTest : public widget_reader_test::WidgetReaderTest {
-protected:
-    CheckBoxReader* reader() { return CheckBoxReader::getInstance(); }
-
-    // A check box built from its project element through the options table, as a layout file's would be.
-    CheckBox* checkBoxFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<CheckBox>(reader(), built);
-    }
-};
-
-struct CheckBoxCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbCheckBoxOptions*)> table;
-    std::function<void(CheckBox*)> checkBox;
-    Strings sheets;
-    Strings missed;
-};
+class CheckBoxReaderTest : public widget_reader_test::WidgetReaderTestOf<CheckBoxReader, CheckBox> {};
 
 TEST_F(CheckBoxReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheCheckBox) {
     // Every image that does not load is shown, even without a name: an empty project has five.
     const Strings fiveUnnamed(5, " missed");
-    const CheckBoxCase cases[] = {
+    const widget_reader_test::XmlCase<SlbCheckBoxOptions, CheckBox> cases[] = {
         {"no attributes: not selected (stored), display state on (not stored), five empty images",
          "<AbstractNodeData/>",
          [](const SlbCheckBoxOptions* o) {
@@ -105,15 +82,7 @@ TEST_F(CheckBoxReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheCheck
          {"b.plist"},
          {"a.png missed", "b.plist missed", "c.png missed", "d.png missed", "e.png missed"}},
     };
-    for (const CheckBoxCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CheckBox* checkBox = checkBoxFrom(c.xml);
-        ASSERT_NE(checkBox, nullptr);
-        EXPECT_EQ(sheetsListed(built), c.sheets);
-        c.table(built.as<SlbCheckBoxOptions>());
-        if (c.checkBox) c.checkBox(checkBox);
-        EXPECT_EQ(missedLabels(checkBox), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(CheckBoxReaderTest, TheBoxDrawsAndImagesThatDoNotLoadAreShownEvenWithoutAName) {
@@ -125,7 +94,7 @@ TEST_F(CheckBoxReaderTest, TheBoxDrawsAndImagesThatDoNotLoadAreShownEvenWithoutA
                    "sheet.png"));
     // The sheet and its texture exist but the frame is not cached: the label has no name to show
     // (the button reader shows none in this case).
-    CheckBox* checkBox = checkBoxFrom(
+    CheckBox* checkBox = widgetFrom(
         "<AbstractNodeData CheckedState=\"False\"><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<NormalBackFileData Type=\"Normal\" Path=\"box.png\"/>"
         "<PressedBackFileData Type=\"Normal\" Path=\"box.png\"/>"
@@ -153,6 +122,54 @@ TEST_F(CheckBoxReaderTest, ATableFromAnotherProducerReadsAbsentStatesAsOnAndOthe
     EXPECT_TRUE(checkBox->isBright());
     // Type 2 loads nothing, even though the file exists; the absent images read as empty files.
     EXPECT_EQ(missedLabels(checkBox), Strings(5, " missed"));
+}
+
+TEST_F(CheckBoxReaderTest, JsonOptionsLoadTheFiveImagesButNoState) {
+    writeImage("ui/box.png", 40, 40, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("ui/cross.png", 20, 20, [](int, int) { return bolt::renderer_test::kGreen; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    CheckBox* checkBox = CheckBox::create();
+    checkBox->setSelected(false);
+    const rapidjson::Document options = json(R"({
+        "backGroundBoxData": {"path": "box.png", "resourceType": 0},
+        "backGroundBoxSelectedData": {"path": "box.png"},
+        "frontCrossData": {"path": "cross.png", "resourceType": 0},
+        "selectedState": true, "displayState": false})");
+    reader()->setPropsFromJson(checkBox, options);
+    EXPECT_EQ(checkBox->getVirtualRendererSize(), bolt::Size(40, 40));
+    EXPECT_FALSE(checkBox->isSelected());
+    EXPECT_TRUE(checkBox->isBright());
+    checkBox->setSelected(true);
+    checkBox->setAnchorPoint(bolt::Vec2::ZERO);
+    checkBox->setPosition(bolt::Vec2(100, 100));
+    scene->addChild(checkBox);
+    render(scene);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isRed), 500);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isGreen), 200);
+}
+
+TEST_F(CheckBoxReaderTest, BinaryJsonNodesLoadTheFiveImagesWithTheBasicAndColourKeys) {
+    using widget_reader_test::image;
+    using widget_reader_test::value;
+    writeImage("ui/box.png", 40, 40, [](int, int) { return bolt::renderer_test::kRed; });
+    writeImage("ui/cross.png", 20, 20, [](int, int) { return bolt::renderer_test::kGreen; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    reader_test::BinaryJsonImage file(
+        {image("backGroundBoxData", "box.png", "0"), image("frontCrossData", "cross.png", "0"),
+         value("x", "100"), value("y", "100"), value("anchorPointX", "0"), value("anchorPointY", "0"),
+         value("opacity", "255"), value("flipX", "1")});
+    const auto loader = file.load();
+    CheckBox* checkBox = CheckBox::create();
+    reader()->setPropsFromBinary(checkBox, loader.get(), loader->getRootNode());
+    EXPECT_EQ(checkBox->getVirtualRendererSize(), bolt::Size(40, 40));
+    EXPECT_EQ(checkBox->getPosition(), bolt::Vec2(100, 100));
+    EXPECT_TRUE(checkBox->isFlippedX());
+    checkBox->setFlippedX(false);
+    checkBox->setSelected(true);
+    scene->addChild(checkBox);
+    render(scene);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isRed), 500);
+    EXPECT_GT(countPixels(100, 100, 139, 139, isGreen), 200);
 }
 
 TEST_F(CheckBoxReaderTest, RegisteredUnderItsClassName) {

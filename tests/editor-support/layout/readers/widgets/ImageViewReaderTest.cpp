@@ -18,39 +18,14 @@ using bolt::Rect;
 using bolt::Size;
 using bolt::ui::ImageView;
 using Strings = std::vector<std::string>;
+using widget_reader_test::isBlue;
+using widget_reader_test::isGreen;
+using widget_reader_test::isRed;
 
-bool isRed(const Color4B& c) {
-    return c.r > 200 && c.g < 60 && c.b < 60;
-}
-bool isGreen(const Color4B& c) {
-    return c.g > 200 && c.r < 60 && c.b < 60;
-}
-bool isBlue(const Color4B& c) {
-    return c.b > 200 && c.r < 60 && c.g < 60;
-}
-
-class ImageViewReaderTest : public widget_reader_test::WidgetReaderTest {
-protected:
-    ImageViewReader* reader() { return ImageViewReader::getInstance(); }
-
-    // A image view built from its project element through the options table, as a layout file's would be.
-    ImageView* imageViewFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<ImageView>(reader(), built);
-    }
-};
-
-struct ImageViewCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbImageViewOptions*)> table;
-    std::function<void(ImageView*)> imageView;
-    Strings sheets;
-    Strings missed;
-};
+class ImageViewReaderTest : public widget_reader_test::WidgetReaderTestOf<ImageViewReader, ImageView> {};
 
 TEST_F(ImageViewReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheImageView) {
-    const ImageViewCase cases[] = {
+    const widget_reader_test::XmlCase<SlbImageViewOptions, ImageView> cases[] = {
         {"no attributes: empty image (shown as missing), zero insets and size stored, scale-9 off",
          "<AbstractNodeData/>",
          [](const SlbImageViewOptions* o) {
@@ -103,15 +78,7 @@ TEST_F(ImageViewReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheImag
          {"a.plist", ""},
          {"a.plist missed"}},
     };
-    for (const ImageViewCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ImageView* imageView = imageViewFrom(c.xml);
-        ASSERT_NE(imageView, nullptr);
-        EXPECT_EQ(sheetsListed(built), c.sheets);
-        c.table(built.as<SlbImageViewOptions>());
-        if (c.imageView) c.imageView(imageView);
-        EXPECT_EQ(missedLabels(imageView), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(ImageViewReaderTest, ASlicedImageDrawsAtItsOwnSizeWithItsInsets) {
@@ -123,7 +90,7 @@ TEST_F(ImageViewReaderTest, ASlicedImageDrawsAtItsOwnSizeWithItsInsets) {
         return bolt::renderer_test::kRed;
     });
     textures->addImage(bands)->setAliasTexParameters();
-    ImageView* imageView = imageViewFrom(
+    ImageView* imageView = widgetFrom(
         "<AbstractNodeData Scale9Enable=\"True\" Scale9OriginX=\"10\" Scale9OriginY=\"10\" "
         "Scale9Width=\"10\" "
         "Scale9Height=\"10\"><Size X=\"90\" Y=\"60\"/><Position X=\"100\" Y=\"100\"/>"
@@ -146,7 +113,7 @@ TEST_F(ImageViewReaderTest, AnImageFromTheFrameCacheDraws) {
         bolt::sprite_frame_test::sheet(
             2, {{"red.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{40,20}}"))}}, "sheet.png"));
     frames->addSpriteFramesWithFile("sheet.plist");
-    ImageView* imageView = imageViewFrom(
+    ImageView* imageView = widgetFrom(
         "<AbstractNodeData><Size X=\"40\" Y=\"20\"/><Position X=\"100\" Y=\"100\"/>"
         "<FileData Type=\"MarkedSubImage\" Path=\"red.png\" Plist=\"sheet.plist\"/></AbstractNodeData>");
     ASSERT_NE(imageView, nullptr);
@@ -155,6 +122,74 @@ TEST_F(ImageViewReaderTest, AnImageFromTheFrameCacheDraws) {
     scene->addChild(imageView);
     render(scene);
     EXPECT_GT(countPixels(102, 102, 137, 117, isRed), 500);
+}
+
+TEST_F(ImageViewReaderTest, JsonOptionsLoadTheImageThenSetScale9WithItsOwnDefaults) {
+    writeImage("ui/red.png", 30, 30, [](int, int) { return bolt::renderer_test::kRed; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::JsonCase<ImageView> cases[] = {
+        {"no keys: no image, scale-9 off", "{}",
+         [](ImageView* v) {
+             EXPECT_EQ(v->getVirtualRendererSize(), Size(0, 0));
+             EXPECT_FALSE(v->isScale9Enabled());
+         }},
+        {"an empty path loads nothing", R"({"fileNameData": {"path": "", "resourceType": 0}})",
+         [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(0, 0)); }},
+        {"a file beside the layout", R"({"fileNameData": {"path": "red.png"}})",
+         [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(30, 30)); }},
+        {"scale-9 on without its keys: 80 x 80 with insets (0, 0, 1, 1)",
+         R"({"fileNameData": {"path": "red.png"}, "scale9Enable": true})",
+         [](ImageView* v) {
+             EXPECT_TRUE(v->isScale9Enabled());
+             EXPECT_EQ(v->getContentSize(), Size(80, 80));
+             EXPECT_EQ(v->getCapInsets(), Rect(0, 0, 1, 1));
+         }},
+        {"scale-9 keys",
+         R"({"fileNameData": {"path": "red.png"}, "scale9Enable": true, "scale9Width": 60, "scale9Height": 40,
+             "capInsetsX": 5, "capInsetsY": 6, "capInsetsWidth": 7, "capInsetsHeight": 8})",
+         [](ImageView* v) {
+             EXPECT_EQ(v->getContentSize(), Size(60, 40));
+             EXPECT_EQ(v->getCapInsets(), Rect(5, 6, 7, 8));
+         }},
+    };
+    runJsonCases(reader(), cases);
+}
+
+TEST_F(ImageViewReaderTest, BinaryJsonNodesSetTheImageSizeOneDimensionAtATimeAndInsetsOnlyWithScale9) {
+    using widget_reader_test::image;
+    using widget_reader_test::value;
+    writeImage("ui/red.png", 30, 30, [](int, int) { return bolt::renderer_test::kRed; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::BinaryCase<ImageView> cases[] = {
+        {"an image beside the layout",
+         {image("fileNameData", "red.png", "0")},
+         [](ImageView* v) { EXPECT_EQ(v->getVirtualRendererSize(), Size(30, 30)); }},
+        {"each scale-9 dimension keeps the other as the content size has it then",
+         {image("fileNameData", "red.png", "0"), value("ignoreSize", "1"), value("scale9Height", "40"),
+          value("scale9Width", "60")},
+         [](ImageView* v) {
+             // The image's own size stays the content size; the size asked for last is 60 by the
+             // content height of that moment, not by the 40 asked for before.
+             EXPECT_EQ(v->getContentSize(), Size(30, 30));
+             EXPECT_EQ(v->getCustomSize(), Size(60, 30));
+         }},
+        {"the basic size comes after the scale-9 size",
+         {image("fileNameData", "red.png", "0"), value("scale9Enable", "1"), value("scale9Width", "60"),
+          value("width", "50"), value("height", "20")},
+         [](ImageView* v) { EXPECT_EQ(v->getContentSize(), Size(50, 20)); }},
+        {"insets with scale-9 on",
+         {image("fileNameData", "red.png", "0"), value("capInsetsX", "5"), value("capInsetsY", "6"),
+          value("capInsetsWidth", "7"), value("capInsetsHeight", "8"), value("scale9Enable", "1")},
+         [](ImageView* v) { EXPECT_EQ(v->getCapInsets(), Rect(5, 6, 7, 8)); }},
+        {"insets without scale-9 are not applied",
+         {image("fileNameData", "red.png", "0"), value("capInsetsX", "5"), value("capInsetsWidth", "7"),
+          value("scale9Enable", "true")},
+         [](ImageView* v) {
+             EXPECT_FALSE(v->isScale9Enabled());
+             EXPECT_EQ(v->getCapInsets(), Rect());
+         }},
+    };
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(ImageViewReaderTest, RegisteredUnderItsClassName) {

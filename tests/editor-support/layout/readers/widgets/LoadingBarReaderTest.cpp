@@ -12,7 +12,10 @@ namespace studio {
 namespace loading_bar_reader_test {
 
 using namespace image_reader_test;
+using bolt::Rect;
+using bolt::Size;
 using bolt::ui::LoadingBar;
+using reader_test::BJsonEntry;
 
 // Bars at (200, 150) on a 200 x 20 image whose left half is red and right half blue.
 class LoadingBarReaderTest : public ImageReaderTest {
@@ -35,6 +38,14 @@ protected:
         const flatbuffers::Table* options = convert(reader, xml);
         if (options == nullptr) return nullptr;
         return dynamic_cast<LoadingBar*>(reader->createNodeWithOptions(options));
+    }
+
+    // The bar's image in the folder "ui/", which the older layout forms name relative to it.
+    void writeLayoutBar() {
+        writeImage("ui/bar.png", 200, 20, [](int x, int) {
+            return x < 100 ? bolt::renderer_test::kRed : bolt::renderer_test::kBlue;
+        });
+        GUIReader::getInstance()->setFilePath("ui/");
     }
 
     LoadingBarReader* reader = nullptr;
@@ -114,7 +125,7 @@ TEST_F(LoadingBarReaderTest, ProjectElementsConvertByTheEditorsTextRules) {
          "b",
          "bars.plist",
          1,
-         {"bars.plist", "bars.plist"}},
+         {"bars.plist", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,6 +197,105 @@ TEST_F(LoadingBarReaderTest, AMissingImageIsMarkedAndAbsentFieldsReadAsDefaults)
     EXPECT_EQ(markers(bare), std::vector<std::string>{" missed"});
     EXPECT_FLOAT_EQ(bare->getPercent(), 80.0f);
     EXPECT_EQ(bare->getDirection(), LoadingBar::FillDirection::LEFT);
+}
+
+TEST_F(LoadingBarReaderTest, JsonOptionsFillFromTheLayoutsFolder) {
+    writeLayoutBar();
+    struct Case {
+        const char* json;
+        float percent;
+        LoadingBar::FillDirection direction;
+        bool scale9;
+        Rect insets;
+    } cases[] = {
+        // No percent shows the bar full.
+        {R"({"textureData": {"path": "bar.png"}})", 100, LoadingBar::FillDirection::LEFT, false, Rect::ZERO},
+        {R"({"textureData": {"path": "bar.png"}, "percent": 25, "direction": 1})", 25,
+         LoadingBar::FillDirection::RIGHT, false, Rect::ZERO},
+        // Sliced without insets: a 1 x 1 centre.
+        {R"({"textureData": {"path": "bar.png"}, "scale9Enable": true})", 100,
+         LoadingBar::FillDirection::LEFT, true, Rect(0, 0, 1, 1)},
+        {R"({"textureData": {"path": "bar.png"}, "scale9Enable": true, "capInsetsX": 2, "capInsetsY": 3,
+             "capInsetsWidth": 4, "capInsetsHeight": 5})",
+         100, LoadingBar::FillDirection::LEFT, true, Rect(2, 3, 4, 5)},
+        // Insets stay out of a bar that is not sliced.
+        {R"({"textureData": {"path": "bar.png"}, "capInsetsX": 2, "capInsetsWidth": 4})", 100,
+         LoadingBar::FillDirection::LEFT, false, Rect::ZERO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        LoadingBar* bar = LoadingBar::create();
+        applyJson(reader, bar, c.json);
+        EXPECT_FLOAT_EQ(bar->getPercent(), c.percent);
+        EXPECT_EQ(bar->getDirection(), c.direction);
+        EXPECT_EQ(bar->isScale9Enabled(), c.scale9);
+        EXPECT_EQ(bar->getCapInsets(), c.insets);
+    }
+
+    // The width and height apply whether or not the bar is sliced.
+    LoadingBar* sliced = LoadingBar::create();
+    applyJson(reader, sliced, R"({"textureData": {"path": "bar.png"}, "scale9Enable": true, "width": 120,
+        "height": 20, "percent": 50, "x": 200, "y": 150, "anchorPointX": 0, "anchorPointY": 0})");
+    EXPECT_EQ(sliced->getContentSize(), Size(120, 20));
+    show(sliced);
+    EXPECT_GT(countPixels(200, 150, 259, 169, isLit), 50 * 18);
+    EXPECT_EQ(countPixels(262, 150, 449, 169, isLit), 0);
+}
+
+TEST_F(LoadingBarReaderTest, BinaryNodeKeepsThePercentItDoesNotName) {
+    writeLayoutBar();
+    LoadingBar* bar = LoadingBar::create();
+    bar->setPercent(30);
+    applyBinary(reader, bar, {binaryImage("textureData", "bar.png", 0), BJsonEntry::text("direction", "1")});
+    EXPECT_FLOAT_EQ(bar->getPercent(), 30.0f);
+    EXPECT_EQ(bar->getDirection(), LoadingBar::FillDirection::RIGHT);
+
+    applyBinary(reader, bar,
+                {BJsonEntry::text("percent", "25"), BJsonEntry::text("direction", "0"),
+                 BJsonEntry::text("x", "200"), BJsonEntry::text("y", "150"),
+                 BJsonEntry::text("anchorPointX", "0"), BJsonEntry::text("anchorPointY", "0")});
+    EXPECT_FLOAT_EQ(bar->getPercent(), 25.0f);
+    show(bar);
+    EXPECT_EQ(countPixels(200, 150, 249, 169, isRed), 50 * 20);
+    EXPECT_EQ(countPixels(250, 150, 449, 169, isLit), 0);
+}
+
+TEST_F(LoadingBarReaderTest, BinaryInsetsApplyOnlyToASlicedBarAndStartAtZero) {
+    writeLayoutBar();
+    struct Case {
+        const char* what;
+        std::vector<BJsonEntry> keys;
+        bool scale9;
+        Rect insets;
+    } cases[] = {
+        {"sliced without insets", {BJsonEntry::text("scale9Enable", "1")}, true, Rect::ZERO},
+        {"sliced, the insets before the flag",
+         {BJsonEntry::text("capInsetsX", "2"), BJsonEntry::text("capInsetsY", "3"),
+          BJsonEntry::text("capInsetsWidth", "4"), BJsonEntry::text("capInsetsHeight", "5"),
+          BJsonEntry::text("scale9Enable", "1")},
+         true,
+         Rect(2, 3, 4, 5)},
+        {"\"true\" is not one",
+         {BJsonEntry::text("scale9Enable", "true"), BJsonEntry::text("capInsetsX", "2")},
+         false,
+         Rect::ZERO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadingBar* bar = LoadingBar::create();
+        std::vector<BJsonEntry> node = c.keys;
+        node.push_back(binaryImage("textureData", "bar.png", 0));
+        applyBinary(reader, bar, node);
+        EXPECT_EQ(bar->isScale9Enabled(), c.scale9);
+        EXPECT_EQ(bar->getCapInsets(), c.insets);
+    }
+}
+
+TEST_F(LoadingBarReaderTest, BinaryImageRecordWithoutItsTypeReadsAsAFile) {
+    writeLayoutBar();
+    LoadingBar* bar = LoadingBar::create();
+    applyBinary(reader, bar, binaryImageWithoutType("textureData", "bar.png"));
+    EXPECT_EQ(bar->getContentSize(), Size(200, 20));
 }
 
 }  // namespace loading_bar_reader_test

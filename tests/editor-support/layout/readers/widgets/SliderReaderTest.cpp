@@ -15,6 +15,7 @@ using namespace image_reader_test;
 using bolt::Color4B;
 using bolt::Size;
 using bolt::ui::Slider;
+using reader_test::BJsonEntry;
 
 const Color4B kGray(128, 128, 128, 255);
 
@@ -78,6 +79,21 @@ protected:
         return dynamic_cast<Slider*>(reader->createNodeWithOptions(options));
     }
 
+    // The slider's images in the folder "ui/", which the older layout forms name relative to it.
+    void writeLayoutImages() {
+        writeImage("ui/bar.png", 300, 20, [](int, int) { return kGray; });
+        writeImage("ui/progress.png", 300, 20, [](int, int) { return bolt::renderer_test::kGreen; });
+        writeImage("ui/ball.png", 20, 20, [](int, int) { return bolt::renderer_test::kRed; });
+        GUIReader::getInstance()->setFilePath("ui/");
+    }
+    // Left half green, right half gray, the red ball at the middle: a 300 x 20 slider at 50 percent
+    // with its bottom-left corner at (200, 150).
+    void expectHalfFilled() {
+        render(scene);
+        EXPECT_GT(countPixels(205, 152, 330, 167, isGreen), 100 * 12);
+        EXPECT_GT(countPixels(370, 152, 495, 167, isGray), 100 * 12);
+        EXPECT_GT(countPixels(342, 152, 358, 167, isRed), 12 * 12);
+    }
     SliderReader* reader = nullptr;
 };
 
@@ -161,7 +177,8 @@ TEST_F(SliderReaderTest, ProjectElementsConvertByTheEditorsTextRules) {
          true,
          {empty, empty, {"down.png", "balls.plist", 0}, empty, empty},
          {}},
-        {"a second element overwrites only what it names and lists its sheet again",
+        // Path and type carry over to the second element; the sheet it lists is its own "Plist".
+        {"a second element overwrites only what it names",
          "",
          "<BackGroundData Type=\"MarkedSubImage\" Path=\"a\" Plist=\"s.plist\"/><BackGroundData Path=\"b\"/>",
          false,
@@ -169,7 +186,7 @@ TEST_F(SliderReaderTest, ProjectElementsConvertByTheEditorsTextRules) {
          0,
          true,
          {{"b", "s.plist", 1}, empty, empty, empty, empty},
-         {"s.plist", "s.plist"}},
+         {"s.plist", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +309,96 @@ TEST_F(SliderReaderTest, ADamagedTableIsRefusedBeforeItIsRead) {
     }
     flatbuffers::Verifier verifier = makeLayoutVerifier(bytes.data(), bytes.size());
     EXPECT_FALSE(reader->verifyOptions(verifier, nullptr));
+}
+
+TEST_F(SliderReaderTest, JsonOptionsLoadTheImagesFromTheLayoutsFolder) {
+    writeLayoutImages();
+    Slider* slider = Slider::create();
+    applyJson(reader, slider, R"({"percent": 50, "x": 200, "y": 150, "anchorPointX": 0, "anchorPointY": 0,
+        "barFileNameData": {"path": "bar.png", "resourceType": 0},
+        "progressBarData": {"path": "progress.png", "resourceType": 0},
+        "ballNormalData": {"path": "ball.png"}})");
+    EXPECT_EQ(slider->getPercent(), 50);
+    EXPECT_FALSE(slider->isScale9Enabled());
+    EXPECT_EQ(slider->getContentSize(), Size(300, 20));
+    EXPECT_TRUE(markers(slider).empty());
+    scene->addChild(slider);
+    expectHalfFilled();
+}
+
+TEST_F(SliderReaderTest, JsonScaleNineSliderTakesItsLengthAfterTheBarImage) {
+    writeLayoutImages();
+    struct Case {
+        const char* json;
+        bool scale9;
+        float width;
+    } cases[] = {
+        {R"({"scale9Enable": true, "height": 20, "barFileNameData": {"path": "bar.png"}})", true, 290},
+        {R"({"scale9Enable": true, "length": 120, "height": 20, "barFileNameData": {"path": "bar.png"}})",
+         true, 120},
+        // Not sliced: the bar's own width.
+        {R"({"length": 120, "height": 20, "barFileNameData": {"path": "bar.png"}})", false, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        Slider* slider = Slider::create();
+        applyJson(reader, slider, c.json);
+        EXPECT_EQ(slider->isScale9Enabled(), c.scale9);
+        EXPECT_EQ(slider->getContentSize(), Size(c.width, 20));
+        EXPECT_EQ(slider->getPercent(), 0);
+    }
+}
+
+TEST_F(SliderReaderTest, BinaryNodeAppliesItsPercentAfterAllImages) {
+    writeLayoutImages();
+    Slider* slider = Slider::create();
+    scene->addChild(slider);
+    applyBinary(
+        reader, slider,
+        {BJsonEntry::text("percent", "50"), BJsonEntry::text("x", "200"), BJsonEntry::text("y", "150"),
+         BJsonEntry::text("anchorPointX", "0"), BJsonEntry::text("anchorPointY", "0"),
+         binaryImage("barFileNameData", "bar.png", 0), binaryImage("progressBarData", "progress.png", 0),
+         binaryImage("ballNormalData", "ball.png", 0)});
+    EXPECT_EQ(slider->getPercent(), 50);
+    EXPECT_EQ(slider->getContentSize(), Size(300, 20));
+    expectHalfFilled();
+
+    // A node without "percent" keeps the slider's percent.
+    applyBinary(reader, slider, {BJsonEntry::text("name", "again")});
+    EXPECT_EQ(slider->getPercent(), 50);
+}
+
+TEST_F(SliderReaderTest, BinaryScaleNineIsOnOnlyForTheValueOne) {
+    writeLayoutImages();
+    struct Case {
+        const char* value;
+        bool scale9;
+    } cases[] = {{"1", true}, {"true", false}, {"0", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Slider* slider = Slider::create();
+        // The length comes first and still applies, once, after the last key.
+        applyBinary(reader, slider,
+                    {BJsonEntry::text("length", "120"), BJsonEntry::text("scale9Enable", c.value),
+                     binaryImage("barFileNameData", "bar.png", 0)});
+        EXPECT_EQ(slider->isScale9Enabled(), c.scale9);
+    }
+}
+
+TEST_F(SliderReaderTest, BinaryImageRecordWithoutItsTypeReadsAsAFile) {
+    writeLayoutImages();
+    Slider* slider = Slider::create();
+    std::vector<BJsonEntry> node = binaryImageWithoutType("barFileNameData", "bar.png");
+    // An image given as a plain value is no image.
+    node.push_back(BJsonEntry::text("progressBarData", "progress.png"));
+    applyBinary(reader, slider, node);
+    EXPECT_EQ(slider->getContentSize(), Size(300, 20));
+    slider->setAnchorPoint(bolt::Vec2::ZERO);
+    slider->setPosition(bolt::Vec2(200, 150));
+    scene->addChild(slider);
+    render(scene);
+    EXPECT_GT(countPixels(205, 152, 495, 167, isGray), 250 * 12);
+    EXPECT_EQ(countPixels(0, 0, 959, 639, isGreen), 0);
 }
 
 }  // namespace slider_reader_test

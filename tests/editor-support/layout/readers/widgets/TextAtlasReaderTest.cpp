@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace text_atlas_reader_test {
 using namespace image_reader_test;
 using bolt::Size;
 using bolt::ui::TextAtlas;
+using reader_test::BJsonEntry;
 
 class TextAtlasReaderTest : public ImageReaderTest {
 protected:
@@ -36,6 +39,12 @@ protected:
 
     TextAtlasReader* reader = nullptr;
 };
+
+bolt::Label* labelOf(TextAtlas* atlas) {
+    auto* label = dynamic_cast<bolt::Label*>(atlas->getVirtualRenderer());
+    EXPECT_NE(label, nullptr);
+    return label;
+}
 
 std::string textOf(const flatbuffers::String* value) {
     return value != nullptr ? value->str() : "<absent>";
@@ -137,6 +146,109 @@ TEST_F(TextAtlasReaderTest, OnlyALocalMapThatExistsIsApplied) {
     auto* empty = dynamic_cast<TextAtlas*>(reader->createNodeWithOptions(table));
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(markers(empty), std::vector<std::string>{" missed"});
+}
+
+TEST_F(TextAtlasReaderTest, JsonOptionsTakeTheMapFromTheLayoutsFolder) {
+    writeDigitMap("ui/digits.png");
+    GUIReader::getInstance()->setFilePath("ui/");
+    TextAtlas* atlas = TextAtlas::create();
+    applyJson(reader, atlas, R"({"charMapFileData": {"path": "digits.png", "resourceType": 0},
+        "stringValue": "123", "itemWidth": 16, "itemHeight": 32, "startCharMap": "0",
+        "x": 100, "y": 100, "anchorPointX": 0, "anchorPointY": 0})");
+    EXPECT_EQ(atlas->getString(), "123");
+    EXPECT_EQ(atlas->getContentSize(), Size(48, 32));
+    show(atlas);
+    EXPECT_GT(countPixels(102, 102, 113, 129, isBlue), 10 * 26);
+    EXPECT_GT(countPixels(118, 102, 129, 129, isGreen), 10 * 26);
+
+    // Without any atlas key the atlas is still set, from the JSON form's defaults.
+    TextAtlas* bare = TextAtlas::create();
+    applyJson(reader, bare, "{}");
+    EXPECT_EQ(bare->getString(), "12345678");
+
+    // A sprite-frame map leaves the atlas as it was.
+    TextAtlas* frame = TextAtlas::create();
+    applyJson(reader, frame,
+              R"({"charMapFileData": {"path": "digits.png", "resourceType": 1}, "stringValue": "9"})");
+    EXPECT_EQ(frame->getString(), "");
+}
+
+TEST_F(TextAtlasReaderTest, BinaryNodeCutsCellSizesToWholePointsAndStartsFromKnownValues) {
+    writeDigitMap("ui/digits.png");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const BJsonEntry start = BJsonEntry::text("startCharMap", "0");
+    struct Case {
+        const char* what;
+        std::vector<BJsonEntry> keys;
+        std::string string;
+        bool mapped;  // drawn from the character map, then as wide as its cells
+        Size size;
+    } cases[] = {
+        {"sizes cut toward zero",
+         {BJsonEntry::text("itemWidth", "24.9"), BJsonEntry::text("itemHeight", "32.5"),
+          BJsonEntry::text("stringValue", "12"), binaryImage("charMapFileData", "digits.png", 0), start},
+         "12",
+         true,
+         Size(48, 32)},
+        {"no sizes: the JSON form's 24 x 32",
+         {BJsonEntry::text("stringValue", "345"), binaryImage("charMapFileData", "digits.png", 0), start},
+         "345",
+         true,
+         Size(72, 32)},
+        {"a sprite-frame map is never applied",
+         {BJsonEntry::text("stringValue", "12"), binaryImage("charMapFileData", "digits.png", 1), start},
+         "",
+         false,
+         Size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextAtlas* atlas = TextAtlas::create();
+        applyBinary(reader, atlas, c.keys);
+        EXPECT_EQ(atlas->getString(), c.string);
+        EXPECT_EQ(labelOf(atlas)->getFontKind() == bolt::LabelFontKind::CHAR_MAP, c.mapped);
+        if (c.mapped) EXPECT_EQ(atlas->getContentSize(), c.size);
+    }
+}
+
+TEST_F(TextAtlasReaderTest, BinaryMapRecordWithoutItsTypeReadsAsAFile) {
+    writeDigitMap("ui/digits.png");
+    GUIReader::getInstance()->setFilePath("ui/");
+    TextAtlas* atlas = TextAtlas::create();
+    std::vector<BJsonEntry> node = binaryImageWithoutType("charMapFileData", "digits.png");
+    node.push_back(BJsonEntry::text("stringValue", "12"));
+    node.push_back(BJsonEntry::text("startCharMap", "0"));
+    applyBinary(reader, atlas, node);
+    EXPECT_EQ(atlas->getString(), "12");
+    EXPECT_EQ(labelOf(atlas)->getFontKind(), bolt::LabelFontKind::CHAR_MAP);
+    EXPECT_EQ(atlas->getContentSize(), Size(48, 32));
+}
+
+TEST_F(TextAtlasReaderTest, CellSizesBeyondAnyIntAreRefusedWithoutHarm) {
+    // From an options table and from a binary-JSON node whose sizes are beyond any int: refused by
+    // the map, never undefined.
+    flatbuffers::FlatBufferBuilder other;
+    auto map = CreateSlbResourceData(other, other.CreateString("digits.png"));
+    const flatbuffers::Table* table =
+        verified(reader, other,
+                 CreateSlbTextAtlasOptions(other, 0, map, other.CreateString("12"), other.CreateString("0"),
+                                           std::numeric_limits<int32_t>::max(), -32));
+    ASSERT_NE(table, nullptr);
+    auto* fromTable = dynamic_cast<TextAtlas*>(reader->createNodeWithOptions(table));
+    ASSERT_NE(fromTable, nullptr);
+    EXPECT_TRUE(markers(fromTable).empty());
+    EXPECT_NE(labelOf(fromTable)->getFontKind(), bolt::LabelFontKind::CHAR_MAP);
+
+    writeDigitMap("ui/digits.png");
+    GUIReader::getInstance()->setFilePath("ui/");
+    for (const char* size : {"1e30", "-1e30", "nan"}) {
+        SCOPED_TRACE(size);
+        TextAtlas* atlas = TextAtlas::create();
+        applyBinary(reader, atlas,
+                    {BJsonEntry::text("itemWidth", size), BJsonEntry::text("stringValue", "12"),
+                     binaryImage("charMapFileData", "digits.png", 0), BJsonEntry::text("startCharMap", "0")});
+        EXPECT_EQ(atlas->getString(), "12");
+    }
 }
 
 }  // namespace text_atlas_reader_test

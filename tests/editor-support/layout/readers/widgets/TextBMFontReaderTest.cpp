@@ -14,6 +14,7 @@ namespace text_bmfont_reader_test {
 using namespace image_reader_test;
 using bolt::Size;
 using bolt::ui::TextBMFont;
+using reader_test::BJsonEntry;
 
 bool isWhite(const bolt::Color4B& c) {
     return c.r > 200 && c.g > 200 && c.b > 200;
@@ -142,6 +143,77 @@ TEST_F(TextBMFontReaderTest, AFontThatCannotBeBuiltIsMarkedAndTheTextStillSet) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(markers(empty), std::vector<std::string>{" missed"});
     EXPECT_EQ(empty->getString(), "");
+}
+
+std::string fontOf(TextBMFont* text) {
+    auto* label = dynamic_cast<bolt::Label*>(text->getVirtualRenderer());
+    return label != nullptr ? label->getBMFontFilePath() : "<no label>";
+}
+
+TEST_F(TextBMFontReaderTest, OlderFormsTakeTheFontFromTheLayoutsFolder) {
+    writeBoxFont("ui/box.fnt");
+    writeImage("ui/box.png", 64, 64, [](int, int) { return bolt::renderer_test::kWhite; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    struct Case {
+        const char* what;
+        const char* json;                // the JSON form, or
+        std::vector<BJsonEntry> binary;  // the binary-JSON form
+        std::string string;
+        bool fontSet;
+    } cases[] = {
+        {"JSON font and text", R"({"fileNameData": {"path": "box.fnt"}, "text": "ab"})", {}, "ab", true},
+        {"JSON without text",
+         R"({"fileNameData": {"path": "box.fnt", "resourceType": 0}})",
+         {},
+         "Text Label",
+         true},
+        {"JSON sprite-frame font",
+         R"({"fileNameData": {"path": "box.fnt", "resourceType": 1}, "text": "ab"})",
+         {},
+         "ab",
+         false},
+        {"binary text first",
+         nullptr,
+         {BJsonEntry::text("text", "ab"), binaryImage("fileNameData", "box.fnt", 0)},
+         "ab",
+         true},
+        {"binary font first",
+         nullptr,
+         {binaryImage("fileNameData", "box.fnt", 0), BJsonEntry::text("text", "ab")},
+         "ab",
+         true},
+        {"binary sprite-frame font",
+         nullptr,
+         {binaryImage("fileNameData", "box.fnt", 1), BJsonEntry::text("text", "ab")},
+         "ab",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBMFont* text = TextBMFont::create();
+        if (c.json != nullptr) {
+            applyJson(reader, text, c.json);
+        } else {
+            applyBinary(reader, text, c.binary);
+        }
+        EXPECT_EQ(text->getString(), c.string);
+        EXPECT_EQ(fontOf(text), c.fontSet ? "ui/box.fnt" : "");
+        // With its font the text is as wide as its letters.
+        if (c.fontSet && c.string == "ab")
+            EXPECT_EQ(text->getContentSize().width, 2.0f * bolt::label_test::kAdvance);
+    }
+}
+
+TEST_F(TextBMFontReaderTest, BinaryFontRecordWithoutItsTypeReadsAsAFile) {
+    writeBoxFont("ui/box.fnt");
+    writeImage("ui/box.png", 64, 64, [](int, int) { return bolt::renderer_test::kWhite; });
+    GUIReader::getInstance()->setFilePath("ui/");
+    TextBMFont* text = TextBMFont::create();
+    std::vector<BJsonEntry> node = binaryImageWithoutType("fileNameData", "box.fnt");
+    node.push_back(BJsonEntry::text("text", "ab"));
+    applyBinary(reader, text, node);
+    EXPECT_EQ(text->getString(), "ab");
+    EXPECT_EQ(fontOf(text), "ui/box.fnt");
 }
 
 }  // namespace text_bmfont_reader_test

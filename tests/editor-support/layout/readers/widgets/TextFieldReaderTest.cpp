@@ -15,33 +15,17 @@ namespace text_field_reader_test {
 
 using bolt::Size;
 using bolt::ui::TextField;
-using Strings = std::vector<std::string>;
 
-class TextFieldReaderTest : public widget_reader_test::WidgetReaderTest {
+class TextFieldReaderTest : public widget_reader_test::WidgetReaderTestOf<TextFieldReader, TextField> {
 protected:
-    TextFieldReader* reader() { return TextFieldReader::getInstance(); }
-
-    // A text field built from its project element through the options table, as a layout file's would be.
-    TextField* fieldFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<TextField>(reader(), built);
-    }
     static bool breaksWithoutSpace(TextField* field) {
         auto* label = dynamic_cast<bolt::Label*>(field->getVirtualRenderer());
         return label != nullptr && label->isLineBreakWithoutSpace();
     }
 };
 
-struct TextFieldCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbTextFieldOptions*)> table;
-    std::function<void(TextField*)> field;
-    Strings missed;
-};
-
 TEST_F(TextFieldReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheField) {
-    const TextFieldCase cases[] = {
+    const widget_reader_test::XmlCase<SlbTextFieldOptions, TextField> cases[] = {
         {"no attributes: placeholder \"Text Field\", empty text, size 20, mask \"*\", length 10, flags off",
          "<AbstractNodeData><Size X=\"150\" Y=\"30\"/></AbstractNodeData>",
          [](const SlbTextFieldOptions* o) {
@@ -69,6 +53,7 @@ TEST_F(TextFieldReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheFiel
              EXPECT_EQ(f->getContentSize(), Size(150, 30));
              EXPECT_TRUE(breaksWithoutSpace(f));
          },
+         {},
          {}},
         {"every attribute",
          "<AbstractNodeData PlaceHolderText=\"Name\" LabelText=\"abcdefgh\" FontName=\"Sans\" "
@@ -96,23 +81,17 @@ TEST_F(TextFieldReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheFiel
              EXPECT_EQ(f->getPasswordStyleText(), "#");
              EXPECT_EQ(f->getContentSize(), Size(150, 30));
          },
+         {},
          {}},
         {"a missing font file is named and the font name stays",
          "<AbstractNodeData FontName=\"Sans\"><FontResource Type=\"MarkedSubImage\" Path=\"gone.ttf\"/>"
          "</AbstractNodeData>",
          [](const SlbTextFieldOptions* o) { EXPECT_EQ(o->fontResource()->resourceType(), 0); },
          [](TextField* f) { EXPECT_EQ(f->getFontName(), "Sans"); },
+         {},
          {"gone.ttf missed"}},
     };
-    for (const TextFieldCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextField* field = fieldFrom(c.xml);
-        ASSERT_NE(field, nullptr);
-        EXPECT_TRUE(sheetsListed(built).empty());
-        c.table(built.as<SlbTextFieldOptions>());
-        if (c.field) c.field(field);
-        EXPECT_EQ(missedLabels(field), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(TextFieldReaderTest, ATableFromAnotherProducerReadsAbsentValuesAsTheBuilderDefaults) {
@@ -130,6 +109,73 @@ TEST_F(TextFieldReaderTest, ATableFromAnotherProducerReadsAbsentValuesAsTheBuild
     EXPECT_EQ(field->getPasswordStyleText(), "*");
     EXPECT_EQ(field->getString(), "");
     EXPECT_EQ(field->getContentSize(), Size(0, 0));
+}
+
+TEST_F(TextFieldReaderTest, JsonOptionsSetTheTextLimitsAndMask) {
+    const widget_reader_test::JsonCase<TextField> cases[] = {
+        {"no keys: the editor's \"Text Tield\", the field's own placeholder, no limits", "{}",
+         [](TextField* f) {
+             EXPECT_EQ(f->getString(), "Text Tield");
+             EXPECT_EQ(f->getPlaceHolder(), "input words here");
+             EXPECT_EQ(f->getFontSize(), 20);
+             EXPECT_FALSE(f->isMaxLengthEnabled());
+             EXPECT_FALSE(f->isPasswordEnabled());
+         }},
+        {"a placeholder and text", R"({"placeHolder": "Name", "text": "abc"})",
+         [](TextField* f) {
+             EXPECT_EQ(f->getPlaceHolder(), "Name");
+             EXPECT_EQ(f->getString(), "abc");
+         }},
+        {"a limit without a length is 10", R"({"maxLengthEnable": true})",
+         [](TextField* f) {
+             EXPECT_TRUE(f->isMaxLengthEnabled());
+             EXPECT_EQ(f->getMaxLength(), 10);
+         }},
+        {"no limit: the length is not read",
+         R"({"maxLengthEnable": false, "maxLength": 3, "text": "abcdef"})",
+         [](TextField* f) {
+             EXPECT_FALSE(f->isMaxLengthEnabled());
+             EXPECT_NE(f->getMaxLength(), 3);
+         }},
+        {"a mask without its text is \"*\"", R"({"passwordEnable": true})",
+         [](TextField* f) {
+             EXPECT_TRUE(f->isPasswordEnabled());
+             EXPECT_EQ(f->getPasswordStyleText(), "*");
+         }},
+        {"a touch size needs both keys", R"({"touchSizeWidth": 50})",
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(0, 0)); }},
+        {"touch size", R"({"touchSizeWidth": 50, "touchSizeHeight": 20})",
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(50, 20)); }},
+    };
+    runJsonCases(reader(), cases);
+}
+
+TEST_F(TextFieldReaderTest, BinaryJsonNodesSetTheFieldAndNameTheFontAsWritten) {
+    using widget_reader_test::value;
+    writeText("ui/sans.ttf", "not read");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::BinaryCase<TextField> cases[] = {
+        {"placeholder, text, font as written, limits and mask",
+         {value("placeHolder", "Name"), value("text", "abc"), value("fontSize", "16"),
+          value("fontName", "sans.ttf"), value("maxLengthEnable", "1"), value("maxLength", "5"),
+          value("passwordEnable", "1"), value("passwordStyleText", "#")},
+         [](TextField* f) {
+             EXPECT_EQ(f->getPlaceHolder(), "Name");
+             EXPECT_EQ(f->getFontSize(), 16);
+             EXPECT_EQ(f->getFontName(), "sans.ttf");
+             EXPECT_TRUE(f->isMaxLengthEnabled());
+             EXPECT_EQ(f->getMaxLength(), 5);
+             EXPECT_TRUE(f->isPasswordEnabled());
+             EXPECT_EQ(f->getPasswordStyleText(), "#");
+         }},
+        {"a touch height alone keeps the width",
+         {value("touchSizeHeight", "20")},
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(0, 20)); }},
+        {"width then height",
+         {value("touchSizeWidth", "50"), value("touchSizeHeight", "20")},
+         [](TextField* f) { EXPECT_EQ(f->getTouchSize(), Size(50, 20)); }},
+    };
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(TextFieldReaderTest, RegisteredUnderItsClassName) {

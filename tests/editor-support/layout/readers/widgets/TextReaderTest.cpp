@@ -25,16 +25,8 @@ bool isLit(const Color4B& c) {
     return c.r > 100 || c.g > 100 || c.b > 100;
 }
 
-class TextReaderTest : public widget_reader_test::WidgetReaderTest {
+class TextReaderTest : public widget_reader_test::WidgetReaderTestOf<TextReader, Text> {
 protected:
-    TextReader* reader() { return TextReader::getInstance(); }
-
-    // A text built from its project element through the options table, as a layout file's would be.
-    Text* textFrom(const std::string& xml) {
-        built = optionsFromXml(reader(), xml);
-        return nodeFrom<Text>(reader(), built);
-    }
-
     // A real font file in the bundle, copied from the system's fonts.
     void writeFontFile(const std::string& relative) {
         std::ifstream in(bolt::label_test::kLabelSans, std::ios::binary);
@@ -44,16 +36,8 @@ protected:
     }
 };
 
-struct TextCase {
-    const char* name;
-    const char* xml;
-    std::function<void(const SlbTextOptions*)> table;
-    std::function<void(Text*)> text;
-    Strings missed;
-};
-
 TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
-    const TextCase cases[] = {
+    const widget_reader_test::XmlCase<SlbTextOptions, Text> cases[] = {
         {"no attributes: \"Text Label\" in size 20, no area, left and top, natural size",
          "<AbstractNodeData><Size X=\"300\" Y=\"200\"/></AbstractNodeData>",
          [](const SlbTextOptions* o) {
@@ -79,6 +63,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_TRUE(t->isIgnoreContentAdaptWithSize());
              EXPECT_NE(t->getContentSize(), Size(300, 200));
          },
+         {},
          {}},
         {"every attribute, with a custom size",
          "<AbstractNodeData LabelText=\"Hi\" FontName=\"Sans\" FontSize=\"12.5\" AreaWidth=\"100\" "
@@ -106,6 +91,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_FALSE(t->isIgnoreContentAdaptWithSize());
              EXPECT_EQ(t->getContentSize(), Size(120, 50));
          },
+         {},
          {}},
         {"alignment names are exact: others keep 0",
          "<AbstractNodeData HorizontalAlignmentType=\"ht_right\" VerticalAlignmentType=\"VT_Middle\"/>",
@@ -114,6 +100,7 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_FALSE(stored(o, SlbTextOptions::VT_VALIGNMENT));
          },
          nullptr,
+         {},
          {}},
         {"a font resource ignores its type and lists nothing; a missing file is named, the font name stays",
          "<AbstractNodeData FontName=\"Sans\"><FontResource Type=\"MarkedSubImage\" Path=\"fonts/gone.ttf\" "
@@ -124,22 +111,15 @@ TEST_F(TextReaderTest, ProjectElementsBuildTheTableAndTheTableBuildsTheText) {
              EXPECT_EQ(o->fontResource()->resourceType(), 0);
          },
          [](Text* t) { EXPECT_EQ(t->getFontName(), "Sans"); },
+         {},
          {"fonts/gone.ttf missed"}},
     };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Text* text = textFrom(c.xml);
-        ASSERT_NE(text, nullptr);
-        EXPECT_TRUE(sheetsListed(built).empty());
-        c.table(built.as<SlbTextOptions>());
-        if (c.text) c.text(text);
-        EXPECT_EQ(missedLabels(text), c.missed);
-    }
+    runXmlCases(reader(), cases);
 }
 
 TEST_F(TextReaderTest, AnExistingFontFileBecomesTheFontAndTheTextDraws) {
     writeFontFile("fonts/sans.ttf");
-    Text* text = textFrom(
+    Text* text = widgetFrom(
         "<AbstractNodeData LabelText=\"WWW\" FontSize=\"24\"><Position X=\"100\" Y=\"100\"/>"
         "<FontResource Path=\"fonts/sans.ttf\"/></AbstractNodeData>");
     ASSERT_NE(text, nullptr);
@@ -168,6 +148,68 @@ TEST_F(TextReaderTest, ATableFromAnotherProducerWithoutItsStringsShowsTheBuilder
     EXPECT_EQ(text->getFontName(), "");
     EXPECT_EQ(text->getFontSize(), 18);
     EXPECT_TRUE(missedLabels(text).empty());
+}
+
+TEST_F(TextReaderTest, JsonOptionsSetTheTextFontAndArea) {
+    writeFontFile("ui/sans.ttf");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::JsonCase<Text> cases[] = {
+        {"no keys: \"Text Label\" in size 20", "{}",
+         [](Text* t) {
+             EXPECT_EQ(t->getString(), "Text Label");
+             EXPECT_EQ(t->getFontSize(), 20);
+             EXPECT_EQ(t->getFontName(), "");
+             EXPECT_FALSE(t->isTouchScaleChangeEnabled());
+         }},
+        {"a font file beside the layout", R"({"fontName": "sans.ttf", "text": "Hi", "fontSize": 12})",
+         [](Text* t) {
+             EXPECT_EQ(t->getFontName(), "ui/sans.ttf");
+             EXPECT_EQ(t->getString(), "Hi");
+             EXPECT_EQ(t->getFontSize(), 12);
+         }},
+        {"a font name that is no file beside the layout is kept as written", R"({"fontName": "Sans"})",
+         [](Text* t) { EXPECT_EQ(t->getFontName(), "Sans"); }},
+        {"an area needs both keys", R"({"areaWidth": 100})",
+         [](Text* t) { EXPECT_EQ(t->getTextAreaSize(), Size(0, 0)); }},
+        {"area, alignments and touch scale",
+         R"({"areaWidth": 100, "areaHeight": 40, "hAlignment": 2, "vAlignment": 1, "touchScaleEnable": true})",
+         [](Text* t) {
+             EXPECT_EQ(t->getTextAreaSize(), Size(100, 40));
+             EXPECT_EQ(t->getTextHorizontalAlignment(), TextHAlignment::RIGHT);
+             EXPECT_EQ(t->getTextVerticalAlignment(), TextVAlignment::CENTER);
+             EXPECT_TRUE(t->isTouchScaleChangeEnabled());
+         }},
+    };
+    runJsonCases(reader(), cases);
+}
+
+TEST_F(TextReaderTest, BinaryJsonNodesSetTheTextAndTheAreaOneDimensionAtATime) {
+    using widget_reader_test::value;
+    writeFontFile("ui/sans.ttf");
+    GUIReader::getInstance()->setFilePath("ui/");
+    const widget_reader_test::BinaryCase<Text> cases[] = {
+        {"text, size, a font beside the layout, alignments, touch scale",
+         {value("text", "Hi"), value("fontSize", "12"), value("fontName", "sans.ttf"),
+          value("hAlignment", "2"), value("vAlignment", "1"), value("touchScaleEnable", "1")},
+         [](Text* t) {
+             EXPECT_EQ(t->getString(), "Hi");
+             EXPECT_EQ(t->getFontSize(), 12);
+             EXPECT_EQ(t->getFontName(), "ui/sans.ttf");
+             EXPECT_EQ(t->getTextHorizontalAlignment(), TextHAlignment::RIGHT);
+             EXPECT_EQ(t->getTextVerticalAlignment(), TextVAlignment::CENTER);
+             EXPECT_TRUE(t->isTouchScaleChangeEnabled());
+         }},
+        {"width then height",
+         {value("areaWidth", "100"), value("text", "x"), value("areaHeight", "50")},
+         [](Text* t) { EXPECT_EQ(t->getTextAreaSize(), Size(100, 50)); }},
+        {"a height alone keeps the width",
+         {value("areaHeight", "50")},
+         [](Text* t) { EXPECT_EQ(t->getTextAreaSize(), Size(0, 50)); }},
+        {"touch scale is on for \"1\" only",
+         {value("touchScaleEnable", "true")},
+         [](Text* t) { EXPECT_FALSE(t->isTouchScaleChangeEnabled()); }},
+    };
+    runBinaryCases(reader(), cases);
 }
 
 TEST_F(TextReaderTest, RegisteredUnderItsClassName) {

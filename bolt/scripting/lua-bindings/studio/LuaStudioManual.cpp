@@ -1,0 +1,122 @@
+// The editor binding area: frame ranges as tables, the loader's timeline, and the module opener.
+
+#include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "bolt/editor-support/layout/loader/StudioLoader.h"
+#include "bolt/editor-support/timeline/ActionTimeline.h"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_studio_auto.hpp"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_studioloader_auto.hpp"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
+
+namespace bolt::lua_studio_manual {
+namespace {
+
+// A frame index from a script number: truncated toward zero; NaN and values beyond int give the
+// nearest int (0 for NaN) rather than an undefined conversion.
+int frameIndex(lua_Number value) {
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<lua_Number>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (value >= static_cast<lua_Number>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+int intField(lua_State* L, int table, const char* key) {
+    lua_getfield(L, table, key);
+    const int value = lua_type(L, -1) == LUA_TNUMBER ? frameIndex(lua_tonumber(L, -1)) : 0;
+    lua_pop(L, 1);
+    return value;
+}
+
+// "createNode" of "bt.StudioLoader" (class, file name [, anything]): with a second argument, which
+// is not read, the form with an empty node callback, which builds binary layout files only. The
+// generator cannot give that form: the callback has no script form.
+int StudioLoader_createNode_body(lua_State* L, void*, int argc, int* expected) {
+    if (argc == 1 || argc == 2) {
+        std::string fileName;
+        if (!luaval_to_String(L, 2, &fileName, "bt.StudioLoader:createNode")) return lua_binding::kInvalidArguments;
+        Node* node = argc == 1 ? StudioLoader::createNode(fileName)
+                               : StudioLoader::createNode(fileName, StudioLoader::NodeCreatedCallback());
+        object_to_luaval<Node>(L, "bt.Node", node);
+        return 1;
+    }
+    *expected = 1;
+    return lua_binding::kWrongCount;
+}
+
+int StudioLoader_createNode(lua_State* L) {
+    static const lua_binding::WrapperInfo info{"lua_bolt_studioloader_StudioLoader_createNode",
+                                               "bt.StudioLoader:createNode", nullptr,
+                                               lua_binding::kStaticSingleCountError,
+                                               lua_binding::WrapperStyle::Checked};
+    return lua_binding::callWrapper(L, info, StudioLoader_createNode_body);
+}
+
+// "createTimeline" of "bt.StudioLoader" (class, file name).
+int StudioLoader_createTimeline(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L, lua_binding::kCountErrorNewlineBlank, "bt.StudioLoader:createTimeline", argc, 1);
+    std::string fileName;
+    if (!luaval_to_String(L, 2, &fileName, "bt.StudioLoader:createTimeline")) return 0;
+    studio::timeline::ActionTimeline* timeline = StudioLoader::createTimeline(fileName);
+    object_to_luaval<studio::timeline::ActionTimeline>(L, "bts.ActionTimeline", timeline);
+    return 1;
+}
+
+}  // namespace
+}  // namespace bolt::lua_studio_manual
+
+bool luaval_to_AnimationInfo(lua_State* L, int lo, studio::timeline::AnimationInfo* outValue, const char*) {
+    if (L == nullptr || outValue == nullptr || !lua_istable(L, lo)) return false;
+    using bolt::lua_studio_manual::intField;
+    const int table = lo > 0 || lo <= LUA_REGISTRYINDEX ? lo : lua_gettop(L) + lo + 1;
+    lua_getfield(L, table, "name");
+    const int nameType = lua_type(L, -1);
+    if (nameType == LUA_TSTRING || nameType == LUA_TNUMBER) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        outValue->name.assign(text, length);
+    } else {
+        outValue->name.clear();
+    }
+    lua_pop(L, 1);
+    outValue->startIndex = intField(L, table, "startIndex");
+    outValue->endIndex = intField(L, table, "endIndex");
+    return true;
+}
+
+void AnimationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& info) {
+    if (L == nullptr) return;
+    lua_newtable(L);
+    lua_pushstring(L, "name");
+    lua_pushlstring(L, info.name.data(), info.name.size());
+    lua_rawset(L, -3);
+    lua_pushstring(L, "startIndex");
+    lua_pushnumber(L, static_cast<lua_Number>(info.startIndex));
+    lua_rawset(L, -3);
+    lua_pushstring(L, "endIndex");
+    lua_pushnumber(L, static_cast<lua_Number>(info.endIndex));
+    lua_rawset(L, -3);
+}
+
+int lua_bolt_open_studioloader_manual(lua_State* L) {
+    if (!L) return 0;
+    using namespace bolt::lua_studio_manual;
+    static const luaL_Reg loader[] = {{"createNode", StudioLoader_createNode},
+                                      {"createTimeline", StudioLoader_createTimeline}};
+    bolt::lua_binding::installClassFunctions(L, "bt.StudioLoader", loader);
+    return 0;
+}
+
+int lua_bolt_open_studio_module(lua_State* L) {
+    // The armature readers and the custom-reader hook of the editor runtime are not in the engine
+    // yet; their hand-written functions come with them.
+    return bolt::lua_binding::openModule(
+        L, {lua_bolt_bind_studio, lua_bolt_bind_studioloader, lua_bolt_open_studioloader_manual});
+}
