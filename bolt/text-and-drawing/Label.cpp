@@ -117,15 +117,20 @@ Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignm
     setAnchorPoint(Vec2(0.5f, 0.5f));
     _batchNodes.push_back(this);
     resetToSystemFont();
+    if (_fontAtlas) listenForAtlasEvents();
+}
 
-    if (eventDispatcher()) {
-        auto* purge = EventListenerCustom::create(FontAtlas::CMD_PURGE_FONTATLAS,
-                                                  [this](EventCustom* event) { onPurgeFontAtlas(event); });
-        eventDispatcher()->addEventListenerWithSceneGraphPriority(purge, this);
-        auto* reset = EventListenerCustom::create(FontAtlas::CMD_RESET_FONTATLAS,
-                                                  [this](EventCustom* event) { onResetFontAtlas(event); });
-        eventDispatcher()->addEventListenerWithSceneGraphPriority(reset, this);
-    }
+void Label::listenForAtlasEvents() {
+    // Only a label that has held an atlas hears of atlases purged and rebuilt: most labels (the
+    // system-font ones) never do, and a listener less is one less to make and take down per label.
+    if (_listensForAtlasEvents || !eventDispatcher()) return;
+    _listensForAtlasEvents = true;
+    auto* purge = EventListenerCustom::create(FontAtlas::CMD_PURGE_FONTATLAS,
+                                              [this](EventCustom* event) { onPurgeFontAtlas(event); });
+    eventDispatcher()->addEventListenerWithSceneGraphPriority(purge, this);
+    auto* reset = EventListenerCustom::create(FontAtlas::CMD_RESET_FONTATLAS,
+                                              [this](EventCustom* event) { onResetFontAtlas(event); });
+    eventDispatcher()->addEventListenerWithSceneGraphPriority(reset, this);
 }
 
 Label::~Label() {
@@ -293,6 +298,7 @@ void Label::switchFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool us
     releaseFontAtlas();
 
     _fontAtlas = atlas;
+    listenForAtlasEvents();
     Texture2D* page = atlas->getPage(0);
     if (_textureAtlas) {
         SpriteBatchNode::setTexture(page);

@@ -204,6 +204,8 @@ protected:
     void onResetFontAtlas(EventCustom* event);
 
 private:
+    // Registers the atlas purge and reset handlers, once.
+    void listenForAtlasEvents();
     // Gives the atlas back and forgets the page batches beyond the label itself.
     void releaseFontAtlas();
     void dropPageBatches();
@@ -278,6 +280,7 @@ private:
     bool _blendFuncDirty = false;
     bool _insideBounds = true;
     bool _allLettersValid = true;
+    bool _listensForAtlasEvents = false;
 };
 
 // The placement steps of an atlas label's layout. They read and write the label's fields.

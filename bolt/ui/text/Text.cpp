@@ -14,7 +14,10 @@ namespace {
 const ObjectFactory::TypeInfo kTextTypeInfo("Text", &Text::createInstance);
 }  // namespace
 
-Text::Text() = default;
+Text::Text() {
+    // The label rasterises its text to learn its size.
+    setMeasuresRendererLazily(true);
+}
 
 Text::~Text() = default;
 
@@ -62,8 +65,9 @@ void Text::createRenderers() {
 
 void Text::setString(const std::string& text) {
     if (text == _labelRenderer->getString()) return;
+    settleBeforeRendererChange();
     _labelRenderer->setString(text);
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
@@ -76,25 +80,28 @@ int64_t Text::getStringLength() const {
 }
 
 void Text::setFontName(const std::string& name) {
+    settleBeforeRendererChange();
     const bool fontFile =
         applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
     _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setFontSize(int size) {
+    settleBeforeRendererChange();
     applyWidgetFontSize(_labelRenderer, static_cast<float>(size), _type == Type::TTF);
     _fontSize = size;
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
 void Text::setTextAreaSize(const Size& size) {
+    settleBeforeRendererChange();
     _labelRenderer->setDimensions(size.width, size.height);
     if (!_ignoreSize) _customSize = size;
-    fitContentSizeToRenderer(_labelRenderer->getContentSize());
+    requestContentSizeFit();
     _labelRendererAdaptDirty = true;
 }
 
@@ -127,22 +134,29 @@ const Color4B& Text::getTextColor() const {
 }
 
 void Text::enableShadow(const Color4B& shadowColor, const Size& offset, int blurRadius) {
+    // The effects change the label's size but not the widget's: an owed fit measures without them.
+    settleContentSize();
     _labelRenderer->enableShadow(shadowColor, offset, blurRadius);
 }
 
 void Text::enableOutline(const Color4B& outlineColor, int outlineSize) {
+    settleContentSize();
     _labelRenderer->enableOutline(outlineColor, outlineSize);
 }
 
 void Text::enableGlow(const Color4B& glowColor) {
+    settleContentSize();
     if (_type == Type::TTF) _labelRenderer->enableGlow(glowColor);
 }
 
 void Text::disableEffect() {
+    settleContentSize();
     _labelRenderer->disableEffect();
 }
 
 Node* Text::getVirtualRenderer() {
+    // Whoever changes the label directly does so after the fit owed.
+    settleContentSize();
     return _labelRenderer;
 }
 
@@ -151,6 +165,7 @@ Size Text::getVirtualRendererSize() const {
 }
 
 Size Text::getAutoRenderSize() {
+    settleContentSize();
     Size size = _labelRenderer->getContentSize();
     if (_ignoreSize) return size;
     _labelRenderer->setDimensions(0, 0);

@@ -28,6 +28,8 @@ constexpr int kButtonTitleZOrder = -1;
 
 Button::Button() {
     setTouchEnabled(true);
+    // Its natural size may be its title's, which is rasterised to be measured.
+    setMeasuresRendererLazily(true);
 }
 
 Button::~Button() = default;
@@ -98,6 +100,8 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 }
 
 void Button::loadTextureNormal(const std::string& normal, TextureSource texType) {
+    // Fitted to the image next, or to the custom size an owed title fit is still to set.
+    settleBeforeRendererChange();
     if (!takeWidgetImage(_buttonNormalRenderer, _normalFileName, _normalTexType, normal, texType,
                          RepeatedImage::SKIP)) {
         return;
@@ -160,6 +164,8 @@ void Button::setCapInsetsDisabledRenderer(const Rect& capInsets) {
 
 void Button::setScale9Enabled(bool enable) {
     if (_scale9Enabled == enable) return;
+    // An owed group fit reads the flag as it was.
+    settleContentSize();
     _scale9Enabled = enable;
     _buttonNormalRenderer->setScale9Enabled(enable);
     _buttonPressedRenderer->setScale9Enabled(enable);
@@ -205,11 +211,22 @@ void Button::ignoreContentAdaptWithSize(bool ignore) {
 
 void Button::refreshContentSize() {
     if (_unifySize) {
-        ProtectedNode::setContentSize(_scale9Enabled ? _customSize : getUnifiedSize());
-        handleSizeChanged();
+        requestOwnContentSizeFit();
     } else if (_ignoreSize) {
-        setContentSize(getVirtualRendererSize());
+        requestContentSizeFit();
     }
+}
+
+void Button::fitContentSizeNow() {
+    // Sized as a group: the custom size when sliced, else the larger of title and image.
+    ProtectedNode::setContentSize(_scale9Enabled ? _customSize : getUnifiedSize());
+    handleSizeChanged();
+}
+
+Label* Button::getTitleRenderer() const {
+    // The title stands at the centre of the content size.
+    settleContentSize();
+    return _titleRenderer;
 }
 
 Size Button::getVirtualRendererSize() const {
@@ -342,6 +359,7 @@ void Button::showDisabledState() {
 
 void Button::setTitleText(const std::string& text) {
     if (text == getTitleText()) return;
+    settleBeforeRendererChange(_unifySize);
     _titleRenderer->setString(text);
     refreshContentSize();
 }
@@ -360,12 +378,14 @@ Color3B Button::getTitleColor() const {
 }
 
 void Button::setTitleFontSize(float size) {
+    settleBeforeRendererChange(_unifySize);
     applyWidgetFontSize(_titleRenderer, size, _titleFontKind == 1);
     refreshContentSize();
     _titleFontSize = clampToInteger<int32_t>(size);
 }
 
 void Button::setTitleFontName(const std::string& fontName) {
+    settleBeforeRendererChange(_unifySize);
     const bool fontFile =
         applyWidgetFont(_titleRenderer, fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
     _titleFontKind = fontFile ? 1 : 0;

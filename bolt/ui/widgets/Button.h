@@ -74,7 +74,7 @@ public:
     // A name that is an existing file is a font file; any other name a system font.
     void setTitleFontName(const std::string& fontName);
     const std::string& getTitleFontName() const { return _titleFontName; }
-    Label* getTitleRenderer() const { return _titleRenderer; }
+    Label* getTitleRenderer() const;
 
     // ---- widget hooks ----
     void ignoreContentAdaptWithSize(bool ignore) override;
@@ -93,8 +93,10 @@ protected:
     Widget* createCloneInstance() override;
     void copyOwnProperties(Widget* model) override;
 
-    // After the title or the content adaption changed.
+    // After the title or the content adaption changed: the size follows the renderer or, sized as
+    // a group, fitContentSizeNow.
     void refreshContentSize();
+    void fitContentSizeNow() override;
     // Fits one image renderer to the content size; scaleInSize (may be null) receives its scale.
     void fitRenderer(Scale9Sprite* renderer, const Size& textureSize, Vec2* scaleInSize);
     // Runs a 0.05 s zoom to (x, y) on the node after stopping its actions.

@@ -124,8 +124,122 @@ Size Widget::percentParentSize() {
     return widgetParent ? widgetParent->getContentSize() : parent->getContentSize();
 }
 
+void Widget::requestContentSizeFit() {
+    if (!_unifySize && !_ignoreSize) {
+        // The custom size needs no measuring; an owed renderer fit already makes it the
+        // renderer's size, which a fit to it keeps.
+        if (_owedFit == OwedFit::RENDERER_SIZE) return;
+        setContentSize(_customSize);
+        return;
+    }
+    oweFit(OwedFit::RENDERER_SIZE);
+}
+
+void Widget::requestOwnContentSizeFit() {
+    // The own fit may read the custom size, which an owed renderer fit is still to set.
+    if (_owedFit == OwedFit::RENDERER_SIZE) settleContentSize();
+    oweFit(OwedFit::OWN);
+}
+
+void Widget::oweFit(OwedFit fit) {
+    // A new fit sets the content size whatever the one owed before would have set.
+    _owedFit = fit;
+    _owedUnifySize = _unifySize;
+    _owedIgnoreSize = _ignoreSize;
+    if (!_measuresRendererLazily || _running || !_children.empty()) settleContentSize();
+}
+
+void Widget::settleBeforeRendererChange(bool ownFitNext) {
+    if (_owedFit == OwedFit::NONE) return;
+    // A renderer fit, or any size set, replaces every fit while the widget adapts; its own fit
+    // replaces only its own.
+    const bool replaced = ownFitNext ? _owedFit == OwedFit::OWN : (_unifySize || _ignoreSize);
+    if (!replaced) settleContentSize();
+}
+
+void Widget::settleContentSize() const {
+    if (_owedFit == OwedFit::NONE) return;
+    // Logically const, like a label measuring its text when asked for its size: the answer is the
+    // one an immediate fit would have given.
+    auto* self = const_cast<Widget*>(this);
+    const OwedFit fit = _owedFit;
+    self->_owedFit = OwedFit::NONE;
+    const bool unifySize = _unifySize;
+    const bool ignoreSize = _ignoreSize;
+    self->_unifySize = _owedUnifySize;
+    self->_ignoreSize = _owedIgnoreSize;
+    if (fit == OwedFit::RENDERER_SIZE) {
+        self->setContentSize(getVirtualRendererSize());
+    } else {
+        self->fitContentSizeNow();
+    }
+    self->_unifySize = unifySize;
+    self->_ignoreSize = ignoreSize;
+}
+
+const Size& Widget::getContentSize() const {
+    settleContentSize();
+    return _contentSize;
+}
+
+const Vec2& Widget::getAnchorPointInPoints() const {
+    settleContentSize();
+    return ProtectedNode::getAnchorPointInPoints();
+}
+
+Rect Widget::getBoundingBox() const {
+    settleContentSize();
+    return ProtectedNode::getBoundingBox();
+}
+
+Mat4 Widget::getNodeToParentTransform() const {
+    settleContentSize();
+    return ProtectedNode::getNodeToParentTransform();
+}
+
+const Mat4& Widget::getParentToNodeTransform() const {
+    settleContentSize();
+    return ProtectedNode::getParentToNodeTransform();
+}
+
+const Size& Widget::getCustomSize() const {
+    settleContentSize();
+    return _customSize;
+}
+
+Size Widget::getLayoutSize() {
+    settleContentSize();
+    return _contentSize;
+}
+
+void Widget::setUnifySizeEnabled(bool enable) {
+    _unifySize = enable;
+}
+
+void Widget::setLayoutComponentEnabled(bool enable) {
+    // Only a widget without children owes a fit: the flag changes nothing the fit does.
+    _layoutComponentEnabled = enable;
+}
+
 void Widget::setContentSize(const Size& contentSize) {
+    bool replacesOwedFit = false;
+    if (_owedFit != OwedFit::NONE) {
+        if ((_ignoreSize && !_unifySize) || (_owedFit == OwedFit::RENDERER_SIZE && &contentSize == &_customSize)) {
+            // The size taken is the renderer's, or a custom size the owed fit is still to set.
+            settleContentSize();
+        } else {
+            _owedFit = OwedFit::NONE;
+            replacesOwedFit = true;
+        }
+    }
     ProtectedNode::setContentSize(contentSize);
+    if (replacesOwedFit) {
+        // The node skips a size equal to the one it holds, which the owed fit would have changed
+        // first: the anchor in points follows the size given, as after that fit.
+        _anchorPointInPoints.set(_contentSize.width * _anchorPoint.x, _contentSize.height * _anchorPoint.y);
+        _contentSizeDirty = true;
+        markTransformDirty();
+    }
     _customSize = contentSize;
     if (!_unifySize && _ignoreSize) {
         // Stored directly: a second trip through the node's setter would be a second size change.
@@ -161,6 +275,7 @@ void Widget::setSizePercent(const Vec2& percent) {
         component->refreshLayout();
         return;
     }
+    settleContentSize();
     _sizePercent = percent;
     Size size = _customSize;
     if (_running) {
@@ -190,16 +305,23 @@ void Widget::setSizeType(SizeMode type) {
 }
 
 void Widget::ignoreContentAdaptWithSize(bool ignore) {
+    // An owed renderer fit makes the custom size the renderer's size: fitting to it again after
+    // that fit changes nothing.
     if (_unifySize) {
-        setContentSize(_customSize);
+        if (_owedFit != OwedFit::RENDERER_SIZE) setContentSize(_customSize);
         return;
     }
     if (_ignoreSize == ignore) return;
     _ignoreSize = ignore;
-    setContentSize(ignore ? getVirtualRendererSize() : _customSize);
+    if (ignore) {
+        requestContentSizeFit();
+    } else if (_owedFit != OwedFit::RENDERER_SIZE) {
+        setContentSize(_customSize);
+    }
 }
 
 void Widget::fitContentSizeToRenderer(const Size& rendererSize) {
+    settleContentSize();
     setContentSize(_unifySize || _ignoreSize ? rendererSize : _customSize);
 }
 
@@ -210,6 +332,7 @@ void Widget::updateSizeAndPosition() {
 }
 
 void Widget::updateSizeAndPosition(const Size& parentSize) {
+    settleContentSize();
     switch (_sizeType) {
         case SizeMode::ABSOLUTE:
             setContentSize(_ignoreSize ? getVirtualRendererSize() : _customSize);
@@ -298,19 +421,24 @@ void Widget::setPositionType(PositionMode type) {
 }
 
 float Widget::getLeftBoundary() const {
+    settleContentSize();
     return _position.x - _anchorPoint.x * _contentSize.width;
 }
 float Widget::getBottomBoundary() const {
+    settleContentSize();
     return _position.y - _anchorPoint.y * _contentSize.height;
 }
 float Widget::getRightBoundary() const {
+    settleContentSize();
     return getLeftBoundary() + _contentSize.width;
 }
 float Widget::getTopBoundary() const {
+    settleContentSize();
     return getBottomBoundary() + _contentSize.height;
 }
 
 Vec2 Widget::getWorldPosition() const {
+    settleContentSize();
     return convertToWorldSpace(
         Vec2(_anchorPoint.x * _contentSize.width, _anchorPoint.y * _contentSize.height));
 }
@@ -416,6 +544,8 @@ void Widget::cloneChildWidgets(Widget* model) {
 
 void Widget::copyWidgetProperties(Widget* model) {
     if (!model) return;
+    settleContentSize();
+    model->settleContentSize();
     setEnabled(model->isEnabled());
     setVisible(model->isVisible());
     _bright = model->_bright;
@@ -469,7 +599,19 @@ GLProgramState* Widget::getGrayProgramState() {
 
 // ---- node operations ----
 
+void Widget::addChild(Node* child, int localZOrder, int tag) {
+    settleContentSize();
+    ProtectedNode::addChild(child, localZOrder, tag);
+}
+
+void Widget::addChild(Node* child, int localZOrder, const std::string& name) {
+    settleContentSize();
+    ProtectedNode::addChild(child, localZOrder, name);
+}
+
 void Widget::onEnter() {
+    // Running from here on: a fit still owed is made now, before anything sees the widget.
+    settleContentSize();
     if (!_layoutComponentEnabled && _parent) updateSizeAndPosition(_parent->getContentSize());
     ProtectedNode::onEnter();
 }
@@ -481,6 +623,7 @@ void Widget::onExit() {
 
 void Widget::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible) return;
+    settleContentSize();
     adaptRenderers();
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
 }

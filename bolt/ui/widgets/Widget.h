@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bolt/foundation/math/Geometry.h"
+#include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/scene/nodes/ProtectedNode.h"
 
@@ -75,20 +76,27 @@ public:
     bool isHighlighted() const { return _highlighted; }
 
     // ---- size ----
+    // The size readers below settle a fit the widget still owes its renderer (see
+    // requestContentSizeFit) before they answer.
     void setContentSize(const Size& contentSize) override;
+    const Size& getContentSize() const override;
+    const Vec2& getAnchorPointInPoints() const override;
+    Rect getBoundingBox() const override;
+    Mat4 getNodeToParentTransform() const override;
+    const Mat4& getParentToNodeTransform() const override;
     // The size last requested, kept while the widget adapts to its renderer.
-    const Size& getCustomSize() const { return _customSize; }
+    const Size& getCustomSize() const;
     void setSizeType(SizeMode type);
     SizeMode getSizeType() const { return _sizeType; }
     virtual void setSizePercent(const Vec2& percent);
     const Vec2& getSizePercent();
     virtual void setSizeAlias(const Size& size) { setContentSize(size); }
-    virtual Size getLayoutSize() { return _contentSize; }
+    virtual Size getLayoutSize();
     // On: the content size is the renderer's natural size; off: the custom size.
     virtual void ignoreContentAdaptWithSize(bool ignore);
     bool isIgnoreContentAdaptWithSize() const { return _ignoreSize; }
     // On: the content size is always the size last requested (renderers sized as a group).
-    void setUnifySizeEnabled(bool enable) { _unifySize = enable; }
+    void setUnifySizeEnabled(bool enable);
     bool isUnifySizeEnabled() const { return _unifySize; }
     // For subclasses, after a renderer got a new picture or text of this natural size.
     void fitContentSizeToRenderer(const Size& rendererSize);
@@ -128,7 +136,7 @@ public:
     // Null is ignored; a parameter replaces the one of its kind and becomes the current one.
     void setLayoutParameter(LayoutParameter* parameter);
     LayoutParameter* getLayoutParameter() const override;
-    void setLayoutComponentEnabled(bool enable) { _layoutComponentEnabled = enable; }
+    void setLayoutComponentEnabled(bool enable);
     bool isLayoutComponentEnabled() const { return _layoutComponentEnabled; }
     // The node's "__ui_layout" component, made and attached when missing.
     LayoutComponent* obtainLayoutComponent();
@@ -239,6 +247,10 @@ public:
     }
 
     // ---- node operations ----
+    // A widget with children fits its size at once: a fit moves and sizes them.
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    using ProtectedNode::addChild;
     void onEnter() override;
     void onExit() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
@@ -254,6 +266,27 @@ protected:
 
     // Runs after every content-size change; subclasses call Widget's first.
     virtual void handleSizeChanged();
+    // For a renderer whose natural size is costly to learn (a text is rasterised to be measured):
+    // the fit of the content size to the renderer is owed instead of made now, so that setters
+    // called in a row measure once. Everything that reads the size or what follows from it (anchor
+    // in points, transform, bounds, boundaries, hit test, layout, drawing, cloning, children)
+    // settles the fit first; a size set meanwhile replaces it. The fit is made under the adaption
+    // flags it was asked under, as if it had been made then. It is owed only by a widget that
+    // measures lazily and is neither running nor holding children; any other fits at once.
+    // The fit asked for here sets the content size (and the custom size) to the renderer's size
+    // while the widget adapts to it, or to the custom size otherwise.
+    void requestContentSizeFit();
+    // The same for a subclass's own fit, fitContentSizeNow, which leaves the custom size alone.
+    void requestOwnContentSizeFit();
+    // Makes the fit owed, if any; cheap when none is.
+    void settleContentSize() const;
+    // Before the renderer's natural size changes: makes an owed fit that the fit asked after the
+    // change does not replace, on the renderer as it was. ownFitNext: the fit asked after is the
+    // subclass's own (else a renderer fit, or a size set while adapting).
+    void settleBeforeRendererChange(bool ownFitNext = false);
+    virtual void fitContentSizeNow() {}
+    // Set by a subclass whose renderer's size is costly to learn.
+    void setMeasuresRendererLazily(bool lazily) { _measuresRendererLazily = lazily; }
     // Makes the renderer nodes (protected children); once, from init, before the look hooks.
     virtual void createRenderers() {}
     virtual void showNormalState() {}
@@ -316,6 +349,13 @@ protected:
 private:
     // While guards hold the widget: how many, and its parent and running state when the outermost
     // began.
+    enum class OwedFit : uint8_t { NONE, RENDERER_SIZE, OWN };
+    void oweFit(OwedFit fit);
+    bool _measuresRendererLazily = false;
+    OwedFit _owedFit = OwedFit::NONE;
+    // The adaption flags the owed fit was asked under.
+    bool _owedUnifySize = false;
+    bool _owedIgnoreSize = false;
     uint32_t _callbackGuards = 0;
     Node* _parentBeforeCallbacks = nullptr;
     bool _runningBeforeCallbacks = false;

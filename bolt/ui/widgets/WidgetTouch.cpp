@@ -52,6 +52,7 @@ Widget* Widget::getWidgetParent() {
 }
 
 bool Widget::hitTest(const Vec2& worldPoint) {
+    settleContentSize();
     const Vec2 local = convertToNodeSpace(worldPoint);
     return local.x >= 0.0f && local.y >= 0.0f && local.x <= _contentSize.width &&
            local.y <= _contentSize.height;
