@@ -86,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     bolt::StudioLoader* loader = bolt::StudioLoader::getInstance();
-    int reported = 0;
-    bolt::Node* root = loader->createNodeFromSlbFile("in.slb", [&reported](bolt::Ref*) { ++reported; });
-    if (root != nullptr && reported < static_cast<int>(root->getChildrenCount())) std::abort();
+    // Every node the callback hears of is alive (attached, or left to the pool) while it hears.
+    bolt::Node* root = loader->createNodeFromSlbFile("in.slb", [](bolt::Ref* made) {
+        if (made == nullptr || made->getReferenceCount() == 0) std::abort();
+    });
     if (!loader->getCallbackRootStack().empty() || loader->getCallbackRoot() != nullptr) std::abort();
     // As a screen leaves its scene: the timelines of nested layouts stop and let their nodes go.
     if (root != nullptr) root->cleanup();

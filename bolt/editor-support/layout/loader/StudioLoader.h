@@ -49,6 +49,10 @@ public:
     // be counted over all nested files: layout files are outside input, and each level costs stack.
     static constexpr std::size_t kMaxNestedFiles = 16;
     static constexpr int kMaxTreeDepth = 256;
+    // How many nodes one build may make, nested files included, and how many sprite sheets one
+    // file may list: a small hostile file must not make the loader allocate without bound.
+    static constexpr int kMaxNodesPerBuild = 20000;
+    static constexpr unsigned kMaxSpriteSheets = 1024;
 
     // The process-wide loader, made and initialised on first use.
     static StudioLoader* getInstance();
@@ -161,6 +165,9 @@ private:
     // The binary layouts being built, outermost first.
     std::vector<BuildFrame*> _builds;
     int _treeDepth = 0;
+    // Nodes made by the outermost build under way, and whether it has logged going past a limit.
+    int _nodesBuilt = 0;
+    bool _limitLogged = false;
 };
 
 }  // namespace bolt

@@ -120,14 +120,23 @@ Node* StudioLoader::buildFromBuffer(const std::string& fullPath, const unsigned 
         printLog("StudioLoader: %s is not a well-formed layout file; not built", fullPath.c_str());
         return nullptr;
     }
+    const studio::SlbRoot* root = flatbuffers::GetRoot<studio::SlbRoot>(bytes);
+    if (root->textures() != nullptr && root->textures()->size() > kMaxSpriteSheets) {
+        printLog("StudioLoader: %s lists more than %u sprite sheets; not built", fullPath.c_str(),
+                 kMaxSpriteSheets);
+        return nullptr;
+    }
     flatbuffers::Verifier verifier = studio::makeLayoutVerifier(bytes, size);
+    if (_builds.empty()) {
+        _nodesBuilt = 0;
+        _limitLogged = false;
+    }
     BuildFrame frame;
     frame.fullPath = fullPath;
     frame.verifier = &verifier;
     frame.inMemoryProject = inMemoryProject;
     BuildScope scope(*this, frame);
 
-    const studio::SlbRoot* root = flatbuffers::GetRoot<studio::SlbRoot>(bytes);
     if (const auto* textures = root->textures()) {
         SpriteFrameCache* frames = SpriteFrameCache::getInstance();
         for (const flatbuffers::String* plist : *textures) {
@@ -159,11 +168,14 @@ Node* StudioLoader::createNodeFromTreeForSimulator(const studio::SlbNodeTree* tr
 Node* StudioLoader::buildTree(const studio::SlbNodeTree* tree, const NodeCreatedCallback* callback) {
     const BuildFrame* frame = currentBuild();
     DepthScope depth(_treeDepth);
-    if (_treeDepth > kMaxTreeDepth) {
-        printLog("StudioLoader: %s nests nodes more than %d deep; the deeper nodes are dropped",
-                 frame->fullPath.c_str(), kMaxTreeDepth);
+    if (_treeDepth > kMaxTreeDepth || _nodesBuilt >= kMaxNodesPerBuild) {
+        if (!_limitLogged)
+            printLog("StudioLoader: %s goes past %d levels or %d nodes; the nodes beyond are dropped",
+                     frame->fullPath.c_str(), kMaxTreeDepth, kMaxNodesPerBuild);
+        _limitLogged = true;
         return nullptr;
     }
+    ++_nodesBuilt;
 
     std::string className = textOf(tree->classname());
     const flatbuffers::Table* options = optionsOf(tree);
@@ -199,9 +211,11 @@ Node* StudioLoader::createNodeWithReader(const std::string& className, const fla
     Ref* object = ObjectFactory::getInstance()->createObject(mapEditorClassName(className) + "Reader");
     auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
     if (reader == nullptr) return nullptr;
-    if (options != nullptr && !reader->verifyOptions(*currentBuild()->verifier, options)) {
-        printLog("StudioLoader: the options of a \"%s\" node in %s are damaged; the node is dropped",
-                 className.c_str(), currentBuild()->fullPath.c_str());
+    // Readers are handed verified tables only; a node without one has nothing a reader could check.
+    if (options == nullptr || !reader->verifyOptions(*currentBuild()->verifier, options)) {
+        printLog(
+            "StudioLoader: the options of a \"%s\" node in %s are missing or damaged; the node is dropped",
+            className.c_str(), currentBuild()->fullPath.c_str());
         return nullptr;
     }
     return reader->createNodeWithOptions(options);

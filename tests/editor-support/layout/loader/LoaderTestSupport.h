@@ -176,6 +176,11 @@ struct TreeSpec {
     bool withoutOptions = false;
     // The options table is the common options table itself, as for the editor class "Node".
     bool commonOptionsOnly = false;
+    // Writes the options table of a real reader around the common options (instead of the probes'
+    // table).
+    using TableWriter = flatbuffers::uoffset_t (*)(flatbuffers::FlatBufferBuilder&,
+                                                   flatbuffers::Offset<studio::SlbWidgetOptions>);
+    TableWriter readerTable = nullptr;
     // "ProjectNode" nodes: the nested file (none when empty and hasFileName is false) and speed.
     bool hasFileName = false;
     std::string fileName;
@@ -202,6 +207,14 @@ inline TreeSpec nested(const std::string& name, const std::string& fileName, flo
     return spec;
 }
 
+// The options of a probe node of that name, for trees a test writes by hand.
+inline flatbuffers::Offset<studio::SlbOptions> probeOptions(flatbuffers::FlatBufferBuilder& builder,
+                                                            const std::string& name) {
+    const auto common = studio::CreateSlbWidgetOptions(builder, builder.CreateString(name));
+    const auto data = studio::CreateSlbProjectNodeOptions(builder, common);
+    return studio::CreateSlbOptions(builder, flatbuffers::Offset<studio::SlbOpaqueTable>(data.o));
+}
+
 inline flatbuffers::Offset<studio::SlbNodeTree> writeTree(flatbuffers::FlatBufferBuilder& builder,
                                                           const TreeSpec& spec) {
     std::vector<flatbuffers::Offset<studio::SlbNodeTree>> children;
@@ -222,7 +235,9 @@ inline flatbuffers::Offset<studio::SlbNodeTree> writeTree(flatbuffers::FlatBuffe
         commonBuilder.add_callBackName(callback);
         const auto common = commonBuilder.Finish();
         flatbuffers::uoffset_t data = common.o;
-        if (!spec.commonOptionsOnly) {
+        if (spec.readerTable != nullptr) {
+            data = spec.readerTable(builder, common);
+        } else if (!spec.commonOptionsOnly) {
             const auto fileName = spec.hasFileName ? builder.CreateString(spec.fileName)
                                                    : flatbuffers::Offset<flatbuffers::String>();
             data = studio::CreateSlbProjectNodeOptions(builder, common, fileName, spec.innerActionSpeed).o;

@@ -172,7 +172,7 @@ TEST_F(NestedLayoutTest, DepthOfTheTreeIsBoundedAcrossFiles) {
     keep(built);
     // Each of the two nested-layout nodes is one level of the walk whose file root takes its place.
     EXPECT_EQ(depthBelow(built), StudioLoader::kMaxTreeDepth - 1 - 2);
-    EXPECT_TRUE(log.contains("nests nodes more than")) << log.text();
+    EXPECT_TRUE(log.contains("goes past")) << log.text();
 }
 
 // Handler roots of a nested file stand while that file is built and are gone after it; the outer

@@ -5,6 +5,9 @@
 #include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/editor-support/components/ComAudio.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/ui/text/Text.h"
+#include "bolt/ui/text/TextBMFont.h"
+#include "bolt/ui/widgets/Button.h"
 #include "sim/AudioOutput.h"
 #include "sim/AudioSession.h"
 #include "tests/editor-support/layout/loader/LoaderTestSupport.h"
@@ -100,6 +103,46 @@ TEST_F(SlbBuilderTest, EditorClassNamesMapToReaderClassNames) {
     for (const auto& c : cases) EXPECT_EQ(StudioLoader::mapEditorClassName(c.first), c.second) << c.first;
 }
 
+// Editor class names reach the readers the loader registers under the engine's class names.
+TEST_F(SlbBuilderTest, EditorClassesAreBuiltByTheReadersOfTheirEngineClasses) {
+    struct Case {
+        const char* editorClass;
+        TreeSpec::TableWriter table;
+    };
+    const Case cases[] = {
+        {"Panel",
+         [](flatbuffers::FlatBufferBuilder& b, flatbuffers::Offset<studio::SlbWidgetOptions> common) {
+             return studio::CreateSlbLayoutOptions(b, common).o;
+         }},
+        {"Label",
+         [](flatbuffers::FlatBufferBuilder& b, flatbuffers::Offset<studio::SlbWidgetOptions> common) {
+             return studio::CreateSlbTextOptions(b, common).o;
+         }},
+        {"TextButton",
+         [](flatbuffers::FlatBufferBuilder& b, flatbuffers::Offset<studio::SlbWidgetOptions> common) {
+             return studio::CreateSlbButtonOptions(b, common).o;
+         }},
+        {"LabelBMFont",
+         [](flatbuffers::FlatBufferBuilder& b, flatbuffers::Offset<studio::SlbWidgetOptions> common) {
+             return studio::CreateSlbTextBMFontOptions(b, common).o;
+         }},
+    };
+    TreeSpec root = node("ProbeNode", "R");
+    for (const Case& c : cases) {
+        TreeSpec child = node(c.editorClass, c.editorClass);
+        child.readerTable = c.table;
+        root.child(child);
+    }
+    Node* built = StudioLoader::createNode(writeLayout("classes.slb", root));
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->getChildrenCount(), 4);
+    const auto& children = built->getChildren();
+    EXPECT_NE(dynamic_cast<ui::Layout*>(children.at(0)), nullptr);
+    EXPECT_NE(dynamic_cast<ui::Text*>(children.at(1)), nullptr);
+    EXPECT_NE(dynamic_cast<ui::Button*>(children.at(2)), nullptr);
+    EXPECT_NE(dynamic_cast<ui::TextBMFont*>(children.at(3)), nullptr);
+}
+
 // The widget step copies the custom property and the callback names of the common options onto
 // widgets; plain nodes have nowhere to keep callback names.
 TEST_F(SlbBuilderTest, WidgetsCarryTheirCallbackNamesAndCustomProperty) {
@@ -140,13 +183,22 @@ TEST_F(SlbBuilderTest, PlainNodeEntryIsBuiltByTheNodeReader) {
     EXPECT_EQ(widget->getCallbackType(), "");
 }
 
-TEST_F(SlbBuilderTest, NodeWithoutOptionsIsMadeFromNoTable) {
-    TreeSpec bare = node("ProbeWidget", "");
-    bare.withoutOptions = true;
-    Node* built = StudioLoader::createNode(writeLayout("bare.slb", node("ProbeNode", "R").child(bare)));
+// Readers are handed verified tables only: a node without an options table is dropped like one
+// whose table is damaged, whatever its reader, and its siblings are built.
+TEST_F(SlbBuilderTest, NodeWithoutOptionsIsDropped) {
+    TreeSpec root = node("ProbeNode", "R");
+    for (const char* className : {"ProbeWidget", "Button", "Text", "Layout", "Node"}) {
+        TreeSpec bare = node(className, "");
+        bare.withoutOptions = true;
+        root.child(bare);
+    }
+    root.child(node("ProbeWidget", "kept"));
+    LogCapture log;
+    Node* built = StudioLoader::createNode(writeLayout("bare.slb", root));
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(childNames(built), "- ");
-    EXPECT_EQ(probeJournal(), "verified create:R create:- ");
+    EXPECT_EQ(childNames(built), "kept ");
+    EXPECT_EQ(probeJournal(), "verified create:R verified create:kept ");
+    EXPECT_TRUE(log.contains("missing or damaged")) << log.text();
 }
 
 // Audio components stop the shared audio engine when their node goes: the engine runs on the null
@@ -194,8 +246,9 @@ TEST_F(AudioCarrierTest, AudioCarrierGetsItsComponent) {
     const auto bare = studio::CreateSlbNodeTree(builder, builder.CreateString("SimpleAudio"));
     const auto children =
         builder.CreateVector(std::vector<flatbuffers::Offset<studio::SlbNodeTree>>{file, frame, bare});
-    builder.Finish(studio::CreateSlbRoot(
-        builder, 0, 0, 0, studio::CreateSlbNodeTree(builder, builder.CreateString("ProbeNode"), children)));
+    builder.Finish(studio::CreateSlbRoot(builder, 0, 0, 0,
+                                         studio::CreateSlbNodeTree(builder, builder.CreateString("ProbeNode"),
+                                                                   children, probeOptions(builder, "R"))));
     writeText("audio.slb",
               std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize()));
 
@@ -271,6 +324,26 @@ TEST_F(SlbBuilderTest, DamagedFilesAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(StudioLoader::createNode("missing.slb"), nullptr);
 }
 
+// A small file may describe a great deal: the nodes one build makes and the sprite sheets a file
+// lists are bounded, with one log line.
+TEST_F(SlbBuilderTest, NodesAndSpriteSheetsOfAFileAreBounded) {
+    TreeSpec wide = node("ProbeNode", "R");
+    wide.children.assign(StudioLoader::kMaxNodesPerBuild + 10, node("ProbeNode", "c"));
+    {
+        LogCapture log;
+        Node* built = StudioLoader::createNode(writeLayout("wide.slb", wide));
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(built->getChildrenCount(), static_cast<ssize_t>(StudioLoader::kMaxNodesPerBuild) - 1);
+        EXPECT_TRUE(log.contains("goes past")) << log.text();
+    }
+    std::vector<std::string> sheets(StudioLoader::kMaxSpriteSheets + 1, "sheet.plist");
+    LogCapture log;
+    EXPECT_EQ(StudioLoader::createNode(writeLayout("sheets.slb", node("ProbeNode", "R"), sheets)), nullptr);
+    EXPECT_TRUE(log.contains("sprite sheets")) << log.text();
+    sheets.pop_back();
+    EXPECT_NE(StudioLoader::createNode(writeLayout("sheets.slb", node("ProbeNode", "R"), sheets)), nullptr);
+}
+
 // An options table that does not verify as its reader's table is never handed to the reader: that
 // node and its subtree are dropped with a log line, and the rest of the tree is built.
 TEST_F(SlbBuilderTest, NodeWhoseOptionsFailTheirReadersCheckIsDropped) {
@@ -284,7 +357,8 @@ TEST_F(SlbBuilderTest, NodeWhoseOptionsFailTheirReadersCheckIsDropped) {
     const auto goodChild = writeTree(builder, node("ProbeWidget", "fine"));
     const auto children =
         builder.CreateVector(std::vector<flatbuffers::Offset<studio::SlbNodeTree>>{bad, goodChild});
-    const auto root = studio::CreateSlbNodeTree(builder, builder.CreateString("ProbeNode"), children);
+    const auto root = studio::CreateSlbNodeTree(builder, builder.CreateString("ProbeNode"), children,
+                                                probeOptions(builder, "R"));
     builder.Finish(studio::CreateSlbRoot(builder, 0, 0, 0, root));
     writeText("badoptions.slb",
               std::string(reinterpret_cast<const char*>(builder.GetBufferPointer()), builder.GetSize()));
@@ -293,7 +367,7 @@ TEST_F(SlbBuilderTest, NodeWhoseOptionsFailTheirReadersCheckIsDropped) {
     Node* built = StudioLoader::createNode("badoptions.slb");
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(childNames(built), "fine ");
-    EXPECT_EQ(probeJournal(), "create:- refused verified create:fine ");
+    EXPECT_EQ(probeJournal(), "verified create:R refused verified create:fine ");
     EXPECT_TRUE(log.contains("damaged")) << log.text();
 }
 
