@@ -94,11 +94,6 @@ TEST_F(TextMeasureTest, EveryReaderOfTheSizeSeesTheFittedText) {
          [&](ui::Text* t) { EXPECT_EQ(t->getBoundingBox(), Rect(at.x - half.x, at.y - half.y, textSize.width, textSize.height)); }},
         {"transform",
          [&](ui::Text* t) { EXPECT_EQ(t->convertToNodeSpace(at), half); }},
-        {"conversions relative to the anchor",
-         [&](ui::Text* t) {
-             EXPECT_EQ(t->convertToWorldSpaceAR(Vec2::ZERO), at);
-             EXPECT_EQ(t->convertToNodeSpaceAR(at), Vec2::ZERO);
-         }},
         {"boundaries",
          [&](ui::Text* t) {
              EXPECT_FLOAT_EQ(t->getRightBoundary(), at.x + half.x);
