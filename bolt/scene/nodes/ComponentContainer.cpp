@@ -8,6 +8,10 @@ namespace bolt {
 ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {}
 
 ComponentContainer::~ComponentContainer() {
+    releaseWithoutExit();
+}
+
+void ComponentContainer::releaseWithoutExit() {
     EntryList components = std::move(_components);
     _components.clear();
     for (Entry& entry : components) entry.second->release();

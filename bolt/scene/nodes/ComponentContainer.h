@@ -12,12 +12,14 @@ class Node;
 // A node's components by name, each under the name it had when inserted. A node carries one or two
 // components as a rule, so they sit in a short list searched by name rather than a hash map (whose
 // table and nodes cost several allocations per node). Holds one reference on each component. Owned
-// by its node, which it does not retain.
+// by its node (inside the node's out-of-line record), which it does not retain.
 class ComponentContainer {
 public:
     explicit ComponentContainer(Node* owner);
     // Releases what is still stored, without onExit and without clearing owners.
     virtual ~ComponentContainer();
+    // The same, for an owner that goes away before its container does.
+    void releaseWithoutExit();
 
     // Null when nothing is stored under the name.
     virtual Component* lookupByName(const std::string& name);
