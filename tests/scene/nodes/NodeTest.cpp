@@ -617,29 +617,23 @@ TEST_F(NodeTest, AnInsertionUpdatesOnlyTheNewChildNotItsSiblings) {
 }
 
 TEST_F(NodeTest, AnInsertedSubtreeTakesTheDisplayedColourAndOpacityOfItsNewParent) {
-    Node* grandparent = Node::create();
-    Node* parent = Node::create();
-    for (Node* node : {grandparent, parent}) {
-        node->setCascadeColorEnabled(true);
-        node->setCascadeOpacityEnabled(true);
-    }
+    auto tinted = [](const Color3B& colour, uint8_t opacity, bool cascades) {
+        Node* node = Node::create();
+        node->setCascadeColorEnabled(cascades);
+        node->setCascadeOpacityEnabled(cascades);
+        node->setColor(colour);
+        node->setOpacity(opacity);
+        return node;
+    };
+    Node* grandparent = tinted(Color3B(255, 128, 0), 128, true);
+    Node* parent = tinted(Color3B(128, 255, 255), 200, true);
     grandparent->addChild(parent);
-    grandparent->setColor(Color3B(255, 128, 0));
-    grandparent->setOpacity(128);
-    parent->setColor(Color3B(128, 255, 255));
-    parent->setOpacity(200);
     parent->addChild(Node::create());  // a sibling already there
 
     // The newcomer cascades to its own child but not past a node that does not.
-    Node* child = Node::create();
-    Node* grandchild = Node::create();
+    Node* child = tinted(Color3B(255, 255, 128), 255, true);
+    Node* grandchild = tinted(Color3B(255, 128, 255), 128, false);
     Node* greatGrandchild = Node::create();
-    child->setCascadeColorEnabled(true);
-    child->setCascadeOpacityEnabled(true);
-    child->setColor(Color3B(255, 255, 128));
-    child->setOpacity(255);
-    grandchild->setColor(Color3B(255, 128, 255));
-    grandchild->setOpacity(128);
     child->addChild(grandchild);
     grandchild->addChild(greatGrandchild);
     parent->addChild(child);
