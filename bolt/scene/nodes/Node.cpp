@@ -59,6 +59,7 @@ Node::Node()
       _negativeZeroM9(false),
       _visitSkipped(false),
       _childMoved(false),
+      _isScene(false),
       _managers(NodeManagers::none()) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();

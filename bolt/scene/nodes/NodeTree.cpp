@@ -282,7 +282,11 @@ Scene* Node::getScene() const {
     if (!_parent) return nullptr;
     const Node* root = _parent;
     while (root->_parent) root = root->_parent;
-    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+    return asScene(const_cast<Node*>(root));
+}
+
+Scene* Node::asScene(Node* node) {
+    return node && node->_isScene ? static_cast<Scene*>(node) : nullptr;
 }
 
 }  // namespace bolt

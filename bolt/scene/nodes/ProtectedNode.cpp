@@ -90,7 +90,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     protected_node_detail::stampNextOrderOfArrival(child);
 
     for (Node* node = this; node; node = node->getParent()) {
-        auto* scene = dynamic_cast<Scene*>(node);
+        Scene* scene = asScene(node);
         if (scene && scene->getPhysicsWorld()) {
             scene->addChildToPhysicsWorld(child);
             break;
