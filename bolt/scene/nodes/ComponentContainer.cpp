@@ -1,7 +1,5 @@
 #include "bolt/scene/nodes/ComponentContainer.h"
 
-#include <vector>
-
 #include "bolt/scene/nodes/Component.h"
 #include "bolt/scene/nodes/Node.h"
 
@@ -10,26 +8,34 @@ namespace bolt {
 ComponentContainer::ComponentContainer(Node* owner) : _owner(owner) {}
 
 ComponentContainer::~ComponentContainer() {
-    if (!_components) return;
-    std::unique_ptr<ComponentMap> components = std::move(_components);
-    for (auto& entry : *components) entry.second->release();
+    releaseWithoutExit();
+}
+
+void ComponentContainer::releaseWithoutExit() {
+    EntryList components = std::move(_components);
+    _components.clear();
+    for (Entry& entry : components) entry.second->release();
+}
+
+ComponentContainer::EntryList::iterator ComponentContainer::findByName(const std::string& name) {
+    auto it = _components.begin();
+    for (; it != _components.end(); ++it) {
+        if (it->first == name) break;
+    }
+    return it;
 }
 
 Component* ComponentContainer::lookupByName(const std::string& name) {
-    if (!_components) return nullptr;
-    auto it = _components->find(name);
-    return it == _components->end() ? nullptr : it->second;
+    auto it = findByName(name);
+    return it == _components.end() ? nullptr : it->second;
 }
 
 bool ComponentContainer::insertComponent(Component* component) {
     if (!component) return false;
-    if (!_components) {
-        _components.reset(new ComponentMap());
-        _components->max_load_factor(1.0f);
-    }
-    if (_components->count(component->getName()) != 0) return false;
+    if (findByName(component->getName()) != _components.end()) return false;
+    if (_components.empty()) _components.reserve(2);
     component->setOwner(_owner);
-    _components->emplace(component->getName(), component);
+    _components.emplace_back(component->getName(), component);
     component->retain();
     component->onEnter();
     return true;
@@ -44,20 +50,19 @@ void ComponentContainer::detach(Component* component) {
 }
 
 bool ComponentContainer::removeByName(const std::string& name) {
-    if (!_components) return false;
-    auto it = _components->find(name);
-    if (it == _components->end()) return false;
+    auto it = findByName(name);
+    if (it == _components.end()) return false;
     Component* component = it->second;
-    _components->erase(it);
+    _components.erase(it);
     detach(component);
     return true;
 }
 
 bool ComponentContainer::removeByObject(Component* component) {
-    if (!_components || !component) return false;
-    for (auto it = _components->begin(); it != _components->end(); ++it) {
+    if (!component) return false;
+    for (auto it = _components.begin(); it != _components.end(); ++it) {
         if (it->second != component) continue;
-        _components->erase(it);
+        _components.erase(it);
         detach(component);
         return true;
     }
@@ -65,25 +70,26 @@ bool ComponentContainer::removeByObject(Component* component) {
 }
 
 void ComponentContainer::removeEverything() {
-    if (!_components) return;
-    // Taken out first: onExit callbacks then see an empty container instead of a map being walked.
-    std::unique_ptr<ComponentMap> components = std::move(_components);
-    for (auto& entry : *components) {
+    if (_components.empty()) return;
+    // Taken out first: onExit callbacks then see an empty container instead of a list being walked.
+    EntryList components = std::move(_components);
+    _components.clear();
+    for (Entry& entry : components) {
         entry.second->onExit();
         entry.second->setOwner(nullptr);
     }
-    for (auto& entry : *components) entry.second->release();
-    components.reset();
+    for (Entry& entry : components) entry.second->release();
+    components.clear();
     if (_owner) _owner->unscheduleUpdate();
 }
 
 void ComponentContainer::updateAll(float delta) {
-    if (!_components) return;
+    if (_components.empty()) return;
     // A component's update may add or remove components: walk a retained snapshot and skip the
     // ones removed meanwhile.
     std::vector<Component*> snapshot;
-    snapshot.reserve(_components->size());
-    for (auto& entry : *_components) {
+    snapshot.reserve(_components.size());
+    for (Entry& entry : _components) {
         entry.second->retain();
         snapshot.push_back(entry.second);
     }

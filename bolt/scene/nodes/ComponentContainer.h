@@ -1,21 +1,25 @@
 #pragma once
 
-#include <memory>
 #include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace bolt {
 
 class Component;
 class Node;
 
-// A node's components by name. The map is made on the first insertion and holds one reference on
-// each component. Owned by its node, which it does not retain.
+// A node's components by name, each under the name it had when inserted. A node carries one or two
+// components as a rule, so they sit in a short list searched by name rather than a hash map (whose
+// table and nodes cost several allocations per node). Holds one reference on each component. Owned
+// by its node (inside the node's out-of-line record), which it does not retain.
 class ComponentContainer {
 public:
     explicit ComponentContainer(Node* owner);
     // Releases what is still stored, without onExit and without clearing owners.
     virtual ~ComponentContainer();
+    // The same, for an owner that goes away before its container does.
+    void releaseWithoutExit();
 
     // Null when nothing is stored under the name.
     virtual Component* lookupByName(const std::string& name);
@@ -28,14 +32,16 @@ public:
     virtual void removeEverything();
     virtual void updateAll(float delta);
 
-    bool hasComponents() const { return _components && !_components->empty(); }
+    bool hasComponents() const { return !_components.empty(); }
 
 private:
-    using ComponentMap = std::unordered_map<std::string, Component*>;
+    using Entry = std::pair<std::string, Component*>;
+    using EntryList = std::vector<Entry>;
 
+    EntryList::iterator findByName(const std::string& name);
     void detach(Component* component);
 
-    std::unique_ptr<ComponentMap> _components;
+    EntryList _components;
     Node* _owner;
 
     ComponentContainer(const ComponentContainer&) = delete;

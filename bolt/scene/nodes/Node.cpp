@@ -59,6 +59,7 @@ Node::Node()
       _negativeZeroM9(false),
       _visitSkipped(false),
       _childMoved(false),
+      _isScene(false),
       _managers(NodeManagers::none()) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();
@@ -88,7 +89,7 @@ Node::~Node() {
     }
 
     removeAllComponents();
-    if (_rare) _rare->componentContainer.reset();
+    if (_rare) _rare->componentContainer.releaseWithoutExit();
 
     setPhysicsBody(nullptr);
 
@@ -124,7 +125,7 @@ const std::string& emptyString() {
 }  // namespace node_detail
 
 Node::RareState& Node::rareState() const {
-    if (!_rare) _rare.reset(new RareState());
+    if (!_rare) _rare.reset(new RareState(const_cast<Node*>(this)));
     return *_rare;
 }
 
@@ -364,35 +365,32 @@ void Node::update(float delta) {
             engine->sendScriptEvent(&event);
         }
     }
-    if (_rare && _rare->componentContainer && _rare->componentContainer->hasComponents())
-        _rare->componentContainer->updateAll(delta);
+    if (_rare && _rare->componentContainer.hasComponents()) _rare->componentContainer.updateAll(delta);
 }
 
 // ---- components ----
 
 bool Node::addComponent(Component* component) {
-    RareState& rare = rareState();
-    if (!rare.componentContainer) rare.componentContainer.reset(new ComponentContainer(this));
-    return rare.componentContainer->insertComponent(component);
+    return rareState().componentContainer.insertComponent(component);
 }
 
 Component* Node::getComponent(const std::string& name) {
-    ComponentContainer* container = _rare ? _rare->componentContainer.get() : nullptr;
+    ComponentContainer* container = _rare ? &_rare->componentContainer : nullptr;
     return container ? container->lookupByName(name) : nullptr;
 }
 
 bool Node::removeComponent(const std::string& name) {
-    ComponentContainer* container = _rare ? _rare->componentContainer.get() : nullptr;
+    ComponentContainer* container = _rare ? &_rare->componentContainer : nullptr;
     return container && container->removeByName(name);
 }
 
 bool Node::removeComponent(Component* component) {
-    ComponentContainer* container = _rare ? _rare->componentContainer.get() : nullptr;
+    ComponentContainer* container = _rare ? &_rare->componentContainer : nullptr;
     return container && container->removeByObject(component);
 }
 
 void Node::removeAllComponents() {
-    if (_rare && _rare->componentContainer) _rare->componentContainer->removeEverything();
+    if (_rare) _rare->componentContainer.removeEverything();
 }
 
 void Node::pause() {

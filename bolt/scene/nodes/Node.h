@@ -311,6 +311,9 @@ public:
     virtual bool init() { return true; }
 
 protected:
+    // The node as a scene, or null when it is none (or null).
+    static Scene* asScene(Node* node);
+
     virtual void refreshCascadedOpacity();
     virtual void disableCascadeOpacity();
     virtual void refreshCascadedColor();
@@ -461,6 +464,9 @@ protected:
     bool _visitSkipped : 1;
     // The children or their placements changed (childMovedSinceCleared).
     bool _childMoved : 1;
+    // Set by the scene's constructor: a scene among the ancestors is found without a dynamic_cast
+    // per ancestor and insertion.
+    bool _isScene : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

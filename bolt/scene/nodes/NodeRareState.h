@@ -16,6 +16,8 @@ namespace bolt {
 // What a node keeps out of line. Private to the scene library: the node's accessors are the only
 // way in, and each says whether a default value needs the record at all.
 struct Node::RareState {
+    explicit RareState(Node* owner) : componentContainer(owner) {}
+
     std::string name;
     std::size_t hashOfName = 0;
     void* userData = nullptr;
@@ -29,7 +31,8 @@ struct Node::RareState {
     std::function<void()> onEnterTransitionDidFinishCallback;
     std::function<void()> onExitTransitionDidStartCallback;
 
-    std::unique_ptr<ComponentContainer> componentContainer;
+    // Empty until the first component: a list that allocates nothing before then.
+    ComponentContainer componentContainer;
 
     PhysicsBody* physicsBody = nullptr;  // retained through the physics hooks
     float physicsScaleStartX = 1.0f;

@@ -167,8 +167,10 @@ void Node::completeInsertion(Node* child) {
         child->onEnter();
         if (_isTransitionFinished) child->onEnterTransitionDidFinish();
     }
-    if (_cascadeColorEnabled) refreshCascadedColor();
-    if (_cascadeOpacityEnabled) refreshCascadedOpacity();
+    // Only the newcomer's subtree can be out of step with this node's displayed colour and opacity:
+    // refreshing this whole subtree at every insertion made building a wide tree quadratic.
+    if (_cascadeColorEnabled) child->updateDisplayedColor(_displayedColor);
+    if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(_displayedOpacity);
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -280,7 +282,11 @@ Scene* Node::getScene() const {
     if (!_parent) return nullptr;
     const Node* root = _parent;
     while (root->_parent) root = root->_parent;
-    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+    return asScene(const_cast<Node*>(root));
+}
+
+Scene* Node::asScene(Node* node) {
+    return node && node->_isScene ? static_cast<Scene*>(node) : nullptr;
 }
 
 }  // namespace bolt

@@ -90,7 +90,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     protected_node_detail::stampNextOrderOfArrival(child);
 
     for (Node* node = this; node; node = node->getParent()) {
-        auto* scene = dynamic_cast<Scene*>(node);
+        Scene* scene = asScene(node);
         if (scene && scene->getPhysicsWorld()) {
             scene->addChildToPhysicsWorld(child);
             break;
@@ -101,8 +101,9 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         child->onEnter();
         if (_isTransitionFinished) child->onEnterTransitionDidFinish();
     }
-    if (_cascadeColorEnabled) refreshCascadedColor();
-    if (_cascadeOpacityEnabled) refreshCascadedOpacity();
+    // As for ordinary children: only the newcomer's subtree is brought up to date.
+    if (_cascadeColorEnabled) child->updateDisplayedColor(_displayedColor);
+    if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(_displayedOpacity);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {

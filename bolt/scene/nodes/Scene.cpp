@@ -59,6 +59,7 @@ Scene* Scene::createWithPhysics() {
 }
 
 Scene::Scene() {
+    _isScene = true;
     _ignoreAnchorPointForPosition = true;
     setAnchorPoint(Vec2(0.5f, 0.5f));
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -576,6 +577,83 @@ TEST_F(NodeTest, DisablingTheCascadeOfAMiddleNodeTreatsColourAndOpacityDifferent
     parent->setCascadeOpacityEnabled(false);
     EXPECT_EQ(parent->getDisplayedOpacity(), 255);
     EXPECT_EQ(child->getDisplayedOpacity(), 255);
+}
+
+// Counts how often the cascade reaches it.
+class CascadeCountingNode : public Node {
+public:
+    static CascadeCountingNode* create(int* colourVisits, int* opacityVisits) {
+        auto* node = new (std::nothrow) CascadeCountingNode(colourVisits, opacityVisits);
+        if (node) node->autorelease();
+        return node;
+    }
+    void updateDisplayedColor(const Color3B& parentColor) override {
+        ++*_colourVisits;
+        Node::updateDisplayedColor(parentColor);
+    }
+    void updateDisplayedOpacity(uint8_t parentOpacity) override {
+        ++*_opacityVisits;
+        Node::updateDisplayedOpacity(parentOpacity);
+    }
+
+private:
+    CascadeCountingNode(int* colourVisits, int* opacityVisits)
+        : _colourVisits(colourVisits), _opacityVisits(opacityVisits) {}
+    int* _colourVisits;
+    int* _opacityVisits;
+};
+
+TEST_F(NodeTest, AnInsertionUpdatesOnlyTheNewChildNotItsSiblings) {
+    Node* parent = Node::create();
+    parent->setCascadeColorEnabled(true);
+    parent->setCascadeOpacityEnabled(true);
+    int colourVisits = 0;
+    int opacityVisits = 0;
+    const int count = 50;
+    for (int i = 0; i < count; ++i) parent->addChild(CascadeCountingNode::create(&colourVisits, &opacityVisits));
+    // One visit per child, not one per child already there.
+    EXPECT_EQ(colourVisits, count);
+    EXPECT_EQ(opacityVisits, count);
+}
+
+TEST_F(NodeTest, AnInsertedSubtreeTakesTheDisplayedColourAndOpacityOfItsNewParent) {
+    auto tinted = [](const Color3B& colour, uint8_t opacity, bool cascades) {
+        Node* node = Node::create();
+        node->setCascadeColorEnabled(cascades);
+        node->setCascadeOpacityEnabled(cascades);
+        node->setColor(colour);
+        node->setOpacity(opacity);
+        return node;
+    };
+    Node* grandparent = tinted(Color3B(255, 128, 0), 128, true);
+    Node* parent = tinted(Color3B(128, 255, 255), 200, true);
+    grandparent->addChild(parent);
+    parent->addChild(Node::create());  // a sibling already there
+
+    // The newcomer cascades to its own child but not past a node that does not.
+    Node* child = tinted(Color3B(255, 255, 128), 255, true);
+    Node* grandchild = tinted(Color3B(255, 128, 255), 128, false);
+    Node* greatGrandchild = Node::create();
+    child->addChild(grandchild);
+    grandchild->addChild(greatGrandchild);
+    parent->addChild(child);
+
+    EXPECT_EQ(parent->getDisplayedColor(), Color3B(128, 128, 0));
+    EXPECT_EQ(parent->getDisplayedOpacity(), 100);
+    EXPECT_EQ(child->getDisplayedColor(), Color3B(128, 128, 0));
+    EXPECT_EQ(child->getDisplayedOpacity(), 100);
+    EXPECT_EQ(grandchild->getDisplayedColor(), Color3B(128, 64, 0));
+    EXPECT_EQ(grandchild->getDisplayedOpacity(), 50);
+    EXPECT_EQ(greatGrandchild->getDisplayedColor(), Color3B(255, 255, 255));
+    EXPECT_EQ(greatGrandchild->getDisplayedOpacity(), 255);
+
+    // Under a parent that does not cascade the newcomer shows its own values.
+    Node* plain = Node::create();
+    plain->setColor(Color3B(10, 20, 30));
+    Node* moved = Node::create();
+    moved->setColor(Color3B(200, 200, 200));
+    plain->addChild(moved);
+    EXPECT_EQ(moved->getDisplayedColor(), Color3B(200, 200, 200));
 }
 
 // ---- visiting ----

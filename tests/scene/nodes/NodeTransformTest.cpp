@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "bolt/scene/nodes/Node.h"
@@ -240,6 +241,32 @@ TEST_F(NodeTransformTest, ConversionsRoundTripThroughTurnedScaledAndSkewedParent
     EXPECT_TRUE(
         pointNear(child->convertToNodeSpaceAR(child->convertToWorldSpace(child->getAnchorPointInPoints())),
                   Vec2(0, 0)));
+}
+
+// Answers its anchor in points from a size it works out only when asked, as a widget that still
+// owes its fit does: the stored field lags behind until then.
+class LateAnchorNode : public Node {
+public:
+    static LateAnchorNode* create() {
+        auto* node = new (std::nothrow) LateAnchorNode();
+        if (node) node->autorelease();
+        return node;
+    }
+    const Vec2& getAnchorPointInPoints() const override {
+        _late = Vec2(40, 20);
+        return _late;
+    }
+
+private:
+    mutable Vec2 _late;
+};
+
+TEST_F(NodeTransformTest, AnchorRelativeConversionsAskForTheAnchor) {
+    LateAnchorNode* node = LateAnchorNode::create();
+    node->setPosition(Vec2(100, 50));
+    // The stored anchor is (0,0): the node's own origin is its position.
+    EXPECT_EQ(node->convertToWorldSpaceAR(Vec2::ZERO), Vec2(140, 70));
+    EXPECT_EQ(node->convertToNodeSpaceAR(Vec2(140, 70)), Vec2::ZERO);
 }
 
 TEST_F(NodeTransformTest, BoundingBoxesSpanTheTransformedContent) {

@@ -32,12 +32,9 @@ ObjectExtensionData::~ObjectExtensionData() {
     if (_timelineData != nullptr) _timelineData->release();
 }
 
+// The timeline data is made when a node is first given a non-zero tag: most nodes of a layout keep
+// tag 0, and for them an absent record answers the same.
 bool ObjectExtensionData::init() {
-    timeline::ActionTimelineData* data = timeline::ActionTimelineData::create(0);
-    if (data == nullptr) return false;
-    data->retain();
-    if (_timelineData != nullptr) _timelineData->release();
-    _timelineData = data;
     return true;
 }
 
@@ -50,7 +47,14 @@ std::string ObjectExtensionData::getCustomProperty() const {
 }
 
 void ObjectExtensionData::setActionTag(int32_t actionTag) {
-    if (_timelineData != nullptr) _timelineData->setActionTag(actionTag);
+    if (_timelineData == nullptr) {
+        if (actionTag == 0) return;
+        _timelineData = timeline::ActionTimelineData::create(actionTag);
+        if (_timelineData == nullptr) return;
+        _timelineData->retain();
+        return;
+    }
+    _timelineData->setActionTag(actionTag);
 }
 
 int32_t ObjectExtensionData::getActionTag() const {

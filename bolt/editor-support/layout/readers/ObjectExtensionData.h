@@ -37,7 +37,7 @@ protected:
 
 private:
     std::string _customProperty;
-    // Retained; the timelines read the tag through it.
+    // Retained; made on the first non-zero tag (null means tag 0).
     timeline::ActionTimelineData* _timelineData = nullptr;
 };
 

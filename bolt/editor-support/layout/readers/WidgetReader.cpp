@@ -338,8 +338,11 @@ void WidgetReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::Tabl
     widget->setVisible(v.visible);
     widget->setLocalZOrder(v.zOrder);
 
-    widget->setColor(v.color);
-    widget->setOpacity(v.alpha);
+    // Switching the cascades on above brought the widget's subtree in step with its colour and
+    // opacity (a cascading widget keeps it so): a value the widget already has would only walk the
+    // subtree again.
+    if (widget->getColor() != v.color) widget->setColor(v.color);
+    if (widget->getOpacity() != v.alpha) widget->setOpacity(v.alpha);
     widget->setAnchorPoint(v.anchorPoint);
     widget->setFlippedX(v.flipX);
     widget->setFlippedY(v.flipY);

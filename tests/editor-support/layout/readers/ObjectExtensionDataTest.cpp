@@ -17,6 +17,15 @@ TEST(ObjectExtensionData, HoldsTheTextAndTheLastActionTag) {
     data->setCustomProperty("score=10");
     EXPECT_EQ(data->getActionTag(), -3);
     EXPECT_EQ(data->getCustomProperty(), "score=10");
+    // Back to 0 after a real tag, and 0 set first, read as 0.
+    data->setActionTag(0);
+    EXPECT_EQ(data->getActionTag(), 0);
+    ObjectExtensionData* untagged = ObjectExtensionData::create();
+    ASSERT_NE(untagged, nullptr);
+    untagged->setActionTag(0);
+    EXPECT_EQ(untagged->getActionTag(), 0);
+    untagged->setActionTag(7);
+    EXPECT_EQ(untagged->getActionTag(), 7);
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 }
 

@@ -291,6 +291,24 @@ TEST_F(WidgetReaderOptionsTest, ATableWithoutStructsOrStringsGivesTheConverterDe
     EXPECT_EQ(extension->getCustomProperty(), "");
 }
 
+TEST_F(WidgetReaderOptionsTest, ChildrenShowTheWidgetsColourAndOpacityAlsoWhenTheyWereItsValuesBefore) {
+    BuiltOptions built = fromXml(R"(<ObjectData Alpha="40"><CColor R="10" G="20" B="30"/></ObjectData>)");
+    ASSERT_TRUE(built.verifiesWith(reader));
+    for (const bool cascadingBefore : {false, true}) {
+        SCOPED_TRACE(cascadingBefore ? "cascading before" : "not cascading before");
+        Widget* widget = Widget::create();
+        bolt::Node* child = bolt::Node::create();
+        widget->addChild(child);
+        widget->setColor(Color3B(10, 20, 30));
+        widget->setOpacity(40);
+        widget->setCascadeColorEnabled(cascadingBefore);
+        widget->setCascadeOpacityEnabled(cascadingBefore);
+        reader->setPropsWithOptions(widget, built.table());
+        EXPECT_EQ(child->getDisplayedColor(), Color3B(10, 20, 30));
+        EXPECT_EQ(child->getDisplayedOpacity(), 40);
+    }
+}
+
 TEST_F(WidgetReaderOptionsTest, ADamagedTableIsRefusedBeforeAnythingReadsIt) {
     BuiltOptions built = fromXml(R"(<ObjectData Name="n" UserData="u"><Position X="1" Y="2"/></ObjectData>)");
     ASSERT_TRUE(built.verifiesWith(reader));
