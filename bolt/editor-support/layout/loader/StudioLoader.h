@@ -29,6 +29,7 @@ class Widget;
 }  // namespace bolt
 
 namespace studio {
+class NodeReaderProtocol;
 struct SlbNodeTree;
 namespace timeline {
 class ActionTimeline;
@@ -161,6 +162,10 @@ private:
     std::string _layoutVersion;
     Node* _callbackRoot = nullptr;
     Vector<Node*> _callbackRootStack;
+    // The reader found for each class name of a file: readers are process-wide and a registered name
+    // keeps its first registration, so a name found once is found alike ever after. Names without a
+    // reader are looked up again (one may be registered later).
+    std::unordered_map<std::string, studio::NodeReaderProtocol*> _readers;
 
     // The binary layouts being built, outermost first.
     std::vector<BuildFrame*> _builds;

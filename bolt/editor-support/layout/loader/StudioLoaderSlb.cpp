@@ -208,9 +208,16 @@ Node* StudioLoader::buildTree(const studio::SlbNodeTree* tree, const NodeCreated
 }
 
 Node* StudioLoader::createNodeWithReader(const std::string& className, const flatbuffers::Table* options) {
-    Ref* object = ObjectFactory::getInstance()->createObject(mapEditorClassName(className) + "Reader");
-    auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
-    if (reader == nullptr) return nullptr;
+    studio::NodeReaderProtocol* reader = nullptr;
+    auto known = _readers.find(className);
+    if (known != _readers.end()) {
+        reader = known->second;
+    } else {
+        Ref* object = ObjectFactory::getInstance()->createObject(mapEditorClassName(className) + "Reader");
+        reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
+        if (reader == nullptr) return nullptr;
+        _readers.emplace(className, reader);
+    }
     // Readers are handed verified tables only; a node without one has nothing a reader could check.
     if (options == nullptr || !reader->verifyOptions(*currentBuild()->verifier, options)) {
         printLog(
