@@ -700,4 +700,19 @@ std::string WidgetReader::resourcePathOf(const std::string& text, int resourceTy
     }
 }
 
+bool WidgetReader::readBinaryCapInset(const char* key, const char* value, bolt::Rect* insets) {
+    if (std::strcmp(key, "capInsetsX") == 0) {
+        insets->origin.x = textToFloat(value);
+    } else if (std::strcmp(key, "capInsetsY") == 0) {
+        insets->origin.y = textToFloat(value);
+    } else if (std::strcmp(key, "capInsetsWidth") == 0) {
+        insets->size.width = textToFloat(value);
+    } else if (std::strcmp(key, "capInsetsHeight") == 0) {
+        insets->size.height = textToFloat(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace studio

@@ -85,6 +85,9 @@ public:
                                 const char* key, const char* value);
     // Applies one of the colour keys; false when the key is not one of them.
     bool setColorPropFromBinary(bolt::ui::Widget* widget, const char* key, const char* value);
+    // Takes one of the nine-slice keys ("capInsetsX", "capInsetsY", "capInsetsWidth",
+    // "capInsetsHeight") into insets; false when the key is not one of them.
+    bool readBinaryCapInset(const char* key, const char* value, bolt::Rect* insets);
     void applyJsonAnchorPoint(bolt::ui::Widget* widget, const rapidjson::Value& options);
 
     // A resource name of an older layout: a file (type 0) gets the layout file's directory in front,

@@ -209,14 +209,7 @@ void ButtonReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loa
             button->loadTextureDisabled(path, textureSourceOf(type));
         } else if (std::strcmp(key, "text") == 0) {
             button->setTitleText(value);
-        } else if (std::strcmp(key, "capInsetsX") == 0) {
-            capInsets.origin.x = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsY") == 0) {
-            capInsets.origin.y = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
-            capInsets.size.width = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
-            capInsets.size.height = textToFloat(value);
+        } else if (readBinaryCapInset(key, value, &capInsets)) {
         } else if (std::strcmp(key, "scale9Width") == 0) {
             scale9Size.width = textToFloat(value);
         } else if (std::strcmp(key, "scale9Height") == 0) {

@@ -83,14 +83,7 @@ void ImageViewReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* 
             imageView->setContentSize(bolt::Size(textToFloat(value), imageView->getContentSize().height));
         } else if (std::strcmp(key, "scale9Height") == 0) {
             imageView->setContentSize(bolt::Size(imageView->getContentSize().width, textToFloat(value)));
-        } else if (std::strcmp(key, "capInsetsX") == 0) {
-            capInsets.origin.x = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsY") == 0) {
-            capInsets.origin.y = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
-            capInsets.size.width = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
-            capInsets.size.height = textToFloat(value);
+        } else if (readBinaryCapInset(key, value, &capInsets)) {
         }
     });
     // Unlike the button, the insets go in before the basic properties end.

@@ -212,14 +212,7 @@ void LayoutReader::setPropsFromBinary(bolt::ui::Widget* widget, BJsonLoader* loa
                 if (position++ == 2) type = textToInt(part);
             });
             layout->setBackGroundImage(resolveBinaryResourcePath(loader, child, type), textureSourceOf(type));
-        } else if (std::strcmp(key, "capInsetsX") == 0) {
-            capInsets.origin.x = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsY") == 0) {
-            capInsets.origin.y = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsWidth") == 0) {
-            capInsets.size.width = textToFloat(value);
-        } else if (std::strcmp(key, "capInsetsHeight") == 0) {
-            capInsets.size.height = textToFloat(value);
+        } else if (readBinaryCapInset(key, value, &capInsets)) {
         } else if (std::strcmp(key, "layoutType") == 0) {
             layoutType = textToInt(value);
         }
