@@ -1,19 +1,210 @@
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 
+#include <rapidjson/document.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader0250.h"
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader0300.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
+#include "bolt/editor-support/layout/readers/widgets/CheckBoxReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ImageViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/LayoutReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ListViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/LoadingBarReader.h"
+#include "bolt/editor-support/layout/readers/widgets/PageViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/ScrollViewReader.h"
+#include "bolt/editor-support/layout/readers/widgets/SliderReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextAtlasReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextBMFontReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextFieldReader.h"
+#include "bolt/editor-support/layout/readers/widgets/TextReader.h"
+#include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/ui/layouts/Layout.h"
+#include "bolt/ui/scroll/ListView.h"
+#include "bolt/ui/scroll/PageView.h"
+#include "bolt/ui/scroll/ScrollView.h"
+#include "bolt/ui/text/Text.h"
+#include "bolt/ui/text/TextAtlas.h"
+#include "bolt/ui/text/TextBMFont.h"
+#include "bolt/ui/text/TextField.h"
+#include "bolt/ui/widgets/Button.h"
+#include "bolt/ui/widgets/CheckBox.h"
+#include "bolt/ui/widgets/ImageView.h"
+#include "bolt/ui/widgets/LoadingBar.h"
+#include "bolt/ui/widgets/Slider.h"
+
 namespace studio {
 
-namespace {
+namespace gui_reader_detail {
+
 GUIReader* s_instance = nullptr;
+
+// The standard widget readers, then the standard widget classes. The widgets' and readers' own
+// static registrations may be dropped by the linker; registering here makes the names reliable, and a
+// name already registered keeps its first creator.
+void registerStandardClasses() {
+    struct Entry {
+        const char* name;
+        bolt::ObjectFactory::Instance create;
+    };
+    static const Entry kClasses[] = {
+        {"ButtonReader", &ButtonReader::createInstance},
+        {"CheckBoxReader", &CheckBoxReader::createInstance},
+        {"SliderReader", &SliderReader::createInstance},
+        {"ImageViewReader", &ImageViewReader::createInstance},
+        {"LoadingBarReader", &LoadingBarReader::createInstance},
+        {"TextAtlasReader", &TextAtlasReader::createInstance},
+        {"TextReader", &TextReader::createInstance},
+        {"TextBMFontReader", &TextBMFontReader::createInstance},
+        {"TextFieldReader", &TextFieldReader::createInstance},
+        {"LayoutReader", &LayoutReader::createInstance},
+        {"PageViewReader", &PageViewReader::createInstance},
+        {"ScrollViewReader", &ScrollViewReader::createInstance},
+        {"ListViewReader", &ListViewReader::createInstance},
+        {"Button", &bolt::ui::Button::createInstance},
+        {"CheckBox", &bolt::ui::CheckBox::createInstance},
+        {"ImageView", &bolt::ui::ImageView::createInstance},
+        {"Text", &bolt::ui::Text::createInstance},
+        {"TextAtlas", &bolt::ui::TextAtlas::createInstance},
+        {"TextBMFont", &bolt::ui::TextBMFont::createInstance},
+        {"LoadingBar", &bolt::ui::LoadingBar::createInstance},
+        {"Slider", &bolt::ui::Slider::createInstance},
+        {"TextField", &bolt::ui::TextField::createInstance},
+        {"Layout", &bolt::ui::Layout::createInstance},
+        {"ListView", &bolt::ui::ListView::createInstance},
+        {"PageView", &bolt::ui::PageView::createInstance},
+        {"ScrollView", &bolt::ui::ScrollView::createInstance},
+    };
+    bolt::ObjectFactory* factory = bolt::ObjectFactory::getInstance();
+    for (const Entry& entry : kClasses) {
+        bolt::ObjectFactory::TypeInfo info;
+        info.className = entry.name;
+        info.creationFunction = entry.create;
+        factory->registerType(info);
+    }
 }
 
+// Layout files arrive by hot update: a larger file is not read at all.
+constexpr long kMaxLayoutFileSize = 64L * 1024 * 1024;
+
+bool withinSizeBound(const std::string& fileName) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    const long size = files->getFileSize(files->fullPathForFilename(fileName));
+    if (size > kMaxLayoutFileSize) {
+        bolt::printLog("GUIReader: %s is larger than a layout file may be; it is not read", fileName.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string directoryOf(const std::string& fileName) {
+    const std::size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+}  // namespace gui_reader_detail
+
+using namespace gui_reader_detail;
+
+GUIReader::GUIReader() = default;
+GUIReader::~GUIReader() = default;
+
 GUIReader* GUIReader::getInstance() {
-    if (!s_instance) s_instance = new GUIReader();
+    if (!s_instance) {
+        s_instance = new GUIReader();
+        registerStandardClasses();
+    }
     return s_instance;
 }
 
 void GUIReader::destroyInstance() {
-    delete s_instance;
+    if (s_instance) s_instance->release();
     s_instance = nullptr;
+}
+
+int GUIReader::getVersionInteger(const std::string& version) const {
+    if (version.size() < 7) return 0;
+    // Four parts, each the text before the next '.'; a missing '.' leaves the rest as the last part.
+    int parts[4] = {0, 0, 0, 0};
+    std::size_t start = 0;
+    for (int& part : parts) {
+        if (start > version.size()) break;
+        const std::size_t dot = version.find('.', start);
+        const std::string text =
+            version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        part = std::atoi(text.c_str());
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+}
+
+void GUIReader::registerCustomReader(const std::string& className, bolt::Ref* reader, CustomParseCallback callback) {
+    _customReaders[className] = reader;
+    _customParseCallbacks[className] = callback;
+}
+
+bool GUIReader::callCustomReader(const std::string& className, bolt::ui::Widget* widget,
+                                 const rapidjson::Value& customProperties) const {
+    const auto reader = _customReaders.find(className);
+    const auto callback = _customParseCallbacks.find(className);
+    if (reader == _customReaders.end() || callback == _customParseCallbacks.end()) return false;
+    if (reader->second == nullptr || callback->second == nullptr) return false;
+    (reader->second->*(callback->second))(className, widget, customProperties);
+    return true;
+}
+
+bolt::ui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName) {
+    _filePath = directoryOf(fileName);
+    const std::string content =
+        withinSizeBound(fileName) ? bolt::FileUtils::getInstance()->getStringFromFile(fileName) : std::string();
+    rapidjson::Document document;
+    // Iterative parsing: a deeply nested hostile file must not exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str(), content.size());
+    if (document.HasParseError()) document.SetNull();
+
+    const char* version = JsonAccessor::getInstance()->getStringValue(document, "version");
+    std::unique_ptr<WidgetPropertiesReader, void (*)(WidgetPropertiesReader*)> reader(
+        version && getVersionInteger(version) > 249
+            ? static_cast<WidgetPropertiesReader*>(new WidgetPropertiesReader0300())
+            : static_cast<WidgetPropertiesReader*>(new WidgetPropertiesReader0250()),
+        [](WidgetPropertiesReader* r) { r->release(); });
+    return reader->readJsonDocument(document, _filePath, fileName);
+}
+
+bolt::ui::Widget* GUIReader::widgetFromBinaryFile(const std::string& fileName) {
+    _filePath = directoryOf(fileName);
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    if (!withinSizeBound(fileName)) return nullptr;
+    bolt::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
+    if (data.isNull()) return nullptr;
+
+    BJsonLoader loader;
+    if (!loader.loadBinaryData(reinterpret_cast<char*>(data.getBytes()), data.getSize())) return nullptr;
+    stExpBJsonNode* root = loader.getRootNode();
+    const int rootType = root->getValueType(&loader);
+    if (rootType != 3 && rootType != 4) return nullptr;
+
+    std::string version;
+    stExpBJsonNode* children = root->getChildren(&loader);
+    for (int i = 0; i < root->getChildCount(); ++i) {
+        if (std::string(children[i].getKeyName(&loader)) == "version") {
+            version = children[i].getValueText(&loader);
+            break;
+        }
+    }
+    if (getVersionInteger(version) <= 249) return nullptr;
+
+    WidgetPropertiesReader0300* reader = new WidgetPropertiesReader0300();
+    bolt::ui::Widget* widget = reader->readBinaryDocument(&loader, root, fileName);
+    reader->release();
+    return widget;
 }
 
 }  // namespace studio
