@@ -2,6 +2,7 @@
 #include <rapidjson/document.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,8 +204,10 @@ TEST_F(GUIReaderTest, DamagedOrForeignFilesGiveNoWidget) {
     std::vector<char> garbage(200, '\x7f');
     // A root that is a plain value, not an object or array.
     std::vector<char> leafRoot = valid;
-    // The root record starts the node area, after the one class entry.
-    std::memcpy(leafRoot.data() + BJsonLoader::kHeaderSize + 12, "\xff\xff\x00\x00\x05", 5);
+    // The root record starts the node area, whose offset in the body is the header's uint32 at 80.
+    uint32_t nodeArea = 0;
+    std::memcpy(&nodeArea, valid.data() + 80, sizeof(nodeArea));
+    std::memcpy(leafRoot.data() + BJsonLoader::kHeaderSize + nodeArea, "\xff\xff\x00\x00\x05", 5);
     std::vector<char> empty;
     for (std::vector<char>* bytes : {&truncated, &garbage, &leafRoot, &empty}) {
         EXPECT_EQ(gui->widgetFromBinaryData(bytes->data(), bytes->size(), "screen.bin"), nullptr);

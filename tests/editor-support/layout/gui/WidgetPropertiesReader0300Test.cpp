@@ -184,16 +184,19 @@ TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
     struct Case {
         const char* name;
         const char* className;
-        const char* customProperty;  // the option's text, or none
+        std::string customProperty;  // the option's text, or none when empty
         int calls;
         bool empty;
         int speed;
     };
     const Case cases[] = {
         {"custom properties as a JSON document", "OldUiReaderProbePanel", R"({\"speed\":3})", 1, false, 3},
-        {"no custom properties: an empty document", "OldUiReaderProbePanel", nullptr, 1, true, -1},
+        {"no custom properties: an empty document", "OldUiReaderProbePanel", "", 1, true, -1},
         {"custom properties that are not JSON: an empty document", "OldUiReaderProbePanel", "{speed", 1, true,
          -1},
+        // The callback may walk the document recursively (scripts get it back as text).
+        {"custom properties nested past the JSON bound: an empty document", "OldUiReaderProbePanel",
+         std::string(200, '[') + std::string(200, ']'), 1, true, -1},
         {"a class without registration", "OldUiReaderUnregistered", R"({\"speed\":3})", 0, false, 0},
     };
     bolt::ObjectFactory::TypeInfo unregistered;
@@ -207,8 +210,9 @@ TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(form == Form::Json ? "JSON: " : "binary: ") + c.name);
             probe.heard.clear();
-            const std::string custom =
-                c.customProperty ? std::string(R"(,"customProperty":")") + c.customProperty + "\"" : "";
+            const std::string custom = c.customProperty.empty()
+                                           ? ""
+                                           : std::string(R"(,"customProperty":")") + c.customProperty + "\"";
             Widget* widget =
                 read(form, std::string(R"({"classname":")") + c.className +
                                R"(","options":{"name":"probe","width":40,"height":30)" + custom + "}}");
