@@ -64,9 +64,12 @@ bolt::Ref* CustomGUIReader::createInstance() {
     bolt::Ref* object = nullptr;
     stack->callHandlerWithResults(_createHandler, 0, 1, [&object](lua_State* L, int count) {
         if (count >= 1) {
+            // An absolute index: the type check pushes while it looks through the base classes, so
+            // -1 would stop naming the result as soon as it is of a class derived from bt.Ref.
+            const int top = lua_gettop(L);
             tolua_Error error;
-            if (tolua_isusertype(L, -1, "bt.Ref", 0, &error))
-                object = static_cast<bolt::Ref*>(tolua_tousertype(L, -1, nullptr));
+            if (tolua_isusertype(L, top, "bt.Ref", 0, &error))
+                object = static_cast<bolt::Ref*>(tolua_tousertype(L, top, nullptr));
         }
         lua_pop(L, count);
     });
