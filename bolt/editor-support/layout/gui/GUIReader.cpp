@@ -183,7 +183,8 @@ bolt::ui::Widget* GUIReader::widgetFromJsonContent(const std::string& content, c
     _filePath = directoryOf(fileName);
     rapidjson::Document document;
     // A text that is not JSON (or is too large) reads as an empty document: no version, no tree.
-    if (contentWithinSizeBound(content.size(), fileName)) bolt::JsonText::parse(&document, content);
+    if (contentWithinSizeBound(content.size(), fileName))
+        bolt::JsonText::parse(&document, content, nullptr, WidgetPropertiesReader::kMaxJsonNesting);
 
     const char* version = JsonAccessor::getInstance()->getStringValue(document, "version");
     std::unique_ptr<WidgetPropertiesReader, void (*)(WidgetPropertiesReader*)> reader(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -194,6 +195,30 @@ TEST_F(GUIReaderTest, AnUnsizedLayoutRootGetsTheDesignSize) {
         EXPECT_EQ(json->getContentSize(), c.json);
         EXPECT_EQ(binary->getContentSize(), c.binary);
     }
+}
+
+// A widget tree nests two JSON levels per widget: a file as deep as the widget bound allows is read
+// whole in both forms, and a JSON text nested past what the reader walks is not read at all.
+TEST_F(GUIReaderTest, DeepWidgetTreesAreReadUpToTheirBound) {
+    const int levels = 100;
+    std::string tree = R"({"classname":"Panel","options":{"name":"level"}})";
+    for (int i = 1; i < levels; ++i)
+        tree = R"({"classname":"Panel","options":{"name":"level"},"children":[)" + tree + "]}";
+    const std::string text = layout("1.2.0.0", R"("widgetTree":)" + tree);
+    std::vector<char> image = old_ui_test::binaryFromJson(text);
+    Widget* roots[] = {gui->widgetFromJsonContent(text, "deep.json"),
+                       gui->widgetFromBinaryData(image.data(), image.size(), "deep.bin")};
+    for (Widget* root : roots) {
+        int depth = 0;
+        for (bolt::Node* w = root; w != nullptr; w = w->getChildByName("level")) ++depth;
+        EXPECT_EQ(depth, levels);
+    }
+
+    const int tooDeep = WidgetPropertiesReader::kMaxJsonNesting;
+    const std::string nested = std::string(tooDeep, '[') + std::string(tooDeep, ']');
+    EXPECT_EQ(gui->widgetFromJsonContent(layout("1.2.0.0", std::string(kProbeTree) + R"(,"extra":)" + nested),
+                                         "deep.json"),
+              nullptr);
 }
 
 TEST_F(GUIReaderTest, DamagedOrForeignFilesGiveNoWidget) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/foundation/JsonText.h"
 #include "bolt/ui/widgets/Widget.h"
@@ -23,7 +24,8 @@ namespace old_ui_test {
 // not JSON or the writer cannot hold it.
 inline std::vector<char> binaryFromJson(const std::string& text) {
     rapidjson::Document document;
-    EXPECT_TRUE(bolt::JsonText::parse(&document, text)) << text;
+    EXPECT_TRUE(bolt::JsonText::parse(&document, text, nullptr, WidgetPropertiesReader::kMaxJsonNesting))
+        << text;
     std::vector<char> image;
     std::string error;
     EXPECT_TRUE(BJsonWriter::write(document, &image, &error)) << error;
