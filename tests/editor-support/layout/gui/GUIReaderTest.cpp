@@ -245,6 +245,19 @@ TEST_F(GUIReaderTest, DamagedOrForeignFilesGiveNoWidget) {
     EXPECT_EQ(gui->widgetFromJsonFile("missing.json"), nullptr);
 }
 
+// Past the size bound nothing is read, whatever the bytes: here a good layout padded at its end.
+TEST_F(GUIReaderTest, LayoutsLargerThanTheBoundAreNotRead) {
+    std::string text = layout("1.2.0.0", kProbeTree);
+    std::vector<char> image = old_ui_test::binaryFromJson(text);
+    // (A JSON text of the full size would take seconds to parse here.)
+    image.resize(GUIReader::kMaxLayoutSize, '\0');
+    EXPECT_NE(gui->widgetFromBinaryData(image.data(), image.size(), "big.bin"), nullptr);
+    text.resize(GUIReader::kMaxLayoutSize + 1, ' ');
+    image.push_back('\0');
+    EXPECT_EQ(gui->widgetFromJsonContent(text, "big.json"), nullptr);
+    EXPECT_EQ(gui->widgetFromBinaryData(image.data(), image.size(), "big.bin"), nullptr);
+}
+
 TEST_F(GUIReaderTest, CustomRegistrationsAndPathLiveAsLongAsTheReader) {
     CountingReader counter;
     gui->registerCustomReader("OldUiChoiceProbe", &counter,
