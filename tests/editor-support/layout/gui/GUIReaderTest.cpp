@@ -10,9 +10,6 @@
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
-#include "bolt/foundation/ObjectFactory.h"
-#include "bolt/ui/layouts/Layout.h"
-#include "bolt/ui/widgets/Button.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
 
 namespace studio {
@@ -20,27 +17,7 @@ namespace gui_reader_test {
 
 using bolt::ui::Widget;
 
-// A script-defined widget class. Only the newer generation makes widgets of classes outside the
-// editor's fixed list, so a root of this class shows which generation read the file.
-class ChoiceProbe : public bolt::ui::Layout {
-public:
-    static bolt::Ref* createInstance() {
-        auto* panel = new ChoiceProbe();
-        if (!panel->init()) {
-            delete panel;
-            return nullptr;
-        }
-        panel->autorelease();
-        return panel;
-    }
-};
-const bool kChoiceProbeRegistered = [] {
-    bolt::ObjectFactory::TypeInfo info;
-    info.className = "OldUiChoiceProbe";
-    info.creationFunction = &ChoiceProbe::createInstance;
-    bolt::ObjectFactory::getInstance()->registerType(info);
-    return true;
-}();
+using old_ui_test::ProbePanel;
 
 class CountingReader : public bolt::Ref {
 public:
@@ -62,7 +39,9 @@ class GUIReaderTest : public old_ui_test::OldUiTest {
 protected:
     void SetUp() override {
         OldUiTest::SetUp();
-        ASSERT_TRUE(kChoiceProbeRegistered);
+        // Only the newer generation makes widgets of classes outside the editor's fixed list, so a
+        // root of this class shows which generation read the file.
+        old_ui_test::registerProbePanel("OldUiChoiceProbe");
     }
     Widget* readBinary(const std::string& json, const std::string& fileName = "screen.bin") {
         writeBinary(fileName, old_ui_test::binaryFromJson(json));
@@ -110,7 +89,7 @@ TEST_F(GUIReaderTest, TheVersionChoosesTheReader) {
                 EXPECT_EQ(root, nullptr);
                 continue;
             }
-            ASSERT_NE(dynamic_cast<ChoiceProbe*>(root), nullptr);
+            ASSERT_NE(dynamic_cast<ProbePanel*>(root), nullptr);
             EXPECT_EQ(root->getName(), "root");
         }
     }

@@ -14,6 +14,8 @@
 #include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/foundation/JsonText.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/widgets/Widget.h"
 #include "tests/editor-support/layout/readers/ReaderTestSupport.h"
 
@@ -30,6 +32,27 @@ inline std::vector<char> binaryFromJson(const std::string& text) {
     std::string error;
     EXPECT_TRUE(BJsonWriter::write(document, &image, &error)) << error;
     return image;
+}
+
+// A script-defined widget class: a panel that the factory makes under names no widget reader has.
+class ProbePanel : public bolt::ui::Layout {
+public:
+    static bolt::Ref* createInstance() {
+        auto* panel = new ProbePanel();
+        if (!panel->init()) {
+            delete panel;
+            return nullptr;
+        }
+        panel->autorelease();
+        return panel;
+    }
+};
+// Makes the factory create probe panels under the class name (a name keeps its first creator).
+inline void registerProbePanel(const std::string& className) {
+    bolt::ObjectFactory::TypeInfo info;
+    info.className = className;
+    info.creationFunction = &ProbePanel::createInstance;
+    bolt::ObjectFactory::getInstance()->registerType(info);
 }
 
 class OldUiTest : public reader_test::ReaderTest {
