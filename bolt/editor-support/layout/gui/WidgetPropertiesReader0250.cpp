@@ -217,7 +217,6 @@ void WidgetPropertiesReader0250::applyButtonJson(bolt::ui::Widget* widget, const
 
     const pr0250::ImageNames image(options, _pathPrefix);
     button->loadTextures(image("normal"), image("pressed"), image("disabled"), image.source());
-    // The insets first, then the size: the sliced renderers take the size with their insets.
     if (scale9) {
         button->setCapInsets(pr0250::capInsetsOf(options));
         if (pr0250::hasBoth(options, "scale9Width", "scale9Height"))

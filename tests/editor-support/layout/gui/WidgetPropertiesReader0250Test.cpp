@@ -18,7 +18,7 @@
 #include "bolt/ui/widgets/ImageView.h"
 #include "bolt/ui/widgets/LoadingBar.h"
 #include "bolt/ui/widgets/Slider.h"
-#include "tests/editor-support/layout/readers/ReaderTestSupport.h"
+#include "tests/editor-support/layout/readers/widgets/WidgetReaderTestSupport.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
 
 // Layout files of the editor generation before 0.2.5.0 (and files without a version), read through
@@ -40,18 +40,9 @@ struct EntryCase {
     std::function<void(W*)> check;
 };
 
-class PropertiesReader0250Test : public reader_test::ReaderTest {
+// The widget reader fixture resets the old UI reader's directory around each test.
+class PropertiesReader0250Test : public widget_reader_test::WidgetReaderTest {
 protected:
-    void SetUp() override {
-        ReaderTest::SetUp();
-        if (HasFatalFailure()) return;
-        GUIReader::getInstance()->setFilePath("");
-    }
-    void TearDown() override {
-        GUIReader::getInstance()->setFilePath("");
-        ReaderTest::TearDown();
-    }
-
     // The root widget of a layout file "ui/layout.json" holding the tree; versionMember is the
     // document's "version" member with its trailing comma, or empty for none.
     Widget* readLayout(const std::string& widgetTree, const std::string& textures = "[]",
