@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <cstdio>
 #include <functional>
@@ -6,7 +7,7 @@
 #include <typeinfo>
 
 #include "bolt/editor-support/layout/gui/GUIReader.h"
-#include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader0250.h"
 #include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/scroll/ScrollView.h"
 #include "bolt/ui/text/Text.h"
@@ -590,12 +591,18 @@ TEST_F(PropertiesReader0250Test, ChildrenArePlainChildrenWhereTheFilePutThem) {
 }
 
 TEST_F(PropertiesReader0250Test, ATreeDeeperThanTheBoundIsCutAtTheBound) {
+    // Built in memory: a file this deep is refused whole by the bounded JSON parser before any
+    // widget is read, so only a document from elsewhere reaches the reader's own bound.
     const int levels = WidgetPropertiesReader::kMaxWidgetDepth + 40;
     std::string tree;
     for (int i = 0; i < levels; ++i)
         tree += R"({"classname": "Panel", "options": {"width": 1}, "children": [)";
     for (int i = 0; i < levels; ++i) tree += "]}";
-    Widget* root = readLayout(tree);
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(tree.c_str(), tree.size());
+    ASSERT_FALSE(document.HasParseError());
+    WidgetPropertiesReader0250 reader;
+    Widget* root = reader.readJsonWidget(document);
     ASSERT_NE(root, nullptr);
     int depth = 1;
     for (bolt::Node* node = root; !node->getChildren().empty(); node = node->getChildren().at(0)) ++depth;
