@@ -9,9 +9,9 @@
 // temporary folder and loaded through the loader with the file's timeline, as a game plays one.
 //
 // The baseline loads the same layout and gives every node four repeated sequences of MoveTo,
-// ScaleTo, RotateTo and TintTo (there and back, the same durations). Before measuring, both are
-// stepped side by side and the nodes' values compared, so the two sides are seen to make the same
-// motion.
+// ScaleTo, RotateTo and TintTo (there and back, the same durations), either as four actions or as
+// one repeated spawn of the four sequences. Before measuring, each is stepped side by side with the
+// timeline and the nodes' values compared, so the sides are seen to make the same motion.
 //
 // Both sides are stepped through a scheduler's real frame step with a fixed delta and only the
 // action manager registered, as the director registers it; nothing is drawn.
@@ -42,6 +42,7 @@
 #include "bolt/scene/actions/ActionVisualTint.h"
 #include "bolt/scene/actions/Repeat.h"
 #include "bolt/scene/actions/Sequence.h"
+#include "bolt/scene/actions/Spawn.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
@@ -205,22 +206,27 @@ struct World {
         return true;
     }
 
-    // The same motion, made of actions: each property there and back in a repeated sequence.
-    void startActions() {
+    // The same motion, made of actions: each property there and back in a sequence, repeated; the
+    // four run side by side as actions of their own, or (together) in one spawn per node.
+    void startActions(bool together) {
         for (int i = 0; i < kNodes; ++i) {
             const NodeMotion m = motionOf(i);
             const float there = static_cast<float>(m.turnFrame) * kFrameTime;
             const float back = static_cast<float>(kLoopFrames - m.turnFrame) * kFrameTime;
             Node* node = nodes[static_cast<size_t>(i)];
-            node->runAction(RepeatForever::create(
-                Sequence::create(MoveTo::create(there, m.to), MoveTo::create(back, m.from))));
-            node->runAction(
-                RepeatForever::create(Sequence::create(ScaleTo::create(there, m.scaleTo, m.scaleTo),
-                                                       ScaleTo::create(back, m.scaleFrom, m.scaleFrom))));
-            node->runAction(RepeatForever::create(Sequence::create(RotateTo::create(there, m.rotationTo),
-                                                                   RotateTo::create(back, m.rotationFrom))));
-            node->runAction(RepeatForever::create(
-                Sequence::create(TintTo::create(there, m.colorTo), TintTo::create(back, m.colorFrom))));
+            ActionInterval* sequences[] = {
+                Sequence::create(MoveTo::create(there, m.to), MoveTo::create(back, m.from)),
+                Sequence::create(ScaleTo::create(there, m.scaleTo, m.scaleTo),
+                                 ScaleTo::create(back, m.scaleFrom, m.scaleFrom)),
+                Sequence::create(RotateTo::create(there, m.rotationTo),
+                                 RotateTo::create(back, m.rotationFrom)),
+                Sequence::create(TintTo::create(there, m.colorTo), TintTo::create(back, m.colorFrom))};
+            if (together) {
+                node->runAction(RepeatForever::create(
+                    Spawn::create(sequences[0], sequences[1], sequences[2], sequences[3])));
+            } else {
+                for (ActionInterval* sequence : sequences) node->runAction(RepeatForever::create(sequence));
+            }
         }
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     }
@@ -268,12 +274,12 @@ std::string firstDifference(const World& timeline, const World& actions, int fra
 
 // Steps both sides side by side through the first half of the loop (every node before its turn)
 // and into the second, comparing every node; empty when they agree.
-std::string compareMotion() {
+std::string compareMotion(bool together) {
     World timeline;
     World actions;
     if (!timeline.ready() || !actions.ready()) return "the layout did not load";
     if (!timeline.startTimeline()) return "the layout's timeline did not load";
-    actions.startActions();
+    actions.startActions(together);
     // An interval action's first step only starts its clock: the actions run one frame behind.
     actions.step(1);
     int frame = 0;
@@ -293,10 +299,12 @@ void measureFrames(benchmark::State& state, Start start) {
         state.SkipWithError("no director or no layout file");
         return;
     }
-    static const std::string difference = compareMotion();
-    if (!difference.empty()) {
-        state.SkipWithError(difference.c_str());
-        return;
+    static const std::string differences[] = {compareMotion(false), compareMotion(true)};
+    for (const std::string& difference : differences) {
+        if (!difference.empty()) {
+            state.SkipWithError(difference.c_str());
+            return;
+        }
     }
     World world;
     if (!world.ready() || !start(world)) {
@@ -318,13 +326,21 @@ void layoutTimeline(benchmark::State& state) {
 
 void engineActions(benchmark::State& state) {
     measureFrames(state, [](World& world) {
-        world.startActions();
+        world.startActions(false);
+        return true;
+    });
+}
+
+void engineActionsInOneSpawn(benchmark::State& state) {
+    measureFrames(state, [](World& world) {
+        world.startActions(true);
         return true;
     });
 }
 
 BENCHMARK(layoutTimeline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(engineActions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(engineActionsInOneSpawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace timeline_bench
 }  // namespace bolt
