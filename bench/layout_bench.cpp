@@ -16,12 +16,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 
+#include "bench/LayoutBenchSupport.h"
 #include "bench/SceneBenchSupport.h"
-#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/platform/ios/Device.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -134,18 +133,7 @@ std::string projectText() {
 
 // The screen's layout file, written once; empty when it could not be made.
 const std::string& layoutFile() {
-    static const std::string path = [] {
-        auto* converter = studio::SldToSlbConverter::getInstance();
-        flatbuffers::FlatBufferBuilder* builder = converter->convertContentToBuilder(projectText());
-        if (builder == nullptr) return std::string();
-        char dir[] = "/tmp/bolt-layout-bench-XXXXXX";
-        if (mkdtemp(dir) == nullptr) return std::string();
-        std::string file = std::string(dir) + "/screen.slb";
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(builder->GetBufferPointer()), builder->GetSize());
-        converter->deleteBuilder();
-        return out ? file : std::string();
-    }();
+    static const std::string path = bench_support::writeConvertedLayout(projectText(), "screen.slb");
     return path;
 }
 

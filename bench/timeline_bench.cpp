@@ -24,18 +24,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bolt/director/Director.h"
-#include "bolt/director/Scheduler.h"
-#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bench/ActionBenchSupport.h"
+#include "bench/LayoutBenchSupport.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/timeline/ActionTimeline.h"
 #include "bolt/foundation/AutoreleasePool.h"
-#include "bolt/renderer/Renderer.h"
-#include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/actions/ActionTransformMove.h"
 #include "bolt/scene/actions/ActionTransformRotate.h"
 #include "bolt/scene/actions/ActionTransformScale.h"
@@ -139,47 +135,24 @@ std::string projectText() {
 
 // The layout file, written once; empty when it could not be made.
 const std::string& layoutFile() {
-    static const std::string path = [] {
-        auto* converter = studio::SldToSlbConverter::getInstance();
-        flatbuffers::FlatBufferBuilder* builder = converter->convertContentToBuilder(projectText());
-        if (builder == nullptr) return std::string();
-        char dir[] = "/tmp/bolt-timeline-bench-XXXXXX";
-        if (mkdtemp(dir) == nullptr) return std::string();
-        std::string file = std::string(dir) + "/animated.slb";
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(builder->GetBufferPointer()), builder->GetSize());
-        converter->deleteBuilder();
-        return out ? file : std::string();
-    }();
+    static const std::string path = bench_support::writeConvertedLayout(projectText(), "animated.slb");
     return path;
 }
 
-// Nodes take the director's scheduler and action manager when made, so the director comes first.
-Director* director() {
-    static Director* made = [] {
-        ActionManager::installDirectorHooks();
-        Renderer::installDirectorHooks();
-        return Director::getInstance();
-    }();
-    return made;
-}
-
-// One loaded layout on a scheduler of its own, whose only per-frame callback is its action manager.
+// One loaded layout on a scheduler of its own.
 struct World {
-    World() : scheduler(new Scheduler()), manager(new ActionManager()) {
-        scheduler->scheduleUpdate(manager, Scheduler::PRIORITY_SYSTEM, false);
+    World() {
         root = StudioLoader::createNode(layoutFile());
         if (root == nullptr) return;
         root->retain();
-        root->setActionManager(manager);
+        root->setActionManager(stepper.manager);
         for (Node* child : root->getChildren()) {
-            child->setActionManager(manager);
+            child->setActionManager(stepper.manager);
             nodes.push_back(child);
         }
         root->onEnter();
     }
     ~World() {
-        scheduler->unscheduleEverything();
         if (root != nullptr) {
             root->stopAllActions();
             for (Node* node : nodes) node->stopAllActions();
@@ -187,8 +160,6 @@ struct World {
             root->release();
         }
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        manager->release();
-        scheduler->release();
     }
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -231,12 +202,9 @@ struct World {
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     }
 
-    void step(int frames) {
-        for (int frame = 0; frame < frames; ++frame) scheduler->runFrame(kFrameTime);
-    }
+    void step(int frames) { stepper.frames(frames, kFrameTime); }
 
-    Scheduler* scheduler;
-    ActionManager* manager;
+    bench_support::ActionStepper stepper;
     Node* root = nullptr;
     std::vector<Node*> nodes;
 };
@@ -295,7 +263,7 @@ std::string compareMotion(bool together) {
 
 template <class Start>
 void measureFrames(benchmark::State& state, Start start) {
-    if (!director() || layoutFile().empty()) {
+    if (!bench_support::actionBenchDirector() || layoutFile().empty()) {
         state.SkipWithError("no director or no layout file");
         return;
     }
