@@ -3,6 +3,8 @@
 // What the benchmarks of per-frame actions share: the director the nodes need, and a scheduler of
 // their own whose only per-frame callback is its action manager, as the director registers it.
 
+#include <benchmark/benchmark.h>
+
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/renderer/Renderer.h"
@@ -42,6 +44,16 @@ struct ActionStepper {
     Scheduler* scheduler;
     ActionManager* manager;
 };
+
+// Seconds of action manager per frame, and per node within a frame, for a benchmark whose every
+// iteration steps the same number of frames of the same nodes.
+inline void setFrameCounters(benchmark::State& state, int frames, int nodes) {
+    state.counters["per_frame"] = benchmark::Counter(
+        frames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_node_frame"] =
+        benchmark::Counter(static_cast<double>(frames) * nodes,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 }  // namespace bench_support
 }  // namespace bolt

@@ -77,12 +77,7 @@ void sequencesOnManyNodes(benchmark::State& state) {
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(world.nodes.back()->getPosition());
-    // Seconds of action manager per frame, and per node within a frame.
-    state.counters["per_frame"] = benchmark::Counter(
-        kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["per_node_frame"] =
-        benchmark::Counter(static_cast<double>(kFrames) * kNodes,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench_support::setFrameCounters(state, kFrames, kNodes);
 }
 BENCHMARK(sequencesOnManyNodes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -281,11 +281,7 @@ void measureFrames(benchmark::State& state, Start start) {
     }
     for (auto _ : state) world.step(kFrames);
     benchmark::DoNotOptimize(world.nodes.back()->getPosition());
-    state.counters["per_frame"] = benchmark::Counter(
-        kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["per_node_frame"] =
-        benchmark::Counter(static_cast<double>(kFrames) * kNodes,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench_support::setFrameCounters(state, kFrames, kNodes);
 }
 
 void layoutTimeline(benchmark::State& state) {
