@@ -322,22 +322,19 @@ local function addSettings(scene)
     -- The layout's own timeline brings the panel in as it opens: its range "intro" moves, grows and
     -- fades the panel to the values the layout gives it. It runs on the layout's root, which holds
     -- the panel, and stays there between openings.
-    local intro = bt.StudioLoader:createTimeline(SETTINGS_LAYOUT)
-    if intro then root:runAction(intro) end
     local function tellIntro(what)
         release_print(string.format('demo: settings intro %s %.0f %.0f, scale %.2f, opacity %d', what,
             panel:getPositionX(), panel:getPositionY(), panel:getScaleX(), panel:getOpacity()))
+    end
+    local intro = bt.StudioLoader:createTimeline(SETTINGS_LAYOUT)
+    if intro then
+        root:runAction(intro)
+        intro:setLastFrameCallFunc(function() tellIntro('ended at') end)
     end
     local function playIntro()
         if not intro then return end
         intro:play('intro', false)
         tellIntro('from')
-        -- The timeline tells scripts nothing when it ends: the root looks every frame until it stops.
-        root:scheduleUpdateWithPriorityLua(function()
-            if intro:isPlaying() then return end
-            root:unscheduleUpdate()
-            tellIntro('ended at')
-        end, 0)
     end
 
     sound:addEventListener(function(_, event)
