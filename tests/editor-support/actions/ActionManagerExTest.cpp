@@ -114,18 +114,7 @@ TEST_F(ActionManagerExTest, ABinaryActionListIsTheFirstActionListChild) {
     auto actionEntry = [](const char* name, const char* x) {
         return BJsonEntry::objectOf(
             "", {BJsonEntry::text("name", name), BJsonEntry::text("unittime", "0.1"),
-                 BJsonEntry::objectOf(
-                     "actionnodelist",
-                     {BJsonEntry::objectOf(
-                         "", {BJsonEntry::text("ActionTag", "1"),
-                              BJsonEntry::objectOf(
-                                  "actionframelist",
-                                  {BJsonEntry::objectOf("", {BJsonEntry::text("frameid", "0"),
-                                                             BJsonEntry::text("positionx", "0"),
-                                                             BJsonEntry::text("positiony", "0")}),
-                                   BJsonEntry::objectOf("", {BJsonEntry::text("frameid", "10"),
-                                                             BJsonEntry::text("positionx", x),
-                                                             BJsonEntry::text("positiony", "0")})})})})});
+                 BJsonEntry::objectOf("actionnodelist", {ui_action_test::binaryMover("1", "0", "10", x)})});
     };
     BinaryJsonImage image({
         BJsonEntry::text("name", "animation"),

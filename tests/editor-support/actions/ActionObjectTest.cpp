@@ -213,18 +213,7 @@ TEST_F(ActionObjectTest, ABinaryObjectLoopsOnlyForAnIntegerOne) {
             BJsonEntry::text("name", "wave"),
             BJsonEntry::text("loop", c.text),
             BJsonEntry::text("unittime", "0.25"),
-            BJsonEntry::objectOf(
-                "actionnodelist",
-                {BJsonEntry::objectOf(
-                    "", {BJsonEntry::text("ActionTag", "1"),
-                         BJsonEntry::objectOf(
-                             "actionframelist",
-                             {BJsonEntry::objectOf(
-                                  "", {BJsonEntry::text("frameid", "2"), BJsonEntry::text("positionx", "0"),
-                                       BJsonEntry::text("positiony", "0")}),
-                              BJsonEntry::objectOf(
-                                  "", {BJsonEntry::text("frameid", "6"), BJsonEntry::text("positionx", "8"),
-                                       BJsonEntry::text("positiony", "0")})})})}),
+            BJsonEntry::objectOf("actionnodelist", {ui_action_test::binaryMover("1", "2", "6", "8")}),
         });
         auto loader = image.load();
         ActionObject* object = ActionObject::create();

@@ -15,6 +15,7 @@
 #include "bolt/scene/actions/ActionInterval.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/widgets/Widget.h"
+#include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
 namespace studio {
@@ -63,6 +64,20 @@ protected:
     bolt::ui::Widget* root = nullptr;
     std::deque<rapidjson::Document> documents;
 };
+
+// A binary action node that moves the widget tagged `tag` along x from 0 at frame `from` to `x` at
+// frame `to`.
+inline reader_test::BJsonEntry binaryMover(const char* tag, const char* from, const char* to, const char* x) {
+    using reader_test::BJsonEntry;
+    auto frame = [](const char* index, const char* positionX) {
+        return BJsonEntry::objectOf(
+            "", {BJsonEntry::text("frameid", index), BJsonEntry::text("positionx", positionX),
+                 BJsonEntry::text("positiony", "0")});
+    };
+    return BJsonEntry::objectOf("",
+                                {BJsonEntry::text("ActionTag", tag),
+                                 BJsonEntry::objectOf("actionframelist", {frame(from, "0"), frame(to, x)})});
+}
 
 // The state `action` leaves a fresh node in at `percent`.
 template <class Check>
