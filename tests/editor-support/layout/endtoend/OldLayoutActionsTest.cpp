@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bolt/director/Scheduler.h"
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/editor-support/actions/ActionManagerEx.h"
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/foundation/JsonText.h"
@@ -88,6 +89,27 @@ TEST_F(OldLayoutActionsTest, AnActionOfTheLayoutFilePlayedByNameMovesItsWidget) 
         ActionManagerEx::getInstance()->releaseActions();
         layout->removeFromParent();
     }
+}
+
+// The widgets of a layout can go before its action list: playing the list afterwards moves the
+// widget it holds, which nothing else shows any more, and reaches no freed one.
+TEST_F(OldLayoutActionsTest, AnActionOutlivesTheLayoutItWasReadWith) {
+    writeFile("ui/gone.json", kLayout);
+    bolt::ui::Widget* layout = gui->widgetFromJsonFile("ui/gone.json");
+    ASSERT_NE(layout, nullptr);
+    bolt::ui::Widget* box = child(layout, "box");
+    ASSERT_NE(box, nullptr);
+    scene->addChild(layout);
+    layout->removeFromParent();
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    // Playing puts the widget on the first key frame at once.
+    ActionObject* slide = ActionManagerEx::getInstance()->playActionByName("gone.json", "slide");
+    ASSERT_NE(slide, nullptr);
+    EXPECT_EQ(box->getPosition(), bolt::Vec2(0, 0));
+    ticks(3);
+    EXPECT_NE(ActionManagerEx::getInstance()->stopActionByName("gone.json", "slide"), nullptr);
+    EXPECT_FALSE(slide->isPlaying());
 }
 
 }  // namespace old_layout_actions_test
