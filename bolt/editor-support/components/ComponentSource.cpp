@@ -36,32 +36,32 @@ const char* ComponentSource::binaryText(int position) const {
 }
 
 bool ComponentSource::readFileData(int binaryFileDataPosition, ComponentFileData* out) const {
+    const char* className = nullptr;
+    const char* name = nullptr;
+    const char* path = nullptr;
+    const char* plist = nullptr;
+    int64_t resourceType = -1;
     if (!isBinary()) {
         JsonAccessor* accessor = JsonAccessor::getInstance();
-        const char* className = accessor->getStringValue(*json, "classname");
         const rapidjson::Value& fileData = accessor->getSubValue(*json, "fileData");
-        if (className == nullptr || !fileData.IsObject()) return false;
-        const char* name = accessor->getStringValue(*json, "name");
-        const char* path = accessor->getStringValue(fileData, "path");
-        const char* plist = accessor->getStringValue(fileData, "plistFile");
-        out->className = className;
-        out->name = name ? name : "";
-        out->hasPath = path != nullptr;
-        out->path = path ? path : "";
-        out->hasPlistFile = plist != nullptr;
-        out->plistFile = plist ? plist : "";
-        out->resourceType = accessor->getIntValue(fileData, "resourceType", -1);
-        return true;
+        if (!fileData.IsObject()) return false;
+        className = accessor->getStringValue(*json, "classname");
+        name = accessor->getStringValue(*json, "name");
+        path = accessor->getStringValue(fileData, "path");
+        plist = accessor->getStringValue(fileData, "plistFile");
+        resourceType = accessor->getIntValue(fileData, "resourceType", -1);
+    } else {
+        stExpBJsonNode* fileData = binaryChild(binaryFileDataPosition);
+        if (fileData == nullptr) return false;
+        const ComponentSource file{nullptr, fileData->getChildren(loader), fileData->getChildCount(), loader};
+        className = binaryText(component_source_detail::kBinaryClassName);
+        name = binaryText(component_source_detail::kBinaryName);
+        path = file.binaryText(component_source_detail::kBinaryFilePath);
+        plist = file.binaryText(component_source_detail::kBinaryPlistFile);
+        const char* type = file.binaryText(component_source_detail::kBinaryResourceType);
+        if (type) resourceType = xmlInt(type);
     }
-
-    const char* className = binaryText(component_source_detail::kBinaryClassName);
-    stExpBJsonNode* fileData = binaryChild(binaryFileDataPosition);
-    if (className == nullptr || fileData == nullptr) return false;
-    const ComponentSource file{nullptr, fileData->getChildren(loader), fileData->getChildCount(), loader};
-    const char* name = binaryText(component_source_detail::kBinaryName);
-    const char* path = file.binaryText(component_source_detail::kBinaryFilePath);
-    const char* plist = file.binaryText(component_source_detail::kBinaryPlistFile);
-    const char* resourceType = file.binaryText(component_source_detail::kBinaryResourceType);
+    if (className == nullptr) return false;
     out->className = className;
     out->name = name ? name : "";
     out->hasPath = path != nullptr;
@@ -69,8 +69,8 @@ bool ComponentSource::readFileData(int binaryFileDataPosition, ComponentFileData
     out->hasPlistFile = plist != nullptr;
     out->plistFile = plist ? plist : "";
     // A number outside the int range is no resource type at all (and must not wrap to 0).
-    const int64_t type = resourceType ? xmlInt(resourceType) : -1;
-    out->resourceType = type < INT_MIN || type > INT_MAX ? -1 : static_cast<int>(type);
+    out->resourceType =
+        resourceType < INT_MIN || resourceType > INT_MAX ? -1 : static_cast<int>(resourceType);
     return true;
 }
 

@@ -44,65 +44,32 @@ void InputDelegate::dropListener(bolt::EventListener*& slot) {
     slot = nullptr;
 }
 
-bolt::EventListener* InputDelegate::makeTouchListener() {
-    if (_touchMode != ALL_AT_ONCE) {
-        auto* oneByOne = bolt::EventListenerTouchOneByOne::create();
-        if (!oneByOne) return nullptr;
-        oneByOne->setSwallowTouches(true);
-        oneByOne->onTouchBegin = [this](bolt::Touch* touch, bolt::Event* event) {
-            return handleTouchBegan(touch, event);
-        };
-        oneByOne->onTouchMove = [this](bolt::Touch* touch, bolt::Event* event) {
-            handleTouchMoved(touch, event);
-        };
-        oneByOne->onTouchEnd = [this](bolt::Touch* touch, bolt::Event* event) {
-            handleTouchEnded(touch, event);
-        };
-        oneByOne->onTouchCancel = [this](bolt::Touch* touch, bolt::Event* event) {
-            handleTouchCancelled(touch, event);
-        };
-        return oneByOne;
-    }
-    auto* allAtOnce = bolt::EventListenerTouchAllAtOnce::create();
-    if (!allAtOnce) return nullptr;
-    allAtOnce->onTouchesBegin = [this](const std::vector<bolt::Touch*>& touches, bolt::Event* event) {
-        handleTouchesBegan(touches, event);
-    };
-    allAtOnce->onTouchesMove = [this](const std::vector<bolt::Touch*>& touches, bolt::Event* event) {
-        handleTouchesMoved(touches, event);
-    };
-    allAtOnce->onTouchesEnd = [this](const std::vector<bolt::Touch*>& touches, bolt::Event* event) {
-        handleTouchesEnded(touches, event);
-    };
-    allAtOnce->onTouchesCancel = [this](const std::vector<bolt::Touch*>& touches, bolt::Event* event) {
-        handleTouchesCancelled(touches, event);
-    };
-    return allAtOnce;
-}
-
 void InputDelegate::setTouchEnabled(bool enabled) {
     if (enabled == _touchEnabled) return;
     _touchEnabled = enabled;
     dropListener(_touchListener);
-    if (enabled) keepListener(_touchListener, makeTouchListener(), _touchPriority);
+    if (!enabled) return;
+    // One touch at a time (any mode but 0) swallows the touches the delegate claims.
+    keepListener(_touchListener, bolt::createTouchListenerFor(this, _touchMode != ALL_AT_ONCE, true),
+                 _touchPriority);
 }
 
 void InputDelegate::setTouchMode(int mode) {
     if (mode == _touchMode) return;
     _touchMode = mode;
-    if (_touchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    renewTouchListener();
 }
 
 void InputDelegate::setTouchPriority(int priority) {
     if (priority == _touchPriority) return;
     _touchPriority = priority;
-    if (_touchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    renewTouchListener();
+}
+
+void InputDelegate::renewTouchListener() {
+    if (!_touchEnabled) return;
+    setTouchEnabled(false);
+    setTouchEnabled(true);
 }
 
 void InputDelegate::setAccelerometerEnabled(bool enabled) {
@@ -124,16 +91,8 @@ void InputDelegate::setKeyboardEnabled(bool enabled) {
     _keyboardEnabled = enabled;
     dropListener(_keyboardListener);
     if (!enabled) return;
-    auto* listener = bolt::EventListenerKeyboard::create();
-    if (listener) {
-        listener->onKeyDown = [this](bolt::EventKeyboard::KeyCode key, bolt::Event* event) {
-            handleKeyPressed(key, event);
-        };
-        listener->onKeyUp = [this](bolt::EventKeyboard::KeyCode key, bolt::Event* event) {
-            handleKeyReleased(key, event);
-        };
-    }
-    keepListener(_keyboardListener, listener, input_delegate_detail::kInputPriority);
+    keepListener(_keyboardListener, bolt::createKeyboardListenerFor(this),
+                 input_delegate_detail::kInputPriority);
 }
 
 }  // namespace studio

@@ -42,7 +42,7 @@ public:
     virtual int getTouchPriority() const { return _touchPriority; }
 
     // The older handler names, kept for code written against them; nothing calls them.
-    virtual void legacyAccelerate(bolt::Acceleration* acceleration) {}
+    virtual void legacyDidAccelerate(bolt::Acceleration* acceleration) {}
     virtual bool legacyTouchBegan(bolt::Touch* touch, bolt::Event* event) { return false; }
     virtual void legacyTouchMoved(bolt::Touch* touch, bolt::Event* event) {}
     virtual void legacyTouchEnded(bolt::Touch* touch, bolt::Event* event) {}
@@ -69,7 +69,8 @@ public:
     virtual void handleTouchesCancelled(const std::vector<bolt::Touch*>& touches, bolt::Event* event) {}
 
 private:
-    bolt::EventListener* makeTouchListener();
+    // A new touch listener for the current mode and priority, when touch is enabled.
+    void renewTouchListener();
     // Registers the listener at the priority and keeps our own reference to it in `slot`.
     static void keepListener(bolt::EventListener*& slot, bolt::EventListener* listener, int priority);
     // Takes the listener in `slot` out of the dispatcher and lets it go.

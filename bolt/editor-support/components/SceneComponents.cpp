@@ -8,24 +8,13 @@
 
 namespace studio {
 
+// Making a type record registers it.
 void registerSceneComponents() {
-    struct Entry {
-        const char* name;
-        bolt::ObjectFactory::Instance create;
-    };
-    static const Entry kComponents[] = {
-        {"ComAttribute", &ComAttribute::createInstance},
-        {"ComRender", &ComRender::createInstance},
-        {"ComAudio", &ComAudio::createInstance},
-        {"ComController", &ComController::createInstance},
-    };
-    bolt::ObjectFactory* factory = bolt::ObjectFactory::getInstance();
-    for (const Entry& entry : kComponents) {
-        bolt::ObjectFactory::TypeInfo info;
-        info.className = entry.name;
-        info.creationFunction = entry.create;
-        factory->registerType(info);
-    }
+    using TypeInfo = bolt::ObjectFactory::TypeInfo;
+    TypeInfo("ComAttribute", &ComAttribute::createInstance);
+    TypeInfo("ComRender", &ComRender::createInstance);
+    TypeInfo("ComAudio", &ComAudio::createInstance);
+    TypeInfo("ComController", &ComController::createInstance);
 }
 
 }  // namespace studio
