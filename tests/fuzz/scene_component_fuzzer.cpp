@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the scene components that read files named by scene data (the render
 // and the attribute component), as a binary component entry (the root's children) when the
-// binary-JSON reader accepts them, and as a JSON component entry when they parse as JSON.
+// binary-JSON reader accepts them, and as a JSON component entry when the bounded JSON parser
+// accepts them, as the scene reader parses its files.
 
 #include <rapidjson/document.h>
 
@@ -13,6 +14,7 @@
 #include "bolt/editor-support/components/ComponentSource.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/JsonText.h"
 
 namespace studio {
 namespace scene_component_fuzz {
@@ -48,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(reinterpret_cast<const char*>(data), size);
-    if (!document.HasParseError()) {
+    if (bolt::JsonText::parse(&document, reinterpret_cast<const char*>(data), size)) {
         studio::ComponentSource source;
         source.json = &document;
         studio::scene_component_fuzz::readWithEveryComponent(source);

@@ -5,6 +5,7 @@
 #include "bolt/editor-support/components/ComponentSource.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/ObjectFactory.h"
 
 namespace studio {
@@ -99,11 +100,8 @@ bool ComAttribute::parse(const std::string& jsonFile) {
     // A fresh document: the old one's memory goes with it, whatever this file holds.
     rapidjson::Document().Swap(_doc);
     if (content.empty() || content.size() > static_cast<size_t>(kMaxFileSize)) return false;
-    // Iterative parsing: a deeply nested hostile file must not exhaust the stack.
-    _doc.Parse<rapidjson::kParseIterativeFlag>(content.c_str(), content.size());
-    if (!_doc.HasParseError()) return true;
-    _doc.SetNull();
-    return false;
+    // The bounded parser of outside JSON; what it refuses leaves a null document.
+    return bolt::JsonText::parse(&_doc, content);
 }
 
 bool ComAttribute::readComponentData(void* data) {

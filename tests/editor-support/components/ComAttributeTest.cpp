@@ -118,10 +118,15 @@ TEST_F(ComAttributeTest, LargeOrDeepFilesAreBounded) {
     EXPECT_EQ(component->getInt("level", 8), 8);
     EXPECT_FALSE(readJsonEntry(component, entryFor("large.json")));
 
-    const int depth = 200000;
-    write("deep.json", R"({"level": 3, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
-    EXPECT_TRUE(component->parse("deep.json"));
+    const auto nested = [](int depth) {
+        return R"({"level": 3, "deep": )" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
+    write("nested.json", nested(20));
+    EXPECT_TRUE(component->parse("nested.json"));
     EXPECT_EQ(component->getInt("level"), 3);
+    write("deep.json", nested(200000));
+    EXPECT_FALSE(component->parse("deep.json"));
+    EXPECT_EQ(component->getInt("level", 8), 8);
 }
 
 TEST_F(ComAttributeTest, SceneEntriesMustNameOnePlainFileBelowTheSearchPaths) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bolt/editor-support/components/ComRender.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
@@ -9,8 +10,9 @@
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
-#include "bolt/ui/widgets/Widget.h"
+#include "bolt/ui/layouts/Layout.h"
 #include "tests/editor-support/components/ComponentTestSupport.h"
+#include "tests/editor-support/layout/gui/OldUiTestSupport.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
 
 namespace studio {
@@ -156,35 +158,39 @@ TEST_F(ComRenderTest, FilesOutsideTheSearchPathsAreRefused) {
                                   R"(", "resourceType": 1)")));
 }
 
-// A UI layout goes to the layout reader by its extension (any case); the reader takes the file's
-// folder as the prefix of the names in it.
-TEST_F(ComRenderTest, UiLayoutsGoToTheLayoutReaderByExtension) {
-    writeText("ui/panel.json", R"({"version": "1.6.0.0", "widgetTree": {}})");
-    writeText("ui/panel.ExportJson", R"({"version": "1.6.0.0", "widgetTree": {}})");
-    writeText("ui/panel.slb", "not a binary layout");
-    writeText("ui/panel.txt", R"({"version": "1.6.0.0", "widgetTree": {}})");
-    const std::string folder = folders.bundle + "ui/";
+// A UI layout goes to the layout reader by its extension (any case), in JSON or binary form; the
+// reader takes the file's folder as the prefix of the names in it.
+TEST_F(ComRenderTest, UiLayoutsAreReadByTheLayoutReaderByExtension) {
+    const std::string layout =
+        R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel", "options": {"name": "root"}}})";
+    writeText("ui/panel.json", layout);
+    writeText("ui/panel.ExportJson", layout);
+    const std::vector<char> binary = old_ui_test::binaryFromJson(layout);
+    writeText("ui/panel.slb", std::string(binary.begin(), binary.end()));
+    writeText("ui/panel.txt", layout);
+    writeText("ui/broken.json", "{");
     const struct {
         const char* path;
-        bool reachesReader;
+        bool accepted;
     } cases[] = {
-        {"ui/panel.json", true},
-        {"ui/panel.ExportJson", true},
-        {"ui/panel.slb", true},
-        {"ui/panel.txt", false},
+        {"ui/panel.json", true}, {"ui/panel.ExportJson", true}, {"ui/panel.slb", true},
+        {"ui/panel.txt", false}, {"ui/broken.json", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         GUIReader::getInstance()->setFilePath("");
         ComRender* component = ComRender::create();
-        const bool read = readJsonEntry(
-            component,
-            jsonEntry("GUIComponent", std::string(R"("path": ")") + c.path + R"(", "resourceType": 0)"));
-        EXPECT_EQ(GUIReader::getInstance()->getFilePath(), c.reachesReader ? folder : "");
-        // Whatever the reader makes of the file, the component holds a node exactly when it says so.
-        EXPECT_EQ(read, component->getNode() != nullptr);
-        if (read) EXPECT_NE(dynamic_cast<bolt::ui::Widget*>(component->getNode()), nullptr);
-        if (!c.reachesReader) EXPECT_FALSE(read);
+        EXPECT_EQ(readJsonEntry(component, jsonEntry("GUIComponent", std::string(R"("path": ")") + c.path +
+                                                                         R"(", "resourceType": 0)")),
+                  c.accepted);
+        if (!c.accepted) {
+            EXPECT_EQ(component->getNode(), nullptr);
+            continue;
+        }
+        auto* root = dynamic_cast<bolt::ui::Layout*>(component->getNode());
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->getName(), "root");
+        EXPECT_EQ(GUIReader::getInstance()->getFilePath(), folders.bundle + "ui/");
     }
 }
 
