@@ -42,7 +42,7 @@ struct ComponentSource {
 
     // The class name ("classname", binary position 1), the name ("name", position 2) and the file
     // data ("fileData", in a binary entry the child array at binaryFileDataPosition). False, with
-    // `out` partly filled, when the class name or the file data is missing.
+    // `out` untouched, when the class name or the file data is missing.
     bool readFileData(int binaryFileDataPosition, ComponentFileData* out) const;
 };
 
