@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
 
     // Iterative: a deeply nested input is refused by the writer, not by a stack overflow here.
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(json.data(), json.size());
+    document.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(json.data(),
+                                                                                        json.size());
     if (document.HasParseError())
         return failure(in + ": offset " + std::to_string(document.GetErrorOffset()) + ": " +
                        rapidjson::GetParseError_En(document.GetParseError()));

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/actions/ActionManagerEx.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
@@ -86,7 +87,6 @@ stExpBJsonNode* WidgetPropertiesReader::findBinaryChild(BJsonLoader* loader, stE
 bolt::ui::Widget* WidgetPropertiesReader::readJsonDocument(const rapidjson::Value& document,
                                                            const std::string& pathPrefix,
                                                            const std::string& fileName) {
-    (void)fileName;
     _pathPrefix = pathPrefix;
     JsonAccessor* json = JsonAccessor::getInstance();
 
@@ -104,8 +104,7 @@ bolt::ui::Widget* WidgetPropertiesReader::readJsonDocument(const rapidjson::Valu
     if (root == nullptr) return nullptr;
     applyDesignSize(root, designWidth, designHeight);
 
-    // The file's action list ("animation") is read here, for the root widget, once the action
-    // manager is available: ActionManagerEx::readActionListFromJson(fileName, document["animation"], root).
+    ActionManagerEx::getInstance()->readActionListFromJson(fileName, json->getSubValue(document, "animation"), root);
     return root;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bolt/editor-support/actions/ActionManagerEx.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
@@ -114,7 +115,6 @@ bolt::ui::Widget* WidgetPropertiesReader0300::readJsonWidget(const rapidjson::Va
 
 bolt::ui::Widget* WidgetPropertiesReader0300::readBinaryDocument(BJsonLoader* loader, stExpBJsonNode* root,
                                                                  const std::string& fileName) {
-    (void)fileName;
     if (loader == nullptr || root == nullptr) return nullptr;
     WidgetReader* numbers = WidgetReader::getInstance();
     float designWidth = 0.0f;
@@ -142,10 +142,11 @@ bolt::ui::Widget* WidgetPropertiesReader0300::readBinaryDocument(BJsonLoader* lo
             if (widget != nullptr) applyDesignSize(widget, designWidth, designHeight);
         }
     }
-    // The file's action list (the first "animation" child of the root) is read here, for the root
-    // widget, once the action manager is available:
-    // ActionManagerEx::readActionListFromBinary(fileName, widget, loader, findBinaryChild(loader, root,
-    // "animation")).
+    // The file's action list: the first "animation" child of the root.
+    if (widget != nullptr) {
+        if (stExpBJsonNode* animation = findBinaryChild(loader, root, "animation"))
+            ActionManagerEx::getInstance()->readActionListFromBinary(fileName, widget, loader, animation);
+    }
     return widget;
 }
 

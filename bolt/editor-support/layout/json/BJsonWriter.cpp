@@ -103,7 +103,7 @@ private:
 
 bool Encoder::encode(const rapidjson::Value& root) {
     uint32_t empty = 0;
-    text(std::string_view(), &empty);  // offset 0: the key of the root and of array elements
+    text("", &empty);  // offset 0: the key of the root and of array elements
     if (!isContainer(root)) return fail("is neither an object nor an array");
     _nodes.resize(1);
     _steps.push_back({kNoStep, {}});
@@ -286,9 +286,8 @@ std::string Encoder::body() const {
 
 bool BJsonWriter::write(const rapidjson::Value& root, std::vector<char>* image, std::string* error,
                         bool compress) {
-    using namespace bjson_writer_detail;
     image->clear();
-    Encoder encoder;
+    bjson_writer_detail::Encoder encoder;
     if (!encoder.encode(root)) {
         if (error) *error = encoder.error();
         return false;
@@ -309,6 +308,7 @@ bool BJsonWriter::write(const rapidjson::Value& root, std::vector<char>* image, 
     // The first 64 bytes and the field at 72 are not read: they stay zero.
     image->assign(BJsonLoader::kHeaderSize, '\0');
     char* header = image->data();
+    using bjson_writer_detail::putU32;
     putU32(header + 64, static_cast<uint32_t>(body.size()));
     putU32(header + 68, static_cast<uint32_t>(stored.size()));
     putU32(header + 76, encoder.attributeStart());

@@ -63,15 +63,12 @@ bolt::Ref* CustomGUIReader::createInstance() {
     if (stack == nullptr || _createHandler == 0) return nullptr;
     bolt::Ref* object = nullptr;
     stack->callHandlerWithResults(_createHandler, 0, 1, [&object](lua_State* L, int count) {
-        if (count >= 1) {
-            // An absolute index: the type check pushes while it looks through the base classes, so
-            // -1 would stop naming the result as soon as it is of a class derived from bt.Ref.
-            const int top = lua_gettop(L);
-            tolua_Error error;
-            if (tolua_isusertype(L, top, "bt.Ref", 0, &error))
-                object = static_cast<bolt::Ref*>(tolua_tousertype(L, top, nullptr));
-        }
-        lua_pop(L, count);
+        if (count < 1) return;
+        // tolua's tests push while they look: they need the result's absolute index.
+        const int top = lua_gettop(L);
+        tolua_Error error;
+        if (tolua_isusertype(L, top, "bt.Ref", 0, &error))
+            object = static_cast<bolt::Ref*>(tolua_tousertype(L, top, nullptr));
     });
     return object;
 }

@@ -14,6 +14,8 @@ namespace studio {
 namespace bjson_writer_test {
 
 using Allocator = rapidjson::Document::AllocatorType;
+// Qualified: the test writer of the loader's tests has the same name.
+using Writer = ::studio::BJsonWriter;
 
 rapidjson::Document parse(const std::string& json) {
     rapidjson::Document document;
@@ -161,7 +163,7 @@ TEST(BJsonWriter, DocumentsReadBackEqualPlainAndCompressed) {
             const rapidjson::Document input = parse(json);
             std::vector<char> image;
             std::string error;
-            ASSERT_TRUE(BJsonWriter::write(input, &image, &error, compressed)) << error;
+            ASSERT_TRUE(Writer::write(input, &image, &error, compressed)) << error;
             EXPECT_EQ(headerField(image, 68) != 0, compressed);
 
             BJsonLoader loader;
@@ -181,7 +183,7 @@ TEST(BJsonWriter, ObjectsOfOneShapeShareAClassAndTextsAreStoredOnce) {
         {"y":"shared","x":3},{"x":4},{"b":true},{"b":false}])");
     std::vector<char> image;
     std::string error;
-    ASSERT_TRUE(BJsonWriter::write(input, &image, &error)) << error;
+    ASSERT_TRUE(Writer::write(input, &image, &error)) << error;
     BJsonLoader loader;
     ASSERT_TRUE(loader.loadBinaryData(image.data(), image.size()));
     const stExpBJsonNode* elements = loader.getRootNode()->getChildren(&loader);
@@ -219,7 +221,7 @@ TEST(BJsonWriter, RefusesWhatTheFormatCannotHold) {
         const rapidjson::Document input = parse(c.json);
         std::vector<char> image(3, 'x');
         std::string error;
-        EXPECT_FALSE(BJsonWriter::write(input, &image, &error));
+        EXPECT_FALSE(Writer::write(input, &image, &error));
         EXPECT_TRUE(image.empty());
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_NE(error.find(c.place), std::string::npos) << error;
@@ -233,16 +235,16 @@ TEST(BJsonWriter, RefusesNumbersWithoutTextAndBodiesPastTheBound) {
     std::string error;
 
     document.SetArray().PushBack(std::numeric_limits<double>::quiet_NaN(), allocator);
-    EXPECT_FALSE(BJsonWriter::write(document, &image, &error));
+    EXPECT_FALSE(Writer::write(document, &image, &error));
     EXPECT_NE(error.find("not finite"), std::string::npos) << error;
     document.SetObject().AddMember("inf", std::numeric_limits<double>::infinity(), allocator);
-    EXPECT_FALSE(BJsonWriter::write(document, &image, &error));
+    EXPECT_FALSE(Writer::write(document, &image, &error));
     EXPECT_NE(error.find("/inf"), std::string::npos) << error;
 
     // One text as long as the whole body may be: with the header, nodes and its NUL it is too long.
     const std::string huge(BJsonLoader::kMaxBodySize, 'a');
     document.SetArray().PushBack(rapidjson::StringRef(huge.data(), huge.size()), allocator);
-    EXPECT_FALSE(BJsonWriter::write(document, &image, &error));
+    EXPECT_FALSE(Writer::write(document, &image, &error));
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
     EXPECT_TRUE(image.empty());
 }
