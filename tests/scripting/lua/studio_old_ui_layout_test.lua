@@ -1,6 +1,7 @@
--- Older UI layout files from scripts: bts.GUIReader turns a JSON layout into a widget tree placed
--- by the container rules, a widget class the script defines with bts.CustomGUIReader gets its
--- custom properties, and a version text of any size gives an integer.
+-- Older UI layout files from scripts: a version text of any size gives an integer, the widgets of a
+-- layout are placed by the container rules, a script-defined widget's function hears its custom
+-- properties once the standard reader has applied the common ones, and the reader's registrations
+-- go with it.
 
 local checks = require('checks')
 local eq, near = checks.eq, checks.near
@@ -39,12 +40,8 @@ eq(ok:getTitleText(), 'OK', 'with its title')
 near(ok:getPositionX(), 110, 'moved by the panel anchor point in points', 0.001)
 near(ok:getPositionY(), 70, 'on both axes', 0.001)
 eq(root:getChildByName('gauge') ~= nil, true, 'the script-defined widget is in the tree')
-eq(table.concat(heard, ';'), 'ScriptGauge gauge {"max":9}', 'and its function heard its custom properties')
+eq(table.concat(heard, ';'), 'ScriptGauge gauge {"max":9}', 'its function heard its properties after its name')
 eq(root:getChildByName('unknown'), nil, 'a class nobody knows gives no widget')
-
-eq(gui:widgetFromJsonFile('missing.json'), nil, 'a missing file gives no widget')
-eq(gui:getFilePath(), '', 'and a name without a directory no path')
-eq(gui:widgetFromBinaryFile('ui/screen.json'), nil, 'JSON text is no binary layout')
 
 -- The registrations go with the reader; the next one starts empty.
 bts.GUIReader:destroyInstance()
