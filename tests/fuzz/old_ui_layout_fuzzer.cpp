@@ -1,7 +1,7 @@
 // Older UI layout files arrive with hot updates, as JSON text or as binary-JSON: any bytes read as
-// either must build a widget tree or be refused, without reading outside them and within the
-// reader's bounds. Each input goes through both forms; the tree is walked, and a custom widget
-// class with a registered parse callback takes the custom-property path.
+// either must build a widget tree (and its action list) or be refused, without reading outside them
+// and within the reader's bounds. Each input goes through both forms; the tree is walked, and a
+// custom widget class with a registered parse callback takes the custom-property path.
 
 #include <rapidjson/document.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/actions/ActionManagerEx.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/foundation/AutoreleasePool.h"
@@ -83,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // also lets the sanitizer see a read one byte past the image.
     std::vector<char> image(data, data + size);
     finish(gui->widgetFromBinaryData(image.data(), image.size(), "fuzz/in.bin"));
+    // The action lists the files gave keep their widgets: each input starts without them.
+    studio::ActionManagerEx::getInstance()->releaseActions();
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     return 0;
 }
