@@ -11,7 +11,8 @@ namespace timeline {
 
 ActionTimeline* ActionTimelineCache::buildActionFromJson(const std::string& content) {
     rapidjson::Document document;
-    document.Parse<0>(content.c_str(), content.size());
+    // Iterative parsing: layout texts arrive by hot update, and deep nesting must not exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str(), content.size());
     if (document.HasParseError()) return nullptr;
 
     JsonAccessor* json = JsonAccessor::getInstance();
