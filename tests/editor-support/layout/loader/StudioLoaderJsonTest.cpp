@@ -427,6 +427,22 @@ TEST_F(StudioLoaderJsonTest, TreesAreBoundedInDepthAndSize) {
     Node* root = build("wide.json", wide);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->getChildrenCount(), static_cast<std::size_t>(StudioLoader::kMaxNodesPerBuild - 1));
+
+    // A chain of distinct documents, each placing the next: files nest only so deep.
+    const int files = static_cast<int>(StudioLoader::kMaxNestedFiles) + 4;
+    for (int i = 0; i < files; ++i) {
+        writeText("chain/" + std::to_string(i) + ".json",
+                  documentJson(nodeJson("Node", "", {nodeJson("SubGraph", "\"fileName\": \"chain/" +
+                                                                           std::to_string(i + 1) + ".json\"")})));
+    }
+    Node* chain = StudioLoader::createNode("chain/0.json");
+    ASSERT_NE(chain, nullptr);
+    int nested = 1;
+    while (chain->getChildrenCount() == 1u) {
+        chain = chain->getChildren().at(0);
+        ++nested;
+    }
+    EXPECT_EQ(nested, static_cast<int>(StudioLoader::kMaxNestedFiles));
 }
 
 TEST_F(StudioLoaderJsonTest, DamagedDocumentsGiveNullOrDefaults) {
