@@ -54,8 +54,6 @@ public:
     // file may list: a small hostile file must not make the loader allocate without bound.
     static constexpr int kMaxNodesPerBuild = 20000;
     static constexpr unsigned kMaxSpriteSheets = 1024;
-    // A JSON layout file larger than this is not read.
-    static constexpr long kMaxJsonFileSize = 64L * 1024 * 1024;
 
     // The process-wide loader, made and initialised on first use.
     static StudioLoader* getInstance();

@@ -1,7 +1,7 @@
 // JSON layouts, the text form of a layout: one document with the sprite sheets to load, a node tree
 // built by one loader per class name, and the layout's timeline (read by the timeline cache from the
-// same text). Documents arrive by hot update: the text is bounded, parsed without recursion, and
-// its tree, its node count and the nesting of layout files share the bounds of the binary form.
+// same text). Documents arrive by hot update: the text is bounded in size and nesting, and its tree,
+// its node count and the nesting of layout files share the bounds of the binary form.
 
 #include <rapidjson/document.h>
 
@@ -18,6 +18,7 @@
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/editor-support/timeline/ActionTimelineData.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/nodes/Node.h"
@@ -64,11 +65,12 @@ Node* StudioLoader::loadNodeWithFile(const std::string& filename) {
     const std::string fullPath = files->fullPathForFilename(filename);
     // Refused before it is read: a file placing itself must not be read again at every level.
     if (!mayStartBuild(fullPath)) return nullptr;
+    // A file larger than a layout may be is not read at all (the text is checked again once read).
     std::string content;
-    if (!fullPath.empty() && files->getFileSize(fullPath) > kMaxJsonFileSize)
-        printLog("StudioLoader: %s is larger than a layout file may be; it is not read", fullPath.c_str());
-    else
+    if (fullPath.empty() || files->getFileSize(fullPath) <= static_cast<long>(studio::GUIReader::kMaxLayoutSize))
         content = files->getStringFromFile(filename);
+    else
+        printLog("StudioLoader: %s is larger than a layout file may be; it is not read", fullPath.c_str());
     Node* node = buildJsonDocument(fullPath, content);
     studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(filename, content);
     return node;
@@ -84,10 +86,12 @@ Node* StudioLoader::buildJsonDocument(const std::string& fullPath, const std::st
     frame.fullPath = fullPath;
     BuildScope scope(*this, frame);
 
+    // A text too large or too deeply nested for a layout reads as the empty document.
     rapidjson::Document document;
-    // Iterative parsing: a deeply nested hostile text must not exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str(), content.size());
-    if (document.HasParseError()) document.SetNull();
+    if (content.size() <= studio::GUIReader::kMaxLayoutSize)
+        JsonText::parse(&document, content);
+    else
+        printLog("StudioLoader: a JSON layout text is larger than a layout file may be; not built");
 
     studio::JsonAccessor* json = studio::JsonAccessor::getInstance();
     _layoutVersion = textOr(json->getStringValue(document, "boltVersion"));
@@ -309,11 +313,10 @@ Node* StudioLoader::loadJsonWidget(const rapidjson::Value& options) {
                               : nullptr;
         if (reader != nullptr) {
             properties->applyReaderJson(reader, widget, options);
+            // A text that is not JSON reaches the callback as the empty document.
             rapidjson::Document custom;
-            if (const char* text = json->getStringValue(options, "customProperty")) {
-                custom.Parse<rapidjson::kParseIterativeFlag>(text);
-                if (custom.HasParseError()) custom.SetNull();
-            }
+            const rapidjson::Value& text = json->getSubValue(options, "customProperty");
+            if (text.IsString()) JsonText::parse(&custom, text.GetString(), text.GetStringLength());
             properties->applyCustomJson(className, widget, custom);
         }
     }

@@ -2,6 +2,7 @@
 // file entry, as a game builds them.
 
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <functional>
 #include <type_traits>
@@ -406,19 +407,36 @@ TEST_F(StudioLoaderJsonTest, SubGraphsNestWithoutPlacingThemselves) {
     EXPECT_EQ(self->getChildren().at(0)->getTag(), 4);
 }
 
-TEST_F(StudioLoaderJsonTest, TreesAreBoundedInDepthAndSize) {
-    // One node too deep: the deepest is dropped, the rest is built.
-    std::string deep = nodeJson("Node", "");
-    for (int i = 1; i <= StudioLoader::kMaxTreeDepth; ++i) deep = nodeJson("Node", "", {deep});
-    LogCapture log;
-    Node* node = build("deep.json", documentJson(deep));
-    ASSERT_NE(node, nullptr);
+// How many levels a chain of only children goes down from the node.
+int chainDepth(Node* node) {
     int depth = 1;
     while (node->getChildrenCount() == 1u) {
         node = node->getChildren().at(0);
         ++depth;
     }
-    EXPECT_EQ(depth, StudioLoader::kMaxTreeDepth);
+    return depth;
+}
+
+// A document whose root is a chain of that many plain nodes, the last one placing the named file.
+std::string chainDocument(int nodes, const std::string& next) {
+    std::string chain = nodeJson("SubGraph", "\"fileName\": \"" + next + "\"");
+    for (int i = 0; i < nodes; ++i) chain = nodeJson("Node", "", {chain});
+    return documentJson(chain);
+}
+
+// The tree is bounded over all the documents it nests: in depth, in nodes, and in how deep files
+// nest (a text nested deeper than any layout is not parsed at all: see the damaged documents).
+TEST_F(StudioLoaderJsonTest, TreesAreBoundedInDepthAndSize) {
+    constexpr int kPerFile = 20;
+    const int files = static_cast<int>(StudioLoader::kMaxNestedFiles);
+    for (int i = 0; i < files; ++i)
+        writeText("deep/" + std::to_string(i) + ".json", chainDocument(kPerFile, "deep/" + std::to_string(i + 1) + ".json"));
+    ASSERT_GT(files * kPerFile, StudioLoader::kMaxTreeDepth);
+    LogCapture log;
+    Node* deep = StudioLoader::createNode("deep/0.json");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_LE(chainDepth(deep), StudioLoader::kMaxTreeDepth);
+    EXPECT_GT(chainDepth(deep), StudioLoader::kMaxTreeDepth - kPerFile);
     EXPECT_TRUE(log.contains("levels or")) << log.text();
 
     std::string wide = "{\"nodeTree\": {\"classname\": \"Node\", \"children\": [";
@@ -428,21 +446,12 @@ TEST_F(StudioLoaderJsonTest, TreesAreBoundedInDepthAndSize) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->getChildrenCount(), static_cast<std::size_t>(StudioLoader::kMaxNodesPerBuild - 1));
 
-    // A chain of distinct documents, each placing the next: files nest only so deep.
-    const int files = static_cast<int>(StudioLoader::kMaxNestedFiles) + 4;
-    for (int i = 0; i < files; ++i) {
-        writeText("chain/" + std::to_string(i) + ".json",
-                  documentJson(nodeJson("Node", "", {nodeJson("SubGraph", "\"fileName\": \"chain/" +
-                                                                           std::to_string(i + 1) + ".json\"")})));
-    }
+    // A chain of short documents, each placing the next: files nest only so deep.
+    for (int i = 0; i < files + 4; ++i)
+        writeText("chain/" + std::to_string(i) + ".json", chainDocument(1, "chain/" + std::to_string(i + 1) + ".json"));
     Node* chain = StudioLoader::createNode("chain/0.json");
     ASSERT_NE(chain, nullptr);
-    int nested = 1;
-    while (chain->getChildrenCount() == 1u) {
-        chain = chain->getChildren().at(0);
-        ++nested;
-    }
-    EXPECT_EQ(nested, static_cast<int>(StudioLoader::kMaxNestedFiles));
+    EXPECT_EQ(chainDepth(chain), files);
 }
 
 TEST_F(StudioLoaderJsonTest, DamagedDocumentsGiveNullOrDefaults) {
@@ -470,9 +479,17 @@ TEST_F(StudioLoaderJsonTest, DamagedDocumentsGiveNullOrDefaults) {
         EXPECT_EQ(build("damaged.json", c.text) != nullptr, c.built);
         studio::timeline::ActionTimelineCache::getInstance()->removeAction("damaged.json");
     }
-    // Deep nesting is parsed without recursion, by the node builder and the timeline cache alike.
+    // A text nested deeper than any layout is refused before it is parsed, by the node builder and
+    // the timeline cache alike.
     const std::string deep = std::string(1 << 18, '[') + std::string(1 << 18, ']');
     EXPECT_EQ(build("nested.json", "{\"action\": " + deep + ", \"nodeTree\": " + deep + "}"), nullptr);
+
+    // A file larger than a layout may be is not read.
+    const std::string huge = writeText("huge.json", "");
+    ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(studio::GUIReader::kMaxLayoutSize) + 1), 0);
+    LogCapture log;
+    EXPECT_EQ(StudioLoader::createNode("huge.json"), nullptr);
+    EXPECT_TRUE(log.contains("larger than a layout file may be")) << log.text();
 }
 
 TEST_F(StudioLoaderJsonTest, TheTimelineOfTheDocumentIsCached) {
