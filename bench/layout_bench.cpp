@@ -165,7 +165,10 @@ JsonValue frameData(const char* frame, JsonAllocator& a) {
     return data;
 }
 
+// The class name stands in the options too: the JSON layout's widget loader reads it there (the
+// older UI reader ignores it).
 JsonValue entry(const char* className, JsonValue options, JsonValue children, JsonAllocator& a) {
+    options.AddMember("classname", text(className, a), a);
     JsonValue value(rapidjson::kObjectType);
     value.AddMember("classname", text(className, a), a);
     value.AddMember("options", options, a);
