@@ -1,7 +1,8 @@
 // One small screen written in every file form the engine reads a layout from: a binary layout file
 // converted from an editor project, and an older UI layout as JSON and as binary-JSON. Each form is
 // loaded as a game loads it, drawn on the headless surface and read back; every form must show the
-// same picture: each colour where the screen's geometry puts it, and nothing of what must not show.
+// same picture: each colour where the screen's geometry puts it, nothing of what must not show, and
+// the button's pressed look under a finger.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -32,8 +33,9 @@ using bolt::label_test::PixelBox;
 //     "inner"    a panel at (20, 20) of the backdrop, 150 x 100, solid magenta, clipping;
 //       "picture"  an image view of a 20 x 20 green file, anchored at its centre at (75, 50), scaled 2;
 //       "overflow" an image view of a 20 x 20 yellow file at (140, 10): half of it lies outside;
-//     "ok"       a nine-slice button 100 x 40 whose normal image is the 60 x 30 red frame of a sprite
-//                sheet (the rest of the sheet's image is cyan), anchored at its centre at (300, 250);
+//     "ok"       a nine-slice button 100 x 40 whose normal and pressed images are the 60 x 30 red and
+//                white frames of a sprite sheet (the rest of the sheet's image is cyan), anchored at its
+//                centre at (300, 250);
 //     "tinted"   an image view of a 40 x 20 white file tinted orange, turned by 90 degrees about its
 //                centre at (350, 100);
 //     "hidden"   an image view of the yellow file at (250, 50), not visible.
@@ -44,6 +46,7 @@ const Color4B kRed(255, 0, 0, 255);
 const Color4B kCyan(0, 255, 255, 255);
 const Color4B kYellow(255, 255, 0, 255);
 const Color4B kOrange(255, 128, 0, 255);
+const Color4B kWhite(255, 255, 255, 255);
 
 // The box a colour covers on the window (x and y from the bottom left, inclusive).
 PixelBox box(int left, int bottom, int right, int top) {
@@ -99,7 +102,7 @@ const char* const kProject = R"(<GameFile>
               <AnchorPoint ScaleX="0.5" ScaleY="0.5"/>
               <Position X="300" Y="250"/>
               <NormalFileData Type="MarkedSubImage" Path="ok.png" Plist="buttons.plist"/>
-              <PressedFileData Type="MarkedSubImage" Path="ok.png" Plist="buttons.plist"/>
+              <PressedFileData Type="MarkedSubImage" Path="down.png" Plist="buttons.plist"/>
             </AbstractNodeData>
             <AbstractNodeData Name="tinted" ctype="ImageViewObjectData" RotationSkewX="90" RotationSkewY="90">
               <Size X="40" Y="20"/>
@@ -149,7 +152,7 @@ const char* const kBackdropEntry = R"({"classname": "Panel",
                  "scale9Enable": true, "capInsetsX": 10, "capInsetsY": 10, "capInsetsWidth": 40,
                  "capInsetsHeight": 10, "scale9Width": 100, "scale9Height": 40,
                  "normalData": {"path": "ok.png", "plist": "buttons.plist", "resourceType": 1},
-                 "pressedData": {"path": "ok.png", "plist": "buttons.plist", "resourceType": 1}},
+                 "pressedData": {"path": "down.png", "plist": "buttons.plist", "resourceType": 1}},
      "children": []},
     {"classname": "ImageView",
      "options": {"name": "tinted", "x": 350, "y": 100, "width": 40, "height": 20,
@@ -215,18 +218,20 @@ protected:
 
         writeImage("green.png", 20, 20, [](int, int) { return kGreen; });
         writeImage("yellow.png", 20, 20, [](int, int) { return kYellow; });
-        writeImage("white.png", 40, 20, [](int, int) { return Color4B(255, 255, 255, 255); });
-        writeImage("buttons.png", 64, 64, [](int x, int y) { return x < 60 && y < 30 ? kRed : kCyan; });
+        writeImage("white.png", 40, 20, [](int, int) { return kWhite; });
+        // The sheet: the normal frame red at the top left, the pressed frame white below it, cyan around.
+        writeImage("buttons.png", 64, 64, [](int x, int y) {
+            return x >= 60 ? kCyan : y < 30 ? kRed : y < 60 ? kWhite : kCyan;
+        });
         bolt::ValueMap sheetFrames;
         sheetFrames["ok.png"] = bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{60,30}}"));
+        sheetFrames["down.png"] = bolt::Value(bolt::sprite_frame_test::frame2("{{0,30},{60,30}}"));
         writePlist("buttons.plist", bolt::sprite_frame_test::sheet(2, sheetFrames, "buttons.png"));
     }
 
-    // Draws the screen a form built on the running scene, then takes it off again.
-    void draw(bolt::Node* screen) {
-        scene->addChild(screen);
-        render(scene);
-        scene->removeChild(screen);
+    // The box of the pixels drawn in about that colour.
+    static PixelBox boxOf(const Color4B& colour) {
+        return findBox([&colour](const Color4B& c) { return looksLike(c, colour); });
     }
 
     std::string layoutFile() {
@@ -272,12 +277,10 @@ TEST_F(LayoutFormsPictureTest, EveryFormDrawsTheSamePicture) {
 
         bolt::Node* screen = form.load();
         ASSERT_NE(screen, nullptr);
-        draw(screen);
+        scene->addChild(screen);
+        render(scene);
 
         // Each colour covers the box the geometry gives it...
-        const auto boxOf = [](const Color4B& colour) {
-            return findBox([&colour](const Color4B& c) { return looksLike(c, colour); });
-        };
         EXPECT_TRUE(sameBox(boxOf(kBlue), kBackdropBox)) << "backdrop panel";
         EXPECT_TRUE(sameBox(boxOf(kMagenta), kInnerBox)) << "nested panel";
         EXPECT_TRUE(sameBox(boxOf(kGreen), kPictureBox)) << "image view";
@@ -293,18 +296,29 @@ TEST_F(LayoutFormsPictureTest, EveryFormDrawsTheSamePicture) {
             int x, y;
             Color4B colour;
         } points[] = {
-            {110, 90, kBlue},                          // the backdrop below the nested panel
-            {480, 360, kBlue},                         // the backdrop above the button
-            {125, 105, kMagenta},                      // the nested panel beside its image
-            {260, 190, kMagenta}, {195, 150, kGreen},  // the image, over the nested panel
-            {400, 330, kRed},                          // the button, over the backdrop
-            {360, 140, kBlue},                         // where the hidden image view would be
-            {450, 180, kOrange},                       // the turned view, over the backdrop
+            {110, 90, kBlue},      // the backdrop below the nested panel
+            {480, 360, kBlue},     // the backdrop above the button
+            {125, 105, kMagenta},  // the nested panel left of its image
+            {260, 190, kMagenta},  // the nested panel above the overflowing view
+            {195, 150, kGreen},    // the image, over the nested panel
+            {400, 330, kRed},      // the button, over the backdrop
+            {360, 140, kBlue},     // where the hidden image view would be
+            {450, 180, kOrange},   // the turned view, over the backdrop
         };
         for (const auto& p : points) {
             EXPECT_TRUE(looksLike(bolt::renderer_test::pixel(p.x, p.y), p.colour))
                 << "at " << p.x << ", " << p.y;
         }
+
+        // A finger on the button shows its pressed frame in the same place; lifting it, the normal one.
+        began(1, 400, 330);
+        render(scene);
+        EXPECT_TRUE(sameBox(boxOf(kWhite), kButtonBox)) << "pressed button";
+        EXPECT_TRUE(boxOf(kRed).empty()) << "pressed button";
+        ended(1, 400, 330);
+        render(scene);
+        EXPECT_TRUE(sameBox(boxOf(kRed), kButtonBox)) << "released button";
+        scene->removeChild(screen);
     }
 }
 
