@@ -39,30 +39,22 @@ using bolt::label_test::PixelBox;
 //     "tinted"   an image view of a 40 x 20 white file tinted orange, turned by 90 degrees about its
 //                centre at (350, 100);
 //     "hidden"   an image view of the yellow file at (250, 50), not visible.
-const Color4B kBlue(0, 0, 255, 255);
+using bolt::renderer_test::kBlue;
+using bolt::renderer_test::kGreen;
+using bolt::renderer_test::kRed;
+using bolt::renderer_test::kWhite;
 const Color4B kMagenta(255, 0, 255, 255);
-const Color4B kGreen(0, 255, 0, 255);
-const Color4B kRed(255, 0, 0, 255);
 const Color4B kCyan(0, 255, 255, 255);
 const Color4B kYellow(255, 255, 0, 255);
 const Color4B kOrange(255, 128, 0, 255);
-const Color4B kWhite(255, 255, 255, 255);
 
-// The box a colour covers on the window (x and y from the bottom left, inclusive).
-PixelBox box(int left, int bottom, int right, int top) {
-    PixelBox b;
-    b.left = left;
-    b.bottom = bottom;
-    b.right = right;
-    b.top = top;
-    return b;
-}
-const PixelBox kBackdropBox = box(100, 80, 499, 379);
-const PixelBox kInnerBox = box(120, 100, 269, 199);
-const PixelBox kPictureBox = box(175, 130, 214, 169);   // 120 + 75 - 20, 100 + 50 - 20, 40 x 40
-const PixelBox kOverflowBox = box(260, 110, 269, 129);  // 120 + 140, 100 + 10, cut at the panel's edge
-const PixelBox kButtonBox = box(350, 310, 449, 349);    // 100 + 300 - 50, 80 + 250 - 20, 100 x 40
-const PixelBox kTintedBox = box(440, 160, 459, 199);    // 100 + 350 - 10, 80 + 100 - 20, 20 x 40
+// The box a colour covers on the window: left, bottom, right, top (from the bottom left, inclusive).
+const PixelBox kBackdropBox{100, 80, 499, 379};
+const PixelBox kInnerBox{120, 100, 269, 199};
+const PixelBox kPictureBox{175, 130, 214, 169};   // 120 + 75 - 20, 100 + 50 - 20, 40 x 40
+const PixelBox kOverflowBox{260, 110, 269, 129};  // 120 + 140, 100 + 10, cut at the panel's edge
+const PixelBox kButtonBox{350, 310, 449, 349};    // 100 + 300 - 50, 80 + 250 - 20, 100 x 40
+const PixelBox kTintedBox{440, 160, 459, 199};    // 100 + 350 - 10, 80 + 100 - 20, 20 x 40
 
 // ---- the screen in each form ----
 
