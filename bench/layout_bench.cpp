@@ -18,10 +18,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 
+#include "bench/LayoutBenchSupport.h"
 #include "bench/SceneBenchSupport.h"
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -29,7 +29,6 @@
 
 #include <vector>
 
-#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
@@ -144,18 +143,7 @@ std::string projectText() {
 
 // The screen's layout file, written once; empty when it could not be made.
 const std::string& layoutFile() {
-    static const std::string path = [] {
-        auto* converter = studio::SldToSlbConverter::getInstance();
-        flatbuffers::FlatBufferBuilder* builder = converter->convertContentToBuilder(projectText());
-        if (builder == nullptr) return std::string();
-        char dir[] = "/tmp/bolt-layout-bench-XXXXXX";
-        if (mkdtemp(dir) == nullptr) return std::string();
-        std::string file = std::string(dir) + "/screen.slb";
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(builder->GetBufferPointer()), builder->GetSize());
-        converter->deleteBuilder();
-        return out ? file : std::string();
-    }();
+    static const std::string path = bench_support::writeConvertedLayout(projectText(), "screen.slb");
     return path;
 }
 
@@ -259,23 +247,6 @@ std::string jsonText(const JsonValue& value) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// A temporary folder for the text forms; empty when none can be made.
-const std::string& textFormsFolder() {
-    static const std::string folder = [] {
-        char dir[] = "/tmp/bolt-layout-bench-XXXXXX";
-        return mkdtemp(dir) ? std::string(dir) + "/" : std::string();
-    }();
-    return folder;
-}
-
-std::string writeFile(const std::string& name, const char* bytes, std::size_t size) {
-    if (textFormsFolder().empty()) return std::string();
-    const std::string file = textFormsFolder() + name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(bytes, static_cast<std::streamsize>(size));
-    return out ? file : std::string();
-}
-
 // The loader's JSON layout: {"nodeTree": the screen as a plain node}.
 const std::string& jsonLayoutFile() {
     static const std::string path = [] {
@@ -283,7 +254,7 @@ const std::string& jsonLayoutFile() {
         JsonAllocator& a = document.GetAllocator();
         document.AddMember("nodeTree", screenEntry("Node", a), a);
         const std::string content = jsonText(document);
-        return writeFile("screen.json", content.data(), content.size());
+        return bench_support::writeBenchFile("screen.json", content.data(), content.size());
     }();
     return path;
 }
@@ -302,7 +273,7 @@ rapidjson::Document olderUiLayout() {
 const std::string& olderUiJsonFile() {
     static const std::string path = [] {
         const std::string content = jsonText(olderUiLayout());
-        return writeFile("screen-ui.json", content.data(), content.size());
+        return bench_support::writeBenchFile("screen-ui.json", content.data(), content.size());
     }();
     return path;
 }
@@ -315,7 +286,7 @@ const std::string& olderUiBinaryFile() {
             std::fprintf(stderr, "layout_bench: %s\n", error.c_str());
             return std::string();
         }
-        return writeFile("screen-ui.bjson", image.data(), image.size());
+        return bench_support::writeBenchFile("screen-ui.bjson", image.data(), image.size());
     }();
     return path;
 }
