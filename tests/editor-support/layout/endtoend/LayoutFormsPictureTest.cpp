@@ -1,11 +1,13 @@
 // One small screen written in every file form the engine reads a layout from: a binary layout file
-// converted from an editor project, and an older UI layout as JSON and as binary-JSON. Each form is
-// loaded as a game loads it, drawn on the headless surface and read back; every form must show the
-// same picture: each colour where the screen's geometry puts it, nothing of what must not show, and
-// the button's pressed look under a finger.
+// converted from an editor project, a JSON layout, and an older UI layout as JSON and as binary-JSON.
+// Each form is loaded as a game loads it, drawn on the headless surface and read back; every form
+// must show the same picture: each colour where the screen's geometry puts it, nothing of what must
+// not show, and the button's pressed look under a finger.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include <cstdlib>
 #include <functional>
@@ -170,6 +172,33 @@ std::string olderUiLayoutText() {
            kBackdropEntry + "]}}";
 }
 
+// The loader's JSON layout: a plain node the size of the window (visible only when it says so)
+// holding the backdrop, whose widgets name their class again in their options, as the editor
+// writes them in this form.
+void nameClassesInOptions(rapidjson::Value& entry, rapidjson::Document::AllocatorType& allocator) {
+    const auto className = entry.FindMember("classname");
+    const auto options = entry.FindMember("options");
+    if (className != entry.MemberEnd() && options != entry.MemberEnd() && options->value.IsObject())
+        options->value.AddMember("classname", rapidjson::Value(className->value, allocator), allocator);
+    const auto children = entry.FindMember("children");
+    if (children == entry.MemberEnd() || !children->value.IsArray()) return;
+    for (rapidjson::Value& child : children->value.GetArray()) nameClassesInOptions(child, allocator);
+}
+std::string jsonLayoutText() {
+    rapidjson::Document document;
+    EXPECT_TRUE(bolt::JsonText::parse(&document, std::string(R"({"boltVersion": "3.x",
+      "textures": ["buttons.plist"],
+      "nodeTree": {"classname": "Node",
+        "options": {"name": "screen", "width": 960, "height": 640, "anchorPointX": 0, "anchorPointY": 0,
+                    "visible": true},
+        "children": [)") + kBackdropEntry + "]}}"));
+    nameClassesInOptions(document["nodeTree"]["children"][0], document.GetAllocator());
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    document.Accept(writer);
+    return std::string(text.GetString(), text.GetSize());
+}
+
 // ---- what a drawn form shows ----
 
 bool looksLike(const Color4B& c, const Color4B& expected) {
@@ -235,6 +264,10 @@ protected:
         converter()->deleteBuilder();
         return "screen.slb";
     }
+    std::string jsonLayoutFile() {
+        writeText("screen.json", jsonLayoutText());
+        return "screen.json";
+    }
     std::string olderUiJsonFile() {
         writeText("screen-ui.json", olderUiLayoutText());
         return "screen-ui.json";
@@ -252,6 +285,7 @@ protected:
     std::vector<Form> forms() {
         return {
             {"binary layout file", [this] { return bolt::StudioLoader::createNode(layoutFile()); }},
+            {"JSON layout", [this] { return bolt::StudioLoader::createNode(jsonLayoutFile()); }},
             {"older UI layout as JSON",
              [this] { return GUIReader::getInstance()->widgetFromJsonFile(olderUiJsonFile()); }},
             {"older UI layout as binary-JSON",
