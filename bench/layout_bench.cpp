@@ -250,13 +250,6 @@ std::string jsonText(const JsonValue& value) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// In the loader's JSON layout a widget names its class again in its options, as the editor writes
-// it there: without it the loader builds no widget.
-void nameClassInOptions(JsonValue& entry, JsonAllocator& a) {
-    entry["options"].AddMember("classname", JsonValue(entry["classname"], a), a);
-    for (JsonValue& child : entry["children"].GetArray()) nameClassInOptions(child, a);
-}
-
 // The loader's JSON layout: {"nodeTree": the screen as a plain node, visible (a plain node of this
 // form is hidden unless it says otherwise)}.
 const std::string& jsonLayoutFile() {
@@ -265,7 +258,6 @@ const std::string& jsonLayoutFile() {
         JsonAllocator& a = document.GetAllocator();
         JsonValue screen = screenEntry("Node", a);
         screen["options"].AddMember("visible", true, a);
-        for (JsonValue& panel : screen["children"].GetArray()) nameClassInOptions(panel, a);
         document.AddMember("nodeTree", screen, a);
         const std::string content = jsonText(document);
         return bench_support::writeBenchFile("screen.json", content.data(), content.size());
