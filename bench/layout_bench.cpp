@@ -165,7 +165,10 @@ JsonValue frameData(const char* frame, JsonAllocator& a) {
     return data;
 }
 
+// The class name stands in the options too: the JSON layout's widget loader reads it there (the
+// older UI reader ignores it).
 JsonValue entry(const char* className, JsonValue options, JsonValue children, JsonAllocator& a) {
+    options.AddMember("classname", text(className, a), a);
     JsonValue value(rapidjson::kObjectType);
     value.AddMember("classname", text(className, a), a);
     value.AddMember("options", options, a);
@@ -247,12 +250,15 @@ std::string jsonText(const JsonValue& value) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
-// The loader's JSON layout: {"nodeTree": the screen as a plain node}.
+// The loader's JSON layout: {"nodeTree": the screen as a plain node, visible (a plain node of this
+// form is hidden unless it says otherwise)}.
 const std::string& jsonLayoutFile() {
     static const std::string path = [] {
         rapidjson::Document document(rapidjson::kObjectType);
         JsonAllocator& a = document.GetAllocator();
-        document.AddMember("nodeTree", screenEntry("Node", a), a);
+        JsonValue screen = screenEntry("Node", a);
+        screen["options"].AddMember("visible", true, a);
+        document.AddMember("nodeTree", screen, a);
         const std::string content = jsonText(document);
         return bench_support::writeBenchFile("screen.json", content.data(), content.size());
     }();

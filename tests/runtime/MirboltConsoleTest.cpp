@@ -291,8 +291,9 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
 
     // With forwarding on, the client's own log lines come over the console: its final report.
     EXPECT_EQ(client.command("debugmsg on"), "> ");
-    client.command("director end");
-    const std::string forwarded = client.readToEnd(60);
+    // The run's last lines may come before the command's prompt or after it, as the two threads meet.
+    std::string forwarded = client.command("director end");
+    forwarded += client.readToEnd(60);
     EXPECT_TRUE(contains(forwarded, "mirbolt: touches: 0 taps sent; the game: 2 tiles hit, 2 touches ended"))
         << forwarded;
     EXPECT_EQ(program.waitForExit(60), 0) << program.output;

@@ -5,14 +5,14 @@
 
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
+#include "bolt/foundation/JsonText.h"
 
 namespace studio {
 namespace timeline {
 
 ActionTimeline* ActionTimelineCache::buildActionFromJson(const std::string& content) {
     rapidjson::Document document;
-    document.Parse<0>(content.c_str(), content.size());
-    if (document.HasParseError()) return nullptr;
+    if (!bolt::JsonText::parse(&document, content)) return nullptr;
 
     JsonAccessor* json = JsonAccessor::getInstance();
     ActionTimeline* action = ActionTimeline::create();

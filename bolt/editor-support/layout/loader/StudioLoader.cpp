@@ -1,14 +1,16 @@
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
+#include "bolt/editor-support/layout/loader/StudioLoaderBuild.h"
 
 #include <algorithm>
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
-#include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/ui/layouts/Layout.h"
+#include "bolt/ui/scroll/ListView.h"
+#include "bolt/ui/scroll/PageView.h"
 
 namespace bolt {
 
@@ -31,7 +33,7 @@ const std::vector<std::string>& StudioLoader::jsonClassNames() {
     return names;
 }
 
-bool StudioLoader::isJsonWidgetClassName(const std::string& className) {
+bool StudioLoader::isWidgetClassName(const std::string& className) {
     const auto& names = jsonClassNames();
     const auto first = names.begin() + kJsonSimpleNodeClasses;
     return std::find(first, first + kJsonWidgetClasses, className) != first + kJsonWidgetClasses;
@@ -112,51 +114,56 @@ Node* StudioLoader::createNodeWithFlatBuffersFile(const std::string& filename) {
     return createNodeFromSlbFile(filename, NodeCreatedCallback());
 }
 
-Node* StudioLoader::createNodeFromJson(const std::string& filename) {
-    std::string directory;
-    if (_recordJsonPath) {
-        const std::size_t slash = filename.rfind('/');
-        if (slash != std::string::npos) directory = filename.substr(0, slash + 1);
+bool StudioLoader::mayStartBuild(const std::string& fullPath) const {
+    const char* name = fullPath.empty() ? "a layout text" : fullPath.c_str();
+    if (_builds.size() >= kMaxNestedFiles) {
+        printLog("StudioLoader: %s nests layouts more than %zu deep; not built", name, kMaxNestedFiles);
+        return false;
     }
-    studio::GUIReader::getInstance()->setFilePath(directory);
-    _jsonPath = directory;
-    return loadNodeWithFile(filename);
+    // A text without a file has no name to recognise it by; only its nesting counts.
+    if (fullPath.empty()) return true;
+    for (const BuildFrame* frame : _builds) {
+        if (frame->fullPath == fullPath) {
+            printLog("StudioLoader: %s places itself inside itself; not built", name);
+            return false;
+        }
+    }
+    return true;
 }
 
-Node* StudioLoader::loadNodeWithFile(const std::string& filename) {
-    const std::string content = FileUtils::getInstance()->getStringFromFile(filename);
-    Node* node = loadNodeWithContent(content);
-    studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(filename, content);
-    return node;
+bool StudioLoader::admitNode() {
+    if (_treeDepth > kMaxTreeDepth || _nodesBuilt >= kMaxNodesPerBuild) {
+        if (!_limitLogged) {
+            const BuildFrame* frame = currentBuild();
+            printLog("StudioLoader: %s goes past %d levels or %d nodes; the nodes beyond are dropped",
+                     frame != nullptr && !frame->fullPath.empty() ? frame->fullPath.c_str() : "a layout text",
+                     kMaxTreeDepth, kMaxNodesPerBuild);
+        }
+        _limitLogged = true;
+        return false;
+    }
+    ++_nodesBuilt;
+    return true;
 }
 
-Node* StudioLoader::loadNodeWithContent(const std::string& /*content*/) {
-    printLog("StudioLoader: JSON layouts are not supported yet");
-    return nullptr;
-}
+StudioLoader::ChildSlots::ChildSlots(Node* parent)
+    : _pageView(dynamic_cast<ui::PageView*>(parent)),
+      _listView(_pageView == nullptr ? dynamic_cast<ui::ListView*>(parent) : nullptr) {}
 
-// The JSON layout form is read by loaders that are not written yet; loadNodeWithContent stops
-// before any of them could be reached.
-Node* StudioLoader::loadJsonSimpleNode(const rapidjson::Value&) {
-    return nullptr;
-}
-Node* StudioLoader::loadJsonSubGraph(const rapidjson::Value&) {
-    return nullptr;
-}
-Node* StudioLoader::loadJsonSprite(const rapidjson::Value&) {
-    return nullptr;
-}
-Node* StudioLoader::loadJsonParticle(const rapidjson::Value&) {
-    return nullptr;
-}
-Node* StudioLoader::loadJsonTMXTiledMap(const rapidjson::Value&) {
-    return nullptr;
-}
-Node* StudioLoader::loadJsonWidget(const rapidjson::Value&) {
-    return nullptr;
-}
-Component* StudioLoader::loadJsonComAudio(const rapidjson::Value&) {
-    return nullptr;
+StudioLoader::ChildSlots::Placed StudioLoader::ChildSlots::place(Node* child) const {
+    if (_pageView != nullptr) {
+        auto* page = dynamic_cast<ui::Layout*>(child);
+        if (page == nullptr) return Placed::Refused;
+        _pageView->addPage(page);
+        return Placed::AsPageOrItem;
+    }
+    if (_listView != nullptr) {
+        auto* item = dynamic_cast<ui::Widget*>(child);
+        if (item == nullptr) return Placed::Refused;
+        _listView->pushBackCustomItem(item);
+        return Placed::AsPageOrItem;
+    }
+    return Placed::Plain;
 }
 
 }  // namespace bolt

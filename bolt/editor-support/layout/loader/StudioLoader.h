@@ -83,8 +83,38 @@ public:
 
     Node* createNodeWithFlatBuffersFile(const std::string& filename);
     Node* createNodeFromJson(const std::string& filename);
+    // A JSON layout file: its node tree, then its timeline into the timeline cache.
     Node* loadNodeWithFile(const std::string& filename);
+
+    // JSON layouts. The root node of a document's text, or null (not JSON, no "nodeTree", ...).
     Node* loadNodeWithContent(const std::string& content);
+    // One node object with its components and children, or null; a child that gives null is left
+    // out and its siblings are still built.
+    Node* createNodeFromJsonValue(const rapidjson::Value& json);
+    // The loader of a JSON class name; empty when there is none.
+    NodeLoader findJsonNodeLoader(const std::string& className) const;
+    // A component object by its "componentType"; null for an unknown type.
+    Component* createComponentFromJsonValue(const rapidjson::Value& json);
+    // The common node properties of an "options" object: position, scale, rotation, skew, anchor
+    // point, size, z order, visibility, opacity, colour, tag and action tag.
+    void applyJsonNodeProperties(Node* node, const rapidjson::Value& options);
+    // The per-class loaders of the tables: each takes a node's "options" object and gives a new
+    // autoreleased node or null.
+    Node* loadJsonSimpleNode(const rapidjson::Value& options);
+    Node* loadJsonSubGraph(const rapidjson::Value& options);
+    Node* loadJsonSprite(const rapidjson::Value& options);
+    Node* loadJsonParticle(const rapidjson::Value& options);
+    Node* loadJsonTMXTiledMap(const rapidjson::Value& options);
+    Node* loadJsonWidget(const rapidjson::Value& options);
+    Component* loadJsonComAudio(const rapidjson::Value& json);
+
+    // The editor's widget class names of the loader tables.
+    static bool isWidgetClassName(const std::string& className);
+    // True when the object factory makes a widget under that name.
+    static bool isCustomWidget(const std::string& className);
+    // The reader name of the nearest standard class of a widget ("WidgetReader" for any other
+    // widget, empty for null).
+    static std::string getReaderNameForWidget(const ui::Widget* widget);
 
     // Binary layout files.
     Node* createNodeFromSlbFile(const std::string& filename, const NodeCreatedCallback& callback);
@@ -117,21 +147,20 @@ public:
     // The JSON class names of the loader tables, in table order: five node classes, the widget
     // classes, then the component "ComAudio".
     static const std::vector<std::string>& jsonClassNames();
-    static bool isJsonWidgetClassName(const std::string& className);
 
 private:
     struct BuildFrame;
     class BuildScope;
     class DepthScope;
+    class ChildSlots;
 
-    // The JSON layout loaders of the tables (the JSON layout form is not read yet: each gives null).
-    Node* loadJsonSimpleNode(const rapidjson::Value& json);
-    Node* loadJsonSubGraph(const rapidjson::Value& json);
-    Node* loadJsonSprite(const rapidjson::Value& json);
-    Node* loadJsonParticle(const rapidjson::Value& json);
-    Node* loadJsonTMXTiledMap(const rapidjson::Value& json);
-    Node* loadJsonWidget(const rapidjson::Value& json);
-    Component* loadJsonComAudio(const rapidjson::Value& json);
+    // A JSON document as one build: refused when its file is already being built or files nest
+    // too deep. An empty name is a text without a file.
+    Node* buildJsonDocument(const std::string& fullPath, const std::string& content);
+    Node* buildJsonNode(const rapidjson::Value& json);
+    // Moves a widget child of a widget parent that is not a layout by the parent's anchor point, as
+    // documents older than "3.x" expect.
+    static void shiftLegacyPosition(ui::Widget* parent, ui::Widget* child);
 
     // The one walk behind both forms of a binary layout: a file, and a converted project in memory.
     Node* buildFromBuffer(const std::string& fullPath, const unsigned char* bytes, std::size_t size,
@@ -150,6 +179,9 @@ private:
     Node* createNodeWithReader(const std::string& className, const flatbuffers::Table* options);
     // False, with a log line, when the file is already being built or files nest too deep.
     bool mayStartBuild(const std::string& fullPath) const;
+    // Counts one more node (or component) of the build under way; false, with one log line per
+    // build, past the depth or node bound.
+    bool admitNode();
     BuildFrame* currentBuild() const { return _builds.empty() ? nullptr : _builds.back(); }
 
     void pushCallbackRoot(Node* node);

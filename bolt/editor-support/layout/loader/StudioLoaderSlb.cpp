@@ -11,6 +11,7 @@
 #include "bolt/editor-support/components/ComAudio.h"
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
+#include "bolt/editor-support/layout/loader/StudioLoaderBuild.h"
 #include "bolt/editor-support/layout/loader/WidgetCallBackHandlerProtocol.h"
 #include "bolt/editor-support/layout/readers/ComAudioReader.h"
 #include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
@@ -22,54 +23,9 @@
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
-#include "bolt/ui/layouts/Layout.h"
-#include "bolt/ui/scroll/ListView.h"
-#include "bolt/ui/scroll/PageView.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {
-
-// One layout buffer being built: which file it is (so that a layout cannot place itself), and the
-// verifier over its bytes that every options table is checked with before its reader reads it.
-// One verifier per file also bounds the verification work of the whole file by its table limit.
-struct StudioLoader::BuildFrame {
-    std::string fullPath;
-    flatbuffers::Verifier* verifier = nullptr;
-    bool inMemoryProject = false;
-};
-
-// Enters a buffer's build and leaves it on every path. A file's handler roots are kept only while
-// the file is built: leaving restores the stack as it was when the build started, so that the
-// handler root seen after the build is the one seen before it.
-class StudioLoader::BuildScope {
-public:
-    BuildScope(StudioLoader& loader, BuildFrame& frame)
-        : _loader(loader), _stackSize(static_cast<std::size_t>(loader._callbackRootStack.size())) {
-        _loader._builds.push_back(&frame);
-    }
-    ~BuildScope() {
-        const bool inMemory = _loader._builds.back()->inMemoryProject;
-        _loader._builds.pop_back();
-        if (!inMemory) _loader.restoreCallbackRootStack(_stackSize);
-    }
-    BuildScope(const BuildScope&) = delete;
-    BuildScope& operator=(const BuildScope&) = delete;
-
-private:
-    StudioLoader& _loader;
-    std::size_t _stackSize;
-};
-
-class StudioLoader::DepthScope {
-public:
-    explicit DepthScope(int& depth) : _depth(depth) { ++_depth; }
-    ~DepthScope() { --_depth; }
-    DepthScope(const DepthScope&) = delete;
-    DepthScope& operator=(const DepthScope&) = delete;
-
-private:
-    int& _depth;
-};
 
 namespace {
 
@@ -87,21 +43,6 @@ std::string textOf(const flatbuffers::String* text) {
 
 Node* StudioLoader::createNodeFromSlbFile(const std::string& filename, const NodeCreatedCallback& callback) {
     return loadSlbFile(filename, callback);
-}
-
-bool StudioLoader::mayStartBuild(const std::string& fullPath) const {
-    if (_builds.size() >= kMaxNestedFiles) {
-        printLog("StudioLoader: %s nests layouts more than %zu deep; not built", fullPath.c_str(),
-                 kMaxNestedFiles);
-        return false;
-    }
-    for (const BuildFrame* frame : _builds) {
-        if (frame->fullPath == fullPath) {
-            printLog("StudioLoader: %s places itself inside itself; not built", fullPath.c_str());
-            return false;
-        }
-    }
-    return true;
 }
 
 Node* StudioLoader::loadSlbFile(const std::string& filename, const NodeCreatedCallback& callback) {
@@ -127,10 +68,6 @@ Node* StudioLoader::buildFromBuffer(const std::string& fullPath, const unsigned 
         return nullptr;
     }
     flatbuffers::Verifier verifier = studio::makeLayoutVerifier(bytes, size);
-    if (_builds.empty()) {
-        _nodesBuilt = 0;
-        _limitLogged = false;
-    }
     BuildFrame frame;
     frame.fullPath = fullPath;
     frame.verifier = &verifier;
@@ -149,7 +86,7 @@ Node* StudioLoader::buildFromBuffer(const std::string& fullPath, const unsigned 
 
 Node* StudioLoader::createNodeFromTree(const studio::SlbNodeTree* tree, const NodeCreatedCallback& callback) {
     const BuildFrame* frame = currentBuild();
-    if (tree == nullptr || frame == nullptr || frame->inMemoryProject) {
+    if (tree == nullptr || frame == nullptr || frame->verifier == nullptr || frame->inMemoryProject) {
         printLog("StudioLoader: a node tree is built only from the layout file being built");
         return nullptr;
     }
@@ -168,14 +105,7 @@ Node* StudioLoader::createNodeFromTreeForSimulator(const studio::SlbNodeTree* tr
 Node* StudioLoader::buildTree(const studio::SlbNodeTree* tree, const NodeCreatedCallback* callback) {
     const BuildFrame* frame = currentBuild();
     DepthScope depth(_treeDepth);
-    if (_treeDepth > kMaxTreeDepth || _nodesBuilt >= kMaxNodesPerBuild) {
-        if (!_limitLogged)
-            printLog("StudioLoader: %s goes past %d levels or %d nodes; the nodes beyond are dropped",
-                     frame->fullPath.c_str(), kMaxTreeDepth, kMaxNodesPerBuild);
-        _limitLogged = true;
-        return nullptr;
-    }
-    ++_nodesBuilt;
+    if (!admitNode()) return nullptr;
 
     std::string className = textOf(tree->classname());
     const flatbuffers::Table* options = optionsOf(tree);
@@ -300,26 +230,15 @@ void StudioLoader::attachChildren(Node* node, const studio::SlbNodeTree* tree,
                                   const NodeCreatedCallback* callback) {
     const auto* children = tree->children();
     if (children == nullptr) return;
-    auto* pageView = dynamic_cast<ui::PageView*>(node);
-    auto* listView = pageView == nullptr ? dynamic_cast<ui::ListView*>(node) : nullptr;
+    const ChildSlots slots(node);
     for (const studio::SlbNodeTree* childTree : *children) {
         Node* child = buildTree(childTree, callback);
         if (child == nullptr) continue;
-        bool attached = true;
-        if (pageView != nullptr) {
-            auto* page = dynamic_cast<ui::Layout*>(child);
-            if (page != nullptr) pageView->addPage(page);
-            attached = page != nullptr;
-        } else if (listView != nullptr) {
-            auto* item = dynamic_cast<ui::Widget*>(child);
-            if (item != nullptr) listView->pushBackCustomItem(item);
-            attached = item != nullptr;
-        } else {
-            node->addChild(child);
-        }
+        const ChildSlots::Placed placed = slots.place(child);
+        if (placed == ChildSlots::Placed::Plain) node->addChild(child);
         // A child left out goes with the autorelease pool: the timelines of nested layouts inside it
         // must not keep it alive.
-        if (!attached) child->cleanup();
+        if (placed == ChildSlots::Placed::Refused) child->cleanup();
         if (callback != nullptr && *callback) (*callback)(child);
     }
 }

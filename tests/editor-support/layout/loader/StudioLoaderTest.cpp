@@ -36,20 +36,14 @@ TEST_F(StudioLoaderTest, ExtensionChoosesTheBuilder) {
     EXPECT_EQ(StudioLoader::fileExtension("name."), "");
 }
 
-// JSON layouts are not read yet: they give null with one line in the log, and only the form
-// without a per-node callback takes them at all.
-TEST_F(StudioLoaderTest, JsonLayoutsGiveNullWithALogLine) {
-    writeText("ui/menu.json", "{\"boltVersion\": \"1.0\"}");
-    writeText("ui/menu.ExportJson", "{}");
-    {
-        LogCapture log;
-        EXPECT_EQ(StudioLoader::createNode("ui/menu.json"), nullptr);
-        EXPECT_EQ(StudioLoader::createNode("ui/menu.ExportJson"), nullptr);
-        EXPECT_TRUE(log.contains("JSON layouts are not supported yet")) << log.text();
-    }
-    LogCapture log;
+// JSON layouts are built by the form without a per-node callback only.
+TEST_F(StudioLoaderTest, JsonLayoutsAreBuiltOnlyWithoutAPerNodeCallback) {
+    const std::string layout = "{\"nodeTree\": {\"classname\": \"Node\"}}";
+    writeText("ui/menu.json", layout);
+    writeText("ui/menu.ExportJson", layout);
+    EXPECT_NE(StudioLoader::createNode("ui/menu.json"), nullptr);
+    EXPECT_NE(StudioLoader::createNode("ui/menu.ExportJson"), nullptr);
     EXPECT_EQ(StudioLoader::createNode("ui/menu.json", [](Ref*) {}), nullptr);
-    EXPECT_FALSE(log.contains("JSON")) << log.text();
 }
 
 TEST_F(StudioLoaderTest, JsonFolderIsRecordedOnlyWhenAskedFor) {
@@ -83,10 +77,10 @@ TEST_F(StudioLoaderTest, LoaderTablesAreFilledByInitOnly) {
     EXPECT_EQ(loader->getJsonComponentLoaders().count("ComAudio"), 1u);
     for (std::size_t i = 0; i + 1 < names.size(); ++i)
         EXPECT_EQ(loader->getJsonNodeLoaders().count(names[i]), 1u) << names[i];
-    EXPECT_TRUE(StudioLoader::isJsonWidgetClassName("Label"));
-    EXPECT_TRUE(StudioLoader::isJsonWidgetClassName("LabelAtlas"));
-    EXPECT_FALSE(StudioLoader::isJsonWidgetClassName("TMXTiledMap"));
-    EXPECT_FALSE(StudioLoader::isJsonWidgetClassName("ComAudio"));
+    EXPECT_TRUE(StudioLoader::isWidgetClassName("Label"));
+    EXPECT_TRUE(StudioLoader::isWidgetClassName("LabelAtlas"));
+    EXPECT_FALSE(StudioLoader::isWidgetClassName("TMXTiledMap"));
+    EXPECT_FALSE(StudioLoader::isWidgetClassName("ComAudio"));
 
     loader->init();
     EXPECT_EQ(loader->getJsonNodeLoaders().size(), 23u);
