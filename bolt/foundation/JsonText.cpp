@@ -32,10 +32,11 @@ int JsonText::nestingDepth(const char* text, size_t size, int limit) {
     return deepest;
 }
 
-bool JsonText::parse(rapidjson::Document* document, const char* text, size_t size, std::string* error) {
+bool JsonText::parse(rapidjson::Document* document, const char* text, size_t size, std::string* error,
+                     int maxNesting) {
     document->SetNull();
-    if (nestingDepth(text, size) > kMaxNesting) {
-        if (error) *error = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+    if (nestingDepth(text, size, maxNesting) > maxNesting) {
+        if (error) *error = "nested deeper than " + std::to_string(maxNesting) + " levels";
         return false;
     }
     // Iterative parsing keeps the parser itself off the stack whatever the text holds.

@@ -17,11 +17,14 @@ public:
     static constexpr int kMaxNesting = 64;
 
     // Parses `size` bytes into `document`. False (and a null document) for a text that is not JSON
-    // or nests arrays and objects more than kMaxNesting deep; `error`, when given, says why.
+    // or nests arrays and objects more than `maxNesting` deep; `error`, when given, says why. A
+    // reader whose documents nest deeper by design (a widget tree two levels per widget) gives its
+    // own bound, one its walks of the document are built for.
     static bool parse(rapidjson::Document* document, const char* text, size_t size,
-                      std::string* error = nullptr);
-    static bool parse(rapidjson::Document* document, const std::string& text, std::string* error = nullptr) {
-        return parse(document, text.data(), text.size(), error);
+                      std::string* error = nullptr, int maxNesting = kMaxNesting);
+    static bool parse(rapidjson::Document* document, const std::string& text, std::string* error = nullptr,
+                      int maxNesting = kMaxNesting) {
+        return parse(document, text.data(), text.size(), error, maxNesting);
     }
 
     // The deepest nesting of arrays and objects in the text, counting only brackets outside strings;

@@ -41,6 +41,15 @@ TEST(JsonTextTest, NestingIsBoundedWhereverItIs) {
     }
 }
 
+TEST(JsonTextTest, AReaderMayGiveItsOwnBound) {
+    rapidjson::Document document;
+    EXPECT_FALSE(JsonText::parse(&document, nested(200)));
+    EXPECT_TRUE(JsonText::parse(&document, nested(200), nullptr, 200));
+    std::string error;
+    EXPECT_FALSE(JsonText::parse(&document, nested(201), &error, 200));
+    EXPECT_EQ(error, "nested deeper than 200 levels");
+}
+
 TEST(JsonTextTest, DepthCountsOnlyStructure) {
     const std::string text = "[{\"x\": [\"]]]\", {}]}]";
     EXPECT_EQ(JsonText::nestingDepth(text.data(), text.size()), 4);

@@ -93,21 +93,18 @@ void registerStandardClasses() {
     }
 }
 
-// A file larger than a layout may be is not read at all.
-bool withinSizeBound(const std::string& fileName) {
-    bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    const long size = files->getFileSize(files->fullPathForFilename(fileName));
-    if (size > static_cast<long>(GUIReader::kMaxLayoutSize)) {
-        bolt::printLog("GUIReader: %s is larger than a layout file may be; it is not read", fileName.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool contentWithinSizeBound(std::size_t size, const std::string& fileName) {
+// A file or content larger than a layout may be is not read at all.
+bool withinSizeBound(std::size_t size, const std::string& fileName) {
     if (size <= GUIReader::kMaxLayoutSize) return true;
     bolt::printLog("GUIReader: %s is larger than a layout file may be; it is not read", fileName.c_str());
     return false;
+}
+
+bool fileWithinSizeBound(const std::string& fileName) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    // A size the file system cannot tell (negative) leaves the read to fail on its own.
+    const long size = files->getFileSize(files->fullPathForFilename(fileName));
+    return withinSizeBound(size < 0 ? 0 : static_cast<std::size_t>(size), fileName);
 }
 
 // atoi within the int range: a part beyond it is held at its end.
@@ -173,7 +170,7 @@ bool GUIReader::callCustomReader(const std::string& className, bolt::ui::Widget*
 }
 
 bolt::ui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName) {
-    const std::string content = withinSizeBound(fileName)
+    const std::string content = fileWithinSizeBound(fileName)
                                     ? bolt::FileUtils::getInstance()->getStringFromFile(fileName)
                                     : std::string();
     return widgetFromJsonContent(content, fileName);
@@ -183,7 +180,8 @@ bolt::ui::Widget* GUIReader::widgetFromJsonContent(const std::string& content, c
     _filePath = directoryOf(fileName);
     rapidjson::Document document;
     // A text that is not JSON (or is too large) reads as an empty document: no version, no tree.
-    if (contentWithinSizeBound(content.size(), fileName)) bolt::JsonText::parse(&document, content);
+    if (withinSizeBound(content.size(), fileName))
+        bolt::JsonText::parse(&document, content, nullptr, WidgetPropertiesReader::kMaxJsonNesting);
 
     const char* version = JsonAccessor::getInstance()->getStringValue(document, "version");
     std::unique_ptr<WidgetPropertiesReader, void (*)(WidgetPropertiesReader*)> reader(
@@ -200,7 +198,7 @@ bolt::ui::Widget* GUIReader::widgetFromJsonContent(const std::string& content, c
 bolt::ui::Widget* GUIReader::widgetFromBinaryFile(const std::string& fileName) {
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
     bolt::Data data;
-    if (withinSizeBound(fileName)) data = files->getDataFromFile(files->fullPathForFilename(fileName));
+    if (fileWithinSizeBound(fileName)) data = files->getDataFromFile(files->fullPathForFilename(fileName));
     if (data.isNull()) return widgetFromBinaryData(nullptr, 0, fileName);
     return widgetFromBinaryData(reinterpret_cast<char*>(data.getBytes()),
                                 static_cast<std::size_t>(data.getSize()), fileName);
@@ -209,7 +207,7 @@ bolt::ui::Widget* GUIReader::widgetFromBinaryFile(const std::string& fileName) {
 bolt::ui::Widget* GUIReader::widgetFromBinaryData(char* bytes, std::size_t size,
                                                   const std::string& fileName) {
     _filePath = directoryOf(fileName);
-    if (bytes == nullptr || size < 1 || !contentWithinSizeBound(size, fileName)) return nullptr;
+    if (bytes == nullptr || size < 1 || !withinSizeBound(size, fileName)) return nullptr;
 
     BJsonLoader loader;
     if (!loader.loadBinaryData(bytes, size)) return nullptr;

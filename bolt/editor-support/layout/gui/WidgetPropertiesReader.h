@@ -29,6 +29,10 @@ public:
     // how many widgets one read may make. Entries past either bound are left out, with one log line.
     static constexpr int kMaxWidgetDepth = 256;
     static constexpr int kMaxWidgetsPerRead = 20000;
+    // How deep a JSON layout document may nest: each widget level is two (its entry object and its
+    // parent's "children" array), below the document and above the entry's options and their
+    // members. Deeper documents are not read at all.
+    static constexpr int kMaxJsonNesting = 2 * kMaxWidgetDepth + 8;
     // How many sprite sheets one read may load; the sheets past it are not loaded.
     static constexpr int kMaxSpriteSheetsPerRead = 1024;
 

@@ -2,15 +2,14 @@
 #include <rapidjson/document.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
-#include "bolt/foundation/ObjectFactory.h"
-#include "bolt/ui/layouts/Layout.h"
-#include "bolt/ui/widgets/Button.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
 
 namespace studio {
@@ -18,27 +17,7 @@ namespace gui_reader_test {
 
 using bolt::ui::Widget;
 
-// A script-defined widget class. Only the newer generation makes widgets of classes outside the
-// editor's fixed list, so a root of this class shows which generation read the file.
-class ChoiceProbe : public bolt::ui::Layout {
-public:
-    static bolt::Ref* createInstance() {
-        auto* panel = new ChoiceProbe();
-        if (!panel->init()) {
-            delete panel;
-            return nullptr;
-        }
-        panel->autorelease();
-        return panel;
-    }
-};
-const bool kChoiceProbeRegistered = [] {
-    bolt::ObjectFactory::TypeInfo info;
-    info.className = "OldUiChoiceProbe";
-    info.creationFunction = &ChoiceProbe::createInstance;
-    bolt::ObjectFactory::getInstance()->registerType(info);
-    return true;
-}();
+using old_ui_test::ProbePanel;
 
 class CountingReader : public bolt::Ref {
 public:
@@ -60,7 +39,9 @@ class GUIReaderTest : public old_ui_test::OldUiTest {
 protected:
     void SetUp() override {
         OldUiTest::SetUp();
-        ASSERT_TRUE(kChoiceProbeRegistered);
+        // Only the newer generation makes widgets of classes outside the editor's fixed list, so a
+        // root of this class shows which generation read the file.
+        old_ui_test::registerProbePanel("OldUiChoiceProbe");
     }
     Widget* readBinary(const std::string& json, const std::string& fileName = "screen.bin") {
         writeBinary(fileName, old_ui_test::binaryFromJson(json));
@@ -108,7 +89,7 @@ TEST_F(GUIReaderTest, TheVersionChoosesTheReader) {
                 EXPECT_EQ(root, nullptr);
                 continue;
             }
-            ASSERT_NE(dynamic_cast<ChoiceProbe*>(root), nullptr);
+            ASSERT_NE(dynamic_cast<ProbePanel*>(root), nullptr);
             EXPECT_EQ(root->getName(), "root");
         }
     }
@@ -195,6 +176,30 @@ TEST_F(GUIReaderTest, AnUnsizedLayoutRootGetsTheDesignSize) {
     }
 }
 
+// A widget tree nests two JSON levels per widget: a file as deep as the widget bound allows is read
+// whole in both forms, and a JSON text nested past what the reader walks is not read at all.
+TEST_F(GUIReaderTest, DeepWidgetTreesAreReadUpToTheirBound) {
+    const int levels = 100;
+    std::string tree = R"({"classname":"Panel","options":{"name":"level"}})";
+    for (int i = 1; i < levels; ++i)
+        tree = R"({"classname":"Panel","options":{"name":"level"},"children":[)" + tree + "]}";
+    const std::string text = layout("1.2.0.0", R"("widgetTree":)" + tree);
+    std::vector<char> image = old_ui_test::binaryFromJson(text);
+    Widget* roots[] = {gui->widgetFromJsonContent(text, "deep.json"),
+                       gui->widgetFromBinaryData(image.data(), image.size(), "deep.bin")};
+    for (Widget* root : roots) {
+        int depth = 0;
+        for (bolt::Node* w = root; w != nullptr; w = w->getChildByName("level")) ++depth;
+        EXPECT_EQ(depth, levels);
+    }
+
+    const int tooDeep = WidgetPropertiesReader::kMaxJsonNesting;
+    const std::string nested = std::string(tooDeep, '[') + std::string(tooDeep, ']');
+    EXPECT_EQ(gui->widgetFromJsonContent(layout("1.2.0.0", std::string(kProbeTree) + R"(,"extra":)" + nested),
+                                         "deep.json"),
+              nullptr);
+}
+
 TEST_F(GUIReaderTest, DamagedOrForeignFilesGiveNoWidget) {
     std::vector<char> valid = old_ui_test::binaryFromJson(layout("1.2.0.0", kProbeTree));
     ASSERT_NE(gui->widgetFromBinaryData(valid.data(), valid.size(), "screen.bin"), nullptr);
@@ -203,8 +208,10 @@ TEST_F(GUIReaderTest, DamagedOrForeignFilesGiveNoWidget) {
     std::vector<char> garbage(200, '\x7f');
     // A root that is a plain value, not an object or array.
     std::vector<char> leafRoot = valid;
-    // The root record starts the node area, after the one class entry.
-    std::memcpy(leafRoot.data() + BJsonLoader::kHeaderSize + 12, "\xff\xff\x00\x00\x05", 5);
+    // The root record starts the node area, whose offset in the body is the header's uint32 at 80.
+    uint32_t nodeArea = 0;
+    std::memcpy(&nodeArea, valid.data() + 80, sizeof(nodeArea));
+    std::memcpy(leafRoot.data() + BJsonLoader::kHeaderSize + nodeArea, "\xff\xff\x00\x00\x05", 5);
     std::vector<char> empty;
     for (std::vector<char>* bytes : {&truncated, &garbage, &leafRoot, &empty}) {
         EXPECT_EQ(gui->widgetFromBinaryData(bytes->data(), bytes->size(), "screen.bin"), nullptr);
@@ -215,6 +222,19 @@ TEST_F(GUIReaderTest, DamagedOrForeignFilesGiveNoWidget) {
     EXPECT_EQ(gui->widgetFromJsonContent(layout("1.2.0.0", kProbeTree) + "}", "screen.json"), nullptr);
     EXPECT_EQ(gui->widgetFromJsonContent("", "screen.json"), nullptr);
     EXPECT_EQ(gui->widgetFromJsonFile("missing.json"), nullptr);
+}
+
+// Past the size bound nothing is read, whatever the bytes: here a good layout padded at its end.
+TEST_F(GUIReaderTest, LayoutsLargerThanTheBoundAreNotRead) {
+    std::string text = layout("1.2.0.0", kProbeTree);
+    std::vector<char> image = old_ui_test::binaryFromJson(text);
+    // (A JSON text of the full size would take seconds to parse here.)
+    image.resize(GUIReader::kMaxLayoutSize, '\0');
+    EXPECT_NE(gui->widgetFromBinaryData(image.data(), image.size(), "big.bin"), nullptr);
+    text.resize(GUIReader::kMaxLayoutSize + 1, ' ');
+    image.push_back('\0');
+    EXPECT_EQ(gui->widgetFromJsonContent(text, "big.json"), nullptr);
+    EXPECT_EQ(gui->widgetFromBinaryData(image.data(), image.size(), "big.bin"), nullptr);
 }
 
 TEST_F(GUIReaderTest, CustomRegistrationsAndPathLiveAsLongAsTheReader) {

@@ -2,71 +2,57 @@
 
 // What the older-UI-layout tests share: the reader fixture (bundle folder, sprite-frame cache, a
 // running scene) with the old UI reader made fresh around each test, layout files written into the
-// bundle, and the binary-JSON rendering of a JSON text as the editor writes it: objects are class
-// nodes and arrays are nodes without class, both carrying their key as value text, and every other
-// value is a typed leaf whose value is a text.
+// bundle, and the binary-JSON form of a JSON text.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
+#include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/foundation/JsonText.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/widgets/Widget.h"
-#include "tests/editor-support/layout/json/BJsonTestWriter.h"
 #include "tests/editor-support/layout/readers/ReaderTestSupport.h"
 
 namespace studio {
 namespace old_ui_test {
 
-// The binary-JSON image of a JSON value.
-inline std::vector<char> binaryFromJson(const rapidjson::Value& document) {
-    bjson_test::BJsonWriter writer;
-    const int16_t objectClass = writer.addClass("Object", {});
-    struct Pending {
-        size_t index;
-        std::string key;
-        const rapidjson::Value* value;
-    };
-    // Breadth first: the children of each node are consecutive records.
-    std::deque<Pending> queue{{0, "", &document}};
-    size_t next = 1;
-    while (!queue.empty()) {
-        const Pending p = queue.front();
-        queue.pop_front();
-        const rapidjson::Value& v = *p.value;
-        if (v.IsObject()) {
-            writer.object(p.index, objectClass, p.key, next, static_cast<uint8_t>(v.MemberCount()));
-            for (const auto& m : v.GetObject()) queue.push_back({next++, m.name.GetString(), &m.value});
-        } else if (v.IsArray()) {
-            writer.array(p.index, p.key, next, static_cast<uint8_t>(v.Size()));
-            for (const auto& e : v.GetArray()) queue.push_back({next++, "", &e});
-        } else if (v.IsString()) {
-            writer.leaf(p.index, p.key, 5, v.GetString());
-        } else if (v.IsBool()) {
-            writer.leaf(p.index, p.key, v.GetBool() ? 2 : 1, v.GetBool() ? "1" : "0");
-        } else if (v.IsNull()) {
-            writer.leaf(p.index, p.key, 0, "null");
-        } else if (v.IsInt64()) {
-            writer.leaf(p.index, p.key, 6, std::to_string(v.GetInt64()));
-        } else {
-            char number[32];
-            std::snprintf(number, sizeof(number), "%.9g", v.GetDouble());
-            writer.leaf(p.index, p.key, 6, number);
-        }
-    }
-    return writer.image();
-}
-// The same of a JSON text; the test fails when the text is not JSON.
+// The binary-JSON image of a JSON text, as the editor writes it; the test fails when the text is
+// not JSON or the writer cannot hold it.
 inline std::vector<char> binaryFromJson(const std::string& text) {
     rapidjson::Document document;
-    EXPECT_TRUE(bolt::JsonText::parse(&document, text)) << text;
-    return binaryFromJson(static_cast<const rapidjson::Value&>(document));
+    EXPECT_TRUE(bolt::JsonText::parse(&document, text, nullptr, WidgetPropertiesReader::kMaxJsonNesting))
+        << text;
+    std::vector<char> image;
+    std::string error;
+    EXPECT_TRUE(BJsonWriter::write(document, &image, &error)) << error;
+    return image;
+}
+
+// A script-defined widget class: a panel that the factory makes under names no widget reader has.
+class ProbePanel : public bolt::ui::Layout {
+public:
+    static bolt::Ref* createInstance() {
+        auto* panel = new ProbePanel();
+        if (!panel->init()) {
+            delete panel;
+            return nullptr;
+        }
+        panel->autorelease();
+        return panel;
+    }
+};
+// Makes the factory create probe panels under the class name (a name keeps its first creator).
+inline void registerProbePanel(const std::string& className) {
+    bolt::ObjectFactory::TypeInfo info;
+    info.className = className;
+    info.creationFunction = &ProbePanel::createInstance;
+    bolt::ObjectFactory::getInstance()->registerType(info);
 }
 
 class OldUiTest : public reader_test::ReaderTest {

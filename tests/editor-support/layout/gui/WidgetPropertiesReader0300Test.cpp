@@ -9,7 +9,6 @@
 #include "bolt/editor-support/layout/gui/WidgetPropertiesReader0300.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/foundation/JsonText.h"
-#include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/scroll/ListView.h"
 #include "bolt/ui/scroll/PageView.h"
@@ -22,26 +21,7 @@ namespace old_ui_reader_test {
 
 using bolt::ui::Widget;
 
-// A script-defined widget class: a panel the factory makes under a name no widget reader has.
-class ProbePanel : public bolt::ui::Layout {
-public:
-    static bolt::Ref* createInstance() {
-        auto* panel = new ProbePanel();
-        if (!panel->init()) {
-            delete panel;
-            return nullptr;
-        }
-        panel->autorelease();
-        return panel;
-    }
-};
-const bool kProbePanelRegistered = [] {
-    bolt::ObjectFactory::TypeInfo info;
-    info.className = "OldUiReaderProbePanel";
-    info.creationFunction = &ProbePanel::createInstance;
-    bolt::ObjectFactory::getInstance()->registerType(info);
-    return true;
-}();
+using old_ui_test::ProbePanel;
 
 // What a custom widget's parse callback heard.
 struct Heard {
@@ -179,27 +159,27 @@ TEST_F(WidgetPropertiesReader0300Test, TreesAreBuiltByTheWidgetReadersAndTheCont
 // A custom class gets its nearest standard class's reader, then its registered callback with the
 // entry's custom properties; without a registration only the reader.
 TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
-    ASSERT_TRUE(kProbePanelRegistered);
+    old_ui_test::registerProbePanel("OldUiReaderProbePanel");
     ProbeCustomReader probe;
     struct Case {
         const char* name;
         const char* className;
-        const char* customProperty;  // the option's text, or none
+        std::string customProperty;  // the option's text, or none when empty
         int calls;
         bool empty;
         int speed;
     };
     const Case cases[] = {
         {"custom properties as a JSON document", "OldUiReaderProbePanel", R"({\"speed\":3})", 1, false, 3},
-        {"no custom properties: an empty document", "OldUiReaderProbePanel", nullptr, 1, true, -1},
+        {"no custom properties: an empty document", "OldUiReaderProbePanel", "", 1, true, -1},
         {"custom properties that are not JSON: an empty document", "OldUiReaderProbePanel", "{speed", 1, true,
          -1},
+        // The callback may walk the document recursively (scripts get it back as text).
+        {"custom properties nested past the JSON bound: an empty document", "OldUiReaderProbePanel",
+         std::string(200, '[') + std::string(200, ']'), 1, true, -1},
         {"a class without registration", "OldUiReaderUnregistered", R"({\"speed\":3})", 0, false, 0},
     };
-    bolt::ObjectFactory::TypeInfo unregistered;
-    unregistered.className = "OldUiReaderUnregistered";
-    unregistered.creationFunction = &ProbePanel::createInstance;
-    bolt::ObjectFactory::getInstance()->registerType(unregistered);
+    old_ui_test::registerProbePanel("OldUiReaderUnregistered");
     gui->registerCustomReader("OldUiReaderProbePanel", &probe,
                               static_cast<GUIReader::CustomParseCallback>(&ProbeCustomReader::parse));
 
@@ -207,8 +187,9 @@ TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(form == Form::Json ? "JSON: " : "binary: ") + c.name);
             probe.heard.clear();
-            const std::string custom =
-                c.customProperty ? std::string(R"(,"customProperty":")") + c.customProperty + "\"" : "";
+            const std::string custom = c.customProperty.empty()
+                                           ? ""
+                                           : std::string(R"(,"customProperty":")") + c.customProperty + "\"";
             Widget* widget =
                 read(form, std::string(R"({"classname":")") + c.className +
                                R"(","options":{"name":"probe","width":40,"height":30)" + custom + "}}");
