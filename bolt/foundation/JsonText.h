@@ -15,6 +15,9 @@ class JsonText {
 public:
     // Deeper than any manifest or configuration file needs, far below what the stack can take.
     static constexpr int kMaxNesting = 64;
+    // Layout files hold node trees two levels a node (an entry, its children array): room for the
+    // 256 levels their readers walk, and a few for the document around the tree.
+    static constexpr int kMaxLayoutNesting = 2 * 256 + 8;
 
     // Parses `size` bytes into `document`. False (and a null document) for a text that is not JSON
     // or nests arrays and objects more than `maxNesting` deep; `error`, when given, says why. A

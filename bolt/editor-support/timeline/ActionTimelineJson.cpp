@@ -12,7 +12,8 @@ namespace timeline {
 
 ActionTimeline* ActionTimelineCache::buildActionFromJson(const std::string& content) {
     rapidjson::Document document;
-    if (!bolt::JsonText::parse(&document, content)) return nullptr;
+    // The timeline is read from a layout's text, which nests as deep as the layout's node tree.
+    if (!bolt::JsonText::parse(&document, content, nullptr, bolt::JsonText::kMaxLayoutNesting)) return nullptr;
 
     JsonAccessor* json = JsonAccessor::getInstance();
     ActionTimeline* action = ActionTimeline::create();

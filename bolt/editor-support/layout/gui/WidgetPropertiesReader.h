@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Ref.h"
 
 namespace bolt {
@@ -32,7 +33,8 @@ public:
     // How deep a JSON layout document may nest: each widget level is two (its entry object and its
     // parent's "children" array), below the document and above the entry's options and their
     // members. Deeper documents are not read at all.
-    static constexpr int kMaxJsonNesting = 2 * kMaxWidgetDepth + 8;
+    static constexpr int kMaxJsonNesting = bolt::JsonText::kMaxLayoutNesting;
+    static_assert(kMaxJsonNesting >= 2 * kMaxWidgetDepth + 8, "a document as deep as the widget bound is read");
     // How many sprite sheets one read may load; the sheets past it are not loaded.
     static constexpr int kMaxSpriteSheetsPerRead = 1024;
 

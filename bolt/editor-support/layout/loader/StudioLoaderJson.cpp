@@ -88,8 +88,10 @@ Node* StudioLoader::buildJsonDocument(const std::string& fullPath, const std::st
 
     // A text too large or too deeply nested for a layout reads as the empty document.
     rapidjson::Document document;
+    // Two nesting levels a node: the bound lets through every tree the builder's depth bound does.
+    static_assert(JsonText::kMaxLayoutNesting >= 2 * kMaxTreeDepth + 8, "every tree within the depth bound parses");
     if (content.size() <= studio::GUIReader::kMaxLayoutSize)
-        JsonText::parse(&document, content);
+        JsonText::parse(&document, content, nullptr, JsonText::kMaxLayoutNesting);
     else
         printLog("StudioLoader: a JSON layout text is larger than a layout file may be; not built");
 

@@ -492,6 +492,19 @@ TEST_F(StudioLoaderJsonTest, DamagedDocumentsGiveNullOrDefaults) {
     EXPECT_TRUE(log.contains("larger than a layout file may be")) << log.text();
 }
 
+// A document holds its tree two nesting levels a node: a tree a hundred nodes deep is read whole.
+TEST_F(StudioLoaderJsonTest, ADeepTreeInOneDocumentIsBuilt) {
+    const int levels = 100;
+    std::string tree;
+    for (int i = 0; i < levels; ++i) tree += R"({"classname": "Node", "options": {"visible": true}, "children": [)";
+    for (int i = 0; i < levels; ++i) tree += "]}";
+    Node* root = build("deep-tree.json", "{\"nodeTree\": " + tree + "}");
+    ASSERT_NE(root, nullptr);
+    int depth = 1;
+    for (Node* node = root; !node->getChildren().empty(); node = node->getChildren().at(0)) ++depth;
+    EXPECT_EQ(depth, levels);
+}
+
 TEST_F(StudioLoaderJsonTest, TheTimelineOfTheDocumentIsCached) {
     Node* node = build("anim.json", documentJson(nodeJson("Node", "\"visible\": true"), "", "\"action\": {\"duration\": 30, \"speed\": 0.5}"));
     ASSERT_NE(node, nullptr);
