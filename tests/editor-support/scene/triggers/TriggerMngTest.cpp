@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bolt/director/Director.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerCustom.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/scene/triggers/TriggerBase.h"
+#include "bolt/editor-support/scene/triggers/TriggerMng.h"
+#include "bolt/editor-support/scene/triggers/TriggerObj.h"
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/ObjectFactory.h"
+#include "tests/editor-support/scene/SceneTestFiles.h"
+#include "tests/ui/widgets/WidgetTestSupport.h"
+
+namespace studio {
+namespace trigger_mng_test {
+
+using namespace scene_test;
+
+// What the conditions were asked and what the actions did, in order.
+std::vector<std::string> happened;
+// An action of this name destroys the manager while it fires.
+bool destroyOnFire = false;
+
+// The name and answer come from the entry: JSON "name"/"holds", binary the first two data items'
+// values.
+class TestCondition : public BaseTriggerCondition {
+public:
+    static bolt::Ref* createInstance() { return (new TestCondition())->autorelease(); }
+    bool evaluate() override {
+        happened.push_back("ask " + name);
+        return holds;
+    }
+    void serialize(const rapidjson::Value& value) override {
+        name = value["name"].GetString();
+        holds = value["holds"].GetBool();
+    }
+    void serialize(BJsonLoader* loader, stExpBJsonNode* node) override {
+        stExpBJsonNode* items = node->getChildren(loader);
+        name = items[0].getChildren(loader)[1].getValueText(loader);
+        holds = std::strcmp(items[1].getChildren(loader)[1].getValueText(loader), "1") == 0;
+    }
+    void clearAll() override { happened.push_back("clear " + name); }
+    std::string name;
+    bool holds = false;
+};
+
+class TestAction : public BaseTriggerAction {
+public:
+    static bolt::Ref* createInstance() { return (new TestAction())->autorelease(); }
+    void fire() override {
+        happened.push_back("fire " + name);
+        if (destroyOnFire) TriggerMng::destroyInstance();
+    }
+    void serialize(const rapidjson::Value& value) override { name = value["name"].GetString(); }
+    void serialize(BJsonLoader* loader, stExpBJsonNode* node) override {
+        name = node->getChildren(loader)[0].getChildren(loader)[1].getValueText(loader);
+    }
+    std::string name;
+};
+
+// Records what the scripts would be handed.
+class RecordingEngine : public bolt::ScriptEngineProtocol {
+public:
+    int getScriptKind() override { return 0; }
+    void forgetScriptObject(bolt::Ref*) override {}
+    void releaseScriptHandler(int) override {}
+    int duplicateScriptHandler(int handler) override { return handler; }
+    int runString(const char*) override { return 0; }
+    int runScriptFile(const char*) override { return 0; }
+    int callGlobalFunction(const char*) override { return 0; }
+    int sendScriptEvent(bolt::ScriptEngineEvent*) override { return 0; }
+    bool parseConfigViaScript(int configType, const char* text) override {
+        configs.emplace_back(std::to_string(configType) + " " + text);
+        return true;
+    }
+    std::vector<std::string> configs;
+};
+
+void raise(const std::string& eventName) {
+    bolt::EventCustom event(eventName);
+    bolt::Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+}
+
+std::vector<std::string> listenerNames(TriggerObj* trigger) {
+    std::vector<std::string> names;
+    for (bolt::EventListenerCustom* listener : trigger->getListeners()) names.push_back(listener->getListenerID());
+    return names;
+}
+
+// A binary data item {"key": key, "value": value}.
+Tree dataItem(const std::string& key, Tree value) {
+    value.key = "value";
+    return object("", {text("key", key), value});
+}
+
+Tree binaryEntry(const std::string& className, std::vector<Tree> items) {
+    return object("", {text("classname", className), array("dataitems", std::move(items))});
+}
+
+Tree binaryEvents(const std::vector<std::string>& ids) {
+    Tree events = array("events", {});
+    for (const std::string& id : ids) events.children.push_back(object("", {number("id", id)}));
+    return events;
+}
+
+// A running director: its event dispatcher delivers.
+class TriggerMngTest : public bolt::widget_test::WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        bolt::ObjectFactory::getInstance()->registerType({"TestCondition", &TestCondition::createInstance});
+        bolt::ObjectFactory::getInstance()->registerType({"TestAction", &TestAction::createInstance});
+        happened.clear();
+        destroyOnFire = false;
+    }
+    void TearDown() override {
+        TriggerMng::destroyInstance();
+        bolt::ScriptEngineRegistry::destroyInstance();
+        WidgetTest::TearDown();
+    }
+    static void parseJson(const std::string& text) {
+        rapidjson::Document document;
+        document.Parse(text.c_str());
+        ASSERT_FALSE(document.HasParseError()) << text;
+        TriggerMng::getInstance()->parse(document);
+    }
+    // The binary root's children with the trigger array at position 13.
+    void parseBinary(const Tree& triggers) {
+        std::vector<Tree> rootChildren;
+        for (int i = 0; i < 13; ++i) rootChildren.push_back(text("pad" + std::to_string(i), ""));
+        rootChildren.push_back(triggers);
+        image = binaryImage(object("", rootChildren));
+        ASSERT_TRUE(loader.loadBinaryData(image.data(), image.size()));
+        stExpBJsonNode* root = loader.getRootNode();
+        TriggerMng::getInstance()->parse(&loader, root->getChildren(&loader), root->getChildCount());
+    }
+    RecordingEngine* installRecordingEngine() {
+        auto* engine = new RecordingEngine();
+        bolt::ScriptEngineRegistry::getInstance()->setEngine(engine);
+        return engine;
+    }
+
+    std::vector<char> image;
+    BJsonLoader loader;
+};
+
+TEST_F(TriggerMngTest, JsonTriggersListenEvaluateInOrderAndFire) {
+    parseJson(R"({"Triggers": [
+        {"id": 1, "conditions": [{"classname": "TestCondition", "name": "no", "holds": false},
+                                 {"classname": "TestCondition", "name": "yes", "holds": true},
+                                 {"classname": "TestCondition", "name": "unasked", "holds": true},
+                                 {"classname": "Unregistered"}, {"classname": "TestAction", "name": "wrong kind"}, {}],
+         "actions": [{"classname": "TestAction", "name": "a"}, {"classname": "TestAction", "name": "b"},
+                     {"classname": "TestCondition", "name": "wrong kind", "holds": true}],
+         "events": [{"id": 4}, {"id": -1}, {"id": 7}]},
+        {"id": 2, "conditions": [{"classname": "TestCondition", "name": "never", "holds": false}],
+         "actions": [{"classname": "TestAction", "name": "blocked"}], "events": [{"id": 4}]},
+        {"id": 3, "actions": [{"classname": "TestAction", "name": "always"}], "events": [{}, {"id": 7}]}]})");
+    TriggerMng* manager = TriggerMng::getInstance();
+    ASSERT_EQ(manager->getTriggerCount(), 3u);
+    TriggerObj* first = manager->getTriggerObj(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getConditions().size(), 3u) << "unregistered and wrong-kind classes are skipped";
+    EXPECT_EQ(first->getActions().size(), 2u);
+    EXPECT_EQ(listenerNames(first), (std::vector<std::string>{"4", "7"})) << "a negative id listens to nothing";
+    EXPECT_EQ(listenerNames(manager->getTriggerObj(3)), (std::vector<std::string>{"0", "7"}));
+
+    raise("4");
+    EXPECT_EQ(happened, (std::vector<std::string>{"ask no", "ask yes", "fire a", "fire b", "ask never"}));
+    happened.clear();
+    raise("7");
+    raise("7");
+    // The trigger without conditions fires on every event it hears.
+    EXPECT_EQ(std::count(happened.begin(), happened.end(), "fire always"), 2);
+    EXPECT_EQ(std::count(happened.begin(), happened.end(), "fire a"), 2);
+
+    happened.clear();
+    manager->clearAll();
+    EXPECT_EQ(manager->getTriggerCount(), 0u);
+    EXPECT_EQ(std::count(happened.begin(), happened.end(), "clear yes"), 1);
+    happened.clear();
+    raise("4");
+    raise("7");
+    EXPECT_TRUE(happened.empty()) << "cleared triggers listen to nothing";
+}
+
+TEST_F(TriggerMngTest, ASecondTriggerOfAnIdIsNotStoredButKeepsListening) {
+    parseJson(R"({"Triggers": [{"id": 5, "actions": [{"classname": "TestAction", "name": "first"}], "events": [{"id": 1}]},
+                               {"id": 5, "actions": [{"classname": "TestAction", "name": "second"}], "events": [{"id": 1}]}]})");
+    TriggerMng* manager = TriggerMng::getInstance();
+    EXPECT_EQ(manager->getTriggerCount(), 1u);
+    EXPECT_EQ(static_cast<TestAction*>(manager->getTriggerObj(5)->getActions().at(0))->name, "first");
+    raise("1");
+    EXPECT_EQ(happened, (std::vector<std::string>{"fire first", "fire second"}));
+    happened.clear();
+    manager->clearAll();
+    raise("1");
+    EXPECT_EQ(happened, std::vector<std::string>{"fire second"}) << "clearAll does not reach it";
+    happened.clear();
+    TriggerMng::destroyInstance();
+    raise("1");
+    EXPECT_TRUE(happened.empty()) << "destroying the manager stops it before it goes";
+}
+
+TEST_F(TriggerMngTest, EventIdsOfTenDigitsAndMoreKeepEveryDigit) {
+    parseJson(R"({"Triggers": [{"id": 1, "actions": [{"classname": "TestAction", "name": "json"}],
+                                "events": [{"id": 2147483647}, {"id": 98765432109}]}]})");
+    EXPECT_EQ(listenerNames(TriggerMng::getInstance()->getTriggerObj(1)),
+              (std::vector<std::string>{"2147483647", "98765432109"}));
+    parseBinary(array("Triggers", {object("", {number("id", "2"), array("actions", {binaryEntry("TestAction", {dataItem("name", text("", "binary"))})}),
+                                             binaryEvents({"1234567890", "-5", "12"})})}));
+    EXPECT_EQ(listenerNames(TriggerMng::getInstance()->getTriggerObj(2)),
+              (std::vector<std::string>{"1234567890", "12"}));
+    raise("1234567890");
+    raise("123456789");
+    EXPECT_EQ(happened, std::vector<std::string>{"fire binary"});
+}
+
+TEST_F(TriggerMngTest, BinaryTriggersReadEntriesByPositionAndKeys) {
+    parseBinary(array("Triggers", {object("", {
+        number("id", "9"),
+        array("conditions", {binaryEntry("TestCondition", {dataItem("name", text("", "c")), dataItem("holds", number("", "1"))}),
+                             object("", {text("classname", "TestCondition")}),  // no data: skipped
+                             binaryEntry("", {})}),
+        array("actions", {binaryEntry("TestAction", {dataItem("name", text("", "act"))})}),
+        binaryEvents({"3"}),
+        text("ignored", "x")})}));
+    TriggerObj* trigger = TriggerMng::getInstance()->getTriggerObj(9);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->getConditions().size(), 1u);
+    raise("3");
+    EXPECT_EQ(happened, (std::vector<std::string>{"ask c", "fire act"}));
+}
+
+TEST_F(TriggerMngTest, WithAScriptEngineTheScriptsGetTheTextOnce) {
+    RecordingEngine* engine = installRecordingEngine();
+    parseJson(R"({"Triggers": [{"id": 1, "events": [{"id": 4}]}, {"id": 2, "actions": [{"classname": "TestAction", "name": "a"}]}]})");
+    ASSERT_EQ(engine->configs.size(), 1u);
+    EXPECT_EQ(engine->configs[0],
+              R"(1 [{"id":1,"events":[{"id":4}]},{"id":2,"actions":[{"classname":"TestAction","name":"a"}]}])");
+    EXPECT_EQ(TriggerMng::getInstance()->getTriggerCount(), 0u) << "no trigger object is made";
+    raise("4");
+    EXPECT_TRUE(happened.empty());
+
+    parseJson(R"({"Triggers": []})");
+    parseJson(R"({"other": 1})");
+    parseJson(R"({"Triggers": {"id": 1}})");
+    EXPECT_EQ(engine->configs.size(), 1u) << "absent, empty or not an array: nothing is sent";
+}
+
+TEST_F(TriggerMngTest, BinaryTriggersBecomeTheJsonTheScriptsRead) {
+    RecordingEngine* engine = installRecordingEngine();
+    parseBinary(array("Triggers", {
+        object("", {number("id", "12"),
+                    array("conditions", {binaryEntry("Near", {dataItem("distance", number("", "2")),
+                                                              dataItem("ratio", number("", "2.5")),
+                                                              dataItem("small", number("", "0.1")),
+                                                              dataItem("label", text("", "7"))})}),
+                    array("actions", {object("", {text("classname", "Say"), text("dropped", "x")})}),
+                    array("events", {object("", {number("id", "4")}), object("", {number("id", "7")}),
+                                     object("", {text("other", "5")}), object("", {number("id", "9")})}),
+                    text("dropped", "y")}),
+        object("", {text("classname", "no id")})}));
+    ASSERT_EQ(engine->configs.size(), 1u);
+    EXPECT_EQ(engine->configs[0],
+              R"(1 [{"id":12,"conditions":[{"classname":"Near","dataitems":[{"key":"distance","value":2},)"
+              R"({"key":"ratio","value":2.5},{"key":"small","value":0.10000000149011612},{"key":"label","value":"7"}]}],)"
+              R"("actions":[{"classname":"Say"}],"events":[{"id":4},{"id":7},{"id":9}]},{}])");
+}
+
+TEST_F(TriggerMngTest, TheScriptTextIsBoundedWhenNodesShareOneLongText) {
+    // Seventeen values, each naming the same text of one megabyte: the file stays small.
+    std::vector<Tree> values;
+    for (int i = 0; i < 17; ++i) values.push_back(text("value", "long"));
+    Tree triggers = array("Triggers", {object("", {array("conditions", {binaryEntry("C", {object("", values)})})})});
+    bjson_test::BJsonWriter writer = binaryWriter(triggers);
+    const uint32_t longText = writer.text(std::string(1u << 20, 'x'));
+    for (stExpBJsonNode& node : writer.nodes)
+        if (node.isTypedLeaf()) node.valueOffset = longText;
+    std::vector<char> bytes = writer.image();
+    BJsonLoader shared;
+    ASSERT_TRUE(shared.loadBinaryData(bytes.data(), bytes.size()));
+    std::string out;
+    EXPECT_FALSE(TriggerMng::binaryTriggersToJson(&shared, shared.getRootNode(), &out));
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(TriggerMngTest, AnActionMayDestroyTheManagerWhileItFires) {
+    parseJson(R"({"Triggers": [{"id": 1, "actions": [{"classname": "TestAction", "name": "a"}, {"classname": "TestAction", "name": "b"}],
+                                "events": [{"id": 3}]}]})");
+    destroyOnFire = true;
+    raise("3");
+    EXPECT_EQ(happened, (std::vector<std::string>{"fire a", "fire b"})) << "the trigger finishes its call";
+    happened.clear();
+    raise("3");
+    EXPECT_TRUE(happened.empty());
+}
+
+}  // namespace trigger_mng_test
+}  // namespace studio
