@@ -9,7 +9,6 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
-#include "bolt/editor-support/scene/SceneFiles.h"
 #include "bolt/editor-support/scene/triggers/TriggerObj.h"
 #include "bolt/foundation/Log.h"
 
@@ -63,11 +62,6 @@ void TriggerMng::parse(const rapidjson::Value& root) {
     const rapidjson::Value& triggers = JsonAccessor::getInstance()->getSubValue(root, "Triggers");
     if (!triggers.IsArray() || triggers.Empty()) return;
     if (hasScriptEngine()) {
-        // Writing the text walks the value recursively: a document nested past the bound is not sent.
-        if (!scene_files::jsonDepthWithin(triggers, scene_files::kMaxJsonDepth)) {
-            bolt::printLog("TriggerMng: the triggers are nested too deeply; they are not read");
-            return;
-        }
         rapidjson::StringBuffer buffer;
         rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
         triggers.Accept(writer);

@@ -37,7 +37,8 @@ public:
 
     virtual ~TriggerMng();
 
-    // The "Triggers" array of a JSON scene's root; an absent or empty one does nothing.
+    // The "Triggers" array of a JSON scene's root; an absent or empty one does nothing. The document
+    // is one that bolt::JsonText parsed: writing its text recurses once per level.
     void parse(const rapidjson::Value& root);
     // The binary form: the root's children and their count (the trigger array is child 13).
     void parse(BJsonLoader* loader, stExpBJsonNode* rootChildren, int rootChildCount);
