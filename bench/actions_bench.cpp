@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bolt/director/Director.h"
-#include "bolt/director/Scheduler.h"
+#include "bench/ActionBenchSupport.h"
 #include "bolt/foundation/AutoreleasePool.h"
-#include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionEase.h"
-#include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/actions/ActionTransform.h"
 #include "bolt/scene/actions/ActionVisual.h"
 #include "bolt/scene/actions/Sequence.h"
@@ -24,40 +21,25 @@ constexpr int kNodes = 10000;
 constexpr int kFrames = 600;
 constexpr float kFrameTime = 1.0f / 60.0f;
 
-// Nodes take the director's scheduler and action manager when made, so the director comes first,
-// with the tables it builds them from.
-Director* director() {
-    static Director* made = [] {
-        ActionManager::installDirectorHooks();
-        Renderer::installDirectorHooks();
-        return Director::getInstance();
-    }();
-    return made;
-}
-
-// A scheduler whose only per-frame callback is its own action manager, and the running nodes.
+// The running nodes on a scheduler of their own.
 struct World {
-    World() : scheduler(new Scheduler()), manager(new ActionManager()) {
-        scheduler->scheduleUpdate(manager, Scheduler::PRIORITY_SYSTEM, false);
+    World() {
         nodes.reserve(kNodes);
         for (int i = 0; i < kNodes; ++i) {
             Node* node = Node::create();
             node->retain();
-            node->setActionManager(manager);
+            node->setActionManager(stepper.manager);
             node->onEnter();
             nodes.push_back(node);
         }
     }
     ~World() {
-        scheduler->unscheduleEverything();
         for (Node* node : nodes) {
             node->onExit();
             node->setActionManager(nullptr);
             node->release();
         }
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        manager->release();
-        scheduler->release();
     }
 
     // Durations differ a little from node to node so the sequences do not switch members in the
@@ -73,13 +55,12 @@ struct World {
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     }
 
-    Scheduler* scheduler;
-    ActionManager* manager;
+    bench_support::ActionStepper stepper;
     std::vector<Node*> nodes;
 };
 
 void sequencesOnManyNodes(benchmark::State& state) {
-    if (!director()) {
+    if (!bench_support::actionBenchDirector()) {
         state.SkipWithError("no director");
         return;
     }
@@ -88,20 +69,15 @@ void sequencesOnManyNodes(benchmark::State& state) {
         state.PauseTiming();
         world.startActions();
         state.ResumeTiming();
-        for (int frame = 0; frame < kFrames; ++frame) world.scheduler->runFrame(kFrameTime);
+        world.stepper.frames(kFrames, kFrameTime);
         state.PauseTiming();
-        if (world.manager->getNumberOfRunningActionsInTarget(world.nodes[0]) != 0)
+        if (world.stepper.manager->getNumberOfRunningActionsInTarget(world.nodes[0]) != 0)
             state.SkipWithError("the sequences did not finish within the frames");
         for (Node* node : world.nodes) node->stopAllActions();
         state.ResumeTiming();
     }
     benchmark::DoNotOptimize(world.nodes.back()->getPosition());
-    // Seconds of action manager per frame, and per node within a frame.
-    state.counters["per_frame"] = benchmark::Counter(
-        kFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["per_node_frame"] =
-        benchmark::Counter(static_cast<double>(kFrames) * kNodes,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench_support::setFrameCounters(state, kFrames, kNodes);
 }
 BENCHMARK(sequencesOnManyNodes)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -1,4 +1,6 @@
-// Loading a screen from a binary layout file against building the same screen in code.
+// Loading a screen from a binary layout file against building the same screen in code, and the
+// same screen from the text forms: a JSON layout (the loader's text form), and an older UI layout
+// as JSON and as binary-JSON (read by the older UI layout reader).
 //
 // The screen: 1,000 widgets (10 panels of 4 panels each, every inner panel holding 8 buttons, 8
 // texts and 8 images, all at their own positions), the images and button states frames of one sprite
@@ -16,12 +18,19 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <new>
 #include <string>
 
+#include "bench/LayoutBenchSupport.h"
 #include "bench/SceneBenchSupport.h"
-#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <vector>
+
+#include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/platform/ios/Device.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -134,17 +143,150 @@ std::string projectText() {
 
 // The screen's layout file, written once; empty when it could not be made.
 const std::string& layoutFile() {
+    static const std::string path = bench_support::writeConvertedLayout(projectText(), "screen.slb");
+    return path;
+}
+
+// ---- the text forms: one widget tree in the widget readers' JSON keys ----
+
+using JsonValue = rapidjson::Value;
+using JsonAllocator = rapidjson::Document::AllocatorType;
+
+JsonValue text(const std::string& value, JsonAllocator& a) {
+    return JsonValue(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), a);
+}
+
+JsonValue frameData(const char* frame, JsonAllocator& a) {
+    JsonValue data(rapidjson::kObjectType);
+    // The binary form reads an image reference's members by position: path, plist, type.
+    data.AddMember("path", text(frame, a), a);
+    data.AddMember("plist", "", a);
+    data.AddMember("resourceType", 1, a);
+    return data;
+}
+
+JsonValue entry(const char* className, JsonValue options, JsonValue children, JsonAllocator& a) {
+    JsonValue value(rapidjson::kObjectType);
+    value.AddMember("classname", text(className, a), a);
+    value.AddMember("options", options, a);
+    value.AddMember("children", children, a);
+    return value;
+}
+
+JsonValue placed(const std::string& name, Vec2 at, JsonAllocator& a) {
+    JsonValue options(rapidjson::kObjectType);
+    options.AddMember("name", text(name, a), a);
+    options.AddMember("x", at.x, a);
+    options.AddMember("y", at.y, a);
+    return options;
+}
+
+// The screen's panels as widget entries (the children of the screen's root).
+JsonValue panelEntries(JsonAllocator& a) {
+    JsonValue panels(rapidjson::kArrayType);
+    for (int o = 0; o < kOuterPanels; ++o) {
+        JsonValue options = placed("panel" + std::to_string(o), Vec2(5.0f + o * 95.0f, 20.0f), a);
+        options.AddMember("tag", o, a);
+        options.AddMember("width", kOuterWidth, a);
+        options.AddMember("height", kOuterHeight, a);
+        options.AddMember("colorType", 1, a);
+        options.AddMember("bgColorR", 30, a);
+        options.AddMember("bgColorG", 40, a);
+        options.AddMember("bgColorB", 60, a);
+        options.AddMember("bgColorOpacity", 255, a);
+        JsonValue inners(rapidjson::kArrayType);
+        for (int n = 0; n < kInnerPanels; ++n) {
+            JsonValue innerOptions = placed("inner" + std::to_string(n), Vec2(2.0f, 2.0f + n * 149.0f), a);
+            innerOptions.AddMember("width", kInnerWidth, a);
+            innerOptions.AddMember("height", kInnerHeight, a);
+            JsonValue leaves(rapidjson::kArrayType);
+            for (int i = 0; i < kEachKind; ++i) {
+                JsonValue button = placed("button" + std::to_string(i), leafPosition(i), a);
+                button.AddMember("width", 26, a);
+                button.AddMember("height", 15, a);
+                button.AddMember("touchAble", true, a);
+                button.AddMember("text", text("B" + std::to_string(i), a), a);
+                button.AddMember("fontSize", 12, a);
+                button.AddMember("normalData", frameData(frameName(i), a), a);
+                button.AddMember("pressedData", frameData(frameName(i + 1), a), a);
+                leaves.PushBack(entry("Button", std::move(button), JsonValue(rapidjson::kArrayType), a), a);
+            }
+            for (int i = 0; i < kEachKind; ++i) {
+                JsonValue label = placed("text" + std::to_string(i), leafPosition(kEachKind + i), a);
+                label.AddMember("text", text("T" + std::to_string(i), a), a);
+                label.AddMember("fontSize", 12, a);
+                leaves.PushBack(entry("Text", std::move(label), JsonValue(rapidjson::kArrayType), a), a);
+            }
+            for (int i = 0; i < kEachKind; ++i) {
+                JsonValue image = placed("image" + std::to_string(i), leafPosition(2 * kEachKind + i), a);
+                image.AddMember("width", 16, a);
+                image.AddMember("height", 16, a);
+                image.AddMember("fileNameData", frameData(frameName(i + 2), a), a);
+                leaves.PushBack(entry("ImageView", std::move(image), JsonValue(rapidjson::kArrayType), a), a);
+            }
+            inners.PushBack(entry("Panel", std::move(innerOptions), std::move(leaves), a), a);
+        }
+        panels.PushBack(entry("Panel", std::move(options), std::move(inners), a), a);
+    }
+    return panels;
+}
+
+// The screen's root: a plain node for the loader's JSON layout, a panel for the older UI layouts
+// (whose root is a widget).
+JsonValue screenEntry(const char* className, JsonAllocator& a) {
+    JsonValue options = placed("screen", Vec2(), a);
+    options.AddMember("width", 960, a);
+    options.AddMember("height", 640, a);
+    return entry(className, std::move(options), panelEntries(a), a);
+}
+
+std::string jsonText(const JsonValue& value) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    value.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// The loader's JSON layout: {"nodeTree": the screen as a plain node}.
+const std::string& jsonLayoutFile() {
     static const std::string path = [] {
-        auto* converter = studio::SldToSlbConverter::getInstance();
-        flatbuffers::FlatBufferBuilder* builder = converter->convertContentToBuilder(projectText());
-        if (builder == nullptr) return std::string();
-        char dir[] = "/tmp/bolt-layout-bench-XXXXXX";
-        if (mkdtemp(dir) == nullptr) return std::string();
-        std::string file = std::string(dir) + "/screen.slb";
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(builder->GetBufferPointer()), builder->GetSize());
-        converter->deleteBuilder();
-        return out ? file : std::string();
+        rapidjson::Document document(rapidjson::kObjectType);
+        JsonAllocator& a = document.GetAllocator();
+        document.AddMember("nodeTree", screenEntry("Node", a), a);
+        const std::string content = jsonText(document);
+        return bench_support::writeBenchFile("screen.json", content.data(), content.size());
+    }();
+    return path;
+}
+
+// The older UI layout of editor 1.6: {"version", design size, "widgetTree": the screen as a panel}.
+rapidjson::Document olderUiLayout() {
+    rapidjson::Document document(rapidjson::kObjectType);
+    JsonAllocator& a = document.GetAllocator();
+    document.AddMember("version", "1.6.0.0", a);
+    document.AddMember("designWidth", 960, a);
+    document.AddMember("designHeight", 640, a);
+    document.AddMember("widgetTree", screenEntry("Panel", a), a);
+    return document;
+}
+
+const std::string& olderUiJsonFile() {
+    static const std::string path = [] {
+        const std::string content = jsonText(olderUiLayout());
+        return bench_support::writeBenchFile("screen-ui.json", content.data(), content.size());
+    }();
+    return path;
+}
+
+const std::string& olderUiBinaryFile() {
+    static const std::string path = [] {
+        std::vector<char> image;
+        std::string error;
+        if (!studio::BJsonWriter::write(olderUiLayout(), &image, &error)) {
+            std::fprintf(stderr, "layout_bench: %s\n", error.c_str());
+            return std::string();
+        }
+        return bench_support::writeBenchFile("screen-ui.bjson", image.data(), image.size());
     }();
     return path;
 }
@@ -248,11 +390,40 @@ void loadFromLayoutFile(benchmark::State& state) {
     measureScreens(state, [&file] { return StudioLoader::createNode(file); });
 }
 
+// One text form: the file is made once, each screen reads it through the file utilities and builds it.
+template <class Load>
+void loadFromFile(benchmark::State& state, const std::string& file, Load load) {
+    if (file.empty()) {
+        state.SkipWithError("the layout file could not be made");
+        return;
+    }
+    measureScreens(state, [&file, &load] { return load(file); });
+}
+
+void loadFromJsonLayout(benchmark::State& state) {
+    loadFromFile(state, jsonLayoutFile(), [](const std::string& file) { return StudioLoader::createNode(file); });
+}
+
+void loadFromOlderUiJson(benchmark::State& state) {
+    loadFromFile(state, olderUiJsonFile(), [](const std::string& file) -> Node* {
+        return studio::GUIReader::getInstance()->widgetFromJsonFile(file);
+    });
+}
+
+void loadFromOlderUiBinaryJson(benchmark::State& state) {
+    loadFromFile(state, olderUiBinaryFile(), [](const std::string& file) -> Node* {
+        return studio::GUIReader::getInstance()->widgetFromBinaryFile(file);
+    });
+}
+
 void buildInCode(benchmark::State& state) {
     measureScreens(state, [] { return buildByCode(); });
 }
 
 BENCHMARK(loadFromLayoutFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadFromJsonLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadFromOlderUiJson)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadFromOlderUiBinaryJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(buildInCode)->Unit(benchmark::kMillisecond);
 
 }  // namespace layout_bench

@@ -1,10 +1,29 @@
 <GameFile>
   <!-- The demo's settings panel over the grid, and the button that opens it. The widgets draw from
        the sprite frames "demo-ui/..." that the demo paints at run time. Convert with
-       bolt-slb-convert settings.sld settings.slb; a test checks that settings.slb is current. -->
+       bolt-slb-convert settings.sld settings.slb; a test checks that settings.slb is current.
+       The range "intro" (frames 0 to 24, 0.4 s) brings the panel in when it opens: it rises from
+       80 points lower to its place, grows from 80% and fades in; it ends on the panel's own values. -->
   <PropertyGroup Name="settings" Type="Node" ID="mirbolt-demo-settings" Version="3.10.0.0"/>
   <Content ctype="GameProjectContent">
     <Content>
+      <Animation Duration="24" Speed="1.0000">
+        <Timeline ActionTag="100" Property="Position">
+          <PointFrame FrameIndex="0" X="480.0000" Y="250.0000"/>
+          <PointFrame FrameIndex="24" X="480.0000" Y="330.0000"/>
+        </Timeline>
+        <Timeline ActionTag="100" Property="Scale">
+          <ScaleFrame FrameIndex="0" X="0.8000" Y="0.8000"/>
+          <ScaleFrame FrameIndex="24" X="1.0000" Y="1.0000"/>
+        </Timeline>
+        <Timeline ActionTag="100" Property="Alpha">
+          <IntFrame FrameIndex="0" Value="0"/>
+          <IntFrame FrameIndex="24" Value="255"/>
+        </Timeline>
+      </Animation>
+      <AnimationList>
+        <AnimationInfo Name="intro" StartIndex="0" EndIndex="24"/>
+      </AnimationList>
       <ObjectData Name="settings-root" Tag="1" ctype="GameNodeObjectData">
         <Size X="960.0000" Y="640.0000"/>
         <Children>

@@ -254,6 +254,11 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     ASSERT_TRUE(heard("demo: settings panel loaded from layouts/settings\\.slb")) << program.output;
     client.command("touch tap " + at(480, 50));  // "Settings"
     ASSERT_TRUE(heard("demo: settings opened")) << program.output;
+    // The layout's timeline brings the panel in: it starts lower, smaller and transparent, and ends
+    // where the layout places it, at full size and opacity; the taps below wait for that.
+    EXPECT_TRUE(heard("demo: settings intro from 480 250, scale 0\\.80, opacity 0\n")) << program.output;
+    ASSERT_TRUE(heard("demo: settings intro ended at 480 330, scale 1\\.00, opacity 255\n"))
+        << program.output;
     client.command("touch tap " + at(326, 377));  // the "Sound" check box
     EXPECT_TRUE(heard("demo: sound off")) << program.output;
     // The ball rests at 80% of the slider (430..610); dragged to 475, a quarter of the way.
@@ -272,6 +277,10 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     program.output.clear();
     client.command("touch tap " + at(480, 50));
     EXPECT_TRUE(heard("demo: settings opened")) << program.output;
+    // The intro plays again, and is over before the last frame is taken.
+    EXPECT_TRUE(heard("demo: settings intro from 480 250, scale 0\\.80, opacity 0\n")) << program.output;
+    EXPECT_TRUE(heard("demo: settings intro ended at 480 330, scale 1\\.00, opacity 255\n"))
+        << program.output;
 
     // Uploads land in their own folder under Documents; a climbing name is refused.
     EXPECT_EQ(client.command("upload notes.txt aGVsbG8gd29ybGQh"), "> ");

@@ -319,6 +319,24 @@ local function addSettings(scene)
     volume:setPercent(settings.volume)
     show()
 
+    -- The layout's own timeline brings the panel in as it opens: its range "intro" moves, grows and
+    -- fades the panel to the values the layout gives it. It runs on the layout's root, which holds
+    -- the panel, and stays there between openings.
+    local function tellIntro(what)
+        release_print(string.format('demo: settings intro %s %.0f %.0f, scale %.2f, opacity %d', what,
+            panel:getPositionX(), panel:getPositionY(), panel:getScaleX(), panel:getOpacity()))
+    end
+    local intro = bt.StudioLoader:createTimeline(SETTINGS_LAYOUT)
+    if intro then
+        root:runAction(intro)
+        intro:setLastFrameCallFunc(function() tellIntro('ended at') end)
+    end
+    local function playIntro()
+        if not intro then return end
+        intro:play('intro', false)
+        tellIntro('from')
+    end
+
     sound:addEventListener(function(_, event)
         settings.sound = event == 0 -- selected
         release_print('demo: sound ' .. (settings.sound and 'on' or 'off'))
@@ -339,6 +357,7 @@ local function addSettings(scene)
         sound:setSelected(settings.sound)
         volume:setPercent(settings.volume)
         show()
+        playIntro()
         panel:setVisible(true)
         release_print('demo: settings opened')
     end)

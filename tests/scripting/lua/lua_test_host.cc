@@ -285,6 +285,17 @@ int scratchPath(lua_State* L) {
     return 1;
 }
 
+// Runs one of the project's command-line tools on (input, output); false unless it exits with 0.
+bool runTool(const std::string& tool, const std::string& input, const std::string& output) {
+    std::vector<char*> argv{const_cast<char*>(tool.c_str()), const_cast<char*>(input.c_str()),
+                            const_cast<char*>(output.c_str()), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + tool);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // testhost.convertLayout(project, name) -> full path of the binary layout file that the layout
 // converter program writes from the editor project file, under the name in this script's scratch
 // folder. Raises an error when the program does not write it.
@@ -292,17 +303,26 @@ int convertLayout(lua_State* L) {
     Bytes project = checkBytes(L, 1);
     Bytes name = checkBytes(L, 2);
     return luaCatchException(L, [&] {
-        const std::string tool = BOLT_SLB_CONVERT;
         const std::string input = FileUtils::getInstance()->fullPathForFilename(project.str());
         const std::string output = scratchDirectory + name.str();
-        std::vector<char*> argv{const_cast<char*>(tool.c_str()), const_cast<char*>(input.c_str()),
-                                const_cast<char*>(output.c_str()), nullptr};
-        pid_t child = 0;
-        if (::posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " + tool);
-        int status = 0;
-        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!runTool(BOLT_SLB_CONVERT, input, output))
             throw std::runtime_error("the layout converter refused " + input);
+        lua_pushlstring(L, output.data(), output.size());
+        return 1;
+    });
+}
+
+// testhost.writeBinaryJson(jsonFile, name) -> full path of the binary-JSON file that the writer
+// program makes of the JSON file, under the name in this script's scratch folder. Raises an error
+// when the program does not write it.
+int writeBinaryJson(lua_State* L) {
+    Bytes json = checkBytes(L, 1);
+    Bytes name = checkBytes(L, 2);
+    return luaCatchException(L, [&] {
+        const std::string input = FileUtils::getInstance()->fullPathForFilename(json.str());
+        const std::string output = scratchDirectory + name.str();
+        if (!runTool(BOLT_BJSON_WRITE, input, output))
+            throw std::runtime_error("the binary-JSON writer refused " + input);
         lua_pushlstring(L, output.data(), output.size());
         return 1;
     });
@@ -477,6 +497,7 @@ void openHostTable(lua_State* L) {
                                          {"scratchPath", scratchPath},
                                          {"consoleSettings", consoleSettings},
                                          {"convertLayout", convertLayout},
+                                         {"writeBinaryJson", writeBinaryJson},
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
     lua_test_host_net::open(L);

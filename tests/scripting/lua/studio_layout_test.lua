@@ -113,4 +113,23 @@ testhost.frames(5)
 local x = mover:getPositionX()
 eq(x > 300 and x < 400, true, 'moving while it plays: ' .. x)
 
+-- ---- the timeline's script callbacks ----
+
+eq(tolua.type(bts.ActionTimelineCache:getInstance()), 'bts.ActionTimelineCache', 'the timeline cache')
+eq(errorOf(bts.ActionTimelineCache.getInstance, bts.ActionTimelineCache, 1),
+   'bts.ActionTimelineCache:getInstance has wrong number of arguments: 1, was expecting 0\n ', 'no arguments')
+local heard = {}
+timeline:setFrameEventCallFunc(function(frame)
+    heard[#heard + 1] = tolua.type(frame) .. ':' .. frame:getEvent() .. '@' .. frame:getFrameIndex()
+end)
+timeline:setLastFrameCallFunc(function() heard[#heard + 1] = 'last' end)
+eq(errorOf(timeline.setLastFrameCallFunc, timeline),
+   'bts.ActionTimeline:setLastFrameCallFunc has wrong number of arguments: 0, was expecting 1\n', 'one function')
+eq(errorOf(timeline.setFrameEventCallFunc, timeline, print, print),
+   "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: 2, was expecting 1\n",
+   'one function')
+timeline:gotoFrameAndPlay(0, false)
+testhost.frames(12)
+eq(table.concat(heard, ' '), 'bts.EventFrame:halfway@5 last', 'the event frame, then the last frame, in order')
+
 testhost.endScenes()

@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -23,6 +25,7 @@
 #include "bolt/editor-support/layout/readers/widgets/TextFieldReader.h"
 #include "bolt/editor-support/layout/readers/widgets/TextReader.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -90,17 +93,27 @@ void registerStandardClasses() {
     }
 }
 
-// Layout files arrive by hot update: a larger file is not read at all.
-constexpr long kMaxLayoutFileSize = 64L * 1024 * 1024;
-
+// A file larger than a layout may be is not read at all.
 bool withinSizeBound(const std::string& fileName) {
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
     const long size = files->getFileSize(files->fullPathForFilename(fileName));
-    if (size > kMaxLayoutFileSize) {
+    if (size > static_cast<long>(GUIReader::kMaxLayoutSize)) {
         bolt::printLog("GUIReader: %s is larger than a layout file may be; it is not read", fileName.c_str());
         return false;
     }
     return true;
+}
+
+bool contentWithinSizeBound(std::size_t size, const std::string& fileName) {
+    if (size <= GUIReader::kMaxLayoutSize) return true;
+    bolt::printLog("GUIReader: %s is larger than a layout file may be; it is not read", fileName.c_str());
+    return false;
+}
+
+// atoi within the int range: a part beyond it is held at its end.
+long long versionPart(const std::string& text) {
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return std::max<long>(INT_MIN, std::min<long>(INT_MAX, value));
 }
 
 std::string directoryOf(const std::string& fileName) {
@@ -131,21 +144,20 @@ void GUIReader::destroyInstance() {
 int GUIReader::getVersionInteger(const std::string& version) const {
     if (version.size() < 7) return 0;
     // Four parts, each the text before the next '.'; a missing '.' leaves the rest as the last part.
-    int parts[4] = {0, 0, 0, 0};
+    long long parts[4] = {0, 0, 0, 0};
     std::size_t start = 0;
-    for (int& part : parts) {
-        if (start > version.size()) break;
+    for (long long& part : parts) {
         const std::size_t dot = version.find('.', start);
-        const std::string text =
-            version.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        part = std::atoi(text.c_str());
+        part = versionPart(version.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) break;
         start = dot + 1;
     }
-    return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+    const long long value = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+    return static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, value)));
 }
 
-void GUIReader::registerCustomReader(const std::string& className, bolt::Ref* reader, CustomParseCallback callback) {
+void GUIReader::registerCustomReader(const std::string& className, bolt::Ref* reader,
+                                     CustomParseCallback callback) {
     _customReaders[className] = reader;
     _customParseCallbacks[className] = callback;
 }
@@ -161,13 +173,17 @@ bool GUIReader::callCustomReader(const std::string& className, bolt::ui::Widget*
 }
 
 bolt::ui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName) {
+    const std::string content = withinSizeBound(fileName)
+                                    ? bolt::FileUtils::getInstance()->getStringFromFile(fileName)
+                                    : std::string();
+    return widgetFromJsonContent(content, fileName);
+}
+
+bolt::ui::Widget* GUIReader::widgetFromJsonContent(const std::string& content, const std::string& fileName) {
     _filePath = directoryOf(fileName);
-    const std::string content =
-        withinSizeBound(fileName) ? bolt::FileUtils::getInstance()->getStringFromFile(fileName) : std::string();
     rapidjson::Document document;
-    // Iterative parsing: a deeply nested hostile file must not exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str(), content.size());
-    if (document.HasParseError()) document.SetNull();
+    // A text that is not JSON (or is too large) reads as an empty document: no version, no tree.
+    if (contentWithinSizeBound(content.size(), fileName)) bolt::JsonText::parse(&document, content);
 
     const char* version = JsonAccessor::getInstance()->getStringValue(document, "version");
     std::unique_ptr<WidgetPropertiesReader, void (*)(WidgetPropertiesReader*)> reader(
@@ -175,36 +191,41 @@ bolt::ui::Widget* GUIReader::widgetFromJsonFile(const std::string& fileName) {
             ? static_cast<WidgetPropertiesReader*>(new WidgetPropertiesReader0300())
             : static_cast<WidgetPropertiesReader*>(new WidgetPropertiesReader0250()),
         [](WidgetPropertiesReader* r) { r->release(); });
-    return reader->readJsonDocument(document, _filePath, fileName);
+    // Copies: a custom widget's callback may start another read, or end this reader, meanwhile.
+    const std::string pathPrefix = _filePath;
+    const std::string name = fileName;
+    return reader->readJsonDocument(document, pathPrefix, name);
 }
 
 bolt::ui::Widget* GUIReader::widgetFromBinaryFile(const std::string& fileName) {
-    _filePath = directoryOf(fileName);
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    if (!withinSizeBound(fileName)) return nullptr;
-    bolt::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
-    if (data.isNull()) return nullptr;
+    bolt::Data data;
+    if (withinSizeBound(fileName)) data = files->getDataFromFile(files->fullPathForFilename(fileName));
+    if (data.isNull()) return widgetFromBinaryData(nullptr, 0, fileName);
+    return widgetFromBinaryData(reinterpret_cast<char*>(data.getBytes()),
+                                static_cast<std::size_t>(data.getSize()), fileName);
+}
+
+bolt::ui::Widget* GUIReader::widgetFromBinaryData(char* bytes, std::size_t size,
+                                                  const std::string& fileName) {
+    _filePath = directoryOf(fileName);
+    if (bytes == nullptr || size < 1 || !contentWithinSizeBound(size, fileName)) return nullptr;
 
     BJsonLoader loader;
-    if (!loader.loadBinaryData(reinterpret_cast<char*>(data.getBytes()), data.getSize())) return nullptr;
+    if (!loader.loadBinaryData(bytes, size)) return nullptr;
     stExpBJsonNode* root = loader.getRootNode();
     const int rootType = root->getValueType(&loader);
     if (rootType != 3 && rootType != 4) return nullptr;
 
-    std::string version;
-    stExpBJsonNode* children = root->getChildren(&loader);
-    for (int i = 0; i < root->getChildCount(); ++i) {
-        if (std::string(children[i].getKeyName(&loader)) == "version") {
-            version = children[i].getValueText(&loader);
-            break;
-        }
-    }
+    stExpBJsonNode* versionNode = WidgetPropertiesReader::findBinaryChild(&loader, root, "version");
+    const std::string version = versionNode != nullptr ? versionNode->getValueText(&loader) : "";
+    // Older versions have no binary form.
     if (getVersionInteger(version) <= 249) return nullptr;
 
-    WidgetPropertiesReader0300* reader = new WidgetPropertiesReader0300();
-    bolt::ui::Widget* widget = reader->readBinaryDocument(&loader, root, fileName);
-    reader->release();
-    return widget;
+    std::unique_ptr<WidgetPropertiesReader0300, void (*)(WidgetPropertiesReader0300*)> reader(
+        new WidgetPropertiesReader0300(), [](WidgetPropertiesReader0300* r) { r->release(); });
+    const std::string name = fileName;
+    return reader->readBinaryDocument(&loader, root, name);
 }
 
 }  // namespace studio

@@ -8,6 +8,7 @@
 
 #include <rapidjson/fwd.h>
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -34,13 +35,22 @@ public:
     // Deletes the reader with its registrations and path; the next getInstance makes a fresh one.
     static void destroyInstance();
 
+    // Layout files arrive by hot update: a larger file or content is not read at all.
+    static constexpr std::size_t kMaxLayoutSize = 64u * 1024u * 1024u;
+
     // The root widget of a JSON layout file (autoreleased), or null.
     bolt::ui::Widget* widgetFromJsonFile(const std::string& fileName);
     // The root widget of a binary-JSON layout file (autoreleased), or null: only files of editor
     // version 0.2.5.0 and later have a binary form.
     bolt::ui::Widget* widgetFromBinaryFile(const std::string& fileName);
+    // The same from a file's content already in memory; fileName gives the directory that resource
+    // names are relative to, as the file's own name would. The binary image must stay writable for
+    // the call (texts are read in place) and is not kept.
+    bolt::ui::Widget* widgetFromJsonContent(const std::string& content, const std::string& fileName);
+    bolt::ui::Widget* widgetFromBinaryData(char* bytes, std::size_t size, const std::string& fileName);
 
     // "a.b.c.d" as a * 1000 + b * 100 + c * 10 + d; 0 for a text shorter than seven characters.
+    // Parts beyond the int range, and the result, are held at its ends.
     int getVersionInteger(const std::string& version) const;
 
     // The directory prefix of the layout file being read: up to and including its last '/', empty
@@ -56,7 +66,9 @@ public:
     bool callCustomReader(const std::string& className, bolt::ui::Widget* widget,
                           const rapidjson::Value& customProperties) const;
 
-    const std::map<std::string, CustomParseCallback>& getParseCallBackMap() const { return _customParseCallbacks; }
+    const std::map<std::string, CustomParseCallback>& getParseCallBackMap() const {
+        return _customParseCallbacks;
+    }
     const std::map<std::string, bolt::Ref*>& getParseObjectMap() const { return _customReaders; }
 
 private:

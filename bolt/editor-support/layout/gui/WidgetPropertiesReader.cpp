@@ -4,10 +4,13 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/actions/ActionManagerEx.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
-#include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
+#include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
@@ -34,9 +37,10 @@ bool WidgetPropertiesReader::enterWidget() {
     if (_depth >= kMaxWidgetDepth || _widgetsRead >= kMaxWidgetsPerRead) {
         if (!_limitLogged) {
             _limitLogged = true;
-            bolt::printLog("WidgetPropertiesReader: the widget tree is deeper than %d levels or holds more than %d "
-                           "widgets; the rest is left out",
-                           kMaxWidgetDepth, kMaxWidgetsPerRead);
+            bolt::printLog(
+                "WidgetPropertiesReader: the widget tree is deeper than %d levels or holds more than %d "
+                "widgets; the rest is left out",
+                kMaxWidgetDepth, kMaxWidgetsPerRead);
         }
         return false;
     }
@@ -45,10 +49,44 @@ bool WidgetPropertiesReader::enterWidget() {
     return true;
 }
 
+void WidgetPropertiesReader::loadSpriteSheet(const std::string& plist) {
+    if (plist.empty()) return;
+    if (_spriteSheets >= kMaxSpriteSheetsPerRead) {
+        if (!_sheetLimitLogged) {
+            _sheetLimitLogged = true;
+            bolt::printLog(
+                "WidgetPropertiesReader: the file lists more than %d sprite sheets; the rest are not loaded",
+                kMaxSpriteSheetsPerRead);
+        }
+        return;
+    }
+    ++_spriteSheets;
+    bolt::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plist);
+}
+
+void WidgetPropertiesReader::applyDesignSize(bolt::ui::Widget* root, float designWidth, float designHeight) {
+    const bolt::Size& size = root->getContentSize();
+    if (std::fabs(size.width) > FLT_EPSILON || std::fabs(size.height) > FLT_EPSILON) return;
+    if (auto* layout = dynamic_cast<bolt::ui::Layout*>(root))
+        layout->setContentSize(bolt::Size(designWidth, designHeight));
+}
+
+stExpBJsonNode* WidgetPropertiesReader::findBinaryChild(BJsonLoader* loader, stExpBJsonNode* node,
+                                                        const char* key) {
+    if (loader == nullptr || node == nullptr) return nullptr;
+    // The loader checked every child range of the file when it took the image.
+    stExpBJsonNode* children = node->getChildren(loader);
+    const int count = node->getChildCount();
+    for (int i = 0; children != nullptr && i < count; ++i) {
+        const char* name = children[i].getKeyName(loader);
+        if (name != nullptr && std::strcmp(name, key) == 0) return &children[i];
+    }
+    return nullptr;
+}
+
 bolt::ui::Widget* WidgetPropertiesReader::readJsonDocument(const rapidjson::Value& document,
                                                            const std::string& pathPrefix,
                                                            const std::string& fileName) {
-    (void)fileName;
     _pathPrefix = pathPrefix;
     JsonAccessor* json = JsonAccessor::getInstance();
 
@@ -56,8 +94,7 @@ bolt::ui::Widget* WidgetPropertiesReader::readJsonDocument(const rapidjson::Valu
     for (int i = 0; i < textures; ++i) {
         // A null or non-text element names no sprite sheet.
         const char* plist = json->getStringValueFromArray(document, "textures", static_cast<unsigned>(i));
-        if (plist == nullptr) continue;
-        bolt::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(pathPrefix + plist);
+        if (plist != nullptr && plist[0] != '\0') loadSpriteSheet(_pathPrefix + plist);
     }
     const float designWidth = json->getFloatValue(document, "designWidth", 0.0f);
     const float designHeight = json->getFloatValue(document, "designHeight", 0.0f);
@@ -65,12 +102,9 @@ bolt::ui::Widget* WidgetPropertiesReader::readJsonDocument(const rapidjson::Valu
     bolt::ui::Widget* root = readJsonWidget(json->getSubValue(document, "widgetTree"));
     // A tree that yields no root widget has nothing to size or animate.
     if (root == nullptr) return nullptr;
+    applyDesignSize(root, designWidth, designHeight);
 
-    // The design size is meant for a layout root that the file left unsized.
-    const bolt::Size& size = root->getContentSize();
-    if (std::fabs(size.width) <= FLT_EPSILON && std::fabs(size.height) <= FLT_EPSILON) {
-        if (auto* layout = dynamic_cast<bolt::ui::Layout*>(root)) layout->setContentSize(bolt::Size(designWidth, designHeight));
-    }
+    ActionManagerEx::getInstance()->readActionListFromJson(fileName, json->getSubValue(document, "animation"), root);
     return root;
 }
 

@@ -29,13 +29,15 @@ public:
     // how many widgets one read may make. Entries past either bound are left out, with one log line.
     static constexpr int kMaxWidgetDepth = 256;
     static constexpr int kMaxWidgetsPerRead = 20000;
+    // How many sprite sheets one read may load; the sheets past it are not loaded.
+    static constexpr int kMaxSpriteSheetsPerRead = 1024;
 
     ~WidgetPropertiesReader() override;
 
     // The document level, the same in both generations: sprite sheets (prefixed with the path
     // prefix), design size, the root widget of "widgetTree", and the action list of "animation".
-    virtual bolt::ui::Widget* readJsonDocument(const rapidjson::Value& document, const std::string& pathPrefix,
-                                               const std::string& fileName);
+    virtual bolt::ui::Widget* readJsonDocument(const rapidjson::Value& document,
+                                               const std::string& pathPrefix, const std::string& fileName);
     // One widget entry with its children attached; null for an entry no widget can be made of.
     virtual bolt::ui::Widget* readJsonWidget(const rapidjson::Value& entry) = 0;
     virtual void applyReaderJson(WidgetReaderProtocol* reader, bolt::ui::Widget* widget,
@@ -45,8 +47,8 @@ public:
     virtual bolt::ui::Widget* readBinaryDocument(BJsonLoader* loader, stExpBJsonNode* root,
                                                  const std::string& fileName) = 0;
     virtual bolt::ui::Widget* readBinaryWidget(BJsonLoader* loader, stExpBJsonNode* node) = 0;
-    virtual void applyReaderBinary(WidgetReaderProtocol* reader, bolt::ui::Widget* widget, BJsonLoader* loader,
-                                   stExpBJsonNode* options) = 0;
+    virtual void applyReaderBinary(WidgetReaderProtocol* reader, bolt::ui::Widget* widget,
+                                   BJsonLoader* loader, stExpBJsonNode* options) = 0;
 
     // "Panel" -> "Layout", "TextArea" -> "Text", "TextButton" -> "Button", "Label" -> "Text",
     // "LabelAtlas" -> "TextAtlas", "LabelBMFont" -> "TextBMFont"; other names unchanged.
@@ -61,6 +63,9 @@ public:
     // widget, empty for null).
     static std::string getReaderNameForWidget(const bolt::ui::Widget* widget);
 
+    // The first child of a binary-JSON node whose key is `key`, or null (also for a null node).
+    static stExpBJsonNode* findBinaryChild(BJsonLoader* loader, stExpBJsonNode* node, const char* key);
+
     const std::string& getPathPrefix() const { return _pathPrefix; }
 
 protected:
@@ -71,12 +76,37 @@ protected:
     bool enterWidget();
     void leaveWidget() { --_depth; }
 
+    // enterWidget and leaveWidget for the scope of one entry: false when the entry is left out.
+    class EntryScope {
+    public:
+        explicit EntryScope(WidgetPropertiesReader& reader)
+            : _reader(reader), _entered(reader.enterWidget()) {}
+        ~EntryScope() {
+            if (_entered) _reader.leaveWidget();
+        }
+        EntryScope(const EntryScope&) = delete;
+        EntryScope& operator=(const EntryScope&) = delete;
+        explicit operator bool() const { return _entered; }
+
+    private:
+        WidgetPropertiesReader& _reader;
+        const bool _entered;
+    };
+
+    // Loads the sprite frames of one sheet the file lists, within this read's sheet bound; an empty
+    // name names no sheet.
+    void loadSpriteSheet(const std::string& plist);
+    // The design size is meant for a layout root that the file left unsized (both dimensions zero).
+    static void applyDesignSize(bolt::ui::Widget* root, float designWidth, float designHeight);
+
     std::string _pathPrefix;
 
 private:
     int _depth = 0;
     int _widgetsRead = 0;
+    int _spriteSheets = 0;
     bool _limitLogged = false;
+    bool _sheetLimitLogged = false;
 };
 
 }  // namespace studio

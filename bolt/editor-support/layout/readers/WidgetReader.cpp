@@ -553,8 +553,10 @@ void WidgetReader::beginBasicProperties(bolt::ui::Widget* widget) {
 }
 
 void WidgetReader::endBasicProperties(bolt::ui::Widget* widget) {
-    widget->setPositionPercent(_pendingPositionPercent);
-    widget->setSizePercent(_pendingSizePercent);
+    // A percent the widget already holds changes nothing; setting it again would only make the
+    // widget measure its renderer now (a text its label) instead of when its size is asked for.
+    if (widget->getPositionPercent() != _pendingPositionPercent) widget->setPositionPercent(_pendingPositionPercent);
+    if (widget->getSizePercent() != _pendingSizePercent) widget->setSizePercent(_pendingSizePercent);
     if (_pendingAdaptScreen) {
         const bolt::Size& winSize = bolt::Director::getInstance()->getWinSize();
         _pendingWidth = winSize.width;

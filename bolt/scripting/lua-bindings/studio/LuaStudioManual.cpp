@@ -1,4 +1,5 @@
-// The editor binding area: frame ranges as tables, the loader's timeline, and the module opener.
+// The editor binding area: frame ranges as tables, the loader's timeline, the timeline's script
+// callbacks, and the module opener.
 
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 
@@ -8,11 +9,17 @@
 
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/timeline/ActionTimeline.h"
+#include "bolt/editor-support/timeline/ActionTimelineCache.h"
+#include "bolt/editor-support/timeline/Frame.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_studio_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_studioloader_auto.hpp"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/studio/LuaCustomGUIReader.h"
 
 namespace bolt::lua_studio_manual {
 namespace {
@@ -69,6 +76,61 @@ int StudioLoader_createTimeline(lua_State* L) {
     return 1;
 }
 
+// "getInstance" of "bts.ActionTimelineCache" (class): the cache as a plain user value; scripts do not
+// count references to it.
+int ActionTimelineCache_getInstance(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L, lua_binding::kCountErrorNewlineBlank, "bts.ActionTimelineCache:getInstance", argc, 0);
+    tolua_pushusertype(L, studio::timeline::ActionTimelineCache::getInstance(), "bts.ActionTimelineCache");
+    return 1;
+}
+
+// The stack of the engine installed when the timeline calls back, not of the one that was there when
+// the function was set.
+LuaStack* currentStack() {
+    LuaEngine* engine = LuaEngine::peekInstance();
+    return engine ? engine->getLuaStack() : nullptr;
+}
+
+// "setFrameEventCallFunc" of "bts.ActionTimeline" (timeline, function): the function hears every
+// event frame the timeline passes, with the frame under its own script type.
+int ActionTimeline_setFrameEventCallFunc(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, "
+                          "was expecting %d\n",
+                          argc, 1);
+    auto* timeline = lua_binding::receiver<studio::timeline::ActionTimeline>(L, "bts.ActionTimeline");
+    if (!timeline) return lua_binding::raiseInvalidSelf(L, "setFrameEventCallFunc");
+    const int handler = toluafix_store_function(L, 2, 0);
+    timeline->setFrameEventCallFunc([handler](studio::timeline::Frame* frame) {
+        LuaStack* stack = currentStack();
+        if (!stack || handler == 0) return;
+        object_to_luaval<studio::timeline::Frame>(stack->getLuaState(), "bts.Frame", frame);
+        stack->callHandler(handler, 1);
+    });
+    return 0;
+}
+
+// "setLastFrameCallFunc" of "bts.ActionTimeline" (timeline, function): called, without arguments, each
+// time the timeline reaches its last frame.
+int ActionTimeline_setLastFrameCallFunc(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L, lua_binding::kCountErrorNewline, "bts.ActionTimeline:setLastFrameCallFunc", argc, 1);
+    auto* timeline = lua_binding::receiver<studio::timeline::ActionTimeline>(L, "bts.ActionTimeline");
+    if (!timeline) return lua_binding::raiseInvalidSelf(L, "setLastFrameCallFunc");
+    const int handler = toluafix_store_function(L, 2, 0);
+    timeline->setLastFrameCallFunc([handler]() {
+        LuaStack* stack = currentStack();
+        if (!stack || handler == 0) return;
+        stack->callHandler(handler, 0);
+    });
+    return 0;
+}
+
 }  // namespace
 }  // namespace bolt::lua_studio_manual
 
@@ -114,9 +176,20 @@ int lua_bolt_open_studioloader_manual(lua_State* L) {
     return 0;
 }
 
+int lua_bolt_open_studio_manual(lua_State* L) {
+    if (!L) return 0;
+    using namespace bolt::lua_studio_manual;
+    // The armature functions come with the armatures.
+    static const luaL_Reg cache[] = {{"getInstance", ActionTimelineCache_getInstance}};
+    bolt::lua_binding::installClassFunctions(L, "bts.ActionTimelineCache", cache);
+    static const luaL_Reg timeline[] = {{"setFrameEventCallFunc", ActionTimeline_setFrameEventCallFunc},
+                                        {"setLastFrameCallFunc", ActionTimeline_setLastFrameCallFunc}};
+    bolt::lua_binding::installClassFunctions(L, "bts.ActionTimeline", timeline);
+    return 0;
+}
+
 int lua_bolt_open_studio_module(lua_State* L) {
-    // The armature readers and the custom-reader hook of the editor runtime are not in the engine
-    // yet; their hand-written functions come with them.
-    return bolt::lua_binding::openModule(
-        L, {lua_bolt_bind_studio, lua_bolt_bind_studioloader, lua_bolt_open_studioloader_manual});
+    return bolt::lua_binding::openModule(L, {lua_bolt_bind_studio, lua_bolt_bind_studioloader,
+                                             lua_bolt_open_studio_manual, lua_bolt_open_studioloader_manual,
+                                             lua_bolt_open_custom_gui_reader});
 }

@@ -23,6 +23,9 @@ void AnimationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo
 // Returns 0.
 int lua_bolt_open_studioloader_manual(lua_State* L);
 
+// The timeline cache singleton and the timeline's frame-event and last-frame functions. Returns 0.
+int lua_bolt_open_studio_manual(lua_State* L);
+
 // The editor module opener, run once at launch: the generated editor-runtime classes, the layout
-// loader, then the loader's hand-written functions. Returns 1.
+// loader, their hand-written functions, then the script-defined custom widget readers. Returns 1.
 int lua_bolt_open_studio_module(lua_State* L);

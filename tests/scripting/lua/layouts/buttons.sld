@@ -7,6 +7,9 @@
           <PointFrame FrameIndex="0" X="300.0000" Y="40.0000"/>
           <PointFrame FrameIndex="10" X="400.0000" Y="40.0000"/>
         </Timeline>
+        <Timeline ActionTag="70" Property="FrameEvent">
+          <EventFrame FrameIndex="5" Value="halfway"/>
+        </Timeline>
       </Animation>
       <ObjectData Name="Node" Tag="1" ctype="GameNodeObjectData">
         <Size X="480.0000" Y="320.0000"/>

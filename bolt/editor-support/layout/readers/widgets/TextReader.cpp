@@ -51,6 +51,8 @@ bool TextReader::verifyOptions(flatbuffers::Verifier& verifier, const flatbuffer
 }
 
 std::string TextReader::fontBesideLayout(const std::string& name) {
+    // No name is no file: the layout's folder alone would be taken for a font file.
+    if (name.empty()) return name;
     const std::string besideLayout = GUIReader::getInstance()->getFilePath() + name;
     return bolt::FileUtils::getInstance()->isFileExist(besideLayout) ? besideLayout : name;
 }

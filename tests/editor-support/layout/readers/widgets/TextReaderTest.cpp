@@ -150,6 +150,16 @@ TEST_F(TextReaderTest, ATableFromAnotherProducerWithoutItsStringsShowsTheBuilder
     EXPECT_TRUE(missedLabels(text).empty());
 }
 
+// The layout's folder by itself is no font file, even where the folder exists.
+TEST_F(TextReaderTest, JsonWithoutFontNameKeepsTheDefaultFontInAnExistingFolder) {
+    GUIReader::getInstance()->setFilePath("/tmp/");
+    const widget_reader_test::JsonCase<Text> cases[] = {
+        {"no font name", "{}", [](Text* t) { EXPECT_EQ(t->getFontName(), ""); }},
+        {"an empty font name", R"({"fontName": ""})", [](Text* t) { EXPECT_EQ(t->getFontName(), ""); }},
+    };
+    runJsonCases(reader(), cases);
+}
+
 TEST_F(TextReaderTest, JsonOptionsSetTheTextFontAndArea) {
     writeFontFile("ui/sans.ttf");
     GUIReader::getInstance()->setFilePath("ui/");

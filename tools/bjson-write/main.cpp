@@ -1,0 +1,63 @@
+// bolt-bjson-write IN.json OUT.bjson [--compress]
+// Writes the binary form of a JSON document (a layout, armature or scene file). Exits with 0 when
+// the file is written, 1 with a message on standard error when the document does not parse or the
+// binary form cannot hold it, 2 on wrong use. OUT is written only on success.
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bolt/editor-support/layout/json/BJsonWriter.h"
+
+namespace {
+
+int usage(const char* program) {
+    std::fprintf(stderr, "usage: %s IN.json OUT.bjson [--compress]\n", program);
+    return 2;
+}
+
+int failure(const std::string& message) {
+    std::fprintf(stderr, "bolt-bjson-write: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "bolt-bjson-write";
+    if (argc != 3 && argc != 4) return usage(program);
+    const bool compress = argc == 4;
+    if (compress && std::strcmp(argv[3], "--compress") != 0) return usage(program);
+    const std::string in = argv[1], out = argv[2];
+
+    std::ifstream input(in, std::ios::binary);
+    if (!input) return failure("cannot read " + in);
+    const std::string json((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    if (input.bad()) return failure("cannot read " + in);
+
+    // Iterative: a deeply nested input is refused by the writer, not by a stack overflow here.
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(json.data(),
+                                                                                        json.size());
+    if (document.HasParseError())
+        return failure(in + ": offset " + std::to_string(document.GetErrorOffset()) + ": " +
+                       rapidjson::GetParseError_En(document.GetParseError()));
+
+    std::vector<char> image;
+    std::string error;
+    if (!studio::BJsonWriter::write(document, &image, &error, compress)) return failure(in + ": " + error);
+
+    std::ofstream output(out, std::ios::binary | std::ios::trunc);
+    if (!output.write(image.data(), static_cast<std::streamsize>(image.size())) || !output.flush()) {
+        output.close();
+        std::remove(out.c_str());
+        return failure("cannot write " + out);
+    }
+    return 0;
+}
