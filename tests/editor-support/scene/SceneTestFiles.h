@@ -1,16 +1,17 @@
 #pragma once
 
 // Scene and trigger documents for the tests, written once as a tree and rendered both as JSON text
-// and as a binary-JSON image: objects are class nodes whose value text is their key ("" for the
-// root and for array elements), arrays are nodes without class, values are typed leaves.
+// and as a binary-JSON image, with the members in the tree's order (binary scenes find entries by
+// position).
 
-#include <cstdint>
-#include <deque>
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tests/editor-support/layout/json/BJsonTestWriter.h"
+#include "bolt/editor-support/layout/json/BJsonWriter.h"
 
 namespace studio {
 namespace scene_test {
@@ -65,41 +66,14 @@ inline std::string jsonText(const Tree& tree, bool withKey = false) {
     return out;
 }
 
-// Breadth first: each node's children are consecutive records.
-inline bjson_test::BJsonWriter binaryWriter(const Tree& root) {
-    bjson_test::BJsonWriter writer;
-    const int16_t objectClass = writer.addClass("Object", {});
-    struct Pending {
-        size_t index;
-        const Tree* tree;
-        bool inArray;
-    };
-    std::deque<Pending> queue{{0, &root, true}};
-    size_t next = 1;
-    while (!queue.empty()) {
-        const Pending p = queue.front();
-        queue.pop_front();
-        const Tree& t = *p.tree;
-        const std::string key = p.inArray ? std::string() : t.key;
-        const uint8_t count = static_cast<uint8_t>(t.children.size());
-        if (t.kind == Tree::Object || t.kind == Tree::Array) {
-            if (t.kind == Tree::Object)
-                writer.object(p.index, objectClass, key, count ? next : 0, count);
-            else
-                writer.array(p.index, key, count ? next : 0, count);
-            const size_t first = next;
-            next += t.children.size();
-            for (size_t i = 0; i < t.children.size(); ++i)
-                queue.push_back({first + i, &t.children[i], t.kind == Tree::Array});
-        } else {
-            writer.leaf(p.index, key, t.kind == Tree::Text ? 5 : 6, t.value);
-        }
-    }
-    return writer;
-}
-
+// The binary-JSON file image of the tree, as the editor's exporter writes it.
 inline std::vector<char> binaryImage(const Tree& root) {
-    return binaryWriter(root).image();
+    rapidjson::Document document;
+    document.Parse(jsonText(root).c_str());
+    std::vector<char> image;
+    std::string error;
+    EXPECT_TRUE(BJsonWriter::write(document, &image, &error)) << error;
+    return image;
 }
 
 }  // namespace scene_test

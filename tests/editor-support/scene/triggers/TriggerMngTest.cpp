@@ -16,6 +16,7 @@
 #include "bolt/editor-support/scene/triggers/TriggerObj.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "tests/editor-support/layout/json/BJsonTestWriter.h"
 #include "tests/editor-support/scene/SceneTestFiles.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -276,21 +277,37 @@ TEST_F(TriggerMngTest, BinaryTriggersBecomeTheJsonTheScriptsRead) {
               R"("actions":[{"classname":"Say"}],"events":[{"id":4},{"id":7},{"id":9}]},{}])");
 }
 
-TEST_F(TriggerMngTest, TheScriptTextIsBoundedWhenNodesShareOneLongText) {
-    // Seventeen values, each naming the same text of one megabyte: the file stays small.
-    std::vector<Tree> values;
-    for (int i = 0; i < 17; ++i) values.push_back(text("value", "long"));
-    Tree triggers = array("Triggers", {object("", {array("conditions", {binaryEntry("C", {object("", values)})})})});
-    bjson_test::BJsonWriter writer = binaryWriter(triggers);
+// Binary files may name one text from many nodes, so the text can grow far past its file: it is
+// bounded. Here seventeen values name the same text of one megabyte.
+TEST_F(TriggerMngTest, TheScriptTextIsBounded) {
+    bjson_test::BJsonWriter writer;
+    const int16_t objectClass = writer.addClass("Object", {});
+    writer.array(0, "Triggers", 1, 1);
+    writer.object(1, objectClass, "", 2, 1);
+    writer.array(2, "conditions", 3, 1);
+    writer.object(3, objectClass, "", 4, 2);
+    writer.leaf(4, "classname", 5, "C");
+    writer.array(5, "dataitems", 6, 1);
+    writer.object(6, objectClass, "", 7, 17);
     const uint32_t longText = writer.text(std::string(1u << 20, 'x'));
-    for (stExpBJsonNode& node : writer.nodes)
-        if (node.isTypedLeaf()) node.valueOffset = longText;
-    std::vector<char> bytes = writer.image();
-    BJsonLoader shared;
-    ASSERT_TRUE(shared.loadBinaryData(bytes.data(), bytes.size()));
+    for (size_t i = 7; i < 7 + 17; ++i) {
+        writer.leaf(i, "value", 5, "");
+        writer.nodes[i].valueOffset = longText;
+    }
+    image = writer.image();
+    ASSERT_LT(image.size(), 2u << 20);
+    ASSERT_TRUE(loader.loadBinaryData(image.data(), image.size()));
     std::string out;
-    EXPECT_FALSE(TriggerMng::binaryTriggersToJson(&shared, shared.getRootNode(), &out));
+    EXPECT_FALSE(TriggerMng::binaryTriggersToJson(&loader, loader.getRootNode(), &out));
     EXPECT_TRUE(out.empty());
+
+    // Two of the values: the text is made.
+    writer.node(6).childCount = 2;
+    std::vector<char> smaller = writer.image();
+    BJsonLoader accepted;
+    ASSERT_TRUE(accepted.loadBinaryData(smaller.data(), smaller.size()));
+    ASSERT_TRUE(TriggerMng::binaryTriggersToJson(&accepted, accepted.getRootNode(), &out));
+    EXPECT_GT(out.size(), 2u << 20);
 }
 
 TEST_F(TriggerMngTest, AnActionMayDestroyTheManagerWhileItFires) {
