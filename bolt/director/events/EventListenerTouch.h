@@ -63,4 +63,47 @@ public:
     std::function<void(const std::vector<Touch*>&, Event*)> onTouchesCancel;
 };
 
+// A touch listener (autoreleased, null when it cannot be made) whose callbacks reach the handler's
+// touch operations, through virtual dispatch when they are virtual: one touch at a time,
+// handleTouchBegan (its answer claims the touch), handleTouchMoved, handleTouchEnded and
+// handleTouchCancelled, the listener swallowing claimed touches when asked to; else every touch of
+// a phase at once, handleTouchesBegan, handleTouchesMoved, handleTouchesEnded and
+// handleTouchesCancelled. The listener does not keep the handler alive.
+template <class Handler>
+EventListener* createTouchListenerFor(Handler* handler, bool oneByOne, bool swallowTouches) {
+    if (oneByOne) {
+        auto* listener = EventListenerTouchOneByOne::create();
+        if (!listener) return nullptr;
+        listener->setSwallowTouches(swallowTouches);
+        listener->onTouchBegin = [handler](Touch* touch, Event* event) {
+            return handler->handleTouchBegan(touch, event);
+        };
+        listener->onTouchMove = [handler](Touch* touch, Event* event) {
+            handler->handleTouchMoved(touch, event);
+        };
+        listener->onTouchEnd = [handler](Touch* touch, Event* event) {
+            handler->handleTouchEnded(touch, event);
+        };
+        listener->onTouchCancel = [handler](Touch* touch, Event* event) {
+            handler->handleTouchCancelled(touch, event);
+        };
+        return listener;
+    }
+    auto* listener = EventListenerTouchAllAtOnce::create();
+    if (!listener) return nullptr;
+    listener->onTouchesBegin = [handler](const std::vector<Touch*>& touches, Event* event) {
+        handler->handleTouchesBegan(touches, event);
+    };
+    listener->onTouchesMove = [handler](const std::vector<Touch*>& touches, Event* event) {
+        handler->handleTouchesMoved(touches, event);
+    };
+    listener->onTouchesEnd = [handler](const std::vector<Touch*>& touches, Event* event) {
+        handler->handleTouchesEnded(touches, event);
+    };
+    listener->onTouchesCancel = [handler](const std::vector<Touch*>& touches, Event* event) {
+        handler->handleTouchesCancelled(touches, event);
+    };
+    return listener;
+}
+
 }  // namespace bolt

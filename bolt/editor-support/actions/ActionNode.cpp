@@ -68,6 +68,7 @@ ActionNode* ActionNode::create() {
 ActionNode::~ActionNode() {
     dropPlaySequence();
     if (_spawn != nullptr) _spawn->release();
+    if (_target != nullptr) _target->release();
 }
 
 void ActionNode::addFrame(ActionFrame* frame) {
@@ -222,8 +223,11 @@ void ActionNode::readFromBinary(BJsonLoader* loader, stExpBJsonNode* node, bolt:
 void ActionNode::bindTarget(bolt::Ref* root) {
     auto* widget = dynamic_cast<bolt::ui::Widget*>(root);
     if (widget == nullptr) return;
-    if (bolt::ui::Widget* found = bolt::ui::Helper::seekActionWidgetByActionTag(widget, _actionTag))
+    if (bolt::ui::Widget* found = bolt::ui::Helper::seekActionWidgetByActionTag(widget, _actionTag)) {
+        found->retain();
+        if (_target != nullptr) _target->release();
         _target = found;
+    }
 }
 
 bolt::Node* ActionNode::getTargetNode() {

@@ -70,7 +70,9 @@ private:
     int _actionTag = 0;
     bolt::Spawn* _spawn = nullptr;
     bolt::Action* _playSequence = nullptr;
-    bolt::Ref* _target = nullptr;  // not retained: the layout's tree holds the widget
+    // Retained: a layout's widgets may go before its action list does (the list lives until the file
+    // is read again or the actions are released), and a later play or stop must not reach a freed one.
+    bolt::Ref* _target = nullptr;
     std::array<bolt::Vector<ActionFrame*>, kKeyframeMax> _frames;
     int _listCount = kKeyframeMax;
 };

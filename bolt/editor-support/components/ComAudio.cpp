@@ -4,10 +4,8 @@
 
 #include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/editor-support/components/ComponentSource.h"
-#include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/ObjectFactory.h"
 
 namespace studio {
@@ -22,23 +20,12 @@ SimpleSound::SimpleAudioEngine* engine() {
 }
 
 // Positions of the scene entry's values in a binary component's child array.
-constexpr int kBinaryClassName = 1;
-constexpr int kBinaryName = 2;
 constexpr int kBinaryFileData = 4;
 constexpr int kBinaryLoop = 5;
-constexpr int kBinaryFilePath = 0;
-constexpr int kBinaryResourceType = 2;
 
 }  // namespace com_audio_detail
 
 using namespace com_audio_detail;
-
-struct ComAudio::SceneEntry {
-    std::string className;
-    std::string name;
-    std::string path;
-    bool loop = false;
-};
 
 ComAudio* ComAudio::create() {
     auto* component = new (std::nothrow) ComAudio();
@@ -71,55 +58,27 @@ bool ComAudio::readComponentData(void* data) {
 }
 
 // The class name, the file data with its path, and a resource type of 0 (plain files) are required.
-bool ComAudio::readJson(const ComponentSource& source, SceneEntry* entry) const {
-    JsonAccessor* json = JsonAccessor::getInstance();
-    const rapidjson::Value& value = *source.json;
-    const char* className = json->getStringValue(value, "classname");
-    const rapidjson::Value& fileData = json->getSubValue(value, "fileData");
-    const char* path = json->getStringValue(fileData, "path");
-    if (!className || !path || json->getIntValue(fileData, "resourceType", -1) != 0) return false;
-    const char* name = json->getStringValue(value, "name");
-    entry->className = className;
-    entry->name = name ? name : "";
-    entry->path = path;
-    entry->loop = json->getIntValue(value, "loop", 0) != 0;
-    return true;
-}
-
-bool ComAudio::readBinary(const ComponentSource& source, SceneEntry* entry) const {
-    const char* className = source.binaryText(kBinaryClassName);
-    stExpBJsonNode* fileData = source.binaryChild(kBinaryFileData);
-    if (!className || !fileData) return false;
-    const ComponentSource file{nullptr, fileData->getChildren(source.loader), fileData->getChildCount(),
-                               source.loader};
-    const char* path = file.binaryText(kBinaryFilePath);
-    const char* resourceType = file.binaryText(kBinaryResourceType);
-    if (!path || !resourceType || xmlInt(resourceType) != 0) return false;
-    const char* name = source.binaryText(kBinaryName);
-    const char* loop = source.binaryText(kBinaryLoop);
-    entry->className = className;
-    entry->name = name ? name : "";
-    entry->path = path;
-    entry->loop = loop && xmlInt(loop) != 0;
-    return true;
-}
-
 // A binary scene attaches the component even when it names no file or an unknown class; JSON data
 // is then refused.
 bool ComAudio::serialize(const ComponentSource* source) {
     if (!source) return false;
     const bool binary = source->isBinary();
-    SceneEntry entry;
-    if (!(binary ? readBinary(*source, &entry) : readJson(*source, &entry))) return false;
-    setName(entry.name.empty() ? entry.className : entry.name);
+    ComponentFileData entry;
+    if (!source->readFileData(kBinaryFileData, &entry) || !entry.hasPath || entry.resourceType != 0)
+        return false;
+    const char* loopText = binary ? source->binaryText(kBinaryLoop) : nullptr;
+    const bool loop = binary ? loopText && xmlInt(loopText) != 0
+                             : JsonAccessor::getInstance()->getIntValue(*source->json, "loop", 0) != 0;
+    setName(entry.componentName());
     if (entry.path.empty()) return binary;
 
-    const std::string path = bolt::FileUtils::getInstance()->fullPathForFilename(entry.path);
+    std::string path;
+    if (!resolveSceneFilePath(entry.path, &path)) return false;
     if (entry.className == "BTBackgroundAudio") {
         preloadBackgroundMusic(path.c_str());
         setFile(path.c_str());
-        setLoop(entry.loop);
-        playBackgroundMusic(path.c_str(), entry.loop);
+        setLoop(loop);
+        playBackgroundMusic(path.c_str(), loop);
         return true;
     }
     if (entry.className == "BTComAudio") {

@@ -65,10 +65,6 @@ protected:
     ComAudio() = default;
 
 private:
-    struct SceneEntry;
-    bool readJson(const ComponentSource& source, SceneEntry* entry) const;
-    bool readBinary(const ComponentSource& source, SceneEntry* entry) const;
-
     std::string _filePath;
     bool _loop = false;
 };

@@ -76,35 +76,8 @@ void Layer::setTouchEnabled(bool enabled) {
     }
     if (_touchListener) return;
 
-    EventListener* listener = nullptr;
-    if (_touchMode == ONE_BY_ONE) {
-        auto* oneByOne = EventListenerTouchOneByOne::create();
-        if (!oneByOne) return;
-        oneByOne->setSwallowTouches(_swallowsTouches);
-        oneByOne->onTouchBegin = [this](Touch* touch, Event* event) {
-            return handleTouchBegan(touch, event);
-        };
-        oneByOne->onTouchMove = [this](Touch* touch, Event* event) { handleTouchMoved(touch, event); };
-        oneByOne->onTouchEnd = [this](Touch* touch, Event* event) { handleTouchEnded(touch, event); };
-        oneByOne->onTouchCancel = [this](Touch* touch, Event* event) { handleTouchCancelled(touch, event); };
-        listener = oneByOne;
-    } else {
-        auto* allAtOnce = EventListenerTouchAllAtOnce::create();
-        if (!allAtOnce) return;
-        allAtOnce->onTouchesBegin = [this](const std::vector<Touch*>& touches, Event* event) {
-            handleTouchesBegan(touches, event);
-        };
-        allAtOnce->onTouchesMove = [this](const std::vector<Touch*>& touches, Event* event) {
-            handleTouchesMoved(touches, event);
-        };
-        allAtOnce->onTouchesEnd = [this](const std::vector<Touch*>& touches, Event* event) {
-            handleTouchesEnded(touches, event);
-        };
-        allAtOnce->onTouchesCancel = [this](const std::vector<Touch*>& touches, Event* event) {
-            handleTouchesCancelled(touches, event);
-        };
-        listener = allAtOnce;
-    }
+    EventListener* listener = createTouchListenerFor(this, _touchMode == ONE_BY_ONE, _swallowsTouches);
+    if (!listener) return;
     if (eventDispatcher()) eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     listener->retain();
     _touchListener = listener;
@@ -208,10 +181,8 @@ void Layer::setKeyboardEnabled(bool enabled) {
     dropListener(_keyboardListener);
     if (!enabled) return;
 
-    auto* listener = EventListenerKeyboard::create();
+    auto* listener = createKeyboardListenerFor(this);
     if (!listener) return;
-    listener->onKeyDown = [this](EventKeyboard::KeyCode key, Event* event) { handleKeyPressed(key, event); };
-    listener->onKeyUp = [this](EventKeyboard::KeyCode key, Event* event) { handleKeyReleased(key, event); };
     if (eventDispatcher()) eventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     listener->retain();
     _keyboardListener = listener;

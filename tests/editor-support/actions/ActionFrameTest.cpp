@@ -49,8 +49,10 @@ TEST_F(ActionFrameTest, TheEasingTypeChoosesTheEaseAroundTheAction) {
         ASSERT_NE(action, nullptr) << c.easingType;
         EXPECT_EQ(typeid(*action), c.wrapper) << c.easingType;
         EXPECT_FLOAT_EQ(action->getDuration(), 2.0f) << c.easingType;
-        if (auto* ease = dynamic_cast<bolt::ActionEase*>(action))
-            EXPECT_EQ(typeid(*ease->getInnerAction()), typeid(bolt::MoveTo)) << c.easingType;
+        if (auto* ease = dynamic_cast<bolt::ActionEase*>(action)) {
+            bolt::ActionInterval* inner = ease->getInnerAction();
+            EXPECT_EQ(typeid(*inner), typeid(bolt::MoveTo)) << c.easingType;
+        }
     }
 }
 

@@ -1,21 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "bolt/editor-support/actions/ActionManagerEx.h"
 #include "bolt/scene/actions/CallFunc.h"
 #include "tests/editor-support/actions/UiActionTestSupport.h"
-#include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 
 namespace studio {
 namespace action_manager_test {
 
-using reader_test::BinaryJsonImage;
-using reader_test::BJsonEntry;
+using Actions = std::initializer_list<std::pair<const char*, int>>;
 
-// An "animation" object whose actions each move widget 1 along x from 0 at frame 0 to `x` at
+// An "actionlist" member whose actions each move widget 1 along x from 0 at frame 0 to `x` at
 // frame 10, named as given.
-std::string animation(std::initializer_list<std::pair<const char*, int>> actions) {
+std::string actionList(Actions actions) {
     std::string list;
     for (const auto& action : actions) {
         if (!list.empty()) list += ",";
@@ -25,7 +25,12 @@ std::string animation(std::initializer_list<std::pair<const char*, int>> actions
                 {"frameid": 10, "positionx": )" +
                 std::to_string(action.second) + R"(, "positiony": 0}]}]})";
     }
-    return R"({"actionlist": [)" + list + "]}";
+    return R"("actionlist": [)" + list + "]";
+}
+
+// An "animation" object with that list.
+std::string animation(Actions actions) {
+    return "{" + actionList(actions) + "}";
 }
 
 class ActionManagerExTest : public ui_action_test::UiActionTest {
@@ -111,37 +116,17 @@ TEST_F(ActionManagerExTest, ReleasingStopsEveryActionAndForgetsThem) {
 }
 
 TEST_F(ActionManagerExTest, ABinaryActionListIsTheFirstActionListChild) {
-    auto actionEntry = [](const char* name, const char* x) {
-        return BJsonEntry::objectOf(
-            "", {BJsonEntry::text("name", name), BJsonEntry::text("unittime", "0.1"),
-                 BJsonEntry::objectOf(
-                     "actionnodelist",
-                     {BJsonEntry::objectOf(
-                         "", {BJsonEntry::text("ActionTag", "1"),
-                              BJsonEntry::objectOf(
-                                  "actionframelist",
-                                  {BJsonEntry::objectOf("", {BJsonEntry::text("frameid", "0"),
-                                                             BJsonEntry::text("positionx", "0"),
-                                                             BJsonEntry::text("positiony", "0")}),
-                                   BJsonEntry::objectOf("", {BJsonEntry::text("frameid", "10"),
-                                                             BJsonEntry::text("positionx", x),
-                                                             BJsonEntry::text("positiony", "0")})})})})});
-    };
-    BinaryJsonImage image({
-        BJsonEntry::text("name", "animation"),
-        BJsonEntry::objectOf("actionlist", {actionEntry("open", "60"), actionEntry("close", "70")}),
-        BJsonEntry::objectOf("actionlist", {actionEntry("open", "90")}),
-    });
-    auto loader = image.load();
+    // Two "actionlist" members: the first is the list.
+    ui_action_test::BinaryDocument& file =
+        binary("{" + actionList({{"open", 60}, {"close", 70}}) + ", " + actionList({{"open", 90}}) + "}");
     ActionManagerEx* manager = ActionManagerEx::getInstance();
-    manager->readActionListFromBinary("ui/dialog.csb", root, loader.get(), loader->getRootNode());
+    manager->readActionListFromBinary("ui/dialog.csb", root, file.loader(), file.root());
     EXPECT_EQ(endOf(manager->getActionByName("dialog.csb", "open")), 60.0f);
     EXPECT_EQ(endOf(manager->getActionByName("dialog.csb", "close")), 70.0f);
 
     // Without an action list the file's entry is emptied.
-    BinaryJsonImage bare({BJsonEntry::text("actionlist", "none")});
-    auto bareLoader = bare.load();
-    manager->readActionListFromBinary("dialog.csb", root, bareLoader.get(), bareLoader->getRootNode());
+    ui_action_test::BinaryDocument& bare = binary(R"({"actionlist": "none"})");
+    manager->readActionListFromBinary("dialog.csb", root, bare.loader(), bare.root());
     EXPECT_EQ(manager->getActionByName("dialog.csb", "open"), nullptr);
 }
 

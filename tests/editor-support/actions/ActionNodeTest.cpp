@@ -6,13 +6,9 @@
 #include "bolt/editor-support/actions/ActionNode.h"
 #include "bolt/scene/actions/Spawn.h"
 #include "tests/editor-support/actions/UiActionTestSupport.h"
-#include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 
 namespace studio {
 namespace action_node_test {
-
-using reader_test::BinaryJsonImage;
-using reader_test::BJsonEntry;
 
 // Widget 1 moves from (10, 0) at frame 5 to (110, 20) at frame 15.
 const char* const kMover = R"({"ActionTag": 1, "actionframelist": [
@@ -125,27 +121,13 @@ TEST_F(ActionNodeTest, AnUnboundNodeChangesNothing) {
 
 // The binary form: every value is a text, and a frame is made when its last key comes.
 TEST_F(ActionNodeTest, ABinaryNodeReadsItsFramesInKeyOrder) {
-    BinaryJsonImage image({
-        BJsonEntry::text("ActionTag", "3"),
-        BJsonEntry::objectOf(
-            "actionframelist",
-            {BJsonEntry::objectOf("",
-                                  {BJsonEntry::text("frameid", "0"), BJsonEntry::text("tweenType", "0"),
-                                   BJsonEntry::text("positionx", "10"), BJsonEntry::text("positiony", "20"),
-                                   // Red first: green and blue were never given.
-                                   BJsonEntry::text("colorr", "300")}),
-             BJsonEntry::objectOf(
-                 "", {BJsonEntry::text("frameid", "10"), BJsonEntry::text("tweenType", "-1"),
-                      BJsonEntry::objectOf("tweenParameter",
-                                           {BJsonEntry::text("", "0"), BJsonEntry::text("", "0.9"),
-                                            BJsonEntry::text("", "1"), BJsonEntry::text("", "1")}),
-                      BJsonEntry::text("positionx", "110"), BJsonEntry::text("positiony", "20"),
-                      BJsonEntry::text("colorb", "5"), BJsonEntry::text("colorg", "6"),
-                      BJsonEntry::text("colorr", "7")})}),
-    });
-    auto loader = image.load();
+    // Red comes first in the first frame object: its green and blue were never given.
+    ui_action_test::BinaryDocument& file = binary(R"({"ActionTag": 3, "actionframelist": [
+        {"frameid": 0, "tweenType": 0, "positionx": 10, "positiony": 20, "colorr": 300},
+        {"frameid": 10, "tweenType": -1, "tweenParameter": [0, 0.9, 1, 1], "positionx": 110, "positiony": 20,
+         "colorb": 5, "colorg": 6, "colorr": 7}]})");
     ActionNode* node = ActionNode::create();
-    node->readFromBinary(loader.get(), loader->getRootNode(), root);
+    node->readFromBinary(file.loader(), file.root(), root);
     node->setUnitTime(0.1f);
     bolt::ui::Widget* target = widget(3);
     ASSERT_EQ(node->getTargetNode(), target);
@@ -185,17 +167,13 @@ TEST_F(ActionNodeTest, MalformedFrameListsReadAsEmpty) {
     node->seekToTime(0.5f);
     EXPECT_NEAR(widget(1)->getPosition().x, 50.0f, 1e-3f);
 
-    BinaryJsonImage image({
-        BJsonEntry::text("ActionTag", "1"),
-        BJsonEntry::text("actionframelist", "5"),
-    });
-    auto loader = image.load();
-    ActionNode* binary = ActionNode::create();
-    binary->readFromBinary(loader.get(), loader->getRootNode(), root);
-    EXPECT_EQ(binary->getTargetNode(), widget(1));
-    EXPECT_EQ(binary->lastFrameIndex(), 0);
-    binary->readFromBinary(loader.get(), nullptr, root);
-    binary->readFromBinary(nullptr, loader->getRootNode(), root);
+    ui_action_test::BinaryDocument& file = binary(R"({"ActionTag": "1", "actionframelist": "5"})");
+    ActionNode* fromBinary = ActionNode::create();
+    fromBinary->readFromBinary(file.loader(), file.root(), root);
+    EXPECT_EQ(fromBinary->getTargetNode(), widget(1));
+    EXPECT_EQ(fromBinary->lastFrameIndex(), 0);
+    fromBinary->readFromBinary(file.loader(), nullptr, root);
+    fromBinary->readFromBinary(nullptr, file.root(), root);
 }
 
 }  // namespace action_node_test

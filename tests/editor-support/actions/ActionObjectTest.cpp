@@ -6,13 +6,9 @@
 #include "bolt/editor-support/actions/ActionObject.h"
 #include "bolt/scene/actions/CallFunc.h"
 #include "tests/editor-support/actions/UiActionTestSupport.h"
-#include "tests/editor-support/layout/readers/BinaryJsonImage.h"
 
 namespace studio {
 namespace action_object_test {
-
-using reader_test::BinaryJsonImage;
-using reader_test::BJsonEntry;
 
 // Widget 1 moves along x from 0 at frame 0 to 100 at frame 10; widget 2 along y from 0 at frame 5
 // to 50 at frame 30.
@@ -202,34 +198,23 @@ TEST_F(ActionObjectTest, SettingTheUnitTimeRebuildsEveryNode) {
     EXPECT_NEAR(widget(1)->getPosition().x, 50.0f, 0.01f);
 }
 
+// Binary files store every value as text, booleans as "0" and "1".
 TEST_F(ActionObjectTest, ABinaryObjectLoopsOnlyForAnIntegerOne) {
     struct Case {
-        const char* text;
-        bool loop;
+        const char* loop;  // the JSON value the file was written from
+        bool looping;
     };
-    for (const Case& c : {Case{"1", true}, Case{"01", true}, Case{"1.9", true}, Case{"true", false},
-                          Case{"2", false}, Case{"0", false}, Case{"", false}}) {
-        BinaryJsonImage image({
-            BJsonEntry::text("name", "wave"),
-            BJsonEntry::text("loop", c.text),
-            BJsonEntry::text("unittime", "0.25"),
-            BJsonEntry::objectOf(
-                "actionnodelist",
-                {BJsonEntry::objectOf(
-                    "", {BJsonEntry::text("ActionTag", "1"),
-                         BJsonEntry::objectOf(
-                             "actionframelist",
-                             {BJsonEntry::objectOf(
-                                  "", {BJsonEntry::text("frameid", "2"), BJsonEntry::text("positionx", "0"),
-                                       BJsonEntry::text("positiony", "0")}),
-                              BJsonEntry::objectOf(
-                                  "", {BJsonEntry::text("frameid", "6"), BJsonEntry::text("positionx", "8"),
-                                       BJsonEntry::text("positiony", "0")})})})}),
-        });
-        auto loader = image.load();
+    for (const Case& c :
+         {Case{"1", true}, Case{"true", true}, Case{R"("01")", true}, Case{R"("1.9")", true},
+          Case{R"("true")", false}, Case{"2", false}, Case{"false", false}, Case{R"("")", false}}) {
+        ui_action_test::BinaryDocument& file = binary(R"({"name": "wave", "loop": )" + std::string(c.loop) +
+                                                      R"(, "unittime": 0.25, "actionnodelist": [
+            {"ActionTag": 1, "actionframelist": [
+                {"frameid": 2, "positionx": 0, "positiony": 0},
+                {"frameid": 6, "positionx": 8, "positiony": 0}]}]})");
         ActionObject* object = ActionObject::create();
-        object->readFromBinary(loader.get(), loader->getRootNode(), root);
-        EXPECT_EQ(object->getLoop(), c.loop) << c.text;
+        object->readFromBinary(file.loader(), file.root(), root);
+        EXPECT_EQ(object->getLoop(), c.looping) << c.loop;
         EXPECT_STREQ(object->getName(), "wave");
         EXPECT_FLOAT_EQ(object->getUnitTime(), 0.25f);
         EXPECT_FLOAT_EQ(object->getTotalTime(), 1.0f);

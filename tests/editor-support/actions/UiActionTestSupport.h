@@ -2,16 +2,20 @@
 
 // What the UI action tests share: a layout of widgets in the running scene (a root tagged 100 with
 // children tagged 1, 2 and 3), frames of the director's scheduler on a virtual clock, JSON documents
-// kept for the test's length, and a node that an action is applied to once.
+// and their binary forms kept for the test's length, and a node that an action is applied to once.
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <deque>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bolt/director/Scheduler.h"
 #include "bolt/editor-support/actions/ActionManagerEx.h"
+#include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/editor-support/layout/json/BJsonWriter.h"
 #include "bolt/scene/actions/ActionInterval.h"
 #include "bolt/ui/layouts/Helper.h"
 #include "bolt/ui/widgets/Widget.h"
@@ -19,6 +23,22 @@
 
 namespace studio {
 namespace ui_action_test {
+
+// The binary form of a JSON document, as the editor writes it, and a loader over it.
+class BinaryDocument {
+public:
+    explicit BinaryDocument(const rapidjson::Value& value) {
+        std::string error;
+        EXPECT_TRUE(BJsonWriter::write(value, &_image, &error)) << error;
+        EXPECT_TRUE(_loader.loadBinaryData(_image.data(), _image.size()));
+    }
+    BJsonLoader* loader() { return &_loader; }
+    stExpBJsonNode* root() { return _loader.getRootNode(); }
+
+private:
+    std::vector<char> _image;
+    BJsonLoader _loader;
+};
 
 // A tenth of a second: one editor frame at the default unit time.
 constexpr float kTick = 0.1f;
@@ -60,8 +80,14 @@ protected:
         return documents.back();
     }
 
+    BinaryDocument& binary(const std::string& text) {
+        binaries.push_back(std::make_unique<BinaryDocument>(json(text)));
+        return *binaries.back();
+    }
+
     bolt::ui::Widget* root = nullptr;
     std::deque<rapidjson::Document> documents;
+    std::vector<std::unique_ptr<BinaryDocument>> binaries;
 };
 
 // The state `action` leaves a fresh node in at `percent`.

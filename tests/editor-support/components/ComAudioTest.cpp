@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "sim/AudioSession.h"
 #include "tests/audio/engine/AudioTestSupport.h"
 #include "tests/editor-support/layout/json/BJsonTestWriter.h"
+#include "tests/foundation/FileTestFolders.h"
 
 namespace studio {
 namespace {
@@ -33,11 +33,9 @@ protected:
         SimpleSound::SimpleAudioEngine::end();
         bolt::CDAudioManager::end();
         bolt::CDAudioManager::configure(bolt::EFFECTS_AND_MUSIC);
-        char pattern[] = "/tmp/bolt-comaudio-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        music = dir + "/music.wav";
-        effect = dir + "/effect.wav";
+        // Scene data names files below the search paths: the sounds are in the bundle.
+        music = folders.bundle + "music.wav";
+        effect = folders.bundle + "effect.wav";
         ASSERT_TRUE(bolt::audio_test::writeTone(music, 44100, 44100, 1));
         ASSERT_TRUE(bolt::audio_test::writeTone(effect, 4410, 44100, 1));
     }
@@ -46,8 +44,6 @@ protected:
         SimpleSound::SimpleAudioEngine::end();
         bolt::CDAudioManager::end();
         sim::AudioSession::reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
     }
     static bool serializeJson(ComAudio* component, const char* text) {
         rapidjson::Document document;
@@ -63,13 +59,15 @@ protected:
                std::to_string(loop) + "}";
     }
 
+    bolt::file_test_folders::TempFolders folders;
     bolt::AutoreleasePool pool{"com-audio-test"};
-    std::string dir, music, effect;
+    std::string music, effect;  // full paths
+    const std::string musicName = "music.wav", effectName = "effect.wav";
 };
 
 TEST_F(ComAudioTest, BackgroundAudioPlaysAtOnceInALoopAndAnEffectIsOnlyPreloaded) {
     ComAudio* background = ComAudio::create();
-    ASSERT_TRUE(serializeJson(background, entry("BTBackgroundAudio", music, 0, 1).c_str()));
+    ASSERT_TRUE(serializeJson(background, entry("BTBackgroundAudio", musicName, 0, 1).c_str()));
     EXPECT_EQ(background->getName(), "sound");
     EXPECT_TRUE(background->isLoop());
     EXPECT_EQ(background->getFile(), bolt::FileUtils::getInstance()->fullPathForFilename(music));
@@ -77,7 +75,7 @@ TEST_F(ComAudioTest, BackgroundAudioPlaysAtOnceInALoopAndAnEffectIsOnlyPreloaded
     background->stopBackgroundMusic();
 
     ComAudio* sound = ComAudio::create();
-    ASSERT_TRUE(serializeJson(sound, entry("BTComAudio", effect, 0, 1).c_str()));
+    ASSERT_TRUE(serializeJson(sound, entry("BTComAudio", effectName, 0, 1).c_str()));
     EXPECT_FALSE(sound->isLoop());
     EXPECT_EQ(sound->getFile(), bolt::FileUtils::getInstance()->fullPathForFilename(effect));
     EXPECT_FALSE(sound->isBackgroundMusicPlaying());
@@ -92,6 +90,9 @@ TEST_F(ComAudioTest, SceneDataThatIsIncompleteOrNotPlainFilesIsRefused) {
         {entry("BTComAudio", "", 0, 0), false},  // JSON data must name a file
         {entry("BTComAudio", "effect.wav", 1, 0), false},
         {entry("BTOther", "effect.wav", 0, 0), false},
+        // Only files below the search paths.
+        {entry("BTComAudio", effect, 0, 0), false},
+        {entry("BTComAudio", "../bundle/effect.wav", 0, 0), false},
         {R"({"classname": "BTComAudio", "fileData": {"path": "effect.wav"}})", false},
         {R"({"classname": "BTComAudio", "fileData": {"path": null, "resourceType": 0}})", false},
         {R"({"classname": "BTComAudio", "fileData": null})", false},
@@ -105,7 +106,7 @@ TEST_F(ComAudioTest, SceneDataThatIsIncompleteOrNotPlainFilesIsRefused) {
     EXPECT_FALSE(ComAudio::create()->serialize(nullptr));
     // Without a name the component takes the class name.
     ComAudio* unnamed = ComAudio::create();
-    ASSERT_TRUE(serializeJson(unnamed, cases[7].json.c_str()));
+    ASSERT_TRUE(serializeJson(unnamed, cases[std::size(cases) - 1].json.c_str()));
     EXPECT_EQ(unnamed->getName(), "BTComAudio");
 }
 
@@ -122,11 +123,12 @@ TEST_F(ComAudioTest, BinaryEntriesAreReadByPositionAndMayNameNoFile) {
     } cases[] = {
         {"BTComAudio", "", "0", "1", 6, true, "", false},
         {"BTOther", "", "0", "0", 6, true, "", false},
-        {"BTOther", effect, "0", "0", 6, true, "", false},
-        {"BTBackgroundAudio", music, "0", "1", 6, true, music, true},
-        {"BTBackgroundAudio", music, "0", "1", 5, true, music, false},  // no loop position
-        {"BTComAudio", effect, "1", "0", 6, false, "", false},
-        {"BTComAudio", effect, "0", "0", 4, false, "", false},  // no file data
+        {"BTOther", effectName, "0", "0", 6, true, "", false},
+        {"BTBackgroundAudio", musicName, "0", "1", 6, true, musicName, true},
+        {"BTBackgroundAudio", musicName, "0", "1", 5, true, musicName, false},  // no loop position
+        {"BTComAudio", effectName, "1", "0", 6, false, "", false},
+        {"BTComAudio", effectName, "0", "0", 4, false, "", false},  // no file data
+        {"BTComAudio", effect, "0", "0", 6, false, "", false},      // outside the search paths
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.className) + " '" + c.path + "' children " + std::to_string(c.childCount));
