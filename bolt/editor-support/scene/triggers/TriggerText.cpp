@@ -46,11 +46,13 @@ bool isKey(BJsonLoader* loader, stExpBJsonNode& node, const char* key) {
 }
 
 // A number text: an integer when its integer and decimal readings agree in single precision, else
-// the decimal reading in single precision.
+// the decimal reading in single precision; null for one that JSON cannot hold (out of range).
 void writeNumber(Writer& writer, const char* text) {
     const int64_t integer = xmlInt(text);
     const float decimal = static_cast<float>(bolt::utils::stringToDouble(text));
-    if (std::fabs(static_cast<float>(integer) - decimal) < 1e-7f)
+    if (!std::isfinite(decimal))
+        writer.Null();
+    else if (std::fabs(static_cast<float>(integer) - decimal) < 1e-7f)
         writer.Int64(integer);
     else
         writer.Double(static_cast<double>(decimal));

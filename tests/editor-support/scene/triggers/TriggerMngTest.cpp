@@ -264,7 +264,8 @@ TEST_F(TriggerMngTest, BinaryTriggersBecomeTheJsonTheScriptsRead) {
                     array("conditions", {binaryEntry("Near", {dataItem("distance", number("", "2")),
                                                               dataItem("ratio", number("", "2.5")),
                                                               dataItem("small", number("", "0.1")),
-                                                              dataItem("label", text("", "7"))})}),
+                                                              dataItem("label", text("", "7")),
+                                                              dataItem("huge", number("", "1e300"))})}),
                     array("actions", {object("", {text("classname", "Say"), text("dropped", "x")})}),
                     array("events", {object("", {number("id", "4")}), object("", {number("id", "7")}),
                                      object("", {text("other", "5")}), object("", {number("id", "9")})}),
@@ -273,7 +274,8 @@ TEST_F(TriggerMngTest, BinaryTriggersBecomeTheJsonTheScriptsRead) {
     ASSERT_EQ(engine->configs.size(), 1u);
     EXPECT_EQ(engine->configs[0],
               R"(1 [{"id":12,"conditions":[{"classname":"Near","dataitems":[{"key":"distance","value":2},)"
-              R"({"key":"ratio","value":2.5},{"key":"small","value":0.10000000149011612},{"key":"label","value":"7"}]}],)"
+              R"({"key":"ratio","value":2.5},{"key":"small","value":0.10000000149011612},{"key":"label","value":"7"},)"
+              R"({"key":"huge","value":null}]}],)"
               R"("actions":[{"classname":"Say"}],"events":[{"id":4},{"id":7},{"id":9}]},{}])");
 }
 
