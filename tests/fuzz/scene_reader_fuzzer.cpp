@@ -17,30 +17,20 @@
 #include "bolt/editor-support/scene/triggers/TriggerMng.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
+#include "tests/editor-support/scene/ConfigScriptEngine.h"
 
 namespace {
 
 std::string folder;
 
 // The scripts' side: the trigger text must parse.
-class CheckingEngine : public bolt::ScriptEngineProtocol {
-public:
-    int getScriptKind() override { return 0; }
-    void forgetScriptObject(bolt::Ref*) override {}
-    void releaseScriptHandler(int) override {}
-    int duplicateScriptHandler(int handler) override { return handler; }
-    int runString(const char*) override { return 0; }
-    int runScriptFile(const char*) override { return 0; }
-    int callGlobalFunction(const char*) override { return 0; }
-    int sendScriptEvent(bolt::ScriptEngineEvent*) override { return 0; }
-    bool parseConfigViaScript(int configType, const char* text) override {
-        rapidjson::Document document;
-        document.Parse(text);
-        if (configType != studio::TriggerMng::kTriggerConfigType || document.HasParseError() || !document.IsArray())
-            std::abort();
-        return true;
-    }
-};
+bool checkTriggerText(int configType, const char* text) {
+    rapidjson::Document document;
+    document.Parse(text);
+    if (configType != studio::TriggerMng::kTriggerConfigType || document.HasParseError() || !document.IsArray())
+        std::abort();
+    return true;
+}
 
 void write(const std::string& name, const uint8_t* data, size_t size) {
     std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
@@ -73,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write("scene.slb", data, size);
     studio::SceneReader* reader = studio::SceneReader::getInstance();
     readAll(reader);
-    bolt::ScriptEngineRegistry::getInstance()->setEngine(new CheckingEngine());
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(new studio::scene_test::ConfigScriptEngine(checkTriggerText));
     readAll(reader);
     bolt::ScriptEngineRegistry::destroyInstance();
     return 0;

@@ -17,6 +17,7 @@
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "tests/editor-support/layout/json/BJsonTestWriter.h"
+#include "tests/editor-support/scene/ConfigScriptEngine.h"
 #include "tests/editor-support/scene/SceneTestFiles.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -65,24 +66,6 @@ public:
         name = node->getChildren(loader)[0].getChildren(loader)[1].getValueText(loader);
     }
     std::string name;
-};
-
-// Records what the scripts would be handed.
-class RecordingEngine : public bolt::ScriptEngineProtocol {
-public:
-    int getScriptKind() override { return 0; }
-    void forgetScriptObject(bolt::Ref*) override {}
-    void releaseScriptHandler(int) override {}
-    int duplicateScriptHandler(int handler) override { return handler; }
-    int runString(const char*) override { return 0; }
-    int runScriptFile(const char*) override { return 0; }
-    int callGlobalFunction(const char*) override { return 0; }
-    int sendScriptEvent(bolt::ScriptEngineEvent*) override { return 0; }
-    bool parseConfigViaScript(int configType, const char* text) override {
-        configs.emplace_back(std::to_string(configType) + " " + text);
-        return true;
-    }
-    std::vector<std::string> configs;
 };
 
 void raise(const std::string& eventName) {
@@ -143,14 +126,18 @@ protected:
         stExpBJsonNode* root = loader.getRootNode();
         TriggerMng::getInstance()->parse(&loader, root->getChildren(&loader), root->getChildCount());
     }
-    RecordingEngine* installRecordingEngine() {
-        auto* engine = new RecordingEngine();
-        bolt::ScriptEngineRegistry::getInstance()->setEngine(engine);
-        return engine;
+    // What the scripts are handed, as "<config type> <text>".
+    std::vector<std::string>& installRecordingEngine() {
+        bolt::ScriptEngineRegistry::getInstance()->setEngine(new ConfigScriptEngine([this](int type, const char* text) {
+            configs.push_back(std::to_string(type) + " " + text);
+            return true;
+        }));
+        return configs;
     }
 
     std::vector<char> image;
     BJsonLoader loader;
+    std::vector<std::string> configs;
 };
 
 TEST_F(TriggerMngTest, JsonTriggersListenEvaluateInOrderAndFire) {
@@ -242,10 +229,10 @@ TEST_F(TriggerMngTest, BinaryTriggersReadEntriesByPositionAndKeys) {
 }
 
 TEST_F(TriggerMngTest, WithAScriptEngineTheScriptsGetTheTextOnce) {
-    RecordingEngine* engine = installRecordingEngine();
+    const std::vector<std::string>& heard = installRecordingEngine();
     parseJson(R"({"Triggers": [{"id": 1, "events": [{"id": 4}]}, {"id": 2, "actions": [{"classname": "TestAction", "name": "a"}]}]})");
-    ASSERT_EQ(engine->configs.size(), 1u);
-    EXPECT_EQ(engine->configs[0],
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0],
               R"(1 [{"id":1,"events":[{"id":4}]},{"id":2,"actions":[{"classname":"TestAction","name":"a"}]}])");
     EXPECT_EQ(TriggerMng::getInstance()->getTriggerCount(), 0u) << "no trigger object is made";
     raise("4");
@@ -254,11 +241,11 @@ TEST_F(TriggerMngTest, WithAScriptEngineTheScriptsGetTheTextOnce) {
     parseJson(R"({"Triggers": []})");
     parseJson(R"({"other": 1})");
     parseJson(R"({"Triggers": {"id": 1}})");
-    EXPECT_EQ(engine->configs.size(), 1u) << "absent, empty or not an array: nothing is sent";
+    EXPECT_EQ(heard.size(), 1u) << "absent, empty or not an array: nothing is sent";
 }
 
 TEST_F(TriggerMngTest, BinaryTriggersBecomeTheJsonTheScriptsRead) {
-    RecordingEngine* engine = installRecordingEngine();
+    const std::vector<std::string>& heard = installRecordingEngine();
     parseBinary(array("Triggers", {
         object("", {number("id", "12"),
                     array("conditions", {binaryEntry("Near", {dataItem("distance", number("", "2")),
@@ -271,8 +258,8 @@ TEST_F(TriggerMngTest, BinaryTriggersBecomeTheJsonTheScriptsRead) {
                                      object("", {text("other", "5")}), object("", {number("id", "9")})}),
                     text("dropped", "y")}),
         object("", {text("classname", "no id")})}));
-    ASSERT_EQ(engine->configs.size(), 1u);
-    EXPECT_EQ(engine->configs[0],
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0],
               R"(1 [{"id":12,"conditions":[{"classname":"Near","dataitems":[{"key":"distance","value":2},)"
               R"({"key":"ratio","value":2.5},{"key":"small","value":0.10000000149011612},{"key":"label","value":"7"},)"
               R"({"key":"huge","value":null}]}],)"
