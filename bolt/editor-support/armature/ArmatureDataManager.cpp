@@ -85,14 +85,14 @@ void ArmatureDataManager::addSpriteFrameFromFile(const std::string& plistPath, c
 void ArmatureDataManager::addArmatureFileInfo(const std::string& configFilePath) {
     addConfigFileRecord(configFilePath);
     _autoLoadSpriteFile = true;
-    DataReaderHelper::getInstance()->loadFile(configFilePath);
+    if (DataReaderHelper* reader = DataReaderHelper::getInstance()) reader->loadFile(configFilePath);
 }
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
                                               const std::string& configFilePath) {
     addConfigFileRecord(configFilePath);
     _autoLoadSpriteFile = false;
-    DataReaderHelper::getInstance()->loadFile(configFilePath);
+    if (DataReaderHelper* reader = DataReaderHelper::getInstance()) reader->loadFile(configFilePath);
     addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
 }
 
@@ -109,7 +109,6 @@ void ArmatureDataManager::removeArmatureFileInfo(const std::string& configFilePa
     for (const std::string& name : record.animationNames) removeAnimationData(name);
     for (const std::string& name : record.textureNames) removeTextureData(name);
     for (const std::string& plist : record.plistFiles) SpriteFrameKeeper::getInstance()->removeSheet(plist);
-    DataReaderHelper::getInstance();
     DataReaderHelper::removeLoadedFile(configFilePath);
 }
 
