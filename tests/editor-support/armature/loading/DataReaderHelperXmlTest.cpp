@@ -231,7 +231,12 @@ TEST_F(ArmatureXmlTest, FilesThatCannotBeReadAddNothingAndAreNotTriedAgain) {
     writeText("empty.xml", "");
     const char zeroText[] = "<s><armatures><armature name=\"cut\"/></armatures></s>\0<junk";
     writeText("zero.xml", std::string(zeroText, sizeof zeroText - 1));
-    for (const char* path : {"upper.XML", "binary.slb", "broken.xml", "empty.xml", "missing.xml", "zero.xml"}) {
+    // A valid file, padded past the size a data file may have.
+    std::string large = armature_test::characterXml("large");
+    large.resize(DataReaderHelper::kMaxFileBytes + 1, ' ');
+    writeText("large.xml", large);
+    for (const char* path :
+         {"upper.XML", "binary.slb", "broken.xml", "empty.xml", "missing.xml", "zero.xml", "large.xml"}) {
         SCOPED_TRACE(path);
         manager->addArmatureFileInfo(path);
         EXPECT_TRUE(DataReaderHelper::isLoadedFile(path));
@@ -240,6 +245,7 @@ TEST_F(ArmatureXmlTest, FilesThatCannotBeReadAddNothingAndAreNotTriedAgain) {
     EXPECT_EQ(manager->getArmatureData("upper"), nullptr);
     EXPECT_EQ(manager->getArmatureData("binary"), nullptr);
     EXPECT_EQ(manager->getArmatureData("broken"), nullptr);
+    EXPECT_EQ(manager->getArmatureData("large"), nullptr);
     // The text ends at its first zero byte.
     EXPECT_NE(manager->getArmatureData("cut"), nullptr);
 
