@@ -213,23 +213,25 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
     }
 }
 
+std::unique_lock<std::mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
+    DataReaderHelper* helper = context->request ? getInstance() : nullptr;
+    return helper ? std::unique_lock<std::mutex>(helper->_addDataMutex) : std::unique_lock<std::mutex>();
+}
+
 void DataReaderHelper::handOver(ArmatureData* armature, LoadContext* context) {
-    std::unique_lock<std::mutex> lock;
-    if (context->request) lock = std::unique_lock<std::mutex>(getInstance()->_addDataMutex);
+    auto lock = lockManagerForLoad(context);
     ArmatureDataManager::getInstance()->addArmatureData(armature->name, armature, context->filePath);
     armature->release();
 }
 
 void DataReaderHelper::handOver(AnimationData* animation, LoadContext* context) {
-    std::unique_lock<std::mutex> lock;
-    if (context->request) lock = std::unique_lock<std::mutex>(getInstance()->_addDataMutex);
+    auto lock = lockManagerForLoad(context);
     ArmatureDataManager::getInstance()->addAnimationData(animation->name, animation, context->filePath);
     animation->release();
 }
 
 void DataReaderHelper::handOver(TextureData* texture, LoadContext* context) {
-    std::unique_lock<std::mutex> lock;
-    if (context->request) lock = std::unique_lock<std::mutex>(getInstance()->_addDataMutex);
+    auto lock = lockManagerForLoad(context);
     ArmatureDataManager::getInstance()->addTextureData(texture->name, texture, context->filePath);
     texture->release();
 }
@@ -312,8 +314,7 @@ AnimationData* DataReaderHelper::readAnimation(const XMLElement* element, LoadCo
     // its file), and the tracks are read against its bones.
     detail::Owned<ArmatureData> armature;
     {
-        std::unique_lock<std::mutex> lock;
-        if (context->request) lock = std::unique_lock<std::mutex>(getInstance()->_addDataMutex);
+        auto lock = lockManagerForLoad(context);
         if (ArmatureData* found = ArmatureDataManager::getInstance()->getArmatureData(name)) {
             found->retain();
             armature.reset(found);

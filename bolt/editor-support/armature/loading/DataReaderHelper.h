@@ -113,6 +113,9 @@ public:
     ~DataReaderHelper() override;
 
 private:
+    // For a load on the loader thread, the lock under which it uses the manager; none otherwise.
+    static std::unique_lock<std::mutex> lockManagerForLoad(const LoadContext* context);
+
     // Held while a file is read (synchronous loads and the loader thread's queuing and delivery).
     std::mutex _fileReadMutex;
     // Held while a loader thread hands records to the manager.
