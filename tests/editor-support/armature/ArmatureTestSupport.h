@@ -53,6 +53,45 @@ inline std::string characterXml(const std::string& name = "hero") {
 )";
 }
 
+// The same character in the JSON form, as data version 0.2 (frames carry their lengths and
+// tracks end on a closing frame, as in the XML form). Skews are radians and y is not negated; the
+// texture pivot is stored as given. The sheet list names "parts.png", next to the file.
+inline std::string characterJson(const std::string& name = "hero") {
+    return R"({
+  "content_scale": 1.0,
+  "armature_data": [{
+    "name": ")" + name + R"(", "version": 0.2,
+    "bone_data": [
+      {"name": "body", "z": 0, "display_data": [{"name": "body.png", "displayType": 0}]},
+      {"name": "arm", "parent": "body", "z": 2, "display_data": [
+        {"name": "arm.png", "displayType": 0, "skin_data": [{"x": 3, "y": 4, "cX": 2, "cY": 0.5, "kX": 0.1}]},
+        {"name": "sword", "displayType": 1}]},
+      {"name": "hand", "parent": "arm", "z": 3, "display_data": [{"name": "hand.png"}]}
+    ]
+  }],
+  "animation_data": [{
+    "name": ")" + name + R"(",
+    "mov_data": [
+      {"name": "walk", "dr": 6, "to": 4, "drTW": 12, "lp": true, "twE": 0, "mov_bone_data": [
+        {"name": "body", "dl": 0, "frame_data": [
+          {"x": 0, "y": 0, "dr": 2, "dI": 0, "evt": "step"},
+          {"x": 0, "y": 10, "kY": 0.5236, "dr": 3, "dI": 0},
+          {"x": 4, "y": 0, "dr": 1, "dI": 0, "evt": "land"}]},
+        {"name": "arm", "dl": 1.5, "frame_data": [
+          {"x": 1, "dr": 6, "dI": 1, "z": 5, "twE": -1, "twEP": [0.25, 0.1, 0.75, 0.9]}]}]},
+      {"name": "attack", "dr": 3, "lp": false, "mov_bone_data": [
+        {"name": "hand", "frame_data": [{"x": 2, "dr": 3, "bd_src": 770, "bd_dst": 1}]}]}
+    ]
+  }],
+  "texture_data": [{
+    "name": "body", "width": 40, "height": 60, "pX": 0.25, "pY": 0.5,
+    "contour_data": [{"vertex": [{"x": 0, "y": 0}, {"x": 40, "y": 5}, {"x": 20, "y": 60}]}]
+  }],
+  "config_file_path": ["parts.png"]
+}
+)";
+}
+
 class ArmatureFilesTest : public bolt::sprite_frame_test::FrameFilesTest {
 protected:
     void SetUp() override {
