@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
@@ -90,6 +91,49 @@ inline std::string characterJson(const std::string& name = "hero") {
   "config_file_path": ["parts.png"]
 }
 )";
+}
+
+// What the character file gives in every form: its bones and displays, its movements, and the
+// timing of the walk's body track: frames of 2, 3 and 1 frames start at 0, 2 and 5, and a closing
+// copy of the last sits at 6.
+inline void expectCharacterShape(ArmatureDataManager* manager, const std::string& name) {
+    ArmatureData* armature = manager->getArmatureData(name);
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->bones.size(), 3);
+    BoneData* arm = armature->getBoneData("arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->parentName, "body");
+    EXPECT_EQ(arm->zOrder, 2);
+    ASSERT_EQ(arm->displays.size(), 2);
+    EXPECT_EQ(arm->getDisplayData(0)->displayType, DISPLAY_SPRITE);
+    EXPECT_EQ(arm->getDisplayData(0)->displayName, "arm.png");
+    EXPECT_EQ(arm->getDisplayData(1)->displayType, DISPLAY_ARMATURE);
+    EXPECT_EQ(arm->getDisplayData(1)->displayName, "sword");
+    EXPECT_TRUE(armature->getBoneData("body")->parentName.empty());
+
+    AnimationData* animation = manager->getAnimationData(name);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->movementNames, (std::vector<std::string>{"walk", "attack"}));
+    MovementData* walk = animation->getMovement("walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->duration, 6);
+    EXPECT_EQ(walk->durationTo, 4);
+    EXPECT_EQ(walk->durationTween, 12);
+    EXPECT_TRUE(walk->loop);
+    ASSERT_NE(animation->getMovement("attack"), nullptr);
+    EXPECT_FALSE(animation->getMovement("attack")->loop);
+
+    MovementBoneData* body = walk->getMovementBoneData("body");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->frames.size(), 4);
+    const int starts[] = {0, 2, 5, 6};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getFrameData(i)->frameIndex, starts[i]) << i;
+    EXPECT_FLOAT_EQ(body->duration, 6.0f);
+    EXPECT_EQ(body->getFrameData(0)->eventName, "step");
+    EXPECT_FLOAT_EQ(body->getFrameData(3)->x, 4.0f);
+    ASSERT_NE(walk->getMovementBoneData("arm"), nullptr);
+    EXPECT_EQ(walk->getMovementBoneData("arm")->getFrameData(0)->displayIndex, 1);
+    EXPECT_EQ(walk->getMovementBoneData("arm")->getFrameData(0)->zOrder, 5);
 }
 
 class ArmatureFilesTest : public bolt::sprite_frame_test::FrameFilesTest {

@@ -58,19 +58,13 @@ TEST_F(ArmatureJsonTest, ACharacterFileBecomesItsDefinitionsWithOrWithoutAByteOr
         writeText(path, c.prefix + armature_test::characterJson(c.name));
         manager->addArmatureFileInfo(path);
 
+        armature_test::expectCharacterShape(manager, c.name);
+        if (HasFatalFailure()) return;
         ArmatureData* armature = manager->getArmatureData(c.name);
-        ASSERT_NE(armature, nullptr);
         EXPECT_FLOAT_EQ(armature->dataVersion, 0.2f);
-        EXPECT_EQ(armature->bones.size(), 3);
         BoneData* arm = armature->getBoneData("arm");
-        ASSERT_NE(arm, nullptr);
-        EXPECT_EQ(arm->parentName, "body");
-        EXPECT_EQ(arm->zOrder, 2);
         EXPECT_FALSE(arm->hasColor);
-        ASSERT_EQ(arm->displays.size(), 2);
         auto* armSprite = static_cast<SpriteDisplayData*>(arm->getDisplayData(0));
-        EXPECT_EQ(armSprite->displayType, DISPLAY_SPRITE);
-        EXPECT_EQ(armSprite->displayName, "arm.png");
         EXPECT_FLOAT_EQ(armSprite->skinTransform.x, 3.0f);
         EXPECT_FLOAT_EQ(armSprite->skinTransform.y, 4.0f);
         EXPECT_FLOAT_EQ(armSprite->skinTransform.scaleX, 2.0f);
@@ -78,40 +72,21 @@ TEST_F(ArmatureJsonTest, ACharacterFileBecomesItsDefinitionsWithOrWithoutAByteOr
         EXPECT_FLOAT_EQ(armSprite->skinTransform.skewX, 0.1f);
         // An absent skin skew is none, like a bone's.
         EXPECT_FLOAT_EQ(armSprite->skinTransform.skewY, 0.0f);
-        EXPECT_EQ(arm->getDisplayData(1)->displayType, DISPLAY_ARMATURE);
-        EXPECT_EQ(arm->getDisplayData(1)->displayName, "sword");
         // No "displayType": a sprite.
         EXPECT_EQ(armature->getBoneData("hand")->getDisplayData(0)->displayType, DISPLAY_SPRITE);
 
         AnimationData* animation = manager->getAnimationData(c.name);
-        ASSERT_NE(animation, nullptr);
-        EXPECT_EQ(animation->movementNames, (StringList{"walk", "attack"}));
         MovementData* walk = animation->getMovement("walk");
-        ASSERT_NE(walk, nullptr);
-        EXPECT_EQ(walk->duration, 6);
-        EXPECT_EQ(walk->durationTo, 4);
-        EXPECT_EQ(walk->durationTween, 12);
-        EXPECT_TRUE(walk->loop);
-        EXPECT_FALSE(animation->getMovement("attack")->loop);
-
-        // Frames of 2, 3 and 1 frames start at 0, 2 and 5; a closing copy of the last sits at 6.
         MovementBoneData* body = walk->getMovementBoneData("body");
-        ASSERT_NE(body, nullptr);
-        ASSERT_EQ(body->frames.size(), 4);
-        const int starts[] = {0, 2, 5, 6};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getFrameData(i)->frameIndex, starts[i]) << i;
-        EXPECT_FLOAT_EQ(body->duration, 6.0f);
-        EXPECT_EQ(body->getFrameData(0)->eventName, "step");
+        // Not negated, and radians as they are.
         EXPECT_FLOAT_EQ(body->getFrameData(1)->y, 10.0f);
         EXPECT_FLOAT_EQ(body->getFrameData(1)->skewY, 0.5236f);
-        EXPECT_FLOAT_EQ(body->getFrameData(3)->x, 4.0f);
+        EXPECT_EQ(body->getFrameData(2)->eventName, "land");
 
         MovementBoneData* armTrack = walk->getMovementBoneData("arm");
         ASSERT_NE(armTrack, nullptr);
         EXPECT_FLOAT_EQ(armTrack->delay, 1.5f);
         FrameData* armFrame = armTrack->getFrameData(0);
-        EXPECT_EQ(armFrame->zOrder, 5);
-        EXPECT_EQ(armFrame->displayIndex, 1);
         EXPECT_EQ(armFrame->easingType, -1);
         ASSERT_EQ(armFrame->easingParamCount, 4);
         EXPECT_FLOAT_EQ(armFrame->easingParams[2], 0.75f);
