@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
@@ -51,6 +52,88 @@ inline std::string characterXml(const std::string& name = "hero") {
   </TextureAtlas>
 </skeleton>
 )";
+}
+
+// The same character in the JSON form, as data version 0.2 (frames carry their lengths and
+// tracks end on a closing frame, as in the XML form). Skews are radians and y is not negated; the
+// texture pivot is stored as given. The sheet list names "parts.png", next to the file.
+inline std::string characterJson(const std::string& name = "hero") {
+    return R"({
+  "content_scale": 1.0,
+  "armature_data": [{
+    "name": ")" + name + R"(", "version": 0.2,
+    "bone_data": [
+      {"name": "body", "z": 0, "display_data": [{"name": "body.png", "displayType": 0}]},
+      {"name": "arm", "parent": "body", "z": 2, "display_data": [
+        {"name": "arm.png", "displayType": 0, "skin_data": [{"x": 3, "y": 4, "cX": 2, "cY": 0.5, "kX": 0.1}]},
+        {"name": "sword", "displayType": 1}]},
+      {"name": "hand", "parent": "arm", "z": 3, "display_data": [{"name": "hand.png"}]}
+    ]
+  }],
+  "animation_data": [{
+    "name": ")" + name + R"(",
+    "mov_data": [
+      {"name": "walk", "dr": 6, "to": 4, "drTW": 12, "lp": true, "twE": 0, "mov_bone_data": [
+        {"name": "body", "dl": 0, "frame_data": [
+          {"x": 0, "y": 0, "dr": 2, "dI": 0, "evt": "step"},
+          {"x": 0, "y": 10, "kY": 0.5236, "dr": 3, "dI": 0},
+          {"x": 4, "y": 0, "dr": 1, "dI": 0, "evt": "land"}]},
+        {"name": "arm", "dl": 1.5, "frame_data": [
+          {"x": 1, "dr": 6, "dI": 1, "z": 5, "twE": -1, "twEP": [0.25, 0.1, 0.75, 0.9]}]}]},
+      {"name": "attack", "dr": 3, "lp": false, "mov_bone_data": [
+        {"name": "hand", "frame_data": [{"x": 2, "dr": 3, "bd_src": 770, "bd_dst": 1}]}]}
+    ]
+  }],
+  "texture_data": [{
+    "name": "body", "width": 40, "height": 60, "pX": 0.25, "pY": 0.5,
+    "contour_data": [{"vertex": [{"x": 0, "y": 0}, {"x": 40, "y": 5}, {"x": 20, "y": 60}]}]
+  }],
+  "config_file_path": ["parts.png"]
+}
+)";
+}
+
+// What the character file gives in every form: its bones and displays, its movements, and the
+// timing of the walk's body track: frames of 2, 3 and 1 frames start at 0, 2 and 5, and a closing
+// copy of the last sits at 6.
+inline void expectCharacterShape(ArmatureDataManager* manager, const std::string& name) {
+    ArmatureData* armature = manager->getArmatureData(name);
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->bones.size(), 3);
+    BoneData* arm = armature->getBoneData("arm");
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(arm->parentName, "body");
+    EXPECT_EQ(arm->zOrder, 2);
+    ASSERT_EQ(arm->displays.size(), 2);
+    EXPECT_EQ(arm->getDisplayData(0)->displayType, DISPLAY_SPRITE);
+    EXPECT_EQ(arm->getDisplayData(0)->displayName, "arm.png");
+    EXPECT_EQ(arm->getDisplayData(1)->displayType, DISPLAY_ARMATURE);
+    EXPECT_EQ(arm->getDisplayData(1)->displayName, "sword");
+    EXPECT_TRUE(armature->getBoneData("body")->parentName.empty());
+
+    AnimationData* animation = manager->getAnimationData(name);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->movementNames, (std::vector<std::string>{"walk", "attack"}));
+    MovementData* walk = animation->getMovement("walk");
+    ASSERT_NE(walk, nullptr);
+    EXPECT_EQ(walk->duration, 6);
+    EXPECT_EQ(walk->durationTo, 4);
+    EXPECT_EQ(walk->durationTween, 12);
+    EXPECT_TRUE(walk->loop);
+    ASSERT_NE(animation->getMovement("attack"), nullptr);
+    EXPECT_FALSE(animation->getMovement("attack")->loop);
+
+    MovementBoneData* body = walk->getMovementBoneData("body");
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->frames.size(), 4);
+    const int starts[] = {0, 2, 5, 6};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(body->getFrameData(i)->frameIndex, starts[i]) << i;
+    EXPECT_FLOAT_EQ(body->duration, 6.0f);
+    EXPECT_EQ(body->getFrameData(0)->eventName, "step");
+    EXPECT_FLOAT_EQ(body->getFrameData(3)->x, 4.0f);
+    ASSERT_NE(walk->getMovementBoneData("arm"), nullptr);
+    EXPECT_EQ(walk->getMovementBoneData("arm")->getFrameData(0)->displayIndex, 1);
+    EXPECT_EQ(walk->getMovementBoneData("arm")->getFrameData(0)->zOrder, 5);
 }
 
 class ArmatureFilesTest : public bolt::sprite_frame_test::FrameFilesTest {

@@ -53,7 +53,7 @@ bool readFloat(const XMLElement* element, const char* name, float* value) {
 bool readFrameCount(const XMLElement* element, const char* name, int* value) {
     int read = 0;
     if (!readInt(element, name, &read)) return false;
-    *value = std::min(std::max(read, 0), DataReaderHelper::kMaxFrameCount);
+    *value = DataReaderHelper::frameCount(read);
     return true;
 }
 
@@ -71,13 +71,6 @@ void readEasing(const XMLElement* element, int32_t* easingType) {
     }
     int value = 0;
     if (readInt(element, "twE", &value)) *easingType = value == 2 ? 3 : value;
-}
-
-// Spends one record of the file's budget; false when it is spent.
-bool takeRecord(LoadContext* context) {
-    if (context->recordBudget == 0) return false;
-    --context->recordBudget;
-    return true;
 }
 
 const char* xKey(const LoadContext* context) {
@@ -206,6 +199,8 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
             break;
         }
         case ArmatureFileKind::JSON:
+            loadJsonContent(std::string(reinterpret_cast<const char*>(bytes), size), context);
+            break;
         case ArmatureFileKind::BINARY:
             // These forms have no reader in this program yet: such files add nothing.
         case ArmatureFileKind::NONE:
@@ -496,6 +491,16 @@ ContourData* DataReaderHelper::readContour(const XMLElement* element, LoadContex
     return contour.release();
 }
 
+bool DataReaderHelper::takeRecord(LoadContext* context) {
+    if (context->recordBudget == 0) return false;
+    --context->recordBudget;
+    return true;
+}
+
+int32_t DataReaderHelper::frameCount(int64_t value) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, 0), kMaxFrameCount));
+}
+
 void DataReaderHelper::normaliseSkews(MovementBoneData* track) {
     for (ssize_t later = track->frames.size() - 1; later > 0; --later) {
         FrameData* laterFrame = track->frames.at(later);
@@ -512,6 +517,37 @@ void DataReaderHelper::addClosingFrame(MovementBoneData* track) {
     closing->frameIndex = static_cast<int32_t>(
         std::min(std::max(track->duration, 0.0f), static_cast<float>(kMaxFrameCount)));
     track->addFrameData(closing.get());
+}
+
+void DataReaderHelper::finishTrack(MovementBoneData* track, const LoadContext& context) {
+    if (context.dataVersion < 0.3f) {
+        // Durations are held to kMaxFrameCount each, and so is the running sum: no overflow.
+        int64_t start = 0;
+        for (FrameData* frame : track->frames) {
+            frame->frameIndex = static_cast<int32_t>(start);
+            start = frameCount(start + frame->duration);
+        }
+        track->duration = static_cast<float>(start);
+    }
+    if (context.dataVersion < 1.0f) normaliseSkews(track);
+    if (context.dataVersion < 0.3f) addClosingFrame(track);
+}
+
+void DataReaderHelper::addListedSpriteSheet(const std::string& name, LoadContext* context) {
+    // "sheet.png" names the pair sheet.plist / sheet.png; a name without an extension is the base name.
+    const std::size_t dot = name.rfind('.');
+    const std::string baseName = dot == std::string::npos ? name : name.substr(0, dot);
+    std::string basePath;
+    if (baseName.empty() || !listedFilePath(baseName, *context, &basePath)) return;
+    if (context->request) {
+        context->spriteSheetQueue.push(baseName);
+        return;
+    }
+    const std::string plistPath = basePath + ".plist";
+    // A particle system's property list is listed like a sheet, and is not one.
+    const bolt::ValueMap plist = bolt::FileUtils::getInstance()->getValueMapFromFile(plistPath);
+    if (plist.find("particleLifespan") != plist.end()) return;
+    ArmatureDataManager::getInstance()->addSpriteFrameFromFile(plistPath, basePath + ".png", context->filePath);
 }
 
 }  // namespace studio

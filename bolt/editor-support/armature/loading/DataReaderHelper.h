@@ -81,6 +81,8 @@ public:
                             LoadContext* context);
     // The text up to its first zero byte.
     static void loadXmlContent(const std::string& text, LoadContext* context);
+    // JSON text, after a UTF-8 byte-order mark when there is one.
+    static void loadJsonContent(const std::string& text, LoadContext* context);
 
     // One element each; a new record with one reference owned by the caller, null when the
     // element is refused (no required name, record budget spent).
@@ -102,6 +104,21 @@ public:
     // copies the last one at the track's end.
     static void normaliseSkews(MovementBoneData* track);
     static void addClosingFrame(MovementBoneData* track);
+    // Finishes a track of the JSON forms, whose frames are all appended: data older than 0.3
+    // numbers its frames by their durations, and takes both rules above; from 1.0 on neither
+    // rule applies, and from 0.3 on the frames carry their own indices.
+    static void finishTrack(MovementBoneData* track, const LoadContext& context);
+
+    // Spends one record of the file's budget; false when it is spent.
+    static bool takeRecord(LoadContext* context);
+    // A frame count from a file, held to 0..kMaxFrameCount.
+    static int32_t frameCount(int64_t value);
+
+    // A sprite sheet a data file lists ("name.png"): its plist and image, by the name without
+    // its extension, next to the data file. An asynchronous load queues the name for the main
+    // thread; a synchronous one loads the sheet now, unless the plist is a particle system's.
+    // A name leading outside the file tree is not loaded.
+    static void addListedSpriteSheet(const std::string& name, LoadContext* context);
 
     // Records reach the manager as soon as they are read, under its config file path; the
     // reader's reference is given back.
