@@ -205,9 +205,11 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
             loadXmlContent(std::string(text, strnlen(text, size)), context);
             break;
         }
-        case ArmatureFileKind::JSON:
         case ArmatureFileKind::BINARY:
-            // These forms have no reader in this program yet: such files add nothing.
+            loadBinaryContent(bytes, size, context);
+            break;
+        case ArmatureFileKind::JSON:
+            // This form has no reader in this program yet: such files add nothing.
         case ArmatureFileKind::NONE:
             break;
     }
@@ -216,6 +218,25 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
 std::unique_lock<std::mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
     DataReaderHelper* helper = context->request ? getInstance() : nullptr;
     return helper ? std::unique_lock<std::mutex>(helper->_addDataMutex) : std::unique_lock<std::mutex>();
+}
+
+bool DataReaderHelper::autoLoadsSpriteSheets(const LoadContext* context) {
+    auto lock = lockManagerForLoad(context);
+    return ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
+}
+
+void DataReaderHelper::addListedSpriteSheet(const std::string& listedName, LoadContext* context) {
+    // A name without an extension is taken whole.
+    const std::size_t dot = listedName.rfind('.');
+    const std::string stem = dot == std::string::npos ? listedName : listedName.substr(0, dot);
+    std::string plistPath;
+    if (stem.empty() || !listedFilePath(stem + ".plist", *context, &plistPath)) return;
+    if (context->request) {
+        context->spriteSheetQueue.push(stem);
+        return;
+    }
+    ArmatureDataManager::getInstance()->addSpriteFrameFromFile(plistPath, context->baseFilePath + stem + ".png",
+                                                               context->filePath);
 }
 
 void DataReaderHelper::handOver(ArmatureData* armature, LoadContext* context) {

@@ -81,6 +81,8 @@ public:
                             LoadContext* context);
     // The text up to its first zero byte.
     static void loadXmlContent(const std::string& text, LoadContext* context);
+    // A binary-JSON image (copied: the reader does not keep or change `bytes`).
+    static void loadBinaryContent(const unsigned char* bytes, std::size_t size, LoadContext* context);
 
     // One element each; a new record with one reference owned by the caller, null when the
     // element is refused (no required name, record budget spent).
@@ -102,6 +104,13 @@ public:
     // copies the last one at the track's end.
     static void normaliseSkews(MovementBoneData* track);
     static void addClosingFrame(MovementBoneData* track);
+
+    // Whether the sheets a data file lists are loaded with it.
+    static bool autoLoadsSpriteSheets(const LoadContext* context);
+    // One sheet a data file lists, by a name whose extension is dropped: queued on the context for
+    // a load on the loader thread, else loaded now (its ".plist" and ".png") for the config file.
+    // A name leading outside the bundle or the update folder is not loaded.
+    static void addListedSpriteSheet(const std::string& listedName, LoadContext* context);
 
     // Records reach the manager as soon as they are read, under its config file path; the
     // reader's reference is given back.
