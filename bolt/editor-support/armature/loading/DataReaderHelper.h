@@ -1,8 +1,9 @@
 #pragma once
 
 // Turns an armature data file into definition records and hands them to the data manager. One
-// entry reads a file's content whatever its form (chosen by the file name's extension); the XML
-// form is read here. Files arrive by hot update: sizes, counts and values are bounded.
+// entry reads a file's content whatever its form (chosen by the file name's extension); each form
+// has its own reader (XML, binary-JSON). Files arrive by hot update: sizes, counts and values are
+// bounded.
 
 #include <cstddef>
 #include <cstdint>
