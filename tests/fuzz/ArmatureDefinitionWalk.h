@@ -4,10 +4,12 @@
 // will: bones and their displays by a frame's display index, movements and their tracks, easing
 // curves, tweens between neighbouring key frames, textures and contours.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/loading/DataReaderHelper.h"
 
 namespace studio {
 namespace armature_fuzz {
@@ -52,6 +54,23 @@ inline double walk(ArmatureDataManager* manager) {
         for (ContourData* contour : entry.second->contours) sum += contour->vertices.size();
     }
     return sum;
+}
+
+// One fuzz input read as a whole file of the given kind, then walked; the registry is dropped
+// after each input.
+inline void readAndWalk(ArmatureFileKind kind, const char* filePath, const uint8_t* data, size_t size) {
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    DataReaderHelper::getInstance();
+    // An exact-size heap copy lets the sanitizer see a read one byte past the file.
+    std::string content(reinterpret_cast<const char*>(data), size);
+    LoadContext context;
+    context.filePath = filePath;
+    context.baseFilePath = DataReaderHelper::baseFilePathOf(filePath);
+    DataReaderHelper::loadContent(kind, reinterpret_cast<const unsigned char*>(content.data()), content.size(),
+                                  &context);
+    volatile double sink = walk(manager);
+    (void)sink;
+    ArmatureDataManager::destroyInstance();
 }
 
 }  // namespace armature_fuzz

@@ -3,10 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
-#include "bolt/editor-support/armature/ArmatureDataManager.h"
-#include "bolt/editor-support/armature/loading/DataReaderHelper.h"
 #include "tests/fuzz/ArmatureDefinitionWalk.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -16,18 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    studio::ArmatureDataManager* manager = studio::ArmatureDataManager::getInstance();
-    studio::DataReaderHelper::getInstance();
-    // An exact-size heap copy lets the sanitizer see a read one byte past the file.
-    std::string content(reinterpret_cast<const char*>(data), size);
-    studio::LoadContext context;
-    context.filePath = "fuzz/armature.slb";
-    context.baseFilePath = "fuzz/";
-    studio::DataReaderHelper::loadContent(studio::ArmatureFileKind::BINARY,
-                                          reinterpret_cast<const unsigned char*>(content.data()), content.size(),
-                                          &context);
-    volatile double sink = studio::armature_fuzz::walk(manager);
-    (void)sink;
-    studio::ArmatureDataManager::destroyInstance();
+    studio::armature_fuzz::readAndWalk(studio::ArmatureFileKind::BINARY, "fuzz/armature.slb", data, size);
     return 0;
 }
