@@ -202,7 +202,8 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
             loadJsonContent(std::string(reinterpret_cast<const char*>(bytes), size), context);
             break;
         case ArmatureFileKind::BINARY:
-            // These forms have no reader in this program yet: such files add nothing.
+            loadBinaryContent(bytes, size, context);
+            break;
         case ArmatureFileKind::NONE:
             break;
     }
@@ -211,6 +212,11 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
 std::unique_lock<std::mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
     DataReaderHelper* helper = context->request ? getInstance() : nullptr;
     return helper ? std::unique_lock<std::mutex>(helper->_addDataMutex) : std::unique_lock<std::mutex>();
+}
+
+bool DataReaderHelper::autoLoadsSpriteSheets(const LoadContext* context) {
+    auto lock = lockManagerForLoad(context);
+    return ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
 }
 
 void DataReaderHelper::handOver(ArmatureData* armature, LoadContext* context) {
@@ -533,7 +539,7 @@ void DataReaderHelper::finishTrack(MovementBoneData* track, const LoadContext& c
     if (context.dataVersion < 0.3f) addClosingFrame(track);
 }
 
-void DataReaderHelper::addListedSpriteSheet(const std::string& name, LoadContext* context) {
+void DataReaderHelper::addListedSpriteSheet(const std::string& name, LoadContext* context, bool skipParticleSystems) {
     // "sheet.png" names the pair sheet.plist / sheet.png; a name without an extension is the base name.
     const std::size_t dot = name.rfind('.');
     const std::string baseName = dot == std::string::npos ? name : name.substr(0, dot);
@@ -545,8 +551,10 @@ void DataReaderHelper::addListedSpriteSheet(const std::string& name, LoadContext
     }
     const std::string plistPath = basePath + ".plist";
     // A particle system's property list is listed like a sheet, and is not one.
-    const bolt::ValueMap plist = bolt::FileUtils::getInstance()->getValueMapFromFile(plistPath);
-    if (plist.find("particleLifespan") != plist.end()) return;
+    if (skipParticleSystems) {
+        const bolt::ValueMap plist = bolt::FileUtils::getInstance()->getValueMapFromFile(plistPath);
+        if (plist.find("particleLifespan") != plist.end()) return;
+    }
     ArmatureDataManager::getInstance()->addSpriteFrameFromFile(plistPath, basePath + ".png", context->filePath);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Turns an armature data file into definition records and hands them to the data manager. One
-// entry reads a file's content whatever its form (chosen by the file name's extension); the XML
-// form is read here. Files arrive by hot update: sizes, counts and values are bounded.
+// entry reads a file's content whatever its form (chosen by the file name's extension); each form
+// has its own reader (XML, binary-JSON). Files arrive by hot update: sizes, counts and values are
+// bounded.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,6 +84,8 @@ public:
     static void loadXmlContent(const std::string& text, LoadContext* context);
     // JSON text, after a UTF-8 byte-order mark when there is one.
     static void loadJsonContent(const std::string& text, LoadContext* context);
+    // A binary-JSON image (copied: the reader does not keep or change `bytes`).
+    static void loadBinaryContent(const unsigned char* bytes, std::size_t size, LoadContext* context);
 
     // One element each; a new record with one reference owned by the caller, null when the
     // element is refused (no required name, record budget spent).
@@ -118,7 +121,11 @@ public:
     // its extension, next to the data file. An asynchronous load queues the name for the main
     // thread; a synchronous one loads the sheet now, unless the plist is a particle system's.
     // A name leading outside the file tree is not loaded.
-    static void addListedSpriteSheet(const std::string& name, LoadContext* context);
+    // The binary form loads every listed name as a sheet (`skipParticleSystems` false).
+    static void addListedSpriteSheet(const std::string& name, LoadContext* context, bool skipParticleSystems = true);
+
+    // Whether the sheets a data file lists are loaded with it.
+    static bool autoLoadsSpriteSheets(const LoadContext* context);
 
     // Records reach the manager as soon as they are read, under its config file path; the
     // reader's reference is given back.

@@ -1,0 +1,17 @@
+// Feeds arbitrary bytes to the armature binary reader as a whole file and walks every definition it
+// made the way the armature runtime will.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/fuzz/ArmatureFuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    studio::armature_fuzz::quietOutput();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    studio::armature_fuzz::readAndWalk(studio::ArmatureFileKind::BINARY, "fuzz/armature.slb", data, size);
+    return 0;
+}
