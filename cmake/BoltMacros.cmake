@@ -138,3 +138,12 @@ function(bolt_rapidjson_sources)
                                 SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
 endfunction()
+
+# The same for a whole target whose sources mostly read or write JSON (the editor files and their
+# tests): the exception goes on the target, so its sources stay in the unity batches, which a
+# per-file exception would take them out of (each compiled alone costs CI time).
+function(bolt_rapidjson_target target)
+  if((BOLT_SANITIZE OR BOLT_FUZZ) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -fno-sanitize=pointer-overflow)
+  endif()
+endfunction()

@@ -27,7 +27,7 @@ namespace studio {
 // Named, not anonymous: the library is built in unity batches.
 namespace scene_reader_detail {
 
-SceneReader* instance = nullptr;
+SceneReader* s_sceneReader = nullptr;
 
 // Positions in the binary form. A root has at least 16 children and a game object at least 14;
 // anything shorter is not a scene of this format.
@@ -192,21 +192,21 @@ void SceneReader::setSceneNode(bolt::Node* node) {
 }
 
 SceneReader* SceneReader::getInstance() {
-    if (instance == nullptr) instance = new SceneReader();
-    return instance;
+    if (s_sceneReader == nullptr) s_sceneReader = new SceneReader();
+    return s_sceneReader;
 }
 
 void SceneReader::destroyInstance() {
     // From a callback of a read in progress: everything goes once that read has finished.
-    if (instance != nullptr && instance->_reading > 0) {
-        instance->_destroyRequested = true;
+    if (s_sceneReader != nullptr && s_sceneReader->_reading > 0) {
+        s_sceneReader->_destroyRequested = true;
         return;
     }
     JsonAccessor::destroyInstance();
     TriggerMng::destroyInstance();
     SimpleSound::SimpleAudioEngine::end();
-    delete instance;
-    instance = nullptr;
+    delete s_sceneReader;
+    s_sceneReader = nullptr;
 }
 
 const char* SceneReader::sceneReaderVersion() {

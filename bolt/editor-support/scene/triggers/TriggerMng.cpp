@@ -17,7 +17,7 @@ namespace studio {
 // Named, not anonymous: the library is built in unity batches.
 namespace trigger_mng_detail {
 
-TriggerMng* instance = nullptr;
+TriggerMng* s_triggerManager = nullptr;
 
 // Position of the trigger array among a binary scene root's children.
 constexpr int kBinaryTriggers = 13;
@@ -39,15 +39,15 @@ TriggerMng::~TriggerMng() {
 }
 
 TriggerMng* TriggerMng::getInstance() {
-    if (instance == nullptr) instance = new TriggerMng();
-    return instance;
+    if (s_triggerManager == nullptr) s_triggerManager = new TriggerMng();
+    return s_triggerManager;
 }
 
 void TriggerMng::destroyInstance() {
     // Forgotten only afterwards: the triggers' clearAll reaches the manager through getInstance
     // while it goes.
-    delete instance;
-    instance = nullptr;
+    delete s_triggerManager;
+    s_triggerManager = nullptr;
 }
 
 bool TriggerMng::hasScriptEngine() {
