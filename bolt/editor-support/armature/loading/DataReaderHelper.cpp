@@ -137,6 +137,7 @@ void DataReaderHelper::purge() {
 
 DataReaderHelper::~DataReaderHelper() {
     if (s_sharedHelper == this) s_sharedHelper = nullptr;
+    finishAsyncLoads();
 }
 
 ArmatureFileKind DataReaderHelper::fileKind(const std::string& filePath) {
@@ -176,23 +177,28 @@ void DataReaderHelper::loadFile(const std::string& filePath) {
 
     const ArmatureFileKind kind = fileKind(filePath);
     std::string content;
-    {
-        std::lock_guard<std::mutex> lock(_fileReadMutex);
-        bolt::FileUtils* files = bolt::FileUtils::getInstance();
-        const long size = files->getFileSize(files->fullPathForFilename(filePath));
-        if (size <= 0 || static_cast<unsigned long>(size) > kMaxFileBytes) return;
-        ssize_t read = 0;
-        unsigned char* bytes = files->getFileData(filePath, kind == ArmatureFileKind::BINARY ? "rb" : "r", &read);
-        if (!bytes) return;
-        if (read > 0 && static_cast<std::size_t>(read) <= kMaxFileBytes)
-            content.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(read));
-        std::free(bytes);
-    }
+    readFileContent(filePath, kind, &content);
+    if (content.empty()) return;
 
     LoadContext context;
     context.filePath = filePath;
     context.baseFilePath = baseFilePathOf(filePath);
     loadContent(kind, reinterpret_cast<const unsigned char*>(content.data()), content.size(), &context);
+}
+
+void DataReaderHelper::readFileContent(const std::string& filePath, ArmatureFileKind kind, std::string* content) {
+    content->clear();
+    std::lock_guard<std::mutex> lock(_fileReadMutex);
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    if (!files) return;
+    const long size = files->getFileSize(files->fullPathForFilename(filePath));
+    if (size <= 0 || static_cast<unsigned long>(size) > kMaxFileBytes) return;
+    ssize_t read = 0;
+    unsigned char* bytes = files->getFileData(filePath, kind == ArmatureFileKind::BINARY ? "rb" : "r", &read);
+    if (!bytes) return;
+    if (read > 0 && static_cast<std::size_t>(read) <= kMaxFileBytes)
+        content->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(read));
+    std::free(bytes);
 }
 
 void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* bytes, std::size_t size,
@@ -213,9 +219,9 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
     }
 }
 
-std::unique_lock<std::mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
-    DataReaderHelper* helper = context->request ? getInstance() : nullptr;
-    return helper ? std::unique_lock<std::mutex>(helper->_addDataMutex) : std::unique_lock<std::mutex>();
+std::unique_lock<std::recursive_mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
+    ArmatureDataManager* manager = context->request ? ArmatureDataManager::getInstance() : nullptr;
+    return manager ? manager->lock() : std::unique_lock<std::recursive_mutex>();
 }
 
 void DataReaderHelper::handOver(ArmatureData* armature, LoadContext* context) {
