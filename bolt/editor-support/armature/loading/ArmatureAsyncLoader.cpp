@@ -138,7 +138,9 @@ void DataReaderHelper::deliverLoadedData(float /*dt*/) {
             manager->addSpriteFrameFromFile(request.plistPath, request.imagePath, context.filePath);
         }
         for (; !context.spriteSheetQueue.empty(); context.spriteSheetQueue.pop()) {
-            const std::string& sheet = request.baseFilePath + context.spriteSheetQueue.front();
+            // Names the file gave: only those that stay inside the bundle or the update folder.
+            std::string sheet;
+            if (!listedFilePath(context.spriteSheetQueue.front(), context, &sheet)) continue;
             std::lock_guard<std::mutex> lock(_fileReadMutex);
             manager->addSpriteFrameFromFile(sheet + ".plist", sheet + ".png", context.filePath);
         }

@@ -207,6 +207,30 @@ TEST_F(ArmatureAsyncTest, DroppingTheReaderWaitsForQueuedFilesToBeParsed) {
     EXPECT_TRUE(recorder->shares.empty());
 }
 
+// A caller told of one file drops the manager (and the reader) from inside the call: the reader
+// lives until the delivery returns, and the file still waiting is never handed back.
+class DroppingRecorder : public ProgressRecorder {
+public:
+    void onProgressDrop(float share) {
+        onProgress(share);
+        ArmatureDataManager::destroyInstance();
+    }
+};
+
+TEST_F(ArmatureAsyncTest, ACallerMayDropTheManagerWhenTold) {
+    auto* dropper = new DroppingRecorder();
+    manager->addArmatureFileInfoAsync("chars/a.xml", dropper,
+                                      static_cast<bolt::SEL_SCHEDULE>(&DroppingRecorder::onProgressDrop));
+    queue("chars/b.xml");
+    waitForParses();
+    runFrames(4);
+    EXPECT_EQ(dropper->shares, (std::vector<float>{0.5f}));
+    EXPECT_TRUE(recorder->shares.empty());
+    EXPECT_EQ(dropper->getReferenceCount(), 1u);
+    EXPECT_EQ(recorder->getReferenceCount(), 1u);
+    dropper->release();
+}
+
 // The main thread keeps using the manager while the worker adds to it.
 TEST_F(ArmatureAsyncTest, TheManagerIsUsableWhileFilesAreParsed) {
     for (int i = 0; i < 8; ++i) {
