@@ -38,7 +38,6 @@ class FrameData;
 class MovementBoneData;
 class MovementData;
 class TextureData;
-class DataReaderHelper;
 
 enum class ArmatureFileKind { XML = 0, JSON = 1, BINARY = 2, NONE = 3 };
 
@@ -48,10 +47,10 @@ struct AsyncLoadRequest {
     std::string fileContent;  // the whole file, read when queued (empty when it cannot be read)
     ArmatureFileKind fileKind = ArmatureFileKind::XML;
     std::string baseFilePath;
-    bolt::Ref* target = nullptr;             // retained while the request is pending
-    bolt::SEL_SCHEDULE selector = nullptr;   // called on the target with the share of files done
-    bool autoLoadSpriteFile = false;         // the manager's switch when the file was queued
-    std::string imagePath;                   // a sheet given with the request, may be empty
+    bolt::Ref* target = nullptr;            // retained while the request is pending
+    bolt::SEL_SCHEDULE selector = nullptr;  // called on the target with the share of files done
+    bool autoLoadSpriteFile = false;        // the manager's switch when the file was queued
+    std::string imagePath;                  // a sheet given with the request, may be empty
     std::string plistPath;
 };
 
@@ -99,10 +98,11 @@ public:
     // loads the given sheet (when both paths are given) and the sheets the file listed, then calls
     // the selector on the target with the share of queued files that are done. A path loaded or
     // queued before answers at once, reading nothing. The target is retained until then.
-    void loadFileAsync(const std::string& imagePath, const std::string& plistPath, const std::string& filePath,
-                       bolt::Ref* target, bolt::SEL_SCHEDULE selector);
-    // Files queued and not yet handed back; queued since that count was last 0.
+    void loadFileAsync(const std::string& imagePath, const std::string& plistPath,
+                       const std::string& filePath, bolt::Ref* target, bolt::SEL_SCHEDULE selector);
+    // Files queued and not yet handed back.
     uint64_t getPendingCount() const { return _pendingCount; }
+    // Files queued since the pending count was last 0.
     uint64_t getTotalCount() const { return _totalCount; }
     static void removeLoadedFile(const std::string& filePath);
     static bool isLoadedFile(const std::string& filePath);
