@@ -219,8 +219,10 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
     }
 }
 
-std::unique_lock<std::recursive_mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
-    ArmatureDataManager* manager = context->request ? ArmatureDataManager::getInstance() : nullptr;
+std::unique_lock<std::recursive_mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* /*context*/) {
+    // Synchronous loads take it too: a record's reference count is shared with a loader thread
+    // that may be replacing (releasing) a record of the same name.
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     return manager ? manager->lock() : std::unique_lock<std::recursive_mutex>();
 }
 
@@ -330,6 +332,11 @@ AnimationData* DataReaderHelper::readAnimation(const XMLElement* element, LoadCo
          movementElement = movementElement->NextSiblingElement("mov")) {
         detail::Owned<MovementData> movement(readMovement(movementElement, armature.get(), context));
         if (movement) animation->addMovement(movement.get());
+    }
+    {
+        // Its count is shared with the other thread, which may be replacing it.
+        auto lock = lockManagerForLoad(context);
+        armature.reset();
     }
     return animation.release();
 }

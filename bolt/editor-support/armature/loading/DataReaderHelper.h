@@ -148,8 +148,7 @@ private:
     struct AsyncJobs;
     class ParseJob;
 
-    // For a load on the loader thread, the manager's lock, under which it uses the manager; none
-    // otherwise (the main thread's own uses take it inside the manager).
+    // The manager's lock, under which a load uses the manager and the counts of its records.
     static std::unique_lock<std::recursive_mutex> lockManagerForLoad(const LoadContext* context);
     // The whole file into content, under the file-read lock; empty when it cannot be read or is
     // larger than a data file may be.
