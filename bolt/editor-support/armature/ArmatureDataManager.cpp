@@ -40,6 +40,7 @@ ArmatureDataManager::~ArmatureDataManager() {
 }
 
 bool ArmatureDataManager::init() {
+    auto guard = lock();
     _armatureDatas.clear();
     _animationDatas.clear();
     _textureDatas.clear();
@@ -52,33 +53,57 @@ ConfigFileRecord& ArmatureDataManager::recordFor(const std::string& configFilePa
 
 void ArmatureDataManager::addArmatureData(const std::string& id, ArmatureData* armatureData,
                                           const std::string& configFilePath) {
+    auto guard = lock();
     recordFor(configFilePath).armatureNames.push_back(id);
     _armatureDatas.insert(id, armatureData);
 }
 
 void ArmatureDataManager::addAnimationData(const std::string& id, AnimationData* animationData,
                                            const std::string& configFilePath) {
+    auto guard = lock();
     recordFor(configFilePath).animationNames.push_back(id);
     _animationDatas.insert(id, animationData);
 }
 
 void ArmatureDataManager::addTextureData(const std::string& id, TextureData* textureData,
                                          const std::string& configFilePath) {
+    auto guard = lock();
     recordFor(configFilePath).textureNames.push_back(id);
     _textureDatas.insert(id, textureData);
 }
 
-ArmatureData* ArmatureDataManager::getArmatureData(const std::string& id) { return _armatureDatas.at(id); }
-AnimationData* ArmatureDataManager::getAnimationData(const std::string& id) { return _animationDatas.at(id); }
-TextureData* ArmatureDataManager::getTextureData(const std::string& id) { return _textureDatas.at(id); }
+ArmatureData* ArmatureDataManager::getArmatureData(const std::string& id) {
+    auto guard = lock();
+    return _armatureDatas.at(id);
+}
+AnimationData* ArmatureDataManager::getAnimationData(const std::string& id) {
+    auto guard = lock();
+    return _animationDatas.at(id);
+}
+TextureData* ArmatureDataManager::getTextureData(const std::string& id) {
+    auto guard = lock();
+    return _textureDatas.at(id);
+}
 
-void ArmatureDataManager::removeArmatureData(const std::string& id) { _armatureDatas.erase(id); }
-void ArmatureDataManager::removeAnimationData(const std::string& id) { _animationDatas.erase(id); }
-void ArmatureDataManager::removeTextureData(const std::string& id) { _textureDatas.erase(id); }
+void ArmatureDataManager::removeArmatureData(const std::string& id) {
+    auto guard = lock();
+    _armatureDatas.erase(id);
+}
+void ArmatureDataManager::removeAnimationData(const std::string& id) {
+    auto guard = lock();
+    _animationDatas.erase(id);
+}
+void ArmatureDataManager::removeTextureData(const std::string& id) {
+    auto guard = lock();
+    _textureDatas.erase(id);
+}
 
 void ArmatureDataManager::addSpriteFrameFromFile(const std::string& plistPath, const std::string& imagePath,
                                                  const std::string& configFilePath) {
-    recordFor(configFilePath).plistFiles.push_back(plistPath);
+    {
+        auto guard = lock();
+        recordFor(configFilePath).plistFiles.push_back(plistPath);
+    }
     SpriteFrameKeeper::getInstance()->addSheet(plistPath, imagePath);
 }
 
@@ -96,14 +121,35 @@ void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, cons
     addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
 }
 
+void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& configFilePath, bolt::Ref* target,
+                                                   bolt::SEL_SCHEDULE selector) {
+    addConfigFileRecord(configFilePath);
+    _autoLoadSpriteFile = true;
+    if (DataReaderHelper* reader = DataReaderHelper::getInstance())
+        reader->loadFileAsync("", "", configFilePath, target, selector);
+}
+
+void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& imagePath, const std::string& plistPath,
+                                                   const std::string& configFilePath, bolt::Ref* target,
+                                                   bolt::SEL_SCHEDULE selector) {
+    addConfigFileRecord(configFilePath);
+    _autoLoadSpriteFile = false;
+    if (DataReaderHelper* reader = DataReaderHelper::getInstance())
+        reader->loadFileAsync(imagePath, plistPath, configFilePath, target, selector);
+    addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
+}
+
 void ArmatureDataManager::removeArmatureFileInfo(const std::string& configFilePath) {
     // Taken out first: removing the definitions may release the last users of this manager's
     // records, and nothing below should see a half-emptied record.
     ConfigFileRecord record;
-    auto found = _configFileRecords.find(configFilePath);
-    if (found != _configFileRecords.end()) {
-        record = std::move(found->second);
-        _configFileRecords.erase(found);
+    {
+        auto guard = lock();
+        auto found = _configFileRecords.find(configFilePath);
+        if (found != _configFileRecords.end()) {
+            record = std::move(found->second);
+            _configFileRecords.erase(found);
+        }
     }
     for (const std::string& name : record.armatureNames) removeArmatureData(name);
     for (const std::string& name : record.animationNames) removeAnimationData(name);
@@ -112,9 +158,13 @@ void ArmatureDataManager::removeArmatureFileInfo(const std::string& configFilePa
     DataReaderHelper::removeLoadedFile(configFilePath);
 }
 
-void ArmatureDataManager::addConfigFileRecord(const std::string& configFilePath) { recordFor(configFilePath); }
+void ArmatureDataManager::addConfigFileRecord(const std::string& configFilePath) {
+    auto guard = lock();
+    recordFor(configFilePath);
+}
 
 const ConfigFileRecord* ArmatureDataManager::getConfigFileRecord(const std::string& configFilePath) const {
+    auto guard = lock();
     auto found = _configFileRecords.find(configFilePath);
     return found == _configFileRecords.end() ? nullptr : &found->second;
 }

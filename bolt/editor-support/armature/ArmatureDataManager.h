@@ -7,7 +7,12 @@
 // The records are reference counted. A user that keeps one beyond the current call (an armature
 // built from a definition, a loader reading an animation against its armature) retains it: the
 // manager may drop its own reference at any time when a file is removed.
+//
+// An asynchronous load adds records from another thread: every member below takes the manager's
+// lock, and so does the loader around each of its uses. Code that walks a whole map (the
+// get...Datas views) while such a load may run holds lock() for the walk.
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +41,9 @@ public:
 
     ArmatureDataManager() = default;
     ~ArmatureDataManager() override;
+
+    // Recursive: a loader's hand-over holds it while it adds.
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock<std::recursive_mutex>(_mutex); }
 
     // Empties the three definition maps; the config file records and the auto-load flag stay.
     virtual bool init();
@@ -74,6 +82,14 @@ public:
     void addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
                              const std::string& configFilePath);
 
+    // Queue the data file for a load off the main thread (loaded once, like the calls above); on
+    // a later frame the selector is called on the target with the share of queued files that
+    // are done, at once when the file was loaded or queued before. The second form names the
+    // sheet itself: it is loaded now and again when the file is handed back.
+    void addArmatureFileInfoAsync(const std::string& configFilePath, bolt::Ref* target, bolt::SEL_SCHEDULE selector);
+    void addArmatureFileInfoAsync(const std::string& imagePath, const std::string& plistPath,
+                                  const std::string& configFilePath, bolt::Ref* target, bolt::SEL_SCHEDULE selector);
+
     // Removes everything the file added (definitions by the names it listed, its sprite sheets)
     // and its record; a later load reads the file again.
     virtual void removeArmatureFileInfo(const std::string& configFilePath);
@@ -89,6 +105,7 @@ private:
     bolt::Map<std::string, AnimationData*> _animationDatas;
     bolt::Map<std::string, TextureData*> _textureDatas;
     bool _autoLoadSpriteFile = false;
+    mutable std::recursive_mutex _mutex;
     std::unordered_map<std::string, ConfigFileRecord> _configFileRecords;
 };
 

@@ -130,6 +130,7 @@ void DataReaderHelper::purge() {
 
 DataReaderHelper::~DataReaderHelper() {
     if (s_sharedHelper == this) s_sharedHelper = nullptr;
+    finishAsyncLoads();
 }
 
 ArmatureFileKind DataReaderHelper::fileKind(const std::string& filePath) {
@@ -169,23 +170,28 @@ void DataReaderHelper::loadFile(const std::string& filePath) {
 
     const ArmatureFileKind kind = fileKind(filePath);
     std::string content;
-    {
-        std::lock_guard<std::mutex> lock(_fileReadMutex);
-        bolt::FileUtils* files = bolt::FileUtils::getInstance();
-        const long size = files->getFileSize(files->fullPathForFilename(filePath));
-        if (size <= 0 || static_cast<unsigned long>(size) > kMaxFileBytes) return;
-        ssize_t read = 0;
-        unsigned char* bytes = files->getFileData(filePath, kind == ArmatureFileKind::BINARY ? "rb" : "r", &read);
-        if (!bytes) return;
-        if (read > 0 && static_cast<std::size_t>(read) <= kMaxFileBytes)
-            content.assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(read));
-        std::free(bytes);
-    }
+    readFileContent(filePath, kind, &content);
+    if (content.empty()) return;
 
     LoadContext context;
     context.filePath = filePath;
     context.baseFilePath = baseFilePathOf(filePath);
     loadContent(kind, reinterpret_cast<const unsigned char*>(content.data()), content.size(), &context);
+}
+
+void DataReaderHelper::readFileContent(const std::string& filePath, ArmatureFileKind kind, std::string* content) {
+    content->clear();
+    std::lock_guard<std::mutex> lock(_fileReadMutex);
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    if (!files) return;
+    const long size = files->getFileSize(files->fullPathForFilename(filePath));
+    if (size <= 0 || static_cast<unsigned long>(size) > kMaxFileBytes) return;
+    ssize_t read = 0;
+    unsigned char* bytes = files->getFileData(filePath, kind == ArmatureFileKind::BINARY ? "rb" : "r", &read);
+    if (!bytes) return;
+    if (read > 0 && static_cast<std::size_t>(read) <= kMaxFileBytes)
+        content->assign(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(read));
+    std::free(bytes);
 }
 
 void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* bytes, std::size_t size,
@@ -209,12 +215,16 @@ void DataReaderHelper::loadContent(ArmatureFileKind kind, const unsigned char* b
     }
 }
 
-std::unique_lock<std::mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* context) {
-    DataReaderHelper* helper = context->request ? getInstance() : nullptr;
-    return helper ? std::unique_lock<std::mutex>(helper->_addDataMutex) : std::unique_lock<std::mutex>();
+std::unique_lock<std::recursive_mutex> DataReaderHelper::lockManagerForLoad(const LoadContext* /*context*/) {
+    // Synchronous loads take it too: a record's reference count is shared with a loader thread
+    // that may be replacing (releasing) a record of the same name.
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    return manager ? manager->lock() : std::unique_lock<std::recursive_mutex>();
 }
 
 bool DataReaderHelper::autoLoadsSpriteSheets(const LoadContext* context) {
+    // A queued file keeps the switch as it was when it was queued.
+    if (context->request != nullptr) return context->request->autoLoadSpriteFile;
     auto lock = lockManagerForLoad(context);
     return ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
 }
@@ -325,6 +335,11 @@ AnimationData* DataReaderHelper::readAnimation(const XMLElement* element, LoadCo
          movementElement = movementElement->NextSiblingElement("mov")) {
         detail::Owned<MovementData> movement(readMovement(movementElement, armature.get(), context));
         if (movement) animation->addMovement(movement.get());
+    }
+    {
+        // Its count is shared with the other thread, which may be replacing it.
+        auto lock = lockManagerForLoad(context);
+        armature.reset();
     }
     return animation.release();
 }

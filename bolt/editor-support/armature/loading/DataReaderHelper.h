@@ -2,8 +2,13 @@
 
 // Turns an armature data file into definition records and hands them to the data manager. One
 // entry reads a file's content whatever its form (chosen by the file name's extension); each form
-// has its own reader (XML, binary-JSON). Files arrive by hot update: sizes, counts and values are
-// bounded.
+// has its own reader (XML, JSON, binary-JSON). Files arrive by hot update: sizes, counts and values
+// are bounded.
+//
+// A file can also be loaded asynchronously: it is read on the main thread, parsed on the task
+// pool's file-loading worker (whose hand-overs to the manager take the manager lock), and handed
+// back on the main thread one file per frame, where its sprite sheets are loaded and the caller
+// hears of the share of queued files that are done.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +19,10 @@
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
+
+namespace bolt {
+class Scheduler;
+}
 
 namespace tinyxml2 {
 class XMLElement;
@@ -30,9 +39,21 @@ class FrameData;
 class MovementBoneData;
 class MovementData;
 class TextureData;
-struct AsyncLoadRequest;
 
 enum class ArmatureFileKind { XML = 0, JSON = 1, BINARY = 2, NONE = 3 };
+
+// One file queued for an asynchronous load, from queuing until it is handed back.
+struct AsyncLoadRequest {
+    std::string filePath;     // as the caller passed it
+    std::string fileContent;  // the whole file, read when queued (empty when it cannot be read)
+    ArmatureFileKind fileKind = ArmatureFileKind::XML;
+    std::string baseFilePath;
+    bolt::Ref* target = nullptr;            // retained while the request is pending
+    bolt::SEL_SCHEDULE selector = nullptr;  // called on the target with the share of files done
+    bool autoLoadSpriteFile = false;        // the manager's switch when the file was queued
+    std::string imagePath;                  // a sheet given with the request, may be empty
+    std::string plistPath;
+};
 
 // The working record of one load, passed to every reader function.
 struct LoadContext {
@@ -74,6 +95,16 @@ public:
 
     // Reads the file once; a path loaded before (exactly as passed) is not read again.
     void loadFile(const std::string& filePath);
+    // Reads the file now and parses it off the main thread; on a later frame, on the main thread,
+    // loads the given sheet (when both paths are given) and the sheets the file listed, then calls
+    // the selector on the target with the share of queued files that are done. A path loaded or
+    // queued before answers at once, reading nothing. The target is retained until then.
+    void loadFileAsync(const std::string& imagePath, const std::string& plistPath,
+                       const std::string& filePath, bolt::Ref* target, bolt::SEL_SCHEDULE selector);
+    // Files queued and not yet handed back.
+    uint64_t getPendingCount() const { return _pendingCount; }
+    // Files queued since the pending count was last 0.
+    uint64_t getTotalCount() const { return _totalCount; }
     static void removeLoadedFile(const std::string& filePath);
     static bool isLoadedFile(const std::string& filePath);
 
@@ -137,13 +168,32 @@ public:
     ~DataReaderHelper() override;
 
 private:
-    // For a load on the loader thread, the lock under which it uses the manager; none otherwise.
-    static std::unique_lock<std::mutex> lockManagerForLoad(const LoadContext* context);
+    struct AsyncLoad;
+    struct AsyncJobs;
+    class ParseJob;
+
+    // The manager's lock, under which a load uses the manager and the counts of its records.
+    static std::unique_lock<std::recursive_mutex> lockManagerForLoad(const LoadContext* context);
+    // The whole file into content, under the file-read lock; empty when it cannot be read or is
+    // larger than a data file may be.
+    void readFileContent(const std::string& filePath, ArmatureFileKind kind, std::string* content);
+    // Per frame on the main thread while asynchronous loads are pending: hands back one file.
+    void deliverLoadedData(float dt);
+    float asyncProgress() const;
+    void scheduleDelivery();
+    // Waits for every queued file to be parsed, drops those not handed back, stops the delivery.
+    void finishAsyncLoads();
+    void unscheduleDelivery();
 
     // Held while a file is read (synchronous loads and the loader thread's queuing and delivery).
     std::mutex _fileReadMutex;
-    // Held while a loader thread hands records to the manager.
-    std::mutex _addDataMutex;
+
+    // Shared with the parse jobs on the task pool, which may outlive this reader by a moment.
+    std::shared_ptr<AsyncJobs> _jobs;
+    uint64_t _pendingCount = 0;
+    uint64_t _totalCount = 0;
+    // The scheduler the delivery is scheduled on (retained while it is).
+    bolt::Scheduler* _deliveryScheduler = nullptr;
 
     static std::vector<std::string> s_loadedFiles;
 };

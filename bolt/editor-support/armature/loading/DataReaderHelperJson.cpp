@@ -76,8 +76,7 @@ void JsonArmatureReader::read(const Value& root) {
         if (TextureData* texture = readTexture(element)) DataReaderHelper::handOver(texture, _context);
     });
 
-    // An asynchronous load only queues the sheets; the main thread decides on loading them.
-    if (!_context->request && !ArmatureDataManager::getInstance()->isAutoLoadSpriteFile()) return;
+    if (!DataReaderHelper::autoLoadsSpriteSheets(_context)) return;
     const int count = _json.getArrayCount(root, "config_file_path");
     for (int i = 0; i < count; ++i) {
         const char* name = _json.getStringValueFromArray(root, "config_file_path", static_cast<unsigned>(i));

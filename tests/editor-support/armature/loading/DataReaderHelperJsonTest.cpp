@@ -283,10 +283,11 @@ TEST_F(ArmatureJsonTest, ListedSheetsLoadFromTheFilesFolderUntilAnEntryIsNoName)
 }
 
 TEST_F(ArmatureJsonTest, ALoadForTheLoaderThreadQueuesTheSheetsInstead) {
-    // The reader only tells a load with a request from one without; it never looks inside it.
-    alignas(8) unsigned char placeholder[8] = {};
+    // A queued file follows the auto-load switch it was queued with; its sheets wait for the main thread.
+    AsyncLoadRequest request;
+    request.autoLoadSpriteFile = true;
     LoadContext context;
-    context.request = reinterpret_cast<AsyncLoadRequest*>(placeholder);
+    context.request = &request;
     context.filePath = "chars/hero.json";
     context.baseFilePath = "chars/";
     const std::string text = R"({"config_file_path": ["parts.png", "/abs.png", "a/b.c.png", 3, "x.png"]})";
@@ -297,6 +298,12 @@ TEST_F(ArmatureJsonTest, ALoadForTheLoaderThreadQueuesTheSheetsInstead) {
         queued.push_back(context.spriteSheetQueue.front());
     EXPECT_EQ(queued, (StringList{"parts", "a/b.c"}));
     EXPECT_EQ(manager->getConfigFileRecord("chars/hero.json"), nullptr);
+
+    // Queued with the switch off, the file lists no sheets for the main thread to load.
+    request.autoLoadSpriteFile = false;
+    DataReaderHelper::loadContent(ArmatureFileKind::JSON, reinterpret_cast<const unsigned char*>(text.data()),
+                                  text.size(), &context);
+    EXPECT_TRUE(context.spriteSheetQueue.empty());
 }
 
 TEST_F(ArmatureJsonTest, TextThatIsNotArmatureJsonAddsNothingItCannotRead) {
