@@ -3,26 +3,22 @@
 // How the UI action readers take values out of binary-JSON texts, where every value is stored as
 // text. Private to the action readers.
 
-#include <algorithm>
-#include <cfloat>
 #include <cstdint>
 
 #include "bolt/editor-support/layout/readers/XmlText.h"
-#include "bolt/foundation/Utils.h"
 
 namespace studio {
 namespace action_text {
 
 // The leading decimal integer, 0 when there is none; a value past 32 bits keeps its low bits.
 inline int32_t intValue(const char* text) {
-    return static_cast<int32_t>(static_cast<uint32_t>(xmlInt(text)));
+    return xmlInt32(text);
 }
 
 // The number at the start of the text, with the engine's seven digits after the point. A value
 // beyond single precision saturates rather than becoming an infinity that positions carry on.
 inline float numberValue(const char* text) {
-    const double value = bolt::utils::stringToDouble(text);
-    return static_cast<float>(std::max(-double{FLT_MAX}, std::min(double{FLT_MAX}, value)));
+    return textToSingle(text);
 }
 
 }  // namespace action_text

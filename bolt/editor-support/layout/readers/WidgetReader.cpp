@@ -36,10 +36,6 @@ uint8_t xmlByte(const char* text) {
     return static_cast<uint8_t>(xmlInt(text));
 }
 
-int32_t xmlInt32(const char* text) {
-    return static_cast<int32_t>(static_cast<uint32_t>(xmlInt(text)));
-}
-
 std::string textOf(const flatbuffers::String* text) {
     return text != nullptr ? text->str() : std::string();
 }
@@ -231,12 +227,7 @@ CommonOptionValues CommonOptionValues::read(const SlbWidgetOptions& options) {
 WidgetReader::WidgetReader() {
     textToInt = [](const char* text) { return xmlInt32(text); };
     textToBool = [this](const char* text) { return textToInt(text) == 1; };
-    textToFloat = [](const char* text) {
-        // Beyond single precision the value saturates, as the project files' floats do, rather
-        // than becoming an infinity that sizes and positions would carry on.
-        const double value = bolt::utils::stringToDouble(text);
-        return static_cast<float>(std::max(-double{FLT_MAX}, std::min(double{FLT_MAX}, value)));
-    };
+    textToFloat = [](const char* text) { return textToSingle(text); };
 }
 
 WidgetReader::~WidgetReader() = default;

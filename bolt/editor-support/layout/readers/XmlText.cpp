@@ -1,5 +1,6 @@
 #include "bolt/editor-support/layout/readers/XmlText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/foundation/Utils.h"
 
 namespace studio {
 
@@ -51,6 +53,15 @@ std::string decimalPrefix(const char* text) {
 }
 
 }  // namespace
+
+int32_t xmlInt32(const char* text) {
+    return static_cast<int32_t>(static_cast<uint32_t>(xmlInt(text)));
+}
+
+float textToSingle(const char* text) {
+    const double value = bolt::utils::stringToDouble(text);
+    return static_cast<float>(std::max(-double{FLT_MAX}, std::min(double{FLT_MAX}, value)));
+}
 
 float xmlFloat(const char* text) {
     if (text == nullptr) return 0.0f;
