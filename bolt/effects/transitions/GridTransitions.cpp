@@ -47,11 +47,12 @@ void exitProxy(NodeGrid* proxy) {
     proxy->onExit();
 }
 
-// The grid effect, then the end of the transition, then the grid switched off; null when the
-// effect could not be made.
-FiniteTimeAction* effectThenFinish(FiniteTimeAction* effect, FiniteTimeAction* finish) {
-    if (!effect) return nullptr;
-    return Sequence::create(effect, finish, StopGrid::create());
+// The grid effect (eased by the transition when it eases), then the end of the transition, then
+// the grid switched off; null when the effect could not be made.
+FiniteTimeAction* effectThenFinish(ActionInterval* effect, TransitionEaseScene* ease, FiniteTimeAction* finish) {
+    ActionInterval* eased = effect && ease ? ease->easeActionWithAction(effect) : effect;
+    if (!eased) return nullptr;
+    return Sequence::create(eased, finish, StopGrid::create());
 }
 
 }  // namespace grid_transition_detail
@@ -86,8 +87,7 @@ void TransitionTurnOffTiles::onEnter() {
     TransitionScene::onEnter();
     gtd::enterProxy(_outSceneProxy, _outScene);
     ActionInterval* tiles = TurnOffTiles::create(_duration, gtd::tileGridSize(windowSize()));
-    ActionInterval* eased = tiles ? easeActionWithAction(tiles) : nullptr;
-    runOrFinish(_outSceneProxy, gtd::effectThenFinish(eased, finishAction()));
+    runOrFinish(_outSceneProxy, gtd::effectThenFinish(tiles, this, finishAction()));
 }
 
 void TransitionTurnOffTiles::onExit() {
@@ -140,8 +140,7 @@ void TransitionSplitCols::onEnter() {
     ActionInterval* join = split ? split->reverse() : nullptr;
     ActionInterval* both =
         join ? Sequence::create(split, callAction(&TransitionSplitCols::retargetToInScene), join) : nullptr;
-    ActionInterval* eased = both ? easeActionWithAction(both) : nullptr;
-    runOrFinish(_gridProxy, gtd::effectThenFinish(eased, finishAction()));
+    runOrFinish(_gridProxy, gtd::effectThenFinish(both, this, finishAction()));
 }
 
 void TransitionSplitCols::onExit() {
@@ -199,8 +198,7 @@ void TransitionFadeTR::onEnter() {
     TransitionScene::onEnter();
     gtd::enterProxy(_outSceneProxy, _outScene);
     ActionInterval* tiles = actionWithSize(gtd::tileGridSize(windowSize()));
-    ActionInterval* eased = tiles ? easeActionWithAction(tiles) : nullptr;
-    runOrFinish(_outSceneProxy, gtd::effectThenFinish(eased, finishAction()));
+    runOrFinish(_outSceneProxy, gtd::effectThenFinish(tiles, this, finishAction()));
 }
 
 void TransitionFadeTR::onExit() {
@@ -284,10 +282,10 @@ void TransitionPageTurn::onEnter() {
     ActionInterval* turn = actionWithSize(grid);
     if (_back) {
         _inSceneProxy->setVisible(false);
-        FiniteTimeAction* shown = turn ? Sequence::create(Show::create(), turn) : nullptr;
-        runOrFinish(_inSceneProxy, gtd::effectThenFinish(shown, finishAction()));
+        ActionInterval* shown = turn ? Sequence::create(Show::create(), turn) : nullptr;
+        runOrFinish(_inSceneProxy, gtd::effectThenFinish(shown, nullptr, finishAction()));
     } else {
-        runOrFinish(_outSceneProxy, gtd::effectThenFinish(turn, finishAction()));
+        runOrFinish(_outSceneProxy, gtd::effectThenFinish(turn, nullptr, finishAction()));
     }
 }
 

@@ -40,6 +40,9 @@ public:
     void finish();
     // Shows the incoming scene and hides the outgoing one.
     void hideOutShowIn();
+    // The hand-over that finish schedules: the director replaces this transition with the
+    // incoming scene. The argument (the scheduler's delta) is not used.
+    void switchToInScene(float ignored);
 
     Scene* getInScene() const { return _inScene; }
     Scene* getOutScene() const { return _outScene; }
@@ -61,8 +64,6 @@ protected:
     // Sets the draw order: in scene on top (the outgoing scene drawn first) unless a class says
     // otherwise.
     virtual void decideSceneOrder();
-    // The scheduled hand-over to the director.
-    void switchToInScene(float ignored);
 
     // The two nodes standing for the scenes (the scenes themselves or stand-ins for them), in
     // scene order, with the given transform.
