@@ -5,7 +5,9 @@
 //
 // Counters: frame_ms (median of the frames: update, drawing and the GPU's work, glFinish
 // included), cpu_ns_per_particle (main-thread CPU time of the frame before the GPU wait, divided by
-// the particles alive), sim_ns_per_particle (the particle update alone), draw_calls per frame as the
+// the particles alive), process_cpu_ns_per_particle (the CPU time of every thread over the whole
+// frame, a software GL driver's rasteriser threads included: what the peer's os.clock measures),
+// sim_ns_per_particle (the particle update alone), draw_calls per frame as the
 // renderer counts them, and alive (particles alive on average).
 
 #include <benchmark/benchmark.h>
@@ -28,10 +30,13 @@ using bench_support::kWidth;
 constexpr float kLife = 2.0f;
 constexpr float kFrame = 1.0f / 60.0f;
 
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double threadCpuSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // A fountain: particles leave the centre upward in a 60-degree fan, fall back under gravity and
@@ -82,20 +87,23 @@ void particles(benchmark::State& state) {
     bench_support::drawFrame(c.director);
 
     std::vector<double> frameSeconds;
-    double cpuSeconds = 0;
+    double engineSeconds = 0;
+    double processSeconds = 0;
     double simSeconds = 0;
     double drawCalls = 0;
     double alive = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = threadCpuSeconds();
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         // The frame's particle update, measured alone, then the director's frame.
         const double simStart = threadCpuSeconds();
         system->update(kFrame);
         simSeconds += threadCpuSeconds() - simStart;
         c.director->drawScene();
-        cpuSeconds += threadCpuSeconds() - cpuStart;
+        engineSeconds += threadCpuSeconds() - cpuStart;
         glFinish();
+        processSeconds += cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
         frameSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         drawCalls += static_cast<double>(c.renderer->getDrawCallCount());
@@ -105,7 +113,8 @@ void particles(benchmark::State& state) {
     std::nth_element(frameSeconds.begin(), frameSeconds.begin() + frameSeconds.size() / 2, frameSeconds.end());
     const double perParticle = std::max(1.0, alive / frames);
     state.counters["frame_ms"] = frameSeconds[frameSeconds.size() / 2] * 1e3;
-    state.counters["cpu_ns_per_particle"] = cpuSeconds * 1e9 / frames / perParticle;
+    state.counters["cpu_ns_per_particle"] = engineSeconds * 1e9 / frames / perParticle;
+    state.counters["process_cpu_ns_per_particle"] = processSeconds * 1e9 / frames / perParticle;
     state.counters["sim_ns_per_particle"] = simSeconds * 1e9 / frames / perParticle;
     state.counters["draw_calls"] = drawCalls / frames;
     state.counters["alive"] = alive / frames;
