@@ -11,31 +11,128 @@ class Texture2D;
 Texture2D* builtinParticleTexture();
 
 // Ready-made quad systems whose settings are filled in code. Each only chooses its default
-// capacity (init) and its settings (initWithCapacity).
-#define BOLT_PARTICLE_PRESET(Name, defaultCapacity)                        \
-    class Name : public ParticleSystemQuad {                               \
-    public:                                                                \
-        static Name* create();                                             \
-        static Name* createWithTotalParticles(int numberOfParticles);      \
-        bool init() override { return initWithCapacity(defaultCapacity); } \
-        bool initWithCapacity(int numberOfParticles) override;             \
-                                                                           \
-    protected:                                                             \
-        Name() = default;                                                  \
-    }
+// capacity (init) and its settings (initWithCapacity). Written out one by one rather than through
+// a macro: the binding generator reads the declarations as they stand in the source.
 
-BOLT_PARTICLE_PRESET(ParticleFire, 250);
-BOLT_PARTICLE_PRESET(ParticleFireworks, 1500);
-BOLT_PARTICLE_PRESET(ParticleSun, 350);
-BOLT_PARTICLE_PRESET(ParticleGalaxy, 200);
-BOLT_PARTICLE_PRESET(ParticleFlower, 250);
-BOLT_PARTICLE_PRESET(ParticleMeteor, 150);
-BOLT_PARTICLE_PRESET(ParticleSpiral, 500);
-BOLT_PARTICLE_PRESET(ParticleExplosion, 700);
-BOLT_PARTICLE_PRESET(ParticleSmoke, 200);
-BOLT_PARTICLE_PRESET(ParticleSnow, 700);
-BOLT_PARTICLE_PRESET(ParticleRain, 1000);
+class ParticleFire : public ParticleSystemQuad {
+public:
+    static ParticleFire* create();
+    static ParticleFire* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(250); }
+    bool initWithCapacity(int numberOfParticles) override;
 
-#undef BOLT_PARTICLE_PRESET
+protected:
+    ParticleFire() = default;
+};
+
+class ParticleFireworks : public ParticleSystemQuad {
+public:
+    static ParticleFireworks* create();
+    static ParticleFireworks* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(1500); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleFireworks() = default;
+};
+
+class ParticleSun : public ParticleSystemQuad {
+public:
+    static ParticleSun* create();
+    static ParticleSun* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(350); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleSun() = default;
+};
+
+class ParticleGalaxy : public ParticleSystemQuad {
+public:
+    static ParticleGalaxy* create();
+    static ParticleGalaxy* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(200); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleGalaxy() = default;
+};
+
+class ParticleFlower : public ParticleSystemQuad {
+public:
+    static ParticleFlower* create();
+    static ParticleFlower* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(250); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleFlower() = default;
+};
+
+class ParticleMeteor : public ParticleSystemQuad {
+public:
+    static ParticleMeteor* create();
+    static ParticleMeteor* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(150); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleMeteor() = default;
+};
+
+class ParticleSpiral : public ParticleSystemQuad {
+public:
+    static ParticleSpiral* create();
+    static ParticleSpiral* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(500); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleSpiral() = default;
+};
+
+class ParticleExplosion : public ParticleSystemQuad {
+public:
+    static ParticleExplosion* create();
+    static ParticleExplosion* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(700); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleExplosion() = default;
+};
+
+class ParticleSmoke : public ParticleSystemQuad {
+public:
+    static ParticleSmoke* create();
+    static ParticleSmoke* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(200); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleSmoke() = default;
+};
+
+class ParticleSnow : public ParticleSystemQuad {
+public:
+    static ParticleSnow* create();
+    static ParticleSnow* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(700); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleSnow() = default;
+};
+
+class ParticleRain : public ParticleSystemQuad {
+public:
+    static ParticleRain* create();
+    static ParticleRain* createWithTotalParticles(int numberOfParticles);
+    bool init() override { return initWithCapacity(1000); }
+    bool initWithCapacity(int numberOfParticles) override;
+
+protected:
+    ParticleRain() = default;
+};
 
 }  // namespace bolt

@@ -184,7 +184,7 @@ void ParticleSystemQuad::createBuffersForDevice() {
     }
 }
 
-void ParticleSystemQuad::listenRendererRecreated(void*) {
+void ParticleSystemQuad::listenRendererRecreated(EventCustom*) {
     // The old names died with the context: forget them rather than delete them.
     _buffersVBO[0] = _buffersVBO[1] = 0;
     _VAOname = 0;

@@ -12,6 +12,7 @@
 
 namespace bolt {
 
+class EventCustom;
 class SpriteFrame;
 
 // The drawable particle system: every live particle becomes one textured, coloured, optionally
@@ -43,8 +44,9 @@ public:
     void setTextureWithRect(Texture2D* texture, const Rect& rect);
     // Shows the whole of the frame's texture (the frame's rectangle is not used).
     void setDisplayFrame(SpriteFrame* spriteFrame);
-    // After the GL context was lost: makes the buffers again.
-    void listenRendererRecreated(void* event);
+    // After the GL context was lost: makes the buffers again (the event is not read; scripts may
+    // pass none).
+    void listenRendererRecreated(EventCustom* event);
 
     // The system's own quads (null while batched), total particles of them.
     const ColorTexQuad* getQuads() const { return _quads.get(); }
