@@ -118,16 +118,6 @@ const PresetSettings kRain = {kForever, {10, -10}, 130, 30, 0, 1, 0, 1, -90, 5, 
     {0.7f, 0.8f, 1, 1}, {0, 0, 0, 0}, {0.7f, 0.8f, 1, 0.5f}, {0, 0, 0, 0}};
 // clang-format on
 
-template <typename Preset>
-Preset* makePreset(Preset* preset, bool initialised) {
-    if (preset && initialised) {
-        preset->autorelease();
-        return preset;
-    }
-    delete preset;
-    return nullptr;
-}
-
 }  // namespace particle_presets_detail
 
 Texture2D* builtinParticleTexture() {
@@ -198,13 +188,11 @@ bool applyPreset(ParticleSystem* system, const PresetSettings& s, bool additiveF
 
 #define BOLT_PARTICLE_PRESET_DEFINE(Name, settings, additiveFirst)                                           \
     Name* Name::create() {                                                                                   \
-        Name* preset = new (std::nothrow) Name();                                                            \
-        return particle_presets_detail::makePreset(preset, preset && preset->init());                        \
+        return autoreleasedOrNull(new (std::nothrow) Name(), [](Name* p) { return p->init(); });             \
     }                                                                                                        \
     Name* Name::createWithTotalParticles(int numberOfParticles) {                                            \
-        Name* preset = new (std::nothrow) Name();                                                            \
-        return particle_presets_detail::makePreset(preset,                                                   \
-                                                   preset && preset->initWithCapacity(numberOfParticles));   \
+        return autoreleasedOrNull(new (std::nothrow) Name(),                                                 \
+                                  [&](Name* p) { return p->initWithCapacity(numberOfParticles); });          \
     }                                                                                                        \
     bool Name::initWithCapacity(int numberOfParticles) {                                                     \
         if (!ParticleSystemQuad::initWithCapacity(numberOfParticles)) return false;                          \

@@ -32,23 +32,13 @@ inline float clamp01(float value) {
 ParticleSystem::ParticleSystem() = default;
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
-    auto* system = new (std::nothrow) ParticleSystem();
-    if (system && system->initFromFile(plistFile)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return autoreleasedOrNull(new (std::nothrow) ParticleSystem(),
+                              [&](ParticleSystem* s) { return s->initFromFile(plistFile); });
 }
 
 ParticleSystem* ParticleSystem::createWithTotalParticles(int numberOfParticles) {
-    auto* system = new (std::nothrow) ParticleSystem();
-    if (system && system->initWithCapacity(numberOfParticles)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
+    return autoreleasedOrNull(new (std::nothrow) ParticleSystem(),
+                              [&](ParticleSystem* s) { return s->initWithCapacity(numberOfParticles); });
 }
 
 ParticleSystem::~ParticleSystem() {

@@ -201,6 +201,18 @@ public:
 protected:
     ParticleSystem();
 
+    // The creation every particle class shares: the new object initialised by `init` and
+    // autoreleased, or destroyed and null when it could not be made or initialised.
+    template <typename System, typename Init>
+    static System* autoreleasedOrNull(System* system, Init init) {
+        if (system && init(system)) {
+            system->autorelease();
+            return system;
+        }
+        delete system;
+        return nullptr;
+    }
+
     void spawnParticle(ParticleState* particle);
     // Replaces the records with `count` zeroed ones; false (records untouched) on failure.
     bool allocateRecords(int count);

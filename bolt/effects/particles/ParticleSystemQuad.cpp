@@ -40,41 +40,24 @@ bool useVertexArrayObjects() {
 
 // ---- creation ----
 
-namespace particle_quad_detail {
-
-template <typename Init>
-ParticleSystemQuad* makeQuadSystem(ParticleSystemQuad* system, Init init) {
-    if (system && init(system)) {
-        system->autorelease();
-        return system;
-    }
-    delete system;
-    return nullptr;
-}
-
-}  // namespace particle_quad_detail
-
 ParticleSystemQuad* ParticleSystemQuad::create() {
-    return particle_quad_detail::makeQuadSystem(new (std::nothrow) ParticleSystemQuad(),
-                                                [](ParticleSystemQuad* s) { return s->init(); });
+    return autoreleasedOrNull(new (std::nothrow) ParticleSystemQuad(),
+                              [](ParticleSystemQuad* s) { return s->init(); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const std::string& plistFile) {
-    return particle_quad_detail::makeQuadSystem(
-        new (std::nothrow) ParticleSystemQuad(),
-        [&](ParticleSystemQuad* s) { return s->initFromFile(plistFile); });
+    return autoreleasedOrNull(new (std::nothrow) ParticleSystemQuad(),
+                              [&](ParticleSystemQuad* s) { return s->initFromFile(plistFile); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::create(const ValueMap& dictionary) {
-    return particle_quad_detail::makeQuadSystem(
-        new (std::nothrow) ParticleSystemQuad(),
-        [&](ParticleSystemQuad* s) { return s->initFromDictionary(dictionary); });
+    return autoreleasedOrNull(new (std::nothrow) ParticleSystemQuad(),
+                              [&](ParticleSystemQuad* s) { return s->initFromDictionary(dictionary); });
 }
 
 ParticleSystemQuad* ParticleSystemQuad::createWithTotalParticles(int numberOfParticles) {
-    return particle_quad_detail::makeQuadSystem(
-        new (std::nothrow) ParticleSystemQuad(),
-        [&](ParticleSystemQuad* s) { return s->initWithCapacity(numberOfParticles); });
+    return autoreleasedOrNull(new (std::nothrow) ParticleSystemQuad(),
+                              [&](ParticleSystemQuad* s) { return s->initWithCapacity(numberOfParticles); });
 }
 
 ParticleSystemQuad::~ParticleSystemQuad() {
