@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/director/events/EventTouch.h"
+#include "bolt/director/events/Touch.h"
+#include "bolt/effects/transitions/FadeTransitions.h"
+#include "bolt/effects/transitions/GridTransitions.h"
+#include "bolt/effects/transitions/MotionTransitions.h"
+#include "bolt/effects/transitions/ProgressTransitions.h"
+#include "tests/effects/transitions/TransitionTestSupport.h"
+
+namespace bolt {
+namespace transitions_test {
+
+// A scene that writes its life-cycle calls into a log as "label:call".
+class LogScene : public Scene {
+public:
+    static LogScene* create(const std::string& label, std::vector<std::string>* log) {
+        auto* scene = new (std::nothrow) LogScene(label, log);
+        if (scene && scene->init()) {
+            scene->autorelease();
+            return scene;
+        }
+        delete scene;
+        return nullptr;
+    }
+
+    void onEnter() override {
+        note("enter");
+        Scene::onEnter();
+    }
+    void onEnterTransitionDidFinish() override {
+        note("enterDone");
+        Scene::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        note("exitStart");
+        Scene::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        note("exit");
+        Scene::onExit();
+    }
+    void cleanup() override {
+        note("cleanup");
+        Scene::cleanup();
+    }
+
+private:
+    LogScene(std::string label, std::vector<std::string>* log) : _label(std::move(label)), _log(log) {}
+    void note(const char* call) { _log->push_back(_label + ":" + call); }
+
+    std::string _label;
+    std::vector<std::string>* _log;
+};
+
+using Strings = std::vector<std::string>;
+
+// ---- the director and the scenes' enter and exit calls ----
+
+TEST_F(TransitionsTest, TheTransitionDrivesTheEnterAndExitCallsOfBothScenes) {
+    struct Case {
+        const char* how;
+        bool push;
+        Strings whenDone;
+    };
+    const Case cases[] = {
+        // Replaced: the outgoing scene is cleaned up after the transition exits.
+        {"replace", false, {"a:exit", "b:enterDone", "a:cleanup"}},
+        // Pushed: the outgoing scene stays on the stack, so it is not cleaned up.
+        {"push", true, {"a:exit", "b:enterDone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Strings log;
+        LogScene* a = LogScene::create("a", &log);
+        LogScene* b = LogScene::create("b", &log);
+        runScene(a);
+        log.clear();
+
+        TransitionScene* transition = TransitionFade::create(0.5f, b);
+        ASSERT_NE(transition, nullptr);
+        EXPECT_EQ(transition->getOutScene(), a);
+        if (c.push) {
+            director->pushScene(transition);
+        } else {
+            director->replaceScene(transition);
+        }
+        frame(1.0 / 60.0);
+        EXPECT_EQ(log, (Strings{"a:exitStart", "b:enter"}));
+        EXPECT_TRUE(a->isRunning());
+        EXPECT_TRUE(b->isRunning());
+
+        log.clear();
+        ASSERT_TRUE(runUntilRunning(b));
+        EXPECT_EQ(log, c.whenDone);
+        EXPECT_FALSE(a->isRunning());
+        EXPECT_TRUE(b->isRunning());
+        EXPECT_TRUE(b->isVisible());
+        // The outgoing scene may be shown again later.
+        EXPECT_TRUE(a->isVisible());
+        EXPECT_EQ(director->getSceneStack().size(), c.push ? 2u : 1u);
+
+        renderer_test::endDirectorIfItHasScenes();
+        SetUp();
+    }
+}
+
+TEST_F(TransitionsTest, WithNothingRunningTheOutgoingSceneIsANewEmptyOne) {
+    Scene* incoming = coloured(renderer_test::kGreen);
+    TransitionScene* transition = TransitionMoveInL::create(0.25f, incoming);
+    ASSERT_NE(transition, nullptr);
+    Scene* outgoing = transition->getOutScene();
+    ASSERT_NE(outgoing, nullptr);
+    EXPECT_NE(outgoing, incoming);
+    EXPECT_EQ(outgoing->getChildrenCount(), 1u);  // its default camera only
+
+    runScene(transition);
+    ASSERT_TRUE(runUntilRunning(incoming));
+    EXPECT_EQ(incoming->getPosition(), Vec2(0, 0));
+}
+
+// ---- input ----
+
+TEST_F(TransitionsTest, NoTouchReachesEitherSceneUntilTheTransitionExits) {
+    Scene* a = coloured(renderer_test::kRed);
+    Scene* b = coloured(renderer_test::kGreen);
+    int touchesA = 0, touchesB = 0;
+    const auto listen = [this](Node* node, int* count) {
+        EventListenerTouchOneByOne* listener = EventListenerTouchOneByOne::create();
+        listener->onTouchBegin = [count](Touch*, Event*) {
+            ++*count;
+            return false;
+        };
+        director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+    };
+    listen(a->getChildren().back(), &touchesA);
+    listen(b->getChildren().back(), &touchesB);
+
+    Touch* touch = new Touch();
+    touch->setTouchInfo(0, 100, 100);
+    const auto tap = [this, touch] {
+        EventTouch event;
+        event.setEventCode(EventTouch::EventCode::BEGAN);
+        event.getTouchList().push_back(touch);
+        director->getEventDispatcher()->dispatchEvent(&event);
+    };
+
+    runScene(a);
+    tap();
+    EXPECT_EQ(touchesA, 1);
+
+    TransitionScene* transition = TransitionSlideInL::create(0.5f, b);
+    ASSERT_NE(transition, nullptr);
+    startTransition(transition);
+    // Both scenes run during the transition, yet neither hears the touches.
+    ASSERT_TRUE(a->isRunning());
+    ASSERT_TRUE(b->isRunning());
+    for (int i = 0; i < 3; ++i) {
+        frame(0.1);
+        tap();
+    }
+    EXPECT_EQ(touchesA, 1);
+    EXPECT_EQ(touchesB, 0);
+
+    ASSERT_TRUE(runUntilRunning(b));
+    tap();
+    EXPECT_EQ(touchesA, 1);
+    EXPECT_EQ(touchesB, 1);
+    touch->release();
+}
+
+// ---- creators ----
+
+TEST_F(TransitionsTest, CreatorsAnswerNullForArgumentsNoTransitionCanRunWith) {
+    using Make = std::function<TransitionScene*(float, Scene*)>;
+    const std::vector<std::pair<const char*, Make>> creators = {
+        {"TransitionScene", [](float d, Scene* s) { return TransitionScene::create(d, s); }},
+        {"Oriented", [](float d, Scene* s) { return TransitionSceneOriented::create(d, s, 1); }},
+        {"FlipX", [](float d, Scene* s) { return TransitionFlipX::create(d, s, 0); }},
+        {"FlipY", [](float d, Scene* s) { return TransitionFlipY::create(d, s); }},
+        {"ZoomFlipAngular", [](float d, Scene* s) { return TransitionZoomFlipAngular::create(d, s, 1); }},
+        {"Fade", [](float d, Scene* s) { return TransitionFade::create(d, s); }},
+        {"FadeColour", [](float d, Scene* s) { return TransitionFade::create(d, s, Color3B(9, 9, 9)); }},
+        {"CrossFade", [](float d, Scene* s) { return TransitionCrossFade::create(d, s); }},
+        {"PageTurn", [](float d, Scene* s) { return TransitionPageTurn::create(d, s, true); }},
+        {"TurnOffTiles", [](float d, Scene* s) { return TransitionTurnOffTiles::create(d, s); }},
+        {"SplitRows", [](float d, Scene* s) { return TransitionSplitRows::create(d, s); }},
+        {"FadeDown", [](float d, Scene* s) { return TransitionFadeDown::create(d, s); }},
+        {"SlideInB", [](float d, Scene* s) { return TransitionSlideInB::create(d, s); }},
+        {"ProgressInOut", [](float d, Scene* s) { return TransitionProgressInOut::create(d, s); }},
+    };
+    Scene* running = coloured(renderer_test::kRed);
+    runScene(running);
+    Scene* other = coloured(renderer_test::kGreen);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+
+    for (const auto& creator : creators) {
+        SCOPED_TRACE(creator.first);
+        const Make& make = creator.second;
+        EXPECT_EQ(make(1.0f, nullptr), nullptr);
+        EXPECT_EQ(make(1.0f, running), nullptr);
+        EXPECT_EQ(make(-1.0f, other), nullptr);
+        EXPECT_EQ(make(nan, other), nullptr);
+        EXPECT_EQ(make(infinity, other), nullptr);
+        // The same creator with sound arguments makes one; a duration of 0 is allowed.
+        TransitionScene* made = make(0.0f, other);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->getInScene(), other);
+        EXPECT_EQ(made->getOutScene(), running);
+    }
+
+    // A transition is not its own incoming scene, nor initialised twice.
+    TransitionScene* transition = TransitionScene::create(1.0f, other);
+    ASSERT_NE(transition, nullptr);
+    EXPECT_FALSE(transition->initWithDuration(1.0f, Scene::create()));
+    EXPECT_EQ(transition->getInScene(), other);
+}
+
+TEST_F(TransitionsTest, OrientedCreatorsKeepTheOrientationAndTheirDefaults) {
+    Scene* scene = coloured(renderer_test::kGreen);
+    struct Case {
+        const char* name;
+        TransitionSceneOriented* made;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"FlipX", TransitionFlipX::create(1, scene), 1},
+        {"FlipY", TransitionFlipY::create(1, scene), 0},
+        {"FlipAngular", TransitionFlipAngular::create(1, scene), 1},
+        {"ZoomFlipX", TransitionZoomFlipX::create(1, scene), 1},
+        {"ZoomFlipY", TransitionZoomFlipY::create(1, scene), 0},
+        {"ZoomFlipAngular", TransitionZoomFlipAngular::create(1, scene), 1},
+        {"FlipY given 1", TransitionFlipY::create(1, scene, 1), 1},
+        {"Oriented given 7", TransitionSceneOriented::create(1, scene, 7), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.made, nullptr);
+        EXPECT_EQ(c.made->getOrientation(), c.orientation);
+    }
+}
+
+// ---- the end of a transition ----
+
+TEST_F(TransitionsTest, FinishPutsBothScenesBackWhateverTheActionsDidButTheAnchors) {
+    const std::vector<std::pair<const char*, std::function<TransitionScene*(Scene*)>>> kinds = {
+        {"RotoZoom", [](Scene* s) { return TransitionRotoZoom::create(0.4f, s); }},
+        {"JumpZoom", [](Scene* s) { return TransitionJumpZoom::create(0.4f, s); }},
+        {"ShrinkGrow", [](Scene* s) { return TransitionShrinkGrow::create(0.4f, s); }},
+        {"ZoomFlipX", [](Scene* s) { return TransitionZoomFlipX::create(0.4f, s); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.first);
+        Scene* outgoing = coloured(renderer_test::kRed);
+        Scene* incoming = coloured(renderer_test::kGreen);
+        runScene(outgoing);
+        TransitionScene* transition = kind.second(incoming);
+        ASSERT_NE(transition, nullptr);
+        startTransition(transition);
+        frame(0.3);
+        ASSERT_TRUE(runUntilRunning(incoming));
+        for (Scene* scene : {outgoing, incoming}) {
+            EXPECT_TRUE(scene->isVisible());
+            EXPECT_EQ(scene->getPosition(), Vec2(0, 0));
+            EXPECT_EQ(scene->getScaleX(), 1.0f);
+            EXPECT_EQ(scene->getScaleY(), 1.0f);
+            EXPECT_EQ(scene->getRotation(), 0.0f);
+        }
+        if (std::string(kind.first) != "ZoomFlipX") {
+            EXPECT_NE(incoming->getAnchorPoint(), Vec2(0, 0));
+            EXPECT_NE(outgoing->getAnchorPoint(), Vec2(0, 0));
+        }
+        renderer_test::endDirectorIfItHasScenes();
+        SetUp();
+    }
+}
+
+TEST_F(TransitionsTest, AProgressTransitionWithoutATimerHandsOverAtOnce) {
+    runScene(coloured(renderer_test::kRed));
+    Scene* incoming = coloured(renderer_test::kGreen);
+    TransitionProgress* transition = TransitionProgress::create(5.0f, incoming);
+    ASSERT_NE(transition, nullptr);
+    director->replaceScene(transition);
+    frame(1.0 / 60.0);
+    EXPECT_EQ(director->getRunningScene(), transition);
+    // Far sooner than its five seconds.
+    EXPECT_TRUE(runUntilRunning(incoming, 3, 1.0 / 60.0));
+}
+
+TEST_F(TransitionsTest, ATransitionReplacedBeforeItsEndIsForgottenByItsActions) {
+    runScene(coloured(renderer_test::kRed));
+    Scene* incoming = coloured(renderer_test::kGreen);
+    incoming->retain();
+    TransitionScene* transition = TransitionMoveInL::create(0.5f, incoming);
+    ASSERT_NE(transition, nullptr);
+    startTransition(transition);
+    frame(0.1);
+
+    // Another scene takes over before the move ends; the transition goes, its move runs on.
+    Scene* later = coloured(renderer_test::kBlue);
+    director->replaceScene(later);
+    frame(1.0 / 60.0);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(director->getRunningScene(), later);
+    for (int i = 0; i < 10; ++i) frame(0.1);
+    EXPECT_EQ(director->getRunningScene(), later);
+    EXPECT_EQ(incoming->getPosition(), Vec2(0, 0));
+    incoming->release();
+}
+
+}  // namespace transitions_test
+}  // namespace bolt
