@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -98,6 +99,12 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     return _atlasIndexArray != nullptr;
 }
 
+void TMXLayer::setTiles(uint32_t* tiles) {
+    if (tiles == _tiles) return;
+    std::free(_tiles);
+    _tiles = tiles;
+}
+
 void TMXLayer::releaseMap() {
     std::free(_tiles);
     _tiles = nullptr;
@@ -135,7 +142,14 @@ void TMXLayer::setupTiles() {
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + y * width];
-            if (gid != 0) appendTile(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
+            if (gid == 0) continue;
+            // One atlas draws at most what 16-bit indices reach; the cells past it keep no quad.
+            if (_textureAtlas->getQuadCount() >= TextureAtlas::MAX_QUADS) {
+                printLog("TMXLayer: layer \"%s\" has more tiles than one batch draws; the rest are not drawn",
+                         _layerName.c_str());
+                return;
+            }
+            appendTile(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
         }
     }
 }

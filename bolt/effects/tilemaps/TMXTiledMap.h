@@ -68,6 +68,15 @@ protected:
         return nullptr;
     }
 
+    // The layer node of a record made with LayerT::create (which takes the record's cells over),
+    // its tiles set up.
+    template <class LayerT>
+    static LayerT* makeLayerOf(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+        LayerT* layer = LayerT::create(findTilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
+        if (layer) layer->setupTiles();
+        return layer;
+    }
+
     bool initWithMapInfo(TMXMapInfo* mapInfo);
     void buildFromMapInfo(TMXMapInfo* mapInfo);
     // The layer node of a record, set up; null when it cannot be drawn.

@@ -134,6 +134,16 @@ TEST_F(TMXTiledMapTest, LayersWithoutADrawableTilesetAreLeftOut) {
     ASSERT_NE(fastMap, nullptr);
     EXPECT_EQ(fastMap->getChildrenCount(), 1);
 
+    // The layers themselves are no layers without a drawable tileset.
+    TMXMapInfo* info = TMXMapInfo::createWithXML(text, files->folders.bundle);
+    ASSERT_NE(info, nullptr);
+    TMXLayerInfo* noImage = info->getLayers().at(2);
+    EXPECT_EQ(TMXLayer::create(info->getTilesets().at(1), noImage, info), nullptr);
+    EXPECT_EQ(experimental::TMXLayer::create(info->getTilesets().at(1), noImage, info), nullptr);
+    EXPECT_EQ(TMXLayer::create(nullptr, noImage, info), nullptr);
+    EXPECT_EQ(experimental::TMXLayer::create(nullptr, noImage, info), nullptr);
+    EXPECT_TRUE(noImage->_ownTiles);
+
     EXPECT_EQ(classic("<map><layer>"), nullptr);
     EXPECT_EQ(fast("<map><layer>"), nullptr);
     EXPECT_EQ(TMXTiledMap::create("missing.tmx"), nullptr);
