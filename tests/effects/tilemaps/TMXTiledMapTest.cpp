@@ -353,3 +353,29 @@ TEST_F(TMXTiledMapTest, LayerOpacityReachesQuadsAndSprites) {
 
 }  // namespace tmx_tiled_map_tests
 }  // namespace bolt
+
+namespace bolt {
+namespace tmx_tiled_map_tests {
+
+// One atlas draws what 16-bit indices reach; the batch layer's cells past that keep no quad and
+// their operations leave the atlas as it is.
+TEST_F(TMXTiledMapTest, ClassicLayersStopAtWhatOneAtlasDraws) {
+    const int side = 130;
+    TMXTiledMap* map = classic(mapText("orthogonal", side, side, kTile, kTile,
+                                       sheetTileset() + csvLayer("l", side, side,
+                                                                 std::vector<uint32_t>(side * side, 1))));
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("l");
+    TextureAtlas* atlas = layer->getTextureAtlas();
+    EXPECT_EQ(atlas->getQuadCount(), TextureAtlas::MAX_QUADS);
+    const Vec2 last(side - 1, side - 1);
+    EXPECT_EQ(layer->getTileAt(last), nullptr);
+    layer->setTileGID(2, last);
+    layer->removeTileAt(last);
+    EXPECT_EQ(layer->getTileGIDAt(last), 0u);
+    EXPECT_EQ(atlas->getQuadCount(), TextureAtlas::MAX_QUADS);
+    EXPECT_NE(layer->getTileAt(Vec2(0, 0)), nullptr);
+}
+
+}  // namespace tmx_tiled_map_tests
+}  // namespace bolt
