@@ -11,6 +11,7 @@
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/foundation/math/AffineTransform.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Primitive.h"
 #include "bolt/renderer/Renderer.h"
@@ -175,10 +176,10 @@ int TMXLayer::vertexZAt(const Vec2& tileCoordinate) const {
     const float h = _layerSize.height;
     switch (_layerOrientation) {
         case TMXOrientationOrtho:
-            return static_cast<int>(-(h - tileCoordinate.y));
+            return clampToInteger<int>(-(h - tileCoordinate.y));
         case TMXOrientationIso: {
-            const float maxValue = static_cast<float>(static_cast<int>(w + h));
-            return static_cast<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
+            const float maxValue = static_cast<float>(clampToInteger<int>(w + h));
+            return clampToInteger<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
         }
         default:
             return 0;
@@ -327,13 +328,13 @@ void TMXLayer::cullVisibleTiles(const Rect& rect) {
     int overY = 0;
     const float m = std::max(tile.width, tile.height);
     if (_layerOrientation == TMXOrientationOrtho && mapTile.width > 0 && mapTile.height > 0) {
-        overX = std::max(0, static_cast<int>(std::ceil(m / mapTile.width) - 1));
-        overY = std::max(0, static_cast<int>(std::ceil(m / mapTile.height) - 1));
+        overX = std::max(0, clampToInteger<int>(std::ceil(m / mapTile.width) - 1));
+        overY = std::max(0, clampToInteger<int>(std::ceil(m / mapTile.height) - 1));
     } else if (_layerOrientation == TMXOrientationIso) {
         const Rect over = applyTransformToRect(
             Rect(0, 0, std::max(0.0f, m - mapTile.width), std::max(0.0f, m - mapTile.height)), nodeToTile);
-        overX = static_cast<int>(std::ceil(over.origin.x + over.size.width) - std::floor(over.origin.x));
-        overY = static_cast<int>(std::ceil(over.origin.y + over.size.height) - std::floor(over.origin.y));
+        overX = clampToInteger<int>(std::ceil(over.origin.x + over.size.width) - std::floor(over.origin.x));
+        overY = clampToInteger<int>(std::ceil(over.origin.y + over.size.height) - std::floor(over.origin.y));
     }
 
     _indicesVertexZNumber = _indicesVertexZOffsets;

@@ -1,5 +1,6 @@
 #include "bolt/effects/tilemaps/TMXLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -59,7 +61,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!layerInfo || !mapInfo || _tiles) return false;
     const Size size = layerInfo->_layerSize;
     const std::size_t cells = layerInfo->cellCount();
-    const auto capacity = static_cast<ssize_t>(static_cast<float>(cells) * 0.35f + 1.0f);
+    // About a third of the cells to start with, never more than one atlas can hold.
+    const auto capacity = std::min<ssize_t>(static_cast<ssize_t>(static_cast<float>(cells) * 0.35f + 1.0f),
+                                            static_cast<ssize_t>(TextureAtlas::MAX_QUADS));
 
     // Without a tileset image there is nothing to draw the layer with.
     Texture2D* texture = nullptr;
@@ -121,7 +125,7 @@ Vec2 TMXLayer::layerOffsetInPixels(const Vec2& offset) const {
         case TMXOrientationIso:
             return Vec2(tw * 0.5f * (offset.x - offset.y), (-offset.x - offset.y) * th * 0.5f);
         case TMXOrientationStaggered: {
-            const float d = std::abs(static_cast<int>(offset.y)) % 2 == 1 ? tw * 0.5f : 0.0f;
+            const float d = clampToInteger<int64_t>(std::fabs(offset.y)) % 2 == 1 ? tw * 0.5f : 0.0f;
             return Vec2(offset.x * tw + d, offset.y * th * -0.5f);
         }
         default:
@@ -280,10 +284,10 @@ int TMXLayer::vertexZAt(const Vec2& tileCoordinate) const {
     switch (_layerOrientation) {
         case TMXOrientationOrtho:
         case TMXOrientationStaggered:
-            return static_cast<int>(-(h - tileCoordinate.y));
+            return clampToInteger<int>(-(h - tileCoordinate.y));
         case TMXOrientationIso: {
-            const float maxValue = static_cast<float>(static_cast<int>(w + h));
-            return static_cast<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
+            const float maxValue = static_cast<float>(clampToInteger<int>(w + h));
+            return clampToInteger<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
         }
         default:
             return 0;
@@ -306,12 +310,12 @@ Vec2 TMXLayer::getPositionAt(const Vec2& tileCoordinate) {
             position = Vec2(tw * 0.5f * (w + x - y - 1), th * 0.5f * (2 * h - x - y - 2));
             break;
         case TMXOrientationHex: {
-            const float e = static_cast<int>(x) % 2 == 1 ? -0.5f * th : 0.0f;
+            const float e = clampToInteger<int64_t>(x) % 2 == 1 ? -0.5f * th : 0.0f;
             position = Vec2(x * tw * 3 * 0.25f, th * (h - y - 1) + e);
             break;
         }
         case TMXOrientationStaggered: {
-            const float d = static_cast<int>(y) % 2 == 1 ? tw * 0.5f : 0.0f;
+            const float d = clampToInteger<int64_t>(y) % 2 == 1 ? tw * 0.5f : 0.0f;
             position = Vec2(x * tw + d, th * (h - y - 1) * 0.5f);
             break;
         }

@@ -358,9 +358,10 @@ namespace bolt {
 namespace tmx_tiled_map_tests {
 
 // One atlas draws what 16-bit indices reach; the batch layer's cells past that keep no quad and
-// their operations leave the atlas as it is.
+// their operations leave the atlas as it is. A third of this layer's cells is already more than an
+// atlas holds, so the first capacity is bounded too.
 TEST_F(TMXTiledMapTest, ClassicLayersStopAtWhatOneAtlasDraws) {
-    const int side = 130;
+    const int side = 220;
     TMXTiledMap* map = classic(mapText("orthogonal", side, side, kTile, kTile,
                                        sheetTileset() + csvLayer("l", side, side,
                                                                  std::vector<uint32_t>(side * side, 1))));
