@@ -89,18 +89,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     texture->retain();
     _texture = texture;
 
-    const std::size_t cells = layerInfo->cellCount();
     _layerName = layerInfo->_name;
-    _layerSize = Size(static_cast<float>(cells ? static_cast<std::size_t>(layerInfo->_layerSize.width) : 0),
-                      static_cast<float>(cells ? static_cast<std::size_t>(layerInfo->_layerSize.height) : 0));
-    if (layerInfo->_tiles && layerInfo->_ownTiles) {
-        _tiles = layerInfo->_tiles;
-        layerInfo->_ownTiles = false;
-    } else {
-        _tiles = static_cast<uint32_t*>(std::calloc(cells ? cells : 1, sizeof(uint32_t)));
-        if (!_tiles) return false;
-        if (layerInfo->_tiles) std::memcpy(_tiles, layerInfo->_tiles, cells * sizeof(uint32_t));
-    }
+    _tiles = takeLayerCells(layerInfo, &_layerSize);
+    if (!_tiles) return false;
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     _properties = layerInfo->getProperties();
@@ -121,16 +112,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 }
 
 Vec2 TMXLayer::layerOffsetInPixels(const Vec2& offset) const {
-    const float tw = _mapTileSize.width;
-    const float th = _mapTileSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return Vec2(offset.x * tw, -offset.y * th);
-        case TMXOrientationIso:
-            return Vec2(tw * 0.5f * (offset.x - offset.y), (-offset.x - offset.y) * th * 0.5f);
-        default:
-            return Vec2::ZERO;
-    }
+    return tmx_layer_detail::layerOffsetInPixels(_layerOrientation, _mapTileSize, offset, false);
 }
 
 void TMXLayer::computeTileToNodeTransform() {
@@ -172,24 +154,7 @@ void TMXLayer::applyLayerProperties() {
 
 int TMXLayer::vertexZAt(const Vec2& tileCoordinate) const {
     if (!_useAutomaticVertexZ) return _vertexZvalue;
-    const float w = _layerSize.width;
-    const float h = _layerSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return clampToInteger<int>(-(h - tileCoordinate.y));
-        case TMXOrientationIso: {
-            const float maxValue = static_cast<float>(clampToInteger<int>(w + h));
-            return clampToInteger<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
-        }
-        default:
-            return 0;
-    }
-}
-
-Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
-    const Rect rect = _tileSet ? _tileSet->getRectForGID(gid) : Rect();
-    const float scale = contentScale();
-    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+    return automaticVertexZ(_layerOrientation, _layerSize, tileCoordinate, false);
 }
 
 void TMXLayer::storeTileValue(std::size_t cellIndex, uint32_t value) {
@@ -468,7 +433,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     auto it = _spriteContainer.find(index);
     if (it != _spriteContainer.end()) return it->second.first;
 
-    Sprite* sprite = Sprite::createWithTexture(_texture, tileRectInPoints(gid), false);
+    Sprite* sprite = Sprite::createWithTexture(_texture, tileRectInPoints(_tileSet, gid), false);
     if (!sprite) return nullptr;
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setPosition(getPositionAt(tileCoordinate));
@@ -520,7 +485,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, uint32_t fla
         return;
     }
     Sprite* sprite = it->second.first;
-    const Rect rect = tileRectInPoints(gid);
+    const Rect rect = tileRectInPoints(_tileSet, gid);
     sprite->setTextureRect(rect, false, rect.size);
     reorderChild(sprite, static_cast<int>(index));
     if (flags) setupTileSprite(sprite, tileCoordinate, value);

@@ -96,7 +96,6 @@ protected:
     void applyLayerProperties();
     int vertexZAt(const Vec2& tileCoordinate) const;
     void storeTileValue(std::size_t cellIndex, uint32_t value);
-    Rect tileRectInPoints(uint32_t gid) const;
 
     void rebuildQuads();
     void cullVisibleTiles(const Rect& rect);

@@ -59,7 +59,6 @@ void TMXLayer::setTileSet(TMXTilesetInfo* info) {
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (!layerInfo || !mapInfo || _tiles) return false;
-    const Size size = layerInfo->_layerSize;
     const std::size_t cells = layerInfo->cellCount();
     // About a third of the cells to start with, never more than one atlas can hold.
     const auto capacity = std::min<ssize_t>(static_cast<ssize_t>(static_cast<float>(cells) * 0.35f + 1.0f),
@@ -75,17 +74,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!texture || !SpriteBatchNode::initWithTexture(texture, capacity)) return false;
 
     _layerName = layerInfo->_name;
-    _layerSize = Size(static_cast<float>(cells ? static_cast<std::size_t>(size.width) : 0),
-                      static_cast<float>(cells ? static_cast<std::size_t>(size.height) : 0));
     // The layer takes the cells over; a layer whose data could not be read has empty cells.
-    if (layerInfo->_tiles && layerInfo->_ownTiles) {
-        _tiles = layerInfo->_tiles;
-        layerInfo->_ownTiles = false;
-    } else {
-        _tiles = static_cast<uint32_t*>(std::calloc(cells ? cells : 1, sizeof(uint32_t)));
-        if (!_tiles) return false;
-        if (layerInfo->_tiles) std::memcpy(_tiles, layerInfo->_tiles, cells * sizeof(uint32_t));
-    }
+    _tiles = takeLayerCells(layerInfo, &_layerSize);
+    if (!_tiles) return false;
     _opacity = layerInfo->_opacity;
     _properties = layerInfo->getProperties();
     _contentScaleFactor = contentScale();
@@ -117,20 +108,7 @@ void TMXLayer::releaseMap() {
 }
 
 Vec2 TMXLayer::layerOffsetInPixels(const Vec2& offset) const {
-    const float tw = _mapTileSize.width;
-    const float th = _mapTileSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return Vec2(offset.x * tw, -offset.y * th);
-        case TMXOrientationIso:
-            return Vec2(tw * 0.5f * (offset.x - offset.y), (-offset.x - offset.y) * th * 0.5f);
-        case TMXOrientationStaggered: {
-            const float d = clampToInteger<int64_t>(std::fabs(offset.y)) % 2 == 1 ? tw * 0.5f : 0.0f;
-            return Vec2(offset.x * tw + d, offset.y * th * -0.5f);
-        }
-        default:
-            return Vec2::ZERO;
-    }
+    return tmx_layer_detail::layerOffsetInPixels(_layerOrientation, _mapTileSize, offset, true);
 }
 
 void TMXLayer::setupTiles() {
@@ -165,12 +143,6 @@ void TMXLayer::applyLayerProperties() {
     if (depth.automatic) useAlphaTestProgram(this, depth.alphaValue, true);
 }
 
-Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
-    Rect rect = _tileSet ? _tileSet->getRectForGID(gid) : Rect();
-    const float scale = contentScale();
-    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
-}
-
 Sprite* TMXLayer::reusableTileSprite(const Rect& rect) {
     if (!_reusedTile) {
         _reusedTile = Sprite::createWithTexture(_textureAtlas->getTexture(), rect, false);
@@ -196,37 +168,32 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, uint3
 }
 
 Sprite* TMXLayer::appendTile(uint32_t gid, const Vec2& tileCoordinate) {
+    return placeTile(gid, tileCoordinate, false);
+}
+
+Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& tileCoordinate) {
+    return placeTile(gid, tileCoordinate, true);
+}
+
+Sprite* TMXLayer::placeTile(uint32_t gid, const Vec2& tileCoordinate, bool inCellOrder) {
     if (gid == 0 || !_tileSet || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid) return nullptr;
     std::size_t z = 0;
     if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return nullptr;
-    Sprite* tile = reusableTileSprite(tileRectInPoints(gid));
+    Sprite* tile = reusableTileSprite(tileRectInPoints(_tileSet, gid));
     if (!tile) return nullptr;
     setupTileSprite(tile, tileCoordinate, gid);
 
-    const ssize_t indexForZ = _atlasIndexArray->count;
+    // Set up in cell order, the quads are appended; later ones go to their sorted place.
+    const ssize_t indexForZ = inCellOrder ? atlasIndexForInsert(z) : _atlasIndexArray->count;
     const int64_t before = _textureAtlas->getQuadCount();
     insertQuadFromSprite(tile, indexForZ);
     // A full atlas refuses the quad; the cell then keeps no quad either.
     if (_textureAtlas->getQuadCount() == before) return nullptr;
     valueArrayInsertAt(_atlasIndexArray, reinterpret_cast<void*>(static_cast<uintptr_t>(z)), indexForZ);
-    return tile;
-}
-
-Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& tileCoordinate) {
-    if (gid == 0 || !_tileSet || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid) return nullptr;
-    std::size_t z = 0;
-    if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return nullptr;
-    Sprite* tile = reusableTileSprite(tileRectInPoints(gid));
-    if (!tile) return nullptr;
-    setupTileSprite(tile, tileCoordinate, gid);
-
-    const ssize_t indexForZ = atlasIndexForInsert(z);
-    const int64_t before = _textureAtlas->getQuadCount();
-    insertQuadFromSprite(tile, indexForZ);
-    if (_textureAtlas->getQuadCount() == before) return nullptr;
-    valueArrayInsertAt(_atlasIndexArray, reinterpret_cast<void*>(static_cast<uintptr_t>(z)), indexForZ);
-    shiftChildAtlasIndexes(indexForZ, 1);
-    _tiles[z] = gid;
+    if (inCellOrder) {
+        shiftChildAtlasIndexes(indexForZ, 1);
+        _tiles[z] = gid;
+    }
     return tile;
 }
 
@@ -240,10 +207,7 @@ void TMXLayer::shiftChildAtlasIndexes(ssize_t from, ssize_t by) {
 void TMXLayer::replaceTile(uint32_t gid, const Vec2& tileCoordinate) {
     std::size_t z = 0;
     if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return;
-    const Rect rect = _tileSet ? _tileSet->getRectForGID(gid) : Rect();
-    Sprite* tile = reusableTileSprite(Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
-                                           rect.size.width / _contentScaleFactor,
-                                           rect.size.height / _contentScaleFactor));
+    Sprite* tile = reusableTileSprite(tileRectInPoints(_tileSet, gid, _contentScaleFactor));
     if (!tile) return;
     setupTileSprite(tile, tileCoordinate, gid);
     const ssize_t index = atlasIndexOfTile(z);
@@ -279,19 +243,7 @@ ssize_t TMXLayer::atlasIndexForInsert(std::size_t cellIndex) const {
 
 int TMXLayer::vertexZAt(const Vec2& tileCoordinate) const {
     if (!_useAutomaticVertexZ) return _vertexZvalue;
-    const float w = _layerSize.width;
-    const float h = _layerSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-        case TMXOrientationStaggered:
-            return clampToInteger<int>(-(h - tileCoordinate.y));
-        case TMXOrientationIso: {
-            const float maxValue = static_cast<float>(clampToInteger<int>(w + h));
-            return clampToInteger<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
-        }
-        default:
-            return 0;
-    }
+    return automaticVertexZ(_layerOrientation, _layerSize, tileCoordinate, true);
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& tileCoordinate) {
@@ -337,7 +289,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     // Only cells with a quad can hand it to a sprite.
     const ssize_t atlasIndex = atlasIndexOfTile(z);
     if (atlasIndex < 0) return nullptr;
-    Sprite* tile = Sprite::createWithTexture(_textureAtlas->getTexture(), tileRectInPoints(gid), false);
+    Sprite* tile = Sprite::createWithTexture(_textureAtlas->getTexture(), tileRectInPoints(_tileSet, gid), false);
     if (!tile) return nullptr;
     tile->setBatchNode(this);
     tile->setPosition(getPositionAt(tileCoordinate));
@@ -376,7 +328,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, uint32_t fla
     } else if (currentGID == 0) {
         insertTile(value, tileCoordinate);
     } else if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(static_cast<int>(z)))) {
-        const Rect rect = tileRectInPoints(gid);
+        const Rect rect = tileRectInPoints(_tileSet, gid);
         sprite->setTextureRect(rect, false, rect.size);
         if (flags) setupTileSprite(sprite, tileCoordinate, value);
         _tiles[z] = value;

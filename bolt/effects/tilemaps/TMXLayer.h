@@ -76,6 +76,9 @@ protected:
     void applyLayerProperties();
     Sprite* appendTile(uint32_t gid, const Vec2& tileCoordinate);
     Sprite* insertTile(uint32_t gid, const Vec2& tileCoordinate);
+    // The quad of a cell value: appended after the others, or inserted in cell order (and the
+    // cell set) for a cell that had none.
+    Sprite* placeTile(uint32_t gid, const Vec2& tileCoordinate, bool inCellOrder);
     void replaceTile(uint32_t gid, const Vec2& tileCoordinate);
     Sprite* reusableTileSprite(const Rect& rect);
     void setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, uint32_t gid);
@@ -83,8 +86,6 @@ protected:
     // The quad of a cell known to have one.
     ssize_t atlasIndexOfTile(std::size_t cellIndex) const;
     ssize_t atlasIndexForInsert(std::size_t cellIndex) const;
-    // The GID's rectangle in points.
-    Rect tileRectInPoints(uint32_t gid) const;
     void shiftChildAtlasIndexes(ssize_t from, ssize_t by);
 
     std::string _layerName;
