@@ -73,6 +73,13 @@ void TMXLayer::releaseBuffers() {
     _indexBuffer = nullptr;
 }
 
+void TMXLayer::setLayerSize(const Size& size) {
+    if (!layerSizeWithin(size, _cellCount, &_layerSize)) return;
+    computeTileToNodeTransform();
+    _quadsDirty = true;
+    _dirty = true;
+}
+
 void TMXLayer::setTileSet(TMXTilesetInfo* info) {
     if (info == _tileSet) return;
     if (info) info->retain();
@@ -92,6 +99,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _layerName = layerInfo->_name;
     _tiles = takeLayerCells(layerInfo, &_layerSize);
     if (!_tiles) return false;
+    _cellCount = layerInfo->cellCount();
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     _properties = layerInfo->getProperties();

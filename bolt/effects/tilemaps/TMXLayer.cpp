@@ -77,6 +77,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     // The layer takes the cells over; a layer whose data could not be read has empty cells.
     _tiles = takeLayerCells(layerInfo, &_layerSize);
     if (!_tiles) return false;
+    _cellCount = layerInfo->cellCount();
     _opacity = layerInfo->_opacity;
     _properties = layerInfo->getProperties();
     _contentScaleFactor = contentScale();
@@ -98,11 +99,17 @@ void TMXLayer::setTiles(uint32_t* tiles) {
     if (tiles == _tiles) return;
     std::free(_tiles);
     _tiles = tiles;
+    _cellCount = tiles ? static_cast<std::size_t>(_layerSize.width) * static_cast<std::size_t>(_layerSize.height) : 0;
+}
+
+void TMXLayer::setLayerSize(const Size& size) {
+    layerSizeWithin(size, _cellCount, &_layerSize);
 }
 
 void TMXLayer::releaseMap() {
     std::free(_tiles);
     _tiles = nullptr;
+    _cellCount = 0;
     if (_atlasIndexArray) valueArrayFree(_atlasIndexArray);
     _atlasIndexArray = nullptr;
 }
@@ -112,7 +119,8 @@ Vec2 TMXLayer::layerOffsetInPixels(const Vec2& offset) const {
 }
 
 void TMXLayer::setupTiles() {
-    if (!_tiles || !_atlasIndexArray || !_tileSet) return;
+    // Once: the quads are appended.
+    if (!_tiles || !_atlasIndexArray || !_tileSet || _atlasIndexArray->count > 0) return;
     Texture2D* texture = _textureAtlas ? _textureAtlas->getTexture() : nullptr;
     if (!texture) return;
     _tileSet->_imageSize = texture->getContentSizeInPixels();
@@ -176,7 +184,8 @@ Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& tileCoordinate) {
 }
 
 Sprite* TMXLayer::placeTile(uint32_t gid, const Vec2& tileCoordinate, bool inCellOrder) {
-    if (gid == 0 || !_tileSet || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid) return nullptr;
+    if (gid == 0 || !_tileSet || !_atlasIndexArray || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid)
+        return nullptr;
     std::size_t z = 0;
     if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return nullptr;
     Sprite* tile = reusableTileSprite(tileRectInPoints(_tileSet, gid));

@@ -50,12 +50,13 @@ public:
     const std::string& getLayerName() const { return _layerName; }
     void setLayerName(const std::string& layerName) { _layerName = layerName; }
     const Size& getLayerSize() const { return _layerSize; }
-    void setLayerSize(const Size& size) { _layerSize = size; }
+    // A size needing more cells than the layer holds is refused.
+    void setLayerSize(const Size& size);
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     uint32_t* getTiles() const { return _tiles; }
-    // Takes the malloc'ed array over as the cells (it must hold a value per cell of the layer
-    // size); the quads are not rebuilt.
+    // Takes the malloc'ed array over as the cells; it must hold a value per cell of the layer
+    // size. The quads are not rebuilt.
     void setTiles(uint32_t* tiles);
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
@@ -99,6 +100,7 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles = nullptr;  // malloc'ed, one value per cell
+    std::size_t _cellCount = 0;  // values in _tiles
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = 0;
     ValueMap _properties;

@@ -110,6 +110,15 @@ uint32_t* takeLayerCells(TMXLayerInfo* layerInfo, Size* layerSize) {
     return tiles;
 }
 
+bool layerSizeWithin(const Size& requested, std::size_t cells, Size* size) {
+    const float w = std::floor(requested.width);
+    const float h = std::floor(requested.height);
+    if (!(w >= 0.0f) || !(h >= 0.0f) || w > static_cast<float>(cells) || h > static_cast<float>(cells)) return false;
+    if (static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > cells) return false;
+    *size = Size(w, h);
+    return true;
+}
+
 Vec2 layerOffsetInPixels(int orientation, const Size& mapTileSize, const Vec2& offset, bool withStaggered) {
     const float tw = mapTileSize.width;
     const float th = mapTileSize.height;

@@ -47,6 +47,10 @@ Rect tileRectInPoints(const TMXTilesetInfo* tileset, uint32_t gid, float scale =
 // runs out.
 uint32_t* takeLayerCells(TMXLayerInfo* layerInfo, Size* layerSize);
 
+// The whole-cell size to use for a layer whose cell array holds `cells` values: the requested
+// size in whole cells, or false when it needs more cells than the array has.
+bool layerSizeWithin(const Size& requested, std::size_t cells, Size* size);
+
 // Where a layer offset in tiles puts the layer, in pixels. The staggered offset is only known to
 // the batch layer; the other layer kind leaves such layers at (0, 0).
 Vec2 layerOffsetInPixels(int orientation, const Size& mapTileSize, const Vec2& offset, bool withStaggered);

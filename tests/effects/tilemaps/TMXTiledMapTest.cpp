@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -376,6 +377,44 @@ TEST_F(TMXTiledMapTest, ClassicLayersStopAtWhatOneAtlasDraws) {
     EXPECT_EQ(layer->getTileGIDAt(last), 0u);
     EXPECT_EQ(atlas->getQuadCount(), TextureAtlas::MAX_QUADS);
     EXPECT_NE(layer->getTileAt(Vec2(0, 0)), nullptr);
+}
+
+}  // namespace tmx_tiled_map_tests
+}  // namespace bolt
+
+namespace bolt {
+namespace tmx_tiled_map_tests {
+
+// What scripts can call in any order stays within the cells the layers hold.
+TEST_F(TMXTiledMapTest, LayerCallsOutOfOrderStayWithinTheCells) {
+    TMXTiledMap* map = classic(pictureMap());
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("picture");
+    layer->setupTiles();  // a second time appends nothing
+    EXPECT_EQ(layer->getTextureAtlas()->getQuadCount(), 9);
+    layer->setLayerSize(Size(40, 30));  // more cells than the layer holds
+    EXPECT_EQ(layer->getLayerSize(), Size(4, 3));
+    layer->setLayerSize(Size(2, 6));
+    EXPECT_EQ(layer->getLayerSize(), Size(2, 6));
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 5)), 1u);  // the last cell, in the new shape
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(2, 0)), 0u);
+    layer->releaseMap();
+    EXPECT_EQ(layer->getTileAt(Vec2(0, 0)), nullptr);
+    layer->setLayerSize(Size(1, 1));
+    EXPECT_EQ(layer->getLayerSize(), Size(2, 6));
+    auto* cells = static_cast<uint32_t*>(std::calloc(12, sizeof(uint32_t)));
+    layer->setTiles(cells);
+    layer->setTileGID(2, Vec2(0, 0));  // no atlas index any more: refused, not a crash
+    layer->removeTileAt(Vec2(0, 0));
+
+    experimental::TMXTiledMap* fastMap = fast(pictureMap());
+    ASSERT_NE(fastMap, nullptr);
+    experimental::TMXLayer* fastLayer = fastMap->getLayer("picture");
+    fastLayer->setLayerSize(Size(13, 1));
+    EXPECT_EQ(fastLayer->getLayerSize(), Size(4, 3));
+    fastLayer->setLayerSize(Size(12, 1));
+    EXPECT_EQ(fastLayer->getTileGIDAt(Vec2(11, 0)), 1u);
+    render(fastMap);
 }
 
 }  // namespace tmx_tiled_map_tests
