@@ -52,6 +52,10 @@ public:
     int getTweenDuration() const { return _tweenDuration; }
 
 protected:
+    // The progress a jump to `frameIndex` stands for in a clip of `frameCount` frames (0 for a
+    // clip of one frame).
+    static float playedFraction(int frameIndex, int frameCount);
+
     float _progressScale = 1.0f;
     bool _paused = true;
     bool _complete = true;
