@@ -161,6 +161,10 @@ Bone* Armature::buildBone(const std::string& boneName, std::vector<std::string>&
 
 void Armature::addBone(Bone* bone, const std::string& parentName) {
     if (!bone) return;
+    if (bone->getParent() || (bone->getArmature() && bone->getArmature() != this)) {
+        bolt::printLog("Armature: bone \"%s\" already belongs to a node", bone->getName().c_str());
+        return;
+    }
     Bone* parent = parentName.empty() ? nullptr : _boneDic.at(parentName);
     if (parent) {
         parent->addChildBone(bone);
@@ -175,7 +179,7 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
 Bone* Armature::getBone(const std::string& name) const { return _boneDic.at(name); }
 
 void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
-    if (!bone) return;
+    if (!bone || bone->getArmature() != this) return;
     Bone* newParent = parentName.empty() ? nullptr : _boneDic.at(parentName);
     if (newParent && (newParent == bone || newParent->hasAncestor(bone))) {
         bolt::printLog("Armature: bone \"%s\" cannot become a child of its own descendant \"%s\"",
@@ -193,7 +197,7 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
 }
 
 void Armature::removeBone(Bone* bone, bool recursion) {
-    if (!bone) return;
+    if (!bone || bone->getArmature() != this) return;
     bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);

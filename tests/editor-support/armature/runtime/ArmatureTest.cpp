@@ -173,5 +173,24 @@ TEST_F(ArmatureTest, RemovedBoneIsNoLongerAnimated) {
     armature->release();
 }
 
+TEST_F(ArmatureTest, BonesOfAnotherArmatureAreLeftAlone) {
+    armature_test::registerArmature(manager, "one", {makeBoneData("body", ""), makeBoneData("arm", "body")},
+                                    {makeMovement({"idle", 10, 0, 10, true}, {makeTrack("body", {{0, 0}})})});
+    Armature* first = Armature::create("one");
+    Armature* second = Armature::create("one");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    Bone* arm = first->getBone("arm");
+
+    second->removeBone(arm, true);
+    second->changeBoneParent(arm, "");
+    second->addBone(arm, "body");
+    EXPECT_EQ(arm->getArmature(), first);
+    EXPECT_EQ(arm->getParent(), first);
+    EXPECT_EQ(arm->getParentBone(), first->getBone("body"));
+    EXPECT_NE(second->getBone("arm"), arm);
+    EXPECT_EQ(second->getChildren().size(), 2u);
+}
+
 }  // namespace armature_node_test
 }  // namespace studio
