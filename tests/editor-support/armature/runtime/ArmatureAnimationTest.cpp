@@ -231,5 +231,40 @@ TEST_F(ArmatureAnimationTest, ListenerMayRemoveTheArmatureAndItsBones) {
     drainAutoreleasePool();
 }
 
+TEST_F(ArmatureAnimationTest, ChildArmatureFollowsKeyFramesAndTheParentsRate) {
+    armature_test::registerArmature(manager, "sword", {makeBoneData("blade", "")},
+                                    {makeMovement({"rest", 10, 0, 10, true}, {makeTrack("blade", {{0, 0}})}),
+                                     makeMovement({"swing", 10, 0, 10, true}, {makeTrack("blade", {{0, 0}, {10, 90}})})});
+    KeyFrame swing(0, 0);
+    swing.movementName = "swing";
+    KeyFrame rest(10, 0);
+    rest.movementName = "rest";
+    armature_test::registerArmature(manager, "knight", {makeBoneData("arm", "")},
+                                    {makeMovement({"fight", 21, 0, 20, true}, {makeTrack("arm", {swing, rest, {20, 0}})})});
+    Armature* knight = Armature::create("knight");
+    ASSERT_NE(knight, nullptr);
+    Bone* arm = knight->getBone("arm");
+    Armature* sword = Armature::create("sword", arm);
+    ASSERT_NE(sword, nullptr);
+    arm->setChildArmature(sword);
+    EXPECT_EQ(sword->getBone("blade")->getArmatureParentBone(), arm);
+
+    knight->getAnimation()->play("fight", 0);
+    EXPECT_EQ(sword->getAnimation()->getCurrentMovementID(), "swing");
+    step(knight, 10);
+    EXPECT_EQ(sword->getAnimation()->getCurrentMovementID(), "rest");
+
+    knight->getAnimation()->setSpeedScale(2);
+    EXPECT_FLOAT_EQ(sword->getAnimation()->getSpeedScale(), 2);
+    EXPECT_FLOAT_EQ(arm->getTween()->getProgressScale(), 2);
+
+    // Clearing the child armature clears its parent bone.
+    sword->retain();
+    arm->setChildArmature(nullptr);
+    EXPECT_EQ(sword->getParentBone(), nullptr);
+    EXPECT_EQ(sword->getBone("blade")->getArmatureParentBone(), nullptr);
+    sword->release();
+}
+
 }  // namespace armature_animation_test
 }  // namespace studio

@@ -68,6 +68,21 @@ TEST_F(ArmatureTest, ParentsAreBuiltBeforeTheirChildren) {
     EXPECT_TRUE(armature->getRootBones().contains(armature->getBone("b0")));
 }
 
+TEST_F(ArmatureTest, NewArmatureShowsTheFirstFrameOfItsFirstMovement) {
+    armature_test::registerArmature(
+        manager, "posed", {makeBoneData("body", ""), makeBoneData("arm", "body")},
+        {makeMovement({"first", 10, 0, 10, true}, {makeTrack("body", {{0, 12, 3}, {10, 0}})}),
+         makeMovement({"second", 10, 0, 10, true}, {makeTrack("arm", {{0, 50}})})});
+    Armature* armature = Armature::create("posed");
+    ASSERT_NE(armature, nullptr);
+    EXPECT_FLOAT_EQ(armature->getBone("body")->getTweenData()->x, 12);
+    EXPECT_FLOAT_EQ(armature->getBone("body")->getWorldInfo()->y, 3);
+    // The arm has no track in the first movement: it keeps the defaults, under the body.
+    EXPECT_FLOAT_EQ(armature->getBone("arm")->getTweenData()->x, 0);
+    EXPECT_FLOAT_EQ(armature->getBone("arm")->getWorldInfo()->x, 12);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "");
+}
+
 TEST_F(ArmatureTest, ChangeBoneParentMovesDetachesAndRefusesCycles) {
     armature_test::registerArmature(
         manager, "hero3", {makeBoneData("body", ""), makeBoneData("arm", "body"), makeBoneData("hand", "arm")},
