@@ -164,7 +164,10 @@ void ArmatureAnimation::setAnimationData(AnimationData* data) {
     if (data) data->retain();
     // The movement being played and the tracks of the tweens belong to the old data.
     if (_movementData) {
-        for (Tween* tween : _tweenList) tween->stop();
+        for (Tween* tween : _tweenList) {
+            tween->stop();
+            tween->setBoneMovement(nullptr);
+        }
         _tweenList.clear();
         _movementData = nullptr;
         ProcessBase::stop();

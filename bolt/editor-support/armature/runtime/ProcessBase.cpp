@@ -49,7 +49,7 @@ void ProcessBase::update(float dt) {
 }
 
 int ProcessBase::getPlayedFrameIndex() {
-    _playedFrameIndex = static_cast<int>(_progress * static_cast<float>(_frameCount - 1));
+    _playedFrameIndex = truncateFrames(_progress * (static_cast<float>(_frameCount) - 1.0f));
     return _playedFrameIndex;
 }
 
@@ -78,6 +78,13 @@ float ProcessBase::playedFraction(int frameIndex, int frameCount) {
     // A one-frame clip has no span to divide: it always sits at its start.
     if (frameCount <= 1) return 0.0f;
     return static_cast<float>(frameIndex) / static_cast<float>(frameCount - 1);
+}
+
+int ProcessBase::truncateFrames(float frames) {
+    constexpr float kLimit = 1.0e9f;
+    if (!(frames > -kLimit)) return frames != frames ? 0 : -static_cast<int>(kLimit);
+    if (!(frames < kLimit)) return static_cast<int>(kLimit);
+    return static_cast<int>(frames);
 }
 
 }  // namespace studio

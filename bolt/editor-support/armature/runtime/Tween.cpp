@@ -59,7 +59,7 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
 
     MovementBoneData* previous = _movementBoneData;
     setBoneMovement(movementBoneData);
-    _frameCount = static_cast<int>(movementBoneData->duration);
+    _frameCount = truncateFrames(movementBoneData->duration);
 
     FrameData* first = movementBoneData->getFrameData(0);
     _tweenData->displayIndex = first->displayIndex;
@@ -78,7 +78,7 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
         setSpan(durationTo == 0 ? first : _tweenData, first);
         _frameEasing = 0;
     } else if (movementBoneData->frames.size() > 1) {
-        _tweenDuration = static_cast<int>(static_cast<float>(durationTween) * movementBoneData->scale);
+        _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
         if (loop != 0 && movementBoneData->delay != 0.0f) {
             // The pose the track shows at its delayed start is the blend target.
             setSpan(_tweenData, applyTween(locateKeyFrames(1.0f - movementBoneData->delay), _between));
@@ -87,7 +87,7 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
         }
     } else {
         // A track of one key frame holds it; the blend-in still starts from the current pose.
-        _tweenDuration = static_cast<int>(static_cast<float>(durationTween) * movementBoneData->scale);
+        _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
         setSpan(blend ? _tweenData : first, first);
     }
     applyTween(0.0f);
@@ -170,7 +170,7 @@ float Tween::locateKeyFrames(float progress) {
     const int count = static_cast<int>(frames.size());
 
     if (progress > 1.0f && _movementBoneData->delay != 0.0f) progress = std::fmod(progress, 1.0f);
-    const float playedTime = progress * static_cast<float>(_frameCount - 1);
+    const float playedTime = progress * (static_cast<float>(_frameCount) - 1.0f);
 
     if (playedTime < static_cast<float>(_spanStart) || playedTime >= static_cast<float>(_spanStart + _spanLength)) {
         FrameData* first = frames.at(0);
@@ -202,7 +202,7 @@ float Tween::locateKeyFrames(float progress) {
             _toIndex = _fromIndex + 1 >= count ? 0 : _fromIndex + 1;
             to = frames.at(_toIndex);
             if (!from->eventName.empty() && _animation && !_animation->isIgnoreFrameEvent()) {
-                _animation->frameEvent(_bone, from->eventName, from->frameIndex, static_cast<int>(playedTime));
+                _animation->frameEvent(_bone, from->eventName, from->frameIndex, truncateFrames(playedTime));
             }
             if (playedTime == static_cast<float>(from->frameIndex) || (_passedLastFrame && _fromIndex == count - 1)) {
                 break;

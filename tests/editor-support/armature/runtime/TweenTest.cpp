@@ -89,5 +89,29 @@ TEST_F(TweenTest, NewMovementBlendsFromTheCurrentPose) {
     EXPECT_NEAR(armature->getBone("body")->getTweenData()->x, -100, 1e-3);
 }
 
+TEST_F(TweenTest, TrackScalesFromFilesStayInRange) {
+    // The body pass is 20 frames times the track's scale, held to what an int holds.
+    struct Case {
+        float scale;
+        int tweenDuration;
+    };
+    for (const Case& c : {Case{1.0e30f, 1000000000}, Case{-1.0e30f, -1000000000}, Case{std::nanf(""), 0}}) {
+        const float scale = c.scale;
+        SCOPED_TRACE(scale);
+        const std::string name = "scaled" + std::to_string(scale);
+        MovementBoneData* track = makeTrack("body", {{0, 0}, {10, 100}, {20, 0}});
+        track->scale = scale;
+        armature_test::registerArmature(manager, name, {makeBoneData("body", "")},
+                                        {makeMovement({"clip", 21, 0, 20, true}, {track})});
+        Armature* armature = Armature::create(name);
+        ASSERT_NE(armature, nullptr);
+        armature->getAnimation()->play("clip", 0);
+        EXPECT_EQ(armature->getBone("body")->getTween()->getTweenDuration(), c.tweenDuration);
+        step(armature, 3);
+        armature->getAnimation()->gotoAndPlay(5);
+        step(armature, 3);
+    }
+}
+
 }  // namespace tween_test
 }  // namespace studio
