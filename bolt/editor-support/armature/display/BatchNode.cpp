@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/director/Director.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/commands/GroupCommand.h"
@@ -24,12 +25,7 @@ BatchNode::~BatchNode() {
 
 BatchNode* BatchNode::create() {
     auto* batchNode = new (std::nothrow) BatchNode();
-    if (batchNode && batchNode->init()) {
-        batchNode->autorelease();
-        return batchNode;
-    }
-    delete batchNode;
-    return nullptr;
+    return detail::autoreleaseInitialised(batchNode, batchNode && batchNode->init());
 }
 
 bool BatchNode::init() {

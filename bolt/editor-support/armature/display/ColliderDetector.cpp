@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/editor-support/armature/data/TextureData.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/foundation/math/AffineTransform.h"
 
 namespace studio {
@@ -17,22 +18,12 @@ ColliderBody::~ColliderBody() {
 
 ColliderDetector* ColliderDetector::create() {
     auto* detector = new (std::nothrow) ColliderDetector();
-    if (detector && detector->init()) {
-        detector->autorelease();
-        return detector;
-    }
-    delete detector;
-    return nullptr;
+    return detail::autoreleaseInitialised(detector, detector && detector->init());
 }
 
 ColliderDetector* ColliderDetector::create(Bone* bone) {
     auto* detector = new (std::nothrow) ColliderDetector();
-    if (detector && detector->init(bone)) {
-        detector->autorelease();
-        return detector;
-    }
-    delete detector;
-    return nullptr;
+    return detail::autoreleaseInitialised(detector, detector && detector->init(bone));
 }
 
 bool ColliderDetector::init() {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
 #include "bolt/scene/nodes/Node.h"
 
@@ -24,12 +25,7 @@ void replaceRetained(T*& field, T* object) {
 
 DecorativeDisplay* DecorativeDisplay::create() {
     auto* entry = new (std::nothrow) DecorativeDisplay();
-    if (entry && entry->init()) {
-        entry->autorelease();
-        return entry;
-    }
-    delete entry;
-    return nullptr;
+    return detail::autoreleaseInitialised(entry, entry && entry->init());
 }
 
 DecorativeDisplay::~DecorativeDisplay() {

@@ -4,6 +4,7 @@
 
 #include "bolt/editor-support/armature/data/ArmatureData.h"
 #include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/Skin.h"
@@ -21,12 +22,7 @@ BoneLink BoneLink::to(Bone* bone) {
 
 DisplayManager* DisplayManager::create(Bone* bone) {
     auto* manager = new (std::nothrow) DisplayManager();
-    if (manager && manager->init(bone)) {
-        manager->autorelease();
-        return manager;
-    }
-    delete manager;
-    return nullptr;
+    return detail::autoreleaseInitialised(manager, manager && manager->init(bone));
 }
 
 DisplayManager::DisplayManager() : _boneLink(std::make_shared<Bone*>(nullptr)) {}

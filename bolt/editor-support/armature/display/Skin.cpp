@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/director/Director.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/foundation/math/AffineTransform.h"
@@ -17,15 +18,6 @@ namespace skin_detail {
 // Skews are kept in radians; the node's rotation skews are degrees, the y one turned the other way.
 constexpr float kDegreesPerRadian = 57.29578f;
 
-Skin* finishCreate(Skin* skin, bool initialised) {
-    if (skin && initialised) {
-        skin->autorelease();
-        return skin;
-    }
-    delete skin;
-    return nullptr;
-}
-
 }  // namespace skin_detail
 
 Skin::Skin() = default;
@@ -33,17 +25,17 @@ Skin::~Skin() = default;
 
 Skin* Skin::create() {
     auto* skin = new (std::nothrow) Skin();
-    return skin_detail::finishCreate(skin, skin && skin->init());
+    return detail::autoreleaseInitialised(skin, skin && skin->init());
 }
 
 Skin* Skin::create(const std::string& fileName) {
     auto* skin = new (std::nothrow) Skin();
-    return skin_detail::finishCreate(skin, skin && skin->initWithFile(fileName));
+    return detail::autoreleaseInitialised(skin, skin && skin->initWithFile(fileName));
 }
 
 Skin* Skin::createWithSpriteFrameName(const std::string& spriteFrameName) {
     auto* skin = new (std::nothrow) Skin();
-    return skin_detail::finishCreate(skin, skin && skin->initWithSpriteFrameName(spriteFrameName));
+    return detail::autoreleaseInitialised(skin, skin && skin->initWithSpriteFrameName(spriteFrameName));
 }
 
 bool Skin::initWithSpriteFrameName(const std::string& spriteFrameName) {
