@@ -1,5 +1,6 @@
 #include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 
+#include "bolt/editor-support/layout/readers/ArmatureNodeReader.h"
 #include "bolt/editor-support/layout/readers/Node3DReader.h"
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
@@ -43,6 +44,7 @@ void registerLayoutReaders() {
         {"ScrollViewReader", &ScrollViewReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ListViewReader", &ListViewReader::createInstance},
+        {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
         {"Node3DReader", &Node3DReader::createInstance},
         {"UserCameraReader", &UserCameraReader::createInstance},
     };
