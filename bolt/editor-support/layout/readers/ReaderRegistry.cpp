@@ -3,6 +3,7 @@
 #include "bolt/editor-support/layout/readers/Node3DReader.h"
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
+#include "bolt/editor-support/layout/readers/SpriteReader.h"
 #include "bolt/editor-support/layout/readers/UserCameraReader.h"
 #include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/CheckBoxReader.h"
@@ -30,6 +31,7 @@ void registerLayoutReaders() {
     static const Entry kReaders[] = {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
+        {"SpriteReader", &SpriteReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
         {"CheckBoxReader", &CheckBoxReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
