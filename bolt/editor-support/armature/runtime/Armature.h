@@ -1,0 +1,100 @@
+#pragma once
+
+// The node that shows one armature: a tree of bones built by name from the data manager's
+// armature, animation and texture data, animated by one ArmatureAnimation. The bones are its
+// children, but it draws them itself.
+
+#include <string>
+
+#include "bolt/editor-support/armature/data/AnimationData.h"
+#include "bolt/editor-support/armature/data/ArmatureData.h"
+#include "bolt/foundation/RefMap.h"
+#include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/math/Vec2.h"
+#include "bolt/renderer/BlendFunc.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/sprites/TextureProtocol.h"
+
+namespace studio {
+
+class ArmatureAnimation;
+class BatchNode;
+class Bone;
+
+class Armature : public bolt::Node, public bolt::BlendProtocol {
+public:
+    // The empty armature "new_armature", registered with the data manager under that name.
+    static Armature* create();
+    static Armature* create(const std::string& name);
+    // For an armature shown inside a bone of another armature.
+    static Armature* create(const std::string& name, Bone* parentBone);
+
+    Armature();
+    ~Armature() override;
+
+    bool init() override;
+    virtual bool init(const std::string& name);
+    virtual bool init(const std::string& name, Bone* parentBone);
+
+    // With a parent name the dictionary does not hold (or none), the bone becomes a root bone.
+    virtual void addBone(Bone* bone, const std::string& parentName);
+    // Null when absent.
+    virtual Bone* getBone(const std::string& name) const;
+    // An empty parent name only detaches the bone: it is then no longer updated.
+    virtual void changeBoneParent(Bone* bone, const std::string& parentName);
+    virtual void removeBone(Bone* bone, bool recursion);
+    const bolt::Map<std::string, Bone*>& getBoneDic() const { return _boneDic; }
+    // The topmost (last added) bone whose display contains the point, or null.
+    Bone* getBoneAtPoint(float x, float y) const;
+
+    void setBlendFunc(const bolt::BlendFunc& blendFunc) override;
+    const bolt::BlendFunc& getBlendFunc() const override;
+
+    virtual void updateOffsetPoint();
+    virtual const bolt::Vec2& getOffsetPoints() const;
+    virtual void setAnimation(ArmatureAnimation* animation);
+    virtual ArmatureAnimation* getAnimation() const;
+    // The node's own transform changed since the last update.
+    virtual bool getArmatureTransformDirty() const;
+    // Debug outline of every collider body.
+    virtual void drawColliderOutlines();
+    virtual void setArmatureData(ArmatureData* armatureData);
+    virtual ArmatureData* getArmatureData() const;
+    virtual void setParentBone(Bone* parentBone);
+    virtual Bone* getParentBone() const;
+    virtual void setVersion(float version);
+    virtual float getVersion() const;
+    virtual void setBatchNode(BatchNode* batchNode);
+    virtual BatchNode* getBatchNode() const;
+
+    void setAnchorPoint(const bolt::Vec2& point) override;
+    const bolt::Vec2& getAnchorPointInPoints() const override;
+    void onEnter() override;
+    void onExit() override;
+    using bolt::Node::draw;
+    void draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) override;
+    using bolt::Node::visit;
+    void visit(bolt::Renderer* renderer, const bolt::Mat4& parentTransform, uint32_t parentFlags) override;
+    bolt::Rect getBoundingBox() const override;
+    void update(float dt) override;
+    bolt::Mat4 getNodeToParentTransform() const override;
+
+    const bolt::Vector<Bone*>& getRootBones() const { return _rootBones; }
+
+private:
+    Bone* buildBone(const std::string& boneName);
+
+    ArmatureData* _armatureData = nullptr;  // retained: the data manager may drop it at any time
+    BatchNode* _batchNode = nullptr;
+    Bone* _parentBone = nullptr;
+    float _version = 0.0f;
+    mutable bool _armatureTransformDirty = true;
+    bolt::Map<std::string, Bone*> _boneDic;
+    bolt::Vector<Bone*> _rootBones;
+    bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
+    bolt::Vec2 _offsetPoint;
+    bolt::Vec2 _realAnchorPointInPoints;
+    ArmatureAnimation* _animation = nullptr;  // owned
+};
+
+}  // namespace studio

@@ -1,0 +1,112 @@
+#pragma once
+
+// One joint of an armature. Its tween writes interpolated frame values into the tween data; each
+// update turns them into a transform in armature space and places the current display with it.
+// Bones form a tree: a bone updates its child bones after itself, so a parent's transform is
+// fresh when its children compose with it. The armature draws the bones and calls their update.
+
+#include <cstdint>
+#include <string>
+
+#include "bolt/editor-support/armature/data/AnimationData.h"
+#include "bolt/editor-support/armature/data/ArmatureData.h"
+#include "bolt/editor-support/armature/data/BaseData.h"
+#include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/math/Mat4.h"
+#include "bolt/renderer/BlendFunc.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace studio {
+
+class Armature;
+class ColliderDetector;
+class DisplayManager;
+class Tween;
+
+class Bone : public bolt::Node {
+public:
+    static Bone* create();
+    static Bone* create(const std::string& name);
+
+    Bone();
+    ~Bone() override;
+
+    bool init() override;
+    virtual bool init(const std::string& name);
+
+    virtual void setTransformDirty(bool dirty);
+    virtual bool isTransformDirty() const;
+    virtual bolt::Mat4 getNodeToArmatureTransform() const;
+    // The detector of the current display entry, or null.
+    virtual ColliderDetector* getColliderDetector() const;
+    virtual void setBoneData(BoneData* boneData);
+    virtual BoneData* getBoneData() const;
+    virtual void setArmature(Armature* armature);
+    virtual Armature* getArmature() const;
+    virtual void setChildArmature(Armature* armature);
+    virtual Armature* getChildArmature() const;
+    virtual DisplayManager* getDisplayManager() const;
+    virtual void setIgnoreMovementBoneData(bool ignore);
+    virtual bool isIgnoreMovementBoneData() const;
+    virtual bool getIgnoreMovementBoneData() const;
+    virtual void setBlendFunc(const bolt::BlendFunc& blendFunc);
+    virtual const bolt::BlendFunc& getBlendFunc() const;
+    virtual void setBlendDirty(bool dirty);
+    virtual bool isBlendDirty() const;
+    virtual FrameData* getTweenData() const;
+    virtual BaseData* getWorldInfo() const;
+
+    void setLocalZOrder(int localZOrder) override;
+    void update(float dt) override;
+    bolt::Mat4 getNodeToWorldTransform() const override;
+    void updateDisplayedOpacity(uint8_t parentOpacity) override;
+    void updateDisplayedColor(const bolt::Color3B& parentColor) override;
+    // The tween's colour applied to the display node.
+    void updateColor() override;
+
+    // The tween's z order (plus the bone data's from data version 0.3) as the local Z order.
+    void updateZOrder();
+
+    void addChildBone(Bone* child);
+    void removeChildBone(Bone* child, bool recursion);
+    using bolt::Node::removeFromParent;
+    void removeFromParent(bool recursion);
+    // In the order added; retained. They are not scene-graph children of this bone.
+    const bolt::Vector<Bone*>& getChildBones() const { return _childBones; }
+    void setParentBone(Bone* parent) { _parentBone = parent; }
+    Bone* getParentBone() const { return _parentBone; }
+    Tween* getTween() const { return _tween; }
+    Bone* getArmatureParentBone() const { return _armatureParentBone; }
+    float getDataVersion() const { return _dataVersion; }
+
+    // Pass-throughs to the display manager.
+    void addDisplay(DisplayData* displayData, int index);
+    void addDisplay(bolt::Node* display, int index);
+    void removeDisplay(int index);
+    void changeDisplayWithIndex(int index, bool force);
+    void changeDisplayWithName(const std::string& name, bool force);
+    bolt::Node* getDisplayRenderNode() const;
+    int getDisplayRenderNodeType() const;
+
+private:
+    void composeWithParentBone(Bone* parent);
+
+    BoneData* _boneData = nullptr;
+    Armature* _armature = nullptr;
+    Armature* _childArmature = nullptr;
+    DisplayManager* _displayManager = nullptr;  // owned
+    bool _ignoreMovementBoneData = false;
+    bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
+    bool _blendDirty = false;
+    Tween* _tween = nullptr;           // owned
+    FrameData* _tweenData = nullptr;   // owned
+    Bone* _parentBone = nullptr;
+    bool _transformDirty = true;
+    bolt::Mat4 _worldTransform;
+    BaseData* _worldInfo = nullptr;    // owned
+    Bone* _armatureParentBone = nullptr;
+    float _dataVersion = 0.0f;
+    bolt::Vector<Bone*> _childBones;
+};
+
+}  // namespace studio

@@ -1,0 +1,56 @@
+#pragma once
+
+// Moves one bone along its track of the current movement: finds the two key frames around the
+// played time, eases the fraction between them and writes the values into the bone's tween data.
+
+#include "bolt/editor-support/armature/data/AnimationData.h"
+#include "bolt/editor-support/armature/runtime/ProcessBase.h"
+
+namespace studio {
+
+class ArmatureAnimation;
+class Bone;
+
+class Tween : public ProcessBase {
+public:
+    static Tween* create(Bone* bone);
+
+    Tween();
+    ~Tween() override;
+
+    virtual bool init(Bone* bone);
+    virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
+    virtual void gotoAndPlay(int frameIndex);
+    virtual void gotoAndPause(int frameIndex);
+    virtual void setBoneMovement(MovementBoneData* movementBoneData);
+    virtual MovementBoneData* getBoneMovement() const;
+
+    // The eased fraction within the span that encloses `progress`.
+    virtual float locateKeyFrames(float progress);
+    virtual void setSpan(FrameData* from, FrameData* to, bool limit = true);
+    // Writes into `target`, the bone's tween data when null; returns the target.
+    virtual FrameData* applyTween(float fraction, FrameData* target = nullptr);
+    virtual void applyTweenColor(float fraction, FrameData* target);
+    virtual void enterKeyFrame(FrameData* keyFrame);
+
+    void handleProgress() override;
+
+    void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    ArmatureAnimation* getAnimation() const { return _animation; }
+
+protected:
+    MovementBoneData* _movementBoneData = nullptr;
+    FrameData* _tweenData = nullptr;  // the bone's
+    FrameData* _from = nullptr;       // owned
+    FrameData* _between = nullptr;    // owned
+    Bone* _bone = nullptr;
+    int _frameEasing = 0;
+    int _spanLength = 0;
+    int _spanStart = 0;
+    int _fromIndex = 0;
+    int _toIndex = 0;
+    ArmatureAnimation* _animation = nullptr;
+    bool _passedLastFrame = false;
+};
+
+}  // namespace studio
