@@ -1,5 +1,6 @@
 #include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 
+#include "bolt/editor-support/layout/readers/GameMapReader.h"
 #include "bolt/editor-support/layout/readers/Node3DReader.h"
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
@@ -32,6 +33,7 @@ void registerLayoutReaders() {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
         {"SpriteReader", &SpriteReader::createInstance},
+        {"GameMapReader", &GameMapReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
         {"CheckBoxReader", &CheckBoxReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
