@@ -4,6 +4,7 @@
 
 #include "bolt/editor-support/layout/readers/FileNodeOptions.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/text-and-drawing/Label.h"
