@@ -145,23 +145,12 @@ TEST_F(GameMapReaderTest, AMapOfAProjectLoadsFromALayoutFileAndDraws) {
     ASSERT_EQ(bolt::ObjectFactory::getInstance()->createObject("GameMapReader"), reader);
     writeText("level.tmx",
               mapText("orthogonal", 2, 2, 8, 8, sheetTileset() + csvLayer("ground", 2, 2, {1, 1, 1, 1})));
-    const std::string project = R"(<GameFile><PropertyGroup Version="3.10"/>
-      <Content ctype="GameProjectContent"><Content>
-        <ObjectData Name="Scene">
-          <Children>
+    writeText("map.slb", reader_test::projectLayoutBytes(R"(
             <AbstractNodeData Name="level" ctype="GameMapObjectData">
               <Scale ScaleX="2" ScaleY="2"/>
               <Position X="100" Y="100"/>
               <FileData Type="Normal" Path="level.tmx"/>
-            </AbstractNodeData>
-          </Children>
-        </ObjectData>
-      </Content></Content></GameFile>)";
-    flatbuffers::FlatBufferBuilder* built = converter->convertContentToBuilder(project);
-    ASSERT_NE(built, nullptr);
-    writeText("map.slb",
-              std::string(reinterpret_cast<const char*>(built->GetBufferPointer()), built->GetSize()));
-    converter->deleteBuilder();
+            </AbstractNodeData>)"));
 
     bolt::Node* screen = bolt::StudioLoader::createNode("map.slb");
     ASSERT_NE(screen, nullptr);

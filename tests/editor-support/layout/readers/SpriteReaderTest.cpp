@@ -239,10 +239,7 @@ TEST_F(SpriteReaderTest, ATableWithoutItsPartsMarksTheImageMissing) {
 TEST_F(SpriteReaderTest, SpritesOfAProjectLoadFromALayoutFile) {
     ASSERT_EQ(bolt::ObjectFactory::getInstance()->createObject("SpriteReader"), reader);
     writeRedSheet();
-    const std::string project = R"(<GameFile><PropertyGroup Version="3.10"/>
-      <Content ctype="GameProjectContent"><Content>
-        <ObjectData Name="Scene">
-          <Children>
+    writeText("sprites.slb", reader_test::projectLayoutBytes(R"(
             <AbstractNodeData Name="dot" ctype="SpriteObjectData" FlipY="True">
               <Size X="20" Y="20"/>
               <Position X="90" Y="90"/>
@@ -250,15 +247,7 @@ TEST_F(SpriteReaderTest, SpritesOfAProjectLoadFromALayoutFile) {
             </AbstractNodeData>
             <AbstractNodeData Name="gone" ctype="SpriteObjectData">
               <FileData Type="Normal" Path="gone.png"/>
-            </AbstractNodeData>
-          </Children>
-        </ObjectData>
-      </Content></Content></GameFile>)";
-    flatbuffers::FlatBufferBuilder* built = converter->convertContentToBuilder(project);
-    ASSERT_NE(built, nullptr);
-    writeText("sprites.slb",
-              std::string(reinterpret_cast<const char*>(built->GetBufferPointer()), built->GetSize()));
-    converter->deleteBuilder();
+            </AbstractNodeData>)"));
 
     // The loader adds the listed sheet to the frame cache before it builds the sprite.
     bolt::Node* screen = bolt::StudioLoader::createNode("sprites.slb");
