@@ -31,14 +31,15 @@ void decipherPvrWords(unsigned char* bytes, size_t wordCount);
 }  // namespace zip_utils_detail
 
 int ZipUtils::inflateMemoryWithHintImpl(const unsigned char* in, unsigned int inLength, unsigned char** out,
-                                        ssize_t* outLength, ssize_t outLengthHint) {
+                                        ssize_t* outLength, ssize_t outLengthHint, ssize_t maxLength) {
     if (out == nullptr) return Z_STREAM_ERROR;
     *out = nullptr;
     if (outLength) *outLength = 0;
-    if (in == nullptr || inLength == 0 || outLengthHint <= 0) return Z_STREAM_ERROR;
+    if (in == nullptr || inLength == 0 || outLengthHint <= 0 || maxLength <= 0) return Z_STREAM_ERROR;
+    const ssize_t limit = std::min(maxLength, kMaxInflatedLength);
 
     // The hint may come from a file header; it only sizes the first buffer.
-    size_t bufferSize = static_cast<size_t>(std::min(outLengthHint, kMaxInflatedLength));
+    size_t bufferSize = static_cast<size_t>(std::min(outLengthHint, limit));
     unsigned char* buffer = static_cast<unsigned char*>(std::malloc(bufferSize));
     if (buffer == nullptr) return Z_MEM_ERROR;
 
@@ -68,11 +69,11 @@ int ZipUtils::inflateMemoryWithHintImpl(const unsigned char* in, unsigned int in
             err = Z_DATA_ERROR;
             break;
         }
-        if (static_cast<ssize_t>(bufferSize) >= kMaxInflatedLength) {
+        if (static_cast<ssize_t>(bufferSize) >= limit) {
             err = Z_BUF_ERROR;
             break;
         }
-        size_t newSize = std::min(bufferSize * 2, static_cast<size_t>(kMaxInflatedLength));
+        size_t newSize = std::min(bufferSize * 2, static_cast<size_t>(limit));
         unsigned char* grown = static_cast<unsigned char*>(std::realloc(buffer, newSize));
         if (grown == nullptr) {
             err = Z_MEM_ERROR;
@@ -94,8 +95,11 @@ int ZipUtils::inflateMemoryWithHintImpl(const unsigned char* in, unsigned int in
     return inflateEnd(&stream);
 }
 
-ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                        ssize_t outLengthHint) {
+namespace zip_utils_detail {
+
+// Both public forms: inflates, and logs why when it fails.
+ssize_t inflateReporting(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                         ssize_t outLengthHint, ssize_t maxLength) {
     if (out == nullptr) return 0;
     *out = nullptr;
     if (in == nullptr || inLength <= 0 || static_cast<uint64_t>(inLength) > UINT_MAX) {
@@ -103,8 +107,8 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         return 0;
     }
     ssize_t outLength = 0;
-    int err =
-        inflateMemoryWithHintImpl(in, static_cast<unsigned int>(inLength), out, &outLength, outLengthHint);
+    int err = ZipUtils::inflateMemoryWithHintImpl(in, static_cast<unsigned int>(inLength), out, &outLength,
+                                                  outLengthHint, maxLength);
     if (err != Z_OK || *out == nullptr || outLength <= 0) {
         switch (err) {
             case Z_OK:
@@ -114,7 +118,8 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
                 printLog("ZipUtils: out of memory while inflating");
                 break;
             case Z_BUF_ERROR:
-                printLog("ZipUtils: inflated data would exceed %zd bytes", kMaxInflatedLength);
+                printLog("ZipUtils: inflated data would exceed %zd bytes",
+                         std::min(maxLength, ZipUtils::kMaxInflatedLength));
                 break;
             case Z_DATA_ERROR:
                 printLog("ZipUtils: invalid or truncated compressed data");
@@ -128,6 +133,18 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         return 0;
     }
     return outLength;
+}
+
+}  // namespace zip_utils_detail
+
+ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                        ssize_t outLengthHint) {
+    return zip_utils_detail::inflateReporting(in, inLength, out, outLengthHint, kMaxInflatedLength);
+}
+
+ssize_t ZipUtils::inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                         ssize_t maxLength) {
+    return zip_utils_detail::inflateReporting(in, inLength, out, kDefaultInflateHint, maxLength);
 }
 
 ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out) {

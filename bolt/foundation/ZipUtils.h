@@ -21,12 +21,17 @@ public:
     // Inflates a zlib or gzip stream (detected from its header) into *out, which starts at the
     // hint's size and doubles while it fills, up to kMaxInflatedLength. Returns the zlib status:
     // Z_OK with *out and *outLength set, or an error with *out null.
+    // A maxLength below kMaxInflatedLength lowers the cap for data whose size the caller can bound.
     static int inflateMemoryWithHintImpl(const unsigned char* in, unsigned int inLength, unsigned char** out,
-                                         ssize_t* outLength, ssize_t outLengthHint);
+                                         ssize_t* outLength, ssize_t outLengthHint,
+                                         ssize_t maxLength = kMaxInflatedLength);
     // The inflated length, or 0 with *out null on any error (an empty result counts as none).
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
                                          ssize_t outLengthHint);
     static ssize_t inflateMemory(const unsigned char* in, ssize_t inLength, unsigned char** out);
+    // As inflateMemory, failing (0, *out null) when the output would exceed maxLength bytes.
+    static ssize_t inflateMemoryWithLimit(const unsigned char* in, ssize_t inLength, unsigned char** out,
+                                          ssize_t maxLength);
 
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t len);
     static bool isBTZBuffer(const unsigned char* buffer, ssize_t len);

@@ -48,6 +48,7 @@ VALUE_TYPES = [
     ("bolt::ValueMapIntKey", "luaval_to_ValueMapIntKey", "ValueMapIntKey_to_luaval"),
     ("bolt::ValueVector", "luaval_to_ValueVector", "ValueVector_to_luaval"),
     ("std::vector<std::string>", "luaval_to_StringVector", "StringVector_to_luaval"),
+    ("std::vector<int>", "luaval_to_IntVector", None),
     ("bolt::Uniform", None, "Uniform_to_luaval"),
     ("bolt::VertexAttrib", None, "VertexAttrib_to_luaval"),
     ("bolt::MeshVertexAttrib", None, "MeshVertexAttrib_to_luaval"),

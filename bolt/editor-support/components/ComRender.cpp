@@ -4,6 +4,8 @@
 
 #include "bolt/editor-support/components/ComponentSource.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/nodes/Node.h"
@@ -25,8 +27,8 @@ bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-// Tile maps, particle systems and armatures have no node classes in this program yet: their
-// entries make no node, and say so once each.
+// Particle systems and armatures have no node classes in this program yet: their entries make no
+// node, and say so once each.
 bolt::Node* unavailable(const std::string& className, const std::string& path) {
     bolt::printLog("ComRender: %s nodes are not available; %s is not shown", className.c_str(), path.c_str());
     return nullptr;
@@ -135,8 +137,11 @@ bolt::Node* ComRender::createFromFile(const ComponentFileData& entry, const std:
         if (binary) return GUIReader::getInstance()->widgetFromBinaryFile(path);
         return nullptr;
     }
-    if ((className == "BTTMXTiledMap" && contains(path, ".tmx")) ||
-        (className == "BTParticleSystemQuad" && contains(path, ".plist")) ||
+    if (className == "BTTMXTiledMap") {
+        if (!contains(path, ".tmx")) return nullptr;
+        return bolt::TMXTiledMap::create(path);
+    }
+    if ((className == "BTParticleSystemQuad" && contains(path, ".plist")) ||
         (className == "BTArmature" && (json || binary))) {
         return com_render_detail::unavailable(className, path);
     }

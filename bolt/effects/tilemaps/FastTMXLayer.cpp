@@ -11,6 +11,7 @@
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/foundation/math/AffineTransform.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Primitive.h"
 #include "bolt/renderer/Renderer.h"
@@ -72,6 +73,13 @@ void TMXLayer::releaseBuffers() {
     _indexBuffer = nullptr;
 }
 
+void TMXLayer::setLayerSize(const Size& size) {
+    if (!layerSizeWithin(size, _cellCount, &_layerSize)) return;
+    computeTileToNodeTransform();
+    _quadsDirty = true;
+    _dirty = true;
+}
+
 void TMXLayer::setTileSet(TMXTilesetInfo* info) {
     if (info == _tileSet) return;
     if (info) info->retain();
@@ -88,18 +96,10 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     texture->retain();
     _texture = texture;
 
-    const std::size_t cells = layerInfo->cellCount();
     _layerName = layerInfo->_name;
-    _layerSize = Size(static_cast<float>(cells ? static_cast<std::size_t>(layerInfo->_layerSize.width) : 0),
-                      static_cast<float>(cells ? static_cast<std::size_t>(layerInfo->_layerSize.height) : 0));
-    if (layerInfo->_tiles && layerInfo->_ownTiles) {
-        _tiles = layerInfo->_tiles;
-        layerInfo->_ownTiles = false;
-    } else {
-        _tiles = static_cast<uint32_t*>(std::calloc(cells ? cells : 1, sizeof(uint32_t)));
-        if (!_tiles) return false;
-        if (layerInfo->_tiles) std::memcpy(_tiles, layerInfo->_tiles, cells * sizeof(uint32_t));
-    }
+    _tiles = takeLayerCells(layerInfo, &_layerSize);
+    if (!_tiles) return false;
+    _cellCount = layerInfo->cellCount();
     _quadsDirty = true;
     setOpacity(layerInfo->_opacity);
     _properties = layerInfo->getProperties();
@@ -120,16 +120,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 }
 
 Vec2 TMXLayer::layerOffsetInPixels(const Vec2& offset) const {
-    const float tw = _mapTileSize.width;
-    const float th = _mapTileSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return Vec2(offset.x * tw, -offset.y * th);
-        case TMXOrientationIso:
-            return Vec2(tw * 0.5f * (offset.x - offset.y), (-offset.x - offset.y) * th * 0.5f);
-        default:
-            return Vec2::ZERO;
-    }
+    return tmx_layer_detail::layerOffsetInPixels(_layerOrientation, _mapTileSize, offset, false);
 }
 
 void TMXLayer::computeTileToNodeTransform() {
@@ -171,24 +162,7 @@ void TMXLayer::applyLayerProperties() {
 
 int TMXLayer::vertexZAt(const Vec2& tileCoordinate) const {
     if (!_useAutomaticVertexZ) return _vertexZvalue;
-    const float w = _layerSize.width;
-    const float h = _layerSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return static_cast<int>(-(h - tileCoordinate.y));
-        case TMXOrientationIso: {
-            const float maxValue = static_cast<float>(static_cast<int>(w + h));
-            return static_cast<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
-        }
-        default:
-            return 0;
-    }
-}
-
-Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
-    const Rect rect = _tileSet ? _tileSet->getRectForGID(gid) : Rect();
-    const float scale = contentScale();
-    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+    return automaticVertexZ(_layerOrientation, _layerSize, tileCoordinate, false);
 }
 
 void TMXLayer::storeTileValue(std::size_t cellIndex, uint32_t value) {
@@ -327,13 +301,13 @@ void TMXLayer::cullVisibleTiles(const Rect& rect) {
     int overY = 0;
     const float m = std::max(tile.width, tile.height);
     if (_layerOrientation == TMXOrientationOrtho && mapTile.width > 0 && mapTile.height > 0) {
-        overX = std::max(0, static_cast<int>(std::ceil(m / mapTile.width) - 1));
-        overY = std::max(0, static_cast<int>(std::ceil(m / mapTile.height) - 1));
+        overX = std::max(0, clampToInteger<int>(std::ceil(m / mapTile.width) - 1));
+        overY = std::max(0, clampToInteger<int>(std::ceil(m / mapTile.height) - 1));
     } else if (_layerOrientation == TMXOrientationIso) {
         const Rect over = applyTransformToRect(
             Rect(0, 0, std::max(0.0f, m - mapTile.width), std::max(0.0f, m - mapTile.height)), nodeToTile);
-        overX = static_cast<int>(std::ceil(over.origin.x + over.size.width) - std::floor(over.origin.x));
-        overY = static_cast<int>(std::ceil(over.origin.y + over.size.height) - std::floor(over.origin.y));
+        overX = clampToInteger<int>(std::ceil(over.origin.x + over.size.width) - std::floor(over.origin.x));
+        overY = clampToInteger<int>(std::ceil(over.origin.y + over.size.height) - std::floor(over.origin.y));
     }
 
     _indicesVertexZNumber = _indicesVertexZOffsets;
@@ -467,7 +441,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     auto it = _spriteContainer.find(index);
     if (it != _spriteContainer.end()) return it->second.first;
 
-    Sprite* sprite = Sprite::createWithTexture(_texture, tileRectInPoints(gid), false);
+    Sprite* sprite = Sprite::createWithTexture(_texture, tileRectInPoints(_tileSet, gid), false);
     if (!sprite) return nullptr;
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setPosition(getPositionAt(tileCoordinate));
@@ -519,7 +493,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, uint32_t fla
         return;
     }
     Sprite* sprite = it->second.first;
-    const Rect rect = tileRectInPoints(gid);
+    const Rect rect = tileRectInPoints(_tileSet, gid);
     sprite->setTextureRect(rect, false, rect.size);
     reorderChild(sprite, static_cast<int>(index));
     if (flags) setupTileSprite(sprite, tileCoordinate, value);

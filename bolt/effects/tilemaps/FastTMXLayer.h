@@ -61,7 +61,8 @@ public:
     const std::string& getLayerName() const { return _layerName; }
     void setLayerName(const std::string& layerName) { _layerName = layerName; }
     const Size& getLayerSize() const { return _layerSize; }
-    void setLayerSize(const Size& size) { _layerSize = size; }
+    // A size needing more cells than the layer holds is refused.
+    void setLayerSize(const Size& size);
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     const uint32_t* getTiles() const { return _tiles; }
@@ -96,7 +97,6 @@ protected:
     void applyLayerProperties();
     int vertexZAt(const Vec2& tileCoordinate) const;
     void storeTileValue(std::size_t cellIndex, uint32_t value);
-    Rect tileRectInPoints(uint32_t gid) const;
 
     void rebuildQuads();
     void cullVisibleTiles(const Rect& rect);
@@ -109,6 +109,7 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles = nullptr;  // malloc'ed, one value per cell
+    std::size_t _cellCount = 0;  // values in _tiles
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = 0;
     ValueMap _properties;

@@ -17,11 +17,7 @@ TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std:
 }
 
 Node* TMXTiledMap::makeLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-    TMXLayer* layer = TMXLayer::create(findTilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
-    if (!layer) return nullptr;
-    layerInfo->_ownTiles = false;
-    layer->setupTiles();
-    return layer;
+    return makeLayerOf<TMXLayer>(layerInfo, mapInfo);
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {

@@ -1,5 +1,6 @@
 #include "bolt/effects/tilemaps/TMXLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <new>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -56,9 +59,10 @@ void TMXLayer::setTileSet(TMXTilesetInfo* info) {
 
 bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (!layerInfo || !mapInfo || _tiles) return false;
-    const Size size = layerInfo->_layerSize;
     const std::size_t cells = layerInfo->cellCount();
-    const auto capacity = static_cast<ssize_t>(static_cast<float>(cells) * 0.35f + 1.0f);
+    // About a third of the cells to start with, never more than one atlas can hold.
+    const auto capacity = std::min<ssize_t>(static_cast<ssize_t>(static_cast<float>(cells) * 0.35f + 1.0f),
+                                            static_cast<ssize_t>(TextureAtlas::MAX_QUADS));
 
     // Without a tileset image there is nothing to draw the layer with.
     Texture2D* texture = nullptr;
@@ -70,17 +74,10 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (!texture || !SpriteBatchNode::initWithTexture(texture, capacity)) return false;
 
     _layerName = layerInfo->_name;
-    _layerSize = Size(static_cast<float>(cells ? static_cast<std::size_t>(size.width) : 0),
-                      static_cast<float>(cells ? static_cast<std::size_t>(size.height) : 0));
     // The layer takes the cells over; a layer whose data could not be read has empty cells.
-    if (layerInfo->_tiles && layerInfo->_ownTiles) {
-        _tiles = layerInfo->_tiles;
-        layerInfo->_ownTiles = false;
-    } else {
-        _tiles = static_cast<uint32_t*>(std::calloc(cells ? cells : 1, sizeof(uint32_t)));
-        if (!_tiles) return false;
-        if (layerInfo->_tiles) std::memcpy(_tiles, layerInfo->_tiles, cells * sizeof(uint32_t));
-    }
+    _tiles = takeLayerCells(layerInfo, &_layerSize);
+    if (!_tiles) return false;
+    _cellCount = layerInfo->cellCount();
     _opacity = layerInfo->_opacity;
     _properties = layerInfo->getProperties();
     _contentScaleFactor = contentScale();
@@ -98,32 +95,32 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     return _atlasIndexArray != nullptr;
 }
 
+void TMXLayer::setTiles(uint32_t* tiles) {
+    if (tiles == _tiles) return;
+    std::free(_tiles);
+    _tiles = tiles;
+    _cellCount = tiles ? static_cast<std::size_t>(_layerSize.width) * static_cast<std::size_t>(_layerSize.height) : 0;
+}
+
+void TMXLayer::setLayerSize(const Size& size) {
+    layerSizeWithin(size, _cellCount, &_layerSize);
+}
+
 void TMXLayer::releaseMap() {
     std::free(_tiles);
     _tiles = nullptr;
+    _cellCount = 0;
     if (_atlasIndexArray) valueArrayFree(_atlasIndexArray);
     _atlasIndexArray = nullptr;
 }
 
 Vec2 TMXLayer::layerOffsetInPixels(const Vec2& offset) const {
-    const float tw = _mapTileSize.width;
-    const float th = _mapTileSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return Vec2(offset.x * tw, -offset.y * th);
-        case TMXOrientationIso:
-            return Vec2(tw * 0.5f * (offset.x - offset.y), (-offset.x - offset.y) * th * 0.5f);
-        case TMXOrientationStaggered: {
-            const float d = std::abs(static_cast<int>(offset.y)) % 2 == 1 ? tw * 0.5f : 0.0f;
-            return Vec2(offset.x * tw + d, offset.y * th * -0.5f);
-        }
-        default:
-            return Vec2::ZERO;
-    }
+    return tmx_layer_detail::layerOffsetInPixels(_layerOrientation, _mapTileSize, offset, true);
 }
 
 void TMXLayer::setupTiles() {
-    if (!_tiles || !_atlasIndexArray || !_tileSet) return;
+    // Once: the quads are appended.
+    if (!_tiles || !_atlasIndexArray || !_tileSet || _atlasIndexArray->count > 0) return;
     Texture2D* texture = _textureAtlas ? _textureAtlas->getTexture() : nullptr;
     if (!texture) return;
     _tileSet->_imageSize = texture->getContentSizeInPixels();
@@ -135,7 +132,14 @@ void TMXLayer::setupTiles() {
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + y * width];
-            if (gid != 0) appendTile(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
+            if (gid == 0) continue;
+            // One atlas draws at most what 16-bit indices reach; the cells past it keep no quad.
+            if (_textureAtlas->getQuadCount() >= TextureAtlas::MAX_QUADS) {
+                printLog("TMXLayer: layer \"%s\" has more tiles than one batch draws; the rest are not drawn",
+                         _layerName.c_str());
+                return;
+            }
+            appendTile(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
         }
     }
 }
@@ -145,12 +149,6 @@ void TMXLayer::applyLayerProperties() {
     _useAutomaticVertexZ = depth.automatic;
     _vertexZvalue = depth.vertexZ;
     if (depth.automatic) useAlphaTestProgram(this, depth.alphaValue, true);
-}
-
-Rect TMXLayer::tileRectInPoints(uint32_t gid) const {
-    Rect rect = _tileSet ? _tileSet->getRectForGID(gid) : Rect();
-    const float scale = contentScale();
-    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
 }
 
 Sprite* TMXLayer::reusableTileSprite(const Rect& rect) {
@@ -178,37 +176,33 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, uint3
 }
 
 Sprite* TMXLayer::appendTile(uint32_t gid, const Vec2& tileCoordinate) {
-    if (gid == 0 || !_tileSet || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid) return nullptr;
+    return placeTile(gid, tileCoordinate, false);
+}
+
+Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& tileCoordinate) {
+    return placeTile(gid, tileCoordinate, true);
+}
+
+Sprite* TMXLayer::placeTile(uint32_t gid, const Vec2& tileCoordinate, bool inCellOrder) {
+    if (gid == 0 || !_tileSet || !_atlasIndexArray || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid)
+        return nullptr;
     std::size_t z = 0;
     if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return nullptr;
-    Sprite* tile = reusableTileSprite(tileRectInPoints(gid));
+    Sprite* tile = reusableTileSprite(tileRectInPoints(_tileSet, gid));
     if (!tile) return nullptr;
     setupTileSprite(tile, tileCoordinate, gid);
 
-    const ssize_t indexForZ = _atlasIndexArray->count;
+    // Set up in cell order, the quads are appended; later ones go to their sorted place.
+    const ssize_t indexForZ = inCellOrder ? atlasIndexForInsert(z) : _atlasIndexArray->count;
     const int64_t before = _textureAtlas->getQuadCount();
     insertQuadFromSprite(tile, indexForZ);
     // A full atlas refuses the quad; the cell then keeps no quad either.
     if (_textureAtlas->getQuadCount() == before) return nullptr;
     valueArrayInsertAt(_atlasIndexArray, reinterpret_cast<void*>(static_cast<uintptr_t>(z)), indexForZ);
-    return tile;
-}
-
-Sprite* TMXLayer::insertTile(uint32_t gid, const Vec2& tileCoordinate) {
-    if (gid == 0 || !_tileSet || static_cast<int64_t>(gid & kTMXFlippedMask) < _tileSet->_firstGid) return nullptr;
-    std::size_t z = 0;
-    if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return nullptr;
-    Sprite* tile = reusableTileSprite(tileRectInPoints(gid));
-    if (!tile) return nullptr;
-    setupTileSprite(tile, tileCoordinate, gid);
-
-    const ssize_t indexForZ = atlasIndexForInsert(z);
-    const int64_t before = _textureAtlas->getQuadCount();
-    insertQuadFromSprite(tile, indexForZ);
-    if (_textureAtlas->getQuadCount() == before) return nullptr;
-    valueArrayInsertAt(_atlasIndexArray, reinterpret_cast<void*>(static_cast<uintptr_t>(z)), indexForZ);
-    shiftChildAtlasIndexes(indexForZ, 1);
-    _tiles[z] = gid;
+    if (inCellOrder) {
+        shiftChildAtlasIndexes(indexForZ, 1);
+        _tiles[z] = gid;
+    }
     return tile;
 }
 
@@ -222,10 +216,7 @@ void TMXLayer::shiftChildAtlasIndexes(ssize_t from, ssize_t by) {
 void TMXLayer::replaceTile(uint32_t gid, const Vec2& tileCoordinate) {
     std::size_t z = 0;
     if (!cellIndexAt(_layerSize, tileCoordinate, &z)) return;
-    const Rect rect = _tileSet ? _tileSet->getRectForGID(gid) : Rect();
-    Sprite* tile = reusableTileSprite(Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
-                                           rect.size.width / _contentScaleFactor,
-                                           rect.size.height / _contentScaleFactor));
+    Sprite* tile = reusableTileSprite(tileRectInPoints(_tileSet, gid, _contentScaleFactor));
     if (!tile) return;
     setupTileSprite(tile, tileCoordinate, gid);
     const ssize_t index = atlasIndexOfTile(z);
@@ -261,19 +252,7 @@ ssize_t TMXLayer::atlasIndexForInsert(std::size_t cellIndex) const {
 
 int TMXLayer::vertexZAt(const Vec2& tileCoordinate) const {
     if (!_useAutomaticVertexZ) return _vertexZvalue;
-    const float w = _layerSize.width;
-    const float h = _layerSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-        case TMXOrientationStaggered:
-            return static_cast<int>(-(h - tileCoordinate.y));
-        case TMXOrientationIso: {
-            const float maxValue = static_cast<float>(static_cast<int>(w + h));
-            return static_cast<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
-        }
-        default:
-            return 0;
-    }
+    return automaticVertexZ(_layerOrientation, _layerSize, tileCoordinate, true);
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& tileCoordinate) {
@@ -292,12 +271,12 @@ Vec2 TMXLayer::getPositionAt(const Vec2& tileCoordinate) {
             position = Vec2(tw * 0.5f * (w + x - y - 1), th * 0.5f * (2 * h - x - y - 2));
             break;
         case TMXOrientationHex: {
-            const float e = static_cast<int>(x) % 2 == 1 ? -0.5f * th : 0.0f;
+            const float e = clampToInteger<int64_t>(x) % 2 == 1 ? -0.5f * th : 0.0f;
             position = Vec2(x * tw * 3 * 0.25f, th * (h - y - 1) + e);
             break;
         }
         case TMXOrientationStaggered: {
-            const float d = static_cast<int>(y) % 2 == 1 ? tw * 0.5f : 0.0f;
+            const float d = clampToInteger<int64_t>(y) % 2 == 1 ? tw * 0.5f : 0.0f;
             position = Vec2(x * tw + d, th * (h - y - 1) * 0.5f);
             break;
         }
@@ -319,7 +298,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& tileCoordinate) {
     // Only cells with a quad can hand it to a sprite.
     const ssize_t atlasIndex = atlasIndexOfTile(z);
     if (atlasIndex < 0) return nullptr;
-    Sprite* tile = Sprite::createWithTexture(_textureAtlas->getTexture(), tileRectInPoints(gid), false);
+    Sprite* tile = Sprite::createWithTexture(_textureAtlas->getTexture(), tileRectInPoints(_tileSet, gid), false);
     if (!tile) return nullptr;
     tile->setBatchNode(this);
     tile->setPosition(getPositionAt(tileCoordinate));
@@ -358,7 +337,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& tileCoordinate, uint32_t fla
     } else if (currentGID == 0) {
         insertTile(value, tileCoordinate);
     } else if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(static_cast<int>(z)))) {
-        const Rect rect = tileRectInPoints(gid);
+        const Rect rect = tileRectInPoints(_tileSet, gid);
         sprite->setTextureRect(rect, false, rect.size);
         if (flags) setupTileSprite(sprite, tileCoordinate, value);
         _tiles[z] = value;

@@ -50,10 +50,14 @@ public:
     const std::string& getLayerName() const { return _layerName; }
     void setLayerName(const std::string& layerName) { _layerName = layerName; }
     const Size& getLayerSize() const { return _layerSize; }
-    void setLayerSize(const Size& size) { _layerSize = size; }
+    // A size needing more cells than the layer holds is refused.
+    void setLayerSize(const Size& size);
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size) { _mapTileSize = size; }
     uint32_t* getTiles() const { return _tiles; }
+    // Takes the malloc'ed array over as the cells; it must hold a value per cell of the layer
+    // size. The quads are not rebuilt.
+    void setTiles(uint32_t* tiles);
     TMXTilesetInfo* getTileSet() const { return _tileSet; }
     void setTileSet(TMXTilesetInfo* info);
     int getLayerOrientation() const { return _layerOrientation; }
@@ -73,6 +77,9 @@ protected:
     void applyLayerProperties();
     Sprite* appendTile(uint32_t gid, const Vec2& tileCoordinate);
     Sprite* insertTile(uint32_t gid, const Vec2& tileCoordinate);
+    // The quad of a cell value: appended after the others, or inserted in cell order (and the
+    // cell set) for a cell that had none.
+    Sprite* placeTile(uint32_t gid, const Vec2& tileCoordinate, bool inCellOrder);
     void replaceTile(uint32_t gid, const Vec2& tileCoordinate);
     Sprite* reusableTileSprite(const Rect& rect);
     void setupTileSprite(Sprite* sprite, const Vec2& tileCoordinate, uint32_t gid);
@@ -80,8 +87,6 @@ protected:
     // The quad of a cell known to have one.
     ssize_t atlasIndexOfTile(std::size_t cellIndex) const;
     ssize_t atlasIndexForInsert(std::size_t cellIndex) const;
-    // The GID's rectangle in points.
-    Rect tileRectInPoints(uint32_t gid) const;
     void shiftChildAtlasIndexes(ssize_t from, ssize_t by);
 
     std::string _layerName;
@@ -95,6 +100,7 @@ protected:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles = nullptr;  // malloc'ed, one value per cell
+    std::size_t _cellCount = 0;  // values in _tiles
     TMXTilesetInfo* _tileSet = nullptr;
     int _layerOrientation = 0;
     ValueMap _properties;

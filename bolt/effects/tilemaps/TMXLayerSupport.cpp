@@ -1,10 +1,13 @@
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "bolt/director/Director.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
 #include "bolt/renderer/programs/GLProgramState.h"
@@ -86,6 +89,63 @@ void applyTileFlips(Sprite* sprite, const Vec2& position, uint32_t value) {
         if (value & kTMXTileHorizontalFlag) sprite->setFlippedX(true);
         if (value & kTMXTileVerticalFlag) sprite->setFlippedY(true);
     }
+}
+
+Rect tileRectInPoints(const TMXTilesetInfo* tileset, uint32_t gid, float scale) {
+    const Rect rect = tileset ? tileset->getRectForGID(gid) : Rect();
+    return Rect(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale, rect.size.height / scale);
+}
+
+uint32_t* takeLayerCells(TMXLayerInfo* layerInfo, Size* layerSize) {
+    const std::size_t cells = layerInfo->cellCount();
+    // Whole cells only, so that every index within the size is within the array.
+    *layerSize = cells ? Size(std::floor(layerInfo->_layerSize.width), std::floor(layerInfo->_layerSize.height))
+                       : Size::ZERO;
+    if (layerInfo->_tiles && layerInfo->_ownTiles) {
+        layerInfo->_ownTiles = false;
+        return layerInfo->_tiles;
+    }
+    auto* tiles = static_cast<uint32_t*>(std::calloc(cells ? cells : 1, sizeof(uint32_t)));
+    if (tiles && layerInfo->_tiles) std::memcpy(tiles, layerInfo->_tiles, cells * sizeof(uint32_t));
+    return tiles;
+}
+
+bool layerSizeWithin(const Size& requested, std::size_t cells, Size* size) {
+    const float w = std::floor(requested.width);
+    const float h = std::floor(requested.height);
+    if (!(w >= 0.0f) || !(h >= 0.0f) || w > static_cast<float>(cells) || h > static_cast<float>(cells)) return false;
+    if (static_cast<std::size_t>(w) * static_cast<std::size_t>(h) > cells) return false;
+    *size = Size(w, h);
+    return true;
+}
+
+Vec2 layerOffsetInPixels(int orientation, const Size& mapTileSize, const Vec2& offset, bool withStaggered) {
+    const float tw = mapTileSize.width;
+    const float th = mapTileSize.height;
+    switch (orientation) {
+        case TMXOrientationOrtho:
+            return Vec2(offset.x * tw, -offset.y * th);
+        case TMXOrientationIso:
+            return Vec2(tw * 0.5f * (offset.x - offset.y), (-offset.x - offset.y) * th * 0.5f);
+        case TMXOrientationStaggered:
+            if (withStaggered) {
+                const float d = clampToInteger<int64_t>(std::fabs(offset.y)) % 2 == 1 ? tw * 0.5f : 0.0f;
+                return Vec2(offset.x * tw + d, offset.y * th * -0.5f);
+            }
+            return Vec2::ZERO;
+        default:
+            return Vec2::ZERO;
+    }
+}
+
+int automaticVertexZ(int orientation, const Size& layerSize, const Vec2& tileCoordinate, bool staggeredByRow) {
+    if (orientation == TMXOrientationOrtho || (staggeredByRow && orientation == TMXOrientationStaggered))
+        return clampToInteger<int>(-(layerSize.height - tileCoordinate.y));
+    if (orientation == TMXOrientationIso) {
+        const float maxValue = static_cast<float>(clampToInteger<int>(layerSize.width + layerSize.height));
+        return clampToInteger<int>(-(maxValue - (tileCoordinate.x + tileCoordinate.y)));
+    }
+    return 0;
 }
 
 Value propertyOf(const ValueMap& properties, const std::string& name) {

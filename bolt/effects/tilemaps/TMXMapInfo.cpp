@@ -13,6 +13,7 @@
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/TextUtils.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 
 namespace bolt {
@@ -322,8 +323,7 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
     if (hasAttribute(attributes, "visible")) layer->_visible = attribute(attributes, "visible").asBool();
     if (hasAttribute(attributes, "opacity")) {
         const float opacity = attribute(attributes, "opacity").asFloat() * 255.0f;
-        const float bounded = std::isfinite(opacity) ? std::max(-2.0e9f, std::min(opacity, 2.0e9f)) : 0.0f;
-        layer->_opacity = static_cast<unsigned char>(static_cast<int>(bounded) & 0xff);
+        layer->_opacity = static_cast<unsigned char>(clampToInteger<int>(opacity) & 0xff);
     }
     layer->_offset = Vec2(attribute(attributes, "x").asFloat(), attribute(attributes, "y").asFloat());
     _layers.pushBack(layer);
@@ -451,9 +451,9 @@ void TMXMapInfo::startPoints(const ValueMap& attributes, const char* key) {
             if (comma == std::string::npos) comma = pair.size();
             const int v = std::atoi(pair.substr(partStart, comma - partStart).c_str());
             if (part == 0) {
-                point["x"] = Value(v + static_cast<int>(offset.x));
+                point["x"] = Value(static_cast<int>(static_cast<int64_t>(v) + clampToInteger<int>(offset.x)));
             } else {
-                point["y"] = Value(v + static_cast<int>(offset.y));
+                point["y"] = Value(static_cast<int>(static_cast<int64_t>(v) + clampToInteger<int>(offset.y)));
             }
             partStart = comma + 1;
         }

@@ -52,11 +52,7 @@ void TMXTiledMap::buildFromMapInfo(TMXMapInfo* mapInfo) {
 }
 
 Node* TMXTiledMap::makeLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-    TMXLayer* layer = TMXLayer::create(findTilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
-    if (!layer) return nullptr;
-    layerInfo->_ownTiles = false;
-    layer->setupTiles();
-    return layer;
+    return makeLayerOf<TMXLayer>(layerInfo, mapInfo);
 }
 
 TMXTilesetInfo* TMXTiledMap::findTilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {

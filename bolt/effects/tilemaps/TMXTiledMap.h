@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/Value.h"
 #include "bolt/foundation/math/Geometry.h"
@@ -13,7 +14,6 @@ namespace bolt {
 class TMXLayer;
 class TMXLayerInfo;
 class TMXMapInfo;
-class TMXObjectGroup;
 class TMXTilesetInfo;
 
 // The scene node of a TMX tile map: the map-wide data (sizes, orientation, object groups,
@@ -66,6 +66,15 @@ protected:
         }
         delete map;
         return nullptr;
+    }
+
+    // The layer node of a record made with LayerT::create (which takes the record's cells over),
+    // its tiles set up.
+    template <class LayerT>
+    static LayerT* makeLayerOf(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+        LayerT* layer = LayerT::create(findTilesetForLayer(layerInfo, mapInfo), layerInfo, mapInfo);
+        if (layer) layer->setupTiles();
+        return layer;
     }
 
     bool initWithMapInfo(TMXMapInfo* mapInfo);

@@ -6,6 +6,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/image/TGAReader.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 
@@ -87,14 +88,14 @@ void TileMapAtlas::countItemsToRender() {
 }
 
 Color3B TileMapAtlas::getTileAt(const Vec2& position) const {
-    const unsigned char* p = pixelAt(static_cast<int>(position.x), static_cast<int>(position.y));
+    const unsigned char* p = pixelAt(clampToInteger<int>(position.x), clampToInteger<int>(position.y));
     if (!p || position.x < 0 || position.y < 0) return Color3B(0, 0, 0);
     if (_TGAInfo->pixelDepth == 8) return Color3B(p[0], p[0], p[0]);
     return Color3B(p[0], p[1], p[2]);
 }
 
 void TileMapAtlas::setTile(const Color3B& tile, const Vec2& position) {
-    unsigned char* p = pixelAt(static_cast<int>(position.x), static_cast<int>(position.y));
+    unsigned char* p = pixelAt(clampToInteger<int>(position.x), clampToInteger<int>(position.y));
     if (!p || position.x < 0 || position.y < 0 || p[0] == 0) return;
     p[0] = tile.r;
     if (_TGAInfo->pixelDepth >= 24) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
@@ -134,6 +135,102 @@ inline void expectCharacterShape(ArmatureDataManager* manager, const std::string
     ASSERT_NE(walk->getMovementBoneData("arm"), nullptr);
     EXPECT_EQ(walk->getMovementBoneData("arm")->getFrameData(0)->displayIndex, 1);
     EXPECT_EQ(walk->getMovementBoneData("arm")->getFrameData(0)->zOrder, 5);
+}
+
+// Armature records built in code, for the runtime tests: one key frame, one bone track, one
+// movement, each autoreleased (the data manager or the caller retains what it keeps).
+struct KeyFrame {
+    KeyFrame(int frameIndex = 0, float x = 0.0f, float y = 0.0f, int displayIndex = 0, std::string eventName = "",
+             int easingType = 0, bool tweened = true)
+        : frameIndex(frameIndex), x(x), y(y), displayIndex(displayIndex), eventName(std::move(eventName)),
+          easingType(easingType), tweened(tweened) {}
+
+    int frameIndex = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+    int displayIndex = 0;
+    std::string eventName;
+    int easingType = 0;
+    bool tweened = true;
+    int zOrder = 0;
+    std::string movementName;
+};
+
+inline FrameData* makeFrame(const KeyFrame& key) {
+    FrameData* frame = FrameData::create();
+    frame->frameIndex = key.frameIndex;
+    frame->x = key.x;
+    frame->y = key.y;
+    frame->displayIndex = key.displayIndex;
+    frame->eventName = key.eventName;
+    frame->easingType = key.easingType;
+    frame->tweened = key.tweened;
+    frame->zOrder = key.zOrder;
+    frame->movementName = key.movementName;
+    return frame;
+}
+
+inline MovementBoneData* makeTrack(const std::string& bone, const std::vector<KeyFrame>& keys, float delay = 0.0f) {
+    MovementBoneData* track = MovementBoneData::create();
+    track->name = bone;
+    track->delay = delay;
+    for (const KeyFrame& key : keys) track->addFrameData(makeFrame(key));
+    return track;
+}
+
+struct MovementShape {
+    MovementShape(std::string name, int duration, int durationTo, int durationTween, bool loop, float scale = 1.0f)
+        : name(std::move(name)), duration(duration), durationTo(durationTo), durationTween(durationTween), loop(loop),
+          scale(scale) {}
+
+    std::string name;
+    int duration = 30;
+    int durationTo = 0;
+    int durationTween = 0;
+    bool loop = false;
+    float scale = 1.0f;
+    int easingType = 0;
+};
+
+inline MovementData* makeMovement(const MovementShape& shape, const std::vector<MovementBoneData*>& tracks) {
+    MovementData* movement = MovementData::create();
+    movement->name = shape.name;
+    movement->duration = shape.duration;
+    movement->durationTo = shape.durationTo;
+    movement->durationTween = shape.durationTween;
+    movement->loop = shape.loop;
+    movement->scale = shape.scale;
+    movement->easingType = shape.easingType;
+    for (MovementBoneData* track : tracks) movement->addMovementBoneData(track);
+    return movement;
+}
+
+// A bone definition with one sprite display named after the bone.
+inline BoneData* makeBoneData(const std::string& name, const std::string& parent, float x = 0.0f, float y = 0.0f) {
+    BoneData* bone = BoneData::create();
+    bone->name = name;
+    bone->parentName = parent;
+    bone->x = x;
+    bone->y = y;
+    SpriteDisplayData* display = SpriteDisplayData::create();
+    display->displayName = name + ".png";
+    bone->addDisplayData(display);
+    return bone;
+}
+
+// Registers an armature of the given bones (name, parent) and movements under `name`.
+inline void registerArmature(ArmatureDataManager* manager, const std::string& name,
+                             const std::vector<BoneData*>& bones, const std::vector<MovementData*>& movements,
+                             float dataVersion = 0.2f) {
+    ArmatureData* armature = ArmatureData::create();
+    armature->name = name;
+    armature->dataVersion = dataVersion;
+    for (BoneData* bone : bones) armature->addBoneData(bone);
+    AnimationData* animation = AnimationData::create();
+    animation->name = name;
+    for (MovementData* movement : movements) animation->addMovement(movement);
+    manager->addArmatureData(name, armature);
+    manager->addAnimationData(name, animation);
 }
 
 class ArmatureFilesTest : public bolt::sprite_frame_test::FrameFilesTest {

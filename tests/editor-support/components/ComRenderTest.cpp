@@ -5,6 +5,9 @@
 
 #include "bolt/editor-support/components/ComRender.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/effects/tilemaps/TMXMapInfo.h"
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
@@ -13,6 +16,7 @@
 #include "bolt/ui/layouts/Layout.h"
 #include "tests/editor-support/components/ComponentTestSupport.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
+#include "tests/effects/tilemaps/TileMapTestSupport.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
 
 namespace studio {
@@ -194,13 +198,42 @@ TEST_F(ComRenderTest, UiLayoutsAreReadByTheLayoutReaderByExtension) {
     }
 }
 
-// Tile maps, particle systems and armatures have no nodes in this program yet.
+TEST_F(ComRenderTest, TileMapsComeFromTmxFiles) {
+    writePng("maps/tiles.png", 16, 16);
+    writeText("maps/level.tmx",
+              bolt::tile_map_test::mapText("orthogonal", 2, 1, 8, 8,
+                                           bolt::tile_map_test::sheetTileset() +
+                                               bolt::tile_map_test::csvLayer("ground", 2, 1, {1, 2})));
+    writeText("maps/level.txt", "");
+    writeText("maps/broken.tmx", "<map");
+    ComRender* component = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(
+        component,
+        jsonEntry("BTTMXTiledMap", R"("path": "maps/level.tmx", "resourceType": 0)", R"("name": "level")")));
+    auto* map = dynamic_cast<bolt::TMXTiledMap*>(component->getNode());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getMapSize(), bolt::Size(2, 1));
+    EXPECT_EQ(component->getName(), "level");
+
+    const std::string refused[] = {
+        jsonEntry("BTTMXTiledMap", R"("path": "maps/level.txt", "resourceType": 0)"),
+        jsonEntry("BTTMXTiledMap", R"("path": "maps/broken.tmx", "resourceType": 0)"),
+        jsonEntry("BTTMXTiledMap", R"("path": "maps/missing.tmx", "resourceType": 0)"),
+        jsonEntry("BTTMXTiledMap", R"("path": "maps/level.tmx", "resourceType": 1)"),
+    };
+    for (const std::string& entry : refused) {
+        SCOPED_TRACE(entry);
+        ComRender* other = ComRender::create();
+        EXPECT_FALSE(readJsonEntry(other, entry));
+        EXPECT_EQ(other->getNode(), nullptr);
+    }
+}
+
+// Particle systems and armatures have no nodes in this program yet.
 TEST_F(ComRenderTest, KindsWithoutNodesAreRefusedWithOneLogLine) {
-    writeText("map.tmx", "<map/>");
     writeText("fx/fire.plist", "<plist/>");
     writeText("hero.ExportJson", R"({"armature_data": [{"name": "hero"}]})");
     const std::string entries[] = {
-        jsonEntry("BTTMXTiledMap", R"("path": "map.tmx", "resourceType": 0)"),
         jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.plist", "resourceType": 0)"),
         jsonEntry("BTArmature", R"("path": "hero.ExportJson", "resourceType": 0)",
                   R"("selectedactionname": "run")"),
@@ -215,8 +248,8 @@ TEST_F(ComRenderTest, KindsWithoutNodesAreRefusedWithOneLogLine) {
     }
     // A name its class does not take is refused silently, as for every other class.
     bolt::LogCapture log;
-    EXPECT_FALSE(readJsonEntry(ComRender::create(),
-                               jsonEntry("BTTMXTiledMap", R"("path": "hero.png", "resourceType": 0)")));
+    EXPECT_FALSE(readJsonEntry(
+        ComRender::create(), jsonEntry("BTParticleSystemQuad", R"("path": "hero.png", "resourceType": 0)")));
     EXPECT_EQ(log.text(), "");
 }
 

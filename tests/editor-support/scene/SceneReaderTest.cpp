@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,10 +13,15 @@
 #include "bolt/editor-support/components/ComponentSource.h"
 #include "bolt/editor-support/scene/SceneReader.h"
 #include "bolt/editor-support/scene/triggers/TriggerMng.h"
+#include "bolt/effects/tilemaps/TMXMapInfo.h"
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
+#include "bolt/ui/layouts/Layout.h"
 #include "tests/editor-support/scene/SceneTestFiles.h"
+#include "tests/effects/tilemaps/TileMapTestSupport.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
 namespace studio {
@@ -241,6 +247,43 @@ TEST_P(SceneFormsTest, TheCallbackHearsEveryEntry) {
         EXPECT_EQ(heard, (std::vector<std::string>{"BTComController", "null", "BTSprite", "null", "null"}))
             << "JSON: the component as made, also when its reading failed";
     reader->setTarget(nullptr);
+}
+
+// One game object per kind of render component: each holds the node its file makes, as its child.
+TEST_P(SceneFormsTest, EveryKindOfRenderComponentMakesItsNode) {
+    const bool binary = GetParam();
+    writePng("maps/tiles.png", 16, 16);
+    writeText("maps/level.tmx", bolt::tile_map_test::mapText("orthogonal", 2, 1, 8, 8,
+                                                             bolt::tile_map_test::sheetTileset() +
+                                                                 bolt::tile_map_test::csvLayer("g", 2, 1, {1, 2})));
+    writeText("ui/panel.json",
+              R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel", "options": {"name": "root"}}})");
+    struct Kind {
+        const char* className;
+        const char* path;
+        std::function<bool(bolt::Node*)> made;
+    };
+    const Kind kinds[] = {
+        {"BTSprite", "hero.png", [](bolt::Node* n) { return dynamic_cast<bolt::Sprite*>(n) != nullptr; }},
+        {"BTTMXTiledMap", "maps/level.tmx",
+         [](bolt::Node* n) { return dynamic_cast<bolt::TMXTiledMap*>(n) != nullptr; }},
+        {"GUIComponent", "ui/panel.json", [](bolt::Node* n) { return dynamic_cast<bolt::ui::Layout*>(n) != nullptr; }},
+    };
+    std::vector<Tree> objects;
+    for (const Kind& kind : kinds)
+        objects.push_back(gameObject(GameObject(kind.className, 1, {component(kind.className, "look", kind.path)})));
+    const std::string name = writeScene(binary ? "kinds.slb" : "kinds.json", sceneRoot({}, objects, {}, {}), binary);
+    bolt::Node* root = reader->createNodeWithSceneFile(name);
+    ASSERT_NE(root, nullptr);
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.className);
+        bolt::Node* holder = root->getChildByName(kind.className);
+        ASSERT_NE(holder, nullptr);
+        auto* render = dynamic_cast<ComRender*>(holder->getComponent("look"));
+        ASSERT_NE(render, nullptr);
+        EXPECT_TRUE(kind.made(render->getNode()));
+        EXPECT_EQ(render->getNode()->getParent(), holder);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(JsonAndBinary, SceneFormsTest, ::testing::Bool(),

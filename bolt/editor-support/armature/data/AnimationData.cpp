@@ -9,6 +9,8 @@ namespace studio {
 FrameData* FrameData::create() { return detail::createRecord<FrameData>(); }
 
 void FrameData::copy(const BaseData* baseData) {
+    // A copy onto itself would free the easing parameters it reads.
+    if (baseData == this) return;
     BaseData::copy(baseData);
     const auto* frameData = dynamic_cast<const FrameData*>(baseData);
     if (!frameData) return;

@@ -1,20 +1,32 @@
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 
+#include <new>
+
+#include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/scene/nodes/Node.h"
 
 namespace studio {
 
-DecorativeDisplay* DecorativeDisplay::create() {
-    auto* entry = new DecorativeDisplay();
-    if (!entry->init()) {
-        delete entry;
-        return nullptr;
-    }
-    entry->autorelease();
-    return entry;
+namespace decorative_display_detail {
+
+// Retain first: the new object may be one that only the old one keeps alive.
+template <class T>
+void replaceRetained(T*& field, T* object) {
+    if (field == object) return;
+    if (object) object->retain();
+    T* old = field;
+    field = object;
+    if (old) old->release();
 }
 
-DecorativeDisplay::DecorativeDisplay() = default;
+}  // namespace decorative_display_detail
+
+DecorativeDisplay* DecorativeDisplay::create() {
+    auto* entry = new (std::nothrow) DecorativeDisplay();
+    return detail::autoreleaseInitialised(entry, entry && entry->init());
+}
 
 DecorativeDisplay::~DecorativeDisplay() {
     if (_displayData) _displayData->release();
@@ -22,33 +34,16 @@ DecorativeDisplay::~DecorativeDisplay() {
     if (_colliderDetector) _colliderDetector->release();
 }
 
-bool DecorativeDisplay::init() { return true; }
-
 void DecorativeDisplay::setDisplay(bolt::Node* display) {
-    if (display == _display) return;
-    if (display) display->retain();
-    if (_display) _display->release();
-    _display = display;
+    decorative_display_detail::replaceRetained(_display, display);
 }
-
-bolt::Node* DecorativeDisplay::getDisplay() const { return _display; }
 
 void DecorativeDisplay::setDisplayData(DisplayData* displayData) {
-    if (displayData == _displayData) return;
-    if (displayData) displayData->retain();
-    if (_displayData) _displayData->release();
-    _displayData = displayData;
+    decorative_display_detail::replaceRetained(_displayData, displayData);
 }
-
-DisplayData* DecorativeDisplay::getDisplayData() const { return _displayData; }
 
 void DecorativeDisplay::setColliderDetector(ColliderDetector* detector) {
-    if (detector == _colliderDetector) return;
-    if (detector) detector->retain();
-    if (_colliderDetector) _colliderDetector->release();
-    _colliderDetector = detector;
+    decorative_display_detail::replaceRetained(_colliderDetector, detector);
 }
-
-ColliderDetector* DecorativeDisplay::getColliderDetector() const { return _colliderDetector; }
 
 }  // namespace studio

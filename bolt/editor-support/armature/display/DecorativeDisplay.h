@@ -3,31 +3,35 @@
 // One entry of a bone's display list: the node built for it, what it was built from, and the
 // collision contours of its texture.
 
-#include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/foundation/Ref.h"
-#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+class Node;
+}
 
 namespace studio {
 
 class ColliderDetector;
+class DisplayData;
 
 class DecorativeDisplay : public bolt::Ref {
 public:
     static DecorativeDisplay* create();
 
-    DecorativeDisplay();
+    DecorativeDisplay() = default;
     ~DecorativeDisplay() override;
 
-    virtual bool init();
+    virtual bool init() { return true; }
+
     // Each setter retains the new object and releases the old one.
     virtual void setDisplay(bolt::Node* display);
-    virtual bolt::Node* getDisplay() const;
+    virtual bolt::Node* getDisplay() const { return _display; }
     virtual void setDisplayData(DisplayData* displayData);
-    virtual DisplayData* getDisplayData() const;
+    virtual DisplayData* getDisplayData() const { return _displayData; }
     virtual void setColliderDetector(ColliderDetector* detector);
-    virtual ColliderDetector* getColliderDetector() const;
+    virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
 
-protected:
+private:
     bolt::Node* _display = nullptr;
     DisplayData* _displayData = nullptr;
     ColliderDetector* _colliderDetector = nullptr;

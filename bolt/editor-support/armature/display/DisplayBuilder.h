@@ -1,38 +1,44 @@
 #pragma once
 
 // Builds the node of a display entry from its display data, fits sprites to their texture data,
-// and places the current display node every frame with its bone's transform.
+// and places the bone's shown node every frame.
 
 #include <string>
 
-#include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/foundation/math/Vec2.h"
 
 namespace bolt {
 class Node;
-class Sprite;
-}  // namespace bolt
+}
 
 namespace studio {
 
 class Bone;
 class DecorativeDisplay;
+class DisplayData;
 class Skin;
 
 namespace DisplayBuilder {
 
-// A copy of the display data of the matching kind goes to the entry, then its node is built.
+// A copy of the display data, of its own kind, becomes the entry's, and its node is built.
 void attach(Bone* bone, DecorativeDisplay* entry, DisplayData* displayData);
+// The entry's node from its display data, by kind.
 void build(Bone* bone, DecorativeDisplay* entry);
 void buildSprite(Bone* bone, DecorativeDisplay* entry);
-void fitSpriteToTexture(Bone* bone, DecorativeDisplay* entry, const std::string& displayName, Skin* skin);
 void buildArmature(Bone* bone, DecorativeDisplay* entry);
 void buildParticle(Bone* bone, DecorativeDisplay* entry);
-// Called by the bone's update; dirty when the bone's or the armature's transform changed.
+// The skin's anchor from the texture data of the display name, and the texture's contours as
+// the entry's collider detector.
+void fitSpriteToTexture(Bone* bone, DecorativeDisplay* entry, const std::string& displayName, Skin* skin);
+
+// Every frame, from the bone's update: `dirty` when the bone or its armature moved.
 void placeDisplay(Bone* bone, float dt, bool dirty);
+// A particle system takes the bone's position and scale, not its rotation, then runs a step.
 void placeParticle(Bone* bone, bolt::Node* display, float dt);
-// `out` receives the point in the sprite's node space.
-bool spriteContainsPoint(bolt::Sprite* sprite, const bolt::Vec2& point, bolt::Vec2* out = nullptr);
+
+// Whether the sprite's content rectangle, edges included, holds the point (world space); `out`
+// receives the point in the sprite's space.
+bool spriteContainsPoint(bolt::Node* sprite, const bolt::Vec2& point, bolt::Vec2* out = nullptr);
 
 }  // namespace DisplayBuilder
 }  // namespace studio

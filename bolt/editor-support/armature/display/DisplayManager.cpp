@@ -1,53 +1,259 @@
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 
-#include "bolt/editor-support/armature/display/DecorativeDisplay.h"
+#include <new>
+
+#include "bolt/editor-support/armature/data/ArmatureData.h"
+#include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
+#include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/editor-support/armature/display/DisplayBuilder.h"
+#include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/Node.h"
 
 namespace studio {
 
-DisplayManager* DisplayManager::create(Bone* bone) {
-    auto* manager = new DisplayManager();
-    if (!manager->init(bone)) {
-        delete manager;
-        return nullptr;
-    }
-    manager->autorelease();
-    return manager;
+BoneLink BoneLink::to(Bone* bone) {
+    DisplayManager* manager = bone ? bone->getDisplayManager() : nullptr;
+    return manager ? manager->getBoneLink() : BoneLink();
 }
 
-DisplayManager::DisplayManager() = default;
+DisplayManager* DisplayManager::create(Bone* bone) {
+    auto* manager = new (std::nothrow) DisplayManager();
+    return detail::autoreleaseInitialised(manager, manager && manager->init(bone));
+}
+
+DisplayManager::DisplayManager() : _boneLink(std::make_shared<Bone*>(nullptr)) {}
 
 DisplayManager::~DisplayManager() {
-    if (_displayRenderNode) _displayRenderNode->release();
+    // Whatever still holds a skin, detector or armature of this bone finds no bone from now on.
+    *_boneLink = nullptr;
+    for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
+    _decoDisplayList.clear();
+    if (_displayRenderNode) {
+        forgetBone(_displayRenderNode);
+        _displayRenderNode->removeFromParentAndCleanup(true);
+        if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
+        _displayRenderNode = nullptr;
+    }
 }
 
 bool DisplayManager::init(Bone* bone) {
+    if (bone != _bone) {
+        // Holders of the old link keep pointing at the bone they were made for, or at none.
+        *_boneLink = nullptr;
+        _boneLink = std::make_shared<Bone*>(bone);
+    }
     _bone = bone;
+    rebuildDisplays(bone ? bone->getBoneData() : nullptr);
     return true;
 }
 
-void DisplayManager::rebuildDisplays(BoneData*) {}
-void DisplayManager::setCurrentDisplayEntry(DecorativeDisplay*) {}
-DecorativeDisplay* DisplayManager::getCurrentDisplayEntry() const { return _currentDecoDisplay; }
-DecorativeDisplay* DisplayManager::getDisplayEntry(int) const { return nullptr; }
-void DisplayManager::setVisible(bool) {}
-bool DisplayManager::isVisible() const { return _visible; }
-bool DisplayManager::containPoint(const bolt::Vec2&) const { return false; }
+void DisplayManager::forgetBone(bolt::Node* display) {
+    if (!display || !_bone) return;
+    if (auto* armature = dynamic_cast<Armature*>(display)) {
+        if (armature->getParentBone() == _bone) armature->setParentBone(nullptr);
+    }
+}
+
+void DisplayManager::rebuildDisplays(BoneData* boneData) {
+    // The current entry is one of those about to go: nothing is shown until a frame says so.
+    if (_currentDecoDisplay) {
+        setCurrentDisplayEntry(nullptr);
+        _displayIndex = -1;
+    }
+    for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
+    _decoDisplayList.clear();
+    if (!boneData) return;
+    for (DisplayData* displayData : boneData->displays) {
+        DecorativeDisplay* entry = DecorativeDisplay::create();
+        if (!entry) continue;
+        entry->setDisplayData(displayData);
+        DisplayBuilder::build(_bone, entry);
+        _decoDisplayList.pushBack(entry);
+    }
+}
+
+DecorativeDisplay* DisplayManager::entryForIndex(int index) {
+    if (index >= 0 && index < _decoDisplayList.size()) return _decoDisplayList.at(index);
+    DecorativeDisplay* entry = DecorativeDisplay::create();
+    if (entry) _decoDisplayList.pushBack(entry);
+    return entry;
+}
+
+void DisplayManager::showAgainIfCurrent(int index) {
+    if (index != _displayIndex) return;
+    _displayIndex = -1;
+    changeDisplayWithIndex(index, false);
+}
+
+void DisplayManager::addDisplay(DisplayData* displayData, int index) {
+    if (!displayData) return;
+    DecorativeDisplay* entry = entryForIndex(index);
+    if (!entry) return;
+    forgetBone(entry->getDisplay());
+    DisplayBuilder::attach(_bone, entry, displayData);
+    showAgainIfCurrent(index);
+}
+
+void DisplayManager::addDisplay(bolt::Node* display, int index) {
+    DecorativeDisplay* entry = entryForIndex(index);
+    if (!entry) return;
+
+    DisplayData* displayData = nullptr;
+    if (auto* skin = dynamic_cast<Skin*>(display)) {
+        skin->setBone(_bone);
+        SpriteDisplayData* spriteData = SpriteDisplayData::create();
+        spriteData->displayName = skin->getDisplayName();
+        DisplayBuilder::fitSpriteToTexture(_bone, entry, skin->getDisplayName(), skin);
+
+        // The skin takes the placement of this entry's sprite, else of the nearest sprite entry
+        // before the last one, else the defaults.
+        auto* source = dynamic_cast<SpriteDisplayData*>(entry->getDisplayData());
+        for (ssize_t i = _decoDisplayList.size() - 2; !source && i >= 0; --i) {
+            source = dynamic_cast<SpriteDisplayData*>(_decoDisplayList.at(i)->getDisplayData());
+        }
+        if (source) {
+            spriteData->skinTransform.copy(&source->skinTransform);
+            skin->setSkinTransform(source->skinTransform);
+        } else {
+            skin->setSkinTransform(BaseData());
+        }
+        displayData = spriteData;
+    } else if (auto* armature = dynamic_cast<Armature*>(display)) {
+        ArmatureDisplayData* armatureData = ArmatureDisplayData::create();
+        armatureData->displayName = armature->getName();
+        armature->setParentBone(_bone);
+        displayData = armatureData;
+    } else {
+        displayData = DisplayData::create();
+    }
+
+    if (entry->getDisplay() != display) forgetBone(entry->getDisplay());
+    entry->setDisplay(display);
+    entry->setDisplayData(displayData);
+    showAgainIfCurrent(index);
+}
+
+void DisplayManager::removeDisplay(int index) {
+    if (index < 0 || index >= _decoDisplayList.size()) {
+        bolt::printLog("DisplayManager: no display %d to remove (%d displays)", index,
+                       static_cast<int>(_decoDisplayList.size()));
+        return;
+    }
+    if (index == _displayIndex) {
+        setCurrentDisplayEntry(nullptr);
+        _displayIndex = -1;
+    }
+    forgetBone(_decoDisplayList.at(index)->getDisplay());
+    _decoDisplayList.erase(index);
+}
+
+void DisplayManager::changeDisplayWithIndex(int index, bool force) {
+    _forceChangeDisplay = force;
+    if (index == _displayIndex) return;
+    if (index >= _decoDisplayList.size()) {
+        bolt::printLog("DisplayManager: no display %d to show (%d displays)", index,
+                       static_cast<int>(_decoDisplayList.size()));
+        return;
+    }
+    _displayIndex = index;
+    if (index < 0) {
+        if (_displayRenderNode) {
+            _displayRenderNode->removeFromParentAndCleanup(true);
+            setCurrentDisplayEntry(nullptr);
+        }
+        return;
+    }
+    setCurrentDisplayEntry(_decoDisplayList.at(index));
+}
+
+void DisplayManager::changeDisplayWithName(const std::string& name, bool force) {
+    for (ssize_t i = 0; i < _decoDisplayList.size(); ++i) {
+        DisplayData* displayData = _decoDisplayList.at(i)->getDisplayData();
+        if (displayData && displayData->displayName == name) {
+            changeDisplayWithIndex(static_cast<int>(i), force);
+            return;
+        }
+    }
+}
+
+void DisplayManager::setCurrentDisplayEntry(DecorativeDisplay* entry) {
+    if (_currentDecoDisplay && _currentDecoDisplay->getColliderDetector()) {
+        _currentDecoDisplay->getColliderDetector()->setActive(false);
+    }
+    _currentDecoDisplay = entry;
+    if (entry && entry->getColliderDetector()) entry->getColliderDetector()->setActive(true);
+
+    bolt::Node* display = entry ? entry->getDisplay() : nullptr;
+    // Kept before the old node goes: it may be the same node shown again.
+    if (display) display->retain();
+
+    if (bolt::Node* old = _displayRenderNode) {
+        _displayRenderNode = nullptr;
+        if (dynamic_cast<Armature*>(old) && _bone) _bone->setChildArmature(nullptr);
+        old->removeFromParentAndCleanup(true);
+        old->release();
+    }
+
+    _displayRenderNode = display;
+    if (!display) {
+        _displayType = DISPLAY_UNSET;
+        return;
+    }
+    if (auto* armature = dynamic_cast<Armature*>(display)) {
+        if (_bone) _bone->setChildArmature(armature);
+        armature->setParentBone(_bone);
+    }
+    if (_bone) {
+        display->setColor(_bone->getDisplayedColor());
+        display->setOpacity(_bone->getDisplayedOpacity());
+    }
+    display->setVisible(_visible);
+    DisplayData* displayData = entry->getDisplayData();
+    _displayType = displayData ? displayData->displayType : DISPLAY_UNSET;
+}
+
+DecorativeDisplay* DisplayManager::getDisplayEntry(int index) const {
+    if (index < 0 || index >= _decoDisplayList.size()) return nullptr;
+    return _decoDisplayList.at(index);
+}
+
+void DisplayManager::setVisible(bool visible) {
+    if (!_displayRenderNode) return;
+    _visible = visible;
+    _displayRenderNode->setVisible(visible);
+}
+
+bool DisplayManager::containPoint(const bolt::Vec2& point) const {
+    if (!_visible || _displayIndex < 0 || !_currentDecoDisplay) return false;
+    DisplayData* displayData = _currentDecoDisplay->getDisplayData();
+    if (!displayData || displayData->displayType != DISPLAY_SPRITE) return false;
+    bolt::Node* display = _currentDecoDisplay->getDisplay();
+    bolt::Node* sprite = display ? display->getChildByTag(0) : nullptr;
+    if (!sprite) return false;
+    bolt::Vec2 out;
+    return DisplayBuilder::spriteContainsPoint(sprite, point, &out);
+}
+
 bool DisplayManager::containPoint(float x, float y) const { return containPoint(bolt::Vec2(x, y)); }
-void DisplayManager::setForceChangeDisplay(bool force) { _forceChangeDisplay = force; }
-bool DisplayManager::isForceChangeDisplay() const { return _forceChangeDisplay; }
-void DisplayManager::addDisplay(DisplayData*, int) {}
-void DisplayManager::addDisplay(bolt::Node*, int) {}
-void DisplayManager::removeDisplay(int) {}
-const bolt::Vector<DecorativeDisplay*>& DisplayManager::getDecorativeDisplayList() const { return _decoDisplayList; }
-void DisplayManager::changeDisplayWithIndex(int, bool) {}
-void DisplayManager::changeDisplayWithName(const std::string&, bool) {}
-bolt::Node* DisplayManager::getDisplayRenderNode() const { return _displayRenderNode; }
-int DisplayManager::getDisplayRenderNodeType() const { return _displayType; }
-int DisplayManager::getCurrentDisplayIndex() const { return _displayIndex; }
-bolt::Size DisplayManager::getContentSize() const { return bolt::Size(); }
-bolt::Rect DisplayManager::getBoundingBox() const { return bolt::Rect(); }
-bolt::Vec2 DisplayManager::getAnchorPoint() const { return bolt::Vec2(); }
-bolt::Vec2 DisplayManager::getAnchorPointInPoints() const { return bolt::Vec2(); }
+
+bolt::Size DisplayManager::getContentSize() const {
+    return _displayRenderNode ? _displayRenderNode->getContentSize() : bolt::Size(0, 0);
+}
+
+bolt::Rect DisplayManager::getBoundingBox() const {
+    return _displayRenderNode ? _displayRenderNode->getBoundingBox() : bolt::Rect(0, 0, 0, 0);
+}
+
+bolt::Vec2 DisplayManager::getAnchorPoint() const {
+    return _displayRenderNode ? _displayRenderNode->getAnchorPoint() : bolt::Vec2(0, 0);
+}
+
+bolt::Vec2 DisplayManager::getAnchorPointInPoints() const {
+    return _displayRenderNode ? _displayRenderNode->getAnchorPointInPoints() : bolt::Vec2(0, 0);
+}
 
 }  // namespace studio

@@ -1,23 +1,28 @@
 #pragma once
 
-// A bone's display entries, which one is current, and the node shown now (the display render
-// node). The render node is never a scene-graph child: the armature draws sprites and child
-// armatures itself and visits the others.
+// A bone's displays: the list of entries (one per display index), which one is current, and the
+// node shown now. The shown node is never a child in the scene graph: the armature draws skins and
+// child armatures itself and visits the rest.
 
+#include <memory>
 #include <string>
 
-#include "bolt/editor-support/armature/data/ArmatureData.h"
-#include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/display/BoneLink.h"
+#include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
-#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+class Node;
+}
 
 namespace studio {
 
 class Bone;
-class DecorativeDisplay;
+class BoneData;
+class DisplayData;
 
 class DisplayManager : public bolt::Ref {
 public:
@@ -26,43 +31,73 @@ public:
     DisplayManager();
     ~DisplayManager() override;
 
+    // Stores the bone and builds the entries from its bone data.
     bool init(Bone* bone);
 
+    // Empties the list, then one entry per display of the bone data, each built at once.
     virtual void rebuildDisplays(BoneData* boneData);
-    virtual void setCurrentDisplayEntry(DecorativeDisplay* entry);
-    virtual DecorativeDisplay* getCurrentDisplayEntry() const;
-    virtual DecorativeDisplay* getDisplayEntry(int index) const;
-    virtual void setVisible(bool visible);
-    virtual bool isVisible() const;
-    virtual bool containPoint(const bolt::Vec2& point) const;
-    virtual bool containPoint(float x, float y) const;
-    virtual void setForceChangeDisplay(bool force);
-    virtual bool isForceChangeDisplay() const;
 
+    // Fills the entry at `index`, or a new one at the end when `index` names none; an entry that
+    // is shown now is shown anew.
     void addDisplay(DisplayData* displayData, int index);
     void addDisplay(bolt::Node* display, int index);
+    // An index that names no entry is logged and ignored.
     void removeDisplay(int index);
-    const bolt::Vector<DecorativeDisplay*>& getDecorativeDisplayList() const;
-    // A negative index shows nothing.
+
+    const bolt::Vector<DecorativeDisplay*>& getDecorativeDisplayList() const { return _decoDisplayList; }
+
+    // -1 (or any negative index) shows nothing; an index past the last entry is logged and ignored.
     void changeDisplayWithIndex(int index, bool force);
+    // The first entry whose display data has that name; nothing when none has.
     void changeDisplayWithName(const std::string& name, bool force);
-    bolt::Node* getDisplayRenderNode() const;
-    int getDisplayRenderNodeType() const;
-    int getCurrentDisplayIndex() const;
+
+    bolt::Node* getDisplayRenderNode() const { return _displayRenderNode; }
+    int getDisplayRenderNodeType() const { return _displayType; }
+    int getCurrentDisplayIndex() const { return _displayIndex; }
+
+    virtual void setCurrentDisplayEntry(DecorativeDisplay* entry);
+    virtual DecorativeDisplay* getCurrentDisplayEntry() const { return _currentDecoDisplay; }
+    // Null for an index that names no entry.
+    virtual DecorativeDisplay* getDisplayEntry(int index) const;
+
+    // Changes nothing, the flag included, while no node is shown.
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const { return _visible; }
+
+    // Whether the shown sprite display contains the point (world space).
+    virtual bool containPoint(const bolt::Vec2& point) const;
+    virtual bool containPoint(float x, float y) const;
+
+    // While set, key frames do not switch the display.
+    virtual void setForceChangeDisplay(bool force) { _forceChangeDisplay = force; }
+    virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
+
+    // Those of the shown node; zero without one.
     bolt::Size getContentSize() const;
     bolt::Rect getBoundingBox() const;
     bolt::Vec2 getAnchorPoint() const;
     bolt::Vec2 getAnchorPointInPoints() const;
 
-protected:
+    Bone* getBone() const { return _bone; }
+    // What the bone's skins, detectors and shown armatures hold instead of the bone itself.
+    BoneLink getBoneLink() const { return BoneLink(_boneLink); }
+
+private:
+    // The entry that `index` names, or a new one appended to the list.
+    DecorativeDisplay* entryForIndex(int index);
+    // A display that the manager lets go of stops pointing at the bone.
+    void forgetBone(bolt::Node* display);
+    void showAgainIfCurrent(int index);
+
     bolt::Vector<DecorativeDisplay*> _decoDisplayList;
-    bolt::Node* _displayRenderNode = nullptr;  // retained
-    int _displayType = DISPLAY_UNSET;
-    DecorativeDisplay* _currentDecoDisplay = nullptr;
+    DecorativeDisplay* _currentDecoDisplay = nullptr;  // one of the list's entries, not retained
+    bolt::Node* _displayRenderNode = nullptr;          // retained
+    int _displayType = 3;                              // DISPLAY_UNSET
     int _displayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;
-    Bone* _bone = nullptr;
+    Bone* _bone = nullptr;  // the owner
+    std::shared_ptr<Bone*> _boneLink;
 };
 
 }  // namespace studio

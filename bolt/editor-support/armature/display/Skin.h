@@ -1,57 +1,68 @@
 #pragma once
 
-// The sprite a bone shows. It lives in the armature's space: its transform is the bone's composed
-// with the skin's own offset, and the armature draws it.
+// The sprite a bone shows as its sprite display. It is placed in its armature's space, not in a
+// node parent's: its transform is the bone's composed with the skin's own placement, and the
+// armature draws it under the armature's model-view matrix.
 
 #include <string>
 
 #include "bolt/editor-support/armature/data/BaseData.h"
-#include "bolt/foundation/math/Mat4.h"
-#include "bolt/renderer/commands/QuadCommand.h"
+#include "bolt/editor-support/armature/display/BoneLink.h"
+#include "bolt/renderer/ColorTexVertex.h"
 #include "bolt/scene/sprites/Sprite.h"
 
 namespace studio {
 
-class Armature;
 class Bone;
 
 class Skin : public bolt::Sprite {
 public:
+    // Null when the file cannot be loaded or the frame is not in the sprite frame cache.
     static Skin* create();
-    static Skin* create(const std::string& file);
-    // Null when the sprite frame cache has no frame of that name.
-    static Skin* createWithSpriteFrameName(const std::string& name);
+    static Skin* create(const std::string& fileName);
+    static Skin* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     Skin();
     ~Skin() override;
 
+    // The display name becomes the frame name or the file, whether or not it could be loaded.
     using bolt::Sprite::initWithSpriteFrameName;
-    bool initWithSpriteFrameName(const std::string& name) override;
+    bool initWithSpriteFrameName(const std::string& spriteFrameName) override;
     using bolt::Sprite::initWithFile;
-    bool initWithFile(const std::string& file) override;
+    bool initWithFile(const std::string& fileName) override;
 
+    // The skin's own placement within its bone: position, skews in radians, scales.
     virtual void setSkinTransform(const BaseData& values);
-    virtual const BaseData& getSkinTransform() const;
+    virtual const BaseData& getSkinTransform() const { return _skinTransform; }
     virtual void setBone(Bone* bone);
-    virtual Bone* getBone() const;
-    virtual const std::string& getDisplayName() const;
+    // Null once the bone is gone.
+    virtual Bone* getBone() const { return _bone.get(); }
+    virtual const std::string& getDisplayName() const { return _displayName; }
 
-    using bolt::Sprite::draw;
-    void draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) override;
-    void updateTransform() override;
-    bolt::Mat4 getNodeToWorldTransform() const override;
-
-    // The bone's armature-space transform times the skin matrix becomes the node's transform.
+    // The node's transform becomes the bone's transform in armature space times the skin's own.
     void updateArmatureTransform();
+    // The quad's corners in armature space (all at the origin while hidden).
+    void updateTransform() override;
+    using bolt::Sprite::draw;
+    // Under the model-view matrix on top of the director's stack: the armature's, which loaded it.
+    void draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) override;
+
+    bolt::Mat4 getNodeToWorldTransform() const override;
+    // The same with the translation moved to the anchor point.
     bolt::Mat4 getNodeToWorldTransformAR() const;
 
-protected:
-    BaseData _skinData;
-    Bone* _bone = nullptr;
-    Armature* _armature = nullptr;
-    bolt::Mat4 _skinTransform;
+    // The quad the next draw submits, as the last updateTransform left it.
+    const bolt::ColorTexQuad& getSkinQuad() const { return _quad; }
+
+private:
+    // The world transform of the space the skin is placed in: its armature's.
+    bolt::Mat4 armatureToWorld() const;
+
+    BaseData _skinTransform;
+    BoneLink _bone;
+    bolt::Mat4 _skinMatrix;
     std::string _displayName;
-    bolt::QuadCommand _quadCommand;
+    bolt::ColorTexQuad _quad{};
 };
 
 }  // namespace studio

@@ -1,10 +1,30 @@
 #include "bolt/editor-support/armature/runtime/Armature.h"
 
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "bolt/director/Director.h"
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/display/BatchNode.h"
+#include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/AffineTransform.h"
+#include "bolt/renderer/programs/GLProgramState.h"
+#include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/text-and-drawing/drawing/DrawPrimitives.h"
 
 namespace studio {
+
+namespace armature_detail {
+const char* const kNewArmatureName = "new_armature";
+}  // namespace armature_detail
 
 Armature* Armature::create() { return create(""); }
 
@@ -29,44 +49,341 @@ Armature* Armature::create(const std::string& name, Bone* parentBone) {
 }
 
 Armature::Armature() = default;
-Armature::~Armature() = default;
+
+Armature::~Armature() {
+    dropBones();
+    dropAnimation();
+    if (_armatureData) _armatureData->release();
+}
+
+void Armature::dropBones() {
+    // Bones a script still holds must not point back to this armature.
+    for (const auto& entry : _boneDic) entry.second->setArmature(nullptr);
+    _boneDic.clear();
+    _rootBones.clear();
+}
+
+void Armature::dropAnimation() {
+    if (!_animation) return;
+    _animation->init(nullptr);
+    _animation->release();
+    _animation = nullptr;
+}
 
 bool Armature::init() { return init(""); }
-bool Armature::init(const std::string&) { return true; }
+
+bool Armature::init(const std::string& name) {
+    removeAllChildren();
+
+    dropAnimation();
+    _animation = new ArmatureAnimation();
+    _animation->init(this);
+
+    dropBones();
+    _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
+    setName(name);
+
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (!name.empty()) {
+        ArmatureData* armatureData = manager->getArmatureData(name);
+        if (!armatureData) {
+            bolt::printLog("Armature: no armature data named \"%s\"", name.c_str());
+            return false;
+        }
+        AnimationData* animationData = manager->getAnimationData(name);
+        _animation->setAnimationData(animationData);
+        setArmatureData(armatureData);
+
+        // Each bone shows its pose of the first movement's first frame until a movement plays.
+        MovementData* firstMovement = nullptr;
+        if (animationData && !animationData->movementNames.empty()) {
+            firstMovement = animationData->getMovement(animationData->movementNames.front());
+        }
+        std::vector<std::string> building;
+        for (const auto& entry : armatureData->bones) {
+            Bone* bone = buildBone(entry.first, building);
+            if (!bone || !firstMovement) continue;
+            MovementBoneData* track = firstMovement->getMovementBoneData(bone->getName());
+            FrameData* frame = track ? track->getFrameData(0) : nullptr;
+            if (!frame) continue;
+            bone->getTweenData()->copy(frame);
+            bone->changeDisplayWithIndex(frame->displayIndex, false);
+        }
+
+        update(0.0f);
+        updateOffsetPoint();
+    } else {
+        setName(armature_detail::kNewArmatureName);
+        ArmatureData* armatureData = ArmatureData::create();
+        AnimationData* animationData = AnimationData::create();
+        armatureData->name = armature_detail::kNewArmatureName;
+        animationData->name = armature_detail::kNewArmatureName;
+        manager->addArmatureData(armature_detail::kNewArmatureName, armatureData, "");
+        manager->addAnimationData(armature_detail::kNewArmatureName, animationData, "");
+        setArmatureData(armatureData);
+        _animation->setAnimationData(animationData);
+    }
+
+    setGLProgramState(bolt::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor"));
+    setCascadeOpacityEnabled(true);
+    setCascadeColorEnabled(true);
+    return true;
+}
+
 bool Armature::init(const std::string& name, Bone* parentBone) {
     _parentBone = parentBone;
     return init(name);
 }
-void Armature::addBone(Bone*, const std::string&) {}
+
+Bone* Armature::buildBone(const std::string& boneName, std::vector<std::string>& building) {
+    if (Bone* existing = getBone(boneName)) return existing;
+    BoneData* boneData = _armatureData->getBoneData(boneName);
+    if (!boneData) return nullptr;
+    // A file whose parents form a cycle: the bone in the cycle becomes a root bone.
+    for (const std::string& name : building) {
+        if (name == boneName) return nullptr;
+    }
+    building.push_back(boneName);
+
+    // Parents first, whatever order the bone map yields.
+    const std::string parentName = boneData->parentName;
+    if (!parentName.empty()) buildBone(parentName, building);
+    Bone* bone = getBone(boneName);
+    if (!bone) {
+        bone = Bone::create(boneName);
+        addBone(bone, parentName);
+        bone->setBoneData(boneData);
+        bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+    }
+    building.pop_back();
+    return bone;
+}
+
+void Armature::addBone(Bone* bone, const std::string& parentName) {
+    if (!bone) return;
+    if (bone->getParent() || (bone->getArmature() && bone->getArmature() != this)) {
+        bolt::printLog("Armature: bone \"%s\" already belongs to a node", bone->getName().c_str());
+        return;
+    }
+    Bone* parent = parentName.empty() ? nullptr : _boneDic.at(parentName);
+    if (parent) {
+        parent->addChildBone(bone);
+    } else {
+        _rootBones.pushBack(bone);
+    }
+    bone->setArmature(this);
+    _boneDic.insert(bone->getName(), bone);
+    addChild(bone);
+}
+
 Bone* Armature::getBone(const std::string& name) const { return _boneDic.at(name); }
-void Armature::changeBoneParent(Bone*, const std::string&) {}
-void Armature::removeBone(Bone*, bool) {}
-Bone* Armature::getBoneAtPoint(float, float) const { return nullptr; }
+
+void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
+    if (!bone || bone->getArmature() != this) return;
+    Bone* newParent = parentName.empty() ? nullptr : _boneDic.at(parentName);
+    if (newParent && (newParent == bone || newParent->hasAncestor(bone))) {
+        bolt::printLog("Armature: bone \"%s\" cannot become a child of its own descendant \"%s\"",
+                       bone->getName().c_str(), parentName.c_str());
+        return;
+    }
+    if (Bone* oldParent = bone->getParentBone()) oldParent->detachChildBone(bone);
+    if (parentName.empty()) return;
+    if (newParent) {
+        newParent->addChildBone(bone);
+        _rootBones.eraseObject(bone);
+    } else if (!_rootBones.contains(bone)) {
+        _rootBones.pushBack(bone);
+    }
+}
+
+void Armature::removeBone(Bone* bone, bool recursion) {
+    if (!bone || bone->getArmature() != this) return;
+    bone->retain();
+    bone->setArmature(nullptr);
+    bone->removeFromParent(recursion);
+    _rootBones.eraseObject(bone);
+    if (_boneDic.at(bone->getName()) == bone) _boneDic.erase(bone->getName());
+    removeChild(bone, true);
+    // The animation must not move a bone that left.
+    if (_animation) _animation->forgetTween(bone->getTween());
+    bone->release();
+}
+
+Bone* Armature::getBoneAtPoint(float x, float y) const {
+    for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
+        auto* bone = dynamic_cast<Bone*>(*it);
+        if (bone && bone->getDisplayManager()->containPoint(x, y)) return bone;
+    }
+    return nullptr;
+}
+
 void Armature::setBlendFunc(const bolt::BlendFunc& blendFunc) { _blendFunc = blendFunc; }
 const bolt::BlendFunc& Armature::getBlendFunc() const { return _blendFunc; }
-void Armature::updateOffsetPoint() {}
+
+void Armature::updateOffsetPoint() {
+    const bolt::Rect rect = getBoundingBox();
+    setContentSize(rect.size);
+    _offsetPoint = bolt::Vec2(-rect.origin.x, -rect.origin.y);
+    if (rect.size.width != 0.0f && rect.size.height != 0.0f) {
+        setAnchorPoint(bolt::Vec2(_offsetPoint.x / rect.size.width, _offsetPoint.y / rect.size.height));
+    }
+}
+
 const bolt::Vec2& Armature::getOffsetPoints() const { return _offsetPoint; }
-void Armature::setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+
+void Armature::setAnimation(ArmatureAnimation* animation) {
+    if (animation == _animation) return;
+    // Held like the one init makes, so that the destructor's release matches.
+    if (animation) animation->retain();
+    if (_animation) _animation->release();
+    _animation = animation;
+}
+
 ArmatureAnimation* Armature::getAnimation() const { return _animation; }
 bool Armature::getArmatureTransformDirty() const { return _armatureTransformDirty; }
-void Armature::drawColliderOutlines() {}
-void Armature::setArmatureData(ArmatureData* armatureData) { _armatureData = armatureData; }
+
+void Armature::drawColliderOutlines() {
+    for (const auto& entry : _boneDic) {
+        ColliderDetector* detector = entry.second->getColliderDetector();
+        if (!detector) continue;
+        for (ColliderBody* body : detector->getBodies()) {
+            const std::vector<bolt::Vec2>& vertices = body->getTransformedVertices();
+            if (vertices.empty()) continue;
+            bolt::DrawPrimitives::drawPoly(vertices.data(), static_cast<unsigned int>(vertices.size()), true);
+        }
+    }
+}
+
+void Armature::setArmatureData(ArmatureData* armatureData) {
+    if (armatureData == _armatureData) return;
+    // Retained: the data manager may drop its own reference while this armature lives.
+    if (armatureData) armatureData->retain();
+    if (_armatureData) _armatureData->release();
+    _armatureData = armatureData;
+}
+
 ArmatureData* Armature::getArmatureData() const { return _armatureData; }
-void Armature::setParentBone(Bone* parentBone) { _parentBone = parentBone; }
+
+void Armature::setParentBone(Bone* parentBone) {
+    _parentBone = parentBone;
+    // Each bone refreshes its armature parent bone, data version and tween animation.
+    for (const auto& entry : _boneDic) entry.second->setArmature(this);
+}
+
 Bone* Armature::getParentBone() const { return _parentBone; }
 void Armature::setVersion(float version) { _version = version; }
 float Armature::getVersion() const { return _version; }
 void Armature::setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
 BatchNode* Armature::getBatchNode() const { return _batchNode; }
-void Armature::setAnchorPoint(const bolt::Vec2& point) { bolt::Node::setAnchorPoint(point); }
+
+void Armature::setAnchorPoint(const bolt::Vec2& point) {
+    if (std::fabs(point.x - _anchorPoint.x) < FLT_EPSILON && std::fabs(point.y - _anchorPoint.y) < FLT_EPSILON) return;
+    _anchorPoint = point;
+    _anchorPointInPoints = bolt::Vec2(_contentSize.width * point.x - _offsetPoint.x,
+                                      _contentSize.height * point.y - _offsetPoint.y);
+    _realAnchorPointInPoints = bolt::Vec2(_contentSize.width * point.x, _contentSize.height * point.y);
+    markTransformDirty();
+}
+
 const bolt::Vec2& Armature::getAnchorPointInPoints() const { return _realAnchorPointInPoints; }
-void Armature::onEnter() { bolt::Node::onEnter(); }
-void Armature::onExit() { bolt::Node::onExit(); }
-void Armature::draw(bolt::Renderer*, const bolt::Mat4&, uint32_t) {}
-void Armature::visit(bolt::Renderer*, const bolt::Mat4&, uint32_t) {}
-bolt::Rect Armature::getBoundingBox() const { return bolt::Rect(); }
-void Armature::update(float) {}
-bolt::Mat4 Armature::getNodeToParentTransform() const { return bolt::Node::getNodeToParentTransform(); }
-Bone* Armature::buildBone(const std::string&) { return nullptr; }
+
+void Armature::onEnter() {
+    if (_scriptType == 2 && bolt::ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, bolt::kScriptNodeEnter)) {
+        return;
+    }
+    bolt::Node::onEnter();
+    scheduleUpdate();
+}
+
+void Armature::onExit() {
+    bolt::Node::onExit();
+    unscheduleUpdate();
+}
+
+void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) {
+    for (std::size_t i = 0; i < _children.size(); ++i) {
+        bolt::Node* child = _children[i];
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (!bone) {
+            if (child) child->visit(renderer, transform, flags);
+            continue;
+        }
+        bolt::Node* node = bone->getDisplayRenderNode();
+        if (!node) continue;
+
+        switch (bone->getDisplayRenderNodeType()) {
+        case DISPLAY_ARMATURE:
+            if (auto* armature = dynamic_cast<Armature*>(node)) {
+                armature->draw(renderer, transform, flags);
+                continue;
+            }
+            break;
+        case DISPLAY_SPRITE:
+            if (auto* skin = dynamic_cast<Skin*>(node)) {
+                skin->updateTransform();
+                const bolt::BlendFunc& boneBlend = bone->getBlendFunc();
+                if (boneBlend != bolt::BlendFunc::ALPHA_PREMULTIPLIED) {
+                    skin->setBlendFunc(boneBlend);
+                } else if (_blendFunc == bolt::BlendFunc::ALPHA_PREMULTIPLIED && skin->getTexture() &&
+                           !skin->getTexture()->hasPremultipliedAlpha()) {
+                    skin->setBlendFunc(bolt::BlendFunc::ALPHA_NON_PREMULTIPLIED);
+                } else {
+                    skin->setBlendFunc(_blendFunc);
+                }
+                skin->draw(renderer, transform, flags);
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        node->visit(renderer, transform, flags);
+    }
+}
+
+void Armature::visit(bolt::Renderer* renderer, const bolt::Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible || !passesCameraMask()) return;
+    const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
+
+    bolt::Director* const owner = director();
+    if (owner) {
+        owner->pushMatrix(bolt::Director::MatrixStackType::MODELVIEW);
+        owner->loadMatrix(bolt::Director::MatrixStackType::MODELVIEW, _modelViewTransform);
+    }
+    // The bones are drawn by draw, not visited.
+    sortAllChildren();
+    draw(renderer, _modelViewTransform, flags);
+    if (owner) owner->popMatrix(bolt::Director::MatrixStackType::MODELVIEW);
+}
+
+bolt::Rect Armature::getBoundingBox() const {
+    bolt::Rect box(0.0f, 0.0f, 0.0f, 0.0f);
+    bool first = true;
+    for (bolt::Node* child : _children) {
+        auto* bone = dynamic_cast<Bone*>(child);
+        if (!bone) continue;
+        const bolt::Rect rect = bone->getDisplayManager()->getBoundingBox();
+        if (rect.equalsWithin(bolt::Rect::ZERO)) continue;
+        if (first) {
+            box = rect;
+            first = false;
+        } else {
+            box.expandToInclude(rect);
+        }
+    }
+    return bolt::applyTransformToRect(box, getNodeToParentTransform());
+}
+
+void Armature::update(float dt) {
+    if (_animation) _animation->update(dt);
+    for (ssize_t i = 0; i < _rootBones.size(); ++i) _rootBones.at(i)->update(dt);
+    _armatureTransformDirty = false;
+}
+
+bolt::Mat4 Armature::getNodeToParentTransform() const {
+    // Bones read the flag to know that their displays must be placed anew.
+    if (_transformDirty) _armatureTransformDirty = true;
+    return bolt::Node::getNodeToParentTransform();
+}
 
 }  // namespace studio

@@ -5,6 +5,7 @@
 // children, but it draws them itself.
 
 #include <string>
+#include <vector>
 
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/data/ArmatureData.h"
@@ -82,7 +83,10 @@ public:
     const bolt::Vector<Bone*>& getRootBones() const { return _rootBones; }
 
 private:
-    Bone* buildBone(const std::string& boneName);
+    // `building` holds the names being built, so that a cycle of parents in a file ends.
+    Bone* buildBone(const std::string& boneName, std::vector<std::string>& building);
+    void dropBones();
+    void dropAnimation();
 
     ArmatureData* _armatureData = nullptr;  // retained: the data manager may drop it at any time
     BatchNode* _batchNode = nullptr;
@@ -94,7 +98,7 @@ private:
     bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
     bolt::Vec2 _offsetPoint;
     bolt::Vec2 _realAnchorPointInPoints;
-    ArmatureAnimation* _animation = nullptr;  // owned
+    ArmatureAnimation* _animation = nullptr;  // one reference
 };
 
 }  // namespace studio

@@ -85,10 +85,12 @@ public:
     void frameEvent(Bone* bone, const std::string& eventName, int keyFrameIndex, int currentFrameIndex);
     void movementEvent(Armature* armature, MovementEventType type, const std::string& movementID);
     bool isIgnoreFrameEvent() const { return _ignoreFrameEvent; }
+    // Takes the tween of a bone that leaves the armature out of the tween list.
+    void forgetTween(Tween* tween);
 
 protected:
     struct FrameEventRecord {
-        Bone* bone;
+        Bone* bone;  // retained while queued
         std::string eventName;
         int keyFrameIndex;
         int currentFrameIndex;
@@ -100,6 +102,7 @@ protected:
     };
 
     void advanceMovementList();
+    void clearFrameEvents();
     // The movement name at `index`, or null (logged) when the index is out of range.
     const std::string* movementNameAt(int index) const;
 

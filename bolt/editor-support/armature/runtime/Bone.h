@@ -67,12 +67,17 @@ public:
     // The tween's z order (plus the bone data's from data version 0.3) as the local Z order.
     void updateZOrder();
 
+    // A bone cannot adopt itself or one of its ancestors.
     void addChildBone(Bone* child);
     void removeChildBone(Bone* child, bool recursion);
     using bolt::Node::removeFromParent;
     void removeFromParent(bool recursion);
     // In the order added; retained. They are not scene-graph children of this bone.
     const bolt::Vector<Bone*>& getChildBones() const { return _childBones; }
+    // Takes the child out of the list without touching its display.
+    void detachChildBone(Bone* child);
+    // Whether `bone` is this bone's parent bone, or that one's, and so on.
+    bool hasAncestor(const Bone* bone) const;
     void setParentBone(Bone* parent) { _parentBone = parent; }
     Bone* getParentBone() const { return _parentBone; }
     Tween* getTween() const { return _tween; }

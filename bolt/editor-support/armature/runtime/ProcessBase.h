@@ -52,6 +52,13 @@ public:
     int getTweenDuration() const { return _tweenDuration; }
 
 protected:
+    // The progress a jump to `frameIndex` stands for in a clip of `frameCount` frames (0 for a
+    // clip of one frame).
+    static float playedFraction(int frameIndex, int frameCount);
+    // A frame count or index computed in float, truncated toward zero; values from files or
+    // scripts beyond what an int holds (or not a number) are brought into range first.
+    static int truncateFrames(float frames);
+
     float _progressScale = 1.0f;
     bool _paused = true;
     bool _complete = true;

@@ -1,8 +1,19 @@
 #include "bolt/editor-support/armature/runtime/Tween.h"
 
+#include <cmath>
+
+#include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/editor-support/armature/utils/TransformMath.h"
+#include "bolt/scene/actions/TweenFunction.h"
 
 namespace studio {
+
+namespace tween_detail {
+constexpr double kHalfPi = 1.5707963267948966;
+}  // namespace tween_detail
 
 Tween* Tween::create(Bone* bone) {
     auto* tween = new Tween();
@@ -15,23 +26,273 @@ Tween* Tween::create(Bone* bone) {
 }
 
 Tween::Tween() = default;
-Tween::~Tween() = default;
+
+Tween::~Tween() {
+    if (_from) _from->release();
+    if (_between) _between->release();
+}
 
 bool Tween::init(Bone* bone) {
+    if (_from) _from->release();
+    if (_between) _between->release();
+    _from = new FrameData();
+    _between = new FrameData();
     _bone = bone;
+    _tweenData = bone->getTweenData();
+    _tweenData->displayIndex = -1;
+    _animation = bone->getArmature() ? bone->getArmature()->getAnimation() : nullptr;
     return true;
 }
 
-void Tween::play(MovementBoneData*, int, int, int, int) {}
-void Tween::gotoAndPlay(int) {}
-void Tween::gotoAndPause(int) {}
+void Tween::detachBone() {
+    stop();
+    _bone = nullptr;
+    _tweenData = nullptr;
+    _animation = nullptr;
+}
+
+void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing) {
+    if (!_bone || !movementBoneData || movementBoneData->frames.empty()) return;
+    startProcess(durationTo, durationTween, loop, tweenEasing);
+    _loopMode = loop != 0 ? blendInLoop : blendInOnce;
+    _spanStart = _spanLength = _fromIndex = _toIndex = 0;
+
+    MovementBoneData* previous = _movementBoneData;
+    setBoneMovement(movementBoneData);
+    _frameCount = truncateFrames(movementBoneData->duration);
+
+    FrameData* first = movementBoneData->getFrameData(0);
+    _tweenData->displayIndex = first->displayIndex;
+
+    // From data version 0.3 the bone adds its rest values to the tween data: blend from the pose
+    // without them.
+    if (_bone->getDataVersion() >= 0.3f && _bone->getBoneData()) {
+        TransformMath::subtractValues(*_tweenData, *_bone->getBoneData());
+        _tweenData->scaleX += 1.0f;
+        _tweenData->scaleY += 1.0f;
+    }
+
+    const bool blend = durationTo != 0 && previous != movementBoneData;
+    if (_frameCount == 0) {
+        _loopMode = singleFrame;
+        setSpan(durationTo == 0 ? first : _tweenData, first);
+        _frameEasing = 0;
+    } else if (movementBoneData->frames.size() > 1) {
+        _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
+        if (loop != 0 && movementBoneData->delay != 0.0f) {
+            // The pose the track shows at its delayed start is the blend target.
+            setSpan(_tweenData, applyTween(locateKeyFrames(1.0f - movementBoneData->delay), _between));
+        } else {
+            setSpan(blend ? _tweenData : first, first);
+        }
+    } else {
+        // A track of one key frame holds it; the blend-in still starts from the current pose.
+        _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
+        setSpan(blend ? _tweenData : first, first);
+    }
+    applyTween(0.0f);
+}
+
+void Tween::gotoAndPlay(int frameIndex) {
+    seekFrame(frameIndex);
+    _spanStart = _spanLength = _fromIndex = _toIndex = 0;
+    _playing = true;
+    _complete = false;
+    _paused = false;
+    _progress = playedFraction(_playedFrameIndex, _frameCount);
+    _currentFrame = static_cast<float>(_passLength) * _progress;
+}
+
+void Tween::gotoAndPause(int frameIndex) {
+    gotoAndPlay(frameIndex);
+    pause();
+}
+
 void Tween::setBoneMovement(MovementBoneData* movementBoneData) { _movementBoneData = movementBoneData; }
 MovementBoneData* Tween::getBoneMovement() const { return _movementBoneData; }
-float Tween::locateKeyFrames(float) { return 0.0f; }
-void Tween::setSpan(FrameData*, FrameData*, bool) {}
-FrameData* Tween::applyTween(float, FrameData* target) { return target; }
-void Tween::applyTweenColor(float, FrameData*) {}
-void Tween::enterKeyFrame(FrameData*) {}
-void Tween::handleProgress() {}
+
+void Tween::handleProgress() {
+    if (!_movementBoneData || !_bone) return;
+    if (_progress >= 1.0f) {
+        switch (_loopMode) {
+        case singleFrame:
+        case playingOnce:
+            _progress = 1.0f;
+            _complete = true;
+            _playing = false;
+            break;
+        case blendInOnce:
+            _loopMode = playingOnce;
+            if (_tweenDuration > 0) {
+                _progress = (_progress - 1.0f) * static_cast<float>(_passLength) / static_cast<float>(_tweenDuration);
+            }
+            if (_tweenDuration <= 0 || _progress >= 1.0f) {
+                _progress = 1.0f;
+                _complete = true;
+                _playing = false;
+            } else {
+                _passLength = _tweenDuration;
+                _currentFrame = _progress * static_cast<float>(_passLength);
+                _spanStart = _spanLength = _fromIndex = _toIndex = 0;
+            }
+            break;
+        case blendInLoop:
+            _loopMode = looping;
+            _passLength = _tweenDuration >= 1 ? _tweenDuration : 1;
+            if (_movementBoneData->delay != 0.0f) {
+                _currentFrame = static_cast<float>(_passLength) * (1.0f - _movementBoneData->delay);
+                _progress = _currentFrame / static_cast<float>(_passLength);
+            } else {
+                _progress = 0.0f;
+                _currentFrame = 0.0f;
+            }
+            _spanStart = _spanLength = _fromIndex = _toIndex = 0;
+            break;
+        default:
+            if (_passLength > 0) _currentFrame = std::fmod(_currentFrame, static_cast<float>(_passLength));
+            break;
+        }
+    }
+
+    float fraction = _progress;
+    if (_progress < 1.0f && _loopMode < 0) {
+        // The blend-in eases out.
+        fraction = static_cast<float>(std::sin(static_cast<double>(_progress) * tween_detail::kHalfPi));
+        _progress = fraction;
+    }
+    if (_loopMode >= 0) fraction = locateKeyFrames(_progress);
+    if (_frameEasing != FrameData::kNoTween) applyTween(fraction);
+}
+
+float Tween::locateKeyFrames(float progress) {
+    if (!_movementBoneData || _movementBoneData->frames.empty()) return 0.0f;
+    const bolt::Vector<FrameData*>& frames = _movementBoneData->frames;
+    const int count = static_cast<int>(frames.size());
+
+    if (progress > 1.0f && _movementBoneData->delay != 0.0f) progress = std::fmod(progress, 1.0f);
+    const float playedTime = progress * (static_cast<float>(_frameCount) - 1.0f);
+
+    if (playedTime < static_cast<float>(_spanStart) || playedTime >= static_cast<float>(_spanStart + _spanLength)) {
+        FrameData* first = frames.at(0);
+        FrameData* last = frames.at(count - 1);
+        if (playedTime < static_cast<float>(first->frameIndex)) {
+            setSpan(first, first);
+            return _progress;
+        }
+        if (playedTime >= static_cast<float>(last->frameIndex)) {
+            if (_passedLastFrame) {
+                setSpan(last, last);
+                return _progress;
+            }
+            _passedLastFrame = true;
+        } else {
+            _passedLastFrame = false;
+        }
+
+        // Step over every key frame on the way, so that each one's event is queued even when a
+        // long frame skipped it. A track read from a file may be out of order: one round past the
+        // whole track is as far as the search goes.
+        FrameData* from = nullptr;
+        FrameData* to = nullptr;
+        for (int steps = 0; steps <= 2 * count; ++steps) {
+            if (_toIndex < 0 || _toIndex >= count) _toIndex = 0;
+            _fromIndex = _toIndex;
+            from = frames.at(_fromIndex);
+            _spanStart = from->frameIndex;
+            _toIndex = _fromIndex + 1 >= count ? 0 : _fromIndex + 1;
+            to = frames.at(_toIndex);
+            if (!from->eventName.empty() && _animation && !_animation->isIgnoreFrameEvent()) {
+                _animation->frameEvent(_bone, from->eventName, from->frameIndex, truncateFrames(playedTime));
+            }
+            if (playedTime == static_cast<float>(from->frameIndex) || (_passedLastFrame && _fromIndex == count - 1)) {
+                break;
+            }
+            if (!(playedTime < static_cast<float>(from->frameIndex) || playedTime >= static_cast<float>(to->frameIndex))) {
+                break;
+            }
+        }
+        _spanLength = to->frameIndex - from->frameIndex;
+        _frameEasing = from->easingType;
+        setSpan(from, to, false);
+    }
+
+    float fraction = _spanLength != 0 ? (playedTime - static_cast<float>(_spanStart)) / static_cast<float>(_spanLength) : 0.0f;
+    const int easing = _frameEasing != 0 ? _frameEasing : _tweenEasing;
+    if (easing != 0 && easing != FrameData::kNoTween && !_passedLastFrame) {
+        fraction = bolt::tweenByType(fraction, easing, _from->easingParams.get(),
+                                     static_cast<std::size_t>(_from->easingParamCount));
+    }
+    return fraction;
+}
+
+void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
+    if (!_bone || !from || !to) return;
+    if (from->displayIndex < 0 && to->displayIndex >= 0) {
+        // Appearing: take the next key frame's values without interpolating.
+        _from->copy(to);
+        _between->subtract(to, to, limit);
+    } else if (to->displayIndex < 0 && from->displayIndex >= 0) {
+        _from->copy(from);
+        _between->subtract(to, to, limit);
+    } else {
+        _from->copy(from);
+        _between->subtract(from, to, limit);
+    }
+
+    if (!from->tweened) {
+        _tweenData->copy(from);
+        _tweenData->tweened = true;
+    }
+    enterKeyFrame(from);
+}
+
+FrameData* Tween::applyTween(float fraction, FrameData* target) {
+    if (!target) target = _tweenData;
+    if (!_bone || !target) return target;
+    // A key frame that does not tween holds its values for its whole span.
+    if (!_from->tweened) fraction = 0.0f;
+
+    target->x = _from->x + _between->x * fraction;
+    target->y = _from->y + _between->y * fraction;
+    target->skewX = _from->skewX + _between->skewX * fraction;
+    target->skewY = _from->skewY + _between->skewY * fraction;
+    target->scaleX = _from->scaleX + _between->scaleX * fraction;
+    target->scaleY = _from->scaleY + _between->scaleY * fraction;
+    _bone->setTransformDirty(true);
+
+    if (_between->hasColor) applyTweenColor(fraction, target);
+    return target;
+}
+
+void Tween::applyTweenColor(float fraction, FrameData* target) {
+    if (!_bone || !target) return;
+    // Channels come from files: keep the value inside what an int holds before truncating.
+    auto channel = [fraction](int32_t from, int32_t between) {
+        const float value = static_cast<float>(from) + static_cast<float>(between) * fraction;
+        if (!(value > -2147483520.0f)) return value != value ? 0 : -2147483520;
+        if (!(value < 2147483520.0f)) return 2147483520;
+        return static_cast<int32_t>(value);
+    };
+    target->alpha = channel(_from->alpha, _between->alpha);
+    target->red = channel(_from->red, _between->red);
+    target->green = channel(_from->green, _between->green);
+    target->blue = channel(_from->blue, _between->blue);
+    _bone->updateColor();
+}
+
+void Tween::enterKeyFrame(FrameData* keyFrame) {
+    if (!keyFrame || !_bone) return;
+    DisplayManager* displayManager = _bone->getDisplayManager();
+    if (!displayManager->isForceChangeDisplay()) displayManager->changeDisplayWithIndex(keyFrame->displayIndex, false);
+
+    _tweenData->zOrder = keyFrame->zOrder;
+    _bone->updateZOrder();
+    _bone->setBlendFunc(keyFrame->blendFunc);
+
+    Armature* childArmature = _bone->getChildArmature();
+    if (childArmature && childArmature->getAnimation() && !keyFrame->movementName.empty()) {
+        childArmature->getAnimation()->play(keyFrame->movementName);
+    }
+}
 
 }  // namespace studio

@@ -35,6 +35,9 @@ public:
 
     void handleProgress() override;
 
+    // The bone is going away: the tween stops and moves nothing from now on.
+    void detachBone();
+
     void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
     ArmatureAnimation* getAnimation() const { return _animation; }
 

@@ -17,6 +17,8 @@
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/editor-support/timeline/ActionTimelineData.h"
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
@@ -279,16 +281,23 @@ Node* StudioLoader::loadJsonSprite(const rapidjson::Value& options) {
     return sprite;
 }
 
-// Particle systems and tile maps are not part of this engine yet: their entries keep their place
-// in the loader table and build nothing until they are.
+// Particle systems are not part of this engine yet: their entries keep their place in the loader
+// table and build nothing until they are.
 Node* StudioLoader::loadJsonParticle(const rapidjson::Value&) {
     printLog("StudioLoader: \"Particle\" nodes cannot be built yet; the node is dropped");
     return nullptr;
 }
 
-Node* StudioLoader::loadJsonTMXTiledMap(const rapidjson::Value&) {
-    printLog("StudioLoader: \"TMXTiledMap\" nodes cannot be built yet; the node is dropped");
-    return nullptr;
+// A map file, or else a map's text with the folder its files lie in; the names stay inside the
+// bundle or update folder. The common properties are not applied to tile maps.
+Node* StudioLoader::loadJsonTMXTiledMap(const rapidjson::Value& options) {
+    studio::JsonAccessor* json = studio::JsonAccessor::getInstance();
+    const std::string tmxFile = textOr(json->getStringValue(options, "tmxFile"));
+    if (!tmxFile.empty()) return isNameInsideFileTree(tmxFile) ? TMXTiledMap::create(tmxFile) : nullptr;
+    const std::string tmxString = textOr(json->getStringValue(options, "tmxString"));
+    const std::string resourcePath = textOr(json->getStringValue(options, "resourcePath"));
+    if (tmxString.empty() || resourcePath.empty() || !isNameInsideFileTree(resourcePath)) return nullptr;
+    return TMXTiledMap::createWithXML(tmxString, resourcePath);
 }
 
 Node* StudioLoader::loadJsonWidget(const rapidjson::Value& options) {

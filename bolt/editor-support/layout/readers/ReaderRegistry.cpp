@@ -1,8 +1,11 @@
 #include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 
+#include "bolt/editor-support/layout/readers/ArmatureNodeReader.h"
+#include "bolt/editor-support/layout/readers/GameMapReader.h"
 #include "bolt/editor-support/layout/readers/Node3DReader.h"
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
+#include "bolt/editor-support/layout/readers/SpriteReader.h"
 #include "bolt/editor-support/layout/readers/UserCameraReader.h"
 #include "bolt/editor-support/layout/readers/widgets/ButtonReader.h"
 #include "bolt/editor-support/layout/readers/widgets/CheckBoxReader.h"
@@ -30,6 +33,8 @@ void registerLayoutReaders() {
     static const Entry kReaders[] = {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
+        {"SpriteReader", &SpriteReader::createInstance},
+        {"GameMapReader", &GameMapReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
         {"CheckBoxReader", &CheckBoxReader::createInstance},
         {"ImageViewReader", &ImageViewReader::createInstance},
@@ -43,6 +48,7 @@ void registerLayoutReaders() {
         {"ScrollViewReader", &ScrollViewReader::createInstance},
         {"PageViewReader", &PageViewReader::createInstance},
         {"ListViewReader", &ListViewReader::createInstance},
+        {"ArmatureNodeReader", &ArmatureNodeReader::createInstance},
         {"Node3DReader", &Node3DReader::createInstance},
         {"UserCameraReader", &UserCameraReader::createInstance},
     };

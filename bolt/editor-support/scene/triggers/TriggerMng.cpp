@@ -7,8 +7,10 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
+#include "bolt/editor-support/scene/triggers/ArmatureMovementDispatcher.h"
 #include "bolt/editor-support/scene/triggers/TriggerObj.h"
 #include "bolt/foundation/Log.h"
 
@@ -35,6 +37,7 @@ TriggerMng::~TriggerMng() {
     // Held apart, but still listening: they stop before they go.
     for (TriggerObj* trigger : _unstored) trigger->clearAll();
     _unstored.clear();
+    removeAllArmatureMovementCallBack();
     _eventDispatcher->release();
 }
 
@@ -130,6 +133,48 @@ void TriggerMng::clearAll() {
 TriggerObj* TriggerMng::getTriggerObj(unsigned int id) const {
     const auto found = _triggers.find(id);
     return found == _triggers.end() ? nullptr : found->second;
+}
+
+void TriggerMng::addArmatureMovementCallBack(Armature* armature, bolt::Ref* target,
+                                             MovementEventListener callback) {
+    if (armature == nullptr || !callback) return;
+    ArmatureAnimation* animation = armature->getAnimation();
+    if (animation == nullptr) return;
+    std::shared_ptr<ArmatureMovementDispatcher>& dispatcher = _movementDispatchers[armature];
+    if (!dispatcher) {
+        dispatcher = std::make_shared<ArmatureMovementDispatcher>();
+        // Kept while listened to: the armature's address cannot come back as another armature's.
+        armature->retain();
+        std::weak_ptr<ArmatureMovementDispatcher> listening = dispatcher;
+        animation->setMovementEventCallFunc(
+            [listening](Armature* from, MovementEventType type, const std::string& movementID) {
+                if (std::shared_ptr<ArmatureMovementDispatcher> alive = listening.lock())
+                    alive->animationEvent(from, type, movementID);
+            });
+    }
+    dispatcher->addAnimationEventCallBack(target, std::move(callback));
+}
+
+void TriggerMng::removeArmatureMovementCallBack(Armature* armature, bolt::Ref* target) {
+    auto found = _movementDispatchers.find(armature);
+    if (found == _movementDispatchers.end()) return;
+    found->second->removeAnimationEventCallBack(target);
+    if (found->second->empty()) removeArmatureAllMovementCallBack(armature);
+}
+
+void TriggerMng::removeArmatureAllMovementCallBack(Armature* armature) {
+    auto found = _movementDispatchers.find(armature);
+    if (found == _movementDispatchers.end()) return;
+    // A dispatcher delivering now (a callback removing them all) calls no further callback.
+    found->second->clear();
+    _movementDispatchers.erase(found);
+    // Let go at the end of the frame: the armature may be delivering this very event.
+    armature->autorelease();
+}
+
+void TriggerMng::removeAllArmatureMovementCallBack() {
+    while (!_movementDispatchers.empty())
+        removeArmatureAllMovementCallBack(_movementDispatchers.begin()->first);
 }
 
 }  // namespace studio

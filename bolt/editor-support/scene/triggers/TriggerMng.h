@@ -6,18 +6,22 @@
 
 #include <rapidjson/fwd.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/foundation/RefVector.h"
 
 namespace bolt {
 class EventDispatcher;
 class EventListener;
+class Ref;
 }  // namespace bolt
 
 namespace studio {
 
+class ArmatureMovementDispatcher;
 class BJsonLoader;
 struct stExpBJsonNode;
 class TriggerObj;
@@ -53,6 +57,15 @@ public:
     TriggerObj* getTriggerObj(unsigned int id) const;
     size_t getTriggerCount() const { return _triggers.size(); }
 
+    // Movement events of an armature (start, complete, loop complete) for game code: the first
+    // callback makes the manager the armature's movement listener and keeps the armature until its
+    // last callback is removed. target identifies the callback (one per target; not retained).
+    void addArmatureMovementCallBack(Armature* armature, bolt::Ref* target, MovementEventListener callback);
+    void removeArmatureMovementCallBack(Armature* armature, bolt::Ref* target);
+    void removeArmatureAllMovementCallBack(Armature* armature);
+    void removeAllArmatureMovementCallBack();
+    size_t getArmatureMovementDispatcherCount() const { return _movementDispatchers.size(); }
+
     // The JSON text of the triggers of a binary scene, the form the scripts receive; false when the
     // text would pass kMaxTriggerTextSize.
     static bool binaryTriggersToJson(BJsonLoader* loader, stExpBJsonNode* triggers, std::string* text);
@@ -69,6 +82,9 @@ private:
     static bool hasScriptEngine();
     static void sendToScripts(const std::string& text);
 
+    // The listener an armature calls holds its dispatcher weakly: once removed here, a dispatcher
+    // still delivering finishes, and later events find none.
+    std::unordered_map<Armature*, std::shared_ptr<ArmatureMovementDispatcher>> _movementDispatchers;
     std::unordered_map<unsigned int, TriggerObj*> _triggers;
     bolt::Vector<TriggerObj*> _unstored;
     bolt::EventDispatcher* _eventDispatcher = nullptr;

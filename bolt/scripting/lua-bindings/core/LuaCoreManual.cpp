@@ -344,6 +344,7 @@ int lua_bolt_open_core_manual(lua_State* L) {
     openActionReverseFunctions(L);
     openEffectBlendFunctions(L);
     openLabelFunctions(L);
+    openTileMapFunctions(L);
     openConsoleFunctions(L);
     openGLProgramStateFunctions(L);
     openOrbitCameraFunctions(L);

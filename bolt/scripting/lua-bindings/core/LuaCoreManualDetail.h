@@ -101,6 +101,8 @@ void openEffectBlendFunctions(lua_State* L);
 void openLabelFunctions(lua_State* L);
 void openGLProgramStateFunctions(lua_State* L);
 void openTextureCacheFunctions(lua_State* L);
+// LuaTileMapManual.cpp
+void openTileMapFunctions(lua_State* L);
 
 // LuaUtilityManual.cpp
 void openFileUtilsFunctions(lua_State* L);

@@ -15,6 +15,7 @@
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_experimental_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_physics_auto.hpp"
 #include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
+#include "bolt/scripting/lua-bindings/core/LuaTileMapManual.h"
 #include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
 #include "bolt/scripting/lua-bindings/gl/LuaOpenGL.h"
 #include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
@@ -206,6 +207,7 @@ bool LuaStack::init() {
     lua_bolt_open_utils(L);
     lua_bolt_open_math_manual(L);
     lua_bolt_bind_experimental(L);
+    lua_bolt_open_experimental_manual(L);
     lua_bolt_open_glnode_draw_handler(L);
     lua_bolt_bind_physics(L);
     lua_pop(L, 1);

@@ -1,12 +1,17 @@
-// The editor binding area: frame ranges as tables, the loader's timeline, the timeline's script
-// callbacks, and the module opener.
+// The editor binding area: frame ranges as tables, the loader's timeline, the armature and timeline
+// script callbacks, and the module opener.
 
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 
+#include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
+#include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/timeline/ActionTimeline.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
@@ -18,7 +23,9 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 #include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+#include "bolt/scripting/lua-bindings/studio/LuaArmatureWrapper.h"
 #include "bolt/scripting/lua-bindings/studio/LuaCustomGUIReader.h"
 
 namespace bolt::lua_studio_manual {
@@ -131,6 +138,156 @@ int ActionTimeline_setLastFrameCallFunc(lua_State* L) {
     return 0;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Armatures. Each event function of an animation gets a wrapper of its own, under which the script
+// function is registered; the animation's callback holds the wrapper (in a retaining list) until the
+// callback is replaced or the animation goes.
+
+constexpr ScriptHandlerMgr::HandlerType kArmatureEvent = ScriptHandlerMgr::HandlerType::ArmatureEvent;
+
+using WrapperHolder = Vector<studio::LuaArmatureWrapper*>;
+
+// A new wrapper holding the function at `lo` under the armature event kind, in a list that keeps it;
+// empty when the wrapper cannot be made. A value that is no function registers nothing: *handler is 0.
+WrapperHolder makeWrapper(lua_State* L, int lo, int* handler) {
+    WrapperHolder holder;
+    *handler = toluafix_store_function(L, lo, 0);
+    auto* wrapper = new (std::nothrow) studio::LuaArmatureWrapper();
+    if (wrapper == nullptr) {
+        if (*handler != 0) toluafix_release_function(L, *handler);
+        *handler = 0;
+        return holder;
+    }
+    wrapper->autorelease();
+    holder.pushBack(wrapper);
+    if (*handler != 0) ScriptHandlerMgr::getInstance()->registerScriptHandler(wrapper, *handler, kArmatureEvent);
+    return holder;
+}
+
+// Hands one armature event to the wrapper's script function. The list is copied for the call: a
+// script function that replaces the callback it was called from must not free the wrapper under it.
+void sendArmatureEvent(const WrapperHolder& holder, LuaEventArmatureData* record) {
+    LuaEngine* engine = LuaEngine::peekInstance();
+    const WrapperHolder kept(holder);
+    if (engine == nullptr || kept.empty()) return;
+    BasicScriptData data(kept.front(), record);
+    engine->handleScriptEvent(static_cast<int>(kArmatureEvent), &data);
+}
+
+// Events name their armature and bone as nodes.
+void* asNode(Node* node) {
+    return node;
+}
+
+// "setMovementEventCallFunc" of "bts.ArmatureAnimation" (animation, function): the function hears
+// (armature, movement event type, movement id).
+int ArmatureAnimation_setMovementEventCallFunc(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setMovementEventCallFunc' function of ArmatureAnimation has wrong number of "
+                          "arguments: %d, was expecting %d\n",
+                          argc, 1);
+    auto* animation = lua_binding::receiver<studio::ArmatureAnimation>(L, "bts.ArmatureAnimation");
+    if (!animation) return lua_binding::raiseInvalidSelf(L, "setMovementEventCallFunc");
+    int handler = 0;
+    WrapperHolder holder = makeWrapper(L, 2, &handler);
+    if (holder.empty()) return 0;
+    animation->setMovementEventCallFunc(
+        [handler, holder](studio::Armature* armature, studio::MovementEventType type, const std::string& id) {
+            if (handler == 0) return;
+            LuaArmatureMovementEventData movement{asNode(armature), static_cast<int>(type), id.c_str()};
+            LuaEventArmatureData record{0, &movement};
+            sendArmatureEvent(holder, &record);
+        });
+    return 0;
+}
+
+// "setFrameEventCallFunc" of "bts.ArmatureAnimation" (animation, function): the function hears
+// (bone, frame event name, origin frame index, current frame index).
+int ArmatureAnimation_setFrameEventCallFunc(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setFrameEventCallFunc' function of ArmatureAnimation has wrong number of arguments: "
+                          "%d, was expecting %d\n",
+                          argc, 1);
+    auto* animation = lua_binding::receiver<studio::ArmatureAnimation>(L, "bts.ArmatureAnimation");
+    if (!animation) return lua_binding::raiseInvalidSelf(L, "setFrameEventCallFunc");
+    int handler = 0;
+    WrapperHolder holder = makeWrapper(L, 2, &handler);
+    if (holder.empty()) return 0;
+    animation->setFrameEventCallFunc(
+        [handler, holder](studio::Bone* bone, const std::string& name, int originFrame, int currentFrame) {
+            if (handler == 0) return;
+            LuaArmatureFrameEventData frame{asNode(bone), name.c_str(), originFrame, currentFrame};
+            LuaEventArmatureData record{1, &frame};
+            sendArmatureEvent(holder, &record);
+        });
+    return 0;
+}
+
+// A path argument: its text, or empty for anything that is no string or number.
+std::string pathArgument(lua_State* L, int lo) {
+    if (!lua_isstring(L, lo)) return std::string();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, lo, &length);
+    return std::string(text, length);
+}
+
+// "addArmatureFileInfoAsync" of "bts.ArmatureDataManager" (manager, [image, plist,] config file,
+// function): the function hears the loaded share of the queued files, from 0 to 1.
+int ArmatureDataManager_addArmatureFileInfoAsync(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 4 && argc != 2)
+        return luaL_error(L,
+                          "'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong number of "
+                          "arguments: %d, was expecting %d\n",
+                          argc, 2);
+    auto* manager = lua_binding::receiver<studio::ArmatureDataManager>(L, "bts.ArmatureDataManager");
+    if (!manager) return lua_binding::raiseInvalidSelf(L, "addArmatureFileInfoAsync");
+    int handler = 0;
+    WrapperHolder holder = makeWrapper(L, argc + 1, &handler);
+    if (holder.empty()) return 0;
+    // The manager keeps the wrapper until the load is handed back.
+    const auto progress =
+        static_cast<SEL_SCHEDULE>(&studio::LuaArmatureWrapper::addArmatureFileInfoAsyncCallback);
+    if (argc == 4)
+        manager->addArmatureFileInfoAsync(pathArgument(L, 2), pathArgument(L, 3), pathArgument(L, 4),
+                                          holder.front(), progress);
+    else
+        manager->addArmatureFileInfoAsync(pathArgument(L, 2), holder.front(), progress);
+    return 0;
+}
+
+// "setIgnoreMovementBoneData" of "bts.Bone" (bone, flag): the flag as script truth.
+int Bone_setIgnoreMovementBoneData(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        return luaL_error(L,
+                          "'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, "
+                          "was expecting %d\n",
+                          argc, 1);
+    auto* bone = lua_binding::receiver<studio::Bone>(L, "bts.Bone");
+    if (!bone) return lua_binding::raiseInvalidSelf(L, "setIgnoreMovementBoneData");
+    bone->setIgnoreMovementBoneData(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+// "getIgnoreMovementBoneData" of "bts.Bone" (bone).
+int Bone_getIgnoreMovementBoneData(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L,
+                          "'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, "
+                          "was expecting %d\n",
+                          argc, 0);
+    auto* bone = lua_binding::receiver<studio::Bone>(L, "bts.Bone");
+    if (!bone) return lua_binding::raiseInvalidSelf(L, "getIgnoreMovementBoneData");
+    lua_pushboolean(L, bone->getIgnoreMovementBoneData() ? 1 : 0);
+    return 1;
+}
+
 }  // namespace
 }  // namespace bolt::lua_studio_manual
 
@@ -179,7 +336,14 @@ int lua_bolt_open_studioloader_manual(lua_State* L) {
 int lua_bolt_open_studio_manual(lua_State* L) {
     if (!L) return 0;
     using namespace bolt::lua_studio_manual;
-    // The armature functions come with the armatures.
+    static const luaL_Reg animation[] = {{"setMovementEventCallFunc", ArmatureAnimation_setMovementEventCallFunc},
+                                         {"setFrameEventCallFunc", ArmatureAnimation_setFrameEventCallFunc}};
+    bolt::lua_binding::installClassFunctions(L, "bts.ArmatureAnimation", animation);
+    static const luaL_Reg manager[] = {{"addArmatureFileInfoAsync", ArmatureDataManager_addArmatureFileInfoAsync}};
+    bolt::lua_binding::installClassFunctions(L, "bts.ArmatureDataManager", manager);
+    static const luaL_Reg bone[] = {{"setIgnoreMovementBoneData", Bone_setIgnoreMovementBoneData},
+                                    {"getIgnoreMovementBoneData", Bone_getIgnoreMovementBoneData}};
+    bolt::lua_binding::installClassFunctions(L, "bts.Bone", bone);
     static const luaL_Reg cache[] = {{"getInstance", ActionTimelineCache_getInstance}};
     bolt::lua_binding::installClassFunctions(L, "bts.ActionTimelineCache", cache);
     static const luaL_Reg timeline[] = {{"setFrameEventCallFunc", ActionTimeline_setFrameEventCallFunc},

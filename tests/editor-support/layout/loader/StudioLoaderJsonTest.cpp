@@ -15,6 +15,9 @@
 #include "bolt/editor-support/timeline/ActionTimeline.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/editor-support/timeline/ActionTimelineData.h"
+#include "bolt/effects/tilemaps/TMXMapInfo.h"
+#include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/text/Text.h"
@@ -22,6 +25,7 @@
 #include "bolt/ui/widgets/ImageView.h"
 #include "bolt/ui/widgets/LoadingBar.h"
 #include "tests/editor-support/layout/loader/LoaderTestSupport.h"
+#include "tests/effects/tilemaps/TileMapTestSupport.h"
 
 namespace bolt {
 namespace json_layout_test {
@@ -234,7 +238,7 @@ TEST_F(StudioLoaderJsonTest, ClassNamesChooseTheLoader) {
         {nodeJson("Nope", ""), none, ""},
         {"{\"options\": {}}", none, ""},
         {nodeJson("Particle", "\"plistFile\": \"fire.plist\""), none, "\"Particle\""},
-        {nodeJson("TMXTiledMap", "\"tmxFile\": \"map.tmx\""), none, "\"TMXTiledMap\""},
+        {nodeJson("TMXTiledMap", "\"tmxFile\": \"map.tmx\""), none, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.node);
@@ -247,6 +251,48 @@ TEST_F(StudioLoaderJsonTest, ClassNamesChooseTheLoader) {
     EXPECT_EQ(loader->getJsonNodeLoaders().size(), 23u);
     EXPECT_FALSE(loader->findJsonNodeLoader("Nope"));
     EXPECT_TRUE(loader->findJsonNodeLoader("Sprite"));
+}
+
+// A map comes from its file, or from its text with the folder of its files; the common properties
+// are not applied to it.
+TEST_F(StudioLoaderJsonTest, TileMapsComeFromAFileOrFromTheirText) {
+    writeImage("maps/tiles.png", 16, 16, [](int, int) { return renderer_test::kRed; });
+    const std::string tmx = tile_map_test::mapText(
+        "orthogonal", 2, 1, 8, 8,
+        tile_map_test::sheetTileset() + tile_map_test::csvLayer("ground", 2, 1, {1, 2}));
+    const std::string file = writeText("maps/level.tmx", tmx);
+    std::string text;
+    for (char c : tmx)
+        text += c == '"' ? std::string("\\\"") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    struct Case {
+        std::string options;
+        bool built;
+    };
+    const Case cases[] = {
+        {"\"tmxFile\": \"maps/level.tmx\", \"tag\": 5", true},
+        {"\"tmxString\": \"" + text + "\", \"resourcePath\": \"maps\", \"tag\": 5", true},
+        // The file wins over the text.
+        {"\"tmxFile\": \"maps/gone.tmx\", \"tmxString\": \"" + text + "\", \"resourcePath\": \"maps\"",
+         false},
+        {"\"tmxString\": \"" + text + "\"", false},
+        {"\"resourcePath\": \"maps\"", false},
+        // Names outside the bundle are not read.
+        {"\"tmxFile\": \"" + file + "\"", false},
+        {"\"tmxFile\": \"maps/../maps/level.tmx\"", false},
+        {"\"tmxString\": \"" + text + "\", \"resourcePath\": \"" + folders.bundle + "maps\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Node* node = loader->loadNodeWithContent(documentJson(nodeJson("TMXTiledMap", c.options)));
+        if (!c.built) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        auto* map = dynamic_cast<TMXTiledMap*>(node);
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getMapSize(), Size(2, 1));
+        EXPECT_EQ(map->getTag(), Node::INVALID_TAG);
+    }
 }
 
 TEST_F(StudioLoaderJsonTest, WidgetReadersApplyTheirKeys) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
@@ -48,6 +49,22 @@ inline BuiltOptions optionsFromXml(NodeReaderProtocol* reader, const std::string
     BuiltOptions built = finish(builder, reader->createOptionsFromXml(document.RootElement(), &builder));
     EXPECT_TRUE(built.verifiesWith(reader)) << xml;
     return built;
+}
+
+// The binary layout file of an editor project whose scene holds the given node elements, as the
+// project converter writes it (empty when the conversion fails).
+inline std::string projectLayoutBytes(const std::string& sceneChildren) {
+    const std::string project =
+        R"(<GameFile><PropertyGroup Version="3.10"/><Content ctype="GameProjectContent"><Content>)"
+        R"(<ObjectData Name="Scene"><Children>)" +
+        sceneChildren + "</Children></ObjectData></Content></Content></GameFile>";
+    SldToSlbConverter* converter = SldToSlbConverter::getInstance();
+    flatbuffers::FlatBufferBuilder* built = converter->convertContentToBuilder(project);
+    EXPECT_NE(built, nullptr);
+    if (built == nullptr) return std::string();
+    std::string bytes(reinterpret_cast<const char*>(built->GetBufferPointer()), built->GetSize());
+    converter->deleteBuilder();
+    return bytes;
 }
 
 class ReaderTest : public bolt::widget_test::WidgetTest {};

@@ -42,5 +42,18 @@ T* createInitialisedRecord() {
     return record;
 }
 
+// The end of a `create` whose construction or init takes arguments: the object, autoreleased,
+// when it was made and initialised; otherwise it is destroyed and null comes back.
+template <class T>
+T* autoreleaseInitialised(T* object, bool initialised) {
+    if (!object) return nullptr;
+    if (!initialised) {
+        object->release();
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
 }  // namespace detail
 }  // namespace studio

@@ -84,6 +84,23 @@ bool ResourceReference::check(std::string* errorText) const {
     }
 }
 
+bool ResourceReference::checkInsideFileTree(std::string* errorText) const {
+    errorText->clear();
+    if (type == 0 && !bolt::isNameInsideFileTree(path)) {
+        *errorText = path;
+        return false;
+    }
+    if (type == 1 && !bolt::isNameInsideFileTree(plist)) {
+        // A cached frame is a name in the cache, not a file: only its sheet is read when it is not.
+        bolt::SpriteFrameCache* frames = bolt::SpriteFrameCache::getInstance();
+        if (frames == nullptr || frames->getSpriteFrameByName(path) == nullptr) {
+            *errorText = plist;
+            return false;
+        }
+    }
+    return check(errorText);
+}
+
 bool ResourceReference::load(const SlbResourceData* data, const Loader& load, std::string* errorText) {
     const ResourceReference image = fromOptions(data);
     if (!image.check(errorText)) return false;

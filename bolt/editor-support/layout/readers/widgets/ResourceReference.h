@@ -45,6 +45,9 @@ struct ResourceReference {
     // Whether the image can be loaded now; when it cannot, errorText names what is missing (possibly
     // nothing): the file, or for a frame that is not cached, its sheet or the sheet's image.
     bool check(std::string* errorText) const;
+    // As check(), and a file name that leaves the bundle or update folder (absolute, or climbing
+    // with "..") counts as missing without being looked at: the readers of file-backed nodes.
+    bool checkInsideFileTree(std::string* errorText) const;
 
     using Loader = std::function<void(const std::string& path, bolt::ui::Widget::TextureSource type)>;
     // Loads an options table's image through `load` when check() allows it; false, with what is

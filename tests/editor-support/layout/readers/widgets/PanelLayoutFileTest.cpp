@@ -21,10 +21,7 @@ TEST_F(PanelReaderTest, ProjectPanelsLoadFromALayoutFile) {
     // The readers register themselves when their files are linked: make sure they are.
     ASSERT_NE(PageViewReader::getInstance(), nullptr);
     ASSERT_NE(ListViewReader::getInstance(), nullptr);
-    const std::string project = R"(<GameFile><PropertyGroup Version="3.10"/>
-      <Content ctype="GameProjectContent"><Content>
-        <ObjectData Name="Scene">
-          <Children>
+    writeText("panels.slb", reader_test::projectLayoutBytes(R"(
             <AbstractNodeData Name="pages" ctype="PageViewObjectData" ClipAble="True">
               <Size X="100" Y="50"/>
               <Children>
@@ -41,16 +38,7 @@ TEST_F(PanelReaderTest, ProjectPanelsLoadFromALayoutFile) {
             <AbstractNodeData Name="scroll" ctype="ScrollViewObjectData" ScrollDirectionType="Horizontal">
               <InnerNodeSize Width="400" Height="30"/>
               <Children><AbstractNodeData Name="content" ctype="PanelObjectData"/></Children>
-            </AbstractNodeData>
-          </Children>
-        </ObjectData>
-      </Content></Content></GameFile>)";
-    SldToSlbConverter* converter = SldToSlbConverter::getInstance();
-    flatbuffers::FlatBufferBuilder* built = converter->convertContentToBuilder(project);
-    ASSERT_NE(built, nullptr);
-    writeText("panels.slb",
-              std::string(reinterpret_cast<const char*>(built->GetBufferPointer()), built->GetSize()));
-    converter->deleteBuilder();
+            </AbstractNodeData>)"));
 
     bolt::Node* root = bolt::StudioLoader::createNode("panels.slb");
     ASSERT_NE(root, nullptr);

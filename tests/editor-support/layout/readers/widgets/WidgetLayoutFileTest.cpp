@@ -39,10 +39,7 @@ TEST_F(WidgetReaderTest, ProjectWidgetsLoadFromALayoutFile) {
         "sheet.plist",
         bolt::sprite_frame_test::sheet(
             2, {{"red.png", bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{40,20}}"))}}, "sheet.png"));
-    const std::string project = R"(<GameFile><PropertyGroup Version="3.10"/>
-      <Content ctype="GameProjectContent"><Content>
-        <ObjectData Name="Scene">
-          <Children>
+    writeText("widgets.slb", reader_test::projectLayoutBytes(R"(
             <AbstractNodeData Name="button" ctype="ButtonObjectData" ButtonText="Go">
               <Size X="40" Y="20"/><Position X="100" Y="100"/>
               <NormalFileData Type="MarkedSubImage" Path="red.png" Plist="sheet.plist"/>
@@ -53,16 +50,7 @@ TEST_F(WidgetReaderTest, ProjectWidgetsLoadFromALayoutFile) {
             </AbstractNodeData>
             <AbstractNodeData Name="label" ctype="TextObjectData" LabelText="Hi" FontSize="12"/>
             <AbstractNodeData Name="area" ctype="TextAreaObjectData" LabelText="Area"/>
-            <AbstractNodeData Name="field" ctype="TextFieldObjectData" PlaceHolderText="Name" MaxLengthEnable="True"/>
-          </Children>
-        </ObjectData>
-      </Content></Content></GameFile>)";
-    SldToSlbConverter* converter = SldToSlbConverter::getInstance();
-    flatbuffers::FlatBufferBuilder* built = converter->convertContentToBuilder(project);
-    ASSERT_NE(built, nullptr);
-    writeText("widgets.slb",
-              std::string(reinterpret_cast<const char*>(built->GetBufferPointer()), built->GetSize()));
-    converter->deleteBuilder();
+            <AbstractNodeData Name="field" ctype="TextFieldObjectData" PlaceHolderText="Name" MaxLengthEnable="True"/>)"));
 
     bolt::Node* root = bolt::StudioLoader::createNode("widgets.slb");
     ASSERT_NE(root, nullptr);

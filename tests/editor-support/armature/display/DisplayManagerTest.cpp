@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bolt/editor-support/armature/data/ArmatureData.h"
+#include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/editor-support/armature/display/DecorativeDisplay.h"
+#include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/scene/sprites/Sprite.h"
+#include "tests/editor-support/armature/display/DisplayTestSupport.h"
+
+namespace studio {
+namespace display_manager_tests {
+
+using bolt::renderer_test::kBlue;
+using bolt::renderer_test::kGreen;
+using bolt::renderer_test::kRed;
+
+// The manager of a bone that is not part of an armature: the list, the current entry and the
+// shown node behave the same; only placement needs the armature.
+class DisplayManagerTest : public display_test::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (HasFatalFailure()) return;
+        displays = DisplayManager::create(nullptr);
+        ASSERT_NE(displays, nullptr);
+    }
+
+    static SpriteDisplayData* spriteData(const std::string& name) {
+        SpriteDisplayData* data = SpriteDisplayData::create();
+        data->displayName = name;
+        return data;
+    }
+
+    // A bone definition showing the named sprites, in order.
+    static BoneData* boneShowing(const std::vector<std::string>& names) {
+        BoneData* bone = BoneData::create();
+        bone->name = "bone";
+        for (const std::string& name : names) bone->addDisplayData(spriteData(name));
+        return bone;
+    }
+
+    Skin* skinAt(int index) { return dynamic_cast<Skin*>(displays->getDisplayEntry(index)->getDisplay()); }
+
+    DisplayManager* displays = nullptr;
+};
+
+TEST_F(DisplayManagerTest, ChangingDisplaysByIndexAndName) {
+    addFrame("body.png", kRed);
+    addFrame("arm.png", kGreen);
+    displays->rebuildDisplays(boneShowing({"body.png", "arm.png", "lost.png"}));
+    ASSERT_EQ(displays->getDecorativeDisplayList().size(), 3);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+    EXPECT_EQ(displays->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), DISPLAY_UNSET);
+
+    displays->changeDisplayWithIndex(1, false);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 1);
+    EXPECT_EQ(displays->getCurrentDisplayEntry(), displays->getDisplayEntry(1));
+    EXPECT_EQ(displays->getDisplayRenderNode(), skinAt(1));
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), DISPLAY_SPRITE);
+
+    // The same index only takes the force flag.
+    displays->changeDisplayWithIndex(1, true);
+    EXPECT_TRUE(displays->isForceChangeDisplay());
+    EXPECT_EQ(displays->getDisplayRenderNode(), skinAt(1));
+
+    displays->changeDisplayWithName("body.png", false);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 0);
+    EXPECT_FALSE(displays->isForceChangeDisplay());
+    EXPECT_EQ(displays->getDisplayRenderNode(), skinAt(0));
+    displays->changeDisplayWithName("nothing.png", true);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 0);
+    EXPECT_FALSE(displays->isForceChangeDisplay());
+
+    // An entry whose sprite frame is missing has no node: showing it shows nothing.
+    displays->changeDisplayWithIndex(2, false);
+    EXPECT_EQ(displays->getCurrentDisplayEntry(), displays->getDisplayEntry(2));
+    EXPECT_EQ(displays->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), DISPLAY_UNSET);
+    // -1 without a shown node leaves the entry current.
+    displays->changeDisplayWithIndex(-1, false);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+    EXPECT_EQ(displays->getCurrentDisplayEntry(), displays->getDisplayEntry(2));
+
+    displays->changeDisplayWithIndex(0, false);
+    displays->changeDisplayWithIndex(-1, false);
+    EXPECT_EQ(displays->getCurrentDisplayEntry(), nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(displays->getDisplayRenderNodeType(), DISPLAY_UNSET);
+
+    // Indexes past the list (they come from data files and scripts) are ignored.
+    displays->changeDisplayWithIndex(3, false);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+    displays->removeDisplay(3);
+    displays->removeDisplay(-2);
+    EXPECT_EQ(displays->getDecorativeDisplayList().size(), 3);
+    EXPECT_EQ(displays->getDisplayEntry(3), nullptr);
+}
+
+TEST_F(DisplayManagerTest, SpriteDisplayNamesPickTheFrameAndTheTextureData) {
+    struct Case {
+        std::string displayName;
+        std::string frame;    // registered, and expected as the skin's display name
+        std::string texture;  // the texture data fitted to the skin
+    };
+    const std::vector<Case> cases = {
+        {"hero/arm.png", "hero/arm.png", "hero/arm"},
+        {"leg", "leg.png", "leg"},
+        {"shield.v2.png", "shield.v2.png", "shield.v2"},
+    };
+    for (const Case& c : cases) {
+        addFrame(c.frame, kBlue);
+        addTextureData(c.texture, 0.25f, 0.75f);
+        // A frame under the name as given, which must not be the one chosen.
+        if (c.frame != c.displayName) addFrame(c.displayName, kRed);
+    }
+    std::vector<std::string> names;
+    for (const Case& c : cases) names.push_back(c.displayName);
+    names.push_back("");
+    displays->rebuildDisplays(boneShowing(names));
+
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        Skin* skin = skinAt(static_cast<int>(i));
+        ASSERT_NE(skin, nullptr) << cases[i].displayName;
+        EXPECT_EQ(skin->getDisplayName(), cases[i].frame);
+        EXPECT_EQ(skin->getAnchorPoint(), bolt::Vec2(0.25f, 0.75f)) << cases[i].displayName;
+        EXPECT_EQ(displays->getDisplayEntry(static_cast<int>(i))->getColliderDetector(), nullptr);
+    }
+    // No name: an empty skin.
+    Skin* empty = skinAt(static_cast<int>(cases.size()));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->getDisplayName(), "");
+}
+
+TEST_F(DisplayManagerTest, ContoursGiveADetectorThatIsActiveWhileItsEntryIsShown) {
+    addFrame("body.png", kRed);
+    addFrame("arm.png", kGreen);
+    addTextureData("body", 0.5f, 0.5f, {{bolt::Vec2(0, 0), bolt::Vec2(4, 0), bolt::Vec2(4, 4), bolt::Vec2(0, 4)},
+                                        {bolt::Vec2(0, 0), bolt::Vec2(2, 0), bolt::Vec2(1, 2)}});
+    displays->rebuildDisplays(boneShowing({"body.png", "arm.png"}));
+    ColliderDetector* detector = displays->getDisplayEntry(0)->getColliderDetector();
+    ASSERT_NE(detector, nullptr);
+    ASSERT_EQ(detector->getBodies().size(), 2);
+    EXPECT_EQ(detector->getBodies().at(0)->getTransformedVertices().size(), 4u);
+    EXPECT_EQ(detector->getBodies().at(1)->getTransformedVertices().size(), 3u);
+
+    EXPECT_FALSE(detector->getActive());
+    displays->changeDisplayWithIndex(0, false);
+    EXPECT_TRUE(detector->getActive());
+    displays->changeDisplayWithIndex(1, false);
+    EXPECT_FALSE(detector->getActive());
+    displays->changeDisplayWithIndex(0, false);
+    displays->changeDisplayWithIndex(-1, false);
+    EXPECT_FALSE(detector->getActive());
+}
+
+TEST_F(DisplayManagerTest, VisibilityOnlyTakesHoldOnceANodeIsShown) {
+    addFrame("body.png", kRed);
+    addFrame("arm.png", kGreen);
+    displays->rebuildDisplays(boneShowing({"body.png", "arm.png"}));
+
+    displays->setVisible(false);
+    EXPECT_TRUE(displays->isVisible());
+    displays->changeDisplayWithIndex(0, false);
+    EXPECT_TRUE(skinAt(0)->isVisible());
+
+    displays->setVisible(false);
+    EXPECT_FALSE(skinAt(0)->isVisible());
+    // The next node shown takes the flag.
+    displays->changeDisplayWithIndex(1, false);
+    EXPECT_FALSE(skinAt(1)->isVisible());
+}
+
+TEST_F(DisplayManagerTest, ContainPointAsksTheSkinsChildTaggedZero) {
+    addFrame("body.png", kRed);
+    displays->rebuildDisplays(boneShowing({"body.png"}));
+    displays->changeDisplayWithIndex(0, false);
+    Skin* skin = skinAt(0);
+    BaseData placement;
+    placement.x = 100;
+    placement.y = 100;
+    skin->setSkinTransform(placement);
+
+    // The skin covers (96, 96) - (104, 104), but without a child tagged 0 nothing is hit.
+    EXPECT_FALSE(displays->containPoint(100, 100));
+
+    // A child of 8 x 8 centred on the skin's origin: (92, 92) - (100, 100), edges included.
+    bolt::Sprite* hitArea = bolt::Sprite::createWithSpriteFrameName("body.png");
+    ASSERT_NE(hitArea, nullptr);
+    skin->addChild(hitArea, 0, 0);
+    struct Case {
+        float x, y;
+        bool inside;
+    };
+    for (const Case& c : {Case{95, 95, true}, Case{92, 100, true}, Case{103, 103, false}, Case{91, 95, false}}) {
+        EXPECT_EQ(displays->containPoint(bolt::Vec2(c.x, c.y)), c.inside) << c.x << ", " << c.y;
+    }
+
+    displays->setVisible(false);
+    EXPECT_FALSE(displays->containPoint(95, 95));
+    displays->setVisible(true);
+    displays->changeDisplayWithIndex(-1, false);
+    EXPECT_FALSE(displays->containPoint(95, 95));
+}
+
+TEST_F(DisplayManagerTest, AddedSkinTakesThePlacementOfTheNearestSpriteEntry) {
+    addFrame("body.png", kRed);
+    addFrame("arm.png", kGreen);
+    SpriteDisplayData* placed = spriteData("body.png");
+    placed->skinTransform.x = 5;
+    placed->skinTransform.y = 6;
+    placed->skinTransform.scaleX = 2;
+    BoneData* bone = BoneData::create();
+    bone->addDisplayData(placed);
+    displays->rebuildDisplays(bone);
+
+    // Into entry 0, whose data is a sprite's.
+    Skin* replacing = Skin::createWithSpriteFrameName("arm.png");
+    displays->addDisplay(replacing, 0);
+    EXPECT_EQ(displays->getDisplayEntry(0)->getDisplay(), replacing);
+    EXPECT_FLOAT_EQ(replacing->getSkinTransform().x, 5);
+    EXPECT_FLOAT_EQ(replacing->getSkinTransform().scaleX, 2);
+    auto* data = dynamic_cast<SpriteDisplayData*>(displays->getDisplayEntry(0)->getDisplayData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(data, placed);
+    EXPECT_FLOAT_EQ(data->skinTransform.y, 6);
+    EXPECT_EQ(data->displayName, "arm.png");
+
+    // Appended: from the entry before it.
+    Skin* appended = Skin::createWithSpriteFrameName("body.png");
+    displays->addDisplay(appended, 9);
+    ASSERT_EQ(displays->getDecorativeDisplayList().size(), 2);
+    EXPECT_FLOAT_EQ(appended->getSkinTransform().y, 6);
+
+    // No sprite entry at all: the defaults.
+    DisplayManager* plain = DisplayManager::create(nullptr);
+    plain->addDisplay(bolt::Node::create(), 0);
+    Skin* alone = Skin::createWithSpriteFrameName("body.png");
+    alone->setSkinTransform(placed->skinTransform);  // what addDisplay must replace
+    plain->addDisplay(alone, 1);
+    EXPECT_FLOAT_EQ(alone->getSkinTransform().x, 0);
+    EXPECT_FLOAT_EQ(alone->getSkinTransform().scaleX, 1);
+    EXPECT_EQ(plain->getDisplayEntry(0)->getDisplayData()->displayType, DISPLAY_UNSET);
+}
+
+TEST_F(DisplayManagerTest, ReplacingOrRemovingTheShownEntry) {
+    addFrame("body.png", kRed);
+    addFrame("arm.png", kGreen);
+    displays->rebuildDisplays(boneShowing({"body.png", "arm.png"}));
+    displays->changeDisplayWithIndex(0, false);
+    Skin* before = skinAt(0);
+
+    // New data for the shown entry is shown at once.
+    displays->addDisplay(spriteData("arm.png"), 0);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 0);
+    EXPECT_NE(skinAt(0), before);
+    EXPECT_EQ(displays->getDisplayRenderNode(), skinAt(0));
+    EXPECT_EQ(skinAt(0)->getDisplayName(), "arm.png");
+
+    displays->removeDisplay(0);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+    EXPECT_EQ(displays->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(displays->getCurrentDisplayEntry(), nullptr);
+    ASSERT_EQ(displays->getDecorativeDisplayList().size(), 1);
+    EXPECT_EQ(skinAt(0)->getDisplayName(), "arm.png");
+}
+
+}  // namespace display_manager_tests
+}  // namespace studio

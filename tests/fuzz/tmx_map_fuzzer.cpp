@@ -1,0 +1,72 @@
+// Tile maps arrive with updates: a map text and the external tileset file it may name must parse
+// or fail cleanly. The input is the map text, then a NUL byte, then the tileset file (written as
+// t.tsx beside the map); every record the parse made is then read the way the layer nodes read it.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bolt/effects/tilemaps/TMXMapInfo.h"
+#include "bolt/foundation/AutoreleasePool.h"
+
+namespace {
+
+std::string folder;
+
+double walk(bolt::TMXMapInfo* info) {
+    double sum = info->getMapSize().width + info->getTileSize().height + info->getOrientation();
+    for (bolt::TMXLayerInfo* layer : info->getLayers()) {
+        const std::size_t cells = layer->cellCount();
+        for (std::size_t i = 0; layer->_tiles && i < cells; ++i) sum += layer->_tiles[i] & bolt::kTMXFlippedMask;
+        sum += layer->_opacity + layer->getProperties().size();
+    }
+    for (bolt::TMXTilesetInfo* tileset : info->getTilesets()) {
+        tileset->_imageSize = bolt::Size(64, 64);
+        for (uint32_t gid : {0u, 1u, 7u, 0xffffffffu}) sum += tileset->getRectForGID(gid).origin.y;
+        sum += tileset->_sourceImage.size();
+    }
+    for (bolt::TMXObjectGroup* group : info->getObjectGroups()) {
+        for (const bolt::Value& object : group->getObjects()) sum += object.asValueMap().size();
+        sum += group->getObject("a").size();
+    }
+    for (const auto& entry : info->getTileProperties()) sum += entry.second.asValueMap().size();
+    return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The parser's file reads log their failures: the fuzzer's own output stays readable.
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+    char pattern[] = "/tmp/bolt-tmx-fuzz-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (!made) std::abort();
+    folder = made;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* bytes = reinterpret_cast<const char*>(data);
+    const void* nul = std::memchr(bytes, 0, size);
+    const std::size_t mapLength = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : size;
+    const std::string map(bytes, mapLength);
+    const std::string tileset = nul ? std::string(bytes + mapLength + 1, size - mapLength - 1) : std::string();
+
+    const std::string tilesetPath = folder + "/t.tsx";
+    if (std::FILE* out = std::fopen(tilesetPath.c_str(), "wb")) {
+        if (!tileset.empty()) std::fwrite(tileset.data(), 1, tileset.size(), out);
+        std::fclose(out);
+    }
+    if (bolt::TMXMapInfo* info = bolt::TMXMapInfo::createWithXML(map, folder)) {
+        volatile double sink = walk(info);
+        (void)sink;
+    }
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    return 0;
+}
