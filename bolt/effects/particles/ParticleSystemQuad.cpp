@@ -312,6 +312,9 @@ void ParticleSystemQuad::refreshTexCoords() {
 void ParticleSystemQuad::setTotalParticles(int totalParticles) {
     if (totalParticles < 0 || totalParticles > kMaxParticles) return;
     const int oldTotal = _totalParticles;
+    // A batched system's range must fit in the batch atlas before anything changes.
+    if (_batchNode && totalParticles > oldTotal && !_batchNode->reserveQuads(totalParticles - oldTotal))
+        return;
     if (totalParticles > _allocatedParticles) {
         const size_t count = static_cast<size_t>(totalParticles);
         std::unique_ptr<ParticleState[]> records(new (std::nothrow) ParticleState[count]());

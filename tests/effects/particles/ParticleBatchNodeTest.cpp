@@ -167,6 +167,13 @@ TEST_F(ParticleBatchTest, CapacityChangesOfABatchedSystemStayInsideItsRange) {
     grown->update(0.01f);
     neighbour->update(0.01f);
     for (int i = 5; i < 15; ++i) EXPECT_EQ(quad(i).tl.colors.g, 255) << i;
+
+    // Past what the atlas can hold the change is refused.
+    grown->setTotalParticles(int(TextureAtlas::MAX_QUADS));
+    EXPECT_EQ(grown->getTotalParticles(), 5);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 15);
+    grown->update(0.01f);
+    EXPECT_LE(grown->getParticleCount(), 5u);
 }
 
 TEST_F(ParticleBatchTest, OnlyQuadSystemsThatFitAreAdded) {
