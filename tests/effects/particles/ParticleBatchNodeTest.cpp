@@ -176,6 +176,24 @@ TEST_F(ParticleBatchTest, CapacityChangesOfABatchedSystemStayInsideItsRange) {
     EXPECT_LE(grown->getParticleCount(), 5u);
 }
 
+// Batch membership and the atlas index are scripts' to set too: a system that is not the batch
+// node's child gets no range, and an index past the atlas is never written through.
+TEST_F(ParticleBatchTest, ScriptSetMembershipAndIndicesStayInsideTheAtlas) {
+    ParticleSystemQuad* stranger = system(8);
+    stranger->setBatchNode(batch);
+    EXPECT_EQ(stranger->getBatchNode(), nullptr);
+    ASSERT_NE(stranger->getQuads(), nullptr);
+
+    ParticleSystemQuad* child = system(8);
+    batch->addChild(child, 0);
+    child->setAtlasIndex(1000);
+    child->update(0.01f);
+    child->setTexture(texture);
+    child->setAtlasIndex(4);  // half of its range is past the atlas's eight quads
+    child->update(0.01f);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 8);
+}
+
 TEST_F(ParticleBatchTest, OnlyQuadSystemsThatFitAreAdded) {
     batch->addChild(Node::create(), 0);
     batch->addChild(ParticleSystem::createWithTotalParticles(5), 0);
