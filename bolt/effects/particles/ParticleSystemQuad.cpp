@@ -72,6 +72,16 @@ std::string ParticleSystemQuad::getDescription() const {
 }
 
 bool ParticleSystemQuad::initWithCapacity(int numberOfParticles) {
+    if (_batchNode) {
+        // Batched, the quads stay in the batch atlas: the system's range is resized there instead.
+        const int oldTotal = _totalParticles;
+        if (numberOfParticles > oldTotal && !_batchNode->reserveQuads(numberOfParticles - oldTotal))
+            return false;
+        if (!ParticleSystem::initWithCapacity(numberOfParticles)) return false;
+        if (numberOfParticles != oldTotal) _batchNode->resizeSystemRange(this, oldTotal);
+        refreshTexCoords();
+        return true;
+    }
     if (!ParticleSystem::initWithCapacity(numberOfParticles)) return false;
     if (!allocateQuadStorage()) return false;
     fillIndexPattern();

@@ -168,6 +168,18 @@ TEST_F(ParticleBatchTest, CapacityChangesOfABatchedSystemStayInsideItsRange) {
     neighbour->update(0.01f);
     for (int i = 5; i < 15; ++i) EXPECT_EQ(quad(i).tl.colors.g, 255) << i;
 
+    // Reading a property list into a batched system sizes its range the same way.
+    ValueMap list = particle_test::gravityList();
+    list["maxParticles"] = Value(12);
+    ASSERT_TRUE(grown->initFromDictionary(list));
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 12}));
+    EXPECT_EQ(grown->getQuads(), nullptr);
+    grown->setEmissionRate(1e6f);
+    grown->update(0.01f);
+    for (int i = 12; i < 22; ++i) EXPECT_EQ(quad(i).tl.colors.g, 255) << i;
+    ASSERT_TRUE(grown->initWithCapacity(5));
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 5}));
+
     // Past what the atlas can hold the change is refused.
     grown->setTotalParticles(int(TextureAtlas::MAX_QUADS));
     EXPECT_EQ(grown->getTotalParticles(), 5);
