@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/components/ComRender.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
@@ -14,6 +17,7 @@
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Layout.h"
+#include "tests/editor-support/armature/ArmatureTestSupport.h"
 #include "tests/editor-support/components/ComponentTestSupport.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
@@ -229,14 +233,67 @@ TEST_F(ComRenderTest, TileMapsComeFromTmxFiles) {
     }
 }
 
-// Particle systems and armatures have no nodes in this program yet.
+// An armature file in the JSON or the binary-JSON form names the armature to make; its data is
+// loaded through the data manager, and the entry's action plays.
+TEST_F(ComRenderTest, ArmaturesComeFromTheirDataFilesAndPlayTheEntrysAction) {
+    ArmatureDataManager::destroyInstance();
+    writeText("anim/hero.ExportJson", armature_test::characterJson("hero"));
+    // The binary form keeps an armature's version and name at fixed places.
+    const std::vector<char> binary = old_ui_test::binaryFromJson(
+        R"({"armature_data": [{"strVersion": "", "version": 0.2, "name": "knight", "bone_data": [{"name": "body"}]}],)"
+        R"( "animation_data": [{"name": "knight", "mov_data": [{"name": "attack", "dr": 3, "lp": false,)"
+        R"( "mov_bone_data": [{"name": "body", "frame_data": [{"x": 2, "dr": 3}]}]}]}]})");
+    writeText("anim/knight.slb", std::string(binary.begin(), binary.end()));
+    writeText("anim/broken.json", "{");
+    writeText("anim/empty.json", R"({"animation_data": []})");
+    writeText("anim/hero.txt", armature_test::characterJson("hero"));
+
+    ComRender* playing = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(playing, jsonEntry("BTArmature", R"("path": "anim/hero.ExportJson", "resourceType": 0)",
+                                                 R"("selectedactionname": "walk")")));
+    auto* armature = dynamic_cast<Armature*>(playing->getNode());
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getName(), "hero");
+    EXPECT_NE(ArmatureDataManager::getInstance()->getArmatureData("hero"), nullptr);
+    ASSERT_NE(armature->getAnimation(), nullptr);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "walk");
+
+    ComRender* still = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(still, jsonEntry("BTArmature", R"("path": "anim/hero.ExportJson", "resourceType": 0)")));
+    auto* standing = dynamic_cast<Armature*>(still->getNode());
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->getAnimation()->getCurrentMovementID(), "");
+
+    // The binary form, its action at position 6 of the entry.
+    ComRender* knight = ComRender::create();
+    ASSERT_TRUE(readBinaryEntry(knight, binaryEntry("BTArmature", "", 4, "anim/knight.slb", "", "0", {"", "attack"})));
+    auto* binaryArmature = dynamic_cast<Armature*>(knight->getNode());
+    ASSERT_NE(binaryArmature, nullptr);
+    EXPECT_EQ(binaryArmature->getName(), "knight");
+    EXPECT_EQ(binaryArmature->getAnimation()->getCurrentMovementID(), "attack");
+
+    const std::string refused[] = {
+        jsonEntry("BTArmature", R"("path": "anim/empty.json", "resourceType": 0)"),
+        jsonEntry("BTArmature", R"("path": "anim/hero.txt", "resourceType": 0)"),
+        jsonEntry("BTArmature", R"("path": "anim/missing.json", "resourceType": 0)"),
+    };
+    for (const std::string& entry : refused) {
+        SCOPED_TRACE(entry);
+        ComRender* other = ComRender::create();
+        EXPECT_FALSE(readJsonEntry(other, entry));
+        EXPECT_EQ(other->getNode(), nullptr);
+    }
+    bolt::LogCapture log;
+    EXPECT_FALSE(readJsonEntry(ComRender::create(), jsonEntry("BTArmature", R"("path": "anim/broken.json", "resourceType": 0)")));
+    EXPECT_TRUE(log.contains("read json file[")) << log.text();
+    ArmatureDataManager::destroyInstance();
+}
+
+// Particle systems have no nodes in this program yet.
 TEST_F(ComRenderTest, KindsWithoutNodesAreRefusedWithOneLogLine) {
     writeText("fx/fire.plist", "<plist/>");
-    writeText("hero.ExportJson", R"({"armature_data": [{"name": "hero"}]})");
     const std::string entries[] = {
         jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.plist", "resourceType": 0)"),
-        jsonEntry("BTArmature", R"("path": "hero.ExportJson", "resourceType": 0)",
-                  R"("selectedactionname": "run")"),
     };
     for (const std::string& entry : entries) {
         SCOPED_TRACE(entry);
