@@ -13,6 +13,7 @@
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/FileUtils.h"
@@ -101,13 +102,6 @@ std::string actionToPlay(const ComponentSource& source) {
                              ? source.binaryText(kActionNamePosition)
                              : JsonAccessor::getInstance()->getStringValue(*source.json, "selectedactionname");
     return action != nullptr ? action : std::string();
-}
-
-// Particle systems have no node class in this program yet: their entries make no node, and say so
-// once each.
-bolt::Node* unavailable(const std::string& className, const std::string& path) {
-    bolt::printLog("ComRender: %s nodes are not available; %s is not shown", className.c_str(), path.c_str());
-    return nullptr;
 }
 
 }  // namespace com_render_detail
@@ -219,8 +213,13 @@ bolt::Node* ComRender::createFromFile(const ComponentFileData& entry, const std:
         return bolt::TMXTiledMap::create(path);
     }
     if (className == "BTArmature") return createArmature(path, json, binary, source);
-    if (className == "BTParticleSystemQuad" && contains(path, ".plist"))
-        return com_render_detail::unavailable(className, path);
+    if (className == "BTParticleSystemQuad") {
+        if (!contains(path, ".plist")) return nullptr;
+        bolt::ParticleSystemQuad* particles = bolt::ParticleSystemQuad::create(path);
+        // The emitter sits on its game object.
+        if (particles != nullptr) particles->setPosition(0.0f, 0.0f);
+        return particles;
+    }
     return nullptr;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Gives a scene's game object something to draw: the component holds one render node (a sprite, a
-// tile map, an armature, a UI widget tree, or any node it is given) and makes it a child of its
-// owner from the moment it is added to the owner until it is removed.
+// tile map, a particle system, an armature, a UI widget tree, or any node it is given) and makes it
+// a child of its owner from the moment it is added to the owner until it is removed.
 
 #include <string>
 

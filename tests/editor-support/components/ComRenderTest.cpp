@@ -8,6 +8,7 @@
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/components/ComRender.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
@@ -20,6 +21,7 @@
 #include "tests/editor-support/armature/ArmatureTestSupport.h"
 #include "tests/editor-support/components/ComponentTestSupport.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
 
@@ -289,25 +291,34 @@ TEST_F(ComRenderTest, ArmaturesComeFromTheirDataFilesAndPlayTheEntrysAction) {
     ArmatureDataManager::destroyInstance();
 }
 
-// Particle systems have no nodes in this program yet.
-TEST_F(ComRenderTest, KindsWithoutNodesAreRefusedWithOneLogLine) {
-    writeText("fx/fire.plist", "<plist/>");
-    const std::string entries[] = {
-        jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.plist", "resourceType": 0)"),
+// A particle list makes a particle system at its game object's origin, whatever the list places it.
+TEST_F(ComRenderTest, ParticleSystemsComeFromParticleLists) {
+    writePng("fx/spark.png", 4, 4);
+    bolt::ValueMap list = bolt::particle_test::gravityList();
+    list["textureFileName"] = bolt::Value("spark.png");
+    list["sourcePositionx"] = bolt::Value(40);
+    list["sourcePositiony"] = bolt::Value(30);
+    writePlist("fx/fire.plist", list);
+    writeText("fx/fire.txt", "");
+    writeText("fx/empty.plist", "not a property list");
+    ComRender* component = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(component, jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.plist", "resourceType": 0)")));
+    auto* particles = dynamic_cast<bolt::ParticleSystemQuad*>(component->getNode());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->getPosition(), bolt::Vec2(0, 0));
+    EXPECT_EQ(component->getName(), "BTParticleSystemQuad");
+
+    const std::string refused[] = {
+        jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.txt", "resourceType": 0)"),
+        jsonEntry("BTParticleSystemQuad", R"("path": "fx/empty.plist", "resourceType": 0)"),
+        jsonEntry("BTParticleSystemQuad", R"("path": "hero.png", "resourceType": 0)"),
     };
-    for (const std::string& entry : entries) {
+    for (const std::string& entry : refused) {
         SCOPED_TRACE(entry);
-        bolt::LogCapture log;
-        ComRender* component = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(component, entry));
-        EXPECT_EQ(component->getNode(), nullptr);
-        EXPECT_TRUE(log.contains("are not available")) << log.text();
+        ComRender* other = ComRender::create();
+        EXPECT_FALSE(readJsonEntry(other, entry));
+        EXPECT_EQ(other->getNode(), nullptr);
     }
-    // A name its class does not take is refused silently, as for every other class.
-    bolt::LogCapture log;
-    EXPECT_FALSE(readJsonEntry(
-        ComRender::create(), jsonEntry("BTParticleSystemQuad", R"("path": "hero.png", "resourceType": 0)")));
-    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ComRenderTest, TheRenderNodeIsTheOwnersChildWhileTheComponentIsAttached) {

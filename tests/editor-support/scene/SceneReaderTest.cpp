@@ -15,6 +15,7 @@
 #include "bolt/editor-support/components/ComponentSource.h"
 #include "bolt/editor-support/scene/SceneReader.h"
 #include "bolt/editor-support/scene/triggers/TriggerMng.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
@@ -24,6 +25,7 @@
 #include "bolt/ui/layouts/Layout.h"
 #include "tests/editor-support/armature/ArmatureTestSupport.h"
 #include "tests/editor-support/scene/SceneTestFiles.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -260,6 +262,10 @@ TEST_P(SceneFormsTest, EveryKindOfRenderComponentMakesItsNode) {
                                                              bolt::tile_map_test::sheetTileset() +
                                                                  bolt::tile_map_test::csvLayer("g", 2, 1, {1, 2})));
     writeText("anim/hero.ExportJson", armature_test::characterJson("hero"));
+    writePng("fx/spark.png", 4, 4);
+    bolt::ValueMap particleList = bolt::particle_test::gravityList();
+    particleList["textureFileName"] = bolt::Value("spark.png");
+    writePlist("fx/fire.plist", particleList);
     writeText("ui/panel.json",
               R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel", "options": {"name": "root"}}})");
     struct Kind {
@@ -271,6 +277,8 @@ TEST_P(SceneFormsTest, EveryKindOfRenderComponentMakesItsNode) {
         {"BTSprite", "hero.png", [](bolt::Node* n) { return dynamic_cast<bolt::Sprite*>(n) != nullptr; }},
         {"BTTMXTiledMap", "maps/level.tmx",
          [](bolt::Node* n) { return dynamic_cast<bolt::TMXTiledMap*>(n) != nullptr; }},
+        {"BTParticleSystemQuad", "fx/fire.plist",
+         [](bolt::Node* n) { return dynamic_cast<bolt::ParticleSystemQuad*>(n) != nullptr; }},
         {"BTArmature", "anim/hero.ExportJson", [](bolt::Node* n) { return dynamic_cast<Armature*>(n) != nullptr; }},
         {"GUIComponent", "ui/panel.json", [](bolt::Node* n) { return dynamic_cast<bolt::ui::Layout*>(n) != nullptr; }},
     };
