@@ -110,7 +110,7 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
     };
     for (const Case& c : {Case{60, "scenes entered: orbit (0 replaceScene)",
                                "0 taps sent; the game: 0 tiles hit, 0 touches ended, 0 shuffles", 'b'},
-                          Case{100, "scenes entered: orbit, grid (1 replaceScene)",
+                          Case{120, "scenes entered: orbit, fade, grid (2 replaceScene)",
                                "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles", 'g'}}) {
         SCOPED_TRACE(c.frames);
         const std::string shot = dir + "/shot" + std::to_string(c.frames) + ".png";
@@ -144,6 +144,27 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
         }
         image->release();
     }
+}
+
+// The orbit hands over to the grid through a fade: half-way through it, 84 frames in, the fade is
+// the running scene and covers the whole window in black (the statistics in the bottom-left
+// corner are drawn over it).
+TEST_F(MirboltProgramTest, TheOrbitFadesThroughBlackToTheGrid) {
+    const std::string shot = dir + "/fade.png";
+    const ProgramRun r = run("--frames 84 --screen=320x480 --scale=2 --screenshot " + shot);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(contains(r.out, "scenes entered: orbit, fade (1 replaceScene)")) << r.output;
+    EXPECT_TRUE(contains(r.out, "0 taps sent")) << r.output;
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
+    ASSERT_EQ(image->getWidth(), 960);
+    ASSERT_EQ(image->getHeight(), 640);
+    for (const auto& place : {Pixel{480, 320, 0}, Pixel{280, 190, 0}, Pixel{4, 4, 0}, Pixel{955, 4, 0},
+                              Pixel{955, 635, 0}, Pixel{700, 600, 0}}) {
+        SCOPED_TRACE(std::to_string(place.r) + "," + std::to_string(place.g));
+        EXPECT_TRUE(near(pixelAt(*image, place.r, place.g), Pixel{0, 0, 0}, 40));
+    }
+    image->release();
 }
 
 // Pixels of the frame (x and y from the top left, inclusive) for which the test holds.
@@ -208,7 +229,7 @@ TEST_F(MirboltProgramTest, TheGridShowsItsMenuAndClippedRoundBar) {
     const std::string shot = dir + "/grid.png";
     const ProgramRun r = run("--frames 100 --screen=320x480 --scale=2 --screenshot " + shot);
     ASSERT_EQ(r.status, 0) << r.output;
-    ASSERT_TRUE(contains(r.out, "scenes entered: orbit, grid")) << r.output;
+    ASSERT_TRUE(contains(r.out, "scenes entered: orbit, fade, grid")) << r.output;
     Image* image = new Image();
     ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
     ASSERT_EQ(image->getWidth(), 960);
@@ -333,11 +354,11 @@ TEST_F(MirboltProgramTest, ATapOnShuffleRecoloursTheTiles) {
 // The scripted tap follows the frames, not the time since the program started: a slow launch
 // (on either clock) must not send it to the scene before the grid.
 TEST_F(MirboltProgramTest, TheTapLandsAfterASlowStart) {
-    for (const char* arguments : {"--frames 100 --launch-delay 1.5", "--launch-delay 0.8"}) {
+    for (const char* arguments : {"--frames 120 --launch-delay 1.5", "--launch-delay 0.8"}) {
         SCOPED_TRACE(arguments);
         const ProgramRun r = run(arguments);
         EXPECT_EQ(r.status, 0) << r.output;
-        EXPECT_TRUE(contains(r.out, "scenes entered: orbit, grid (1 replaceScene)")) << r.output;
+        EXPECT_TRUE(contains(r.out, "scenes entered: orbit, fade, grid (2 replaceScene)")) << r.output;
         EXPECT_TRUE(contains(r.out, "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles"))
             << r.output;
     }

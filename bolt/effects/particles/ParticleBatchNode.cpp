@@ -81,8 +81,13 @@ void ParticleBatchNode::addChild(Node* child, int zOrder, const std::string& nam
     addSystemChild(child, zOrder, [&childName](Node* node) { node->setName(childName); });
 }
 
-bool ParticleBatchNode::hasRoomFor(int extraQuads) const {
-    return _textureAtlas && _textureAtlas->getQuadCount() + extraQuads <= TextureAtlas::MAX_QUADS;
+bool ParticleBatchNode::reserveQuads(int extraQuads) {
+    if (!_textureAtlas) return false;
+    const int64_t needed = _textureAtlas->getQuadCount() + extraQuads;
+    if (needed <= _textureAtlas->getQuadCapacity()) return true;
+    if (needed > TextureAtlas::MAX_QUADS || !_textureAtlas->setCapacity(needed)) return false;
+    _textureAtlas->zeroQuads(needed - extraQuads, extraQuads);
+    return true;
 }
 
 template <typename SetLabel>
@@ -98,7 +103,7 @@ void ParticleBatchNode::addSystemChild(Node* child, int zOrder, SetLabel setLabe
         printLog("ParticleBatchNode: the particle system uses another texture");
         return;
     }
-    if (!hasRoomFor(system->getTotalParticles())) {
+    if (!reserveQuads(system->getTotalParticles())) {
         printLog("ParticleBatchNode: no room for %d more quads", system->getTotalParticles());
         return;
     }
@@ -134,11 +139,8 @@ int ParticleBatchNode::findInsertIndexForZ(int z) const {
 void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
     const int total = system->getTotalParticles();
     system->setAtlasIndex(index);
-    const int64_t needed = _textureAtlas->getQuadCount() + total;
-    if (needed > _textureAtlas->getQuadCapacity()) {
-        if (!_textureAtlas->setCapacity(needed)) return;
-        _textureAtlas->zeroQuads(needed - total, total);
-    }
+    // A range the atlas cannot take is never inserted: the system would write past the atlas.
+    if (!reserveQuads(total)) return;
     if (index + total != _textureAtlas->getQuadCount()) _textureAtlas->shiftQuadsFrom(index, index + total);
     _textureAtlas->addToQuadCount(total);
     _textureAtlas->editQuads();

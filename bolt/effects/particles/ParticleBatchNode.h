@@ -47,10 +47,11 @@ public:
     // Collapses atlas quad `particleIndex` to a point, so a dead particle shows nothing.
     void disableParticle(int particleIndex);
 
-    // Whether the atlas can take `extraQuads` more quads.
-    bool hasRoomFor(int extraQuads) const;
-    // The child's capacity changed from `oldTotal`: its range is cut out and inserted again at
-    // the new size, zeroed, and the children after it are renumbered.
+    // Grows the atlas (to exactly what is needed) so that it takes `extraQuads` more quads; false
+    // when it cannot, the atlas then unchanged.
+    bool reserveQuads(int extraQuads);
+    // The child's capacity changed from `oldTotal` (the atlas reserved for it): its range is cut
+    // out and inserted again at the new size, zeroed, and the children after it are renumbered.
     void resizeSystemRange(ParticleSystem* system, int oldTotal);
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;

@@ -312,6 +312,8 @@ void ParticleSystem::setBlendAdditive(bool additive) {
 
 void ParticleSystem::setBatchNode(ParticleBatchNode* batchNode) {
     if (_batchNode == batchNode) return;
+    // Only the batch node that holds the system as its child has a range of quads for it.
+    if (batchNode && static_cast<Node*>(batchNode) != _parent) return;
     _batchNode = batchNode;
     if (batchNode) numberRecordsForBatch();
 }

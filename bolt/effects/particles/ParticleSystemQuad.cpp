@@ -72,6 +72,16 @@ std::string ParticleSystemQuad::getDescription() const {
 }
 
 bool ParticleSystemQuad::initWithCapacity(int numberOfParticles) {
+    if (_batchNode) {
+        // Batched, the quads stay in the batch atlas: the system's range is resized there instead.
+        const int oldTotal = _totalParticles;
+        if (numberOfParticles > oldTotal && !_batchNode->reserveQuads(numberOfParticles - oldTotal))
+            return false;
+        if (!ParticleSystem::initWithCapacity(numberOfParticles)) return false;
+        if (numberOfParticles != oldTotal) _batchNode->resizeSystemRange(this, oldTotal);
+        refreshTexCoords();
+        return true;
+    }
     if (!ParticleSystem::initWithCapacity(numberOfParticles)) return false;
     if (!allocateQuadStorage()) return false;
     fillIndexPattern();
@@ -180,7 +190,10 @@ void ParticleSystemQuad::writeParticleQuad(ParticleState* particle, const Vec2& 
     using particle_quad_detail::colorByte;
     ColorTexQuad* quad;
     if (_batchNode) {
-        quad = _batchNode->getTextureAtlas()->editQuads() + _atlasIndex + particle->atlasIndex;
+        int rangeSize = 0;
+        ColorTexQuad* range = batchRange(&rangeSize);
+        if (!range || particle->atlasIndex >= static_cast<uint32_t>(rangeSize)) return;
+        quad = range + particle->atlasIndex;
     } else {
         quad = _quads.get() + _particleIndex;
     }
@@ -286,14 +299,11 @@ void ParticleSystemQuad::setTexCoordsFromRect(const Rect& pointRect) {
     const float top = rect.origin.y / high;
     const float bottom = top + rect.size.height / high;
 
-    ColorTexQuad* quads;
-    if (_batchNode) {
-        quads = _batchNode->getTextureAtlas()->editQuads() + _atlasIndex;
-    } else {
-        quads = _quads.get();
-    }
+    ColorTexQuad* quads = _quads.get();
+    int count = _totalParticles;
+    if (_batchNode) quads = batchRange(&count);
     if (!quads) return;
-    for (int i = 0; i < _totalParticles; ++i) {
+    for (int i = 0; i < count; ++i) {
         quads[i].tl.texCoords = Tex2F(left, top);
         quads[i].tr.texCoords = Tex2F(right, top);
         quads[i].bl.texCoords = Tex2F(left, bottom);
@@ -312,6 +322,9 @@ void ParticleSystemQuad::refreshTexCoords() {
 void ParticleSystemQuad::setTotalParticles(int totalParticles) {
     if (totalParticles < 0 || totalParticles > kMaxParticles) return;
     const int oldTotal = _totalParticles;
+    // A batched system's range must fit in the batch atlas before anything changes.
+    if (_batchNode && totalParticles > oldTotal && !_batchNode->reserveQuads(totalParticles - oldTotal))
+        return;
     if (totalParticles > _allocatedParticles) {
         const size_t count = static_cast<size_t>(totalParticles);
         std::unique_ptr<ParticleState[]> records(new (std::nothrow) ParticleState[count]());
@@ -350,16 +363,26 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
     resetSystem();
 }
 
+ColorTexQuad* ParticleSystemQuad::batchRange(int* size) {
+    *size = 0;
+    TextureAtlas* atlas = _batchNode ? _batchNode->getTextureAtlas() : nullptr;
+    if (!atlas || _atlasIndex < 0 || _atlasIndex >= atlas->getQuadCount()) return nullptr;
+    // The atlas index is also a script's to set: the range is cut to the atlas's quads.
+    *size = static_cast<int>(std::min<int64_t>(_totalParticles, atlas->getQuadCount() - _atlasIndex));
+    return atlas->editQuads() + _atlasIndex;
+}
+
 void ParticleSystemQuad::setBatchNode(ParticleBatchNode* batchNode) {
     if (_batchNode == batchNode) return;
+    // Only the batch node that holds the system as its child has a range of quads for it.
+    if (batchNode && batchNode != _parent) return;
     ParticleBatchNode* oldBatch = _batchNode;
     ParticleSystem::setBatchNode(batchNode);
     if (batchNode && !oldBatch) {
         // Joining: the current quads move into the atlas and the own storage goes.
-        TextureAtlas* atlas = batchNode->getTextureAtlas();
-        if (_quads && atlas && _totalParticles > 0) {
-            std::copy(_quads.get(), _quads.get() + _totalParticles, atlas->editQuads() + _atlasIndex);
-        }
+        int rangeSize = 0;
+        ColorTexQuad* range = batchRange(&rangeSize);
+        if (_quads && range) std::copy(_quads.get(), _quads.get() + rangeSize, range);
         _quads.reset();
         _indices.reset();
         deleteBuffers();

@@ -63,6 +63,8 @@ protected:
     void createBuffersForDevice();
     void deleteBuffers();
     void setTexCoordsFromRect(const Rect& rect);
+    // The system's quads in the batch atlas and how many of them there are; null when none.
+    ColorTexQuad* batchRange(int* size);
     void refreshTexCoords();
 
     std::unique_ptr<ColorTexQuad[]> _quads;

@@ -1,4 +1,4 @@
--- The demo game: an "orbit" scene of turning shapes that hands over to a "grid" scene of tiles that
+-- The demo game: an "orbit" scene of turning shapes that fades through black to a "grid" scene of tiles that
 -- pop and flash when tapped, with a "Shuffle" menu and a round bar seen through a pill-shaped clip.
 -- Everything is built through the engine's script bindings.
 
@@ -58,6 +58,8 @@ end})
 
 local TITLE_FONT, SCORE_FONT = 'fonts/DejaVuSans-Bold.ttf', 'fonts/score.fnt'
 local ORBIT_SECONDS, ROUND_SECONDS = 1.2, 2.0
+-- The orbit hands over to the grid through a fade through black this long.
+local FADE_SECONDS = 0.3
 local BAR_WIDTH, BAR_HEIGHT = 180, 26
 local POINTS_PER_TILE = 100
 -- The script handler kinds of a one-by-one touch listener.
@@ -160,7 +162,15 @@ local function createOrbitScene()
         slider:setPositionX(180 + 300 * (1 - math.cos(math.pi * time / (ORBIT_SECONDS / 2))))
         if time >= ORBIT_SECONDS and not scene.leaving then
             scene.leaving = true
-            director:replaceScene(createGridScene())
+            local grid = createGridScene()
+            local fade = bt.TransitionFade:create(FADE_SECONDS, grid)
+            if fade then
+                -- Named, so the client's account of the scenes shows the fade between the two.
+                fade:setName('fade')
+                director:replaceScene(fade)
+            else
+                director:replaceScene(grid)
+            end
         end
     end, 0)
     return scene

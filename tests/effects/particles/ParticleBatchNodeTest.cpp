@@ -167,6 +167,43 @@ TEST_F(ParticleBatchTest, CapacityChangesOfABatchedSystemStayInsideItsRange) {
     grown->update(0.01f);
     neighbour->update(0.01f);
     for (int i = 5; i < 15; ++i) EXPECT_EQ(quad(i).tl.colors.g, 255) << i;
+
+    // Reading a property list into a batched system sizes its range the same way.
+    ValueMap list = particle_test::gravityList();
+    list["maxParticles"] = Value(12);
+    ASSERT_TRUE(grown->initFromDictionary(list));
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 12}));
+    EXPECT_EQ(grown->getQuads(), nullptr);
+    grown->setEmissionRate(1e6f);
+    grown->update(0.01f);
+    for (int i = 12; i < 22; ++i) EXPECT_EQ(quad(i).tl.colors.g, 255) << i;
+    ASSERT_TRUE(grown->initWithCapacity(5));
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 5}));
+
+    // Past what the atlas can hold the change is refused.
+    grown->setTotalParticles(int(TextureAtlas::MAX_QUADS));
+    EXPECT_EQ(grown->getTotalParticles(), 5);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 15);
+    grown->update(0.01f);
+    EXPECT_LE(grown->getParticleCount(), 5u);
+}
+
+// Batch membership and the atlas index are scripts' to set too: a system that is not the batch
+// node's child gets no range, and an index past the atlas is never written through.
+TEST_F(ParticleBatchTest, ScriptSetMembershipAndIndicesStayInsideTheAtlas) {
+    ParticleSystemQuad* stranger = system(8);
+    stranger->setBatchNode(batch);
+    EXPECT_EQ(stranger->getBatchNode(), nullptr);
+    ASSERT_NE(stranger->getQuads(), nullptr);
+
+    ParticleSystemQuad* child = system(8);
+    batch->addChild(child, 0);
+    child->setAtlasIndex(1000);
+    child->update(0.01f);
+    child->setTexture(texture);
+    child->setAtlasIndex(4);  // half of its range is past the atlas's eight quads
+    child->update(0.01f);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 8);
 }
 
 TEST_F(ParticleBatchTest, OnlyQuadSystemsThatFitAreAdded) {

@@ -64,6 +64,9 @@ testhost.writeFile('bad.plist', (list:gsub('<key>emitterType</key><integer>0', '
 check(bt.ParticleSystemQuad:create('bad.plist') == nil, 'an unknown emitter type gives nil')
 
 -- ---- the batch node ---- (before any frame ends: the script does not keep the system alive)
+check(bt.ParticleBatchNode:createWithTexture(sparks:getTexture()), 'the capacity has a default')
+eq(bt.ParticleSystem:create('spark.plist'):getTotalParticles(), 30, 'the base system reads lists too')
+eq(bt.ParticleSystem:createWithTotalParticles(12):getTotalParticles(), 12, 'and is sized by scripts')
 local batch = bt.ParticleBatchNode:createWithTexture(sparks:getTexture(), 10)
 check(batch, 'a batch node')
 batch:addChild(sparks, 0)
