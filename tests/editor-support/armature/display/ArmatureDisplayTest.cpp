@@ -8,7 +8,9 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "tests/editor-support/armature/display/DisplayTestSupport.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
 
 namespace studio {
 namespace armature_display_tests {
@@ -20,6 +22,7 @@ using bolt::renderer_test::kGreen;
 using bolt::renderer_test::kRed;
 using display_test::armatureDisplay;
 using display_test::boxNear;
+using display_test::particleDisplay;
 using display_test::spriteDisplay;
 
 // A knight: a red 20 x 20 body at the origin, and a green 10 x 10 arm whose bone sits 40 to the
@@ -161,6 +164,58 @@ TEST_F(ArmatureDisplayTest, ArmatureShowingItselfIsNotBuiltForEver) {
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->getDisplayManager()->getDisplayEntry(0)->getDisplay(), nullptr);
     EXPECT_EQ(frame->getDisplayRenderNode(), nullptr);
+}
+
+// A spark list: 8-point particles of the image's colours, drawn opaque, that stand still for 2 s,
+// 5 born per second, free in the world.
+TEST_F(ArmatureDisplayTest, ParticleDisplayFollowsItsBonesPositionAndScaleButNotItsRotation) {
+    writePng("fx/spark.png", 4, 4);
+    bolt::ValueMap list = bolt::particle_test::gravityList();
+    list["textureFileName"] = bolt::Value("spark.png");
+    list["startParticleSize"] = bolt::Value(8.0f);
+    list["finishParticleSize"] = bolt::Value(8.0f);
+    list["blendFuncSource"] = bolt::Value(1);
+    list["blendFuncDestination"] = bolt::Value(0);
+    for (const char* channel : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha",
+                                "finishColorRed", "finishColorGreen", "finishColorBlue", "finishColorAlpha"}) {
+        list[channel] = bolt::Value(1.0f);
+    }
+    writePlist("fx/sparks.plist", list);
+    addCharacter("mage", {{"staff", "", 0, 0, {particleDisplay("fx/sparks.plist"), particleDisplay("fx/none.plist")}}});
+
+    Armature* mage = Armature::create("mage");
+    ASSERT_NE(mage, nullptr);
+    mage->setPosition(300, 200);
+    Bone* staff = mage->getBone("staff");
+    ASSERT_NE(staff, nullptr);
+    EXPECT_EQ(staff->getDisplayRenderNodeType(), DISPLAY_PARTICLE);
+    auto* sparks = dynamic_cast<bolt::ParticleSystemQuad*>(staff->getDisplayRenderNode());
+    ASSERT_NE(sparks, nullptr);
+    // A list that cannot be read gives no system.
+    EXPECT_EQ(staff->getDisplayManager()->getDisplayEntry(1)->getDisplay(), nullptr);
+
+    staff->setPosition(30, 40);
+    staff->setScaleX(2);
+    staff->setScaleY(3);
+    staff->setRotation(45);
+    staff->setTransformDirty(true);
+    render(mage);
+    mage->update(0.5f);
+    EXPECT_EQ(sparks->getPosition(), Vec2(30, 40));
+    EXPECT_FLOAT_EQ(sparks->getScaleX(), 2);
+    EXPECT_FLOAT_EQ(sparks->getScaleY(), 3);
+    EXPECT_FLOAT_EQ(sparks->getRotationSkewX(), 0);
+    EXPECT_FLOAT_EQ(sparks->getRotationSkewY(), 0);
+    // Not a child of the armature, and not pointing at it once its step is over.
+    EXPECT_EQ(sparks->getParent(), nullptr);
+    ASSERT_GT(sparks->getParticleCount(), 0u);
+
+    // Born at the bone's place in the world and drawn there.
+    render(mage);
+    const Rect lit = boxOfLit();
+    EXPECT_GT(lit.size.width, 0);
+    EXPECT_TRUE(lit.containsPoint(Vec2(330, 240))) << lit.origin.x << ", " << lit.origin.y;
+    EXPECT_LT(lit.size.width, 40);
 }
 
 }  // namespace armature_display_tests
