@@ -26,6 +26,8 @@ struct spTimeline {
     // (lastTime, time]). alpha 1 sets the keyed values, less mixes them into the current pose.
     virtual void apply(spSkeleton* skeleton, float lastTime, float time, std::vector<spEvent*>* events,
                        float alpha) const = 0;
+    // Event timelines only report events; the others only pose.
+    virtual bool firesEvents() const { return false; }
 };
 
 // Key frames shared by the value timelines: times ascending, per key a curve for the span to the next.
@@ -74,6 +76,7 @@ struct spDrawOrderTimeline : spTimeline {
 struct spEventTimeline : spTimeline {
     std::vector<std::unique_ptr<spEvent>> events; // by time, ascending
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
+    bool firesEvents() const override { return true; }
 };
 
 struct spAnimation {

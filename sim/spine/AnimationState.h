@@ -74,9 +74,14 @@ constexpr int SP_MAX_TRACKS = 64;
 
 spAnimationState* spAnimationState_create(spAnimationStateData* data);
 void spAnimationState_dispose(spAnimationState* state);
-// Advances every track by delta × timeScale, starting queued entries whose delay has passed.
+// Advances every track by delta × timeScale. A queued entry starts once an apply has played its
+// predecessor up to the entry's delay (so the predecessor's events and completion come first);
+// an entry that does not loop and has nothing queued ends once an apply has played it to its end.
 void spAnimationState_update(spAnimationState* state, float delta);
-// Poses the skeleton from every track, lower tracks first; fires user and complete events.
+// Poses the skeleton from every track, lower tracks first; reports the user events of the span
+// played since the last apply, then completion when the span reached the animation's end.
+// Listeners run after the state has finished its own changes, and may set, add or clear animations
+// or dispose the state.
 void spAnimationState_apply(spAnimationState* state, spSkeleton* skeleton);
 void spAnimationState_clearTracks(spAnimationState* state);
 void spAnimationState_clearTrack(spAnimationState* state, int trackIndex);

@@ -1,6 +1,7 @@
 // Texture atlas: pages (images) and the named regions cut from them. Text format: see Runtime.h.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ struct spAtlasRegion {
 struct spAtlas {
     std::vector<std::unique_ptr<spAtlasPage>> pages;
     std::vector<std::unique_ptr<spAtlasRegion>> regions;
+    std::map<std::string, spAtlasRegion*> regionsByName; // the same regions, for lookups
     void* rendererObject = nullptr;
     ~spAtlas();
 };
