@@ -140,50 +140,31 @@ void main()
 }
 )";
 
-// The straight blurs place their fourteen side taps in the vertex stage.
-inline constexpr char hBlurVert[] = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-uniform float u_radius;
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-varying vec2 v_blurTexCoords[14];
+// The straight blurs place their fourteen side taps in the vertex stage, along the given axis.
+#define BT_STRAIGHT_BLUR_VERT(STEP)                                      \
+    "attribute vec4 a_position;\n"                                      \
+    "attribute vec2 a_texCoord;\n"                                      \
+    "attribute vec4 a_color;\n"                                         \
+    "uniform float u_radius;\n"                                         \
+    "varying vec4 v_fragmentColor;\n"                                   \
+    "varying vec2 v_texCoord;\n"                                        \
+    "varying vec2 v_blurTexCoords[14];\n"                               \
+    "void main()\n"                                                     \
+    "{\n"                                                               \
+    "    gl_Position = BT_PMatrix * a_position;\n"                      \
+    "    v_fragmentColor = a_color;\n"                                  \
+    "    v_texCoord = a_texCoord;\n"                                    \
+    "    for (int i = 0; i < 7; ++i) {\n"                               \
+    "        float d = u_radius / 7.0 * float(7 - i);\n"                \
+    "        vec2 c = " STEP ";\n"                                      \
+    "        v_blurTexCoords[i] = a_texCoord - c;\n"                    \
+    "        v_blurTexCoords[13 - i] = a_texCoord + c;\n"               \
+    "    }\n"                                                           \
+    "}\n"
 
-void main()
-{
-    gl_Position = BT_PMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-    for (int i = 0; i < 7; ++i) {
-        vec2 c = vec2(u_radius / 7.0 * float(7 - i), 0.0);
-        v_blurTexCoords[i] = a_texCoord - c;
-        v_blurTexCoords[13 - i] = a_texCoord + c;
-    }
-}
-)";
-
-inline constexpr char vBlurVert[] = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-uniform float u_radius;
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-varying vec2 v_blurTexCoords[14];
-
-void main()
-{
-    gl_Position = BT_PMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
-    for (int i = 0; i < 7; ++i) {
-        vec2 c = vec2(0.0, u_radius / 7.0 * float(7 - i));
-        v_blurTexCoords[i] = a_texCoord - c;
-        v_blurTexCoords[13 - i] = a_texCoord + c;
-    }
-}
-)";
+inline constexpr char hBlurVert[] = BT_STRAIGHT_BLUR_VERT("vec2(d, 0.0)");
+inline constexpr char vBlurVert[] = BT_STRAIGHT_BLUR_VERT("vec2(0.0, d)");
+#undef BT_STRAIGHT_BLUR_VERT
 
 inline constexpr char blurFrag[] = R"(
 #ifdef GL_ES
@@ -215,7 +196,7 @@ void main()
 }
 )";
 
-// Nine taps along x (kGaussianAxis selects the axis in the two variants below).
+// Nine taps a step apart along the given axis.
 #define BT_GAUSSIAN_BLUR_FRAG(AXIS)                                                     \
     "#ifdef GL_ES\n"                                                                    \
     "precision mediump float;\n"                                                        \
@@ -373,21 +354,6 @@ void main()
     vec4 bottom = texture2D(BT_Texture0, v_bottomTexCoord);
     vec3 rgb = centre * v_centerMultiplier - (left + right + top + bottom.rgb) * v_edgeMultiplier;
     gl_FragColor = vec4(rgb, bottom.a);
-}
-)";
-
-inline constexpr char dropShadowVert[] = R"(
-attribute vec4 a_position;
-attribute vec2 a_texCoord;
-attribute vec4 a_color;
-varying vec4 v_fragmentColor;
-varying vec2 v_texCoord;
-
-void main()
-{
-    gl_Position = BT_PMatrix * a_position;
-    v_fragmentColor = a_color;
-    v_texCoord = a_texCoord;
 }
 )";
 

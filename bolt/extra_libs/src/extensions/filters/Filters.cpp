@@ -341,7 +341,7 @@ void DropShadowFilter::initSprite(FilteredSprite* sprite) {
     Filter::initSprite(sprite);
 }
 
-GLProgram* DropShadowFilter::createProgram() { return programFrom(src::dropShadowVert, src::dropShadowFrag); }
+GLProgram* DropShadowFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::dropShadowFrag); }
 
 void DropShadowFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
 
@@ -364,7 +364,7 @@ void TestFilter::initSprite(FilteredSprite* sprite) {
     Filter::initSprite(sprite);
 }
 
-GLProgram* TestFilter::createProgram() { return programFrom(src::dropShadowVert, src::testFrag); }
+GLProgram* TestFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::testFrag); }
 
 void TestFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
 
