@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "bolt/extra_libs/src/extensions/filters/Filters.h"
+#include "bolt/renderer/commands/RenderQueue.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
@@ -91,6 +93,24 @@ TEST_F(FilteredSpriteTest, OneFilterDrawsLiveAndClearsBackToTheUsualProgram) {
               GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     render(sprite);
     EXPECT_TRUE(renderer_test::colorNear(renderer_test::pixel(kX, kY), kInput, 2));
+}
+
+TEST_F(FilteredSpriteTest, FilteredQuadsStayTwoDimensionalUnderA3DCamera) {
+    Texture2D* texture = solidImage("input.png", kInput);
+    const auto queuedAs = [&](Node* node) {
+        node->setPosition(kX, kY);
+        node->visit(renderer, Mat4::IDENTITY, Node::FLAGS_TRANSFORM_DIRTY | Node::FLAGS_RENDER_AS_3D);
+        const RenderCommandQueue& queue = renderer->getRenderQueue(0);
+        const size_t flat = queue.getSubQueueSize(RenderCommandQueue::GLOBALZ_ZERO);
+        const size_t deep = queue.getSubQueueSize(RenderCommandQueue::OPAQUE_3D) +
+                            queue.getSubQueueSize(RenderCommandQueue::TRANSPARENT_3D);
+        renderer->drawAllQueues();
+        return std::make_pair(flat, deep);
+    };
+    EXPECT_EQ(queuedAs(Sprite::createWithTexture(texture)), std::make_pair(size_t(0), size_t(1)));
+    FilteredSpriteWithOne* filtered = FilteredSpriteWithOne::createWithTexture(texture);
+    filtered->setFilter(GrayFilter::create());
+    EXPECT_EQ(queuedAs(filtered), std::make_pair(size_t(1), size_t(0)));
 }
 
 TEST_F(FilteredSpriteTest, SeveralFiltersRenderOnePassAFrameThenShowTheResult) {
