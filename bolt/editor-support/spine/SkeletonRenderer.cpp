@@ -158,6 +158,7 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
         if (!attachment) continue;
         bolt::Texture2D* texture = nullptr;
         const float* uvs = nullptr;
+        int uvCount = 8;
         const unsigned short* triangles = nullptr;
         int triangleCount = 0;
         float r = 1, g = 1, b = 1, a = 1;
@@ -175,8 +176,9 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
                 auto* mesh = static_cast<spMeshAttachment*>(attachment);
                 texture = textureForMesh(mesh);
                 uvs = mesh->uvs.data();
+                uvCount = static_cast<int>(mesh->uvs.size());
                 triangles = mesh->triangles.data();
-                triangleCount = mesh->trianglesCount;
+                triangleCount = std::min(mesh->trianglesCount, static_cast<int>(mesh->triangles.size()));
                 r = mesh->r, g = mesh->g, b = mesh->b, a = mesh->a;
                 break;
             }
@@ -184,8 +186,9 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
                 auto* mesh = static_cast<spSkinnedMeshAttachment*>(attachment);
                 texture = textureForSkinnedMesh(mesh);
                 uvs = mesh->uvs.data();
+                uvCount = static_cast<int>(mesh->uvs.size());
                 triangles = mesh->triangles.data();
-                triangleCount = mesh->trianglesCount;
+                triangleCount = std::min(mesh->trianglesCount, static_cast<int>(mesh->triangles.size()));
                 r = mesh->r, g = mesh->g, b = mesh->b, a = mesh->a;
                 break;
             }
@@ -194,7 +197,8 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
         }
         if (!texture) continue;
         const int coordinateCount = computeWorldVertices(slot);
-        if (coordinateCount == 0) continue;
+        // Texture coordinates run parallel to the vertices: an attachment short of them is not drawn.
+        if (coordinateCount == 0 || uvCount < coordinateCount) continue;
 
         const bool slotAdditive = slot->data && slot->data->additiveBlending;
         if (!haveBlend || slotAdditive != additive) {
