@@ -43,14 +43,20 @@ int spCurveTimeline::frameAt(float time, float* percent) const {
     return frame;
 }
 
-void spRotateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
+bool spCurveTimeline::sample(float time, const std::vector<float>& values, int stride, float* out) const {
     float percent;
     int frame = frameAt(time, &percent);
     if (frame < 0)
+        return false;
+    interpolate(values, stride, frame, percent, out);
+    return true;
+}
+
+void spRotateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
+    float angle;
+    if (!sample(time, angles, 1, &angle))
         return;
     spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
-    float angle;
-    interpolate(angles, 1, frame, percent, &angle);
     float amount = bone->data->rotation + angle - bone->rotation;
     if (alpha < 1) {
         // Mix along the shorter way round.
@@ -60,37 +66,28 @@ void spRotateTimeline::apply(spSkeleton* skeleton, float, float time, std::vecto
 }
 
 void spTranslateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
-    float percent;
-    int frame = frameAt(time, &percent);
-    if (frame < 0)
+    float value[2];
+    if (!sample(time, values, 2, value))
         return;
     spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
-    float value[2];
-    interpolate(values, 2, frame, percent, value);
     bone->x = mixValue(bone->x, bone->data->x + value[0], alpha);
     bone->y = mixValue(bone->y, bone->data->y + value[1], alpha);
 }
 
 void spScaleTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
-    float percent;
-    int frame = frameAt(time, &percent);
-    if (frame < 0)
+    float value[2];
+    if (!sample(time, values, 2, value))
         return;
     spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
-    float value[2];
-    interpolate(values, 2, frame, percent, value);
     bone->scaleX = mixValue(bone->scaleX, bone->data->scaleX * value[0], alpha);
     bone->scaleY = mixValue(bone->scaleY, bone->data->scaleY * value[1], alpha);
 }
 
 void spColorTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
-    float percent;
-    int frame = frameAt(time, &percent);
-    if (frame < 0)
+    float value[4];
+    if (!sample(time, values, 4, value))
         return;
     spSlot* slot = skeleton->slots[static_cast<std::size_t>(slotIndex)];
-    float value[4];
-    interpolate(values, 4, frame, percent, value);
     slot->r = mixValue(slot->r, value[0], alpha);
     slot->g = mixValue(slot->g, value[1], alpha);
     slot->b = mixValue(slot->b, value[2], alpha);

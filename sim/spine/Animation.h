@@ -38,6 +38,8 @@ struct spCurveTimeline : spTimeline {
     // The index of the last key at or before time (-1 before the first) and the 0..1 progress
     // toward the next key after its curve.
     int frameAt(float time, float* percent) const;
+    // The stride values keyed at time (interpolated by the curve); false before the first key.
+    bool sample(float time, const std::vector<float>& values, int stride, float* out) const;
 };
 
 struct spRotateTimeline : spCurveTimeline {

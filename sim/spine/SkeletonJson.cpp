@@ -199,6 +199,27 @@ private:
         return true;
     }
 
+    // Calls read(name, value) for every member of members, each of which must be an object.
+    template <typename Read> bool eachObject(const Value& members, const char* what, Read read) {
+        if (members.MemberCount() > kMaxItems)
+            return fail(std::string("too many ") + what + "s"), false;
+        for (const auto& member : members.GetObject()) {
+            if (!member.value.IsObject())
+                return fail(std::string("a ") + what + " must be an object"), false;
+            if (!read(std::string(member.name.GetString(), member.name.GetStringLength()), member.value))
+                return false;
+        }
+        return true;
+    }
+
+    // The same for the object under key (absent: nothing to read).
+    template <typename Read> bool eachObject(const Value& object, const char* key, const char* what, Read read) {
+        const Value* members;
+        if (!objectMember(object, key, &members))
+            return false;
+        return !members || eachObject(*members, what, read);
+    }
+
     bool floats(const Value& object, const char* key, std::vector<float>* out, std::size_t limit, float scale) {
         const Value* list;
         if (!array(object, key, &list, static_cast<rapidjson::SizeType>(limit)))
@@ -440,58 +461,43 @@ private:
     }
 
     bool readSkins(const Value& root) {
-        const Value* skins;
-        if (!objectMember(root, "skins", &skins))
-            return false;
-        if (!skins)
-            return true;
-        for (const auto& skinMember : skins->GetObject()) {
-            if (!skinMember.value.IsObject())
-                return fail("a skin must be an object"), false;
+        return eachObject(root, "skins", "skin", [&](const std::string& skinName, const Value& slots) {
             auto skin = std::make_unique<spSkin>();
-            skin->name.assign(skinMember.name.GetString(), skinMember.name.GetStringLength());
-            for (const auto& slotMember : skinMember.value.GetObject()) {
-                std::string slotName(slotMember.name.GetString(), slotMember.name.GetStringLength());
+            skin->name = skinName;
+            bool read = eachObject(slots, "skin's slot", [&](const std::string& slotName, const Value& attachments) {
                 auto slot = slotIndex_.find(slotName);
                 if (slot == slotIndex_.end())
                     return fail("skin slot not found: " + slotName), false;
-                if (!slotMember.value.IsObject())
-                    return fail("a skin's slot must be an object"), false;
-                for (const auto& attachmentMember : slotMember.value.GetObject()) {
+                for (const auto& member : attachments.GetObject()) {
                     if (skin->attachments.size() >= kMaxItems)
                         return fail("too many attachments in skin " + skin->name), false;
-                    std::string name(attachmentMember.name.GetString(), attachmentMember.name.GetStringLength());
-                    spAttachment* attachment = readAttachment(attachmentMember.value, name);
+                    std::string name(member.name.GetString(), member.name.GetStringLength());
+                    spAttachment* attachment = readAttachment(member.value, name);
                     if (!attachment)
                         return false;
                     spSkin_addAttachment(skin.get(), slot->second, name.c_str(), attachment);
                 }
-            }
+                return true;
+            });
+            if (!read)
+                return false;
             if (skin->name == "default" && !data_->defaultSkin)
                 data_->defaultSkin = skin.get();
             data_->skins.push_back(std::move(skin));
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readEvents(const Value& root) {
-        const Value* events;
-        if (!objectMember(root, "events", &events))
-            return false;
-        if (!events)
-            return true;
-        for (const auto& member : events->GetObject()) {
-            if (!member.value.IsObject())
-                return fail("an event must be an object"), false;
+        return eachObject(root, "events", "event", [&](const std::string& name, const Value& item) {
             auto event = std::make_unique<spEventData>();
-            event->name.assign(member.name.GetString(), member.name.GetStringLength());
-            if (!integer(member.value, "int", 0, &event->intValue) ||
-                !number(member.value, "float", 0, &event->floatValue) ||
-                !text(member.value, "string", false, "", &event->stringValue))
+            event->name = name;
+            if (!integer(item, "int", 0, &event->intValue) || !number(item, "float", 0, &event->floatValue) ||
+                !text(item, "string", false, "", &event->stringValue))
                 return false;
             data_->events.push_back(std::move(event));
-        }
-        return true;
+            return true;
+        });
     }
 
     // Reads the keys of one timeline: times ascending from 0, curves; calls value(key) for each.
@@ -528,15 +534,12 @@ private:
     }
 
     bool readBoneTimelines(const Value& bones, spAnimation* animation) {
-        for (const auto& boneMember : bones.GetObject()) {
-            std::string boneName(boneMember.name.GetString(), boneMember.name.GetStringLength());
+        return eachObject(bones, "bone's timeline list", [&](const std::string& boneName, const Value& timelines) {
             auto bone = boneIndex_.find(boneName);
             if (bone == boneIndex_.end())
                 return fail("animated bone not found: " + boneName), false;
-            if (!boneMember.value.IsObject())
-                return fail("a bone's timelines must be an object"), false;
             float scale = json_->scale;
-            for (const auto& member : boneMember.value.GetObject()) {
+            for (const auto& member : timelines.GetObject()) {
                 std::string type(member.name.GetString(), member.name.GetStringLength());
                 if (type == "rotate") {
                     auto timeline = std::make_unique<spRotateTimeline>();
@@ -582,19 +585,16 @@ private:
                     return fail("unknown bone timeline: " + type), false;
                 }
             }
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readSlotTimelines(const Value& slots, spAnimation* animation) {
-        for (const auto& slotMember : slots.GetObject()) {
-            std::string slotName(slotMember.name.GetString(), slotMember.name.GetStringLength());
+        return eachObject(slots, "slot's timeline list", [&](const std::string& slotName, const Value& timelines) {
             auto slot = slotIndex_.find(slotName);
             if (slot == slotIndex_.end())
                 return fail("animated slot not found: " + slotName), false;
-            if (!slotMember.value.IsObject())
-                return fail("a slot's timelines must be an object"), false;
-            for (const auto& member : slotMember.value.GetObject()) {
+            for (const auto& member : timelines.GetObject()) {
                 std::string type(member.name.GetString(), member.name.GetStringLength());
                 if (type == "color") {
                     auto timeline = std::make_unique<spColorTimeline>();
@@ -629,8 +629,8 @@ private:
                     return fail("unknown slot timeline: " + type), false;
                 }
             }
-        }
-        return true;
+            return true;
+        });
     }
 
     bool readDrawOrder(const Value& list, spAnimation* animation) {
@@ -688,19 +688,12 @@ private:
     }
 
     bool readAnimations(const Value& root) {
-        const Value* animations;
-        if (!objectMember(root, "animations", &animations))
-            return false;
-        if (!animations)
-            return true;
-        for (const auto& member : animations->GetObject()) {
-            if (!member.value.IsObject())
-                return fail("an animation must be an object"), false;
+        return eachObject(root, "animations", "animation", [&](const std::string& name, const Value& item) {
             auto animation = std::make_unique<spAnimation>();
-            animation->name.assign(member.name.GetString(), member.name.GetStringLength());
+            animation->name = name;
             const Value *bones, *slots, *drawOrder, *events;
-            if (!objectMember(member.value, "bones", &bones) || !objectMember(member.value, "slots", &slots) ||
-                !array(member.value, "drawOrder", &drawOrder) || !array(member.value, "events", &events))
+            if (!objectMember(item, "bones", &bones) || !objectMember(item, "slots", &slots) ||
+                !array(item, "drawOrder", &drawOrder) || !array(item, "events", &events))
                 return false;
             if ((bones && !readBoneTimelines(*bones, animation.get())) ||
                 (slots && !readSlotTimelines(*slots, animation.get())) ||
@@ -708,8 +701,8 @@ private:
                 (events && !events->Empty() && !readEventKeys(*events, animation.get())))
                 return false;
             data_->animations.push_back(std::move(animation));
-        }
-        return true;
+            return true;
+        });
     }
 
     spSkeletonJson* json_;
