@@ -1,6 +1,9 @@
 // Our skeletal-animation runtime: atlases, skeleton data read from JSON, skeletons posed by bones,
 // slots and attachments, animations and the animation state that plays and mixes them. It knows
-// nothing of the engine: textures and file reading come from the host hooks (Extension.h).
+// nothing of the engine: textures and file reading come from the host hooks (Extension.h), which
+// the host installs with spSetHostHooks before it reads atlases; memory that crosses between the
+// two (file buffers, vertex buffers) comes from spMalloc and goes back through spFree.
+// Readers return null on bad input with the reason (spAtlas_create's error, spSkeletonJson's error).
 //
 // ATLAS TEXT FORMAT
 //   One record per line; blank lines and lines starting with '#' are skipped; fields separated by

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/sim/spine/SpineTestSupport.h"
@@ -233,4 +234,39 @@ TEST(ReaderErrors, FilesAndTexturesComeFromTheHost) {
     EXPECT_EQ(hooks.calls, std::vector<std::string>({"read hero.json"}));
     spSkeletonData_dispose(data);
     spSkeletonJson_dispose(json);
+}
+
+namespace {
+
+int g_allocations = 0, g_releases = 0;
+void* countingAllocate(std::size_t size, const char*, int) {
+    ++g_allocations;
+    return std::malloc(size);
+}
+void countingRelease(void* pointer) {
+    ++g_releases;
+    std::free(pointer);
+}
+
+} // namespace
+
+// Without a host the runtime reads files itself; file buffers go through the installed allocator.
+TEST(ReaderErrors, FilesFromTheFileSystemWithoutAHost) {
+    std::string dir = ::testing::TempDir();
+    ASSERT_TRUE(writeTextFile(dir + "/three.atlas", threeBoneAtlas()));
+    ASSERT_TRUE(writeTextFile(dir + "/three.json", threeBoneSkeletonJson()));
+    spSetAllocator(spAllocator{countingAllocate, countingRelease});
+    g_allocations = g_releases = 0;
+    spAtlas* atlas = spAtlas_createFromFile((dir + "/three.atlas").c_str(), nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->pages[0]->rendererObject, nullptr); // no host, no textures
+    spSkeletonJson* json = spSkeletonJson_create(atlas);
+    spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(json, (dir + "/three.json").c_str());
+    EXPECT_NE(data, nullptr) << json->error;
+    spSetAllocator(spAllocator{nullptr, nullptr});
+    EXPECT_EQ(g_allocations, 2);
+    EXPECT_EQ(g_releases, 2);
+    spSkeletonData_dispose(data);
+    spSkeletonJson_dispose(json);
+    spAtlas_dispose(atlas);
 }
