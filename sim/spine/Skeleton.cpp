@@ -39,10 +39,13 @@ void spBone_updateWorldTransform(spBone* bone) {
         bone->worldX = bone->x + originX;
         bone->worldY = bone->y + originY;
     }
-    bone->worldRotation = std::atan2(bone->c, bone->a) * kRadiansToDegrees;
-    bone->worldScaleX = std::sqrt(bone->a * bone->a + bone->c * bone->c);
-    bone->worldScaleY = std::sqrt(bone->b * bone->b + bone->d * bone->d);
 }
+
+float spBone_getWorldRotation(const spBone* bone) { return std::atan2(bone->c, bone->a) * kRadiansToDegrees; }
+
+float spBone_getWorldScaleX(const spBone* bone) { return std::sqrt(bone->a * bone->a + bone->c * bone->c); }
+
+float spBone_getWorldScaleY(const spBone* bone) { return std::sqrt(bone->b * bone->b + bone->d * bone->d); }
 
 void spBone_localToWorld(const spBone* bone, float localX, float localY, float* worldX, float* worldY) {
     *worldX = bone->a * localX + bone->b * localY + bone->worldX;

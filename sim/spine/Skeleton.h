@@ -16,11 +16,15 @@ struct spBone {
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1; // local pose (degrees for rotation)
     // World transform: the 2x2 matrix [a b; c d] (first column = the bone's x axis) and the position.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
-    float worldRotation = 0, worldScaleX = 1, worldScaleY = 1;
 };
 void spBone_setToSetupPose(spBone* bone);
 // Composes the parent's world transform (already updated) with the local pose.
 void spBone_updateWorldTransform(spBone* bone);
+// Derived from the world transform on request (drawing does not need them): the x axis's angle in
+// degrees and the lengths of the two axes.
+float spBone_getWorldRotation(const spBone* bone);
+float spBone_getWorldScaleX(const spBone* bone);
+float spBone_getWorldScaleY(const spBone* bone);
 // Maps a point between world space and the bone's space.
 void spBone_localToWorld(const spBone* bone, float localX, float localY, float* worldX, float* worldY);
 void spBone_worldToLocal(const spBone* bone, float worldX, float worldY, float* localX, float* localY);
