@@ -63,6 +63,10 @@ TEST(SkeletonPose, ChainComposesParentTransforms) {
 TEST(SkeletonPose, WorldToLocalInvertsLocalToWorld) {
     ThreeBones fixture;
     ASSERT_TRUE(fixture.skeleton);
+    EXPECT_NEAR(spBone_getWorldRotation(fixture.bone("upper")), 90, 1e-3f);
+    EXPECT_NEAR(spBone_getWorldRotation(fixture.bone("lower")), 0, 1e-3f);
+    EXPECT_NEAR(spBone_getWorldScaleX(fixture.bone("lower")), 2, 1e-4f);
+    EXPECT_NEAR(spBone_getWorldScaleY(fixture.bone("lower")), 1, 1e-4f);
     float worldX, worldY, localX, localY;
     spBone_localToWorld(fixture.bone("lower"), 3, 4, &worldX, &worldY);
     EXPECT_NEAR(worldX, 16, 1e-3f);
