@@ -495,6 +495,7 @@ private:
             if (!integer(item, "int", 0, &event->intValue) || !number(item, "float", 0, &event->floatValue) ||
                 !text(item, "string", false, "", &event->stringValue))
                 return false;
+            eventIndex_.emplace(name, static_cast<int>(data_->events.size()));
             data_->events.push_back(std::move(event));
             return true;
         });
@@ -669,9 +670,10 @@ private:
                 std::string name;
                 if (!text(key, "name", true, "", &name))
                     return false;
-                spEventData* data = spSkeletonData_findEvent(data_.get(), name.c_str());
-                if (!data)
+                auto found = eventIndex_.find(name);
+                if (found == eventIndex_.end())
                     return fail("event not found: " + name), false;
+                spEventData* data = data_->events[static_cast<std::size_t>(found->second)].get();
                 auto event = std::make_unique<spEvent>();
                 event->data = data;
                 event->time = times.back();
@@ -708,7 +710,7 @@ private:
     spSkeletonJson* json_;
     std::unique_ptr<spSkeletonData> data_;
     std::string error_;
-    std::unordered_map<std::string, int> boneIndex_, slotIndex_;
+    std::unordered_map<std::string, int> boneIndex_, slotIndex_, eventIndex_; // first of each name
 };
 
 } // namespace
