@@ -22,9 +22,9 @@
 //                  "x": x, "y": y, "rotation": degrees, "scaleX": 1, "scaleY": 1 }, ... ],
 //     "slots": [ { "name": n (required, unique), "bone": bone name (required),
 //                  "color": "rrggbbaa", "attachment": name, "additive": false }, ... ],   (draw order)
-//     "skins": { skin name: { slot name: { attachment name: attachment, ... } } },   ("default" is the default skin)
-//     "events": { event name: { "int": 0, "float": 0, "string": "" } },
-//     "animations": { animation name: animation }
+//     "skins": { skin name: { slot name: { attachment name: attachment, ... } } },   ("default" is the
+//     default skin) "events": { event name: { "int": 0, "float": 0, "string": "" } }, "animations": {
+//     animation name: animation }
 //   }
 //   attachment, by "type" (default "region"):
 //     "region":      { "path": region name (default: the attachment name), "x", "y", "rotation",
@@ -49,11 +49,11 @@
 //   and keys per timeline, 65535 vertices per mesh, 8 bones per skinned vertex.
 #pragma once
 
-#include "sim/spine/Extension.h"
-#include "sim/spine/Atlas.h"
-#include "sim/spine/Attachment.h"
-#include "sim/spine/SkeletonData.h"
-#include "sim/spine/Skeleton.h"
 #include "sim/spine/Animation.h"
 #include "sim/spine/AnimationState.h"
+#include "sim/spine/Atlas.h"
+#include "sim/spine/Attachment.h"
+#include "sim/spine/Extension.h"
+#include "sim/spine/Skeleton.h"
+#include "sim/spine/SkeletonData.h"
 #include "sim/spine/SkeletonJson.h"
