@@ -203,3 +203,38 @@ TEST(SkeletonPose, GeneratedSkeletonHasItsBonesAndRegions) {
     ASSERT_NE(spSkeletonData_findAnimation(data.get(), "move"), nullptr);
     EXPECT_FLOAT_EQ(spSkeletonData_findAnimation(data.get(), "move")->duration, 2);
 }
+
+TEST(SkeletonPose, SkinsSwapAttachmentsOfTheSameName) {
+    const char* json = R"({
+      "bones": [ { "name": "root" } ],
+      "slots": [ { "name": "hat", "bone": "root", "attachment": "hat" },
+                 { "name": "cape", "bone": "root", "attachment": "cape" },
+                 { "name": "empty", "bone": "root" } ],
+      "skins": {
+        "default": { "cape": { "cape": { "width": 1 } } },
+        "gold": { "hat": { "hat": { "width": 2 } }, "cape": { "cape": { "width": 3 } } },
+        "iron": { "hat": { "hat": { "width": 4 } } } } })";
+    std::string error;
+    DataPtr data = readSkeleton(json, nullptr, &error);
+    ASSERT_TRUE(data) << error;
+    SkeletonPtr skeleton(spSkeleton_create(data.get()));
+    auto width = [&](const char* slot) {
+        spAttachment* attachment = spSkeleton_findSlot(skeleton.get(), slot)->attachment;
+        return attachment ? static_cast<spRegionAttachment*>(attachment)->width : -1.0f;
+    };
+    // Without a skin only the default skin's attachments show.
+    EXPECT_EQ(width("hat"), -1);
+    EXPECT_EQ(width("cape"), 1);
+    ASSERT_TRUE(spSkeleton_setSkinByName(skeleton.get(), "gold"));
+    EXPECT_EQ(width("hat"), 2);
+    EXPECT_EQ(width("cape"), 3);
+    EXPECT_EQ(width("empty"), -1);
+    // A skin without the cape leaves the cape the slot shows.
+    ASSERT_TRUE(spSkeleton_setSkinByName(skeleton.get(), "iron"));
+    EXPECT_EQ(width("hat"), 4);
+    EXPECT_EQ(width("cape"), 3);
+    spSkeleton_setSlotsToSetupPose(skeleton.get());
+    EXPECT_EQ(width("cape"), 1);  // the setup attachment falls back to the default skin
+    EXPECT_EQ(spSkeleton_getAttachmentForSlotName(skeleton.get(), "hat", "hat"),
+              spSkin_getAttachment(spSkeletonData_findSkin(data.get(), "iron"), 0, "hat"));
+}
