@@ -14,6 +14,12 @@ function checks.near(actual, expected, what, tolerance)
     end
 end
 
+function checks.has(text, needle, what)
+    if not tostring(text):find(needle, 1, true) then
+        error(string.format('%s: %q not in %q', what, needle, tostring(text)), 2)
+    end
+end
+
 function checks.startsWith(text, prefix, what)
     if text:sub(1, #prefix) ~= prefix then
         error(string.format('%s: expected %q at the start of %q', what, prefix, text), 2)

@@ -41,11 +41,7 @@ protected:
                                 {"arm", "body", 40, 0, {spriteDisplay("arm.png", 10, 0), armatureDisplay("sword")}}});
     }
 
-    Armature* knightAt(float x, float y) {
-        Armature* knight = Armature::create("knight");
-        if (knight) knight->setPosition(x, y);
-        return knight;
-    }
+    Armature* knightAt(float x, float y) { return armatureAt("knight", x, y); }
 };
 
 TEST_F(ArmatureDisplayTest, SkinsDrawWhereTheirBonesPlaceThem) {
@@ -183,9 +179,8 @@ TEST_F(ArmatureDisplayTest, ParticleDisplayFollowsItsBonesPositionAndScaleButNot
     writePlist("fx/sparks.plist", list);
     addCharacter("mage", {{"staff", "", 0, 0, {particleDisplay("fx/sparks.plist"), particleDisplay("fx/none.plist")}}});
 
-    Armature* mage = Armature::create("mage");
+    Armature* mage = armatureAt("mage", 300, 200);
     ASSERT_NE(mage, nullptr);
-    mage->setPosition(300, 200);
     Bone* staff = mage->getBone("staff");
     ASSERT_NE(staff, nullptr);
     EXPECT_EQ(staff->getDisplayRenderNodeType(), DISPLAY_PARTICLE);
