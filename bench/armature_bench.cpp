@@ -49,6 +49,7 @@ namespace armature_bench {
 
 using bench::parseNumber;
 using bench::readFlags;
+using bench::threadCpuSeconds;
 using bench_support::kHeight;
 using bench_support::kWidth;
 using Clock = std::chrono::steady_clock;
@@ -132,12 +133,6 @@ std::string writeArmatureFile() {
     std::ofstream out(path, std::ios::binary);
     out << armatureXml();
     return out ? path : std::string();
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The split points of a frame: when the director's update is done.
@@ -240,10 +235,7 @@ bool runOnce(Mode mode, int count, int frames) {
     }
     bench_support::runEmptyScene(director);
 
-    std::vector<double> sorted = result.frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const size_t middle = sorted.size() / 2;
-    const double medianMs = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    const double medianMs = bench::median(result.frameMs);
     double totalMs = 0.0;
     for (double ms : result.frameMs) totalMs += ms;
     const double perFrame = 1.0 / frames;
