@@ -3,24 +3,17 @@
 
 local checks = require('checks')
 local eq = checks.eq
-
-local function check(condition, what)
-    if not condition then error(what, 2) end
-end
+local check = checks.ok
 
 local win = bt.Director:getInstance():getWinSize()
 local frame = bt.Director:getInstance():getOpenGLView():getFrameSize()
 local cx, cy = math.floor(frame.width / 2), math.floor(frame.height / 2)
 
-local function near(actual, expected, what)
-    check(math.abs(actual - expected) <= 4, string.format('%s: %d instead of %d', what, actual, expected))
-end
-
 local function centreIs(r, g, b, what)
     local pr, pg, pb = testhost.pixel(cx, cy)
-    near(pr, r, what .. ' (red)')
-    near(pg, g, what .. ' (green)')
-    near(pb, b, what .. ' (blue)')
+    checks.near(pr, r, what .. ' (red)', 4)
+    checks.near(pg, g, what .. ' (green)', 4)
+    checks.near(pb, b, what .. ' (blue)', 4)
 end
 
 testhost.writePng('orange.png', 16, 16, 204, 102, 51, 255)
