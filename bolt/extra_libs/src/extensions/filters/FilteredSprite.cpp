@@ -3,7 +3,6 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/extra_libs/src/extensions/filters/FilterSupport.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -53,15 +52,9 @@ void FilteredSprite::setFilters(const Vector<Filter*>& filters) {
 }
 
 void FilteredSprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (!renderer || !_texture) return;
-    if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->isInsideView(transform, _contentSize);
-    if (!_insideBounds) return;
-    // Queued without the node's flags: the filtered quad is a 2D quad even under a 3D camera.
-    ColorTexQuad* quad = renderer->queueFrameQuad(_globalZOrder, _texture->getName(), getGLProgramState(),
-                                                  _blendFunc, keepModelView(transform), 0);
-    if (!quad) return;
-    fillLocalVertices(*quad);
-    fillQuadLooks(*quad);
+    // The filtered quad is a 2D quad even under a 3D camera: drawn as the sprite draws, without the
+    // flag that would queue it as 3D (the transform flag still renews the culling test).
+    Sprite::draw(renderer, transform, flags & ~static_cast<uint32_t>(FLAGS_RENDER_AS_3D));
 }
 
 // ---- FilteredSpriteWithOne ----
