@@ -44,7 +44,9 @@ Filter* FilteredSprite::getFilter(unsigned int index) {
     return _filters.at(static_cast<ssize_t>(index));
 }
 
-Vector<Filter*>& FilteredSprite::getFilters() { return _filters; }
+Vector<Filter*>& FilteredSprite::getFilters() {
+    return _filters;
+}
 
 void FilteredSprite::setFilters(const Vector<Filter*>& filters) {
     _filters = filters;
@@ -180,7 +182,8 @@ FilteredSpriteWithMulti* FilteredSpriteWithMulti::createWithSpriteFrame(SpriteFr
     return sprite;
 }
 
-FilteredSpriteWithMulti* FilteredSpriteWithMulti::createWithSpriteFrameName(const std::string& spriteFrameName) {
+FilteredSpriteWithMulti* FilteredSpriteWithMulti::createWithSpriteFrameName(
+    const std::string& spriteFrameName) {
     return createWithSpriteFrame(frameNamed(spriteFrameName));
 }
 
@@ -218,7 +221,8 @@ bool FilteredSpriteWithMulti::applyFilters() {
     } else {
         return false;
     }
-    RenderTexture* target = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    RenderTexture* target =
+        RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
     if (!target) return false;
     if (_renderTexture) _renderTexture->release();
     _renderTexture = target;
