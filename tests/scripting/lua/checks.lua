@@ -8,6 +8,10 @@ function checks.eq(actual, expected, what)
     end
 end
 
+function checks.ok(condition, what)
+    if not condition then error(what, 2) end
+end
+
 function checks.near(actual, expected, what, tolerance)
     if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
         error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
