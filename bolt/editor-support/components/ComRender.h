@@ -1,8 +1,8 @@
 #pragma once
 
 // Gives a scene's game object something to draw: the component holds one render node (a sprite, a
-// UI widget tree, or any node it is given) and makes it a child of its owner from the moment it is
-// added to the owner until it is removed.
+// tile map, a particle system, an armature, a UI widget tree, or any node it is given) and makes it
+// a child of its owner from the moment it is added to the owner until it is removed.
 
 #include <string>
 
@@ -46,7 +46,10 @@ protected:
 
 private:
     bolt::Node* createSprite(const ComponentFileData& entry, const std::string& plistPath) const;
-    bolt::Node* createFromFile(const ComponentFileData& entry, const std::string& path) const;
+    bolt::Node* createFromFile(const ComponentFileData& entry, const std::string& path,
+                               const ComponentSource& source) const;
+    bolt::Node* createArmature(const std::string& path, bool json, bool binary,
+                               const ComponentSource& source) const;
 
     bolt::Node* _render = nullptr;
 };

@@ -3,8 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/components/ComRender.h"
 #include "bolt/editor-support/layout/gui/GUIReader.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
@@ -14,8 +18,10 @@
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Layout.h"
+#include "tests/editor-support/armature/ArmatureTestSupport.h"
 #include "tests/editor-support/components/ComponentTestSupport.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
 
@@ -42,6 +48,16 @@ protected:
     void TearDown() override {
         bolt::FileUtils::getInstance()->setFilenameLookupDictionary(bolt::ValueMap());
         FrameFilesTest::TearDown();
+    }
+
+    // Each JSON entry is refused and leaves its component without a node.
+    static void expectRefused(const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries) {
+            SCOPED_TRACE(entry);
+            ComRender* component = ComRender::create();
+            EXPECT_FALSE(readJsonEntry(component, entry));
+            EXPECT_EQ(component->getNode(), nullptr);
+        }
     }
 };
 
@@ -94,7 +110,7 @@ TEST_F(ComRenderTest, ASheetFrameIsLoadedWithItsSheetAndFoundByItsOwnName) {
     EXPECT_TRUE(sprite->isFrameDisplayed(frame));
     EXPECT_EQ(frame->getTexture(), textureOf("ui/sheet.png"));
 
-    const std::string refused[] = {
+    const std::vector<std::string> refused = {
         // A frame the sheet does not have: no sprite, and so no success.
         jsonEntry("BTSprite", R"("path": "other.png", "plistFile": "ui/sheet.plist", "resourceType": 1)"),
         // Only sprites come from sheets.
@@ -103,12 +119,7 @@ TEST_F(ComRenderTest, ASheetFrameIsLoadedWithItsSheetAndFoundByItsOwnName) {
         jsonEntry("BTSprite", R"("path": "btn.png", "plistFile": "ui/sheet.png", "resourceType": 1)"),
         jsonEntry("BTSprite", R"("path": "btn.png", "resourceType": 1)"),
     };
-    for (const std::string& entry : refused) {
-        SCOPED_TRACE(entry);
-        ComRender* other = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(other, entry));
-        EXPECT_EQ(other->getNode(), nullptr);
-    }
+    expectRefused(refused);
 }
 
 TEST_F(ComRenderTest, BinaryEntriesAreReadByPosition) {
@@ -215,42 +226,89 @@ TEST_F(ComRenderTest, TileMapsComeFromTmxFiles) {
     EXPECT_EQ(map->getMapSize(), bolt::Size(2, 1));
     EXPECT_EQ(component->getName(), "level");
 
-    const std::string refused[] = {
+    const std::vector<std::string> refused = {
         jsonEntry("BTTMXTiledMap", R"("path": "maps/level.txt", "resourceType": 0)"),
         jsonEntry("BTTMXTiledMap", R"("path": "maps/broken.tmx", "resourceType": 0)"),
         jsonEntry("BTTMXTiledMap", R"("path": "maps/missing.tmx", "resourceType": 0)"),
         jsonEntry("BTTMXTiledMap", R"("path": "maps/level.tmx", "resourceType": 1)"),
     };
-    for (const std::string& entry : refused) {
-        SCOPED_TRACE(entry);
-        ComRender* other = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(other, entry));
-        EXPECT_EQ(other->getNode(), nullptr);
-    }
+    expectRefused(refused);
 }
 
-// Particle systems and armatures have no nodes in this program yet.
-TEST_F(ComRenderTest, KindsWithoutNodesAreRefusedWithOneLogLine) {
-    writeText("fx/fire.plist", "<plist/>");
-    writeText("hero.ExportJson", R"({"armature_data": [{"name": "hero"}]})");
-    const std::string entries[] = {
-        jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.plist", "resourceType": 0)"),
-        jsonEntry("BTArmature", R"("path": "hero.ExportJson", "resourceType": 0)",
-                  R"("selectedactionname": "run")"),
+// An armature file in the JSON or the binary-JSON form names the armature to make; its data is
+// loaded through the data manager, and the entry's action plays.
+TEST_F(ComRenderTest, ArmaturesComeFromTheirDataFilesAndPlayTheEntrysAction) {
+    ArmatureDataManager::destroyInstance();
+    writeText("anim/hero.ExportJson", armature_test::characterJson("hero"));
+    // The binary form keeps an armature's version and name at fixed places.
+    const std::vector<char> binary = old_ui_test::binaryFromJson(
+        R"({"armature_data": [{"strVersion": "", "version": 0.2, "name": "knight", "bone_data": [{"name": "body"}]}],)"
+        R"( "animation_data": [{"name": "knight", "mov_data": [{"name": "attack", "dr": 3, "lp": false,)"
+        R"( "mov_bone_data": [{"name": "body", "frame_data": [{"x": 2, "dr": 3}]}]}]}]})");
+    writeText("anim/knight.slb", std::string(binary.begin(), binary.end()));
+    writeText("anim/broken.json", "{");
+    writeText("anim/empty.json", R"({"animation_data": []})");
+    writeText("anim/hero.txt", armature_test::characterJson("hero"));
+
+    ComRender* playing = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(playing, jsonEntry("BTArmature", R"("path": "anim/hero.ExportJson", "resourceType": 0)",
+                                                 R"("selectedactionname": "walk")")));
+    auto* armature = dynamic_cast<Armature*>(playing->getNode());
+    ASSERT_NE(armature, nullptr);
+    EXPECT_EQ(armature->getName(), "hero");
+    EXPECT_NE(ArmatureDataManager::getInstance()->getArmatureData("hero"), nullptr);
+    ASSERT_NE(armature->getAnimation(), nullptr);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "walk");
+
+    ComRender* still = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(still, jsonEntry("BTArmature", R"("path": "anim/hero.ExportJson", "resourceType": 0)")));
+    auto* standing = dynamic_cast<Armature*>(still->getNode());
+    ASSERT_NE(standing, nullptr);
+    EXPECT_EQ(standing->getAnimation()->getCurrentMovementID(), "");
+
+    // The binary form, its action at position 6 of the entry.
+    ComRender* knight = ComRender::create();
+    ASSERT_TRUE(readBinaryEntry(knight, binaryEntry("BTArmature", "", 4, "anim/knight.slb", "", "0", {"", "attack"})));
+    auto* binaryArmature = dynamic_cast<Armature*>(knight->getNode());
+    ASSERT_NE(binaryArmature, nullptr);
+    EXPECT_EQ(binaryArmature->getName(), "knight");
+    EXPECT_EQ(binaryArmature->getAnimation()->getCurrentMovementID(), "attack");
+
+    const std::vector<std::string> refused = {
+        jsonEntry("BTArmature", R"("path": "anim/empty.json", "resourceType": 0)"),
+        jsonEntry("BTArmature", R"("path": "anim/hero.txt", "resourceType": 0)"),
+        jsonEntry("BTArmature", R"("path": "anim/missing.json", "resourceType": 0)"),
     };
-    for (const std::string& entry : entries) {
-        SCOPED_TRACE(entry);
-        bolt::LogCapture log;
-        ComRender* component = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(component, entry));
-        EXPECT_EQ(component->getNode(), nullptr);
-        EXPECT_TRUE(log.contains("are not available")) << log.text();
-    }
-    // A name its class does not take is refused silently, as for every other class.
+    expectRefused(refused);
     bolt::LogCapture log;
-    EXPECT_FALSE(readJsonEntry(
-        ComRender::create(), jsonEntry("BTParticleSystemQuad", R"("path": "hero.png", "resourceType": 0)")));
-    EXPECT_EQ(log.text(), "");
+    EXPECT_FALSE(readJsonEntry(ComRender::create(), jsonEntry("BTArmature", R"("path": "anim/broken.json", "resourceType": 0)")));
+    EXPECT_TRUE(log.contains("read json file[")) << log.text();
+    ArmatureDataManager::destroyInstance();
+}
+
+// A particle list makes a particle system at its game object's origin, whatever the list places it.
+TEST_F(ComRenderTest, ParticleSystemsComeFromParticleLists) {
+    writePng("fx/spark.png", 4, 4);
+    bolt::ValueMap list = bolt::particle_test::gravityList();
+    list["textureFileName"] = bolt::Value("spark.png");
+    list["sourcePositionx"] = bolt::Value(40);
+    list["sourcePositiony"] = bolt::Value(30);
+    writePlist("fx/fire.plist", list);
+    writeText("fx/fire.txt", "");
+    writeText("fx/empty.plist", "not a property list");
+    ComRender* component = ComRender::create();
+    ASSERT_TRUE(readJsonEntry(component, jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.plist", "resourceType": 0)")));
+    auto* particles = dynamic_cast<bolt::ParticleSystemQuad*>(component->getNode());
+    ASSERT_NE(particles, nullptr);
+    EXPECT_EQ(particles->getPosition(), bolt::Vec2(0, 0));
+    EXPECT_EQ(component->getName(), "BTParticleSystemQuad");
+
+    const std::vector<std::string> refused = {
+        jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.txt", "resourceType": 0)"),
+        jsonEntry("BTParticleSystemQuad", R"("path": "fx/empty.plist", "resourceType": 0)"),
+        jsonEntry("BTParticleSystemQuad", R"("path": "hero.png", "resourceType": 0)"),
+    };
+    expectRefused(refused);
 }
 
 TEST_F(ComRenderTest, TheRenderNodeIsTheOwnersChildWhileTheComponentIsAttached) {

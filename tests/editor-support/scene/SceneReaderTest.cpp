@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/components/ComAttribute.h"
 #include "bolt/editor-support/components/ComAudio.h"
 #include "bolt/editor-support/components/ComController.h"
@@ -13,6 +15,7 @@
 #include "bolt/editor-support/components/ComponentSource.h"
 #include "bolt/editor-support/scene/SceneReader.h"
 #include "bolt/editor-support/scene/triggers/TriggerMng.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
@@ -20,7 +23,9 @@
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Layout.h"
+#include "tests/editor-support/armature/ArmatureTestSupport.h"
 #include "tests/editor-support/scene/SceneTestFiles.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 #include "tests/ui/widgets/WidgetTestSupport.h"
 
@@ -256,6 +261,11 @@ TEST_P(SceneFormsTest, EveryKindOfRenderComponentMakesItsNode) {
     writeText("maps/level.tmx", bolt::tile_map_test::mapText("orthogonal", 2, 1, 8, 8,
                                                              bolt::tile_map_test::sheetTileset() +
                                                                  bolt::tile_map_test::csvLayer("g", 2, 1, {1, 2})));
+    writeText("anim/hero.ExportJson", armature_test::characterJson("hero"));
+    writePng("fx/spark.png", 4, 4);
+    bolt::ValueMap particleList = bolt::particle_test::gravityList();
+    particleList["textureFileName"] = bolt::Value("spark.png");
+    writePlist("fx/fire.plist", particleList);
     writeText("ui/panel.json",
               R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel", "options": {"name": "root"}}})");
     struct Kind {
@@ -267,6 +277,9 @@ TEST_P(SceneFormsTest, EveryKindOfRenderComponentMakesItsNode) {
         {"BTSprite", "hero.png", [](bolt::Node* n) { return dynamic_cast<bolt::Sprite*>(n) != nullptr; }},
         {"BTTMXTiledMap", "maps/level.tmx",
          [](bolt::Node* n) { return dynamic_cast<bolt::TMXTiledMap*>(n) != nullptr; }},
+        {"BTParticleSystemQuad", "fx/fire.plist",
+         [](bolt::Node* n) { return dynamic_cast<bolt::ParticleSystemQuad*>(n) != nullptr; }},
+        {"BTArmature", "anim/hero.ExportJson", [](bolt::Node* n) { return dynamic_cast<Armature*>(n) != nullptr; }},
         {"GUIComponent", "ui/panel.json", [](bolt::Node* n) { return dynamic_cast<bolt::ui::Layout*>(n) != nullptr; }},
     };
     std::vector<Tree> objects;
@@ -284,6 +297,7 @@ TEST_P(SceneFormsTest, EveryKindOfRenderComponentMakesItsNode) {
         EXPECT_TRUE(kind.made(render->getNode()));
         EXPECT_EQ(render->getNode()->getParent(), holder);
     }
+    ArmatureDataManager::destroyInstance();
 }
 
 INSTANTIATE_TEST_SUITE_P(JsonAndBinary, SceneFormsTest, ::testing::Bool(),

@@ -8,6 +8,7 @@
 #include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/BatchNode.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
@@ -30,22 +31,12 @@ Armature* Armature::create() { return create(""); }
 
 Armature* Armature::create(const std::string& name) {
     auto* armature = new Armature();
-    if (!armature->init(name)) {
-        delete armature;
-        return nullptr;
-    }
-    armature->autorelease();
-    return armature;
+    return detail::autoreleaseInitialised(armature, armature->init(name));
 }
 
 Armature* Armature::create(const std::string& name, Bone* parentBone) {
     auto* armature = new Armature();
-    if (!armature->init(name, parentBone)) {
-        delete armature;
-        return nullptr;
-    }
-    armature->autorelease();
-    return armature;
+    return detail::autoreleaseInitialised(armature, armature->init(name, parentBone));
 }
 
 Armature::Armature() = default;

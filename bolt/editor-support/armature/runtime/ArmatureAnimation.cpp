@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
@@ -12,12 +13,7 @@ namespace studio {
 
 ArmatureAnimation* ArmatureAnimation::create(Armature* armature) {
     auto* animation = new ArmatureAnimation();
-    if (!animation->init(armature)) {
-        delete animation;
-        return nullptr;
-    }
-    animation->autorelease();
-    return animation;
+    return detail::autoreleaseInitialised(animation, animation->init(armature));
 }
 
 ArmatureAnimation::ArmatureAnimation() = default;

@@ -1,5 +1,6 @@
 #include "bolt/editor-support/armature/runtime/Bone.h"
 
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
@@ -25,12 +26,7 @@ Bone* Bone::create() { return create(""); }
 
 Bone* Bone::create(const std::string& name) {
     auto* bone = new Bone();
-    if (!bone->init(name)) {
-        delete bone;
-        return nullptr;
-    }
-    bone->autorelease();
-    return bone;
+    return detail::autoreleaseInitialised(bone, bone->init(name));
 }
 
 Bone::Bone() = default;
@@ -40,13 +36,8 @@ Bone::~Bone() {
     for (Bone* child : _childBones) {
         if (child->_parentBone == this) child->_parentBone = nullptr;
     }
+    // The display manager, going below, unlinks the displays; the child armature is held here.
     setChildArmature(nullptr);
-    if (_displayManager) {
-        for (DecorativeDisplay* entry : _displayManager->getDecorativeDisplayList()) {
-            auto* armature = dynamic_cast<Armature*>(entry->getDisplay());
-            if (armature && armature->getParentBone() == this) armature->setParentBone(nullptr);
-        }
-    }
     if (_tween) _tween->detachBone();
     bone_detail::replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     bone_detail::replaceOwned(_tween, static_cast<Tween*>(nullptr));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
@@ -17,12 +18,7 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 Tween* Tween::create(Bone* bone) {
     auto* tween = new Tween();
-    if (!tween->init(bone)) {
-        delete tween;
-        return nullptr;
-    }
-    tween->autorelease();
-    return tween;
+    return detail::autoreleaseInitialised(tween, tween->init(bone));
 }
 
 Tween::Tween() = default;
@@ -33,6 +29,7 @@ Tween::~Tween() {
 }
 
 bool Tween::init(Bone* bone) {
+    if (!bone) return false;
     if (_from) _from->release();
     if (_between) _between->release();
     _from = new FrameData();

@@ -17,6 +17,7 @@
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/editor-support/timeline/ActionTimelineData.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/FileUtils.h"
@@ -281,11 +282,17 @@ Node* StudioLoader::loadJsonSprite(const rapidjson::Value& options) {
     return sprite;
 }
 
-// Particle systems are not part of this engine yet: their entries keep their place in the loader
-// table and build nothing until they are.
-Node* StudioLoader::loadJsonParticle(const rapidjson::Value&) {
-    printLog("StudioLoader: \"Particle\" nodes cannot be built yet; the node is dropped");
-    return nullptr;
+// A particle list named as it is (not under the document's folder), kept inside the bundle or
+// update folder, with the particle count the layout asks for (0 too).
+Node* StudioLoader::loadJsonParticle(const rapidjson::Value& options) {
+    studio::JsonAccessor* json = studio::JsonAccessor::getInstance();
+    const std::string plistFile = textOr(json->getStringValue(options, "plistFile"));
+    if (!isNameInsideFileTree(plistFile)) return nullptr;
+    ParticleSystemQuad* particles = ParticleSystemQuad::create(plistFile);
+    if (particles == nullptr) return nullptr;
+    particles->setTotalParticles(json->getIntValue(options, "particleNum", 0));
+    applyJsonNodeProperties(particles, options);
+    return particles;
 }
 
 // A map file, or else a map's text with the folder its files lie in; the names stay inside the

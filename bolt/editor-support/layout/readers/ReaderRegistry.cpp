@@ -4,6 +4,7 @@
 #include "bolt/editor-support/layout/readers/GameMapReader.h"
 #include "bolt/editor-support/layout/readers/Node3DReader.h"
 #include "bolt/editor-support/layout/readers/NodeReader.h"
+#include "bolt/editor-support/layout/readers/ParticleReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
 #include "bolt/editor-support/layout/readers/SpriteReader.h"
 #include "bolt/editor-support/layout/readers/UserCameraReader.h"
@@ -34,6 +35,7 @@ void registerLayoutReaders() {
         {"NodeReader", &NodeReader::createInstance},
         {"SingleNodeReader", &SingleNodeReader::createInstance},
         {"SpriteReader", &SpriteReader::createInstance},
+        {"ParticleReader", &ParticleReader::createInstance},
         {"GameMapReader", &GameMapReader::createInstance},
         {"ButtonReader", &ButtonReader::createInstance},
         {"CheckBoxReader", &CheckBoxReader::createInstance},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "tests/editor-support/armature/runtime/ArmatureRuntimeTestSupport.h"
 
 namespace studio {
@@ -81,6 +82,9 @@ TEST_F(ArmatureTest, NewArmatureShowsTheFirstFrameOfItsFirstMovement) {
     EXPECT_FLOAT_EQ(armature->getBone("arm")->getTweenData()->x, 0);
     EXPECT_FLOAT_EQ(armature->getBone("arm")->getWorldInfo()->x, 12);
     EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "");
+    // The body shows its frame's display; the arm shows none until a frame chooses one.
+    EXPECT_EQ(armature->getBone("body")->getDisplayManager()->getCurrentDisplayIndex(), 0);
+    EXPECT_EQ(armature->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), -1);
 }
 
 TEST_F(ArmatureTest, ChangeBoneParentMovesDetachesAndRefusesCycles) {

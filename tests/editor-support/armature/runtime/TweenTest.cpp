@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "tests/editor-support/armature/runtime/ArmatureRuntimeTestSupport.h"
 
 namespace studio {
@@ -68,6 +69,17 @@ TEST_F(TweenTest, ValuesAtChosenFrames) {
         step(armature, c.updates);
         EXPECT_NEAR(armature->getBone("body")->getTweenData()->x, c.x, 1e-3);
     }
+}
+
+TEST_F(TweenTest, HiddenKeyFrameKeepsTheBoneHiddenUntilTheNextKeyFrame) {
+    Armature* armature = armatureWith("hidden", {{0, 0, 0, -1}, {10, 100}, {20, 200}});
+    ASSERT_NE(armature, nullptr);
+    armature->getAnimation()->play("clip", 0);
+    DisplayManager* displays = armature->getBone("body")->getDisplayManager();
+    step(armature, 9);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), -1);
+    step(armature, 1);
+    EXPECT_EQ(displays->getCurrentDisplayIndex(), 0);
 }
 
 TEST_F(TweenTest, NewMovementBlendsFromTheCurrentPose) {

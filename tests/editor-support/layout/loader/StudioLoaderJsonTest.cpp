@@ -15,6 +15,7 @@
 #include "bolt/editor-support/timeline/ActionTimeline.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/editor-support/timeline/ActionTimelineData.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
@@ -25,6 +26,7 @@
 #include "bolt/ui/widgets/ImageView.h"
 #include "bolt/ui/widgets/LoadingBar.h"
 #include "tests/editor-support/layout/loader/LoaderTestSupport.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 
 namespace bolt {
@@ -237,7 +239,7 @@ TEST_F(StudioLoaderJsonTest, ClassNamesChooseTheLoader) {
         {nodeJson("SubGraph", ""), [](Node* n) { return n != nullptr && typeid(*n) == typeid(Node); }, ""},
         {nodeJson("Nope", ""), none, ""},
         {"{\"options\": {}}", none, ""},
-        {nodeJson("Particle", "\"plistFile\": \"fire.plist\""), none, "\"Particle\""},
+        {nodeJson("Particle", "\"plistFile\": \"fire.plist\""), none, ""},
         {nodeJson("TMXTiledMap", "\"tmxFile\": \"map.tmx\""), none, ""},
     };
     for (const Case& c : cases) {
@@ -251,6 +253,40 @@ TEST_F(StudioLoaderJsonTest, ClassNamesChooseTheLoader) {
     EXPECT_EQ(loader->getJsonNodeLoaders().size(), 23u);
     EXPECT_FALSE(loader->findJsonNodeLoader("Nope"));
     EXPECT_TRUE(loader->findJsonNodeLoader("Sprite"));
+}
+
+// A particle system comes from its list, named as it is, with the particle count the layout gives
+// (0 when it gives none) and the common properties.
+TEST_F(StudioLoaderJsonTest, ParticleSystemsComeFromTheirList) {
+    writeImage("fx/spark.png", 4, 4, [](int, int) { return renderer_test::kWhite; });
+    ValueMap list = particle_test::gravityList();
+    list["textureFileName"] = Value("spark.png");
+    const std::string file = writePlist("fx/fire.plist", list);
+    struct Case {
+        std::string options;
+        int total;  // -1: nothing built
+    };
+    const Case cases[] = {
+        {"\"plistFile\": \"fx/fire.plist\", \"particleNum\": 25, \"tag\": 5", 25},
+        {"\"plistFile\": \"fx/fire.plist\", \"tag\": 5", 0},
+        {"\"plistFile\": \"fx/gone.plist\"", -1},
+        {"\"particleNum\": 25", -1},
+        // Names outside the bundle are not read.
+        {"\"plistFile\": \"" + file + "\"", -1},
+        {"\"plistFile\": \"fx/../fx/fire.plist\"", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        Node* node = loader->loadNodeWithContent(documentJson(nodeJson("Particle", c.options)));
+        if (c.total < 0) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        auto* particles = dynamic_cast<ParticleSystemQuad*>(node);
+        ASSERT_NE(particles, nullptr);
+        EXPECT_EQ(particles->getTotalParticles(), c.total);
+        EXPECT_EQ(particles->getTag(), 5);
+    }
 }
 
 // A map comes from its file, or from its text with the folder of its files; the common properties
