@@ -15,8 +15,11 @@ SKIP_DIRS = {'build', '.git', 'node_modules'}
 
 def load_graph():
     owners = {}   # folder (relative) -> node name
-    deps = {'lib:sim': set()}
+    # The platform stand-ins are plain CMake libraries below the engine: sim/ and the skeletal
+    # runtime in sim/spine/, which links nothing of ours.
+    deps = {'lib:sim': set(), 'lib:sim_spine': set()}
     owners['sim'] = 'lib:sim'
+    owners['sim/spine'] = 'lib:sim_spine'
     for dirpath, dirnames, filenames in os.walk(ROOT):
         dirnames[:] = [d for d in dirnames if d not in SKIP_DIRS]
         if 'CMakeLists.txt' not in filenames:

@@ -165,6 +165,23 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
                 EXPECT_GT(blue, 1000);
             else
                 EXPECT_EQ(blue, 0);
+            // Below the tiles the robot armature walks: its first step (a frame event on the walk's
+            // first frame) and then the walk's start (a movement event, after the blend-in) were
+            // heard, and its blue body shows between the statistics and the settings button.
+            const std::size_t step = r.out.find("demo: the robot's body takes a step\n");
+            const std::size_t start = r.out.find("demo: the robot starts to walk\n");
+            EXPECT_NE(step, std::string::npos) << r.output;
+            EXPECT_NE(start, std::string::npos) << r.output;
+            EXPECT_LT(step, start) << r.output;
+            int body = 0;
+            for (int y = 520; y < 640; ++y) {
+                for (int x = 190; x < 400; ++x) {
+                    const Pixel p = pixelAt(*image, x, y);
+                    if (p.b > 190 && p.r < 110 && p.g > 110 && p.g < 170) ++body;
+                }
+            }
+            // The body is 60x80 texels drawn at 0.55: some 1,400 pixels, less what the arms cover.
+            EXPECT_GT(body, 600) << "the robot's body";
         }
         image->release();
     }

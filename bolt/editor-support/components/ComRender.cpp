@@ -3,7 +3,6 @@
 #include <rapidjson/document.h>
 
 #include <new>
-#include <vector>
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/loading/DataReaderHelper.h"
@@ -16,6 +15,7 @@
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
+#include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
@@ -32,15 +32,13 @@ namespace com_render_detail {
 
 const bolt::ObjectFactory::TypeInfo kComRenderTypeInfo("ComRender", &ComRender::createInstance);
 
-// Where the file data sits in a binary component's child array.
+// Where the file data and an armature's action to play sit in a binary component's child array.
 constexpr int kFileDataPosition = 4;
+constexpr int kActionNamePosition = 6;
 
 bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
-
-// Where the armature's action to play sits in a binary component's child array.
-constexpr int kActionNamePosition = 6;
 
 // The bytes of an armature file, or empty when there are none or more than a data file may have.
 std::string armatureFileBytes(const std::string& path) {

@@ -9,7 +9,7 @@ view:setDesignResolutionSize(W, H, 2)
 director:setDisplayStats(true)
 
 demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, bursts = 0, burstsShowing = 0, backgrounds = 0,
-        foregrounds = 0}
+        foregrounds = 0, robotSteps = 0, robotLoops = 0}
 -- What the player chose on the settings screen; the summary tells them only once they differ from
 -- these starting values.
 local SOUND_DEFAULT, VOLUME_DEFAULT = true, 80
@@ -416,6 +416,51 @@ local function addSettings(scene)
     end)
 end
 
+-- Below the tiles a robot walks to and fro: a skeletal armature whose bones, parts and movements
+-- are in armatures/robot.json, its parts drawn from the sprite sheet armatures/robot.png (painted by
+-- tools/make-armature-sheet.cpp). Its steps are the movement's frame events.
+local ROBOT_FILE = 'armatures/robot.json'
+local ROBOT_LEFT, ROBOT_RIGHT, ROBOT_Y, ROBOT_SCALE, ROBOT_SECONDS = 230, 370, 4, 0.55, 4
+
+local function addRobot(scene)
+    if not (bts and bts.Armature and bts.ArmatureDataManager) then
+        print('demo: armatures cannot be used')
+        return
+    end
+    bts.ArmatureDataManager:getInstance():addArmatureFileInfo(ROBOT_FILE)
+    local robot = bts.Armature:create('robot')
+    if not (robot and robot:getBone('body')) then
+        print('demo: the robot ' .. ROBOT_FILE .. ' cannot be used')
+        return
+    end
+    robot:setName('robot')
+    robot:setScale(ROBOT_SCALE)
+    robot:setPosition(ROBOT_LEFT, ROBOT_Y)
+    scene:addChild(robot, 5)
+
+    local animation = robot:getAnimation()
+    animation:setMovementEventCallFunc(function(_, kind, id)
+        if kind == 0 and not demo.robotStarted then -- the movement's start, after its blend-in
+            demo.robotStarted = true
+            release_print('demo: the robot starts to ' .. id)
+        elseif kind == 2 then -- one loop of the movement done
+            demo.robotLoops = demo.robotLoops + 1
+        end
+    end)
+    animation:setFrameEventCallFunc(function(bone, name)
+        if name ~= 'step' then return end
+        demo.robotSteps = demo.robotSteps + 1
+        if demo.robotSteps == 1 then release_print('demo: the robot\'s ' .. bone:getName() .. ' takes a step') end
+    end)
+    animation:play('walk')
+
+    -- To the right, turn, back to the left, turn.
+    local function face(scaleX) return bt.CallFunc:create(function() robot:setScaleX(scaleX) end) end
+    robot:runAction(bt.RepeatForever:create(bt.Sequence:create(
+        bt.MoveTo:create(ROBOT_SECONDS, {x = ROBOT_RIGHT, y = ROBOT_Y}), face(-ROBOT_SCALE),
+        bt.MoveTo:create(ROBOT_SECONDS, {x = ROBOT_LEFT, y = ROBOT_Y}), face(ROBOT_SCALE))))
+end
+
 createGridScene = function()
     local scene = bt.Scene:create()
     scene:setName('grid')
@@ -466,6 +511,7 @@ createGridScene = function()
     addMenu(scene, tiles)
     addRoundBar(scene)
     addSettings(scene)
+    addRobot(scene)
     return scene
 end
 

@@ -49,6 +49,16 @@ protected:
         bolt::FileUtils::getInstance()->setFilenameLookupDictionary(bolt::ValueMap());
         FrameFilesTest::TearDown();
     }
+
+    // Each JSON entry is refused and leaves its component without a node.
+    static void expectRefused(const std::vector<std::string>& entries) {
+        for (const std::string& entry : entries) {
+            SCOPED_TRACE(entry);
+            ComRender* component = ComRender::create();
+            EXPECT_FALSE(readJsonEntry(component, entry));
+            EXPECT_EQ(component->getNode(), nullptr);
+        }
+    }
 };
 
 TEST_F(ComRenderTest, PlainFilesMakeANodeOnlyForTheirClassAndAnImageThatLoads) {
@@ -100,7 +110,7 @@ TEST_F(ComRenderTest, ASheetFrameIsLoadedWithItsSheetAndFoundByItsOwnName) {
     EXPECT_TRUE(sprite->isFrameDisplayed(frame));
     EXPECT_EQ(frame->getTexture(), textureOf("ui/sheet.png"));
 
-    const std::string refused[] = {
+    const std::vector<std::string> refused = {
         // A frame the sheet does not have: no sprite, and so no success.
         jsonEntry("BTSprite", R"("path": "other.png", "plistFile": "ui/sheet.plist", "resourceType": 1)"),
         // Only sprites come from sheets.
@@ -109,12 +119,7 @@ TEST_F(ComRenderTest, ASheetFrameIsLoadedWithItsSheetAndFoundByItsOwnName) {
         jsonEntry("BTSprite", R"("path": "btn.png", "plistFile": "ui/sheet.png", "resourceType": 1)"),
         jsonEntry("BTSprite", R"("path": "btn.png", "resourceType": 1)"),
     };
-    for (const std::string& entry : refused) {
-        SCOPED_TRACE(entry);
-        ComRender* other = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(other, entry));
-        EXPECT_EQ(other->getNode(), nullptr);
-    }
+    expectRefused(refused);
 }
 
 TEST_F(ComRenderTest, BinaryEntriesAreReadByPosition) {
@@ -221,18 +226,13 @@ TEST_F(ComRenderTest, TileMapsComeFromTmxFiles) {
     EXPECT_EQ(map->getMapSize(), bolt::Size(2, 1));
     EXPECT_EQ(component->getName(), "level");
 
-    const std::string refused[] = {
+    const std::vector<std::string> refused = {
         jsonEntry("BTTMXTiledMap", R"("path": "maps/level.txt", "resourceType": 0)"),
         jsonEntry("BTTMXTiledMap", R"("path": "maps/broken.tmx", "resourceType": 0)"),
         jsonEntry("BTTMXTiledMap", R"("path": "maps/missing.tmx", "resourceType": 0)"),
         jsonEntry("BTTMXTiledMap", R"("path": "maps/level.tmx", "resourceType": 1)"),
     };
-    for (const std::string& entry : refused) {
-        SCOPED_TRACE(entry);
-        ComRender* other = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(other, entry));
-        EXPECT_EQ(other->getNode(), nullptr);
-    }
+    expectRefused(refused);
 }
 
 // An armature file in the JSON or the binary-JSON form names the armature to make; its data is
@@ -274,17 +274,12 @@ TEST_F(ComRenderTest, ArmaturesComeFromTheirDataFilesAndPlayTheEntrysAction) {
     EXPECT_EQ(binaryArmature->getName(), "knight");
     EXPECT_EQ(binaryArmature->getAnimation()->getCurrentMovementID(), "attack");
 
-    const std::string refused[] = {
+    const std::vector<std::string> refused = {
         jsonEntry("BTArmature", R"("path": "anim/empty.json", "resourceType": 0)"),
         jsonEntry("BTArmature", R"("path": "anim/hero.txt", "resourceType": 0)"),
         jsonEntry("BTArmature", R"("path": "anim/missing.json", "resourceType": 0)"),
     };
-    for (const std::string& entry : refused) {
-        SCOPED_TRACE(entry);
-        ComRender* other = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(other, entry));
-        EXPECT_EQ(other->getNode(), nullptr);
-    }
+    expectRefused(refused);
     bolt::LogCapture log;
     EXPECT_FALSE(readJsonEntry(ComRender::create(), jsonEntry("BTArmature", R"("path": "anim/broken.json", "resourceType": 0)")));
     EXPECT_TRUE(log.contains("read json file[")) << log.text();
@@ -308,17 +303,12 @@ TEST_F(ComRenderTest, ParticleSystemsComeFromParticleLists) {
     EXPECT_EQ(particles->getPosition(), bolt::Vec2(0, 0));
     EXPECT_EQ(component->getName(), "BTParticleSystemQuad");
 
-    const std::string refused[] = {
+    const std::vector<std::string> refused = {
         jsonEntry("BTParticleSystemQuad", R"("path": "fx/fire.txt", "resourceType": 0)"),
         jsonEntry("BTParticleSystemQuad", R"("path": "fx/empty.plist", "resourceType": 0)"),
         jsonEntry("BTParticleSystemQuad", R"("path": "hero.png", "resourceType": 0)"),
     };
-    for (const std::string& entry : refused) {
-        SCOPED_TRACE(entry);
-        ComRender* other = ComRender::create();
-        EXPECT_FALSE(readJsonEntry(other, entry));
-        EXPECT_EQ(other->getNode(), nullptr);
-    }
+    expectRefused(refused);
 }
 
 TEST_F(ComRenderTest, TheRenderNodeIsTheOwnersChildWhileTheComponentIsAttached) {

@@ -1,5 +1,7 @@
--- Armature events in scripts: an asynchronous armature load reports its progress to a script
--- function.
+-- Armature events in scripts: an animation's movement and frame events reach the script functions
+-- set on it, in the order the armature plays them and with the values the script expects; an
+-- asynchronous armature load reports its progress to a script function; a bone's ignore flag is
+-- read and written; a bad movement index is ignored without a script error.
 
 local checks = require('checks')
 local eq, errorOf = checks.eq, checks.errorOf
@@ -32,11 +34,111 @@ testhost.writeFile('chars/later.xml', walkerFile('later'))
 testhost.writeFile('chars/sheetless.xml', walkerFile('sheetless'))
 
 local manager = bts.ArmatureDataManager:getInstance()
+-- ---- events of a playing armature ----
+manager:addArmatureFileInfo('chars/walker.xml')
+local armature = bts.Armature:create('walker')
+eq(tolua.type(armature), 'bts.Armature', 'the armature by its data name')
+testhost.runScene(armature)
+testhost.frames(1)
+local animation = armature:getAnimation()
+
+-- What the functions heard, in order.
+local heard = {}
+local function movement(arm, kind, id)
+    heard[#heard + 1] = string.format('movement %s %s %s %s', tolua.type(arm), type(kind), tostring(kind), id)
+    eq(arm, armature, 'the event names the playing armature')
+end
+local function frame(bone, name, origin, current)
+    heard[#heard + 1] = string.format('frame %s %s %s %s %s', tolua.type(bone), bone:getName(), name,
+        type(origin) .. ' ' .. tostring(origin), type(current) .. ' ' .. tostring(current))
+end
+
+-- Only the function set last hears the events; a replaced function is let go (with the object it
+-- was registered under).
+local replaced = 0
+local letGo = setmetatable({}, {__mode = 'k'})
+local first = function() replaced = replaced + 1 end
+letGo[first] = true
+animation:setMovementEventCallFunc(first)
+animation:setFrameEventCallFunc(first)
+first = nil
+animation:setMovementEventCallFunc(movement)
+animation:setFrameEventCallFunc(frame)
+testhost.drain()
+collectgarbage()
+collectgarbage()
+eq(next(letGo), nil, 'the replaced function is no longer held')
+
+-- "swing" plays once: its start, its one frame event, its end.
+animation:play('swing', 0, 0)
+testhost.frames(10)
+eq(replaced, 0, 'a replaced function hears nothing')
+eq(table.concat(heard, '\n'), table.concat({
+    'movement bts.Armature number 0 swing',
+    'frame bts.Bone arm hit number 1 number 1',
+    'movement bts.Armature number 1 swing',
+}, '\n'), 'a clip played once')
+
+-- "walk" loops: each pass ends with a loop event. Within one frame the frame events come first,
+-- then the movement events.
+heard = {}
+animation:play('walk', 0, 1)
+testhost.frames(9)
+eq(table.concat(heard, '\n'), table.concat({
+    'frame bts.Bone body step number 0 number 0',
+    'movement bts.Armature number 0 walk',
+    'frame bts.Bone body land number 2 number 2',
+    'movement bts.Armature number 2 walk',
+    'frame bts.Bone body step number 0 number 0',
+    'frame bts.Bone body land number 2 number 2',
+    'movement bts.Armature number 2 walk',
+    'frame bts.Bone body step number 0 number 0',
+}, '\n'), 'a looping clip')
+
+-- A function that raises is reported by the host; the armature plays on and the next event
+-- arrives.
+heard = {}
+local raised = 0
+animation:setFrameEventCallFunc(function() raised = raised + 1; error('from the handler') end)
+testhost.frames(4)
+assert(raised >= 1, 'the raising function was called')
+assert(#heard >= 1, 'movement events go on after a frame handler raised')
+-- Anything but a function sets a callback that calls nothing.
+animation:setFrameEventCallFunc(42)
+local before = raised
+testhost.frames(4)
+eq(raised, before, 'a number hears nothing')
+
+eq(errorOf(animation.setMovementEventCallFunc, animation),
+   "'setMovementEventCallFunc' function of ArmatureAnimation has wrong number of arguments: 0, was expecting 1\n",
+   'movement callback count')
+eq(errorOf(animation.setFrameEventCallFunc, animation, frame, frame),
+   "'setFrameEventCallFunc' function of ArmatureAnimation has wrong number of arguments: 2, was expecting 1\n",
+   'frame callback count')
+
+-- A movement index the data lacks is ignored: no script error, the clip plays on.
+animation:play('walk', 0, 1)
+assert(pcall(animation.playWithIndex, animation, 7), 'a bad index raises no script error')
+assert(pcall(animation.playWithIndexes, animation, {0, 9}), 'nor does one in a list')
+eq(animation:getCurrentMovementID(), 'walk', 'the clip before plays on')
+
+-- The bone's ignore flag.
+local body = armature:getBone('body')
+eq(body:getIgnoreMovementBoneData(), false, 'a new bone follows its movement data')
+body:setIgnoreMovementBoneData(true)
+eq(body:getIgnoreMovementBoneData(), true, 'set')
+body:setIgnoreMovementBoneData(nil)
+eq(body:getIgnoreMovementBoneData(), false, 'nil reads false')
+eq(errorOf(body.setIgnoreMovementBoneData, body),
+   "'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: 0, was expecting 1\n",
+   'setter count')
+eq(errorOf(body.getIgnoreMovementBoneData, body, true),
+   "'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: 1, was expecting 0\n",
+   'getter count')
 
 -- ---- asynchronous loads ----
 -- A file loaded before answers at once with the whole share; a new file answers on a later frame,
 -- once its data is in the manager. Both forms, the file alone and the file with its own sheet.
-manager:addArmatureFileInfo('chars/walker.xml')
 local shares = {}
 manager:addArmatureFileInfoAsync('chars/walker.xml', function(share) shares[#shares + 1] = share end)
 eq(table.concat(shares, ' '), '1', 'a loaded file answers at once')
@@ -63,4 +165,6 @@ eq(errorOf(manager.addArmatureFileInfoAsync, manager),
    "'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong number of arguments: 0, was expecting 2\n",
    'async load without arguments')
 
+testhost.endScenes()
+testhost.frames(1)
 for _, file in ipairs({'walker', 'later', 'sheetless'}) do manager:removeArmatureFileInfo('chars/' .. file .. '.xml') end

@@ -11,6 +11,7 @@
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/scene/nodes/Node.h"
@@ -127,8 +128,15 @@ void buildArmature(Bone* bone, DecorativeDisplay* entry) {
 }
 
 void buildParticle(Bone* bone, DecorativeDisplay* entry) {
-    // Particle systems are not available to bone displays: the entry shows nothing.
-    entry->setDisplay(nullptr);
+    // Null when the list cannot be loaded: the entry then shows nothing.
+    bolt::ParticleSystemQuad* system = bolt::ParticleSystemQuad::create(entry->getDisplayData()->displayName);
+    if (system) detachParticleSystem(system);
+    entry->setDisplay(system);
+}
+
+void detachParticleSystem(bolt::Node* system) {
+    system->removeFromParent();
+    system->cleanup();
 }
 
 void placeDisplay(Bone* bone, float dt, bool dirty) {
@@ -178,7 +186,15 @@ void placeParticle(Bone* bone, bolt::Node* display, float dt) {
     display->setPosition(values.x, values.y);
     display->setScaleX(values.scaleX);
     display->setScaleY(values.scaleY);
+
+    // The system is no child of the armature, yet free particles are born where its parent chain
+    // puts them in the world: the armature is its parent for the step only, so that it never keeps
+    // a pointer to an armature that may go before it.
+    Armature* armature = bone->getArmature();
+    const bool borrowParent = armature && !display->getParent();
+    if (borrowParent) display->setParent(armature);
     display->update(dt);
+    if (borrowParent && display->getParent() == armature) display->setParent(nullptr);
 }
 
 bool spriteContainsPoint(bolt::Node* sprite, const bolt::Vec2& point, bolt::Vec2* out) {

@@ -35,6 +35,9 @@ void fitSpriteToTexture(Bone* bone, DecorativeDisplay* entry, const std::string&
 void placeDisplay(Bone* bone, float dt, bool dirty);
 // A particle system takes the bone's position and scale, not its rotation, then runs a step.
 void placeParticle(Bone* bone, bolt::Node* display, float dt);
+// A particle system shown by a bone leaves any parent it had (with its actions and timers): the
+// bone's update runs it.
+void detachParticleSystem(bolt::Node* system);
 
 // Whether the sprite's content rectangle, edges included, holds the point (world space); `out`
 // receives the point in the sprite's space.

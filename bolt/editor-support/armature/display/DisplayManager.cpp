@@ -10,6 +10,7 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
 
@@ -122,6 +123,9 @@ void DisplayManager::addDisplay(bolt::Node* display, int index) {
             skin->setSkinTransform(BaseData());
         }
         displayData = spriteData;
+    } else if (auto* particles = dynamic_cast<bolt::ParticleSystemQuad*>(display)) {
+        DisplayBuilder::detachParticleSystem(particles);
+        displayData = ParticleDisplayData::create();
     } else if (auto* armature = dynamic_cast<Armature*>(display)) {
         ArmatureDisplayData* armatureData = ArmatureDisplayData::create();
         armatureData->displayName = armature->getName();
@@ -206,6 +210,8 @@ void DisplayManager::setCurrentDisplayEntry(DecorativeDisplay* entry) {
     if (auto* armature = dynamic_cast<Armature*>(display)) {
         if (_bone) _bone->setChildArmature(armature);
         armature->setParentBone(_bone);
+    } else if (auto* particles = dynamic_cast<bolt::ParticleSystem*>(display)) {
+        particles->resetSystem();
     }
     if (_bone) {
         display->setColor(_bone->getDisplayedColor());

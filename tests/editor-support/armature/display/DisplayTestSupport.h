@@ -41,6 +41,12 @@ inline SpriteDisplayData* spriteDisplay(const std::string& name, float skinX = 0
     return data;
 }
 
+inline ParticleDisplayData* particleDisplay(const std::string& listFile) {
+    ParticleDisplayData* data = ParticleDisplayData::create();
+    data->displayName = listFile;
+    return data;
+}
+
 inline ArmatureDisplayData* armatureDisplay(const std::string& name) {
     ArmatureDisplayData* data = ArmatureDisplayData::create();
     data->displayName = name;
@@ -121,13 +127,25 @@ protected:
     // The smallest rectangle holding every pixel of that colour (within 8 per channel); zero
     // when there is none.
     static bolt::Rect boxOf(const bolt::Color4B& color) {
+        return boxWhere([color](const sim::RGBA& p) {
+            return std::abs(p.r - color.r) <= 8 && std::abs(p.g - color.g) <= 8 && std::abs(p.b - color.b) <= 8;
+        });
+    }
+
+    // The same for every pixel that is not black.
+    static bolt::Rect boxOfLit() {
+        return boxWhere([](const sim::RGBA& p) { return p.r > 16 || p.g > 16 || p.b > 16; });
+    }
+
+    template <class Predicate>
+    static bolt::Rect boxWhere(const Predicate& wanted) {
         using namespace bolt::renderer_test;
         const std::vector<uint8_t> rgba = surface()->readPixels();
         int minX = kWidth, minY = kHeight, maxX = -1, maxY = -1;
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 const sim::RGBA p = sim::pixelAt(rgba, kWidth, x, kHeight - 1 - y);
-                if (std::abs(p.r - color.r) > 8 || std::abs(p.g - color.g) > 8 || std::abs(p.b - color.b) > 8) continue;
+                if (!wanted(p)) continue;
                 minX = std::min(minX, x);
                 minY = std::min(minY, y);
                 maxX = std::max(maxX, x);

@@ -125,6 +125,48 @@ protected:
     }
 };
 
+TEST_F(ArmatureNodeReaderTest, ArmatureLoadsItsFileAndPlaysItsAnimation) {
+    Armature* armature = applied(options(R"(IsLoop="True" IsAutoPlay="True" CurrentAnimationName="walk")",
+                                         "chars/hero.xml"));
+    ASSERT_NE(armature, nullptr);
+    EXPECT_NE(ArmatureDataManager::getInstance()->getArmatureData("hero"), nullptr);
+    EXPECT_EQ(armature->getName(), "hero");
+    EXPECT_NE(armature->getBone("arm"), nullptr);
+    EXPECT_EQ(labelText(armature), "");
+    ArmatureAnimation* animation = armature->getAnimation();
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->getCurrentMovementID(), "walk");
+    EXPECT_FALSE(animation->isPaused());
+    // Only the armature fields: the common options wait for createNodeWithOptions.
+    EXPECT_EQ(armature->getPosition(), bolt::Vec2::ZERO);
+}
+
+// The once-only "attack" played with the table's loop flag: absent means looped, false plays once.
+TEST_F(ArmatureNodeReaderTest, LoopFlagOverridesTheMovementsOwn) {
+    Armature* looped =
+        applied(options(R"(IsLoop="True" IsAutoPlay="True" CurrentAnimationName="attack")", "chars/hero.xml"));
+    Armature* once = applied(options(R"(IsAutoPlay="True" CurrentAnimationName="attack")", "chars/hero.xml"));
+    ASSERT_NE(looped, nullptr);
+    ASSERT_NE(once, nullptr);
+    advance(looped, 60);
+    advance(once, 60);
+    EXPECT_EQ(looped->getAnimation()->getCurrentMovementID(), "attack");
+    EXPECT_FALSE(looped->getAnimation()->isComplete());
+    EXPECT_TRUE(once->getAnimation()->isComplete());
+}
+
+// Without auto play the animation is started with its movement's own settings and parked on frame 0.
+TEST_F(ArmatureNodeReaderTest, ArmatureWithoutAutoPlayIsParkedAtTheFirstFrame) {
+    Armature* armature = applied(options(R"(CurrentAnimationName="walk")", "chars/hero.xml"));
+    ASSERT_NE(armature, nullptr);
+    ArmatureAnimation* animation = armature->getAnimation();
+    EXPECT_EQ(animation->getCurrentMovementID(), "walk");
+    EXPECT_TRUE(animation->isPaused());
+    advance(armature, 30);
+    EXPECT_TRUE(animation->isPaused());
+    EXPECT_EQ(animation->getPlayedFrameIndex(), 0);
+}
+
 // A file the bundle lacks, and a name that leads outside the file tree, leave the empty armature
 // with a marker; nothing is loaded.
 TEST_F(ArmatureNodeReaderTest, MissingOrOutsideFileLeavesAMarkedEmptyArmature) {
@@ -155,6 +197,37 @@ TEST_F(ArmatureNodeReaderTest, FolderOfTheFileIsAppendedToTheSearchPaths) {
     applied(options("", "chars/hero.xml"));
     EXPECT_EQ(count(), before + 2);
     EXPECT_EQ(files->getSearchPaths().back(), expected);
+}
+
+// The full node: armature fields first, the common options after them, so the layout's name wins
+// over the armature's and its position is kept.
+TEST_F(ArmatureNodeReaderTest, NodeTakesTheCommonOptionsAfterTheArmature) {
+    for (const std::string path : {"chars/hero.xml", "chars/none.xml"}) {
+        SCOPED_TRACE(path);
+        const BuiltOptions built = options(R"(IsAutoPlay="True" CurrentAnimationName="walk")", path);
+        bolt::Node* node = ArmatureNodeReader::getInstance()->createNodeWithOptions(built.table());
+        auto* armature = dynamic_cast<Armature*>(node);
+        ASSERT_NE(armature, nullptr);
+        EXPECT_EQ(armature->getName(), "placed");
+        EXPECT_EQ(armature->getPosition(), bolt::Vec2(30.0f, 40.0f));
+        EXPECT_EQ(armature->getBone("arm") != nullptr, path == "chars/hero.xml");
+    }
+}
+
+// Through the loader: a project holding an armature node, converted in memory, builds the armature
+// through the reader registered under the class's name.
+TEST_F(ArmatureNodeReaderTest, LayoutBuildsItsArmatureNodes) {
+    const std::string project = writeProject(
+        "hero.sld", "root",
+        R"(<AbstractNodeData Name="character" ctype="ArmatureNodeObjectData" IsLoop="True" IsAutoPlay="True"
+             CurrentAnimationName="walk"><FileData Type="Normal" Path="chars/hero.xml" /></AbstractNodeData>)");
+    bolt::Node* root = loader->createNodeWithFlatBuffersForSimulator(project);
+    ASSERT_NE(root, nullptr);
+    keep(root);
+    auto* armature = dynamic_cast<Armature*>(root->getChildByName("character"));
+    ASSERT_NE(armature, nullptr);
+    EXPECT_NE(armature->getBone("hand"), nullptr);
+    EXPECT_EQ(armature->getAnimation()->getCurrentMovementID(), "walk");
 }
 
 }  // namespace

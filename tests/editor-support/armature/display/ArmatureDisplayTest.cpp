@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/editor-support/armature/display/DecorativeDisplay.h"
+#include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/effects/particles/ParticleSystemQuad.h"
+#include "tests/editor-support/armature/display/DisplayTestSupport.h"
+#include "tests/effects/particles/ParticleTestSupport.h"
+
+namespace studio {
+namespace armature_display_tests {
+
+using bolt::Rect;
+using bolt::Vec2;
+using bolt::renderer_test::kBlue;
+using bolt::renderer_test::kGreen;
+using bolt::renderer_test::kRed;
+using display_test::armatureDisplay;
+using display_test::boxNear;
+using display_test::particleDisplay;
+using display_test::spriteDisplay;
+
+// A knight: a red 20 x 20 body at the origin, and a green 10 x 10 arm whose bone sits 40 to the
+// right of the body and whose skin sits 10 further; the arm's second display is a sword armature
+// (one blue 6 x 6 blade).
+class ArmatureDisplayTest : public display_test::DisplayTest {
+protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        if (HasFatalFailure()) return;
+        addFrame("body.png", kRed, 20, 20);
+        addFrame("arm.png", kGreen, 10, 10);
+        addFrame("blade.png", kBlue, 6, 6);
+        addCharacter("sword", {{"blade", "", 0, 0, {spriteDisplay("blade.png")}}});
+        addCharacter("knight", {{"body", "", 0, 0, {spriteDisplay("body.png")}},
+                                {"arm", "body", 40, 0, {spriteDisplay("arm.png", 10, 0), armatureDisplay("sword")}}});
+    }
+
+    Armature* knightAt(float x, float y) {
+        Armature* knight = Armature::create("knight");
+        if (knight) knight->setPosition(x, y);
+        return knight;
+    }
+};
+
+TEST_F(ArmatureDisplayTest, SkinsDrawWhereTheirBonesPlaceThem) {
+    Armature* knight = knightAt(300, 200);
+    ASSERT_NE(knight, nullptr);
+    render(knight);
+    EXPECT_TRUE(boxNear(boxOf(kRed), Rect(290, 190, 20, 20)));
+    EXPECT_TRUE(boxNear(boxOf(kGreen), Rect(345, 195, 10, 10)));
+
+    // The arm's bone moves up 30: its skin follows once the bone has been updated.
+    Bone* arm = knight->getBone("arm");
+    ASSERT_NE(arm, nullptr);
+    arm->setPosition(0, 30);
+    arm->setTransformDirty(true);
+    knight->update(0);
+    render(knight);
+    EXPECT_TRUE(boxNear(boxOf(kGreen), Rect(345, 225, 10, 10)));
+    EXPECT_TRUE(boxNear(boxOf(kRed), Rect(290, 190, 20, 20)));
+
+    // Hidden and shown again by the display manager, the skin keeps its place in the armature.
+    arm->getDisplayManager()->setVisible(false);
+    render(knight);
+    EXPECT_EQ(boxOf(kGreen).size.width, 0);
+    arm->getDisplayManager()->setVisible(true);
+    render(knight);
+    EXPECT_TRUE(boxNear(boxOf(kGreen), Rect(345, 225, 10, 10)));
+}
+
+TEST_F(ArmatureDisplayTest, ChildArmatureDisplayIsPlacedAndDrawnByItsBone) {
+    Armature* knight = knightAt(300, 200);
+    ASSERT_NE(knight, nullptr);
+    Bone* arm = knight->getBone("arm");
+    arm->changeDisplayWithIndex(1, true);
+    Armature* sword = arm->getChildArmature();
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->getParentBone(), arm);
+    EXPECT_EQ(arm->getDisplayRenderNodeType(), DISPLAY_ARMATURE);
+    // The arm moves up 30: the sword, updated by the arm's bone, follows it.
+    arm->setPosition(0, 30);
+    arm->setTransformDirty(true);
+    knight->update(0);
+    render(knight);
+    EXPECT_EQ(boxOf(kGreen).size.width, 0);
+    // The blade at the arm bone, (40, 30) in the knight.
+    EXPECT_TRUE(boxNear(boxOf(kBlue), Rect(337, 227, 6, 6)));
+
+    arm->changeDisplayWithIndex(0, false);
+    EXPECT_EQ(arm->getChildArmature(), nullptr);
+    EXPECT_EQ(sword->getParentBone(), nullptr);
+}
+
+TEST_F(ArmatureDisplayTest, ColliderFollowsTheShownSpriteInTheArmaturesParentSpace) {
+    addTextureData("body", 0.5f, 0.5f, {{Vec2(0, 0), Vec2(20, 0), Vec2(20, 20), Vec2(0, 20)}});
+    Armature* knight = knightAt(300, 200);
+    ASSERT_NE(knight, nullptr);
+    Bone* body = knight->getBone("body");
+    ColliderDetector* detector = body->getColliderDetector();
+    ASSERT_NE(detector, nullptr);
+    EXPECT_EQ(detector->getBone(), body);
+    ASSERT_EQ(detector->getBodies().size(), 1);
+
+    // The armature learns that it moved when it is drawn; its next update places the contour.
+    render(knight);
+    knight->update(0);
+    const std::vector<Vec2>& vertices = detector->getBodies().at(0)->getTransformedVertices();
+    ASSERT_EQ(vertices.size(), 4u);
+    EXPECT_EQ(vertices[0], Vec2(300, 200));
+    EXPECT_EQ(vertices[2], Vec2(320, 220));
+
+    knight->setPosition(100, 50);
+    render(knight);
+    knight->update(0);
+    EXPECT_EQ(vertices[0], Vec2(100, 50));
+}
+
+TEST_F(ArmatureDisplayTest, DisplaysOutlivingTheirBoneFindNoBone) {
+    addTextureData("arm", 0.5f, 0.5f, {{Vec2(0, 0), Vec2(1, 0), Vec2(0, 1)}});
+    Armature* knight = knightAt(300, 200);
+    ASSERT_NE(knight, nullptr);
+    knight->retain();
+    Bone* arm = knight->getBone("arm");
+    ASSERT_NE(arm, nullptr);
+    Skin* skin = dynamic_cast<Skin*>(arm->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    ColliderDetector* detector = arm->getColliderDetector();
+    ASSERT_NE(detector, nullptr);
+    Armature* sword = dynamic_cast<Armature*>(arm->getDisplayManager()->getDisplayEntry(1)->getDisplay());
+    ASSERT_NE(sword, nullptr);
+    EXPECT_EQ(sword->getParentBone(), arm);
+    skin->retain();
+    detector->retain();
+    sword->retain();
+
+    knight->removeBone(arm, true);
+    bolt::scene_test::drainAutoreleasePool();
+    EXPECT_EQ(skin->getBone(), nullptr);
+    EXPECT_EQ(detector->getBone(), nullptr);
+    EXPECT_EQ(sword->getParentBone(), nullptr);
+    // Still usable: they work in their own space now.
+    skin->updateArmatureTransform();
+    skin->updateTransform();
+    EXPECT_EQ(skin->getNodeToWorldTransform(), skin->getNodeToParentTransform());
+    sword->update(0);
+
+    skin->release();
+    detector->release();
+    sword->release();
+    knight->release();
+}
+
+TEST_F(ArmatureDisplayTest, ArmatureShowingItselfIsNotBuiltForEver) {
+    addCharacter("mirror", {{"frame", "", 0, 0, {armatureDisplay("mirror")}}});
+    Armature* mirror = Armature::create("mirror");
+    ASSERT_NE(mirror, nullptr);
+    Bone* frame = mirror->getBone("frame");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getDisplayManager()->getDisplayEntry(0)->getDisplay(), nullptr);
+    EXPECT_EQ(frame->getDisplayRenderNode(), nullptr);
+}
+
+// A spark list: 8-point particles of the image's colours, drawn opaque, that stand still for 2 s,
+// 5 born per second, free in the world.
+TEST_F(ArmatureDisplayTest, ParticleDisplayFollowsItsBonesPositionAndScaleButNotItsRotation) {
+    writePng("fx/spark.png", 4, 4);
+    bolt::ValueMap list = bolt::particle_test::gravityList();
+    list["textureFileName"] = bolt::Value("spark.png");
+    list["startParticleSize"] = bolt::Value(8.0f);
+    list["finishParticleSize"] = bolt::Value(8.0f);
+    list["blendFuncSource"] = bolt::Value(1);
+    list["blendFuncDestination"] = bolt::Value(0);
+    for (const char* channel : {"startColorRed", "startColorGreen", "startColorBlue", "startColorAlpha",
+                                "finishColorRed", "finishColorGreen", "finishColorBlue", "finishColorAlpha"}) {
+        list[channel] = bolt::Value(1.0f);
+    }
+    writePlist("fx/sparks.plist", list);
+    addCharacter("mage", {{"staff", "", 0, 0, {particleDisplay("fx/sparks.plist"), particleDisplay("fx/none.plist")}}});
+
+    Armature* mage = Armature::create("mage");
+    ASSERT_NE(mage, nullptr);
+    mage->setPosition(300, 200);
+    Bone* staff = mage->getBone("staff");
+    ASSERT_NE(staff, nullptr);
+    EXPECT_EQ(staff->getDisplayRenderNodeType(), DISPLAY_PARTICLE);
+    auto* sparks = dynamic_cast<bolt::ParticleSystemQuad*>(staff->getDisplayRenderNode());
+    ASSERT_NE(sparks, nullptr);
+    // A list that cannot be read gives no system.
+    EXPECT_EQ(staff->getDisplayManager()->getDisplayEntry(1)->getDisplay(), nullptr);
+
+    staff->setPosition(30, 40);
+    staff->setScaleX(2);
+    staff->setScaleY(3);
+    staff->setRotation(45);
+    staff->setTransformDirty(true);
+    render(mage);
+    mage->update(0.5f);
+    EXPECT_EQ(sparks->getPosition(), Vec2(30, 40));
+    EXPECT_FLOAT_EQ(sparks->getScaleX(), 2);
+    EXPECT_FLOAT_EQ(sparks->getScaleY(), 3);
+    EXPECT_FLOAT_EQ(sparks->getRotationSkewX(), 0);
+    EXPECT_FLOAT_EQ(sparks->getRotationSkewY(), 0);
+    // Not a child of the armature, and not pointing at it once its step is over.
+    EXPECT_EQ(sparks->getParent(), nullptr);
+    ASSERT_GT(sparks->getParticleCount(), 0u);
+
+    // Born at the bone's place in the world and drawn there.
+    render(mage);
+    const Rect lit = boxOfLit();
+    EXPECT_GT(lit.size.width, 0);
+    EXPECT_TRUE(lit.containsPoint(Vec2(330, 240))) << lit.origin.x << ", " << lit.origin.y;
+    EXPECT_LT(lit.size.width, 40);
+}
+
+}  // namespace armature_display_tests
+}  // namespace studio
