@@ -23,7 +23,7 @@ namespace src = filter_shaders;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kFilterPi = 3.14159265358979323846;
 
 GLProgram* programFrom(const char* vertexSource, const char* fragmentSource) {
     return GLProgram::createWithByteArrays(vertexSource, fragmentSource);
@@ -130,7 +130,7 @@ HueFilter* HueFilter::create(float degrees) {
 
 void HueFilter::setParameter(float degrees) {
     const float turn = std::fmod(degrees, 360.0f);
-    SingleFloatParamFilter::setParameter(static_cast<float>(turn * kPi / 180.0));
+    SingleFloatParamFilter::setParameter(static_cast<float>(turn * kFilterPi / 180.0));
 }
 
 GLProgram* HueFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::hueFrag); }
@@ -256,7 +256,7 @@ void MotionBlurFilter::setParameter(float blurSize, float angle) {
 
 void MotionBlurFilter::initSprite(FilteredSprite* sprite) {
     const double width = sprite ? sprite->getContentSize().width : 0.0;
-    const double theta = _angle * kPi / 180.0;
+    const double theta = _angle * kFilterPi / 180.0;
     // Both steps are measured against the width, so that the blur is as long either way.
     if (width != 0.0) {
         _texelStep = Vec2(static_cast<float>(_blurSize * std::cos(theta) / width),

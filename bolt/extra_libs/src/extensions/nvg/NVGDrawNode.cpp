@@ -12,7 +12,7 @@ namespace bolt {
 namespace extension {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+constexpr float kDrawNodePi = 3.14159265358979323846f;
 
 NVGcolor toNVG(const Color4F& c) { return NVGcolor{c.r, c.g, c.b, c.a}; }
 
@@ -147,8 +147,8 @@ void NVGDrawNode::drawArc(const Vec2& center, float radius, float startAngle, fl
     replacePoints(&center, 1);
     _radius = radius;
     _lineColor = color;
-    _startAngle = startAngle * kPi / 180.0f;
-    _endAngle = endAngle * kPi / 180.0f;
+    _startAngle = startAngle * kDrawNodePi / 180.0f;
+    _endAngle = endAngle * kDrawNodePi / 180.0f;
     _arcDirection = direction == 2 ? 2.0f : 1.0f;
 }
 
