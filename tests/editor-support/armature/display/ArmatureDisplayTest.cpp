@@ -211,6 +211,18 @@ TEST_F(ArmatureDisplayTest, ParticleDisplayFollowsItsBonesPositionAndScaleButNot
     EXPECT_GT(lit.size.width, 0);
     EXPECT_TRUE(lit.containsPoint(Vec2(330, 240))) << lit.origin.x << ", " << lit.origin.y;
     EXPECT_LT(lit.size.width, 40);
+
+    // A system a script made and placed elsewhere leaves its parent when a bone takes it.
+    bolt::ParticleSystemQuad* given = bolt::ParticleSystemQuad::create("fx/sparks.plist");
+    ASSERT_NE(given, nullptr);
+    bolt::Node* holder = bolt::Node::create();
+    holder->addChild(given);
+    staff->addDisplay(given, 1);
+    EXPECT_EQ(given->getParent(), nullptr);
+    EXPECT_EQ(holder->getChildrenCount(), 0);
+    staff->changeDisplayWithIndex(1, false);
+    EXPECT_EQ(staff->getDisplayRenderNode(), given);
+    EXPECT_EQ(staff->getDisplayRenderNodeType(), DISPLAY_PARTICLE);
 }
 
 }  // namespace armature_display_tests
