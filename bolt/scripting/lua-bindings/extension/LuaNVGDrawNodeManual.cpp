@@ -44,17 +44,23 @@ NVGDrawNode* nodeAndPoints(lua_State* L, int arguments, unsigned int count, std:
     return node;
 }
 
-int drawPoints(lua_State* L) {
-    if (argumentCount(L) != 3) return 0;
-    const unsigned int count = unsignedCount(L, 3, "bt.NVGDrawNode:drawPoints");
+// drawPoints and drawSolidPolygon: (points, count, colour); they differ in how they read the count.
+template <class Count, void (NVGDrawNode::*draw)(const Vec2*, Count, const Color4F&)>
+int drawPointsWithColour(lua_State* L, unsigned int count, const char* scriptName) {
     return luaCatchException(L, [&] {
         std::vector<Vec2> points;
         NVGDrawNode* node = nodeAndPoints(L, 3, count, &points);
         Color4F colour;
-        if (!node || !luaval_to_Color4F(L, 4, &colour, "bt.NVGDrawNode:drawPoints")) return 0;
-        node->drawPoints(points.data(), count, colour);
+        if (!node || !luaval_to_Color4F(L, 4, &colour, scriptName)) return 0;
+        (node->*draw)(points.data(), static_cast<Count>(count), colour);
         return 0;
     });
+}
+
+int drawPoints(lua_State* L) {
+    if (argumentCount(L) != 3) return 0;
+    return drawPointsWithColour<unsigned int, &NVGDrawNode::drawPoints>(
+        L, unsignedCount(L, 3, "bt.NVGDrawNode:drawPoints"), "bt.NVGDrawNode:drawPoints");
 }
 
 int drawPolygon(lua_State* L) {
@@ -76,15 +82,8 @@ int drawPolygon(lua_State* L) {
 
 int drawSolidPolygon(lua_State* L) {
     if (argumentCount(L) != 3) return 0;
-    const unsigned int count = truncatedCount(L, 3);
-    return luaCatchException(L, [&] {
-        std::vector<Vec2> points;
-        NVGDrawNode* node = nodeAndPoints(L, 3, count, &points);
-        Color4F colour;
-        if (!node || !luaval_to_Color4F(L, 4, &colour, "bt.NVGDrawNode:drawSolidPolygon")) return 0;
-        node->drawSolidPolygon(points.data(), static_cast<int>(count), colour);
-        return 0;
-    });
+    return drawPointsWithColour<int, &NVGDrawNode::drawSolidPolygon>(L, truncatedCount(L, 3),
+                                                                      "bt.NVGDrawNode:drawSolidPolygon");
 }
 
 int setPoints(lua_State* L) {
