@@ -38,6 +38,16 @@ function checks.errorOf(f, ...)
     return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
 end
 
+-- The drawn colour under a point of the design space, each channel within 8 of the expected one.
+-- `level` is the error level of the line to name (2 for a direct call, 3 from a helper of the test).
+function checks.pixelIs(pixelsPerPoint, x, y, r, g, b, what, level)
+    local pr, pg, pb = testhost.pixel(math.floor(x * pixelsPerPoint), math.floor(y * pixelsPerPoint))
+    if math.abs(pr - r) > 8 or math.abs(pg - g) > 8 or math.abs(pb - b) > 8 then
+        error(string.format('%s: point (%d, %d) expected %d,%d,%d, got %d,%d,%d', what, x, y, r, g, b, pr, pg, pb),
+              level or 2)
+    end
+end
+
 -- How many values a call answered (nils included).
 function checks.count(...) return select('#', ...) end
 

@@ -1,5 +1,7 @@
 #include <lua.hpp>
 
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_nanovg_auto.hpp"
+#include "bolt/scripting/lua-bindings/extension/LuaNVGDrawNodeManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
@@ -17,6 +19,9 @@ void lua_bolt_open_extra_modules() {
         lua_bolt_open_node_touch_api(L);
         // The image filters and filtered sprites ("bt.Filter" ... "bt.FilteredSpriteWithMulti").
         lua_bolt_bind_filters(L);
+        // The vector-drawing nodes, then their functions that take point tables.
+        lua_bolt_bind_nanovg(L);
+        registerNVGDrawNodeManualLua(L);
     }
     lua_pop(L, 1);
     // The classes registered here and by the engine modules before take class-table writes and
