@@ -88,15 +88,14 @@ SkeletonAnimation::~SkeletonAnimation() {
 }
 
 void SkeletonAnimation::update(float delta) {
-    // A listener may drop the last reference to this node (a script removing it from its parent).
-    retain();
+    // Listeners run in here and may remove this node from its parent: the scheduler holds the node
+    // for the length of the call.
     SkeletonRenderer::update(delta);
     if (_state && _skeleton) {
         spAnimationState_update(_state, delta * _timeScale);
         spAnimationState_apply(_state, _skeleton);
         spSkeleton_updateWorldTransform(_skeleton);
     }
-    release();
 }
 
 void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration) {

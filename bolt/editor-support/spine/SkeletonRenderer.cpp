@@ -32,6 +32,28 @@ bolt::Texture2D* pageTexture(void* regionObject) {
     return static_cast<bolt::Texture2D*>(region->page->rendererObject);
 }
 
+// What the batch needs of an attachment besides its world vertices.
+struct DrawnParts {
+    const float* uvs = nullptr;
+    int uvCount = 0;  // floats
+    const unsigned short* triangles = nullptr;
+    int triangleCount = 0;
+    float r = 1, g = 1, b = 1, a = 1;
+};
+
+// Meshes on one bone and skinned meshes keep these alike.
+template <class Mesh>
+DrawnParts meshParts(const Mesh& mesh) {
+    return {mesh.uvs.data(),
+            static_cast<int>(mesh.uvs.size()),
+            mesh.triangles.data(),
+            std::min(mesh.trianglesCount, static_cast<int>(mesh.triangles.size())),
+            mesh.r,
+            mesh.g,
+            mesh.b,
+            mesh.a};
+}
+
 uint8_t colourByte(float value) {
     // The product of factors in 0..1 stays in a byte; colours that left that range are clamped
     // rather than wrapped.
@@ -157,36 +179,24 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
         spAttachment* attachment = slot->attachment;
         if (!attachment) continue;
         bolt::Texture2D* texture = nullptr;
-        const float* uvs = nullptr;
-        const unsigned short* triangles = nullptr;
-        int triangleCount = 0;
-        float r = 1, g = 1, b = 1, a = 1;
+        DrawnParts parts;
         switch (attachment->type) {
             case SP_ATTACHMENT_REGION: {
                 auto* region = static_cast<spRegionAttachment*>(attachment);
                 texture = textureForRegion(region);
-                uvs = region->uvs;
-                triangles = kQuadTriangles;
-                triangleCount = 6;
-                r = region->r, g = region->g, b = region->b, a = region->a;
+                parts = {region->uvs, 8, kQuadTriangles, 6, region->r, region->g, region->b, region->a};
                 break;
             }
             case SP_ATTACHMENT_MESH: {
                 auto* mesh = static_cast<spMeshAttachment*>(attachment);
                 texture = textureForMesh(mesh);
-                uvs = mesh->uvs.data();
-                triangles = mesh->triangles.data();
-                triangleCount = mesh->trianglesCount;
-                r = mesh->r, g = mesh->g, b = mesh->b, a = mesh->a;
+                parts = meshParts(*mesh);
                 break;
             }
             case SP_ATTACHMENT_SKINNED_MESH: {
                 auto* mesh = static_cast<spSkinnedMeshAttachment*>(attachment);
                 texture = textureForSkinnedMesh(mesh);
-                uvs = mesh->uvs.data();
-                triangles = mesh->triangles.data();
-                triangleCount = mesh->trianglesCount;
-                r = mesh->r, g = mesh->g, b = mesh->b, a = mesh->a;
+                parts = meshParts(*mesh);
                 break;
             }
             default:
@@ -194,7 +204,8 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
         }
         if (!texture) continue;
         const int coordinateCount = computeWorldVertices(slot);
-        if (coordinateCount == 0) continue;
+        // Texture coordinates run parallel to the vertices: an attachment short of them is not drawn.
+        if (coordinateCount == 0 || parts.uvCount < coordinateCount) continue;
 
         const bool slotAdditive = slot->data && slot->data->additiveBlending;
         if (!haveBlend || slotAdditive != additive) {
@@ -204,12 +215,14 @@ void SkeletonRenderer::renderSkeleton(const bolt::Mat4& transform, uint32_t) {
             haveBlend = true;
         }
 
-        const int alpha = static_cast<int>(_skeleton->a * slot->a * a * 255);
+        const int alpha = static_cast<int>(_skeleton->a * slot->a * parts.a * 255);
         const float multiplier = _premultipliedAlpha ? static_cast<float>(alpha) : 255.0f;
-        const bolt::Color4B bytes(colourByte(multiplier * r * _skeleton->r * slot->r),
-                                  colourByte(multiplier * g * _skeleton->g * slot->g),
-                                  colourByte(multiplier * b * _skeleton->b * slot->b), colourByte(static_cast<float>(alpha)));
-        _batch->addTriangles(texture, _worldVertices, uvs, coordinateCount, triangles, triangleCount, bytes);
+        const bolt::Color4B bytes(colourByte(multiplier * parts.r * _skeleton->r * slot->r),
+                                  colourByte(multiplier * parts.g * _skeleton->g * slot->g),
+                                  colourByte(multiplier * parts.b * _skeleton->b * slot->b),
+                                  colourByte(static_cast<float>(alpha)));
+        _batch->addTriangles(texture, _worldVertices, parts.uvs, coordinateCount, parts.triangles,
+                             parts.triangleCount, bytes);
     }
     _batch->flush();
 

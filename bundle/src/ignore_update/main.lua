@@ -461,6 +461,26 @@ local function addRobot(scene)
         bt.MoveTo:create(ROBOT_SECONDS, {x = ROBOT_LEFT, y = ROBOT_Y}), face(ROBOT_SCALE))))
 end
 
+-- Right of the settings button, a small skeleton of our own (skeletons/walker.*, drawn by the skeleton node)
+-- walks on the spot; every fourth step it waves.
+local function addWalker(scene, x, y)
+    local walker = sp.SkeletonAnimation:create('skeletons/walker.json', 'skeletons/walker.atlas', 0.6)
+    if not walker then return end
+    walker:setName('walker')
+    walker:setPosition(x, y)
+    walker:setMix('walk', 'wave', 0.2)
+    walker:setMix('wave', 'walk', 0.2)
+    walker:setAnimation(0, 'walk', true)
+    demo.walkerSteps = 0
+    walker:registerSpineEventHandler(function(event)
+        if event.eventData and event.eventData.name == 'step' then
+            demo.walkerSteps = demo.walkerSteps + 1
+            if demo.walkerSteps % 4 == 0 then walker:setAnimation(1, 'wave', false) end
+        end
+    end, 3)
+    scene:addChild(walker, 5)
+end
+
 createGridScene = function()
     local scene = bt.Scene:create()
     scene:setName('grid')
@@ -512,6 +532,7 @@ createGridScene = function()
     addRoundBar(scene)
     addSettings(scene)
     addRobot(scene)
+    addWalker(scene, 640, ROBOT_Y)
     return scene
 end
 

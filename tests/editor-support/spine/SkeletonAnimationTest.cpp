@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
 #include "sim/spine/Runtime.h"
 #include "tests/editor-support/spine/SkeletonTestSupport.h"
@@ -133,6 +134,22 @@ TEST_F(SkeletonAnimationTest, ANewListenerReplacesTheOldOne) {
     frames(1);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
+}
+
+TEST_F(SkeletonAnimationTest, AListenerMayRemoveTheNodeItHears) {
+    // From here on the scene holds the only reference.
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    bolt::Scene* scene = director->getRunningScene();
+    const auto children = scene->getChildrenCount();
+    int completions = 0;
+    node->setCompleteListener([this, &completions](int, int) {
+        ++completions;
+        node->removeFromParent();
+    });
+    ASSERT_NE(node->setAnimation(0, "idle", true), nullptr);
+    frames(6);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(scene->getChildrenCount(), children - 1);
 }
 
 }  // namespace
