@@ -24,12 +24,7 @@ void Invocation::invoke(Ref* sender) {
 
 Control* Control::create() {
     auto* control = new (std::nothrow) Control();
-    if (control && control->init()) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return autoreleaseIfInitialised(control, control && control->init());
 }
 
 Control::~Control() = default;
