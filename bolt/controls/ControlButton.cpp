@@ -139,17 +139,11 @@ void ControlButton::setLabelAnchorPoint(const Vec2& point) {
 }
 
 void ControlButton::setTitleLabel(Node* label) {
-    if (label == _titleLabel) return;
-    if (label) label->retain();
-    if (_titleLabel) _titleLabel->release();
-    _titleLabel = label;
+    detail::assignRetained(_titleLabel, label);
 }
 
 void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) {
-    if (sprite == _backgroundSprite) return;
-    if (sprite) sprite->retain();
-    if (_backgroundSprite) _backgroundSprite->release();
-    _backgroundSprite = sprite;
+    detail::assignRetained(_backgroundSprite, sprite);
 }
 
 std::string ControlButton::getTitleForState(int state) {

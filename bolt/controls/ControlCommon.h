@@ -27,6 +27,18 @@ struct RgbaColour {
     double a = 0;
 };
 
+namespace detail {
+// Stores an engine object in a holder's slot: the new one retained before the old one is released,
+// nothing when it is the same.
+template <class T>
+void assignRetained(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->retain();
+    if (slot) slot->release();
+    slot = value;
+}
+}  // namespace detail
+
 // Helpers the control widgets share.
 struct ControlCommon {
     // A sprite of the named frame placed on the target; null when the frame is unknown.
