@@ -108,18 +108,6 @@ protected:
     Control() = default;
     ~Control() override;
 
-    // The two-phase creation every control shares: the new object autoreleased when its initialiser
-    // succeeded, else deleted and null.
-    template <class T>
-    static T* autoreleaseIfInitialised(T* made, bool initialised) {
-        if (made && initialised) {
-            made->autorelease();
-            return made;
-        }
-        delete static_cast<Ref*>(made);
-        return nullptr;
-    }
-
     // The list of one event bit, made empty on first use.
     Vector<Invocation*>& dispatchListForControlEvent(int controlEvent);
 

@@ -22,22 +22,22 @@ ControlButton::~ControlButton() {
 
 ControlButton* ControlButton::create() {
     auto* button = new (std::nothrow) ControlButton();
-    return autoreleaseIfInitialised(button, button && button->init());
+    return detail::autoreleaseIfInitialised(button, button && button->init());
 }
 
 ControlButton* ControlButton::create(Node* label, ui::Scale9Sprite* backgroundSprite) {
     auto* button = new (std::nothrow) ControlButton();
-    return autoreleaseIfInitialised(button, button && button->initWithLabelAndBackground(label, backgroundSprite));
+    return detail::autoreleaseIfInitialised(button, button && button->initWithLabelAndBackground(label, backgroundSprite));
 }
 
 ControlButton* ControlButton::create(const std::string& title, const std::string& fontName, float fontSize) {
     auto* button = new (std::nothrow) ControlButton();
-    return autoreleaseIfInitialised(button, button && button->initWithTitleAndFont(title, fontName, fontSize));
+    return detail::autoreleaseIfInitialised(button, button && button->initWithTitleAndFont(title, fontName, fontSize));
 }
 
 ControlButton* ControlButton::create(ui::Scale9Sprite* sprite) {
     auto* button = new (std::nothrow) ControlButton();
-    return autoreleaseIfInitialised(button, button && button->initWithBackground(sprite));
+    return detail::autoreleaseIfInitialised(button, button && button->initWithBackground(sprite));
 }
 
 bool ControlButton::init() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Geometry.h"
 
 namespace bolt {
@@ -36,6 +37,18 @@ void assignRetained(T*& slot, T* value) {
     if (value) value->retain();
     if (slot) slot->release();
     slot = value;
+}
+
+// The two-phase creation the controls share: the new object autoreleased when its initialiser
+// succeeded, else deleted and null.
+template <class T>
+T* autoreleaseIfInitialised(T* made, bool initialised) {
+    if (made && initialised) {
+        made->autorelease();
+        return made;
+    }
+    delete static_cast<Ref*>(made);
+    return nullptr;
 }
 }  // namespace detail
 

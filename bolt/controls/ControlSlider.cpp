@@ -30,14 +30,14 @@ ControlSlider* ControlSlider::create(const std::string& bgFile, const std::strin
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite) {
     auto* slider = new (std::nothrow) ControlSlider();
-    return autoreleaseIfInitialised(slider,
+    return detail::autoreleaseIfInitialised(slider,
                                     slider && slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite));
 }
 
 ControlSlider* ControlSlider::create(Sprite* backgroundSprite, Sprite* progressSprite, Sprite* thumbSprite,
                                      Sprite* selectedThumbSprite) {
     auto* slider = new (std::nothrow) ControlSlider();
-    return autoreleaseIfInitialised(
+    return detail::autoreleaseIfInitialised(
         slider, slider && slider->initWithSprites(backgroundSprite, progressSprite, thumbSprite, selectedThumbSprite));
 }
 
