@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
 
 namespace bolt {
@@ -62,6 +63,8 @@ struct ControlCommon {
     static RgbaColour rgbFromHsv(const HsvColour& value);
     // The smallest rectangle holding both; a zero rectangle takes part like any other.
     static Rect rectUnion(const Rect& src1, const Rect& src2);
+    // The colour's channels times 255, each truncated.
+    static Color3B toColor3B(const RgbaColour& value);
 };
 
 }  // namespace extension
