@@ -1,13 +1,17 @@
 #pragma once
 
-// What the plain benchmark programs share: their flags ("--flag value" or "--flag=value") and the
-// process's peak resident memory.
+// What the plain benchmark programs share: their flags ("--flag value" or "--flag=value"), the
+// process's peak resident memory, the calling thread's CPU time and the median of a run's frame times.
 
+#include <time.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace bolt {
 namespace bench {
@@ -56,6 +60,21 @@ inline long peakResidentKilobytes() {
     }
     std::fclose(status);
     return kilobytes;
+}
+
+// Seconds of CPU time the calling thread has used.
+inline double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The median of the values (the mean of the middle two for an even count); 0 for none.
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
 }  // namespace bench

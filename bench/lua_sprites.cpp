@@ -72,6 +72,7 @@ namespace lua_sprites_bench {
 using bench::parseNumber;
 using bench::peakResidentKilobytes;
 using bench::readFlags;
+using bench::threadCpuSeconds;
 
 constexpr int kWarmUpFrames = 10;
 
@@ -111,12 +112,6 @@ bool parseOptions(int argc, char** argv, Options* options) {
         }
         return true;
     });
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 double globalNumber(lua_State* L, const char* name) {
@@ -383,10 +378,7 @@ int run(const Options& options) {
         return 1;
     }
 
-    std::vector<double> sorted = frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    const double medianMs = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    const double medianMs = bench::median(frameMs);
     double totalMs = 0.0;
     for (double ms : frameMs) totalMs += ms;
     const double perFrame = 1.0 / frames;

@@ -164,6 +164,7 @@ namespace sprites_bench {
 using bench::parseNumber;
 using bench::peakResidentKilobytes;
 using bench::readFlags;
+using bench::threadCpuSeconds;
 
 using bench_support::kHeight;
 using bench_support::kWidth;
@@ -202,12 +203,6 @@ bool parseOptions(int argc, char** argv, Options* options) {
 double heapBytesInUse() {
     const struct mallinfo2 info = mallinfo2();
     return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 long minorFaults(int who) {
@@ -335,10 +330,7 @@ int run(const Options& options) {
 
     double totalMs = 0.0;
     for (double ms : frameMs) totalMs += ms;
-    std::vector<double> sorted = frameMs;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t middle = sorted.size() / 2;
-    const double medianMs = sorted.size() % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
+    const double medianMs = bench::median(frameMs);
     const double perFrame = 1.0 / frames;
     char newPerFrame[32] = "n/a", programMallocPerFrame[32] = "n/a", mallocPerFrame[32] = "n/a";
     if (BOLT_SPRITES_COUNT_ALLOCATIONS) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the client need.
 # Idempotent and quick when everything is present: apt-get runs only for what is missing.
+# Packages named as arguments are installed the same way instead of the list below.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +18,7 @@ PACKAGES=(
   uthash-dev clang-format python3-clang-14 libcpp-httplib-dev publicsuffix
   libcairo2-dev
 )
+if (($# > 0)); then PACKAGES=("$@"); fi
 
 # One dpkg-query for the whole list: it names each package it knows with its status (and exits
 # non-zero when some are unknown, which only means they are missing).

@@ -14,6 +14,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/spine/LuaSpineManual.h"
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
@@ -54,6 +55,7 @@ int registerLuaModules(lua_State* L) {
     lua_bolt_open_studio_module(L);
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);
+    lua_bolt_open_spine_module(L);
     lua_bolt_open_audioengine_module(L);
     return 1;
 }

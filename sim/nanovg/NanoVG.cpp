@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "sim/nanovg/FrameCompositor.h"
 
@@ -64,6 +65,12 @@ struct NVGcontext {
     // frame clears.
     PixelBox painted;
     bool inFrame = false;
+    // The path's circles, kept beside the Cairo path: Cairo strokes a circle narrower than its
+    // line as a ring with a hole, where the stroke must cover everything within half the width.
+    struct Circle {
+        double x, y, r;
+    };
+    std::vector<Circle> circles;
 };
 
 namespace {
@@ -140,6 +147,28 @@ void setSource(cairo_t* cairo, const NVGcolor& c) { cairo_set_source_rgba(cairo,
 
 }  // namespace
 
+namespace {
+
+// The path as it was before the circles were drawn into it: kept and put back, since drawing
+// leaves the path in place.
+class CirclesInPath {
+public:
+    explicit CirclesInPath(NVGcontext* ctx) : _ctx(ctx), _saved(cairo_copy_path(ctx->cairo)) {}
+    ~CirclesInPath() {
+        cairo_new_path(_ctx->cairo);
+        if (_saved->status == CAIRO_STATUS_SUCCESS) cairo_append_path(_ctx->cairo, _saved);
+        cairo_path_destroy(_saved);
+    }
+    CirclesInPath(const CirclesInPath&) = delete;
+    CirclesInPath& operator=(const CirclesInPath&) = delete;
+
+private:
+    NVGcontext* _ctx;
+    cairo_path_t* _saved;
+};
+
+}  // namespace
+
 NVGcontext* nvgCreateGL2(int flags) {
     auto* ctx = new (std::nothrow) NVGcontext();
     if (!ctx) return nullptr;
@@ -188,7 +217,9 @@ void nvgEndFrame(NVGcontext* ctx) {
 }
 
 void nvgBeginPath(NVGcontext* ctx) {
-    if (drawable(ctx)) cairo_new_path(ctx->cairo);
+    if (!drawable(ctx)) return;
+    cairo_new_path(ctx->cairo);
+    ctx->circles.clear();
 }
 
 void nvgMoveTo(NVGcontext* ctx, float x, float y) {
@@ -229,10 +260,7 @@ void nvgRect(NVGcontext* ctx, float x, float y, float w, float h) {
 }
 
 void nvgCircle(NVGcontext* ctx, float cx, float cy, float r) {
-    if (!drawable(ctx)) return;
-    cairo_new_sub_path(ctx->cairo);
-    cairo_arc(ctx->cairo, bounded(cx), bounded(cy), std::max(bounded(r), 0.0), 0.0, kTwoPi);
-    cairo_close_path(ctx->cairo);
+    if (drawable(ctx)) ctx->circles.push_back({bounded(cx), bounded(cy), std::max(bounded(r), 0.0)});
 }
 
 void nvgArc(NVGcontext* ctx, float cx, float cy, float r, float a0, float a1, int dir) {
@@ -275,19 +303,45 @@ void nvgStrokeWidth(NVGcontext* ctx, float width) {
 
 void nvgFill(NVGcontext* ctx) {
     if (!drawable(ctx)) return;
+    CirclesInPath circles(ctx);
+    for (const NVGcontext::Circle& c : ctx->circles) {
+        cairo_new_sub_path(ctx->cairo);
+        cairo_arc(ctx->cairo, c.x, c.y, c.r, 0.0, kTwoPi);
+        cairo_close_path(ctx->cairo);
+    }
     double x0, y0, x1, y1;
     cairo_fill_extents(ctx->cairo, &x0, &y0, &x1, &y1);
     setSource(ctx->cairo, ctx->fill);
-    cairo_fill_preserve(ctx->cairo);
+    cairo_fill(ctx->cairo);
     notePainted(ctx, x0, y0, x1, y1);
 }
 
 void nvgStroke(NVGcontext* ctx) {
     if (!drawable(ctx) || ctx->strokeWidth <= 0.0f) return;
+    const double halfWidth = ctx->strokeWidth / 2.0;
+    setSource(ctx->cairo, ctx->stroke);
     cairo_set_line_width(ctx->cairo, ctx->strokeWidth);
     double x0, y0, x1, y1;
     cairo_stroke_extents(ctx->cairo, &x0, &y0, &x1, &y1);
-    setSource(ctx->cairo, ctx->stroke);
     cairo_stroke_preserve(ctx->cairo);
+    notePainted(ctx, x0, y0, x1, y1);
+    if (ctx->circles.empty()) return;
+    // Each circle's stroke is the ring between r - w/2 and r + w/2, a disc when the line is wider
+    // than the circle. The inner edge runs the other way round, so that rings union under the
+    // non-zero rule.
+    CirclesInPath circles(ctx);
+    cairo_new_path(ctx->cairo);
+    for (const NVGcontext::Circle& c : ctx->circles) {
+        cairo_new_sub_path(ctx->cairo);
+        cairo_arc(ctx->cairo, c.x, c.y, c.r + halfWidth, 0.0, kTwoPi);
+        cairo_close_path(ctx->cairo);
+        if (c.r > halfWidth) {
+            cairo_new_sub_path(ctx->cairo);
+            cairo_arc_negative(ctx->cairo, c.x, c.y, c.r - halfWidth, kTwoPi, 0.0);
+            cairo_close_path(ctx->cairo);
+        }
+    }
+    cairo_fill_extents(ctx->cairo, &x0, &y0, &x1, &y1);
+    cairo_fill(ctx->cairo);
     notePainted(ctx, x0, y0, x1, y1);
 }

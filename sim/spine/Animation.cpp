@@ -12,7 +12,9 @@ namespace {
 // stepped by a long frame would otherwise fire without end.
 constexpr int kMaxLoopsPerStep = 64;
 
-float mixValue(float current, float target, float alpha) { return current + (target - current) * alpha; }
+float mixValue(float current, float target, float alpha) {
+    return current + (target - current) * alpha;
+}
 
 // The last key at or before time in ascending times, -1 before the first.
 int lastKeyAtOrBefore(const std::vector<float>& times, float time) {
@@ -29,28 +31,32 @@ void interpolate(const std::vector<float>& values, int stride, int frame, float 
     }
 }
 
-} // namespace
+}  // namespace
 
 int spCurveTimeline::frameAt(float time, float* percent) const {
     *percent = 0;
     int frame = lastKeyAtOrBefore(times, time);
-    if (frame < 0 || frame + 1 >= framesCount())
-        return frame;
-    if (curves[static_cast<std::size_t>(frame)] == SP_CURVE_STEPPED)
-        return frame;
+    if (frame < 0 || frame + 1 >= framesCount()) return frame;
+    if (curves[static_cast<std::size_t>(frame)] == SP_CURVE_STEPPED) return frame;
     float span = times[static_cast<std::size_t>(frame) + 1] - times[static_cast<std::size_t>(frame)];
-    *percent = span > 0 ? std::min(1.0f, std::max(0.0f, (time - times[static_cast<std::size_t>(frame)]) / span)) : 1;
+    *percent =
+        span > 0 ? std::min(1.0f, std::max(0.0f, (time - times[static_cast<std::size_t>(frame)]) / span)) : 1;
     return frame;
 }
 
-void spRotateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
+bool spCurveTimeline::sample(float time, const std::vector<float>& values, int stride, float* out) const {
     float percent;
     int frame = frameAt(time, &percent);
-    if (frame < 0)
-        return;
-    spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
+    if (frame < 0) return false;
+    interpolate(values, stride, frame, percent, out);
+    return true;
+}
+
+void spRotateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*,
+                             float alpha) const {
     float angle;
-    interpolate(angles, 1, frame, percent, &angle);
+    if (!sample(time, angles, 1, &angle)) return;
+    spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
     float amount = bone->data->rotation + angle - bone->rotation;
     if (alpha < 1) {
         // Mix along the shorter way round.
@@ -59,58 +65,50 @@ void spRotateTimeline::apply(spSkeleton* skeleton, float, float time, std::vecto
     bone->rotation += amount * alpha;
 }
 
-void spTranslateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
-    float percent;
-    int frame = frameAt(time, &percent);
-    if (frame < 0)
-        return;
-    spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
+void spTranslateTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*,
+                                float alpha) const {
     float value[2];
-    interpolate(values, 2, frame, percent, value);
+    if (!sample(time, values, 2, value)) return;
+    spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
     bone->x = mixValue(bone->x, bone->data->x + value[0], alpha);
     bone->y = mixValue(bone->y, bone->data->y + value[1], alpha);
 }
 
-void spScaleTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
-    float percent;
-    int frame = frameAt(time, &percent);
-    if (frame < 0)
-        return;
-    spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
+void spScaleTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*,
+                            float alpha) const {
     float value[2];
-    interpolate(values, 2, frame, percent, value);
+    if (!sample(time, values, 2, value)) return;
+    spBone* bone = skeleton->bones[static_cast<std::size_t>(boneIndex)];
     bone->scaleX = mixValue(bone->scaleX, bone->data->scaleX * value[0], alpha);
     bone->scaleY = mixValue(bone->scaleY, bone->data->scaleY * value[1], alpha);
 }
 
-void spColorTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float alpha) const {
-    float percent;
-    int frame = frameAt(time, &percent);
-    if (frame < 0)
-        return;
-    spSlot* slot = skeleton->slots[static_cast<std::size_t>(slotIndex)];
+void spColorTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*,
+                            float alpha) const {
     float value[4];
-    interpolate(values, 4, frame, percent, value);
+    if (!sample(time, values, 4, value)) return;
+    spSlot* slot = skeleton->slots[static_cast<std::size_t>(slotIndex)];
     slot->r = mixValue(slot->r, value[0], alpha);
     slot->g = mixValue(slot->g, value[1], alpha);
     slot->b = mixValue(slot->b, value[2], alpha);
     slot->a = mixValue(slot->a, value[3], alpha);
 }
 
-void spAttachmentTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float) const {
+void spAttachmentTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*,
+                                 float) const {
     int frame = lastKeyAtOrBefore(times, time);
-    if (frame < 0)
-        return;
+    if (frame < 0) return;
     spSlot* slot = skeleton->slots[static_cast<std::size_t>(slotIndex)];
     const std::string& name = names[static_cast<std::size_t>(frame)];
-    spSlot_setAttachment(slot, name.empty() ? nullptr
-                                            : spSkeleton_getAttachmentForSlotIndex(skeleton, slotIndex, name.c_str()));
+    spSlot_setAttachment(slot, name.empty()
+                                   ? nullptr
+                                   : spSkeleton_getAttachmentForSlotIndex(skeleton, slotIndex, name.c_str()));
 }
 
-void spDrawOrderTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*, float) const {
+void spDrawOrderTimeline::apply(spSkeleton* skeleton, float, float time, std::vector<spEvent*>*,
+                                float) const {
     int frame = lastKeyAtOrBefore(times, time);
-    if (frame < 0)
-        return;
+    if (frame < 0) return;
     const std::vector<int>& order = drawOrders[static_cast<std::size_t>(frame)];
     // The reader checked that a non-empty order names every slot once.
     if (order.size() != skeleton->slots.size()) {
@@ -121,25 +119,23 @@ void spDrawOrderTimeline::apply(spSkeleton* skeleton, float, float time, std::ve
         skeleton->drawOrder[i] = skeleton->slots[static_cast<std::size_t>(order[i])];
 }
 
-void spEventTimeline::apply(spSkeleton*, float lastTime, float time, std::vector<spEvent*>* fired, float) const {
-    if (!fired)
-        return;
+void spEventTimeline::apply(spSkeleton*, float lastTime, float time, std::vector<spEvent*>* fired,
+                            float) const {
+    if (!fired) return;
     for (const auto& event : events) {
         bool afterStart = lastTime < 0 ? event->time >= 0 : event->time > lastTime;
-        if (afterStart && event->time <= time)
-            fired->push_back(event.get());
+        if (afterStart && event->time <= time) fired->push_back(event.get());
     }
 }
 
-void spAnimation_apply(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time, int loop,
-                       std::vector<spEvent*>* events) {
+void spAnimation_apply(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time,
+                       int loop, std::vector<spEvent*>* events) {
     spAnimation_mix(animation, skeleton, lastTime, time, loop, events, 1);
 }
 
 void spAnimation_mix(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time, int loop,
                      std::vector<spEvent*>* events, float alpha) {
-    if (!animation || !skeleton || !std::isfinite(time) || !std::isfinite(lastTime))
-        return;
+    if (!animation || !skeleton || !std::isfinite(time) || !std::isfinite(lastTime)) return;
     float duration = animation->duration;
     float poseTime = time;
     if (loop && duration > 0)
@@ -147,20 +143,16 @@ void spAnimation_mix(const spAnimation* animation, spSkeleton* skeleton, float l
     else if (poseTime > duration)
         poseTime = duration;
     for (const auto& timeline : animation->timelines) {
-        if (timeline->firesEvents())
-            continue;
+        if (timeline->firesEvents()) continue;
         timeline->apply(skeleton, lastTime, poseTime, nullptr, alpha);
     }
-    if (!events)
-        return;
+    if (!events) return;
     // Events of the span played, loop by loop in the animation's own time.
     auto fire = [&](float from, float to) {
         for (const auto& timeline : animation->timelines)
-            if (timeline->firesEvents())
-                timeline->apply(skeleton, from, to, events, alpha);
+            if (timeline->firesEvents()) timeline->apply(skeleton, from, to, events, alpha);
     };
-    if (!(time >= lastTime) && lastTime >= 0)
-        return;
+    if (!(time >= lastTime) && lastTime >= 0) return;
     if (!loop || duration <= 0) {
         fire(lastTime, std::min(time, duration));
         return;

@@ -12,7 +12,7 @@ struct spEventData;
 // A user event fired by an animation's event timeline.
 struct spEvent {
     spEventData* data = nullptr;
-    float time = 0; // in the animation
+    float time = 0;  // in the animation
     int intValue = 0;
     float floatValue = 0;
     std::string stringValue;
@@ -38,26 +38,28 @@ struct spCurveTimeline : spTimeline {
     // The index of the last key at or before time (-1 before the first) and the 0..1 progress
     // toward the next key after its curve.
     int frameAt(float time, float* percent) const;
+    // The stride values keyed at time (interpolated by the curve); false before the first key.
+    bool sample(float time, const std::vector<float>& values, int stride, float* out) const;
 };
 
 struct spRotateTimeline : spCurveTimeline {
     int boneIndex = 0;
-    std::vector<float> angles; // degrees added to the setup rotation
+    std::vector<float> angles;  // degrees added to the setup rotation
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
 };
 struct spTranslateTimeline : spCurveTimeline {
     int boneIndex = 0;
-    std::vector<float> values; // x, y per key, added to the setup position
+    std::vector<float> values;  // x, y per key, added to the setup position
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
 };
 struct spScaleTimeline : spCurveTimeline {
     int boneIndex = 0;
-    std::vector<float> values; // x, y per key, multiplying the setup scale
+    std::vector<float> values;  // x, y per key, multiplying the setup scale
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
 };
 struct spColorTimeline : spCurveTimeline {
     int slotIndex = 0;
-    std::vector<float> values; // r, g, b, a per key
+    std::vector<float> values;  // r, g, b, a per key
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
 };
 // Attachment changes are stepped: the name of the last key at or before time (empty: none).
@@ -74,7 +76,7 @@ struct spDrawOrderTimeline : spTimeline {
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
 };
 struct spEventTimeline : spTimeline {
-    std::vector<std::unique_ptr<spEvent>> events; // by time, ascending
+    std::vector<std::unique_ptr<spEvent>> events;  // by time, ascending
     void apply(spSkeleton*, float, float, std::vector<spEvent*>*, float) const override;
     bool firesEvents() const override { return true; }
 };
@@ -91,5 +93,5 @@ struct spAnimation {
 void spAnimation_apply(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time,
                        int loop, std::vector<spEvent*>* events);
 // The same, mixing the keyed values into the current pose by alpha (0..1).
-void spAnimation_mix(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time,
-                     int loop, std::vector<spEvent*>* events, float alpha);
+void spAnimation_mix(const spAnimation* animation, spSkeleton* skeleton, float lastTime, float time, int loop,
+                     std::vector<spEvent*>* events, float alpha);

@@ -12,16 +12,16 @@ spAnimationStateData* spAnimationStateData_create(spSkeletonData* skeletonData) 
     return data;
 }
 
-void spAnimationStateData_dispose(spAnimationStateData* data) { delete data; }
+void spAnimationStateData_dispose(spAnimationStateData* data) {
+    delete data;
+}
 
 void spAnimationStateData_setMixByName(spAnimationStateData* data, const char* fromName, const char* toName,
                                        float duration) {
-    if (!data->skeletonData)
-        return;
+    if (!data->skeletonData) return;
     const spAnimation* from = spSkeletonData_findAnimation(data->skeletonData, fromName);
     const spAnimation* to = spSkeletonData_findAnimation(data->skeletonData, toName);
-    if (from && to)
-        spAnimationStateData_setMix(data, from, to, duration);
+    if (from && to) spAnimationStateData_setMix(data, from, to, duration);
 }
 
 void spAnimationStateData_setMix(spAnimationStateData* data, const spAnimation* from, const spAnimation* to,
@@ -35,7 +35,9 @@ float spAnimationStateData_getMix(const spAnimationStateData* data, const spAnim
     return found != data->mixes.end() ? found->second : data->defaultMix;
 }
 
-void spTrackEntry_dispose(spTrackEntry* entry) { delete entry; }
+void spTrackEntry_dispose(spTrackEntry* entry) {
+    delete entry;
+}
 
 namespace {
 
@@ -63,7 +65,9 @@ struct StateImpl : spAnimationState {
     bool disposeRequested = false;
 };
 
-StateImpl* impl(spAnimationState* state) { return static_cast<StateImpl*>(state); }
+StateImpl* impl(spAnimationState* state) {
+    return static_cast<StateImpl*>(state);
+}
 
 void notice(StateImpl* state, spTrackEntry* entry, int trackIndex, spEventType type, spEvent* event = nullptr,
             int loopCount = 0) {
@@ -71,8 +75,7 @@ void notice(StateImpl* state, spTrackEntry* entry, int trackIndex, spEventType t
 }
 
 void release(StateImpl* state, spTrackEntry* entry) {
-    if (!entry)
-        return;
+    if (!entry) return;
     if (spTrackEntry* previous = entry->previous) {
         entry->previous = nullptr;
         release(state, previous);
@@ -100,41 +103,35 @@ void destroy(StateImpl* state) {
             entry = nullptr;
         }
     }
-    for (spTrackEntry* entry : state->released)
-        state->disposeTrackEntry(entry);
+    for (spTrackEntry* entry : state->released) state->disposeTrackEntry(entry);
     delete state;
 }
 
 // Delivers the queued notices, then disposes what was released. *watch (when given) is set to null
 // when that entry was among the disposed. Returns false when a listener disposed the state.
 bool deliver(StateImpl* state, spTrackEntry** watch = nullptr) {
-    if (state->delivering)
-        return true;
+    if (state->delivering) return true;
     state->delivering = true;
     for (std::size_t i = 0; i < state->notices.size() && i < kMaxNoticesPerDelivery; ++i) {
         Notice notice = state->notices[i];
         if (notice.entry->listener)
             notice.entry->listener(state, notice.trackIndex, notice.type, notice.event, notice.loopCount);
-        if (state->disposeRequested)
-            break;
+        if (state->disposeRequested) break;
         if (state->listener)
             state->listener(state, notice.trackIndex, notice.type, notice.event, notice.loopCount);
-        if (state->disposeRequested)
-            break;
+        if (state->disposeRequested) break;
     }
     state->notices.clear();
     state->delivering = false;
     if (state->disposeRequested) {
-        if (watch)
-            *watch = nullptr;
+        if (watch) *watch = nullptr;
         destroy(state);
         return false;
     }
     std::vector<spTrackEntry*> released;
     released.swap(state->released);
     for (spTrackEntry* entry : released) {
-        if (watch && *watch == entry)
-            *watch = nullptr;
+        if (watch && *watch == entry) *watch = nullptr;
         state->disposeTrackEntry(entry);
     }
     return true;
@@ -149,7 +146,9 @@ spTrackEntry* newEntry(StateImpl* state, spAnimation* animation, int loop) {
     return entry;
 }
 
-bool validTrack(int trackIndex) { return trackIndex >= 0 && trackIndex < SP_MAX_TRACKS; }
+bool validTrack(int trackIndex) {
+    return trackIndex >= 0 && trackIndex < SP_MAX_TRACKS;
+}
 
 spTrackEntry*& track(StateImpl* state, int trackIndex) {
     if (state->tracks.size() <= static_cast<std::size_t>(trackIndex))
@@ -181,30 +180,26 @@ void setCurrent(StateImpl* state, int trackIndex, spTrackEntry* entry) {
 }
 
 void clearTrackQuietly(StateImpl* state, int trackIndex) {
-    if (!validTrack(trackIndex) || static_cast<std::size_t>(trackIndex) >= state->tracks.size())
-        return;
+    if (!validTrack(trackIndex) || static_cast<std::size_t>(trackIndex) >= state->tracks.size()) return;
     spTrackEntry*& current = state->tracks[static_cast<std::size_t>(trackIndex)];
-    if (!current)
-        return;
+    if (!current) return;
     notice(state, current, trackIndex, SP_ANIMATION_END);
     releaseQueue(state, current);
     release(state, current);
     current = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 spAnimationState* spAnimationState_create(spAnimationStateData* data) {
-    if (!data)
-        return nullptr;
+    if (!data) return nullptr;
     auto* state = new StateImpl;
     state->data = data;
     return state;
 }
 
 void spAnimationState_dispose(spAnimationState* state) {
-    if (!state)
-        return;
+    if (!state) return;
     StateImpl* self = impl(state);
     if (self->delivering) {
         // A listener disposes the state: the delivery in progress finishes the job.
@@ -219,8 +214,7 @@ void spAnimationState_update(spAnimationState* state, float delta) {
     delta *= state->timeScale;
     for (std::size_t i = 0; i < state->tracks.size(); ++i) {
         spTrackEntry* current = state->tracks[i];
-        if (!current)
-            continue;
+        if (!current) continue;
         current->time += delta * current->timeScale;
         if (spTrackEntry* previous = current->previous) {
             previous->time += delta * previous->timeScale;
@@ -246,14 +240,13 @@ void spAnimationState_apply(spAnimationState* state, spSkeleton* skeleton) {
     StateImpl* self = impl(state);
     for (std::size_t i = 0; i < state->tracks.size(); ++i) {
         spTrackEntry* current = state->tracks[i];
-        if (!current)
-            continue;
+        if (!current) continue;
         int trackIndex = static_cast<int>(i);
         self->firedEvents.clear();
         float lastTime = current->lastTime, time = current->time, endTime = current->endTime;
         if (spTrackEntry* previous = current->previous) {
-            spAnimation_apply(previous->animation, skeleton, previous->lastTime, previous->time, previous->loop,
-                              nullptr);
+            spAnimation_apply(previous->animation, skeleton, previous->lastTime, previous->time,
+                              previous->loop, nullptr);
             previous->lastTime = previous->time;
             float alpha = current->mixDuration > 0 ? current->mixTime / current->mixDuration : 1;
             if (alpha >= 1) {
@@ -262,16 +255,18 @@ void spAnimationState_apply(spAnimationState* state, spSkeleton* skeleton) {
                 release(self, previous);
             }
             current->mix = alpha;
-            spAnimation_mix(current->animation, skeleton, lastTime, time, current->loop, &self->firedEvents, alpha);
+            spAnimation_mix(current->animation, skeleton, lastTime, time, current->loop, &self->firedEvents,
+                            alpha);
         } else {
             current->mix = 1;
-            spAnimation_apply(current->animation, skeleton, lastTime, time, current->loop, &self->firedEvents);
+            spAnimation_apply(current->animation, skeleton, lastTime, time, current->loop,
+                              &self->firedEvents);
         }
-        for (spEvent* event : self->firedEvents)
-            notice(self, current, trackIndex, SP_ANIMATION_EVENT, event);
+        for (spEvent* event : self->firedEvents) notice(self, current, trackIndex, SP_ANIMATION_EVENT, event);
         bool completed;
         if (current->loop)
-            completed = endTime > 0 && std::floor(std::max(lastTime, 0.0f) / endTime) < std::floor(time / endTime);
+            completed =
+                endTime > 0 && std::floor(std::max(lastTime, 0.0f) / endTime) < std::floor(time / endTime);
         else
             completed = lastTime < endTime && time >= endTime;
         if (completed) {
@@ -286,8 +281,7 @@ void spAnimationState_apply(spAnimationState* state, spSkeleton* skeleton) {
 
 void spAnimationState_clearTracks(spAnimationState* state) {
     StateImpl* self = impl(state);
-    for (std::size_t i = 0; i < state->tracks.size(); ++i)
-        clearTrackQuietly(self, static_cast<int>(i));
+    for (std::size_t i = 0; i < state->tracks.size(); ++i) clearTrackQuietly(self, static_cast<int>(i));
     deliver(self);
 }
 
@@ -299,11 +293,9 @@ void spAnimationState_clearTrack(spAnimationState* state, int trackIndex) {
 
 spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int trackIndex, spAnimation* animation,
                                             int loop) {
-    if (!animation || !validTrack(trackIndex))
-        return nullptr;
+    if (!animation || !validTrack(trackIndex)) return nullptr;
     StateImpl* self = impl(state);
-    if (spTrackEntry* current = track(self, trackIndex))
-        releaseQueue(self, current);
+    if (spTrackEntry* current = track(self, trackIndex)) releaseQueue(self, current);
     spTrackEntry* entry = newEntry(self, animation, loop);
     setCurrent(self, trackIndex, entry);
     deliver(self, &entry);
@@ -318,14 +310,12 @@ spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* state, int t
 
 spTrackEntry* spAnimationState_addAnimation(spAnimationState* state, int trackIndex, spAnimation* animation,
                                             int loop, float delay) {
-    if (!animation || !validTrack(trackIndex) || !std::isfinite(delay))
-        return nullptr;
+    if (!animation || !validTrack(trackIndex) || !std::isfinite(delay)) return nullptr;
     StateImpl* self = impl(state);
     spTrackEntry* entry = newEntry(self, animation, loop);
     spTrackEntry* last = track(self, trackIndex);
     if (last) {
-        while (last->next)
-            last = last->next;
+        while (last->next) last = last->next;
         last->next = entry;
         if (delay <= 0)
             delay += last->endTime - spAnimationStateData_getMix(state->data, last->animation, animation);
@@ -344,7 +334,6 @@ spTrackEntry* spAnimationState_addAnimationByName(spAnimationState* state, int t
 }
 
 spTrackEntry* spAnimationState_getCurrent(const spAnimationState* state, int trackIndex) {
-    if (trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= state->tracks.size())
-        return nullptr;
+    if (trackIndex < 0 || static_cast<std::size_t>(trackIndex) >= state->tracks.size()) return nullptr;
     return state->tracks[static_cast<std::size_t>(trackIndex)];
 }

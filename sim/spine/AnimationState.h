@@ -13,24 +13,24 @@ struct spSkeletonData;
 
 // Mix durations between pairs of animations, and the default for pairs not listed.
 struct spAnimationStateData {
-    spSkeletonData* skeletonData = nullptr; // not owned
+    spSkeletonData* skeletonData = nullptr;  // not owned
     float defaultMix = 0;
     std::map<std::pair<const spAnimation*, const spAnimation*>, float> mixes;
 };
 spAnimationStateData* spAnimationStateData_create(spSkeletonData* skeletonData);
 void spAnimationStateData_dispose(spAnimationStateData* data);
 void spAnimationStateData_setMixByName(spAnimationStateData* data, const char* fromName, const char* toName,
-                                       float duration); // unknown names are ignored
+                                       float duration);  // unknown names are ignored
 void spAnimationStateData_setMix(spAnimationStateData* data, const spAnimation* from, const spAnimation* to,
                                  float duration);
 float spAnimationStateData_getMix(const spAnimationStateData* data, const spAnimation* from,
                                   const spAnimation* to);
 
 enum spEventType {
-    SP_ANIMATION_START = 0,    // the entry became its track's current entry
-    SP_ANIMATION_END = 1,      // the entry stopped being current (replaced, cleared or ran out)
-    SP_ANIMATION_COMPLETE = 2, // the entry reached the end of its animation (each loop)
-    SP_ANIMATION_EVENT = 3,    // a user event of the animation fired
+    SP_ANIMATION_START = 0,     // the entry became its track's current entry
+    SP_ANIMATION_END = 1,       // the entry stopped being current (replaced, cleared or ran out)
+    SP_ANIMATION_COMPLETE = 2,  // the entry reached the end of its animation (each loop)
+    SP_ANIMATION_EVENT = 3,     // a user event of the animation fired
 };
 
 struct spAnimationState;
@@ -42,31 +42,31 @@ typedef void (*spAnimationStateListener)(spAnimationState* state, int trackIndex
 
 struct spTrackEntry {
     spAnimationState* state = nullptr;
-    spTrackEntry* next = nullptr;     // queued after this one (owned by the queue)
-    spTrackEntry* previous = nullptr; // being mixed out while this one mixes in
+    spTrackEntry* next = nullptr;      // queued after this one (owned by the queue)
+    spTrackEntry* previous = nullptr;  // being mixed out while this one mixes in
     spAnimation* animation = nullptr;
     bool loop = false;
-    float delay = 0;     // seconds on the preceding entry's clock before this one starts
-    float time = 0;      // seconds played (times the entry's timeScale)
-    float lastTime = -1; // time of the last apply (-1: not applied yet)
-    float endTime = 0;   // the animation's duration
+    float delay = 0;      // seconds on the preceding entry's clock before this one starts
+    float time = 0;       // seconds played (times the entry's timeScale)
+    float lastTime = -1;  // time of the last apply (-1: not applied yet)
+    float endTime = 0;    // the animation's duration
     float timeScale = 1;
     float mixTime = 0, mixDuration = 0;
-    float mix = 1;       // how much of this entry the pose shows (1: all)
+    float mix = 1;  // how much of this entry the pose shows (1: all)
     spAnimationStateListener listener = nullptr;
-    void* rendererObject = nullptr; // the host's, freed by the host's disposer if it sets one
+    void* rendererObject = nullptr;  // the host's, freed by the host's disposer if it sets one
 };
 // The runtime's default disposal of an entry (the entry only; rendererObject is the host's).
 void spTrackEntry_dispose(spTrackEntry* entry);
 
 struct spAnimationState {
-    spAnimationStateData* data = nullptr; // not owned
+    spAnimationStateData* data = nullptr;  // not owned
     float timeScale = 1;
     spAnimationStateListener listener = nullptr;
     void* rendererObject = nullptr;
     // Called for every entry the state lets go of; the default is spTrackEntry_dispose.
     void (*disposeTrackEntry)(spTrackEntry* entry) = spTrackEntry_dispose;
-    std::vector<spTrackEntry*> tracks; // current entry per track index, null for an empty track
+    std::vector<spTrackEntry*> tracks;  // current entry per track index, null for an empty track
 };
 
 // Track indexes above this are refused (tracks are a dense list).

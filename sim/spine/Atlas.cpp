@@ -17,34 +17,29 @@ struct LineReader {
     int lineNumber = 0;
 
     bool next(std::string* line) {
-        if (cursor >= end)
-            return false;
+        if (cursor >= end) return false;
         const char* start = cursor;
-        while (cursor < end && *cursor != '\n')
-            ++cursor;
+        while (cursor < end && *cursor != '\n') ++cursor;
         const char* stop = cursor;
-        if (cursor < end)
-            ++cursor;
-        if (stop > start && stop[-1] == '\r')
-            --stop;
+        if (cursor < end) ++cursor;
+        if (stop > start && stop[-1] == '\r') --stop;
         line->assign(start, stop);
         ++lineNumber;
         return true;
     }
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Splits off the next space-separated field; false when there is none.
 bool nextField(const std::string& line, std::size_t* position, std::string* field) {
     std::size_t i = *position;
-    while (i < line.size() && isSpace(line[i]))
-        ++i;
+    while (i < line.size() && isSpace(line[i])) ++i;
     std::size_t start = i;
-    while (i < line.size() && !isSpace(line[i]))
-        ++i;
-    if (i == start)
-        return false;
+    while (i < line.size() && !isSpace(line[i])) ++i;
+    if (i == start) return false;
     field->assign(line, start, i - start);
     *position = i;
     return true;
@@ -52,13 +47,11 @@ bool nextField(const std::string& line, std::size_t* position, std::string* fiel
 
 bool nextInt(const std::string& line, std::size_t* position, int low, int high, int* value) {
     std::string field;
-    if (!nextField(line, position, &field))
-        return false;
+    if (!nextField(line, position, &field)) return false;
     errno = 0;
     char* stop = nullptr;
     long parsed = std::strtol(field.c_str(), &stop, 10);
-    if (errno != 0 || *stop != '\0' || parsed < low || parsed > high)
-        return false;
+    if (errno != 0 || *stop != '\0' || parsed < low || parsed > high) return false;
     *value = static_cast<int>(parsed);
     return true;
 }
@@ -66,34 +59,29 @@ bool nextInt(const std::string& line, std::size_t* position, int low, int high, 
 // The rest of the line after the fields, without surrounding spaces.
 std::string restOfLine(const std::string& line, std::size_t position) {
     std::size_t start = position, stop = line.size();
-    while (start < stop && isSpace(line[start]))
-        ++start;
-    while (stop > start && isSpace(line[stop - 1]))
-        --stop;
+    while (start < stop && isSpace(line[start])) ++start;
+    while (stop > start && isSpace(line[stop - 1])) --stop;
     return line.substr(start, stop - start);
 }
 
 spAtlas* fail(spAtlas* atlas, std::string* error, int lineNumber, const char* reason) {
-    if (error)
-        *error = "atlas line " + std::to_string(lineNumber) + ": " + reason;
+    if (error) *error = "atlas line " + std::to_string(lineNumber) + ": " + reason;
     delete atlas;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 spAtlas::~spAtlas() {
     spHostHooks* hooks = spGetHostHooks();
     for (auto& page : pages)
-        if (page->rendererObject)
-            hooks->disposeAtlasPageTexture(page.get());
+        if (page->rendererObject) hooks->disposeAtlasPageTexture(page.get());
 }
 
 spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* rendererObject,
                         std::string* error) {
     if (!text || length <= 0 || length > SP_MAX_FILE_BYTES) {
-        if (error)
-            *error = "atlas text empty or too large";
+        if (error) *error = "atlas text empty or too large";
         return nullptr;
     }
     auto* atlas = new spAtlas;
@@ -103,16 +91,14 @@ spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* ren
     std::string line, keyword;
     while (reader.next(&line)) {
         std::size_t position = 0;
-        if (!nextField(line, &position, &keyword) || keyword[0] == '#')
-            continue;
+        if (!nextField(line, &position, &keyword) || keyword[0] == '#') continue;
         if (keyword == "page") {
             int width, height;
             if (!nextInt(line, &position, 1, kMaxPageSize, &width) ||
                 !nextInt(line, &position, 1, kMaxPageSize, &height))
                 return fail(atlas, error, reader.lineNumber, "page size must be two numbers 1..16384");
             std::string name = restOfLine(line, position);
-            if (name.empty())
-                return fail(atlas, error, reader.lineNumber, "page without an image name");
+            if (name.empty()) return fail(atlas, error, reader.lineNumber, "page without an image name");
             if (atlas->pages.size() >= kMaxPages)
                 return fail(atlas, error, reader.lineNumber, "too many pages");
             auto page = std::make_unique<spAtlasPage>();
@@ -123,8 +109,7 @@ spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* ren
             declaredSizes.emplace_back(width, height);
             atlas->pages.push_back(std::move(page));
         } else if (keyword == "region") {
-            if (atlas->pages.empty())
-                return fail(atlas, error, reader.lineNumber, "region before any page");
+            if (atlas->pages.empty()) return fail(atlas, error, reader.lineNumber, "region before any page");
             const spAtlasPage* page = atlas->pages.back().get();
             int x, y, width, height, rotate;
             if (!nextInt(line, &position, 0, page->width - 1, &x) ||
@@ -135,8 +120,7 @@ spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* ren
             if (!nextInt(line, &position, 0, 1, &rotate))
                 return fail(atlas, error, reader.lineNumber, "region rotate must be 0 or 1");
             std::string name = restOfLine(line, position);
-            if (name.empty())
-                return fail(atlas, error, reader.lineNumber, "region without a name");
+            if (name.empty()) return fail(atlas, error, reader.lineNumber, "region without a name");
             if (atlas->regionsByName.count(name))
                 return fail(atlas, error, reader.lineNumber, "region name used twice");
             if (atlas->regions.size() >= kMaxRegions)
@@ -155,12 +139,10 @@ spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* ren
             return fail(atlas, error, reader.lineNumber, "unknown record (expected page or region)");
         }
     }
-    if (atlas->pages.empty())
-        return fail(atlas, error, reader.lineNumber, "atlas without pages");
+    if (atlas->pages.empty()) return fail(atlas, error, reader.lineNumber, "atlas without pages");
 
     std::string directory = dir ? dir : "";
-    if (!directory.empty() && directory.back() != '/')
-        directory += '/';
+    if (!directory.empty() && directory.back() != '/') directory += '/';
     spHostHooks* hooks = spGetHostHooks();
     for (std::size_t i = 0; i < atlas->pages.size(); ++i) {
         spAtlasPage* page = atlas->pages[i].get();
@@ -178,23 +160,20 @@ spAtlas* spAtlas_create(const char* text, int length, const char* dir, void* ren
         region->u2 = static_cast<float>(region->x + region->width) / page->width;
         region->v2 = static_cast<float>(region->y + region->height) / page->height;
     }
-    if (error)
-        error->clear();
+    if (error) error->clear();
     return atlas;
 }
 
 spAtlas* spAtlas_createFromFile(const char* path, void* rendererObject, std::string* error) {
     if (!path) {
-        if (error)
-            *error = "no atlas path";
+        if (error) *error = "no atlas path";
         return nullptr;
     }
     int length = 0;
     char* text = spGetHostHooks()->readWholeFile(path, &length);
     if (!text || length <= 0) {
         spFree(text);
-        if (error)
-            *error = std::string("cannot read atlas file ") + path;
+        if (error) *error = std::string("cannot read atlas file ") + path;
         return nullptr;
     }
     std::string file(path);
@@ -205,11 +184,12 @@ spAtlas* spAtlas_createFromFile(const char* path, void* rendererObject, std::str
     return atlas;
 }
 
-void spAtlas_dispose(spAtlas* atlas) { delete atlas; }
+void spAtlas_dispose(spAtlas* atlas) {
+    delete atlas;
+}
 
 spAtlasRegion* spAtlas_findRegion(const spAtlas* atlas, const char* name) {
-    if (!atlas || !name)
-        return nullptr;
+    if (!atlas || !name) return nullptr;
     auto found = atlas->regionsByName.find(name);
     return found == atlas->regionsByName.end() ? nullptr : found->second;
 }

@@ -10,17 +10,17 @@ struct spAtlas;
 
 struct spAtlasPage {
     spAtlas* atlas = nullptr;
-    std::string name;          // image file name as written in the atlas
-    int width = 0, height = 0; // pixels: the declared size, or the texture's when the host sets it
-    void* rendererObject = nullptr; // the host's texture (createAtlasPageTexture)
+    std::string name;                // image file name as written in the atlas
+    int width = 0, height = 0;       // pixels: the declared size, or the texture's when the host sets it
+    void* rendererObject = nullptr;  // the host's texture (createAtlasPageTexture)
 };
 
 struct spAtlasRegion {
     std::string name;
     spAtlasPage* page = nullptr;
-    int x = 0, y = 0, width = 0, height = 0; // rectangle on the page as packed, pixels
-    bool rotate = false; // the image was turned 90 degrees clockwise to pack it
-    float u = 0, v = 0, u2 = 0, v2 = 0; // texture coordinates of the packed rectangle (v grows downward)
+    int x = 0, y = 0, width = 0, height = 0;  // rectangle on the page as packed, pixels
+    bool rotate = false;                      // the image was turned 90 degrees clockwise to pack it
+    float u = 0, v = 0, u2 = 0, v2 = 0;  // texture coordinates of the packed rectangle (v grows downward)
     int originalWidth() const { return rotate ? height : width; }
     int originalHeight() const { return rotate ? width : height; }
 };
@@ -28,7 +28,7 @@ struct spAtlasRegion {
 struct spAtlas {
     std::vector<std::unique_ptr<spAtlasPage>> pages;
     std::vector<std::unique_ptr<spAtlasRegion>> regions;
-    std::map<std::string, spAtlasRegion*> regionsByName; // the same regions, for lookups
+    std::map<std::string, spAtlasRegion*> regionsByName;  // the same regions, for lookups
     void* rendererObject = nullptr;
     ~spAtlas();
 };

@@ -26,7 +26,7 @@ void setMeshUVs(const std::vector<float>& regionUVs, const spAtlasRegion* region
         regionToPage(region, regionUVs[i], regionUVs[i + 1], &(*uvs)[i], &(*uvs)[i + 1]);
 }
 
-} // namespace
+}  // namespace
 
 void spRegionAttachment_setRegion(spRegionAttachment* attachment, const spAtlasRegion* region) {
     attachment->rendererObject = const_cast<spAtlasRegion*>(region);
@@ -42,7 +42,7 @@ void spRegionAttachment_updateOffset(spRegionAttachment* attachment) {
     float radians = attachment->rotation * 3.14159265358979323846f / 180.0f;
     float cosine = std::cos(radians), sine = std::sin(radians);
     const float local[8] = {-halfWidth, -halfHeight, -halfWidth, halfHeight,
-                            halfWidth, halfHeight, halfWidth, -halfHeight};
+                            halfWidth,  halfHeight,  halfWidth,  -halfHeight};
     for (int i = 0; i < 8; i += 2) {
         attachment->offset[i] = local[i] * cosine - local[i + 1] * sine + attachment->x;
         attachment->offset[i + 1] = local[i] * sine + local[i + 1] * cosine + attachment->y;
@@ -65,7 +65,8 @@ void spMeshAttachment_computeWorldVertices(const spMeshAttachment* attachment, c
                                            float* worldVertices) {
     const float* vertices = attachment->vertices.data();
     for (int i = 0; i + 1 < attachment->verticesCount; i += 2)
-        spBone_localToWorld(slot->bone, vertices[i], vertices[i + 1], &worldVertices[i], &worldVertices[i + 1]);
+        spBone_localToWorld(slot->bone, vertices[i], vertices[i + 1], &worldVertices[i],
+                            &worldVertices[i + 1]);
 }
 
 void spSkinnedMeshAttachment_setRegion(spSkinnedMeshAttachment* attachment, const spAtlasRegion* region) {
@@ -97,16 +98,15 @@ void spSkinnedMeshAttachment_computeWorldVertices(const spSkinnedMeshAttachment*
 }
 
 int spAttachment_worldVerticesLength(const spAttachment* attachment) {
-    if (!attachment)
-        return 0;
+    if (!attachment) return 0;
     switch (attachment->type) {
-    case SP_ATTACHMENT_REGION:
-        return 8;
-    case SP_ATTACHMENT_MESH:
-        return static_cast<const spMeshAttachment*>(attachment)->verticesCount;
-    case SP_ATTACHMENT_SKINNED_MESH:
-        return static_cast<const spSkinnedMeshAttachment*>(attachment)->uvsCount;
-    default:
-        return 0;
+        case SP_ATTACHMENT_REGION:
+            return 8;
+        case SP_ATTACHMENT_MESH:
+            return static_cast<const spMeshAttachment*>(attachment)->verticesCount;
+        case SP_ATTACHMENT_SKINNED_MESH:
+            return static_cast<const spSkinnedMeshAttachment*>(attachment)->uvsCount;
+        default:
+            return 0;
     }
 }

@@ -11,7 +11,7 @@ struct spSlot;
 
 enum spAttachmentType {
     SP_ATTACHMENT_REGION = 0,
-    SP_ATTACHMENT_BOUNDING_BOX = 1, // reserved: never drawn, not read by this runtime
+    SP_ATTACHMENT_BOUNDING_BOX = 1,  // reserved: never drawn, not read by this runtime
     SP_ATTACHMENT_MESH = 2,
     SP_ATTACHMENT_SKINNED_MESH = 3,
 };
@@ -26,12 +26,12 @@ struct spAttachment {
 // Corner order of a region's world vertices and uvs: bottom-left, top-left, top-right, bottom-right
 // (x, y pairs); drawn as the triangles (0, 1, 2) and (2, 3, 0).
 struct spRegionAttachment : spAttachment {
-    std::string path; // atlas region name
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0; // in the bone's space
+    std::string path;                                                                 // atlas region name
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 0, height = 0;  // in the bone's space
     float r = 1, g = 1, b = 1, a = 1;
-    float offset[8] = {}; // the corners in the bone's space
+    float offset[8] = {};  // the corners in the bone's space
     float uvs[8] = {};
-    void* rendererObject = nullptr; // its spAtlasRegion
+    void* rendererObject = nullptr;  // its spAtlasRegion
     spRegionAttachment() : spAttachment(SP_ATTACHMENT_REGION) {}
 };
 // Sets uvs from the atlas region and rendererObject to it.
@@ -44,14 +44,14 @@ void spRegionAttachment_computeWorldVertices(const spRegionAttachment* attachmen
 
 struct spMeshAttachment : spAttachment {
     std::string path;
-    int verticesCount = 0;          // floats: two per vertex
-    std::vector<float> vertices;    // in the bone's space
-    std::vector<float> regionUVs;   // 0..1 inside the region, parallel to vertices
-    std::vector<float> uvs;         // page texture coordinates, parallel to vertices
+    int verticesCount = 0;         // floats: two per vertex
+    std::vector<float> vertices;   // in the bone's space
+    std::vector<float> regionUVs;  // 0..1 inside the region, parallel to vertices
+    std::vector<float> uvs;        // page texture coordinates, parallel to vertices
     std::vector<unsigned short> triangles;
-    int trianglesCount = 0;         // indices
+    int trianglesCount = 0;  // indices
     float r = 1, g = 1, b = 1, a = 1;
-    void* rendererObject = nullptr; // its spAtlasRegion
+    void* rendererObject = nullptr;  // its spAtlasRegion
     spMeshAttachment() : spAttachment(SP_ATTACHMENT_MESH) {}
 };
 // Sets uvs from regionUVs and the atlas region, and rendererObject to the region.
@@ -66,7 +66,7 @@ struct spSkinnedMeshAttachment : spAttachment {
     // bones, and for each bone a position in that bone's space and a weight in weights (x, y, weight).
     std::vector<int> bones;
     std::vector<float> weights;
-    int uvsCount = 0;               // floats: two per vertex; the world vertex count as well
+    int uvsCount = 0;  // floats: two per vertex; the world vertex count as well
     std::vector<float> regionUVs;
     std::vector<float> uvs;
     std::vector<unsigned short> triangles;

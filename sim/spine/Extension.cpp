@@ -7,8 +7,12 @@
 
 namespace {
 
-void* defaultAllocate(std::size_t size, const char*, int) { return size == 0 ? nullptr : std::malloc(size); }
-void defaultRelease(void* pointer) { std::free(pointer); }
+void* defaultAllocate(std::size_t size, const char*, int) {
+    return size == 0 ? nullptr : std::malloc(size);
+}
+void defaultRelease(void* pointer) {
+    std::free(pointer);
+}
 
 spAllocator g_allocator{defaultAllocate, defaultRelease};
 
@@ -20,14 +24,14 @@ public:
     char* readWholeFile(const char* path, int* length) override {
         *length = 0;
         std::FILE* file = std::fopen(path, "rb");
-        if (!file)
-            return nullptr;
+        if (!file) return nullptr;
         char* buffer = nullptr;
         if (std::fseek(file, 0, SEEK_END) == 0) {
             long size = std::ftell(file);
             if (size > 0 && size <= SP_MAX_FILE_BYTES && std::fseek(file, 0, SEEK_SET) == 0) {
                 buffer = SP_MALLOC(char, static_cast<std::size_t>(size));
-                if (buffer && std::fread(buffer, 1, static_cast<std::size_t>(size), file) == static_cast<std::size_t>(size)) {
+                if (buffer && std::fread(buffer, 1, static_cast<std::size_t>(size), file) ==
+                                  static_cast<std::size_t>(size)) {
                     *length = static_cast<int>(size);
                 } else {
                     spFree(buffer);
@@ -43,13 +47,14 @@ public:
 FileSystemHooks g_fileSystemHooks;
 spHostHooks* g_hooks = &g_fileSystemHooks;
 
-} // namespace
+}  // namespace
 
-void* spMalloc(std::size_t size, const char* file, int line) { return g_allocator.allocate(size, file, line); }
+void* spMalloc(std::size_t size, const char* file, int line) {
+    return g_allocator.allocate(size, file, line);
+}
 
 void spFree(void* pointer) {
-    if (pointer)
-        g_allocator.release(pointer);
+    if (pointer) g_allocator.release(pointer);
 }
 
 void spSetAllocator(const spAllocator& allocator) {
@@ -59,6 +64,10 @@ void spSetAllocator(const spAllocator& allocator) {
         g_allocator = spAllocator{defaultAllocate, defaultRelease};
 }
 
-void spSetHostHooks(spHostHooks* hooks) { g_hooks = hooks ? hooks : &g_fileSystemHooks; }
+void spSetHostHooks(spHostHooks* hooks) {
+    g_hooks = hooks ? hooks : &g_fileSystemHooks;
+}
 
-spHostHooks* spGetHostHooks() { return g_hooks; }
+spHostHooks* spGetHostHooks() {
+    return g_hooks;
+}

@@ -1,6 +1,9 @@
 // Our skeletal-animation runtime: atlases, skeleton data read from JSON, skeletons posed by bones,
 // slots and attachments, animations and the animation state that plays and mixes them. It knows
-// nothing of the engine: textures and file reading come from the host hooks (Extension.h).
+// nothing of the engine: textures and file reading come from the host hooks (Extension.h), which
+// the host installs with spSetHostHooks before it reads atlases; memory that crosses between the
+// two (file buffers, vertex buffers) comes from spMalloc and goes back through spFree.
+// Readers return null on bad input with the reason (spAtlas_create's error, spSkeletonJson's error).
 //
 // ATLAS TEXT FORMAT
 //   One record per line; blank lines and lines starting with '#' are skipped; fields separated by
@@ -19,9 +22,9 @@
 //                  "x": x, "y": y, "rotation": degrees, "scaleX": 1, "scaleY": 1 }, ... ],
 //     "slots": [ { "name": n (required, unique), "bone": bone name (required),
 //                  "color": "rrggbbaa", "attachment": name, "additive": false }, ... ],   (draw order)
-//     "skins": { skin name: { slot name: { attachment name: attachment, ... } } },   ("default" is the default skin)
-//     "events": { event name: { "int": 0, "float": 0, "string": "" } },
-//     "animations": { animation name: animation }
+//     "skins": { skin name: { slot name: { attachment name: attachment, ... } } },   ("default" is the
+//     default skin) "events": { event name: { "int": 0, "float": 0, "string": "" } }, "animations": {
+//     animation name: animation }
 //   }
 //   attachment, by "type" (default "region"):
 //     "region":      { "path": region name (default: the attachment name), "x", "y", "rotation",
@@ -46,11 +49,11 @@
 //   and keys per timeline, 65535 vertices per mesh, 8 bones per skinned vertex.
 #pragma once
 
-#include "sim/spine/Extension.h"
-#include "sim/spine/Atlas.h"
-#include "sim/spine/Attachment.h"
-#include "sim/spine/SkeletonData.h"
-#include "sim/spine/Skeleton.h"
 #include "sim/spine/Animation.h"
 #include "sim/spine/AnimationState.h"
+#include "sim/spine/Atlas.h"
+#include "sim/spine/Attachment.h"
+#include "sim/spine/Extension.h"
+#include "sim/spine/Skeleton.h"
+#include "sim/spine/SkeletonData.h"
 #include "sim/spine/SkeletonJson.h"

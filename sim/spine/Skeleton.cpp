@@ -7,7 +7,7 @@
 namespace {
 constexpr float kDegreesToRadians = 3.14159265358979323846f / 180.0f;
 constexpr float kRadiansToDegrees = 180.0f / 3.14159265358979323846f;
-} // namespace
+}  // namespace
 
 void spBone_setToSetupPose(spBone* bone) {
     const spBoneData* data = bone->data;
@@ -35,13 +35,23 @@ void spBone_updateWorldTransform(spBone* bone) {
         bone->b = lb;
         bone->c = lc;
         bone->d = ld;
-        float originX = bone->skeleton ? bone->skeleton->x : 0, originY = bone->skeleton ? bone->skeleton->y : 0;
+        float originX = bone->skeleton ? bone->skeleton->x : 0,
+              originY = bone->skeleton ? bone->skeleton->y : 0;
         bone->worldX = bone->x + originX;
         bone->worldY = bone->y + originY;
     }
-    bone->worldRotation = std::atan2(bone->c, bone->a) * kRadiansToDegrees;
-    bone->worldScaleX = std::sqrt(bone->a * bone->a + bone->c * bone->c);
-    bone->worldScaleY = std::sqrt(bone->b * bone->b + bone->d * bone->d);
+}
+
+float spBone_getWorldRotation(const spBone* bone) {
+    return std::atan2(bone->c, bone->a) * kRadiansToDegrees;
+}
+
+float spBone_getWorldScaleX(const spBone* bone) {
+    return std::sqrt(bone->a * bone->a + bone->c * bone->c);
+}
+
+float spBone_getWorldScaleY(const spBone* bone) {
+    return std::sqrt(bone->b * bone->b + bone->d * bone->d);
 }
 
 void spBone_localToWorld(const spBone* bone, float localX, float localY, float* worldX, float* worldY) {
@@ -62,8 +72,7 @@ void spBone_worldToLocal(const spBone* bone, float worldX, float worldY, float* 
 }
 
 void spSlot_setAttachment(spSlot* slot, spAttachment* attachment) {
-    if (slot->attachment == attachment)
-        return;
+    if (slot->attachment == attachment) return;
     slot->attachment = attachment;
     slot->attachmentTime = slot->skeleton ? slot->skeleton->time : 0;
 }
@@ -80,14 +89,14 @@ void spSlot_setToSetupPose(spSlot* slot) {
     slot->a = data->a;
     spAttachment* attachment = nullptr;
     if (!data->attachmentName.empty() && slot->skeleton)
-        attachment = spSkeleton_getAttachmentForSlotIndex(slot->skeleton, data->index, data->attachmentName.c_str());
-    slot->attachment = nullptr; // so that the attachment time restarts
+        attachment =
+            spSkeleton_getAttachmentForSlotIndex(slot->skeleton, data->index, data->attachmentName.c_str());
+    slot->attachment = nullptr;  // so that the attachment time restarts
     spSlot_setAttachment(slot, attachment);
 }
 
 spSkeleton* spSkeleton_create(spSkeletonData* data) {
-    if (!data)
-        return nullptr;
+    if (!data) return nullptr;
     auto* skeleton = new spSkeleton;
     skeleton->data = data;
     skeleton->bones.reserve(data->bones.size());
@@ -114,20 +123,18 @@ spSkeleton* spSkeleton_create(spSkeletonData* data) {
 }
 
 void spSkeleton_dispose(spSkeleton* skeleton) {
-    if (!skeleton)
-        return;
-    for (spSlot* slot : skeleton->slots)
-        delete slot;
-    for (spBone* bone : skeleton->bones)
-        delete bone;
+    if (!skeleton) return;
+    for (spSlot* slot : skeleton->slots) delete slot;
+    for (spBone* bone : skeleton->bones) delete bone;
     delete skeleton;
 }
 
-void spSkeleton_update(spSkeleton* skeleton, float deltaTime) { skeleton->time += deltaTime; }
+void spSkeleton_update(spSkeleton* skeleton, float deltaTime) {
+    skeleton->time += deltaTime;
+}
 
 void spSkeleton_updateWorldTransform(spSkeleton* skeleton) {
-    for (spBone* bone : skeleton->bones)
-        spBone_updateWorldTransform(bone);
+    for (spBone* bone : skeleton->bones) spBone_updateWorldTransform(bone);
 }
 
 void spSkeleton_setToSetupPose(spSkeleton* skeleton) {
@@ -136,14 +143,12 @@ void spSkeleton_setToSetupPose(spSkeleton* skeleton) {
 }
 
 void spSkeleton_setBonesToSetupPose(spSkeleton* skeleton) {
-    for (spBone* bone : skeleton->bones)
-        spBone_setToSetupPose(bone);
+    for (spBone* bone : skeleton->bones) spBone_setToSetupPose(bone);
 }
 
 void spSkeleton_setSlotsToSetupPose(spSkeleton* skeleton) {
     skeleton->drawOrder = skeleton->slots;
-    for (spSlot* slot : skeleton->slots)
-        spSlot_setToSetupPose(slot);
+    for (spSlot* slot : skeleton->slots) spSlot_setToSetupPose(slot);
 }
 
 spBone* spSkeleton_findBone(const spSkeleton* skeleton, const char* name) {
@@ -170,8 +175,7 @@ void spSkeleton_setSkin(spSkeleton* skeleton, spSkin* skin) {
         // take their setup attachment from it.
         for (spSlot* slot : skeleton->slots) {
             const std::string& name = slot->attachment ? slot->attachment->name : slot->data->attachmentName;
-            if (name.empty())
-                continue;
+            if (name.empty()) continue;
             if (spAttachment* attachment = spSkin_getAttachment(skin, slot->data->index, name.c_str()))
                 spSlot_setAttachment(slot, attachment);
         }
@@ -181,8 +185,7 @@ void spSkeleton_setSkin(spSkeleton* skeleton, spSkin* skin) {
 
 int spSkeleton_setSkinByName(spSkeleton* skeleton, const char* skinName) {
     spSkin* skin = spSkeletonData_findSkin(skeleton->data, skinName);
-    if (!skin)
-        return 0;
+    if (!skin) return 0;
     spSkeleton_setSkin(skeleton, skin);
     return 1;
 }
@@ -190,13 +193,13 @@ int spSkeleton_setSkinByName(spSkeleton* skeleton, const char* skinName) {
 spAttachment* spSkeleton_getAttachmentForSlotName(const spSkeleton* skeleton, const char* slotName,
                                                   const char* attachmentName) {
     int slotIndex = spSkeletonData_findSlotIndex(skeleton->data, slotName);
-    return slotIndex < 0 ? nullptr : spSkeleton_getAttachmentForSlotIndex(skeleton, slotIndex, attachmentName);
+    return slotIndex < 0 ? nullptr
+                         : spSkeleton_getAttachmentForSlotIndex(skeleton, slotIndex, attachmentName);
 }
 
 spAttachment* spSkeleton_getAttachmentForSlotIndex(const spSkeleton* skeleton, int slotIndex,
                                                    const char* attachmentName) {
-    if (!attachmentName)
-        return nullptr;
+    if (!attachmentName) return nullptr;
     if (skeleton->skin)
         if (spAttachment* attachment = spSkin_getAttachment(skeleton->skin, slotIndex, attachmentName))
             return attachment;
@@ -205,15 +208,14 @@ spAttachment* spSkeleton_getAttachmentForSlotIndex(const spSkeleton* skeleton, i
 
 int spSkeleton_setAttachment(spSkeleton* skeleton, const char* slotName, const char* attachmentName) {
     spSlot* slot = spSkeleton_findSlot(skeleton, slotName);
-    if (!slot)
-        return 0;
+    if (!slot) return 0;
     if (!attachmentName) {
         spSlot_setAttachment(slot, nullptr);
         return 1;
     }
-    spAttachment* attachment = spSkeleton_getAttachmentForSlotIndex(skeleton, slot->data->index, attachmentName);
-    if (!attachment)
-        return 0;
+    spAttachment* attachment =
+        spSkeleton_getAttachmentForSlotIndex(skeleton, slot->data->index, attachmentName);
+    if (!attachment) return 0;
     spSlot_setAttachment(slot, attachment);
     return 1;
 }

@@ -13,14 +13,18 @@ struct spBone {
     spBoneData* data = nullptr;
     spSkeleton* skeleton = nullptr;
     spBone* parent = nullptr;
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1; // local pose (degrees for rotation)
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;  // local pose (degrees for rotation)
     // World transform: the 2x2 matrix [a b; c d] (first column = the bone's x axis) and the position.
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;
-    float worldRotation = 0, worldScaleX = 1, worldScaleY = 1;
 };
 void spBone_setToSetupPose(spBone* bone);
 // Composes the parent's world transform (already updated) with the local pose.
 void spBone_updateWorldTransform(spBone* bone);
+// Derived from the world transform on request (drawing does not need them): the x axis's angle in
+// degrees and the lengths of the two axes.
+float spBone_getWorldRotation(const spBone* bone);
+float spBone_getWorldScaleX(const spBone* bone);
+float spBone_getWorldScaleY(const spBone* bone);
 // Maps a point between world space and the bone's space.
 void spBone_localToWorld(const spBone* bone, float localX, float localY, float* worldX, float* worldY);
 void spBone_worldToLocal(const spBone* bone, float worldX, float worldY, float* localX, float* localY);
@@ -30,22 +34,22 @@ struct spSlot {
     spBone* bone = nullptr;
     spSkeleton* skeleton = nullptr;
     float r = 1, g = 1, b = 1, a = 1;
-    spAttachment* attachment = nullptr; // may be null
-    float attachmentTime = 0;           // skeleton time when the attachment was set
+    spAttachment* attachment = nullptr;  // may be null
+    float attachmentTime = 0;            // skeleton time when the attachment was set
 };
 void spSlot_setToSetupPose(spSlot* slot);
 void spSlot_setAttachment(spSlot* slot, spAttachment* attachment);
 float spSlot_getAttachmentTime(const spSlot* slot);
 
 struct spSkeleton {
-    spSkeletonData* data = nullptr;        // not owned
-    std::vector<spBone*> bones;            // owned, in the data's order
-    std::vector<spSlot*> slots;            // owned, in the data's order
-    std::vector<spSlot*> drawOrder;        // the slots in drawing order
+    spSkeletonData* data = nullptr;  // not owned
+    std::vector<spBone*> bones;      // owned, in the data's order
+    std::vector<spSlot*> slots;      // owned, in the data's order
+    std::vector<spSlot*> drawOrder;  // the slots in drawing order
     spSkin* skin = nullptr;
-    float r = 1, g = 1, b = 1, a = 1;      // tint the host applies when drawing
-    float time = 0;                        // the skeleton's clock (spSkeleton_update)
-    float x = 0, y = 0;                    // position of the root bones
+    float r = 1, g = 1, b = 1, a = 1;  // tint the host applies when drawing
+    float time = 0;                    // the skeleton's clock (spSkeleton_update)
+    float x = 0, y = 0;                // position of the root bones
 };
 
 spSkeleton* spSkeleton_create(spSkeletonData* data);
@@ -54,7 +58,7 @@ void spSkeleton_update(spSkeleton* skeleton, float deltaTime);
 void spSkeleton_updateWorldTransform(spSkeleton* skeleton);
 void spSkeleton_setToSetupPose(spSkeleton* skeleton);
 void spSkeleton_setBonesToSetupPose(spSkeleton* skeleton);
-void spSkeleton_setSlotsToSetupPose(spSkeleton* skeleton); // also restores the draw order
+void spSkeleton_setSlotsToSetupPose(spSkeleton* skeleton);  // also restores the draw order
 spBone* spSkeleton_findBone(const spSkeleton* skeleton, const char* name);
 int spSkeleton_findBoneIndex(const spSkeleton* skeleton, const char* name);
 spSlot* spSkeleton_findSlot(const spSkeleton* skeleton, const char* name);

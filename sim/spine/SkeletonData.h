@@ -13,9 +13,9 @@ struct spAnimation;
 struct spBoneData {
     int index = 0;
     std::string name;
-    spBoneData* parent = nullptr; // earlier in the bone list
+    spBoneData* parent = nullptr;  // earlier in the bone list
     float length = 0;
-    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1; // setup pose, relative to the parent
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;  // setup pose, relative to the parent
 };
 
 struct spSlotData {
@@ -23,7 +23,7 @@ struct spSlotData {
     std::string name;
     spBoneData* boneData = nullptr;
     float r = 1, g = 1, b = 1, a = 1;
-    std::string attachmentName; // setup attachment, empty for none
+    std::string attachmentName;  // setup attachment, empty for none
     bool additiveBlending = false;
 };
 
@@ -45,10 +45,10 @@ struct spEventData {
 };
 
 struct spSkeletonData {
-    std::vector<std::unique_ptr<spBoneData>> bones;     // parents before children
-    std::vector<std::unique_ptr<spSlotData>> slots;     // setup draw order
+    std::vector<std::unique_ptr<spBoneData>> bones;  // parents before children
+    std::vector<std::unique_ptr<spSlotData>> slots;  // setup draw order
     std::vector<std::unique_ptr<spSkin>> skins;
-    spSkin* defaultSkin = nullptr;                      // one of skins, or null
+    spSkin* defaultSkin = nullptr;  // one of skins, or null
     std::vector<std::unique_ptr<spEventData>> events;
     std::vector<std::unique_ptr<spAnimation>> animations;
     float width = 0, height = 0;
@@ -57,7 +57,7 @@ struct spSkeletonData {
 
 void spSkeletonData_dispose(spSkeletonData* data);
 spBoneData* spSkeletonData_findBone(const spSkeletonData* data, const char* name);
-int spSkeletonData_findBoneIndex(const spSkeletonData* data, const char* name); // -1 when missing
+int spSkeletonData_findBoneIndex(const spSkeletonData* data, const char* name);  // -1 when missing
 spSlotData* spSkeletonData_findSlot(const spSkeletonData* data, const char* name);
 int spSkeletonData_findSlotIndex(const spSkeletonData* data, const char* name);
 spSkin* spSkeletonData_findSkin(const spSkeletonData* data, const char* name);

@@ -9,9 +9,10 @@ struct spAtlas;
 struct spSkeletonData;
 
 struct spSkeletonJson {
-    float scale = 1;        // multiplies positions, lengths and attachment sizes
-    spAtlas* atlas = nullptr; // regions for the attachments (not owned)
-    std::string error;      // why the last read failed, empty after a success
+    float scale = 1;           // multiplies positions, lengths and attachment sizes
+    spAtlas* atlas = nullptr;  // regions for the attachments (not owned); without one, attachments
+                               // have no region (rendererObject null) and page coordinates 0
+    std::string error;         // why the last read failed, empty after a success
 };
 
 spSkeletonJson* spSkeletonJson_create(spAtlas* atlas);

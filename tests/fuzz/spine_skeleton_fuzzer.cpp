@@ -22,30 +22,32 @@ double drawAll(spSkeleton* skeleton, std::vector<float>* buffer) {
     for (spSlot* slot : skeleton->drawOrder) {
         spAttachment* attachment = slot->attachment;
         int length = spAttachment_worldVerticesLength(attachment);
-        if (length <= 0)
-            continue;
+        if (length <= 0) continue;
         buffer->assign(static_cast<std::size_t>(length), 0);
         switch (attachment->type) {
-        case SP_ATTACHMENT_REGION:
-            spRegionAttachment_computeWorldVertices(static_cast<spRegionAttachment*>(attachment), slot->bone,
-                                                    buffer->data());
-            break;
-        case SP_ATTACHMENT_MESH: {
-            auto* mesh = static_cast<spMeshAttachment*>(attachment);
-            spMeshAttachment_computeWorldVertices(mesh, slot, buffer->data());
-            for (int i = 0; i < mesh->trianglesCount; ++i)
-                sum += (*buffer)[static_cast<std::size_t>(mesh->triangles[static_cast<std::size_t>(i)]) * 2];
-            break;
-        }
-        case SP_ATTACHMENT_SKINNED_MESH: {
-            auto* mesh = static_cast<spSkinnedMeshAttachment*>(attachment);
-            spSkinnedMeshAttachment_computeWorldVertices(mesh, slot, buffer->data());
-            for (int i = 0; i < mesh->trianglesCount; ++i)
-                sum += (*buffer)[static_cast<std::size_t>(mesh->triangles[static_cast<std::size_t>(i)]) * 2 + 1];
-            break;
-        }
-        default:
-            break;
+            case SP_ATTACHMENT_REGION:
+                spRegionAttachment_computeWorldVertices(static_cast<spRegionAttachment*>(attachment),
+                                                        slot->bone, buffer->data());
+                break;
+            case SP_ATTACHMENT_MESH: {
+                auto* mesh = static_cast<spMeshAttachment*>(attachment);
+                spMeshAttachment_computeWorldVertices(mesh, slot, buffer->data());
+                for (int i = 0; i < mesh->trianglesCount; ++i)
+                    sum +=
+                        (*buffer)[static_cast<std::size_t>(mesh->triangles[static_cast<std::size_t>(i)]) * 2];
+                break;
+            }
+            case SP_ATTACHMENT_SKINNED_MESH: {
+                auto* mesh = static_cast<spSkinnedMeshAttachment*>(attachment);
+                spSkinnedMeshAttachment_computeWorldVertices(mesh, slot, buffer->data());
+                for (int i = 0; i < mesh->trianglesCount; ++i)
+                    sum +=
+                        (*buffer)[static_cast<std::size_t>(mesh->triangles[static_cast<std::size_t>(i)]) * 2 +
+                                  1];
+                break;
+            }
+            default:
+                break;
         }
         sum += (*buffer)[0];
     }
@@ -54,13 +56,11 @@ double drawAll(spSkeleton* skeleton, std::vector<float>* buffer) {
 
 void notice(spAnimationState* state, int track, spEventType type, spEvent* event, int) {
     // Changing the tracks from inside a notice, as script listeners do.
-    if (type == SP_ANIMATION_COMPLETE && track == 0)
-        spAnimationState_clearTrack(state, 1);
-    if (event)
-        *static_cast<double*>(state->rendererObject) += event->intValue + event->stringValue.size();
+    if (type == SP_ANIMATION_COMPLETE && track == 0) spAnimationState_clearTrack(state, 1);
+    if (event) *static_cast<double*>(state->rendererObject) += event->intValue + event->stringValue.size();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const char* text = reinterpret_cast<const char*>(bytes);

@@ -226,6 +226,8 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
         demo = client.command("demo");
     }
     EXPECT_TRUE(contains(demo, "demo: 2 tiles hit, 2 touches ended")) << demo;
+    // Each hit threw its own burst of sparks.
+    EXPECT_TRUE(contains(demo, "0 shuffles, 2 bursts")) << demo;
 
     // What the platform would send reaches the game's script through the game manager: a push
     // while playing, a location and the mute switch.

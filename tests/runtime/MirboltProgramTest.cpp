@@ -86,6 +86,16 @@ bool contains(const std::string& text, const std::string& needle) {
     return text.find(needle) != std::string::npos;
 }
 
+// Pixels of the frame (x and y from the top left, inclusive) for which the test holds.
+template <typename Test>
+int countPixels(const Image& image, int left, int top, int right, int bottom, Test test) {
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (test(pixelAt(image, x, y))) ++count;
+    return count;
+}
+
 class MirboltProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,18 +110,24 @@ protected:
     std::string dir;
 };
 
-// A 480x320-point screen at scale 2: a 960x640 frame, the design size, so no borders.
+// A 480x320-point screen at scale 2: a 960x640 frame, the design size, so no borders. The scripted
+// tap on the first tile (about frame 102) throws a burst of blue sparks that is still flying at
+// frame 120 and has taken itself away well before frame 200.
 TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
     struct Case {
         int frames;
         const char* scenes;
         const char* touches;
         char background;  // the tint of the scene's checkered background
+        bool sparks;      // the hit's burst is on screen
     };
-    for (const Case& c : {Case{60, "scenes entered: orbit (0 replaceScene)",
-                               "0 taps sent; the game: 0 tiles hit, 0 touches ended, 0 shuffles", 'b'},
-                          Case{120, "scenes entered: orbit, fade, grid (2 replaceScene)",
-                               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles", 'g'}}) {
+    for (const Case& c :
+         {Case{60, "scenes entered: orbit (0 replaceScene)",
+               "0 taps sent; the game: 0 tiles hit, 0 touches ended, 0 shuffles, 0 bursts, score", 'b', false},
+          Case{120, "scenes entered: orbit, fade, grid (2 replaceScene)",
+               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst (1 showing), score", 'g', true},
+          Case{200, "scenes entered: orbit, fade, grid (2 replaceScene)",
+               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst, score", 'g', false}}) {
         SCOPED_TRACE(c.frames);
         const std::string shot = dir + "/shot" + std::to_string(c.frames) + ".png";
         const ProgramRun r =
@@ -141,6 +157,14 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
             EXPECT_GT(tile.r, 150);
             EXPECT_GT(tile.g, 120);
             EXPECT_LT(tile.b, 40);
+            // Round the first tile (red, flashing white when hit, on the green background) only the
+            // sparks are blue.
+            const int blue = countPixels(*image, 30, 80, 230, 280,
+                                         [](const Pixel& p) { return p.b > p.r + 40 && p.b > p.g + 40; });
+            if (c.sparks)
+                EXPECT_GT(blue, 1000);
+            else
+                EXPECT_EQ(blue, 0);
             // Below the tiles the robot armature walks: its first step (a frame event on the walk's
             // first frame) and then the walk's start (a movement event, after the blend-in) were
             // heard, and its blue body shows between the statistics and the settings button.
@@ -182,16 +206,6 @@ TEST_F(MirboltProgramTest, TheOrbitFadesThroughBlackToTheGrid) {
         EXPECT_TRUE(near(pixelAt(*image, place.r, place.g), Pixel{0, 0, 0}, 40));
     }
     image->release();
-}
-
-// Pixels of the frame (x and y from the top left, inclusive) for which the test holds.
-template <typename Test>
-int countPixels(const Image& image, int left, int top, int right, int bottom, Test test) {
-    int count = 0;
-    for (int y = top; y <= bottom; ++y)
-        for (int x = left; x <= right; ++x)
-            if (test(pixelAt(image, x, y))) ++count;
-    return count;
 }
 
 // The text over both scenes: the title in white with its dark outline at the top centre, the score

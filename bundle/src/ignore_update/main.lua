@@ -8,8 +8,8 @@ local W, H = 960, 640
 view:setDesignResolutionSize(W, H, 2)
 director:setDisplayStats(true)
 
-demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, backgrounds = 0, foregrounds = 0, robotSteps = 0,
-        robotLoops = 0}
+demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, bursts = 0, burstsShowing = 0, backgrounds = 0,
+        foregrounds = 0, robotSteps = 0, robotLoops = 0}
 -- What the player chose on the settings screen; the summary tells them only once they differ from
 -- these starting values.
 local SOUND_DEFAULT, VOLUME_DEFAULT = true, 80
@@ -43,11 +43,18 @@ local function settingsSummary()
     return string.format('; settings: sound %s, volume %d%%', settings.sound and 'on' or 'off', settings.volume)
 end
 
+-- The bursts of sparks the hits made, and how many of them are still on screen.
+local function burstSummary()
+    local text = string.format('%d %s', demo.bursts, plural(demo.bursts, 'burst', 'bursts'))
+    if demo.burstsShowing > 0 then text = text .. string.format(' (%d showing)', demo.burstsShowing) end
+    return text
+end
+
 function clientSummary()
-    return string.format('%d %s hit, %d %s ended, %d %s, score %d', demo.tilesHit,
+    return string.format('%d %s hit, %d %s ended, %d %s, %s, score %d', demo.tilesHit,
         plural(demo.tilesHit, 'tile', 'tiles'), demo.touchesEnded, plural(demo.touchesEnded, 'touch', 'touches'),
-        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), demo.score) .. platformSummary() ..
-        settingsSummary()
+        demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), burstSummary(), demo.score) ..
+        platformSummary() .. settingsSummary()
 end
 
 -- The game follows the device's location, and a push that arrives while it runs is shown in game.
@@ -183,6 +190,41 @@ local function popAndFlash(tile, colour)
     tile:runAction(bt.Spawn:create(
         bt.Sequence:create(bt.ScaleTo:create(0.1, 1.35), bt.ScaleTo:create(0.2, 1)),
         bt.Sequence:create(bt.TintTo:create(0.1, 255, 255, 255), bt.TintTo:create(0.3, colour.r, colour.g, colour.b))))
+end
+
+-- A hit throws a short burst of blue sparks out of the point the finger touched, over the tiles. The
+-- sparks live well under a second; once the last has faded the burst takes itself off the scene.
+local BURST_SPARKS, BURST_Z = 80, 5
+local function burstAt(scene, where)
+    local burst = bt.ParticleExplosion:createWithTotalParticles(BURST_SPARKS)
+    if not burst then
+        print('demo: the burst of sparks cannot be made')
+        return
+    end
+    burst:setLife(0.6)
+    burst:setLifeVar(0.2)
+    burst:setSpeed(160)
+    burst:setSpeedVar(60)
+    burst:setStartSize(24)
+    burst:setStartSizeVar(8)
+    burst:setEndSize(4)
+    burst:setEndSizeVar(0)
+    burst:setStartColor(colour4(80, 130, 255))
+    burst:setStartColorVar(colour4(0, 0, 0, 0))
+    burst:setEndColor(colour4(40, 60, 255, 0))
+    burst:setEndColorVar(colour4(0, 0, 0, 0))
+    burst:setPosition(where.x, where.y)
+    burst:setAutoRemoveOnFinish(true)
+    burst:setName('burst')
+    demo.bursts = demo.bursts + 1
+    demo.burstsShowing = demo.burstsShowing + 1
+    burst:registerScriptHandler(function(event)
+        if event ~= 'exit' then return end
+        demo.burstsShowing = demo.burstsShowing - 1
+        release_print('demo: burst over')
+    end)
+    scene:addChild(burst, BURST_Z)
+    release_print(string.format('demo: burst at %.0f %.0f', where.x, where.y))
 end
 
 -- "Shuffle" at the top left: every tile moves to the next colour of the palette.
@@ -458,6 +500,7 @@ createGridScene = function()
                 demo.score = demo.score + POINTS_PER_TILE
                 release_print(string.format('demo: tile %d hit', index))
                 popAndFlash(node, entry.colour)
+                burstAt(scene, touch:getLocation())
                 return true
             end, EVENT_TOUCH_BEGAN)
             listener:registerScriptHandler(function() demo.touchesEnded = demo.touchesEnded + 1 end, EVENT_TOUCH_ENDED)

@@ -8,9 +8,19 @@ function checks.eq(actual, expected, what)
     end
 end
 
+function checks.ok(condition, what)
+    if not condition then error(what, 2) end
+end
+
 function checks.near(actual, expected, what, tolerance)
     if type(actual) ~= 'number' or math.abs(actual - expected) > (tolerance or 0.01) then
         error(string.format('%s: expected %s, got %s', what, tostring(expected), tostring(actual)), 2)
+    end
+end
+
+function checks.has(text, needle, what)
+    if not tostring(text):find(needle, 1, true) then
+        error(string.format('%s: %q not in %q', what, needle, tostring(text)), 2)
     end
 end
 
@@ -26,6 +36,16 @@ function checks.errorOf(f, ...)
     local ok, err = pcall(f, ...)
     if ok then error('expected an error', 2) end
     return (tostring(err):gsub('^[^:\n]+:%d+: ', '', 1))
+end
+
+-- The drawn colour under a point of the design space, each channel within 8 of the expected one.
+-- `level` is the error level of the line to name (2 for a direct call, 3 from a helper of the test).
+function checks.pixelIs(pixelsPerPoint, x, y, r, g, b, what, level)
+    local pr, pg, pb = testhost.pixel(math.floor(x * pixelsPerPoint), math.floor(y * pixelsPerPoint))
+    if math.abs(pr - r) > 8 or math.abs(pg - g) > 8 or math.abs(pb - b) > 8 then
+        error(string.format('%s: point (%d, %d) expected %d,%d,%d, got %d,%d,%d', what, x, y, r, g, b, pr, pg, pb),
+              level or 2)
+    end
 end
 
 -- How many values a call answered (nils included).

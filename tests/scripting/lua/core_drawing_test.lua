@@ -17,14 +17,8 @@ local savedPolicy = view:getResolutionPolicy()
 view:setDesignResolutionSize(480, 320, 2)
 local pixelsPerPoint = view:getScaleX()
 
-local function colourAt(x, y)
-    return testhost.pixel(math.floor(x * pixelsPerPoint), math.floor(y * pixelsPerPoint))
-end
 local function pixelIs(x, y, r, g, b, what)
-    local pr, pg, pb = colourAt(x, y)
-    if math.abs(pr - r) > 8 or math.abs(pg - g) > 8 or math.abs(pb - b) > 8 then
-        error(string.format('%s: point (%d, %d) expected %d,%d,%d, got %d,%d,%d', what, x, y, r, g, b, pr, pg, pb), 2)
-    end
+    checks.pixelIs(pixelsPerPoint, x, y, r, g, b, what, 3)
 end
 
 local red = {r = 1, g = 0, b = 0, a = 1}

@@ -50,6 +50,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/spine/LuaSpineManual.h"
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
@@ -552,6 +553,7 @@ std::string runScript(const std::string& path) {
     lua_bolt_open_studio_module(L);
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);
+    lua_bolt_open_spine_module(L);
     lua_bolt_open_audioengine_module(L);
     lua_bolt_open_extra_modules();
     openHostTable(L);

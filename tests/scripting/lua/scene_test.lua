@@ -30,11 +30,7 @@ end
 
 -- The drawn colour at a point of the design space, each channel within 8 of the expected one.
 local function pixelIs(x, y, r, g, b, what)
-    local px, py = math.floor(x * pixelsPerPoint), math.floor(y * pixelsPerPoint)
-    local pr, pg, pb = testhost.pixel(px, py)
-    if math.abs(pr - r) > 8 or math.abs(pg - g) > 8 or math.abs(pb - b) > 8 then
-        error(string.format('%s: point (%d, %d) expected %d,%d,%d, got %d,%d,%d', what, x, y, r, g, b, pr, pg, pb), 2)
-    end
+    checks.pixelIs(pixelsPerPoint, x, y, r, g, b, what, 3)
 end
 
 local function run()

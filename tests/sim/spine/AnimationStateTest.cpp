@@ -21,13 +21,10 @@ void record(spAnimationState* state, int track, spEventType type, spEvent* event
     auto* recorder = static_cast<Recorder*>(state->rendererObject);
     static const char* names[] = {"start", "end", "complete", "event"};
     std::string line = std::string(names[type]) + " " + std::to_string(track);
-    if (type == SP_ANIMATION_EVENT)
-        line += " " + event->data->name + " " + std::to_string(event->intValue);
-    if (type == SP_ANIMATION_COMPLETE)
-        line += " " + std::to_string(loopCount);
+    if (type == SP_ANIMATION_EVENT) line += " " + event->data->name + " " + std::to_string(event->intValue);
+    if (type == SP_ANIMATION_COMPLETE) line += " " + std::to_string(loopCount);
     recorder->notices.push_back(line);
-    if (recorder->react)
-        recorder->react(state, track, type);
+    if (recorder->react) recorder->react(state, track, type);
 }
 
 int g_disposedEntries = 0;
@@ -63,7 +60,7 @@ struct StateFixture : ThreeBones {
 
 using Lines = std::vector<std::string>;
 
-} // namespace
+}  // namespace
 
 TEST(AnimationState, NoticesInOrderOnTheClock) {
     StateFixture f;
@@ -76,19 +73,19 @@ TEST(AnimationState, NoticesInOrderOnTheClock) {
     EXPECT_EQ(f.take(), Lines());
     f.frame(0.4f);
     EXPECT_EQ(f.take(), Lines());
-    f.frame(0.2f); // 0.6: the user event at 0.5
+    f.frame(0.2f);  // 0.6: the user event at 0.5
     EXPECT_EQ(f.take(), Lines({"event 0 step 7"}));
-    f.frame(0.5f); // 1.1: walk completes
+    f.frame(0.5f);  // 1.1: walk completes
     EXPECT_EQ(f.take(), Lines({"complete 0 1"}));
-    f.frame(0.1f); // jump follows walk, 0.2 s in
+    f.frame(0.1f);  // jump follows walk, 0.2 s in
     EXPECT_EQ(f.take(), Lines({"end 0", "start 0"}));
     EXPECT_NEAR(spAnimationState_getCurrent(f.state, 0)->time, 0.2f, 1e-5f);
     EXPECT_NEAR(f.bone("root")->y, 0, 1e-4f);
-    f.frame(0.4f); // jump 0.6: past its stepped key
-    EXPECT_NEAR(f.bone("root")->y, 16, 1e-3f); // a fifth of the way back from 20
+    f.frame(0.4f);                              // jump 0.6: past its stepped key
+    EXPECT_NEAR(f.bone("root")->y, 16, 1e-3f);  // a fifth of the way back from 20
     f.frame(0.5f);
     EXPECT_EQ(f.take(), Lines({"complete 0 1"}));
-    f.frame(0.1f); // nothing queued: the track empties
+    f.frame(0.1f);  // nothing queued: the track empties
     EXPECT_EQ(f.take(), Lines({"end 0"}));
     EXPECT_EQ(spAnimationState_getCurrent(f.state, 0), nullptr);
     EXPECT_EQ(g_disposedEntries, 2);
@@ -103,7 +100,8 @@ TEST(AnimationState, LoopsCountAndTracksReportTheirIndex) {
     f.frame(1.2f);
     f.frame(1.0f);
     f.frame(0.1f);
-    EXPECT_EQ(f.take(), Lines({"start 2", "event 2 step 7", "complete 2 1", "event 2 step 7", "complete 2 2"}));
+    EXPECT_EQ(f.take(),
+              Lines({"start 2", "event 2 step 7", "complete 2 1", "event 2 step 7", "complete 2 2"}));
     // The state's time scale scales every track: half speed takes two frames to the next loop.
     f.state->timeScale = 0.5f;
     f.frame(0.8f);
@@ -134,7 +132,7 @@ TEST(AnimationState, MixesFromThePreviousAnimation) {
     StateFixture f;
     ASSERT_TRUE(f.skeleton);
     spAnimationStateData_setMixByName(f.stateData, "walk", "jump", 0.5f);
-    spAnimationStateData_setMixByName(f.stateData, "walk", "missing", 3); // ignored
+    spAnimationStateData_setMixByName(f.stateData, "walk", "missing", 3);  // ignored
     EXPECT_FLOAT_EQ(spAnimationStateData_getMix(f.stateData, f.animation("walk"), f.animation("jump")), 0.5f);
     EXPECT_FLOAT_EQ(spAnimationStateData_getMix(f.stateData, f.animation("jump"), f.animation("walk")), 0);
 
@@ -155,7 +153,7 @@ TEST(AnimationState, MixesFromThePreviousAnimation) {
     EXPECT_NEAR(f.bone("root")->x, 0, 1e-4f);
     EXPECT_NEAR(f.bone("root")->y, 20, 1e-4f);
     EXPECT_EQ(g_disposedEntries, 1);
-    EXPECT_EQ(f.take(), Lines()); // the animation mixing out reports nothing
+    EXPECT_EQ(f.take(), Lines());  // the animation mixing out reports nothing
 
     // Pairs without their own duration take the default; 0 switches at once.
     f.stateData->defaultMix = 0.2f;
@@ -164,7 +162,7 @@ TEST(AnimationState, MixesFromThePreviousAnimation) {
     f.stateData->defaultMix = 0;
     spTrackEntry* wave = spAnimationState_setAnimationByName(f.state, 0, "wave", false);
     EXPECT_EQ(wave->previous, nullptr);
-    EXPECT_EQ(g_disposedEntries, 3); // jump, then walk and jump mixing out
+    EXPECT_EQ(g_disposedEntries, 3);  // jump, then walk and jump mixing out
 }
 
 TEST(AnimationState, AddedEntriesWaitForTheirDelay) {
@@ -188,8 +186,7 @@ TEST(AnimationState, AddedEntriesWaitForTheirDelay) {
     EXPECT_EQ(f.take(), Lines({"end 0", "start 0"}));
     // setAnimation drops what was queued.
     spAnimationState_setAnimationByName(f.state, 0, "walk", false);
-    for (int i = 0; i < 20; ++i)
-        f.frame(0.1f);
+    for (int i = 0; i < 20; ++i) f.frame(0.1f);
     EXPECT_EQ(f.take(), Lines({"end 0", "start 0", "event 0 step 7", "complete 0 1", "end 0"}));
     EXPECT_EQ(g_disposedEntries, 4);
 }
@@ -206,15 +203,15 @@ TEST(AnimationState, ListenersMayChangeTheTracks) {
     };
     spAnimationState_setAnimationByName(f.state, 0, "walk", true);
     f.frame(1.5f);
-    EXPECT_EQ(f.take(), Lines({"start 0", "event 0 step 7", "event 0 step 7", "complete 0 1", "end 0", "start 0"}));
+    EXPECT_EQ(f.take(),
+              Lines({"start 0", "event 0 step 7", "event 0 step 7", "complete 0 1", "end 0", "start 0"}));
     ASSERT_NE(spAnimationState_getCurrent(f.state, 0), nullptr);
     EXPECT_EQ(spAnimationState_getCurrent(f.state, 0)->animation, f.animation("jump"));
     EXPECT_EQ(g_disposedEntries, 1);
 
     // A start listener that clears its own track: the caller gets null, not a freed entry.
     f.recorder.react = [](spAnimationState* state, int track, spEventType type) {
-        if (type == SP_ANIMATION_START)
-            spAnimationState_clearTrack(state, track);
+        if (type == SP_ANIMATION_START) spAnimationState_clearTrack(state, track);
     };
     EXPECT_EQ(spAnimationState_setAnimationByName(f.state, 1, "wave", false), nullptr);
     EXPECT_EQ(spAnimationState_getCurrent(f.state, 1), nullptr);
@@ -231,7 +228,7 @@ TEST(AnimationState, ListenerMayDisposeTheState) {
     };
     spAnimationState_setAnimationByName(f.state, 0, "walk", false);
     spAnimationState_addAnimationByName(f.state, 1, "walk", false, 0);
-    f.frame(0.6f); // two user events: the first disposes, the second is not delivered
+    f.frame(0.6f);  // two user events: the first disposes, the second is not delivered
     EXPECT_EQ(f.state, nullptr);
     EXPECT_EQ(f.take(), Lines({"start 0", "start 1", "event 0 step 7"}));
     EXPECT_EQ(g_disposedEntries, 2);

@@ -12,24 +12,30 @@ struct Case {
     const char* animation;
     float time;
     bool loop;
-    const char* name; // bone or slot
+    const char* name;  // bone or slot
     Probe probe;
     float expected;
 };
 
 float probe(ThreeBones& fixture, const Case& c) {
     switch (c.probe) {
-    case Probe::Rotation: return fixture.bone(c.name)->rotation;
-    case Probe::X: return fixture.bone(c.name)->x;
-    case Probe::Y: return fixture.bone(c.name)->y;
-    case Probe::ScaleX: return fixture.bone(c.name)->scaleX;
-    case Probe::Red: return fixture.slot(c.name)->r;
-    case Probe::Alpha: return fixture.slot(c.name)->a;
+        case Probe::Rotation:
+            return fixture.bone(c.name)->rotation;
+        case Probe::X:
+            return fixture.bone(c.name)->x;
+        case Probe::Y:
+            return fixture.bone(c.name)->y;
+        case Probe::ScaleX:
+            return fixture.bone(c.name)->scaleX;
+        case Probe::Red:
+            return fixture.slot(c.name)->r;
+        case Probe::Alpha:
+            return fixture.slot(c.name)->a;
     }
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // Keyed values are offsets from the setup pose (upper's setup rotation is 90, lower's scale x 2).
 TEST(Animation, PosesAtChosenTimes) {
@@ -37,14 +43,14 @@ TEST(Animation, PosesAtChosenTimes) {
         {"walk", 0, false, "upper", Probe::Rotation, 90},
         {"walk", 0.5f, false, "upper", Probe::Rotation, 135},
         {"walk", 1, false, "upper", Probe::Rotation, 180},
-        {"walk", 3, false, "upper", Probe::Rotation, 180},   // held at the end
-        {"walk", 1.25f, true, "upper", Probe::Rotation, 112.5f}, // wraps when looping
+        {"walk", 3, false, "upper", Probe::Rotation, 180},        // held at the end
+        {"walk", 1.25f, true, "upper", Probe::Rotation, 112.5f},  // wraps when looping
         {"walk", 0.25f, false, "root", Probe::X, 2.5f},
-        {"jump", 0.25f, false, "root", Probe::Y, 0},         // stepped: holds the first key
+        {"jump", 0.25f, false, "root", Probe::Y, 0},  // stepped: holds the first key
         {"jump", 0.49f, false, "root", Probe::Y, 0},
         {"jump", 0.5f, false, "root", Probe::Y, 20},
-        {"jump", 0.75f, false, "root", Probe::Y, 10},        // linear from the second key
-        {"jump", 0.5f, false, "lower", Probe::ScaleX, 3},    // setup 2 times 1.5
+        {"jump", 0.75f, false, "root", Probe::Y, 10},      // linear from the second key
+        {"jump", 0.5f, false, "lower", Probe::ScaleX, 3},  // setup 2 times 1.5
         {"jump", 0.5f, false, "body", Probe::Red, 1},
         {"jump", 0.5f, false, "body", Probe::Alpha, (1 + 128 / 255.0f) / 2},
         {"wave", 0.5f, false, "upper", Probe::Rotation, 45},
@@ -54,7 +60,8 @@ TEST(Animation, PosesAtChosenTimes) {
         SCOPED_TRACE(std::string(c.animation) + " at " + std::to_string(c.time) + " " + c.name);
         ThreeBones fixture;
         ASSERT_TRUE(fixture.skeleton);
-        spAnimation_apply(fixture.animation(c.animation), fixture.skeleton.get(), -1, c.time, c.loop, nullptr);
+        spAnimation_apply(fixture.animation(c.animation), fixture.skeleton.get(), -1, c.time, c.loop,
+                          nullptr);
         EXPECT_NEAR(probe(fixture, c), c.expected, 1e-3f);
     }
 }
@@ -86,9 +93,9 @@ TEST(Animation, MixMovesThePoseTowardTheKeys) {
     turn->boneIndex = 1;
     turn->times = {0};
     turn->curves = {SP_CURVE_LINEAR};
-    turn->angles = {-260}; // setup 90 - 260 = -170
+    turn->angles = {-260};  // setup 90 - 260 = -170
     turn->apply(fixture.skeleton.get(), -1, 0, nullptr, 0.5f);
-    EXPECT_NEAR(fixture.bone("upper")->rotation, 180, 1e-3f); // not 0, the long way
+    EXPECT_NEAR(fixture.bone("upper")->rotation, 180, 1e-3f);  // not 0, the long way
 }
 
 TEST(Animation, EventsOfThePlayedSpan) {
@@ -101,12 +108,10 @@ TEST(Animation, EventsOfThePlayedSpan) {
         int fired;
     };
     const Span spans[] = {
-        {-1, 0.5f, false, 1}, // the key at 0.5 is inside (lastTime, time]
-        {0.5f, 0.9f, false, 0},
-        {0.4f, 0.49f, false, 0},
-        {0.9f, 1.6f, true, 1},  // wraps into the next loop
-        {0.2f, 2.7f, true, 3},  // 0.5, 1.5 and 2.5
-        {0.6f, 3.0f, false, 0}, // a finished animation fires nothing more
+        {-1, 0.5f, false, 1},  // the key at 0.5 is inside (lastTime, time]
+        {0.5f, 0.9f, false, 0}, {0.4f, 0.49f, false, 0}, {0.9f, 1.6f, true, 1},  // wraps into the next loop
+        {0.2f, 2.7f, true, 3},                                                   // 0.5, 1.5 and 2.5
+        {0.6f, 3.0f, false, 0},  // a finished animation fires nothing more
     };
     for (const Span& span : spans) {
         SCOPED_TRACE(std::to_string(span.lastTime) + " .. " + std::to_string(span.time));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/sim/spine/SpineTestSupport.h"
@@ -11,10 +12,12 @@ namespace {
 struct Broken {
     const char* what;
     std::string text;
-    const char* message; // part of the reader's error
+    const char* message;  // part of the reader's error
 };
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 const char* kBones = R"("bones": [ { "name": "root" }, { "name": "arm", "parent": "root" } ])";
 const char* kSlots = R"("slots": [ { "name": "s", "bone": "root" }, { "name": "t", "bone": "arm" } ])";
@@ -28,9 +31,11 @@ std::string skin(const std::string& attachment) {
     return R"("skins": { "default": { "s": { "a": )" + attachment + " } } }";
 }
 
-std::string animation(const std::string& body) { return R"("animations": { "x": { )" + body + " } }"; }
+std::string animation(const std::string& body) {
+    return R"("animations": { "x": { )" + body + " } }";
+}
 
-} // namespace
+}  // namespace
 
 TEST(ReaderErrors, BrokenSkeletonsAreRefusedWithAReason) {
     const Broken cases[] = {
@@ -45,14 +50,17 @@ TEST(ReaderErrors, BrokenSkeletonsAreRefusedWithAReason) {
          "parent bone not found"},
         {"number as text", R"({ "bones": [ { "name": "a", "x": "1" } ] })", "must be a number"},
         {"number too large", R"({ "bones": [ { "name": "a", "x": 1e300 } ] })", "out of range"},
-        {"slot on missing bone", R"({ "bones": [ { "name": "a" } ], "slots": [ { "name": "s", "bone": "b" } ] })",
+        {"slot on missing bone",
+         R"({ "bones": [ { "name": "a" } ], "slots": [ { "name": "s", "bone": "b" } ] })",
          "slot bone not found"},
-        {"bad colour", R"({ "bones": [ { "name": "a" } ], "slots": [ { "name": "s", "bone": "a", "color": "ff00" } ] })",
+        {"bad colour",
+         R"({ "bones": [ { "name": "a" } ], "slots": [ { "name": "s", "bone": "a", "color": "ff00" } ] })",
          "hex digits"},
         {"colour not hex",
          R"({ "bones": [ { "name": "a" } ], "slots": [ { "name": "s", "bone": "a", "color": "gg0000ff" } ] })",
          "hex digits"},
-        {"skin of missing slot", skeleton(R"("skins": { "default": { "nope": { } } })"), "skin slot not found"},
+        {"skin of missing slot", skeleton(R"("skins": { "default": { "nope": { } } })"),
+         "skin slot not found"},
         {"unknown attachment type", skeleton(skin(R"({ "type": "cloud" })")), "unknown attachment type"},
         {"mesh triangle past its vertices",
          skeleton(skin(R"({ "type": "mesh", "vertices": [0,0, 1,0, 1,1], "uvs": [0,0, 1,0, 1,1],
@@ -62,25 +70,30 @@ TEST(ReaderErrors, BrokenSkeletonsAreRefusedWithAReason) {
          skeleton(skin(R"({ "type": "mesh", "vertices": [0,0, 1,0, 1,1], "uvs": [0,0, 1,0, 1,1],
                            "triangles": [0, 1] })")),
          "index triples"},
-        {"mesh uvs short",
-         skeleton(skin(R"({ "type": "mesh", "vertices": [0,0, 1,0, 1,1], "uvs": [0,0, 1,0],
+        {"mesh uvs short", skeleton(skin(R"({ "type": "mesh", "vertices": [0,0, 1,0, 1,1], "uvs": [0,0, 1,0],
                            "triangles": [0, 1, 2] })")),
          "one u, v pair per vertex"},
-        {"mesh odd vertices", skeleton(skin(R"({ "type": "mesh", "vertices": [0,0, 1], "uvs": [], "triangles": [] })")),
+        {"mesh odd vertices",
+         skeleton(skin(R"({ "type": "mesh", "vertices": [0,0, 1], "uvs": [], "triangles": [] })")),
          "x, y pairs"},
         {"skinned bone out of range",
-         skeleton(skin(R"({ "type": "skinnedmesh", "vertices": [1, 2, 0, 0, 1], "uvs": [0, 0], "triangles": [] })")),
+         skeleton(skin(
+             R"({ "type": "skinnedmesh", "vertices": [1, 2, 0, 0, 1], "uvs": [0, 0], "triangles": [] })")),
          "bone index out of range"},
         {"skinned too many bones",
-         skeleton(skin(R"({ "type": "skinnedmesh", "vertices": [9, 0, 0, 0, 1], "uvs": [0, 0], "triangles": [] })")),
+         skeleton(skin(
+             R"({ "type": "skinnedmesh", "vertices": [9, 0, 0, 0, 1], "uvs": [0, 0], "triangles": [] })")),
          "bone count must be 1..8"},
         {"skinned short",
-         skeleton(skin(R"({ "type": "skinnedmesh", "vertices": [2, 0, 0, 0, 1], "uvs": [0, 0], "triangles": [] })")),
+         skeleton(skin(
+             R"({ "type": "skinnedmesh", "vertices": [2, 0, 0, 0, 1], "uvs": [0, 0], "triangles": [] })")),
          "ends early"},
         {"skinned long",
-         skeleton(skin(R"({ "type": "skinnedmesh", "vertices": [1, 0, 0, 0, 1, 5], "uvs": [0, 0], "triangles": [] })")),
+         skeleton(skin(
+             R"({ "type": "skinnedmesh", "vertices": [1, 0, 0, 0, 1, 5], "uvs": [0, 0], "triangles": [] })")),
          "longer than"},
-        {"animated bone missing", skeleton(animation(R"("bones": { "nope": { } })")), "animated bone not found"},
+        {"animated bone missing", skeleton(animation(R"("bones": { "nope": { } })")),
+         "animated bone not found"},
         {"unknown timeline", skeleton(animation(R"("bones": { "arm": { "shear": [ { "time": 0 } ] } })")),
          "unknown bone timeline"},
         {"empty timeline", skeleton(animation(R"("bones": { "arm": { "rotate": [] } })")), "non-empty array"},
@@ -95,13 +108,13 @@ TEST(ReaderErrors, BrokenSkeletonsAreRefusedWithAReason) {
         {"attachment key not text",
          skeleton(animation(R"("slots": { "s": { "attachment": [ { "time": 0, "name": 3 } ] } })")),
          "string or null"},
-        {"draw order missing a slot", skeleton(animation(R"("drawOrder": [ { "time": 0, "order": [ "s" ] } ])")),
-         "every slot once"},
+        {"draw order missing a slot",
+         skeleton(animation(R"("drawOrder": [ { "time": 0, "order": [ "s" ] } ])")), "every slot once"},
         {"draw order slot twice",
          skeleton(animation(R"("drawOrder": [ { "time": 0, "order": [ "s", "s" ] } ])")), "every slot once"},
-        {"unknown event", skeleton(animation(R"("events": [ { "time": 0, "name": "boom" } ])")), "event not found"},
-        {"event int fraction",
-         skeleton(R"("events": { "e": { "int": 1.5 } })"), "whole number"},
+        {"unknown event", skeleton(animation(R"("events": [ { "time": 0, "name": "boom" } ])")),
+         "event not found"},
+        {"event int fraction", skeleton(R"("events": { "e": { "int": 1.5 } })"), "whole number"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,8 +204,7 @@ public:
     char* readWholeFile(const char* path, int* length) override {
         calls.push_back(std::string("read ") + path);
         *length = 0;
-        if (file.empty())
-            return nullptr;
+        if (file.empty()) return nullptr;
         char* bytes = SP_MALLOC(char, file.size());
         file.copy(bytes, file.size());
         *length = static_cast<int>(file.size());
@@ -205,7 +217,7 @@ struct HooksInstalled {
     ~HooksInstalled() { spSetHostHooks(nullptr); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(ReaderErrors, FilesAndTexturesComeFromTheHost) {
     RecordingHooks hooks;
@@ -215,15 +227,16 @@ TEST(ReaderErrors, FilesAndTexturesComeFromTheHost) {
 
     hooks.calls.clear();
     hooks.file = "page 32 32 hero.png\nregion 0 0 16 16 0 a\npage 16 16 more.png\n";
-    hooks.textureWidth = 64; // the texture's own size wins over the declared one
+    hooks.textureWidth = 64;  // the texture's own size wins over the declared one
     hooks.textureHeight = 64;
     spAtlas* atlas = spAtlas_createFromFile("art/hero.atlas", nullptr);
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->pages[0]->rendererObject, &hooks);
     EXPECT_FLOAT_EQ(spAtlas_findRegion(atlas, "a")->u2, 0.25f);
     spAtlas_dispose(atlas);
-    EXPECT_EQ(hooks.calls, std::vector<std::string>({"read art/hero.atlas", "create art/hero.png",
-                                                     "create art/more.png", "dispose hero.png", "dispose more.png"}));
+    EXPECT_EQ(hooks.calls,
+              std::vector<std::string>({"read art/hero.atlas", "create art/hero.png", "create art/more.png",
+                                        "dispose hero.png", "dispose more.png"}));
 
     hooks.calls.clear();
     hooks.file = threeBoneSkeletonJson();
@@ -233,4 +246,39 @@ TEST(ReaderErrors, FilesAndTexturesComeFromTheHost) {
     EXPECT_EQ(hooks.calls, std::vector<std::string>({"read hero.json"}));
     spSkeletonData_dispose(data);
     spSkeletonJson_dispose(json);
+}
+
+namespace {
+
+int g_allocations = 0, g_releases = 0;
+void* countingAllocate(std::size_t size, const char*, int) {
+    ++g_allocations;
+    return std::malloc(size);
+}
+void countingRelease(void* pointer) {
+    ++g_releases;
+    std::free(pointer);
+}
+
+}  // namespace
+
+// Without a host the runtime reads files itself; file buffers go through the installed allocator.
+TEST(ReaderErrors, FilesFromTheFileSystemWithoutAHost) {
+    std::string dir = ::testing::TempDir();
+    ASSERT_TRUE(writeTextFile(dir + "/three.atlas", threeBoneAtlas()));
+    ASSERT_TRUE(writeTextFile(dir + "/three.json", threeBoneSkeletonJson()));
+    spSetAllocator(spAllocator{countingAllocate, countingRelease});
+    g_allocations = g_releases = 0;
+    spAtlas* atlas = spAtlas_createFromFile((dir + "/three.atlas").c_str(), nullptr);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->pages[0]->rendererObject, nullptr);  // no host, no textures
+    spSkeletonJson* json = spSkeletonJson_create(atlas);
+    spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(json, (dir + "/three.json").c_str());
+    EXPECT_NE(data, nullptr) << json->error;
+    spSetAllocator(spAllocator{nullptr, nullptr});
+    EXPECT_EQ(g_allocations, 2);
+    EXPECT_EQ(g_releases, 2);
+    spSkeletonData_dispose(data);
+    spSkeletonJson_dispose(json);
+    spAtlas_dispose(atlas);
 }

@@ -25,7 +25,7 @@ void expectWorld(const ThreeBones& fixture, const BoneWorld& row) {
     EXPECT_NEAR(bone->worldY, row.worldY, 1e-3f);
 }
 
-} // namespace
+}  // namespace
 
 // root at the origin; upper at (10, 0) turned 90 degrees; lower 40 along upper, turned back -90
 // degrees and scaled (2, 1): its x axis points along the world x axis, twice as long.
@@ -37,8 +37,7 @@ TEST(SkeletonPose, ChainComposesParentTransforms) {
         {"upper", 0, -1, 1, 0, 10, 0},
         {"lower", 2, 0, 0, 1, 10, 40},
     };
-    for (const BoneWorld& row : setup)
-        expectWorld(fixture, row);
+    for (const BoneWorld& row : setup) expectWorld(fixture, row);
 
     // Moving the skeleton, turning the middle bone and scaling the root carry down the chain.
     fixture.skeleton->x = 100;
@@ -50,19 +49,21 @@ TEST(SkeletonPose, ChainComposesParentTransforms) {
         {"upper", 0.5f, 0, 0, 1, 105, 0},
         {"lower", 0, 0.5f, -2, 0, 125, 0},
     };
-    for (const BoneWorld& row : posed)
-        expectWorld(fixture, row);
+    for (const BoneWorld& row : posed) expectWorld(fixture, row);
 
     spSkeleton_setBonesToSetupPose(fixture.skeleton.get());
     fixture.skeleton->x = 0;
     spSkeleton_updateWorldTransform(fixture.skeleton.get());
-    for (const BoneWorld& row : setup)
-        expectWorld(fixture, row);
+    for (const BoneWorld& row : setup) expectWorld(fixture, row);
 }
 
 TEST(SkeletonPose, WorldToLocalInvertsLocalToWorld) {
     ThreeBones fixture;
     ASSERT_TRUE(fixture.skeleton);
+    EXPECT_NEAR(spBone_getWorldRotation(fixture.bone("upper")), 90, 1e-3f);
+    EXPECT_NEAR(spBone_getWorldRotation(fixture.bone("lower")), 0, 1e-3f);
+    EXPECT_NEAR(spBone_getWorldScaleX(fixture.bone("lower")), 2, 1e-4f);
+    EXPECT_NEAR(spBone_getWorldScaleY(fixture.bone("lower")), 1, 1e-4f);
     float worldX, worldY, localX, localY;
     spBone_localToWorld(fixture.bone("lower"), 3, 4, &worldX, &worldY);
     EXPECT_NEAR(worldX, 16, 1e-3f);
@@ -83,19 +84,17 @@ TEST(SkeletonPose, RegionCornersFollowTheirBone) {
     spRegionAttachment_computeWorldVertices(region, arm->bone, vertices);
     // 16 x 32 centred 20 along upper, which points up: the quad lies across the bone.
     const float expected[8] = {26, 12, -6, 12, -6, 28, 26, 28};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(vertices[i], expected[i], 1e-3f) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(vertices[i], expected[i], 1e-3f) << i;
     // Its page coordinates: the region 32,0 16 x 32 on a 64 x 64 page.
     const float uvs[8] = {0.5f, 0.5f, 0.5f, 0, 0.75f, 0, 0.75f, 0.5f};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_FLOAT_EQ(region->uvs[i], uvs[i]) << i;
-    EXPECT_EQ(static_cast<spAtlasRegion*>(region->rendererObject), spAtlas_findRegion(fixture.atlas.get(), "arm"));
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(region->uvs[i], uvs[i]) << i;
+    EXPECT_EQ(static_cast<spAtlasRegion*>(region->rendererObject),
+              spAtlas_findRegion(fixture.atlas.get(), "arm"));
 
     // A region packed turned: its corners start at the rectangle's top-left.
     auto* hand = static_cast<spRegionAttachment*>(fixture.slot("hand")->attachment);
     const float turned[8] = {0.75f, 0, 1, 0, 1, 0.25f, 0.75f, 0.25f};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_FLOAT_EQ(hand->uvs[i], turned[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(hand->uvs[i], turned[i]) << i;
 }
 
 TEST(SkeletonPose, MeshesFollowTheirBones) {
@@ -114,12 +113,10 @@ TEST(SkeletonPose, MeshesFollowTheirBones) {
     float vertices[8];
     spMeshAttachment_computeWorldVertices(mesh, cape, vertices);
     const float expected[8] = {-3, -8, 13, -8, 13, 8, -3, 8};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(vertices[i], expected[i], 1e-4f) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(vertices[i], expected[i], 1e-4f) << i;
     // uvs 0..1 of region "body" (0,0 32 x 32 on a 64 page).
     const float uvs[8] = {0, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_FLOAT_EQ(mesh->uvs[static_cast<std::size_t>(i)], uvs[i]) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(mesh->uvs[static_cast<std::size_t>(i)], uvs[i]) << i;
 }
 
 TEST(SkeletonPose, SkinnedVerticesBlendTheirBones) {
@@ -182,7 +179,7 @@ TEST(SkeletonPose, ScaleAppliesToPositionsAndSizes) {
     spBoneData* lower = spSkeletonData_findBone(data.get(), "lower");
     EXPECT_FLOAT_EQ(lower->x, 20);
     EXPECT_FLOAT_EQ(lower->length, 15);
-    EXPECT_FLOAT_EQ(lower->scaleX, 2); // scales are not sizes
+    EXPECT_FLOAT_EQ(lower->scaleX, 2);  // scales are not sizes
     auto* body = static_cast<spRegionAttachment*>(
         spSkin_getAttachment(data->defaultSkin, spSkeletonData_findSlotIndex(data.get(), "body"), "body"));
     ASSERT_NE(body, nullptr);
@@ -205,4 +202,39 @@ TEST(SkeletonPose, GeneratedSkeletonHasItsBonesAndRegions) {
     EXPECT_EQ(regions, 20);
     ASSERT_NE(spSkeletonData_findAnimation(data.get(), "move"), nullptr);
     EXPECT_FLOAT_EQ(spSkeletonData_findAnimation(data.get(), "move")->duration, 2);
+}
+
+TEST(SkeletonPose, SkinsSwapAttachmentsOfTheSameName) {
+    const char* json = R"({
+      "bones": [ { "name": "root" } ],
+      "slots": [ { "name": "hat", "bone": "root", "attachment": "hat" },
+                 { "name": "cape", "bone": "root", "attachment": "cape" },
+                 { "name": "empty", "bone": "root" } ],
+      "skins": {
+        "default": { "cape": { "cape": { "width": 1 } } },
+        "gold": { "hat": { "hat": { "width": 2 } }, "cape": { "cape": { "width": 3 } } },
+        "iron": { "hat": { "hat": { "width": 4 } } } } })";
+    std::string error;
+    DataPtr data = readSkeleton(json, nullptr, &error);
+    ASSERT_TRUE(data) << error;
+    SkeletonPtr skeleton(spSkeleton_create(data.get()));
+    auto width = [&](const char* slot) {
+        spAttachment* attachment = spSkeleton_findSlot(skeleton.get(), slot)->attachment;
+        return attachment ? static_cast<spRegionAttachment*>(attachment)->width : -1.0f;
+    };
+    // Without a skin only the default skin's attachments show.
+    EXPECT_EQ(width("hat"), -1);
+    EXPECT_EQ(width("cape"), 1);
+    ASSERT_TRUE(spSkeleton_setSkinByName(skeleton.get(), "gold"));
+    EXPECT_EQ(width("hat"), 2);
+    EXPECT_EQ(width("cape"), 3);
+    EXPECT_EQ(width("empty"), -1);
+    // A skin without the cape leaves the cape the slot shows.
+    ASSERT_TRUE(spSkeleton_setSkinByName(skeleton.get(), "iron"));
+    EXPECT_EQ(width("hat"), 4);
+    EXPECT_EQ(width("cape"), 3);
+    spSkeleton_setSlotsToSetupPose(skeleton.get());
+    EXPECT_EQ(width("cape"), 1);  // the setup attachment falls back to the default skin
+    EXPECT_EQ(spSkeleton_getAttachmentForSlotName(skeleton.get(), "hat", "hat"),
+              spSkin_getAttachment(spSkeletonData_findSkin(data.get(), "iron"), 0, "hat"));
 }

@@ -13,7 +13,9 @@ namespace spinetest {
 // 32,32).
 inline std::string threeBoneAtlas(const std::string& pageImage = "skeleton.png") {
     return "# three-bone skeleton\n"
-           "page 64 64 " + pageImage + "\n"
+           "page 64 64 " +
+           pageImage +
+           "\n"
            "region 0 0 32 32 0 body\n"
            "region 32 0 16 32 0 arm\n"
            "region 48 0 16 16 1 hand\n"
@@ -108,8 +110,7 @@ inline std::string generatedAtlas(int regionCount, const std::string& pageImage 
 // One looping animation "move" (2 s) rotates every bone (0 -> 10 -> 0 degrees) and translates the
 // root, so that every bone's world transform changes every frame.
 inline std::string generatedSkeletonJson(int boneCount, int regionCount) {
-    if (boneCount < 1)
-        boneCount = 1;
+    if (boneCount < 1) boneCount = 1;
     std::string json = "{\"bones\":[{\"name\":\"b0\"}";
     for (int i = 1; i < boneCount; ++i)
         json += ",{\"name\":\"b" + std::to_string(i) + "\",\"parent\":\"b" + std::to_string(i - 1) +
@@ -117,18 +118,21 @@ inline std::string generatedSkeletonJson(int boneCount, int regionCount) {
     json += "],\"slots\":[";
     for (int i = 0; i < regionCount; ++i)
         json += std::string(i ? "," : "") + "{\"name\":\"s" + std::to_string(i) + "\",\"bone\":\"b" +
-                std::to_string(i * boneCount / (regionCount > 0 ? regionCount : 1)) + "\",\"attachment\":\"r" +
-                std::to_string(i) + "\"}";
+                std::to_string(i * boneCount / (regionCount > 0 ? regionCount : 1)) +
+                "\",\"attachment\":\"r" + std::to_string(i) + "\"}";
     json += "],\"skins\":{\"default\":{";
     for (int i = 0; i < regionCount; ++i)
         json += std::string(i ? "," : "") + "\"s" + std::to_string(i) + "\":{\"r" + std::to_string(i) +
                 "\":{\"width\":16,\"height\":16}}";
     json += "}},\"animations\":{\"move\":{\"bones\":{";
     for (int i = 0; i < boneCount; ++i) {
-        json += std::string(i ? "," : "") + "\"b" + std::to_string(i) +
-                "\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":1,\"angle\":10},{\"time\":2,\"angle\":0}]";
+        json +=
+            std::string(i ? "," : "") + "\"b" + std::to_string(i) +
+            "\":{\"rotate\":[{\"time\":0,\"angle\":0},{\"time\":1,\"angle\":10},{\"time\":2,\"angle\":0}]";
         if (i == 0)
-            json += ",\"translate\":[{\"time\":0,\"x\":0,\"y\":0},{\"time\":1,\"x\":20,\"y\":5},{\"time\":2,\"x\":0,\"y\":0}]";
+            json +=
+                ",\"translate\":[{\"time\":0,\"x\":0,\"y\":0},{\"time\":1,\"x\":20,\"y\":5},{\"time\":2,"
+                "\"x\":0,\"y\":0}]";
         json += "}";
     }
     json += "}}}}";
@@ -138,10 +142,9 @@ inline std::string generatedSkeletonJson(int boneCount, int regionCount) {
 // Writes text to path; false when the file cannot be written.
 inline bool writeTextFile(const std::string& path, const std::string& text) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
+    if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && ok;
 }
 
-} // namespace spinetest
+}  // namespace spinetest

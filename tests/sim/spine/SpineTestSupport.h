@@ -35,8 +35,7 @@ inline DataPtr readSkeleton(const std::string& json, spAtlas* atlas, std::string
     spSkeletonJson* reader = spSkeletonJson_create(atlas);
     reader->scale = scale;
     DataPtr data(spSkeletonJson_readSkeletonData(reader, json.data(), static_cast<int>(json.size())));
-    if (error)
-        *error = reader->error;
+    if (error) *error = reader->error;
     spSkeletonJson_dispose(reader);
     return data;
 }
@@ -61,4 +60,4 @@ struct ThreeBones {
     spAnimation* animation(const char* name) const { return spSkeletonData_findAnimation(data.get(), name); }
 };
 
-} // namespace spinetest
+}  // namespace spinetest

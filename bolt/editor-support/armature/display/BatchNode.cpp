@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "bolt/director/Director.h"
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/utils/SelfDrawingVisit.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/commands/GroupCommand.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -75,16 +75,7 @@ void BatchNode::removeAllChildrenWithCleanup(bool cleanup) {
 }
 
 void BatchNode::visit(bolt::Renderer* renderer, const bolt::Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible || !passesCameraMask()) return;
-    const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
-    bolt::Director* owner = director();
-    if (owner) {
-        owner->pushMatrix(bolt::Director::MatrixStackType::MODELVIEW);
-        owner->loadMatrix(bolt::Director::MatrixStackType::MODELVIEW, _modelViewTransform);
-    }
-    sortAllChildren();
-    draw(renderer, _modelViewTransform, flags);
-    if (owner) owner->popMatrix(bolt::Director::MatrixStackType::MODELVIEW);
+    visitDrawingChildrenItself(this, director(), renderer, parentTransform, parentFlags);
 }
 
 void BatchNode::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) {

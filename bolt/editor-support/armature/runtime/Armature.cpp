@@ -15,6 +15,7 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/editor-support/armature/utils/SelfDrawingVisit.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/renderer/programs/GLProgramState.h"
@@ -333,18 +334,8 @@ void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint3
 }
 
 void Armature::visit(bolt::Renderer* renderer, const bolt::Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible || !passesCameraMask()) return;
-    const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
-
-    bolt::Director* const owner = director();
-    if (owner) {
-        owner->pushMatrix(bolt::Director::MatrixStackType::MODELVIEW);
-        owner->loadMatrix(bolt::Director::MatrixStackType::MODELVIEW, _modelViewTransform);
-    }
     // The bones are drawn by draw, not visited.
-    sortAllChildren();
-    draw(renderer, _modelViewTransform, flags);
-    if (owner) owner->popMatrix(bolt::Director::MatrixStackType::MODELVIEW);
+    visitDrawingChildrenItself(this, director(), renderer, parentTransform, parentFlags);
 }
 
 bolt::Rect Armature::getBoundingBox() const {

@@ -45,22 +45,6 @@ int returnSelf(lua_State* L) {
 
 // ---- draw node ----
 
-// Elements 1 to count of the table as {x, y} points; false at the first element that is not a
-// point table. The buffer grows with the points read, so a count beyond the table costs nothing.
-bool readPointBuffer(lua_State* L, int index, unsigned int count, std::vector<Vec2>* points) {
-    // The draw node counts its points in an int.
-    if (!lua_istable(L, index) || count > 0x7fffffffu) return false;
-    for (unsigned int i = 1; i <= count; ++i) {
-        lua_rawgeti(L, index, static_cast<int>(i));
-        Vec2 point;
-        const bool converted = luaval_to_Vec2(L, -1, &point);
-        lua_pop(L, 1);
-        if (!converted) return false;
-        points->push_back(point);
-    }
-    return true;
-}
-
 // The count argument of drawSolidPoly, drawPoly and drawPoints (0 when it does not convert).
 unsigned int countArgument(lua_State* L, int index, const char* scriptName) {
     unsigned int count = 0;
@@ -79,7 +63,7 @@ int DrawNode_drawPolygon(lua_State* L) {
         return countError(L, kCountError, "bt.DrawNode:drawPolygon", argc, 5);
     return luaCatchException(L, [&] {
         std::vector<Vec2> points;
-        if (!readPointBuffer(L, 2, static_cast<unsigned int>(count), &points)) return 0;
+        if (!luaval_to_Vec2Prefix(L, 2, static_cast<unsigned int>(count), &points)) return 0;
         Color4F fill;
         if (!luaval_to_Color4F(L, 4, &fill, "bt.DrawNode:drawPolygon")) return 0;
         const auto borderWidth = static_cast<float>(tolua_tonumber(L, 5, 0));
@@ -101,7 +85,7 @@ int drawPointsAndColour(lua_State* L, const char* scriptName, const char* native
     if (count == 0) return countError(L, kCountErrorSpaced, scriptName, argc, 3);
     return luaCatchException(L, [&] {
         std::vector<Vec2> points;
-        if (!readPointBuffer(L, 2, count, &points)) return 0;
+        if (!luaval_to_Vec2Prefix(L, 2, count, &points)) return 0;
         Color4F colour;
         if (!luaval_to_Color4F(L, 4, &colour, scriptName)) return 0;
         (node->*draw)(points.data(), static_cast<int>(count), colour);
@@ -128,7 +112,7 @@ int DrawNode_drawPoly(lua_State* L) {
     if (count == 0) return countError(L, kCountErrorSpaced, "bt.DrawNode:drawPoly", argc, 4);
     return luaCatchException(L, [&] {
         std::vector<Vec2> points;
-        if (!readPointBuffer(L, 2, count, &points)) return 0;
+        if (!luaval_to_Vec2Prefix(L, 2, count, &points)) return 0;
         bool closed = false;
         if (!luaval_to_Bool(L, 4, &closed, "bt.DrawNode:drawPoly")) return 0;
         Color4F colour;

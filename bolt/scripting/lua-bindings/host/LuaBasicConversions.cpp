@@ -555,6 +555,21 @@ bool luaval_to_Vec2Array(lua_State* L, int lo, bolt::Vec2** points, int* numPoin
     return true;
 }
 
+bool luaval_to_Vec2Prefix(lua_State* L, int lo, unsigned int count, std::vector<bolt::Vec2>* points) {
+    if (L == nullptr || points == nullptr) return false;
+    lo = luaconv::absoluteIndex(L, lo);
+    if (!luaconv::isTable(L, lo) || count > static_cast<unsigned int>(INT_MAX)) return false;
+    for (unsigned int i = 1; i <= count; ++i) {
+        lua_rawgeti(L, lo, static_cast<int>(i));
+        bolt::Vec2 point;
+        const bool converted = luaval_to_Vec2(L, lua_gettop(L), &point);
+        lua_pop(L, 1);
+        if (!converted) return false;
+        points->push_back(point);
+    }
+    return true;
+}
+
 // --- Lists --------------------------------------------------------------------------------------
 
 namespace bolt::detail::conversions {

@@ -95,6 +95,10 @@ bool luaval_to_FontDefinition(lua_State* L, int lo, bolt::FontDefinition* outVal
 // empty table) and *numPoints its length.
 bool luaval_to_Vec2Array(lua_State* L, int lo, bolt::Vec2** points, int* numPoints,
                          const char* funcName = "");
+// Entries 1 to count of an array of {x, y} tables, appended to *points; false at the first entry
+// that is not a point table (a count beyond the table's length among them) and for a count beyond
+// the int range. The points grow with the entries read, so a large count costs nothing.
+bool luaval_to_Vec2Prefix(lua_State* L, int lo, unsigned int count, std::vector<bolt::Vec2>* points);
 
 // Array tables; elements of other types are skipped.
 bool luaval_to_StringVector(lua_State* L, int lo, std::vector<std::string>* outValue,

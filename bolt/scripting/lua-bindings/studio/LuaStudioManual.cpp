@@ -179,17 +179,22 @@ void* asNode(Node* node) {
     return node;
 }
 
+// The animation an event function is set on, called with the one function: a wrong count or
+// receiver raises a script error (before anything is made that would need freeing).
+studio::ArmatureAnimation* listenerTarget(lua_State* L, const char* name) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 1)
+        luaL_error(L, "'%s' function of ArmatureAnimation has wrong number of arguments: %d, was expecting %d\n", name,
+                   argc, 1);
+    auto* animation = lua_binding::receiver<studio::ArmatureAnimation>(L, "bts.ArmatureAnimation");
+    if (!animation) lua_binding::raiseInvalidSelf(L, name);
+    return animation;
+}
+
 // "setMovementEventCallFunc" of "bts.ArmatureAnimation" (animation, function): the function hears
 // (armature, movement event type, movement id).
 int ArmatureAnimation_setMovementEventCallFunc(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return luaL_error(L,
-                          "'setMovementEventCallFunc' function of ArmatureAnimation has wrong number of "
-                          "arguments: %d, was expecting %d\n",
-                          argc, 1);
-    auto* animation = lua_binding::receiver<studio::ArmatureAnimation>(L, "bts.ArmatureAnimation");
-    if (!animation) return lua_binding::raiseInvalidSelf(L, "setMovementEventCallFunc");
+    studio::ArmatureAnimation* animation = listenerTarget(L, "setMovementEventCallFunc");
     int handler = 0;
     WrapperHolder holder = makeWrapper(L, 2, &handler);
     if (holder.empty()) return 0;
@@ -206,14 +211,7 @@ int ArmatureAnimation_setMovementEventCallFunc(lua_State* L) {
 // "setFrameEventCallFunc" of "bts.ArmatureAnimation" (animation, function): the function hears
 // (bone, frame event name, origin frame index, current frame index).
 int ArmatureAnimation_setFrameEventCallFunc(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return luaL_error(L,
-                          "'setFrameEventCallFunc' function of ArmatureAnimation has wrong number of arguments: "
-                          "%d, was expecting %d\n",
-                          argc, 1);
-    auto* animation = lua_binding::receiver<studio::ArmatureAnimation>(L, "bts.ArmatureAnimation");
-    if (!animation) return lua_binding::raiseInvalidSelf(L, "setFrameEventCallFunc");
+    studio::ArmatureAnimation* animation = listenerTarget(L, "setFrameEventCallFunc");
     int handler = 0;
     WrapperHolder holder = makeWrapper(L, 2, &handler);
     if (holder.empty()) return 0;
@@ -260,31 +258,27 @@ int ArmatureDataManager_addArmatureFileInfoAsync(lua_State* L) {
     return 0;
 }
 
+// The bone a flag function is called on with `expected` arguments: a wrong count (the text has two
+// blanks before "has") or receiver raises a script error.
+studio::Bone* flagTarget(lua_State* L, const char* name, int expected) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != expected)
+        luaL_error(L, "'%s' function of Bone  has wrong number of arguments: %d, was expecting %d\n", name, argc,
+                   expected);
+    auto* bone = lua_binding::receiver<studio::Bone>(L, "bts.Bone");
+    if (!bone) lua_binding::raiseInvalidSelf(L, name);
+    return bone;
+}
+
 // "setIgnoreMovementBoneData" of "bts.Bone" (bone, flag): the flag as script truth.
 int Bone_setIgnoreMovementBoneData(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 1)
-        return luaL_error(L,
-                          "'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, "
-                          "was expecting %d\n",
-                          argc, 1);
-    auto* bone = lua_binding::receiver<studio::Bone>(L, "bts.Bone");
-    if (!bone) return lua_binding::raiseInvalidSelf(L, "setIgnoreMovementBoneData");
-    bone->setIgnoreMovementBoneData(lua_toboolean(L, 2) != 0);
+    flagTarget(L, "setIgnoreMovementBoneData", 1)->setIgnoreMovementBoneData(lua_toboolean(L, 2) != 0);
     return 0;
 }
 
 // "getIgnoreMovementBoneData" of "bts.Bone" (bone).
 int Bone_getIgnoreMovementBoneData(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc != 0)
-        return luaL_error(L,
-                          "'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, "
-                          "was expecting %d\n",
-                          argc, 0);
-    auto* bone = lua_binding::receiver<studio::Bone>(L, "bts.Bone");
-    if (!bone) return lua_binding::raiseInvalidSelf(L, "getIgnoreMovementBoneData");
-    lua_pushboolean(L, bone->getIgnoreMovementBoneData() ? 1 : 0);
+    lua_pushboolean(L, flagTarget(L, "getIgnoreMovementBoneData", 0)->getIgnoreMovementBoneData() ? 1 : 0);
     return 1;
 }
 

@@ -41,11 +41,7 @@ protected:
                                 {"arm", "body", 40, 0, {spriteDisplay("arm.png", 10, 0), armatureDisplay("sword")}}});
     }
 
-    Armature* knightAt(float x, float y) {
-        Armature* knight = Armature::create("knight");
-        if (knight) knight->setPosition(x, y);
-        return knight;
-    }
+    Armature* knightAt(float x, float y) { return armatureAt("knight", x, y); }
 };
 
 TEST_F(ArmatureDisplayTest, SkinsDrawWhereTheirBonesPlaceThem) {
@@ -183,9 +179,8 @@ TEST_F(ArmatureDisplayTest, ParticleDisplayFollowsItsBonesPositionAndScaleButNot
     writePlist("fx/sparks.plist", list);
     addCharacter("mage", {{"staff", "", 0, 0, {particleDisplay("fx/sparks.plist"), particleDisplay("fx/none.plist")}}});
 
-    Armature* mage = Armature::create("mage");
+    Armature* mage = armatureAt("mage", 300, 200);
     ASSERT_NE(mage, nullptr);
-    mage->setPosition(300, 200);
     Bone* staff = mage->getBone("staff");
     ASSERT_NE(staff, nullptr);
     EXPECT_EQ(staff->getDisplayRenderNodeType(), DISPLAY_PARTICLE);
@@ -216,6 +211,18 @@ TEST_F(ArmatureDisplayTest, ParticleDisplayFollowsItsBonesPositionAndScaleButNot
     EXPECT_GT(lit.size.width, 0);
     EXPECT_TRUE(lit.containsPoint(Vec2(330, 240))) << lit.origin.x << ", " << lit.origin.y;
     EXPECT_LT(lit.size.width, 40);
+
+    // A system a script made and placed elsewhere leaves its parent when a bone takes it.
+    bolt::ParticleSystemQuad* given = bolt::ParticleSystemQuad::create("fx/sparks.plist");
+    ASSERT_NE(given, nullptr);
+    bolt::Node* holder = bolt::Node::create();
+    holder->addChild(given);
+    staff->addDisplay(given, 1);
+    EXPECT_EQ(given->getParent(), nullptr);
+    EXPECT_EQ(holder->getChildrenCount(), 0);
+    staff->changeDisplayWithIndex(1, false);
+    EXPECT_EQ(staff->getDisplayRenderNode(), given);
+    EXPECT_EQ(staff->getDisplayRenderNodeType(), DISPLAY_PARTICLE);
 }
 
 }  // namespace armature_display_tests

@@ -29,11 +29,7 @@ protected:
         addCharacter("knight", {{"body", "", 0, 0, {spriteDisplay("body.png")}}});
     }
 
-    Armature* knightAt(float x, float y) {
-        Armature* knight = Armature::create("knight");
-        if (knight) knight->setPosition(x, y);
-        return knight;
-    }
+    Armature* knightAt(float x, float y) { return armatureAt("knight", x, y); }
 
     static const std::vector<RenderCommand*>& flatCommands(const bolt::Renderer* renderer, int32_t queue) {
         return renderer->getRenderQueue(queue).getSubQueue(RenderCommandQueue::GLOBALZ_ZERO);

@@ -15,6 +15,7 @@
 #include "bolt/editor-support/armature/data/ArmatureData.h"
 #include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/editor-support/armature/data/TextureData.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
@@ -112,6 +113,13 @@ protected:
         }
         manager->addTextureData(name, texture);
         return texture;
+    }
+
+    // The armature of that name at a position, null when it cannot be made.
+    static Armature* armatureAt(const std::string& name, float x, float y) {
+        Armature* armature = Armature::create(name);
+        if (armature) armature->setPosition(x, y);
+        return armature;
     }
 
     // Draws the tree as a scene would, onto a cleared frame.

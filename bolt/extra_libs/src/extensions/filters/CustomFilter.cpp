@@ -99,7 +99,8 @@ bool FilterDescription::read(const char* text, std::size_t size, FilterDescripti
             if (!value.IsString()) return fail(error, "shader file name is not a string");
             file->assign(value.GetString(), value.GetStringLength());
             // Empty names the built-in vertex stage; anything else must stay in the file tree.
-            if (!file->empty() && !isNameInsideFileTree(*file)) return fail(error, "shader file outside the bundle");
+            if (!file->empty() && !isNameInsideFileTree(*file))
+                return fail(error, "shader file outside the bundle");
             continue;
         }
         if (std::strcmp(name, "shaderName") == 0) {
@@ -118,7 +119,9 @@ bool FilterDescription::read(const char* text, std::size_t size, FilterDescripti
     return true;
 }
 
-CustomFilter* CustomFilter::create() { return filter_support::autoreleased(new (std::nothrow) CustomFilter()); }
+CustomFilter* CustomFilter::create() {
+    return filter_support::autoreleased(new (std::nothrow) CustomFilter());
+}
 
 CustomFilter* CustomFilter::create(const std::string& description) {
     CustomFilter* filter = create();
@@ -164,18 +167,29 @@ GLProgram* CustomFilter::createProgram() {
         _vertexFile.empty() ? shaders::positionTextureColorNoMVPVert : vertex.c_str(), fragment.c_str());
 }
 
-void CustomFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }
+void CustomFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, false);
+}
 
 void CustomFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;
     for (const FilterDescription::UniformValue& uniform : _description.uniforms) {
         const float* v = uniform.values;
         switch (uniform.components) {
-        case 1: _programState->setUniformFloat(uniform.name, v[0]); break;
-        case 2: _programState->setUniformVec2(uniform.name, Vec2(v[0], v[1])); break;
-        case 3: _programState->setUniformVec3(uniform.name, Vec3(v[0], v[1], v[2])); break;
-        case 4: _programState->setUniformVec4(uniform.name, Vec4(v[0], v[1], v[2], v[3])); break;
-        default: break;
+            case 1:
+                _programState->setUniformFloat(uniform.name, v[0]);
+                break;
+            case 2:
+                _programState->setUniformVec2(uniform.name, Vec2(v[0], v[1]));
+                break;
+            case 3:
+                _programState->setUniformVec3(uniform.name, Vec3(v[0], v[1], v[2]));
+                break;
+            case 4:
+                _programState->setUniformVec4(uniform.name, Vec4(v[0], v[1], v[2], v[3]));
+                break;
+            default:
+                break;
         }
     }
 }

@@ -35,7 +35,8 @@ struct FilterDescription {
     // Fills `out` from the text; false (with `error` saying why, `out` left as it was) for a text
     // that is not a JSON object within the bounds, a "vert", "frag" or "shaderName" that is not a
     // string, or a shader name that leaves the file tree.
-    static bool read(const char* text, std::size_t size, FilterDescription* out, std::string* error = nullptr);
+    static bool read(const char* text, std::size_t size, FilterDescription* out,
+                     std::string* error = nullptr);
 };
 
 // The filter whose shaders and uniform values come from a description handed over by a script.

@@ -18,7 +18,6 @@ class FilteredSprite;
 // the values written last are the ones a frame draws with. Main thread only.
 class Filter : public Ref {
 public:
-    Filter();
     ~Filter() override;
 
     // Prepares the filter for drawing that sprite: builds the program when it is still missing,
@@ -37,6 +36,8 @@ public:
     GLProgram* getProgram() const;
 
 protected:
+    Filter();
+
     virtual GLProgram* createProgram();
     virtual void bindAttributes(GLProgram* program);
     // Writes the parameters into the program state; filters write through their own state.
@@ -53,13 +54,13 @@ protected:
 // A filter with one float parameter, stored by setParameter (subclasses clamp or convert it first).
 class SingleFloatParamFilter : public Filter {
 public:
-    SingleFloatParamFilter() = default;
-
     // Stores the value and builds the program.
     virtual void setParameter(float param);
     float getParameter() const { return _param; }
 
 protected:
+    SingleFloatParamFilter() = default;
+
     float _param = 0.0f;
 };
 

@@ -141,25 +141,26 @@ void main()
 )";
 
 // The straight blurs place their fourteen side taps in the vertex stage, along the given axis.
-#define BT_STRAIGHT_BLUR_VERT(STEP)                                      \
-    "attribute vec4 a_position;\n"                                      \
-    "attribute vec2 a_texCoord;\n"                                      \
-    "attribute vec4 a_color;\n"                                         \
-    "uniform float u_radius;\n"                                         \
-    "varying vec4 v_fragmentColor;\n"                                   \
-    "varying vec2 v_texCoord;\n"                                        \
-    "varying vec2 v_blurTexCoords[14];\n"                               \
-    "void main()\n"                                                     \
-    "{\n"                                                               \
-    "    gl_Position = BT_PMatrix * a_position;\n"                      \
-    "    v_fragmentColor = a_color;\n"                                  \
-    "    v_texCoord = a_texCoord;\n"                                    \
-    "    for (int i = 0; i < 7; ++i) {\n"                               \
-    "        float d = u_radius / 7.0 * float(7 - i);\n"                \
-    "        vec2 c = " STEP ";\n"                                      \
-    "        v_blurTexCoords[i] = a_texCoord - c;\n"                    \
-    "        v_blurTexCoords[13 - i] = a_texCoord + c;\n"               \
-    "    }\n"                                                           \
+#define BT_STRAIGHT_BLUR_VERT(STEP)                       \
+    "attribute vec4 a_position;\n"                        \
+    "attribute vec2 a_texCoord;\n"                        \
+    "attribute vec4 a_color;\n"                           \
+    "uniform float u_radius;\n"                           \
+    "varying vec4 v_fragmentColor;\n"                     \
+    "varying vec2 v_texCoord;\n"                          \
+    "varying vec2 v_blurTexCoords[14];\n"                 \
+    "void main()\n"                                       \
+    "{\n"                                                 \
+    "    gl_Position = BT_PMatrix * a_position;\n"        \
+    "    v_fragmentColor = a_color;\n"                    \
+    "    v_texCoord = a_texCoord;\n"                      \
+    "    for (int i = 0; i < 7; ++i) {\n"                 \
+    "        float d = u_radius / 7.0 * float(7 - i);\n"  \
+    "        vec2 c = " STEP                              \
+    ";\n"                                                 \
+    "        v_blurTexCoords[i] = a_texCoord - c;\n"      \
+    "        v_blurTexCoords[13 - i] = a_texCoord + c;\n" \
+    "    }\n"                                             \
     "}\n"
 
 inline constexpr char hBlurVert[] = BT_STRAIGHT_BLUR_VERT("vec2(d, 0.0)");
@@ -197,28 +198,29 @@ void main()
 )";
 
 // Nine taps a step apart along the given axis.
-#define BT_GAUSSIAN_BLUR_FRAG(AXIS)                                                     \
-    "#ifdef GL_ES\n"                                                                    \
-    "precision mediump float;\n"                                                        \
-    "#endif\n"                                                                          \
-    "varying vec4 v_fragmentColor;\n"                                                   \
-    "varying vec2 v_texCoord;\n"                                                        \
-    "uniform float u_radius;\n"                                                         \
-    "uniform float u_resolution;\n"                                                     \
-    "void main()\n"                                                                     \
-    "{\n"                                                                               \
-    "    vec2 step = " AXIS " * (u_radius / u_resolution);\n"                           \
-    "    vec4 sum = vec4(0.0);\n"                                                       \
-    "    sum += texture2D(BT_Texture0, v_texCoord - 4.0 * step) * 0.05;\n"              \
-    "    sum += texture2D(BT_Texture0, v_texCoord - 3.0 * step) * 0.09;\n"              \
-    "    sum += texture2D(BT_Texture0, v_texCoord - 2.0 * step) * 0.12;\n"              \
-    "    sum += texture2D(BT_Texture0, v_texCoord - step) * 0.15;\n"                    \
-    "    sum += texture2D(BT_Texture0, v_texCoord) * 0.16;\n"                           \
-    "    sum += texture2D(BT_Texture0, v_texCoord + step) * 0.15;\n"                    \
-    "    sum += texture2D(BT_Texture0, v_texCoord + 2.0 * step) * 0.12;\n"              \
-    "    sum += texture2D(BT_Texture0, v_texCoord + 3.0 * step) * 0.09;\n"              \
-    "    sum += texture2D(BT_Texture0, v_texCoord + 4.0 * step) * 0.05;\n"              \
-    "    gl_FragColor = v_fragmentColor * sum;\n"                                       \
+#define BT_GAUSSIAN_BLUR_FRAG(AXIS)                                        \
+    "#ifdef GL_ES\n"                                                       \
+    "precision mediump float;\n"                                           \
+    "#endif\n"                                                             \
+    "varying vec4 v_fragmentColor;\n"                                      \
+    "varying vec2 v_texCoord;\n"                                           \
+    "uniform float u_radius;\n"                                            \
+    "uniform float u_resolution;\n"                                        \
+    "void main()\n"                                                        \
+    "{\n"                                                                  \
+    "    vec2 step = " AXIS                                                \
+    " * (u_radius / u_resolution);\n"                                      \
+    "    vec4 sum = vec4(0.0);\n"                                          \
+    "    sum += texture2D(BT_Texture0, v_texCoord - 4.0 * step) * 0.05;\n" \
+    "    sum += texture2D(BT_Texture0, v_texCoord - 3.0 * step) * 0.09;\n" \
+    "    sum += texture2D(BT_Texture0, v_texCoord - 2.0 * step) * 0.12;\n" \
+    "    sum += texture2D(BT_Texture0, v_texCoord - step) * 0.15;\n"       \
+    "    sum += texture2D(BT_Texture0, v_texCoord) * 0.16;\n"              \
+    "    sum += texture2D(BT_Texture0, v_texCoord + step) * 0.15;\n"       \
+    "    sum += texture2D(BT_Texture0, v_texCoord + 2.0 * step) * 0.12;\n" \
+    "    sum += texture2D(BT_Texture0, v_texCoord + 3.0 * step) * 0.09;\n" \
+    "    sum += texture2D(BT_Texture0, v_texCoord + 4.0 * step) * 0.05;\n" \
+    "    gl_FragColor = v_fragmentColor * sum;\n"                          \
     "}\n"
 
 inline constexpr char gaussianHBlurFrag[] = BT_GAUSSIAN_BLUR_FRAG("vec2(1.0, 0.0)");

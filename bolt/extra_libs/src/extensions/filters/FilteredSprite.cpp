@@ -3,7 +3,6 @@
 #include <new>
 
 #include "bolt/director/Director.h"
-#include "bolt/extra_libs/src/extensions/filters/FilterSupport.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -45,7 +44,9 @@ Filter* FilteredSprite::getFilter(unsigned int index) {
     return _filters.at(static_cast<ssize_t>(index));
 }
 
-Vector<Filter*>& FilteredSprite::getFilters() { return _filters; }
+Vector<Filter*>& FilteredSprite::getFilters() {
+    return _filters;
+}
 
 void FilteredSprite::setFilters(const Vector<Filter*>& filters) {
     _filters = filters;
@@ -53,15 +54,9 @@ void FilteredSprite::setFilters(const Vector<Filter*>& filters) {
 }
 
 void FilteredSprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (!renderer || !_texture) return;
-    if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->isInsideView(transform, _contentSize);
-    if (!_insideBounds) return;
-    // Queued without the node's flags: the filtered quad is a 2D quad even under a 3D camera.
-    ColorTexQuad* quad = renderer->queueFrameQuad(_globalZOrder, _texture->getName(), getGLProgramState(),
-                                                  _blendFunc, keepModelView(transform), 0);
-    if (!quad) return;
-    fillLocalVertices(*quad);
-    fillQuadLooks(*quad);
+    // The filtered quad is a 2D quad even under a 3D camera: drawn as the sprite draws, without the
+    // flag that would queue it as 3D (the transform flag still renews the culling test).
+    Sprite::draw(renderer, transform, flags & ~static_cast<uint32_t>(FLAGS_RENDER_AS_3D));
 }
 
 // ---- FilteredSpriteWithOne ----
@@ -187,7 +182,8 @@ FilteredSpriteWithMulti* FilteredSpriteWithMulti::createWithSpriteFrame(SpriteFr
     return sprite;
 }
 
-FilteredSpriteWithMulti* FilteredSpriteWithMulti::createWithSpriteFrameName(const std::string& spriteFrameName) {
+FilteredSpriteWithMulti* FilteredSpriteWithMulti::createWithSpriteFrameName(
+    const std::string& spriteFrameName) {
     return createWithSpriteFrame(frameNamed(spriteFrameName));
 }
 
@@ -225,7 +221,8 @@ bool FilteredSpriteWithMulti::applyFilters() {
     } else {
         return false;
     }
-    RenderTexture* target = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    RenderTexture* target =
+        RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
     if (!target) return false;
     if (_renderTexture) _renderTexture->release();
     _renderTexture = target;

@@ -33,9 +33,13 @@ GLProgram* programFrom(const char* vertexSource, const char* fragmentSource) {
 
 // ---- SepiaFilter ----
 
-SepiaFilter::SepiaFilter() { _programKey = "btFilterShader_sepia"; }
+SepiaFilter::SepiaFilter() {
+    _programKey = "btFilterShader_sepia";
+}
 
-SepiaFilter* SepiaFilter::create() { return autoreleased(new (std::nothrow) SepiaFilter()); }
+SepiaFilter* SepiaFilter::create() {
+    return autoreleased(new (std::nothrow) SepiaFilter());
+}
 
 SepiaFilter* SepiaFilter::create(float /*param*/) {
     SepiaFilter* filter = create();
@@ -43,15 +47,23 @@ SepiaFilter* SepiaFilter::create(float /*param*/) {
     return filter;
 }
 
-void SepiaFilter::setParameter() { ensureProgram(); }
+void SepiaFilter::setParameter() {
+    ensureProgram();
+}
 
-GLProgram* SepiaFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::sepiaFrag); }
+GLProgram* SepiaFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::sepiaFrag);
+}
 
-void SepiaFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
+void SepiaFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, true);
+}
 
 // ---- GrayFilter ----
 
-GrayFilter::GrayFilter() { _programKey = "btFilterShader_gray"; }
+GrayFilter::GrayFilter() {
+    _programKey = "btFilterShader_gray";
+}
 
 GrayFilter* GrayFilter::create() {
     GrayFilter* filter = autoreleased(new (std::nothrow) GrayFilter());
@@ -65,18 +77,26 @@ GrayFilter* GrayFilter::create(const Color4F& weights) {
     return filter;
 }
 
-GrayFilter* GrayFilter::create(float r, float g, float b, float a) { return create(Color4F(r, g, b, a)); }
+GrayFilter* GrayFilter::create(float r, float g, float b, float a) {
+    return create(Color4F(r, g, b, a));
+}
 
 void GrayFilter::setParameter(const Color4F& weights) {
     _weights = weights;
     ensureProgram();
 }
 
-void GrayFilter::setParameter(float r, float g, float b, float a) { setParameter(Color4F(r, g, b, a)); }
+void GrayFilter::setParameter(float r, float g, float b, float a) {
+    setParameter(Color4F(r, g, b, a));
+}
 
-GLProgram* GrayFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::grayFrag); }
+GLProgram* GrayFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::grayFrag);
+}
 
-void GrayFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
+void GrayFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, true);
+}
 
 void GrayFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;
@@ -86,41 +106,50 @@ void GrayFilter::applyUniforms(GLProgram* /*program*/) {
 // ---- the one-number colour adjustments ----
 
 // They differ only in key, fragment source, uniform name and clamp.
-#define BT_SINGLE_PARAM_FILTER(Class, key, fragment, uniform, initial, lower, upper)               \
-    Class::Class() {                                                                                \
-        _programKey = key;                                                                          \
-        _param = initial;                                                                           \
-    }                                                                                               \
-    Class* Class::create() { return autoreleased(new (std::nothrow) Class()); }                     \
-    Class* Class::create(float value) {                                                             \
-        Class* filter = create();                                                                   \
-        if (filter) filter->setParameter(value);                                                    \
-        return filter;                                                                              \
-    }                                                                                               \
-    void Class::setParameter(float value) {                                                         \
-        SingleFloatParamFilter::setParameter(clampParameter(value, lower, upper));                  \
-    }                                                                                               \
-    GLProgram* Class::createProgram() {                                                             \
-        return programFrom(shaders::positionTextureColorNoMVPVert, fragment);                       \
-    }                                                                                               \
-    void Class::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }      \
-    void Class::applyUniforms(GLProgram* /*program*/) {                                             \
-        if (_programState) _programState->setUniformFloat(uniform, _param);                         \
+#define BT_SINGLE_PARAM_FILTER(Class, key, fragment, uniform, initial, lower, upper) \
+    Class::Class() {                                                                 \
+        _programKey = key;                                                           \
+        _param = initial;                                                            \
+    }                                                                                \
+    Class* Class::create() {                                                         \
+        return autoreleased(new (std::nothrow) Class());                             \
+    }                                                                                \
+    Class* Class::create(float value) {                                              \
+        Class* filter = create();                                                    \
+        if (filter) filter->setParameter(value);                                     \
+        return filter;                                                               \
+    }                                                                                \
+    void Class::setParameter(float value) {                                          \
+        SingleFloatParamFilter::setParameter(clampParameter(value, lower, upper));   \
+    }                                                                                \
+    GLProgram* Class::createProgram() {                                              \
+        return programFrom(shaders::positionTextureColorNoMVPVert, fragment);        \
+    }                                                                                \
+    void Class::bindAttributes(GLProgram* program) {                                 \
+        bindStandardAttributes(program, false);                                      \
+    }                                                                                \
+    void Class::applyUniforms(GLProgram* /*program*/) {                              \
+        if (_programState) _programState->setUniformFloat(uniform, _param);          \
     }
 
-BT_SINGLE_PARAM_FILTER(ExposureFilter, "btFilterShader_exposure", src::exposureFrag, "u_exposure", 0.0f, -10.0f,
-                       10.0f)
-BT_SINGLE_PARAM_FILTER(ContrastFilter, "btFilterShader_contrast", src::contrastFrag, "u_contrast", 1.0f, 0.0f, 4.0f)
+BT_SINGLE_PARAM_FILTER(ExposureFilter, "btFilterShader_exposure", src::exposureFrag, "u_exposure", 0.0f,
+                       -10.0f, 10.0f)
+BT_SINGLE_PARAM_FILTER(ContrastFilter, "btFilterShader_contrast", src::contrastFrag, "u_contrast", 1.0f, 0.0f,
+                       4.0f)
 BT_SINGLE_PARAM_FILTER(GammaFilter, "btFilterShader_gamma", src::gammaFrag, "u_gamma", 1.0f, 0.0f, 3.0f)
-BT_SINGLE_PARAM_FILTER(SaturationFilter, "btFilterShader_saturation", src::saturationFrag, "u_saturation", 1.0f,
-                       0.0f, 2.0f)
-BT_SINGLE_PARAM_FILTER(BrightnessFilter, "btFilterShader_brightness", src::brightnessFrag, "u_brightness", 0.0f,
-                       -1.0f, 1.0f)
+BT_SINGLE_PARAM_FILTER(SaturationFilter, "btFilterShader_saturation", src::saturationFrag, "u_saturation",
+                       1.0f, 0.0f, 2.0f)
+BT_SINGLE_PARAM_FILTER(BrightnessFilter, "btFilterShader_brightness", src::brightnessFrag, "u_brightness",
+                       0.0f, -1.0f, 1.0f)
 #undef BT_SINGLE_PARAM_FILTER
 
-HueFilter::HueFilter() { _programKey = "btFilterShader_hue"; }
+HueFilter::HueFilter() {
+    _programKey = "btFilterShader_hue";
+}
 
-HueFilter* HueFilter::create() { return autoreleased(new (std::nothrow) HueFilter()); }
+HueFilter* HueFilter::create() {
+    return autoreleased(new (std::nothrow) HueFilter());
+}
 
 HueFilter* HueFilter::create(float degrees) {
     HueFilter* filter = create();
@@ -133,9 +162,13 @@ void HueFilter::setParameter(float degrees) {
     SingleFloatParamFilter::setParameter(static_cast<float>(turn * kFilterPi / 180.0));
 }
 
-GLProgram* HueFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::hueFrag); }
+GLProgram* HueFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::hueFrag);
+}
 
-void HueFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }
+void HueFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, false);
+}
 
 void HueFilter::applyUniforms(GLProgram* /*program*/) {
     if (_programState) _programState->setUniformFloat("u_hueAdjust", _param);
@@ -148,18 +181,22 @@ void BlurBaseFilter::setParameter(float radius) {
     ensureProgram();
 }
 
-void BlurBaseFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
+void BlurBaseFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, true);
+}
 
 void BlurBaseFilter::applyUniforms(GLProgram* /*program*/) {
     if (_programState) _programState->setUniformFloat("u_radius", _blurRadius);
 }
 
-#define BT_BLUR_CREATORS(Class)                                                 \
-    Class* Class::create() { return autoreleased(new (std::nothrow) Class()); } \
-    Class* Class::create(float radius) {                                        \
-        Class* filter = create();                                               \
-        if (filter) filter->setParameter(radius);                               \
-        return filter;                                                          \
+#define BT_BLUR_CREATORS(Class)                          \
+    Class* Class::create() {                             \
+        return autoreleased(new (std::nothrow) Class()); \
+    }                                                    \
+    Class* Class::create(float radius) {                 \
+        Class* filter = create();                        \
+        if (filter) filter->setParameter(radius);        \
+        return filter;                                   \
     }
 
 BT_BLUR_CREATORS(HBlurFilter)
@@ -168,13 +205,23 @@ BT_BLUR_CREATORS(GaussianHBlurFilter)
 BT_BLUR_CREATORS(GaussianVBlurFilter)
 #undef BT_BLUR_CREATORS
 
-HBlurFilter::HBlurFilter() { _programKey = "btFilterShader_hblur"; }
-GLProgram* HBlurFilter::createProgram() { return programFrom(src::hBlurVert, src::blurFrag); }
+HBlurFilter::HBlurFilter() {
+    _programKey = "btFilterShader_hblur";
+}
+GLProgram* HBlurFilter::createProgram() {
+    return programFrom(src::hBlurVert, src::blurFrag);
+}
 
-VBlurFilter::VBlurFilter() { _programKey = "btFilterShader_vblur"; }
-GLProgram* VBlurFilter::createProgram() { return programFrom(src::vBlurVert, src::blurFrag); }
+VBlurFilter::VBlurFilter() {
+    _programKey = "btFilterShader_vblur";
+}
+GLProgram* VBlurFilter::createProgram() {
+    return programFrom(src::vBlurVert, src::blurFrag);
+}
 
-GaussianHBlurFilter::GaussianHBlurFilter() { _programKey = "btFilterShader_gaussian_hblur"; }
+GaussianHBlurFilter::GaussianHBlurFilter() {
+    _programKey = "btFilterShader_gaussian_hblur";
+}
 
 GLProgram* GaussianHBlurFilter::createProgram() {
     return programFrom(shaders::positionTextureColorNoMVPVert, src::gaussianHBlurFrag);
@@ -190,7 +237,9 @@ void GaussianHBlurFilter::applyUniforms(GLProgram* program) {
     if (_programState) _programState->setUniformFloat("u_resolution", _resolution);
 }
 
-GaussianVBlurFilter::GaussianVBlurFilter() { _programKey = "btFilterShader_gaussian_vblur"; }
+GaussianVBlurFilter::GaussianVBlurFilter() {
+    _programKey = "btFilterShader_gaussian_vblur";
+}
 
 GLProgram* GaussianVBlurFilter::createProgram() {
     return programFrom(shaders::positionTextureColorNoMVPVert, src::gaussianVBlurFrag);
@@ -208,9 +257,13 @@ void GaussianVBlurFilter::applyUniforms(GLProgram* program) {
 
 // ---- ZoomBlurFilter ----
 
-ZoomBlurFilter::ZoomBlurFilter() { _programKey = "btFilterShader_zoom_blur"; }
+ZoomBlurFilter::ZoomBlurFilter() {
+    _programKey = "btFilterShader_zoom_blur";
+}
 
-ZoomBlurFilter* ZoomBlurFilter::create() { return autoreleased(new (std::nothrow) ZoomBlurFilter()); }
+ZoomBlurFilter* ZoomBlurFilter::create() {
+    return autoreleased(new (std::nothrow) ZoomBlurFilter());
+}
 
 ZoomBlurFilter* ZoomBlurFilter::create(float blurSize, float centerX, float centerY) {
     ZoomBlurFilter* filter = create();
@@ -229,7 +282,9 @@ GLProgram* ZoomBlurFilter::createProgram() {
     return programFrom(shaders::positionTextureColorNoMVPVert, src::zoomBlurFrag);
 }
 
-void ZoomBlurFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }
+void ZoomBlurFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, false);
+}
 
 void ZoomBlurFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;
@@ -239,9 +294,13 @@ void ZoomBlurFilter::applyUniforms(GLProgram* /*program*/) {
 
 // ---- MotionBlurFilter ----
 
-MotionBlurFilter::MotionBlurFilter() { _programKey = "btFilterShader_motion_blur"; }
+MotionBlurFilter::MotionBlurFilter() {
+    _programKey = "btFilterShader_motion_blur";
+}
 
-MotionBlurFilter* MotionBlurFilter::create() { return autoreleased(new (std::nothrow) MotionBlurFilter()); }
+MotionBlurFilter* MotionBlurFilter::create() {
+    return autoreleased(new (std::nothrow) MotionBlurFilter());
+}
 
 MotionBlurFilter* MotionBlurFilter::create(float blurSize, float angle) {
     MotionBlurFilter* filter = create();
@@ -268,9 +327,13 @@ void MotionBlurFilter::initSprite(FilteredSprite* sprite) {
     Filter::initSprite(sprite);
 }
 
-GLProgram* MotionBlurFilter::createProgram() { return programFrom(src::motionBlurVert, src::motionBlurFrag); }
+GLProgram* MotionBlurFilter::createProgram() {
+    return programFrom(src::motionBlurVert, src::motionBlurFrag);
+}
 
-void MotionBlurFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }
+void MotionBlurFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, false);
+}
 
 void MotionBlurFilter::applyUniforms(GLProgram* /*program*/) {
     if (_programState) _programState->setUniformVec2("u_directionalTexelStep", _texelStep);
@@ -278,9 +341,13 @@ void MotionBlurFilter::applyUniforms(GLProgram* /*program*/) {
 
 // ---- SharpenFilter ----
 
-SharpenFilter::SharpenFilter() { _programKey = "btFilterShader_sharpen"; }
+SharpenFilter::SharpenFilter() {
+    _programKey = "btFilterShader_sharpen";
+}
 
-SharpenFilter* SharpenFilter::create() { return autoreleased(new (std::nothrow) SharpenFilter()); }
+SharpenFilter* SharpenFilter::create() {
+    return autoreleased(new (std::nothrow) SharpenFilter());
+}
 
 SharpenFilter* SharpenFilter::create(float sharpness, float widthFactor, float heightFactor) {
     SharpenFilter* filter = create();
@@ -316,9 +383,13 @@ void SharpenFilter::initSprite(FilteredSprite* sprite) {
     Filter::initSprite(sprite);
 }
 
-GLProgram* SharpenFilter::createProgram() { return programFrom(src::sharpenVert, src::sharpenFrag); }
+GLProgram* SharpenFilter::createProgram() {
+    return programFrom(src::sharpenVert, src::sharpenFrag);
+}
 
-void SharpenFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
+void SharpenFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, true);
+}
 
 void SharpenFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;
@@ -329,9 +400,13 @@ void SharpenFilter::applyUniforms(GLProgram* /*program*/) {
 
 // ---- DropShadowFilter ----
 
-DropShadowFilter::DropShadowFilter() { _programKey = "btFilterShader_drop_shadow"; }
+DropShadowFilter::DropShadowFilter() {
+    _programKey = "btFilterShader_drop_shadow";
+}
 
-DropShadowFilter* DropShadowFilter::create() { return autoreleased(new (std::nothrow) DropShadowFilter()); }
+DropShadowFilter* DropShadowFilter::create() {
+    return autoreleased(new (std::nothrow) DropShadowFilter());
+}
 
 void DropShadowFilter::setParameter() {}
 
@@ -341,9 +416,13 @@ void DropShadowFilter::initSprite(FilteredSprite* sprite) {
     Filter::initSprite(sprite);
 }
 
-GLProgram* DropShadowFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::dropShadowFrag); }
+GLProgram* DropShadowFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::dropShadowFrag);
+}
 
-void DropShadowFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
+void DropShadowFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, true);
+}
 
 void DropShadowFilter::applyUniforms(GLProgram* /*program*/) {
     if (_programState) _programState->setUniformVec2("u_resolution", _resolution);
@@ -351,9 +430,13 @@ void DropShadowFilter::applyUniforms(GLProgram* /*program*/) {
 
 // ---- TestFilter ----
 
-TestFilter::TestFilter() { _programKey = "btFilterShader_test"; }
+TestFilter::TestFilter() {
+    _programKey = "btFilterShader_test";
+}
 
-TestFilter* TestFilter::create() { return autoreleased(new (std::nothrow) TestFilter()); }
+TestFilter* TestFilter::create() {
+    return autoreleased(new (std::nothrow) TestFilter());
+}
 
 void TestFilter::setParameter() {}
 
@@ -364,9 +447,13 @@ void TestFilter::initSprite(FilteredSprite* sprite) {
     Filter::initSprite(sprite);
 }
 
-GLProgram* TestFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::testFrag); }
+GLProgram* TestFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::testFrag);
+}
 
-void TestFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, true); }
+void TestFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, true);
+}
 
 void TestFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;
@@ -391,7 +478,9 @@ void TestFilter::applyUniforms(GLProgram* /*program*/) {
 
 MaskFilter::MaskFilter() = default;
 
-MaskFilter* MaskFilter::create() { return autoreleased(new (std::nothrow) MaskFilter()); }
+MaskFilter* MaskFilter::create() {
+    return autoreleased(new (std::nothrow) MaskFilter());
+}
 
 MaskFilter* MaskFilter::create(const std::string& maskImage) {
     MaskFilter* filter = create();
@@ -411,19 +500,25 @@ MaskFilter* MaskFilter::createWithSpriteFrameName(const std::string& maskFrame) 
     return filter;
 }
 
-void MaskFilter::setParameter(const std::string& maskName) { _maskName = maskName; }
+void MaskFilter::setParameter(const std::string& maskName) {
+    _maskName = maskName;
+}
 
-void MaskFilter::setIsSpriteFrame(bool isSpriteFrame) { _isSpriteFrame = isSpriteFrame; }
+void MaskFilter::setIsSpriteFrame(bool isSpriteFrame) {
+    _isSpriteFrame = isSpriteFrame;
+}
 
 void MaskFilter::initSprite(FilteredSprite* sprite) {
     if (!sprite || _maskName.empty()) return;
     Texture2D* image = sprite->getTexture();
     if (!image) return;
     Sprite* mask = _isSpriteFrame ? Sprite::createWithSpriteFrameName(_maskName) : Sprite::create(_maskName);
-    Sprite* content = Sprite::createWithTexture(image, sprite->getTextureRect(), sprite->isTextureRectRotated());
+    Sprite* content =
+        Sprite::createWithTexture(image, sprite->getTextureRect(), sprite->isTextureRectRotated());
     if (!mask || !content) return;
     const Size size = content->getContentSize();
-    RenderTexture* target = RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+    RenderTexture* target =
+        RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
     Director* director = Director::getInstance();
     Renderer* renderer = director ? director->getRenderer() : nullptr;
     if (!target || !renderer) return;
@@ -456,9 +551,13 @@ void MaskFilter::initSprite(FilteredSprite* sprite) {
 
 // ---- RGBFilter ----
 
-RGBFilter::RGBFilter() { _programKey = "btFilterShader_rgb"; }
+RGBFilter::RGBFilter() {
+    _programKey = "btFilterShader_rgb";
+}
 
-RGBFilter* RGBFilter::create() { return autoreleased(new (std::nothrow) RGBFilter()); }
+RGBFilter* RGBFilter::create() {
+    return autoreleased(new (std::nothrow) RGBFilter());
+}
 
 RGBFilter* RGBFilter::create(float red, float green, float blue) {
     RGBFilter* filter = create();
@@ -473,9 +572,13 @@ void RGBFilter::setParameter(float red, float green, float blue) {
     ensureProgram();
 }
 
-GLProgram* RGBFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::rgbFrag); }
+GLProgram* RGBFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::rgbFrag);
+}
 
-void RGBFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }
+void RGBFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, false);
+}
 
 void RGBFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;
@@ -486,9 +589,13 @@ void RGBFilter::applyUniforms(GLProgram* /*program*/) {
 
 // ---- HazeFilter ----
 
-HazeFilter::HazeFilter() { _programKey = "btFilterShader_haze"; }
+HazeFilter::HazeFilter() {
+    _programKey = "btFilterShader_haze";
+}
 
-HazeFilter* HazeFilter::create() { return autoreleased(new (std::nothrow) HazeFilter()); }
+HazeFilter* HazeFilter::create() {
+    return autoreleased(new (std::nothrow) HazeFilter());
+}
 
 HazeFilter* HazeFilter::create(float hazeDistance, float slope) {
     HazeFilter* filter = create();
@@ -502,9 +609,13 @@ void HazeFilter::setParameter(float hazeDistance, float slope) {
     ensureProgram();
 }
 
-GLProgram* HazeFilter::createProgram() { return programFrom(shaders::positionTextureColorNoMVPVert, src::hazeFrag); }
+GLProgram* HazeFilter::createProgram() {
+    return programFrom(shaders::positionTextureColorNoMVPVert, src::hazeFrag);
+}
 
-void HazeFilter::bindAttributes(GLProgram* program) { bindStandardAttributes(program, false); }
+void HazeFilter::bindAttributes(GLProgram* program) {
+    bindStandardAttributes(program, false);
+}
 
 void HazeFilter::applyUniforms(GLProgram* /*program*/) {
     if (!_programState) return;

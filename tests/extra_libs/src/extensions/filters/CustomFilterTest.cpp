@@ -53,14 +53,16 @@ TEST_F(CustomFilterTest, DescriptionGivesProgramAndUniforms) {
     EXPECT_EQ(uniforms[2].name, "u_off");
     EXPECT_EQ(uniforms[2].components, 2);
 
-    FilteredSpriteWithOne* sprite = FilteredSpriteWithOne::createWithTexture(solidImage("white.png", Color4B(255, 255, 255, 255)));
+    FilteredSpriteWithOne* sprite =
+        FilteredSpriteWithOne::createWithTexture(solidImage("white.png", Color4B(255, 255, 255, 255)));
     sprite->setPosition(kX, kY);
     sprite->setFilter(filter);
     render(sprite);
     EXPECT_TRUE(renderer_test::colorNear(renderer_test::pixel(kX, kY), Color4B(128, 191, 64, 255), 3));
 
     // A second filter under the same key gets that program without reading its files.
-    CustomFilter* other = CustomFilter::create(R"({"vert": "none.vert", "frag": "none.frag", "shaderName": "probeKey"})");
+    CustomFilter* other =
+        CustomFilter::create(R"({"vert": "none.vert", "frag": "none.frag", "shaderName": "probeKey"})");
     EXPECT_EQ(other->getGLProgramState(), filter->getGLProgramState());
 
     // A later description changes the uniforms only.
@@ -93,7 +95,8 @@ TEST_F(CustomFilterTest, RefusedDescriptionsBuildNothing) {
         R"({"frag": "/etc/hostname"})",
         R"({"vert": "/etc/hostname", "frag": "shaders/probe.frag"})",
         R"({"frag": "shaders/probe.frag", "u": )" + std::string(100, '[') + std::string(100, ']') + "}",
-        R"({"frag": "shaders/probe.frag", "u": ")" + std::string(FilterDescription::kMaxTextBytes, 'x') + "\"}",
+        R"({"frag": "shaders/probe.frag", "u": ")" + std::string(FilterDescription::kMaxTextBytes, 'x') +
+            "\"}",
     };
     for (const std::string& text : refused) {
         SCOPED_TRACE(text.substr(0, 60));
@@ -102,14 +105,16 @@ TEST_F(CustomFilterTest, RefusedDescriptionsBuildNothing) {
         EXPECT_EQ(filter->getGLProgramState(), nullptr);
         EXPECT_FALSE(filter->getParseError().empty());
         // Set up on a sprite all the same: nothing to draw with, nothing breaks.
-        FilteredSpriteWithOne* sprite = FilteredSpriteWithOne::createWithTexture(solidImage("white.png", Color4B(255, 255, 255, 255)));
+        FilteredSpriteWithOne* sprite =
+            FilteredSpriteWithOne::createWithTexture(solidImage("white.png", Color4B(255, 255, 255, 255)));
         GLProgramState* usual = sprite->getGLProgramState();
         sprite->setFilter(filter);
         EXPECT_EQ(sprite->getGLProgramState(), usual);
     }
 
     std::string many = R"({"frag": "shaders/probe.frag")";
-    for (size_t i = 0; i <= FilterDescription::kMaxUniforms; ++i) many += ", \"u" + std::to_string(i) + "\": 1";
+    for (size_t i = 0; i <= FilterDescription::kMaxUniforms; ++i)
+        many += ", \"u" + std::to_string(i) + "\": 1";
     many += "}";
     FilterDescription read;
     EXPECT_FALSE(FilterDescription::read(many.data(), many.size(), &read));
@@ -124,8 +129,9 @@ TEST_F(CustomFilterTest, RefusedDescriptionsBuildNothing) {
 }
 
 TEST_F(CustomFilterTest, MissingShaderFilesBuildNothing) {
-    for (const char* text : {R"({"frag": "shaders/none.frag"})", R"({"vert": "shaders/none.vert", "frag": "shaders/probe.frag"})",
-                             R"({"u_amount": 1})"}) {
+    for (const char* text :
+         {R"({"frag": "shaders/none.frag"})",
+          R"({"vert": "shaders/none.vert", "frag": "shaders/probe.frag"})", R"({"u_amount": 1})"}) {
         SCOPED_TRACE(text);
         CustomFilter* filter = CustomFilter::create(text);
         EXPECT_EQ(filter->getGLProgramState(), nullptr);

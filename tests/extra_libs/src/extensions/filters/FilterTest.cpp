@@ -19,7 +19,6 @@ using namespace extension;
 
 constexpr double kPi = 3.14159265358979323846;
 
-
 Rgba sepia(const Rgba& c) {
     const double gray = c.r * 0.299 + c.g * 0.587 + c.b * 0.144;
     const auto mix = [](double a, double b) { return a * 0.25 + b * 0.75; };
@@ -63,33 +62,47 @@ std::vector<FilterCase> filterCases() {
              return Rgba{(c.r - 0.5) * 2 + 0.5, (c.g - 0.5) * 2 + 0.5, (c.b - 0.5) * 2 + 0.5, c.a};
          }},
         {"gamma", [] { return GammaFilter::create(2.0f); },
-         [](const Rgba& c) { return Rgba{c.r * c.r, c.g * c.g, c.b * c.b, c.a}; }},
+         [](const Rgba& c) {
+             return Rgba{c.r * c.r, c.g * c.g, c.b * c.b, c.a};
+         }},
         {"saturation", [] { return SaturationFilter::create(0.5f); },
          [](const Rgba& c) {
              const double l = c.r * 0.2125 + c.g * 0.7154 + c.b * 0.0721;
              return Rgba{(l + c.r) / 2, (l + c.g) / 2, (l + c.b) / 2, c.a};
          }},
         {"brightness", [] { return BrightnessFilter::create(-0.25f); },
-         [](const Rgba& c) { return Rgba{c.r - 0.25, c.g - 0.25, c.b - 0.25, c.a}; }},
+         [](const Rgba& c) {
+             return Rgba{c.r - 0.25, c.g - 0.25, c.b - 0.25, c.a};
+         }},
         {"hue", [] { return HueFilter::create(120.0f); },
          [](const Rgba& c) { return hueRotated(c, 120.0 * kPi / 180.0); }},
         // Blurs of one colour: the sum of their weights.
         {"hblur", [] { return HBlurFilter::create(0.1f); }, [](const Rgba& c) { return c; }},
         {"vblur", [] { return VBlurFilter::create(0.1f); }, [](const Rgba& c) { return c; }},
         {"gaussian hblur", [] { return GaussianHBlurFilter::create(2.0f); },
-         [](const Rgba& c) { return Rgba{c.r * 0.98, c.g * 0.98, c.b * 0.98, 0.98}; }},
+         [](const Rgba& c) {
+             return Rgba{c.r * 0.98, c.g * 0.98, c.b * 0.98, 0.98};
+         }},
         {"gaussian vblur", [] { return GaussianVBlurFilter::create(2.0f); },
-         [](const Rgba& c) { return Rgba{c.r * 0.98, c.g * 0.98, c.b * 0.98, 0.98}; }},
-        {"zoom blur", [] { return ZoomBlurFilter::create(2.0f, 0.3f, 0.6f); }, [](const Rgba& c) { return c; }},
-        {"motion blur", [] { return MotionBlurFilter::create(2.0f, 30.0f); }, [](const Rgba& c) { return c; }},
+         [](const Rgba& c) {
+             return Rgba{c.r * 0.98, c.g * 0.98, c.b * 0.98, 0.98};
+         }},
+        {"zoom blur", [] { return ZoomBlurFilter::create(2.0f, 0.3f, 0.6f); },
+         [](const Rgba& c) { return c; }},
+        {"motion blur", [] { return MotionBlurFilter::create(2.0f, 30.0f); },
+         [](const Rgba& c) { return c; }},
         {"sharpen", [] { return SharpenFilter::create(0.5f, 2); }, [](const Rgba& c) { return c; }},
         // Drawn at the middle of its 480 x 320 frame, where the vignette leaves the colour alone.
         {"drop shadow", [] { return DropShadowFilter::create(); }, sepia},
         {"test without its images", [] { return TestFilter::create(); }, [](const Rgba& c) { return c; }},
         {"rgb", [] { return RGBFilter::create(0.5f, 1.0f, 2.0f); },
-         [](const Rgba& c) { return Rgba{c.r * 0.5, c.g, c.b * 2, c.a}; }},
+         [](const Rgba& c) {
+             return Rgba{c.r * 0.5, c.g, c.b * 2, c.a};
+         }},
         {"haze", [] { return HazeFilter::create(0.2f, 0.0f); },
-         [](const Rgba& c) { return Rgba{(c.r - 0.2) / 0.8, (c.g - 0.2) / 0.8, (c.b - 0.2) / 0.8, 1.0}; }},
+         [](const Rgba& c) {
+             return Rgba{(c.r - 0.2) / 0.8, (c.g - 0.2) / 0.8, (c.b - 0.2) / 0.8, 1.0};
+         }},
     };
 }
 
@@ -109,7 +122,8 @@ TEST_F(FilterFamilyTest, EachFilterRecoloursAKnownTexelAsItsShaderComputes) {
         ASSERT_NE(filter->getGLProgramState(), nullptr);
         EXPECT_EQ(sprite->getGLProgramState(), filter->getGLProgramState());
         render(sprite);
-        EXPECT_TRUE(renderer_test::colorNear(renderer_test::pixel(kX, kY), toBytes(c.expected(toUnit(kInput))), 3));
+        EXPECT_TRUE(
+            renderer_test::colorNear(renderer_test::pixel(kX, kY), toBytes(c.expected(toUnit(kInput))), 3));
     }
 }
 
@@ -195,8 +209,10 @@ TEST_F(FilterSetUpTest, GrayWeightsFromCreateOrSetParameterAreTheSame) {
 }
 
 TEST_F(FilterSetUpTest, SpriteDependentParameters) {
-    FilteredSpriteWithOne* wide = FilteredSpriteWithOne::createWithTexture(solidImage("wide.png", kInput, 200, 10));
-    FilteredSpriteWithOne* sharp = FilteredSpriteWithOne::createWithTexture(solidImage("sharp.png", kInput, 300, 150));
+    FilteredSpriteWithOne* wide =
+        FilteredSpriteWithOne::createWithTexture(solidImage("wide.png", kInput, 200, 10));
+    FilteredSpriteWithOne* sharp =
+        FilteredSpriteWithOne::createWithTexture(solidImage("sharp.png", kInput, 300, 150));
     ASSERT_TRUE(wide && sharp);
 
     MotionBlurFilter* motion = MotionBlurFilter::create(2.0f, 0.0f);

@@ -35,7 +35,9 @@ inline Color4B toBytes(const Rgba& c) {
 // The opaque texel most tests filter: (0.8, 0.4, 0.2, 1).
 inline const Color4B kInput(204, 102, 51, 255);
 
-inline Rgba toUnit(const Color4B& c) { return {c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0}; }
+inline Rgba toUnit(const Color4B& c) {
+    return {c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+}
 
 class FilterTest : public sprite_frame_test::FrameFilesTest {
 protected:

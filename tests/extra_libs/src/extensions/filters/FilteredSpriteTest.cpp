@@ -16,7 +16,6 @@ namespace {
 
 using namespace extension;
 
-
 class FilteredSpriteTest : public FilterTest {
 protected:
     // Runs the sprite in a scene for that many frames of 1/60 s.
@@ -60,7 +59,8 @@ TEST_F(FilteredSpriteTest, OneFilterDrawsLiveAndClearsBackToTheUsualProgram) {
     FilteredSpriteWithOne* sprite = FilteredSpriteWithOne::createWithTexture(solidImage("input.png", kInput));
     sprite->setPosition(kX, kY);
     // Another program before the filter: clearing goes back to the sprite's usual one.
-    sprite->setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    sprite->setGLProgram(
+        GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
 
     RGBFilter* rgb = RGBFilter::create(0.5f, 1.0f, 1.0f);
     BrightnessFilter* brightness = BrightnessFilter::create(0.1f);
@@ -89,8 +89,8 @@ TEST_F(FilteredSpriteTest, OneFilterDrawsLiveAndClearsBackToTheUsualProgram) {
     sprite->setFilter(rgb);
     sprite->clearFilter();
     EXPECT_TRUE(sprite->getFilters().empty());
-    EXPECT_EQ(sprite->getGLProgram(),
-              GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+    EXPECT_EQ(sprite->getGLProgram(), GLProgramCache::getInstance()->getGLProgram(
+                                          GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
     render(sprite);
     EXPECT_TRUE(renderer_test::colorNear(renderer_test::pixel(kX, kY), kInput, 2));
 }
@@ -174,9 +174,8 @@ protected:
         FilteredSpriteTest::SetUp();
         if (HasFatalFailure()) return;
         // Opaque on the left half, clear on the right.
-        mask = imageOf("mask.png", 32, 32, [](int x, int) {
-            return x < 16 ? Color4B(255, 255, 255, 255) : Color4B(0, 0, 0, 0);
-        });
+        mask = imageOf("mask.png", 32, 32,
+                       [](int x, int) { return x < 16 ? Color4B(255, 255, 255, 255) : Color4B(0, 0, 0, 0); });
         image = solidImage("input.png", kInput);
         ASSERT_TRUE(mask && image);
     }

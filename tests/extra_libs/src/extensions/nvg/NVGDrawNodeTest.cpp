@@ -151,19 +151,23 @@ TEST_F(NVGDrawNodeTest, EachShapeDrawsWhereItsPointsSay) {
     }
 }
 
-TEST_F(NVGDrawNodeTest, PointsAreSmallCirclesWhateverTheRadius) {
+// A point is a circle of radius 1 stroked with the line width: a dot as wide as the line, with no
+// hole at its centre however much wider than the circle the line is.
+TEST_F(NVGDrawNodeTest, PointsAreDotsAsWideAsTheLine) {
     NVGDrawNode* node = makeNode();
     ASSERT_NE(node, nullptr);
     node->setRadius(5);
-    node->setLineWidth(3);
+    node->setLineWidth(10);
     const Vec2 points[2] = {Vec2(100, 100), Vec2(200, 120)};
     node->drawPoints(points, 2, kRedF);
     EXPECT_EQ(node->getRadius(), 1.0f);
     render(node);
     for (const Vec2& p : points) {
-        const Color4B c = at(static_cast<int>(p.x), static_cast<int>(p.y));
-        EXPECT_TRUE(c.r > 200 && c.g < 150) << "point at (" << p.x << ", " << p.y << ")";
-        EXPECT_TRUE(isWhite(static_cast<int>(p.x) + 5, static_cast<int>(p.y)));
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        SCOPED_TRACE(testing::Message() << "point at (" << x << ", " << y << ")");
+        EXPECT_TRUE(colorNear(at(x, y), kRed, 8));
+        EXPECT_TRUE(colorNear(at(x + 4, y), kRed, 8));
+        EXPECT_TRUE(isWhite(x + 8, y));
     }
 }
 

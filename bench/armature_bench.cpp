@@ -1,0 +1,298 @@
+// The armature benchmark: N skeletal armatures of 20 bones each, every bone showing a 32x32 sprite
+// of the sprite benchmarks' sheet, all playing a looping 30-frame movement that turns, moves and
+// scales every bone (a two-level tree: a root, four limbs of four bones each, three loose parts),
+// drawn by the director's frame loop on the headless surface. The baseline draws the same number
+// of plain sprites (N x 20) of the same sheet, moved, turned and scaled by native code each frame.
+// The armatures start at different frames of the movement so their key frames do not line up.
+//
+//   armature_bench [--count N] [--frames M] [--mode armatures|sprites]
+//
+// Without --count it runs N = 10, 100 and 500 in both modes. One line per run:
+//
+//   armature_bench mode=armatures count=N bones=B frames=M update_ns_per_bone=<mean>
+//       cpu_ns_per_bone=<mean> frame_ms=<mean> median_ms=<median> update_ms=<mean> submit_ms=<mean>
+//       gl_wait_ms=<mean> main_cpu_ms=<mean> draw_calls=<per frame>
+//
+// A frame is split as bench/sprites splits it, at the director's "after update" event and at
+// glFinish: update (the armatures' animation and bone transforms, through the scheduler; for the
+// baseline the native loop that moves the sprites), submit (the scene's visit, the skins' quads and
+// the renderer's GL calls) and gl_wait (the software rasteriser finishing the frame).
+// update_ns_per_bone is the main thread's CPU time of the update part per bone (per sprite for the
+// baseline) per frame; cpu_ns_per_bone the main thread's CPU time of update and submit together,
+// per bone per frame: the engine's CPU cost, which the load of the machine disturbs less than the
+// wall time. Measure in the release tree (RelWithDebInfo).
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchCommandLine.h"
+#include "bench/SceneBenchSupport.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/editor-support/armature/ArmatureDataManager.h"
+#include "bolt/editor-support/armature/runtime/Armature.h"
+#include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/sprites/Sprite.h"
+
+namespace bolt {
+namespace armature_bench {
+
+using bench::parseNumber;
+using bench::readFlags;
+using bench::threadCpuSeconds;
+using bench_support::kHeight;
+using bench_support::kWidth;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBones = 20;
+constexpr int kMovementFrames = 30;
+constexpr int kWarmUpFrames = 10;
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+enum class Mode { Armatures, Sprites };
+
+struct Options {
+    int count = -1;  // -1: the whole table
+    int frames = 300;
+    bool both = true;
+    Mode mode = Mode::Armatures;
+};
+
+void usage() {
+    std::fprintf(stderr, "usage: armature_bench [--count N] [--frames M] [--mode armatures|sprites]\n");
+}
+
+bool parseOptions(int argc, char** argv, Options* options) {
+    return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
+        if (flag == "--count") return parseNumber(value, 1, 100000, &options->count);
+        if (flag == "--frames") return parseNumber(value, 1, 1000000, &options->frames);
+        if (flag == "--mode") {
+            if (value != "armatures" && value != "sprites") return false;
+            options->both = false;
+            options->mode = value == "armatures" ? Mode::Armatures : Mode::Sprites;
+            return true;
+        }
+        return false;
+    });
+}
+
+// Bone i's parent: bone 0 is the root; bones 1-16 are four limbs of four, each limb's first bone
+// on the root; bones 17-19 hang on the root.
+int parentOf(int bone) {
+    if (bone == 0) return -1;
+    if (bone <= 16) return (bone - 1) % 4 == 0 ? 0 : bone - 1;
+    return 0;
+}
+
+// The armature data file (XML, data version 1.5): 20 bones, one sprite display each, and the
+// movement "run" in which every bone turns, moves and scales over three key frames and back.
+std::string armatureXml() {
+    std::string bones;
+    std::string tracks;
+    char line[512];
+    for (int i = 0; i < kBones; ++i) {
+        const int parent = parentOf(i);
+        const float limbAngle = static_cast<float>((i - 1) / 4) * 90.0f;
+        const float x = parent < 0 ? 0.0f : (parent == 0 ? 24.0f * std::cos(limbAngle * 0.0174533f) : 20.0f);
+        const float y = parent < 0 ? 0.0f : (parent == 0 ? 24.0f * std::sin(limbAngle * 0.0174533f) : 0.0f);
+        std::snprintf(line, sizeof line, "<b name=\"b%d\"%s%s%s x=\"%g\" y=\"%g\" z=\"%d\"><d name=\"bench_%02d.png\"/></b>",
+                      i, parent >= 0 ? " parent=\"b" : "", parent >= 0 ? std::to_string(parent).c_str() : "",
+                      parent >= 0 ? "\"" : "", x, y, i, i % bench_support::kSheetFrameCount);
+        bones += line;
+        const float turn = 10.0f + static_cast<float>(i % 5) * 6.0f;
+        std::snprintf(line, sizeof line,
+                      "<b name=\"b%d\"><f x=\"0\" y=\"0\" kX=\"0\" kY=\"0\" cX=\"1\" cY=\"1\" dr=\"10\"/>"
+                      "<f x=\"3\" y=\"-2\" kX=\"%g\" kY=\"%g\" cX=\"1.2\" cY=\"1.1\" dr=\"10\"/>"
+                      "<f x=\"-2\" y=\"1\" kX=\"%g\" kY=\"%g\" cX=\"0.9\" cY=\"1\" dr=\"10\"/></b>",
+                      i, turn, turn, -turn, -turn);
+        tracks += line;
+    }
+    char movement[128];
+    std::snprintf(movement, sizeof movement, "<mov name=\"run\" dr=\"%d\" to=\"0\" drTW=\"%d\" lp=\"1\" twE=\"0\">",
+                  kMovementFrames, kMovementFrames);
+    return "<?xml version=\"1.0\"?><skeleton name=\"runner\" version=\"1.5\"><armatures><armature name=\"runner\">" +
+           bones + "</armature></armatures><animations><animation name=\"runner\">" + movement + tracks +
+           "</mov></animation></animations></skeleton>";
+}
+
+// The data file in a folder of its own; empty when it cannot be written.
+std::string writeArmatureFile() {
+    char dir[] = "/tmp/bolt-armature-bench-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) return std::string();
+    const std::string path = std::string(dir) + "/runner.xml";
+    std::ofstream out(path, std::ios::binary);
+    out << armatureXml();
+    return out ? path : std::string();
+}
+
+// The split points of a frame: when the director's update is done.
+Clock::time_point g_afterUpdate;
+double g_afterUpdateCpu = 0.0;
+
+struct Mover {
+    Sprite* sprite;
+    float x, y, vx, vy, spin, angle, phase;
+};
+
+// The grid position of the i-th of n things on the screen.
+Vec2 placeOf(int i, int n) {
+    const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(n * 1.5))));
+    const int rows = (n + columns - 1) / columns;
+    return Vec2((static_cast<float>(i % columns) + 0.5f) * kWidth / static_cast<float>(columns),
+                (static_cast<float>(i / columns) + 0.5f) * kHeight / static_cast<float>(rows));
+}
+
+struct Result {
+    double updateCpu = 0.0, mainCpu = 0.0, update = 0.0, submit = 0.0, wait = 0.0, drawCalls = 0.0;
+    std::vector<double> frameMs;
+};
+
+// Builds the scene of one run; false when something could not be made. The baseline's movers are
+// filled for Mode::Sprites.
+bool buildScene(Mode mode, int count, Scene* scene, std::vector<Mover>* movers) {
+    if (mode == Mode::Armatures) {
+        for (int i = 0; i < count; ++i) {
+            studio::Armature* armature = studio::Armature::create("runner");
+            if (armature == nullptr || armature->getBoneDic().size() != static_cast<size_t>(kBones)) return false;
+            armature->setPosition(placeOf(i, count));
+            scene->addChild(armature);
+            studio::ArmatureAnimation* animation = armature->getAnimation();
+            animation->play("run");
+            animation->gotoAndPlay(i % kMovementFrames);
+        }
+        return true;
+    }
+    const int sprites = count * kBones;
+    std::vector<bench_support::SpriteMotion> motions = bench_support::spriteMotions(sprites);
+    for (int i = 0; i < sprites; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bench_%02d.png", i % bench_support::kSheetFrameCount);
+        Sprite* sprite = Sprite::createWithSpriteFrameName(name);
+        if (sprite == nullptr) return false;
+        const bench_support::SpriteMotion& m = motions[static_cast<size_t>(i)];
+        sprite->setPosition(m.x, m.y);
+        scene->addChild(sprite);
+        movers->push_back(Mover{sprite, m.x, m.y, m.vx, m.vy, m.spin, 0.0f, static_cast<float>(i % 30)});
+    }
+    return true;
+}
+
+bool runOnce(Mode mode, int count, int frames) {
+    bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
+    Director* director = context.director;
+    Scene* scene = bench_support::runEmptyScene(director);
+    std::vector<Mover> movers;
+    if (!buildScene(mode, count, scene, &movers)) {
+        std::fprintf(stderr, "armature_bench: the %s did not build\n", mode == Mode::Armatures ? "armatures" : "sprites");
+        return false;
+    }
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    Result result;
+    result.frameMs.reserve(static_cast<size_t>(frames));
+    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
+        const double cpuStart = threadCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        g_afterUpdate = start;
+        g_afterUpdateCpu = cpuStart;
+        if (mode == Mode::Sprites) {
+            // The baseline's per-frame logic: what an armature does for a bone, done by hand.
+            for (Mover& m : movers) {
+                bench_support::bounceStep(&m.x, &m.vx, kWidth);
+                bench_support::bounceStep(&m.y, &m.vy, kHeight);
+                m.angle += m.spin * bench_support::kSpriteStep;
+                m.phase = std::fmod(m.phase + 1.0f, static_cast<float>(kMovementFrames));
+                m.sprite->setPosition(m.x, m.y);
+                m.sprite->setRotation(m.angle);
+                m.sprite->setScale(1.0f + 0.2f * m.phase / kMovementFrames);
+            }
+        }
+        director->drawScene();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        const Clock::time_point submitted = Clock::now();
+        const double cpuSubmitted = threadCpuSeconds();
+        glFinish();
+        const Clock::time_point end = Clock::now();
+        if (frame < kWarmUpFrames) continue;
+        result.frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        // The baseline's native loop runs before the director's frame, so it counts as its update.
+        result.updateCpu += g_afterUpdateCpu - cpuStart;
+        result.mainCpu += cpuSubmitted - cpuStart;
+        result.update += std::chrono::duration<double>(g_afterUpdate - start).count();
+        result.submit += std::chrono::duration<double>(submitted - g_afterUpdate).count();
+        result.wait += std::chrono::duration<double>(end - submitted).count();
+        result.drawCalls += static_cast<double>(context.renderer->getDrawCallCount());
+    }
+    bench_support::runEmptyScene(director);
+
+    const double medianMs = bench::median(result.frameMs);
+    double totalMs = 0.0;
+    for (double ms : result.frameMs) totalMs += ms;
+    const double perFrame = 1.0 / frames;
+    const double perBone = perFrame / (static_cast<double>(count) * kBones);
+    std::printf(
+        "armature_bench mode=%s count=%d bones=%d frames=%d update_ns_per_bone=%.1f cpu_ns_per_bone=%.1f "
+        "frame_ms=%.3f median_ms=%.3f update_ms=%.3f submit_ms=%.3f gl_wait_ms=%.3f main_cpu_ms=%.3f "
+        "draw_calls=%.1f\n",
+        mode == Mode::Armatures ? "armatures" : "sprites", count, count * kBones, frames,
+        result.updateCpu * 1e9 * perBone, result.mainCpu * 1e9 * perBone, totalMs * perFrame, medianMs,
+        result.update * 1000.0 * perFrame, result.submit * 1000.0 * perFrame, result.wait * 1000.0 * perFrame,
+        result.mainCpu * 1000.0 * perFrame, result.drawCalls * perFrame);
+    std::fflush(stdout);
+    return true;
+}
+
+int run(const Options& options) {
+    bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
+    if (!context.director) {
+        std::fprintf(stderr, "armature_bench: no GL surface\n");
+        return 1;
+    }
+    if (!bench_support::makeSpriteSheet()) {
+        std::fprintf(stderr, "armature_bench: no sprite sheet\n");
+        return 1;
+    }
+    const std::string file = writeArmatureFile();
+    if (file.empty()) {
+        std::fprintf(stderr, "armature_bench: cannot write the armature file\n");
+        return 1;
+    }
+    studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(file);
+    context.director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_UPDATE, [](EventCustom*) {
+        g_afterUpdate = Clock::now();
+        g_afterUpdateCpu = threadCpuSeconds();
+    });
+
+    std::vector<int> counts = {10, 100, 500};
+    if (options.count > 0) counts = {options.count};
+    std::vector<Mode> modes = {Mode::Armatures, Mode::Sprites};
+    if (!options.both) modes = {options.mode};
+    for (int count : counts) {
+        for (Mode mode : modes) {
+            if (!runOnce(mode, count, options.frames)) return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace armature_bench
+}  // namespace bolt
+
+int main(int argc, char** argv) {
+    bolt::armature_bench::Options options;
+    if (!bolt::armature_bench::parseOptions(argc, argv, &options)) {
+        bolt::armature_bench::usage();
+        return 2;
+    }
+    return bolt::armature_bench::run(options);
+}

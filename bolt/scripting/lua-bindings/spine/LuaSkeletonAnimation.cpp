@@ -1,0 +1,20 @@
+#include "bolt/scripting/lua-bindings/spine/LuaSkeletonAnimation.h"
+
+#include <new>
+
+#include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+
+LuaSkeletonAnimation* LuaSkeletonAnimation::createWithFile(const std::string& skeletonDataFile,
+                                                           const std::string& atlasFile, float scale) {
+    auto* node = new (std::nothrow) LuaSkeletonAnimation(skeletonDataFile, atlasFile, scale);
+    if (node) node->autorelease();
+    return node;
+}
+
+LuaSkeletonAnimation::LuaSkeletonAnimation(const std::string& skeletonDataFile, const std::string& atlasFile,
+                                           float scale)
+    : spine::SkeletonAnimation(skeletonDataFile, atlasFile, scale) {}
+
+LuaSkeletonAnimation::~LuaSkeletonAnimation() {
+    bolt::ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
+}
