@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "bolt/controls/ControlCommon.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventListenerTouch.h"
@@ -24,12 +25,7 @@ void Invocation::invoke(Ref* sender) {
 
 Control* Control::create() {
     auto* control = new (std::nothrow) Control();
-    if (control && control->init()) {
-        control->autorelease();
-        return control;
-    }
-    delete control;
-    return nullptr;
+    return detail::autoreleaseIfInitialised(control, control && control->init());
 }
 
 Control::~Control() = default;

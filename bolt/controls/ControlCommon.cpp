@@ -1,6 +1,7 @@
 #include "bolt/controls/ControlCommon.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "bolt/scene/sprites/Sprite.h"
 
@@ -46,12 +47,14 @@ RgbaColour ControlCommon::rgbFromHsv(const HsvColour& value) {
     RgbaColour out;
     out.a = 1;
     if (value.s <= 0.0) {
-        double grey = value.h != value.h ? value.v : 0.0;
+        double grey = std::isnan(value.h) ? value.v : 0.0;
         out.r = out.g = out.b = grey;
         return out;
     }
-    double hh = value.h >= 360.0 ? 0.0 : value.h / 60.0;
-    long i = static_cast<long>(hh);
+    // A grey's hue is not a number: it reads as 0 here rather than reaching the integer conversion.
+    double hh = (value.h >= 360.0 || std::isnan(value.h)) ? 0.0 : value.h / 60.0;
+    // Far below zero every sector is "another value"; the bound keeps the conversion defined.
+    long i = hh > -6.0 ? static_cast<long>(hh) : -1;
     double f = hh - i;
     double p = value.v * (1.0 - value.s);
     double q = value.v * (1.0 - value.s * f);
@@ -73,6 +76,12 @@ Rect ControlCommon::rectUnion(const Rect& src1, const Rect& src2) {
     float maxX = std::max(src1.getMaxX(), src2.getMaxX());
     float maxY = std::max(src1.getMaxY(), src2.getMaxY());
     return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Color3B ControlCommon::toColor3B(const RgbaColour& value) {
+    // Black's hue of -1 with some saturation gives channels a little below 0: they count as 0.
+    auto channel = [](double c) { return static_cast<unsigned char>(std::min(std::max(c, 0.0), 1.0) * 255.0); };
+    return Color3B(channel(value.r), channel(value.g), channel(value.b));
 }
 
 }  // namespace extension

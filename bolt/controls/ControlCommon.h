@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "bolt/foundation/Ref.h"
+#include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
 
 namespace bolt {
@@ -27,6 +29,30 @@ struct RgbaColour {
     double a = 0;
 };
 
+namespace detail {
+// Stores an engine object in a holder's slot: the new one retained before the old one is released,
+// nothing when it is the same.
+template <class T>
+void assignRetained(T*& slot, T* value) {
+    if (slot == value) return;
+    if (value) value->retain();
+    if (slot) slot->release();
+    slot = value;
+}
+
+// The two-phase creation the controls share: the new object autoreleased when its initialiser
+// succeeded, else deleted and null.
+template <class T>
+T* autoreleaseIfInitialised(T* made, bool initialised) {
+    if (made && initialised) {
+        made->autorelease();
+        return made;
+    }
+    delete static_cast<Ref*>(made);
+    return nullptr;
+}
+}  // namespace detail
+
 // Helpers the control widgets share.
 struct ControlCommon {
     // A sprite of the named frame placed on the target; null when the frame is unknown.
@@ -37,6 +63,8 @@ struct ControlCommon {
     static RgbaColour rgbFromHsv(const HsvColour& value);
     // The smallest rectangle holding both; a zero rectangle takes part like any other.
     static Rect rectUnion(const Rect& src1, const Rect& src2);
+    // The colour's channels times 255, each truncated.
+    static Color3B toColor3B(const RgbaColour& value);
 };
 
 }  // namespace extension

@@ -168,6 +168,10 @@ TEST(ControlCommonTest, HsvFromRgbAndBack) {
     RgbaColour red = ControlCommon::rgbFromHsv({360, 1, 1});
     EXPECT_EQ(red.r, 1.0);
     EXPECT_EQ(red.g, 0.0);
+    // Black's hue and a grey's given some saturation, as a picker's square does: defined colours.
+    EXPECT_EQ(ControlCommon::toColor3B(ControlCommon::rgbFromHsv({-1, 1, 1})), Color3B(255, 0, 0));
+    EXPECT_EQ(ControlCommon::toColor3B(ControlCommon::rgbFromHsv({nan, 1, 1})), Color3B(255, 0, 0));
+    EXPECT_EQ(ControlCommon::toColor3B(ControlCommon::rgbFromHsv({-1e30, 1, 1})), Color3B(255, 0, 255));
 }
 
 TEST(ControlCommonTest, RectUnionTakesAZeroRectangleLikeAnyOther) {

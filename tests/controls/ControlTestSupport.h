@@ -74,6 +74,13 @@ protected:
         control->addTargetAction(&recorder, Recorder::heardAction(), 0x1FF);
     }
 
+    // A plain image of one colour in the bundle; its path.
+    std::string solid(const std::string& name, int width, int height, const Color4B& colour) {
+        return writeImage(name, width, height, [colour](int, int) { return colour; });
+    }
+    // Draws the scene onto a cleared frame.
+    void renderScene() { render(scene); }
+
     std::string events;
     Recorder recorder{&events};
 };
