@@ -61,7 +61,9 @@ void ControlPotentiometer::setValue(float value) {
     value = std::max(value, _minimumValue);
     value = std::min(value, _maximumValue);
     _value = value;
-    const float percent = (value - _minimumValue) / (_maximumValue - _minimumValue);
+    // Near the float range's ends v + 1 rounds back to v: an empty range shows as the start.
+    const float span = _maximumValue - _minimumValue;
+    const float percent = span > 0 ? (value - _minimumValue) / span : 0.0f;
     _progressTimer->setPercentage(percent * 100.0f);
     _thumbSprite->setRotation(percent * 360.0f);
     sendActionsForControlEvents(ControlEvent::ValueChanged);

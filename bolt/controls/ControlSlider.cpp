@@ -146,7 +146,9 @@ float ControlSlider::valueForLocation(const Vec2& location) const {
 
 void ControlSlider::needsLayout() {
     if (!_thumbSprite || !_selectedThumbSprite || !_backgroundSprite || !_progressSprite) return;
-    float percent = (_value - _minimumValue) / (_maximumValue - _minimumValue);
+    // Near the float range's ends v + 1 rounds back to v: an empty range shows as the start.
+    const float span = _maximumValue - _minimumValue;
+    const float percent = span > 0 ? (_value - _minimumValue) / span : 0.0f;
     Vec2 pos = _thumbSprite->getPosition();
     pos.x = percent * _backgroundSprite->getContentSize().width;
     _thumbSprite->setPosition(pos);

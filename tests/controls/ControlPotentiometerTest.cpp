@@ -60,6 +60,11 @@ TEST_F(ControlPotentiometerTest, TheValueDrivesTheProgressAndTheThumb) {
     knob->setMaximumValue(0.25f);
     EXPECT_FLOAT_EQ(knob->getMinimumValue(), -0.75f);
     EXPECT_FLOAT_EQ(knob->getValue(), -0.75f);
+    // v + 1 rounds back to v: an empty range, shown from its start.
+    knob->setMinimumValue(1e30f);
+    EXPECT_FLOAT_EQ(knob->getValue(), 1e30f);
+    EXPECT_FLOAT_EQ(knob->getProgressTimer()->getPercentage(), 0.0f);
+    EXPECT_FLOAT_EQ(knob->getThumbSprite()->getRotation(), 0.0f);
 }
 
 TEST_F(ControlPotentiometerTest, TurningClockwiseAddsTheSweptShareOfTheRange) {

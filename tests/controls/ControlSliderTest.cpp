@@ -71,6 +71,8 @@ TEST_F(ControlSliderTest, RangeChangesMoveTheOtherEndAndTheValue) {
         {false, -3, -4, -3, -3, -3},
         {true, -2, -2, 1, 0, -2},
         {false, 4, 0, 4, 0, 4},
+        // v + 1 rounds back to v: an empty range, drawn from its start.
+        {true, 1e30f, 1e30f, 1e30f, 1e30f, 1e30f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.to));
@@ -86,6 +88,8 @@ TEST_F(ControlSliderTest, RangeChangesMoveTheOtherEndAndTheValue) {
         EXPECT_FLOAT_EQ(c.setMinimum ? slider->getMinimumAllowedValue() : slider->getMaximumAllowedValue(),
                         c.allowed);
         EXPECT_EQ(events, "256 ");
+        const float span = c.maximum - c.minimum;
+        EXPECT_FLOAT_EQ(slider->getThumbSprite()->getPosition().x, span > 0 ? (c.value - c.minimum) / span * 200 : 0);
     }
 }
 

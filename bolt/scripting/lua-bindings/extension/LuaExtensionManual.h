@@ -1,9 +1,10 @@
 #pragma once
 
 // The extension layer's script hooks that the generated "bt" extension classes cannot take by
-// themselves: the single-package updater's script delegate ("bt.AssetsManager":"setDelegate") and
-// the manifest updater's listener creator ("bt.EventListenerAssetsManagerEx":"create"). Classes
-// the engine does not have yet get nothing.
+// themselves: the control event handlers ("bt.Control":"registerControlEventHandler" and
+// "unregisterControlEventHandler"), the single-package updater's script delegate
+// ("bt.AssetsManager":"setDelegate") and the manifest updater's listener creator
+// ("bt.EventListenerAssetsManagerEx":"create"). Classes the engine does not have yet get nothing.
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/network/update/AssetsManager.h"
