@@ -202,10 +202,9 @@ void ArmatureAnimation::stop() {
 void ArmatureAnimation::update(float dt) {
     ProcessBase::update(dt);
 
-    {
-        const bolt::Vector<Tween*> tweens = _tweenList;
-        for (Tween* tween : tweens) tween->update(dt);
-    }
+    // By index on the list itself: a copy would allocate and retain every tween each frame. The
+    // list's tweens are owned by the bones too, so one leaving the list mid-loop stays alive.
+    for (ssize_t i = 0; i < _tweenList.size(); ++i) _tweenList.at(i)->update(dt);
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
     // A listener may remove the armature: it lives to the end of the frame.
