@@ -296,6 +296,8 @@ void Armature::onExit() {
 void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) {
     for (std::size_t i = 0; i < _children.size(); ++i) {
         bolt::Node* child = _children[i];
+        // The bones lie apart in memory: ask for the next one while this one is drawn.
+        if (i + 1 < _children.size()) __builtin_prefetch(_children[i + 1]);
         auto* bone = nodeAs<Bone>(child);
         if (!bone) {
             if (child) child->visit(renderer, transform, flags);

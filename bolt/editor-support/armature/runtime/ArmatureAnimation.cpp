@@ -204,7 +204,10 @@ void ArmatureAnimation::update(float dt) {
 
     // By index on the list itself: a copy would allocate and retain every tween each frame. The
     // list's tweens are owned by the bones too, so one leaving the list mid-loop stays alive.
-    for (ssize_t i = 0; i < _tweenList.size(); ++i) _tweenList.at(i)->update(dt);
+    for (ssize_t i = 0; i < _tweenList.size(); ++i) {
+        if (i + 1 < _tweenList.size()) __builtin_prefetch(_tweenList.at(i + 1));
+        _tweenList.at(i)->update(dt);
+    }
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
     // A listener may remove the armature: it lives to the end of the frame.
