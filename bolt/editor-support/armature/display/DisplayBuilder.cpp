@@ -10,6 +10,7 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/editor-support/armature/utils/NodeCast.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/Log.h"
@@ -140,14 +141,13 @@ void detachParticleSystem(bolt::Node* system) {
 }
 
 void placeDisplay(Bone* bone, float dt, bool dirty) {
-    DisplayManager* manager = bone ? bone->getDisplayManager() : nullptr;
-    bolt::Node* display = manager ? manager->getDisplayRenderNode() : nullptr;
+    bolt::Node* display = bone ? bone->getDisplayRenderNode() : nullptr;
     if (!display) return;
 
-    switch (manager->getDisplayRenderNodeType()) {
+    switch (bone->getDisplayRenderNodeType()) {
         case DISPLAY_SPRITE:
             if (dirty) {
-                if (auto* skin = dynamic_cast<Skin*>(display)) skin->updateArmatureTransform();
+                if (auto* skin = nodeAs<Skin>(display)) skin->updateArmatureTransform();
             }
             break;
         case DISPLAY_PARTICLE:
@@ -155,7 +155,7 @@ void placeDisplay(Bone* bone, float dt, bool dirty) {
             break;
         case DISPLAY_ARMATURE:
             // Never entered into the running scene: the parent's update is its only one.
-            if (auto* armature = dynamic_cast<Armature*>(display)) {
+            if (auto* armature = nodeAs<Armature>(display)) {
                 armature->sortAllChildren();
                 armature->update(dt);
             }
@@ -168,7 +168,7 @@ void placeDisplay(Bone* bone, float dt, bool dirty) {
     }
 
     if (!dirty) return;
-    DecorativeDisplay* entry = manager->getCurrentDisplayEntry();
+    DecorativeDisplay* entry = bone->getDisplayManager()->getCurrentDisplayEntry();
     ColliderDetector* detector = entry ? entry->getColliderDetector() : nullptr;
     Armature* armature = bone->getArmature();
     if (!detector || !armature) return;

@@ -41,6 +41,10 @@ DisplayManager::~DisplayManager() {
     }
 }
 
+void DisplayManager::tellBoneRenderNode() {
+    if (_bone && _bone->getDisplayManager() == this) _bone->cacheDisplayRenderNode(_displayRenderNode, _displayType);
+}
+
 bool DisplayManager::init(Bone* bone) {
     if (bone != _bone) {
         // Holders of the old link keep pointing at the bone they were made for, or at none.
@@ -197,6 +201,7 @@ void DisplayManager::setCurrentDisplayEntry(DecorativeDisplay* entry) {
 
     if (bolt::Node* old = _displayRenderNode) {
         _displayRenderNode = nullptr;
+        tellBoneRenderNode();
         if (dynamic_cast<Armature*>(old) && _bone) _bone->setChildArmature(nullptr);
         old->removeFromParentAndCleanup(true);
         old->release();
@@ -205,6 +210,7 @@ void DisplayManager::setCurrentDisplayEntry(DecorativeDisplay* entry) {
     _displayRenderNode = display;
     if (!display) {
         _displayType = DISPLAY_UNSET;
+        tellBoneRenderNode();
         return;
     }
     if (auto* armature = dynamic_cast<Armature*>(display)) {
@@ -220,6 +226,7 @@ void DisplayManager::setCurrentDisplayEntry(DecorativeDisplay* entry) {
     display->setVisible(_visible);
     DisplayData* displayData = entry->getDisplayData();
     _displayType = displayData ? displayData->displayType : DISPLAY_UNSET;
+    tellBoneRenderNode();
 }
 
 DecorativeDisplay* DisplayManager::getDisplayEntry(int index) const {

@@ -88,6 +88,10 @@ private:
     // A display that the manager lets go of stops pointing at the bone.
     void forgetBone(bolt::Node* display);
     void showAgainIfCurrent(int index);
+    // The owning bone keeps its own copy of the render node and its type for the per-frame paths.
+    // Not from the destructor: a manager made for a bone it does not belong to may outlive it, and
+    // the bone's own manager goes only with the bone or when the bone takes a new one.
+    void tellBoneRenderNode();
 
     bolt::Vector<DecorativeDisplay*> _decoDisplayList;
     DecorativeDisplay* _currentDecoDisplay = nullptr;  // one of the list's entries, not retained

@@ -15,6 +15,7 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/editor-support/armature/utils/NodeCast.h"
 #include "bolt/editor-support/armature/utils/SelfDrawingVisit.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/AffineTransform.h"
@@ -295,7 +296,9 @@ void Armature::onExit() {
 void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) {
     for (std::size_t i = 0; i < _children.size(); ++i) {
         bolt::Node* child = _children[i];
-        auto* bone = dynamic_cast<Bone*>(child);
+        // The bones lie apart in memory: ask for the next one while this one is drawn.
+        if (i + 1 < _children.size()) __builtin_prefetch(_children[i + 1]);
+        auto* bone = nodeAs<Bone>(child);
         if (!bone) {
             if (child) child->visit(renderer, transform, flags);
             continue;
@@ -305,13 +308,13 @@ void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint3
 
         switch (bone->getDisplayRenderNodeType()) {
         case DISPLAY_ARMATURE:
-            if (auto* armature = dynamic_cast<Armature*>(node)) {
+            if (auto* armature = nodeAs<Armature>(node)) {
                 armature->draw(renderer, transform, flags);
                 continue;
             }
             break;
         case DISPLAY_SPRITE:
-            if (auto* skin = dynamic_cast<Skin*>(node)) {
+            if (auto* skin = nodeAs<Skin>(node)) {
                 skin->updateTransform();
                 const bolt::BlendFunc& boneBlend = bone->getBlendFunc();
                 if (boneBlend != bolt::BlendFunc::ALPHA_PREMULTIPLIED) {

@@ -202,9 +202,11 @@ void ArmatureAnimation::stop() {
 void ArmatureAnimation::update(float dt) {
     ProcessBase::update(dt);
 
-    {
-        const bolt::Vector<Tween*> tweens = _tweenList;
-        for (Tween* tween : tweens) tween->update(dt);
+    // By index on the list itself: a copy would allocate and retain every tween each frame. The
+    // list's tweens are owned by the bones too, so one leaving the list mid-loop stays alive.
+    for (ssize_t i = 0; i < _tweenList.size(); ++i) {
+        if (i + 1 < _tweenList.size()) __builtin_prefetch(_tweenList.at(i + 1));
+        _tweenList.at(i)->update(dt);
     }
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;

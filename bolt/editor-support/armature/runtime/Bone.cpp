@@ -57,6 +57,7 @@ bool Bone::init(const std::string& name) {
     auto* displayManager = new DisplayManager();
     displayManager->init(this);
     bone_detail::replaceOwned(_displayManager, displayManager);
+    cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType());
     bone_detail::replaceOwned(_worldInfo, new BaseData());
     bone_detail::replaceOwned(_boneData, new BoneData());
     return true;
@@ -263,7 +264,5 @@ void Bone::changeDisplayWithIndex(int index, bool force) { _displayManager->chan
 void Bone::changeDisplayWithName(const std::string& name, bool force) {
     _displayManager->changeDisplayWithName(name, force);
 }
-bolt::Node* Bone::getDisplayRenderNode() const { return _displayManager->getDisplayRenderNode(); }
-int Bone::getDisplayRenderNodeType() const { return _displayManager->getDisplayRenderNodeType(); }
 
 }  // namespace studio

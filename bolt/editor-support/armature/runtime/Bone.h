@@ -11,6 +11,7 @@
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/data/ArmatureData.h"
 #include "bolt/editor-support/armature/data/BaseData.h"
+#include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/BlendFunc.h"
@@ -90,8 +91,14 @@ public:
     void removeDisplay(int index);
     void changeDisplayWithIndex(int index, bool force);
     void changeDisplayWithName(const std::string& name, bool force);
-    bolt::Node* getDisplayRenderNode() const;
-    int getDisplayRenderNodeType() const;
+    // The display manager's render node and its type, as the manager last told this bone.
+    bolt::Node* getDisplayRenderNode() const { return _displayRenderNode; }
+    int getDisplayRenderNodeType() const { return _displayRenderNodeType; }
+    // Called by this bone's own display manager whenever its render node changes.
+    void cacheDisplayRenderNode(bolt::Node* node, int type) {
+        _displayRenderNode = node;
+        _displayRenderNodeType = type;
+    }
 
 private:
     void composeWithParentBone(Bone* parent);
@@ -112,6 +119,9 @@ private:
     Bone* _armatureParentBone = nullptr;
     float _dataVersion = 0.0f;
     bolt::Vector<Bone*> _childBones;
+    // Not retained: the display manager holds it and clears this copy when it lets go.
+    bolt::Node* _displayRenderNode = nullptr;
+    int _displayRenderNodeType = DISPLAY_UNSET;
 };
 
 }  // namespace studio

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "tests/editor-support/armature/display/DisplayTestSupport.h"
 
@@ -268,6 +270,52 @@ TEST_F(DisplayManagerTest, ReplacingOrRemovingTheShownEntry) {
     EXPECT_EQ(displays->getCurrentDisplayEntry(), nullptr);
     ASSERT_EQ(displays->getDecorativeDisplayList().size(), 1);
     EXPECT_EQ(skinAt(0)->getDisplayName(), "arm.png");
+}
+
+// The bone keeps its own copy of the shown node for drawing: whatever changes the display, the
+// copy follows its own manager, and a second manager made for the same bone does not touch it.
+TEST_F(DisplayManagerTest, TheBonesShownNodeFollowsItsOwnManager) {
+    addFrame("body.png", kRed);
+    addFrame("arm.png", kGreen);
+    Bone* bone = Bone::create("bone");
+    ASSERT_NE(bone, nullptr);
+    DisplayManager* own = bone->getDisplayManager();
+    auto sameAsManager = [&](const char* step) {
+        EXPECT_EQ(bone->getDisplayRenderNode(), own->getDisplayRenderNode()) << step;
+        EXPECT_EQ(bone->getDisplayRenderNodeType(), own->getDisplayRenderNodeType()) << step;
+    };
+    bone->setBoneData(boneShowing({"body.png", "arm.png", "lost.png"}));
+    sameAsManager("built");
+
+    DisplayManager* other = DisplayManager::create(bone);
+    other->rebuildDisplays(boneShowing({"arm.png"}));
+    other->changeDisplayWithIndex(0, false);
+    ASSERT_NE(other->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(bone->getDisplayRenderNode(), nullptr);
+
+    const struct {
+        const char* step;
+        std::function<void()> change;
+        bool shows;
+    } steps[] = {
+        {"index 1", [&] { bone->changeDisplayWithIndex(1, false); }, true},
+        {"by name", [&] { bone->changeDisplayWithName("body.png", false); }, true},
+        {"missing frame", [&] { bone->changeDisplayWithIndex(2, false); }, false},
+        {"index 0 again", [&] { bone->changeDisplayWithIndex(0, false); }, true},
+        {"hidden", [&] { bone->changeDisplayWithIndex(-1, false); }, false},
+        {"shown again", [&] { bone->changeDisplayWithIndex(1, false); }, true},
+        {"shown one removed", [&] { bone->removeDisplay(1); }, false},
+        {"node added and shown", [&] {
+             bone->addDisplay(bolt::Sprite::create(), 0);
+             bone->changeDisplayWithIndex(0, true);
+         }, true},
+        {"rebuilt", [&] { own->rebuildDisplays(boneShowing({"arm.png"})); }, false},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        sameAsManager(step.step);
+        EXPECT_EQ(bone->getDisplayRenderNode() != nullptr, step.shows) << step.step;
+    }
 }
 
 }  // namespace display_manager_tests
