@@ -483,21 +483,17 @@ void ScrollView::handleTouchMoved(Touch* touch, Event*) {
 
 void ScrollView::handleTouchEnded(Touch* touch, Event*) {
     if (!isVisible()) return;
-    auto found = std::find(_touches.begin(), _touches.end(), touch);
-    if (found != _touches.end()) {
-        if (_touches.size() == 1 && _touchMoved) {
-            schedule(static_cast<SEL_SCHEDULE>(&ScrollView::decelerateStep));
-        }
-        _touches.erase(found);
-    }
-    if (_touches.empty()) {
-        _dragging = false;
-        _touchMoved = false;
-    }
+    const bool held = std::find(_touches.begin(), _touches.end(), touch) != _touches.end();
+    if (held && _touches.size() == 1 && _touchMoved) schedule(static_cast<SEL_SCHEDULE>(&ScrollView::decelerateStep));
+    forgetTouch(touch);
 }
 
 void ScrollView::handleTouchCancelled(Touch* touch, Event*) {
     if (!isVisible()) return;
+    forgetTouch(touch);
+}
+
+void ScrollView::forgetTouch(Touch* touch) {
     auto found = std::find(_touches.begin(), _touches.end(), touch);
     if (found != _touches.end()) _touches.erase(found);
     if (_touches.empty()) {

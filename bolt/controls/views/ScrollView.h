@@ -119,6 +119,8 @@ protected:
     void applyClipping();
     void restoreClipping();
     void endGesture();
+    // Drops a finger from the held ones; with none left the gesture is over.
+    void forgetTouch(Touch* touch);
     // The touches' distance in the container's node space.
     float pinchLength() const;
 
