@@ -75,7 +75,7 @@ void TableView::reloadData() {
 }
 
 TableViewCell* TableView::cellAtIndex(std::int64_t idx) {
-    if (_usedIndices.find(idx) == _usedIndices.end()) return nullptr;
+    if (!_usedIndices.contains(idx)) return nullptr;
     for (TableViewCell* cell : _usedCells) {
         if (cell->getIdx() == idx) return cell;
     }
@@ -297,7 +297,7 @@ void TableView::scrollViewDidScroll(ScrollView*) {
         _recycleCell(_usedCells.back());
     }
     for (std::int64_t i = startIdx; i <= endIdx; ++i) {
-        if (_usedIndices.find(i) == _usedIndices.end()) updateCellAtIndex(i);
+        if (!_usedIndices.contains(i)) updateCellAtIndex(i);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include "bolt/controls/views/ScrollView.h"
@@ -11,6 +11,26 @@ namespace bolt {
 namespace extension {
 
 class TableView;
+
+// An ordered set of indices kept in one sorted array: once it has held as many indices as a screen
+// of cells, inserting and erasing allocate nothing.
+class IndexSet {
+public:
+    bool contains(std::int64_t idx) const { return std::binary_search(_items.begin(), _items.end(), idx); }
+    void insert(std::int64_t idx) {
+        auto at = std::lower_bound(_items.begin(), _items.end(), idx);
+        if (at == _items.end() || *at != idx) _items.insert(at, idx);
+    }
+    void erase(std::int64_t idx) {
+        auto at = std::lower_bound(_items.begin(), _items.end(), idx);
+        if (at != _items.end() && *at == idx) _items.erase(at);
+    }
+    void clear() { _items.clear(); }
+    const std::vector<std::int64_t>& items() const { return _items; }
+
+private:
+    std::vector<std::int64_t> _items;
+};
 
 // A node the table places at one index; -1 while it has none (new, or in the reuse pool).
 class TableViewCell : public Node {
@@ -91,6 +111,7 @@ public:
 
     // The cells in use and in the pool, for callers that watch the table's footprint.
     std::size_t usedCellCount() const { return static_cast<std::size_t>(_usedCells.size()); }
+    const IndexSet& usedIndices() const { return _usedIndices; }
     std::size_t freedCellCount() const { return static_cast<std::size_t>(_freedCells.size()); }
     // The start of each cell along the axis, then the end of the last.
     const std::vector<float>& cellPositions() const { return _cellPositions; }
@@ -118,7 +139,7 @@ protected:
 
     TableViewCell* _touchedCell = nullptr;
     VerticalFillOrder _fillOrder = VerticalFillOrder::BOTTOM_UP;
-    std::set<std::int64_t> _usedIndices;
+    IndexSet _usedIndices;
     std::vector<float> _cellPositions;
     Vector<TableViewCell*> _usedCells;
     Vector<TableViewCell*> _freedCells;
