@@ -11,45 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "bench/SceneBenchSupport.h"
 #include "bolt/controls/views/TableView.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/layers/LayerColor.h"
-
-// Every allocation of the program is counted; only differences across a frame are reported.
-namespace {
-std::atomic<unsigned long long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace bolt {
 namespace tableview_bench {
@@ -124,11 +95,11 @@ void scrolledTable(benchmark::State& state) {
     std::size_t peakCells = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        const unsigned long long before = g_allocations.load(std::memory_order_relaxed);
+        const unsigned long long before = bench_support::allocationCount();
         table->setContentOffset(Vec2(0, offsetAt(frame++)));
-        scrollAllocs += g_allocations.load(std::memory_order_relaxed) - before;
+        scrollAllocs += bench_support::allocationCount() - before;
         bench_support::drawFrame(c.director);
-        frameAllocs += g_allocations.load(std::memory_order_relaxed) - before;
+        frameAllocs += bench_support::allocationCount() - before;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         frameSeconds.push_back(elapsed);
         seconds += elapsed;
