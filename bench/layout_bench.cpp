@@ -15,12 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
+#include "bench/AllocationCounter.h"
 #include "bench/LayoutBenchSupport.h"
 #include "bench/SceneBenchSupport.h"
 #include <rapidjson/document.h>
@@ -37,34 +37,6 @@
 #include "bolt/ui/text/Text.h"
 #include "bolt/ui/widgets/Button.h"
 #include "bolt/ui/widgets/ImageView.h"
-
-// Every allocation of the program is counted; only the difference across one screen is reported.
-namespace {
-std::atomic<unsigned long long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace bolt {
 namespace layout_bench {
@@ -368,7 +340,7 @@ void measureScreens(benchmark::State& state, Build build) {
     unsigned long long allocations = 0;
     int widgets = 0;
     for (auto _ : state) {
-        const unsigned long long before = g_allocations.load(std::memory_order_relaxed);
+        const unsigned long long before = bench_support::allocationCount();
         Node* screen = build();
         if (screen == nullptr) {
             state.SkipWithError("the screen was not built");
@@ -380,7 +352,7 @@ void measureScreens(benchmark::State& state, Build build) {
         widgets = countWidgets(screen);
         state.ResumeTiming();
         screen->release();
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += bench_support::allocationCount() - before;
     }
     state.counters["allocs_per_screen"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bolt/renderer/commands/CustomCommand.h"
+#include "bolt/scene/actions/ActionTween.h"
+#include "bolt/scene/layers/Layer.h"
+
+namespace bolt {
+
+class Touch;
+class Event;
+
+namespace extension {
+
+class ScrollView;
+
+// Told when the content of a scroll view moves or zooms.
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() {}
+    virtual void scrollViewDidScroll(ScrollView* view) {}
+    virtual void scrollViewDidZoom(ScrollView* view) {}
+};
+
+// A window of the view size onto a larger container node: one finger drags the container (with an
+// elastic pull past the edges, a glide after release and a settle back inside), two fingers pinch
+// it between the minimum and maximum scale, and the children are clipped to the window.
+class ScrollView : public Layer, public ActionTweenDelegate {
+public:
+    enum class Direction : int { NONE = -1, HORIZONTAL = 0, VERTICAL = 1, BOTH = 2 };
+
+    // Null when the view cannot be initialised.
+    static ScrollView* create(Size size, Node* container = nullptr);
+    static ScrollView* create();
+
+    ScrollView();
+    ~ScrollView() override;
+
+    bool init() override;
+    // A null container makes an empty layer the container.
+    bool initWithViewSize(Size size, Node* container = nullptr);
+
+    void setContentOffset(Vec2 offset, bool animated = false);
+    Vec2 getContentOffset();
+    void setContentOffsetInDuration(Vec2 offset, float duration);
+
+    void setZoomScale(float scale);
+    void setZoomScale(float scale, bool animated);
+    float getZoomScale();
+    void setZoomScaleInDuration(float scale, float duration);
+
+    void setMinScale(float minScale) { _minScale = minScale; }
+    void setMaxScale(float maxScale) { _maxScale = maxScale; }
+
+    Vec2 minContainerOffset();
+    Vec2 maxContainerOffset();
+
+    // Whether the node's bounding box meets the part of the container shown in the window.
+    bool isNodeVisible(Node* node);
+    bool hasVisibleParents() const;
+
+    using Layer::pause;
+    using Layer::resume;
+    void pause(Ref* sender);
+    void resume(Ref* sender);
+
+    void setTouchEnabled(bool enabled) override;
+    bool isTouchEnabled() const override;
+
+    bool isDragging() const { return _dragging; }
+    bool isTouchMoved() const { return _touchMoved; }
+    bool isBounceable() const { return _bounceable; }
+    void setBounceable(bool bounceable) { _bounceable = bounceable; }
+
+    Size getViewSize() const { return _viewSize; }
+    void setViewSize(Size size);
+
+    Node* getContainer();
+    void setContainer(Node* container);
+
+    Direction getDirection() const { return _direction; }
+    virtual void setDirection(Direction direction) { _direction = direction; }
+
+    ScrollViewDelegate* getDelegate() { return _delegate; }
+    void setDelegate(ScrollViewDelegate* delegate) { _delegate = delegate; }
+
+    void updateInset();
+
+    bool isClippingToBounds() { return _clippingToBounds; }
+    void setClippingToBounds(bool clipping) { _clippingToBounds = clipping; }
+
+    bool handleTouchBegan(Touch* touch, Event* event) override;
+    void handleTouchMoved(Touch* touch, Event* event) override;
+    void handleTouchEnded(Touch* touch, Event* event) override;
+    void handleTouchCancelled(Touch* touch, Event* event) override;
+
+    void setContentSize(const Size& size) override;
+    const Size& getContentSize() const override;
+
+    void updateTweenAction(float value, const std::string& key) override;
+
+    using Node::addChild;
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+
+    using Node::visit;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+    // The window in world coordinates, the scales of the view and its ancestors applied.
+    Rect viewRectInWorld() const;
+
+protected:
+    void settleContainer(bool animated);
+    void decelerateStep(float dt);
+    void animatedScrollStep(float dt);
+    void animatedScrollEnded(Node* node);
+    void applyClipping();
+    void restoreClipping();
+    void endGesture();
+    // Drops a finger from the held ones; with none left the gesture is over.
+    void forgetTouch(Touch* touch);
+    // The touches' distance in the container's node space.
+    float pinchLength() const;
+
+    ScrollViewDelegate* _delegate = nullptr;
+    Direction _direction = Direction::BOTH;
+    bool _dragging = false;
+    Node* _container = nullptr;
+    bool _touchMoved = false;
+    Vec2 _maxInset;
+    Vec2 _minInset;
+    bool _bounceable = false;
+    bool _clippingToBounds = false;
+    Vec2 _scrollDistance;
+    Vec2 _touchPoint;
+    float _touchLength = 0.0f;
+    std::vector<Touch*> _touches;
+    Size _viewSize;
+    float _minScale = 0.0f;
+    float _maxScale = 0.0f;
+    Rect _parentScissorRect;
+    bool _scissorRestored = false;
+    CustomCommand _beforeDrawCommand;
+    CustomCommand _afterDrawCommand;
+};
+
+}  // namespace extension
+}  // namespace bolt

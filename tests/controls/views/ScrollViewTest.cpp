@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bolt/controls/views/ScrollView.h"
+#include "bolt/director/Scheduler.h"
+#include "bolt/platform/ios/Device.h"
+#include "tests/controls/ControlTestSupport.h"
+
+namespace bolt {
+namespace control_test {
+
+using extension::ScrollView;
+using extension::ScrollViewDelegate;
+
+class ScrollCounter : public ScrollViewDelegate {
+public:
+    void scrollViewDidScroll(ScrollView*) override { ++scrolls; }
+    void scrollViewDidZoom(ScrollView*) override { ++zooms; }
+    int scrolls = 0;
+    int zooms = 0;
+};
+
+// A 200 x 200 window at (100, 100) onto a container 200 wide and 1000 high, scrolled vertically.
+class ScrollViewTest : public ControlTest {
+protected:
+    ScrollView* shownView() {
+        ScrollView* made = ScrollView::create(Size(200, 200), nullptr);
+        EXPECT_NE(made, nullptr);
+        if (!made) return nullptr;
+        made->setPosition(100, 100);
+        made->setContentSize(Size(200, 1000));
+        made->setDirection(ScrollView::Direction::VERTICAL);
+        made->setDelegate(&counter);
+        scene->addChild(made);
+        return made;
+    }
+    // The finger travel, in points, that makes a drag start.
+    float threshold() const {
+        const float pointScale = (view->getScaleX() + view->getScaleY()) / 2.0f;
+        return 0.04375f * Device::getDPI() / pointScale;
+    }
+    void frames(int count, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < count; ++i) director->getScheduler()->runFrame(dt);
+    }
+    // Drags finger 1 from (200, y) past the threshold, then `step` points up; the finger stays down.
+    void dragUp(float y, float step) {
+        began(1, 200, y);
+        moved(1, 200, y + threshold() + 1);
+        moved(1, 200, y + threshold() + 1 + step);
+    }
+
+    ScrollCounter counter;
+};
+
+TEST_F(ScrollViewTest, DragStartsPastTheThresholdThenFollowsTheFinger) {
+    ScrollView* sv = shownView();
+    ASSERT_NE(sv, nullptr);
+    sv->setContentOffset(Vec2(0, -400));
+
+    began(1, 200, 150);
+    moved(1, 200, 150 + threshold() * 0.5f);
+    EXPECT_FALSE(sv->isTouchMoved());
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, -400);
+    // The move that passes the threshold moves nothing itself.
+    moved(1, 200, 150 + threshold() * 1.5f);
+    EXPECT_TRUE(sv->isTouchMoved());
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, -400);
+    moved(1, 230, 150 + threshold() * 1.5f + 30);
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, -370);
+    // Vertical only: the sideways part of the move is dropped.
+    EXPECT_FLOAT_EQ(sv->getContentOffset().x, 0);
+    cancel(1);
+    EXPECT_FALSE(sv->isDragging());
+
+    // Past the top limit the content follows 0.35 of the finger.
+    sv->setContentOffset(Vec2(0, 10));
+    dragUp(150, 20);
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, 17);
+    cancel(1);
+    // A touch outside the window does not start a drag.
+    began(2, 50, 150);
+    EXPECT_FALSE(sv->isDragging());
+}
+
+TEST_F(ScrollViewTest, ReleaseGlidesSlowingDownThenSettlesInsideTheLimits) {
+    ScrollView* sv = shownView();
+    ASSERT_NE(sv, nullptr);
+    sv->setContentOffset(Vec2(0, -100));
+    dragUp(150, 20);
+    ASSERT_FLOAT_EQ(sv->getContentOffset().y, -80);
+    ended(1, 200, 150 + threshold() + 21);
+
+    // A callback scheduled during a frame's input first runs at the frame after next.
+    frames(1);
+    ASSERT_FLOAT_EQ(sv->getContentOffset().y, -80);
+    frames(1);
+    EXPECT_NEAR(sv->getContentOffset().y, -60, 1e-3);
+    frames(1);
+    EXPECT_NEAR(sv->getContentOffset().y, -41, 1e-3);
+    frames(1);
+    EXPECT_NEAR(sv->getContentOffset().y, -22.95, 1e-3);
+    // It overshoots the top, up to the inset of a fifth of the view, then moves back to the limit.
+    frames(8);
+    EXPECT_GT(sv->getContentOffset().y, 0);
+    EXPECT_LT(sv->getContentOffset().y, 40 + 20);
+    frames(30);
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, 0);
+    const int reports = counter.scrolls;
+    frames(10);
+    EXPECT_EQ(counter.scrolls, reports);
+}
+
+TEST_F(ScrollViewTest, ANewDragStopsTheGlide) {
+    ScrollView* sv = shownView();
+    ASSERT_NE(sv, nullptr);
+    sv->setContentOffset(Vec2(0, -500));
+    dragUp(150, 20);
+    ended(1, 200, 150 + threshold() + 21);
+    frames(2);
+    began(1, 200, 150);
+    const float held = sv->getContentOffset().y;
+    frames(5);
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, held);
+}
+
+TEST_F(ScrollViewTest, WithoutBounceTheOffsetStaysInsideTheLimits) {
+    ScrollView* sv = shownView();
+    ASSERT_NE(sv, nullptr);
+    sv->setBounceable(false);
+    struct Case {
+        Size content;
+        Vec2 asked;
+        Vec2 kept;
+    };
+    // Content smaller than the view keeps its far edge on the view's far edge.
+    const Case cases[] = {
+        {Size(200, 1000), Vec2(0, 50), Vec2(0, 0)},
+        {Size(200, 1000), Vec2(0, -900), Vec2(0, -800)},
+        {Size(200, 1000), Vec2(0, -300), Vec2(0, -300)},
+        {Size(150, 120), Vec2(-20, -20), Vec2(50, 80)},
+        {Size(150, 120), Vec2(90, 90), Vec2(50, 80)},
+    };
+    for (const Case& c : cases) {
+        sv->setContentSize(c.content);
+        sv->setContentOffset(c.asked);
+        EXPECT_TRUE(sv->getContentOffset().equalsWithin(c.kept))
+            << c.asked.x << "," << c.asked.y << " gave " << sv->getContentOffset().x << "," << sv->getContentOffset().y;
+    }
+}
+
+TEST_F(ScrollViewTest, ZoomStaysInItsRangeAndAnimatedChangesReportEveryFrame) {
+    ScrollView* sv = shownView();
+    ASSERT_NE(sv, nullptr);
+    sv->setZoomScale(2.0f);
+    EXPECT_FLOAT_EQ(sv->getZoomScale(), 1.0f);
+    sv->setMinScale(0.5f);
+    sv->setMaxScale(3.0f);
+    sv->setZoomScaleInDuration(2.0f, 0.0f);
+    EXPECT_FLOAT_EQ(sv->getZoomScale(), 2.0f);
+    EXPECT_EQ(counter.zooms, 2);
+    sv->setZoomScale(5.0f);
+    EXPECT_FLOAT_EQ(sv->getZoomScale(), 3.0f);
+    // The window's middle stays on the same point of the content.
+    const Vec2 middle = sv->convertToWorldSpace(Vec2(100, 100));
+    const Vec2 seen = sv->getContainer()->convertToNodeSpace(middle);
+    sv->setZoomScale(1.5f);
+    const Vec2 after = sv->getContainer()->convertToNodeSpace(middle);
+    EXPECT_NEAR(after.x, seen.x, 1e-3);
+    EXPECT_NEAR(after.y, seen.y, 1e-3);
+
+    counter.scrolls = 0;
+    sv->setContentOffset(Vec2(0, -100), true);
+    frames(12, 0.05f);
+    EXPECT_FLOAT_EQ(sv->getContentOffset().y, -100);
+    EXPECT_GE(counter.scrolls, 3);
+    const int reports = counter.scrolls;
+    frames(5, 0.05f);
+    EXPECT_EQ(counter.scrolls, reports);
+}
+
+TEST_F(ScrollViewTest, CreatorsRefuseAWindowOrContainerTheyCannotUse) {
+    EXPECT_EQ(ScrollView::create(Size(-1, 100), nullptr), nullptr);
+    EXPECT_EQ(ScrollView::create(Size(NAN, 100), nullptr), nullptr);
+    Node* placed = Node::create();
+    scene->addChild(placed);
+    EXPECT_EQ(ScrollView::create(Size(100, 100), placed), nullptr);
+    EXPECT_EQ(placed->getParent(), scene);
+    ScrollView* plain = ScrollView::create();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->getViewSize().equalsWithin(Size(200, 200)));
+    EXPECT_TRUE(plain->isBounceable());
+    EXPECT_TRUE(plain->isClippingToBounds());
+    // A child goes into the container.
+    Node* child = Node::create();
+    plain->addChild(child, 0, 7);
+    EXPECT_EQ(child->getParent(), plain->getContainer());
+}
+
+}  // namespace control_test
+}  // namespace bolt
