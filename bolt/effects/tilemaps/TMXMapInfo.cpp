@@ -1,6 +1,5 @@
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "bolt/effects/tilemaps/TMXLayerSupport.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/TextUtils.h"
+#include "bolt/foundation/ZipUtils.h"
 #include "bolt/foundation/math/NumberCast.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 
@@ -23,31 +23,6 @@ namespace tmx_map_info_detail {
 // Collected "data" text beyond this is refused: the largest layer written as base64 or CSV with
 // generous white space stays far below it.
 constexpr std::size_t kMaxDataText = 64u * 1024u * 1024u;
-
-// Inflates a zlib or gzip stream into exactly `expected` bytes; false when the stream is corrupt,
-// ends early or holds more than that. Never writes or allocates past the expected length.
-bool inflateExactly(const unsigned char* in, std::size_t inLength, unsigned char* out, std::size_t expected) {
-    if (!in || inLength == 0 || inLength > UINT_MAX || expected == 0 || expected > UINT_MAX) return false;
-    z_stream stream;
-    std::memset(&stream, 0, sizeof(stream));
-    stream.next_in = const_cast<Bytef*>(in);
-    stream.avail_in = static_cast<uInt>(inLength);
-    stream.next_out = out;
-    stream.avail_out = static_cast<uInt>(expected);
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) return false;  // 15 + 32: zlib or gzip header
-    int err = inflate(&stream, Z_FINISH);
-    if (err == Z_BUF_ERROR && stream.avail_out == 0) {
-        // The output is full: the stream is right only if nothing but its end is left.
-        unsigned char probe = 0;
-        stream.next_out = &probe;
-        stream.avail_out = 1;
-        err = inflate(&stream, Z_FINISH);
-        if (stream.avail_out == 0) err = Z_DATA_ERROR;
-    }
-    const bool whole = err == Z_STREAM_END && stream.total_out == expected;
-    inflateEnd(&stream);
-    return whole;
-}
 
 // Comma-separated cell values (white space allowed around them); exactly `count` of them.
 bool readCSVCells(const std::string& text, uint32_t* cells, std::size_t count) {
@@ -503,7 +478,16 @@ void TMXMapInfo::endData() {
         if (decoded && decodedLength > 0) {
             auto* out = reinterpret_cast<unsigned char*>(tiles);
             if (_layerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
-                ok = inflateExactly(decoded, static_cast<std::size_t>(decodedLength), out, bytes);
+                // The engine's capped inflate: a stream longer than the layer fails, a shorter one
+                // is refused by the length check.
+                unsigned char* inflated = nullptr;
+                const ssize_t inflatedLength =
+                    ZipUtils::inflateMemoryWithLimit(decoded, decodedLength, &inflated, static_cast<ssize_t>(bytes));
+                if (inflated && static_cast<std::size_t>(inflatedLength) == bytes) {
+                    std::memcpy(out, inflated, bytes);
+                    ok = true;
+                }
+                std::free(inflated);
             } else if (static_cast<std::size_t>(decodedLength) == bytes) {
                 std::memcpy(out, decoded, bytes);
                 ok = true;
