@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/renderer/ColorTexVertex.h"
+#include "bolt/renderer/commands/QuadCommand.h"
 #include "bolt/scene/sprites/Sprite.h"
 
 namespace bolt {
@@ -40,6 +42,9 @@ protected:
 
 private:
     Mode _mode = Mode::FACE_CAMERA_POSITION;
+    // The quad and its command live with the node: the renderer reads both when the frame is drawn.
+    ColorTexQuad _quad;
+    QuadCommand _quadCommand;
 };
 
 }  // namespace bolt
