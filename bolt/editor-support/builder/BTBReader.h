@@ -27,6 +27,10 @@
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/scene/nodes/Node.h"
 
+namespace bolt {
+class SpriteFrame;
+}
+
 namespace builder {
 
 class NodeLoader;

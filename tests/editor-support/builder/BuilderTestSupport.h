@@ -36,9 +36,10 @@ protected:
     }
 
     // A new reader over the shared library (kept until the next one or the end of the test).
-    BTBReader* newReader(BTBMemberVariableAssigner* assigner = nullptr, BTBSelectorResolver* resolver = nullptr,
-                         NodeLoaderListener* listener = nullptr) {
-        auto* reader = new BTBReader(NodeLoaderLibrary::getInstance(), assigner, resolver, listener);
+    BTBReader* newReader(BTBMemberVariableAssigner* withAssigner = nullptr, BTBSelectorResolver* withResolver = nullptr,
+                         NodeLoaderListener* withListener = nullptr) {
+        auto* reader = new BTBReader(library ? library : NodeLoaderLibrary::getInstance(), withAssigner, withResolver,
+                                     withListener);
         setReader(reader);
         reader->release();
         return reader;
@@ -46,8 +47,15 @@ protected:
 
     bolt::Node* loadBytes(const std::vector<uint8_t>& bytes, bolt::Ref* owner = nullptr,
                           const bolt::Size& parentSize = bolt::Size(480, 320)) {
-        return newReader()->loadFromData(dataOf(bytes), owner, parentSize);
+        BTBReader* fresh = newReader(assigner, resolver);
+        fresh->setBTBRootPath(rootPath);
+        return fresh->loadFromData(dataOf(bytes), owner, parentSize);
     }
+
+    // What the next loads hand their readers.
+    BTBMemberVariableAssigner* assigner = nullptr;
+    BTBSelectorResolver* resolver = nullptr;
+    std::string rootPath;
 
     bolt::Node* load(const btbi_writer::File& file, bolt::Ref* owner = nullptr,
                      const bolt::Size& parentSize = bolt::Size(480, 320)) {
@@ -66,6 +74,9 @@ protected:
     }
 
     BTBReader* reader() const { return _reader; }
+
+    // The library the next readers use; the shared one when null (not retained: keep it alive).
+    NodeLoaderLibrary* library = nullptr;
 
     bolt::testnet::TempFolder scratch{"bolt-btbi"};
     bolt::LogCapture log;
