@@ -223,7 +223,9 @@ TEST(BtbiValueTypesTest, ScalesMultiplyByTheResolutionScaleForType1Only) {
 
 TEST(BtbiLibraryTest, TheFirstLoaderUnderANameStays) {
     NodeLoaderLibrary* shared = NodeLoaderLibrary::getInstance();
-    EXPECT_EQ(typeid(*shared->findLoader("BTNode")), typeid(NodeLoader));
+    NodeLoader* plain = shared->findLoader("BTNode");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(typeid(*plain), typeid(NodeLoader));
     EXPECT_NE(dynamic_cast<SpriteLoader*>(shared->findLoader("BTSprite")), nullptr);
     EXPECT_EQ(shared->findLoader("BTNothing"), nullptr);
 
