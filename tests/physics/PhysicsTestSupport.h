@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/physics/PhysicsBody.h"
+#include "bolt/physics/PhysicsContact.h"
 #include "bolt/physics/PhysicsJoint.h"
 #include "bolt/physics/PhysicsSceneHooks.h"
 #include "bolt/physics/PhysicsShape.h"
@@ -32,6 +36,8 @@ protected:
         ASSERT_NE(world, nullptr);
     }
     void TearDown() override {
+        for (EventListener* listener : listeners) scene->getEventDispatcher()->removeEventListener(listener);
+        listeners.clear();
         scene_test::drainAutoreleasePool();
         if (scene) scene->release();
         scene = nullptr;
@@ -52,6 +58,31 @@ protected:
         for (int i = 0; i < count; ++i) world->update(delta);
     }
 
+    // Registers the listener with the director's dispatcher until the end of the test.
+    template <class Listener>
+    Listener* listen(Listener* listener) {
+        scene->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+        listeners.push_back(listener);
+        return listener;
+    }
+
+    // A static floor along y = 0 and a ball of radius 10 whose lowest point is 2 above it; both
+    // report their contacts.
+    struct Drop {
+        PhysicsBody* floor;
+        PhysicsBody* ball;
+    };
+    Drop dropBallOnFloor() {
+        PhysicsBody* floor = PhysicsBody::createEdgeSegment(Vec2(-200, 0), Vec2(200, 0));
+        PhysicsBody* ball = PhysicsBody::createCircle(10.0f);
+        floor->setContactTestBitmask(-1);
+        ball->setContactTestBitmask(-1);
+        place(floor, Vec2(0, 0));
+        place(ball, Vec2(0, 13));
+        return {floor, ball};
+    }
+
+    std::vector<EventListener*> listeners;
     Scene* scene = nullptr;
     PhysicsWorld* world = nullptr;
 };
