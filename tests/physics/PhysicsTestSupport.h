@@ -29,6 +29,9 @@ protected:
         ASSERT_NE(scene_test::director(), nullptr);
         installSceneGraphHooks();
         installPhysicsSceneHooks();
+        // Contacts reach listeners through the director's dispatcher, which a running director enables.
+        dispatcherWasEnabled = scene_test::director()->getEventDispatcher()->isEnabled();
+        scene_test::director()->getEventDispatcher()->setEnabled(true);
         scene = Scene::createWithPhysics();
         ASSERT_NE(scene, nullptr);
         scene->retain();
@@ -43,6 +46,7 @@ protected:
         scene = nullptr;
         world = nullptr;
         scene_test::drainAutoreleasePool();
+        scene_test::director()->getEventDispatcher()->setEnabled(dispatcherWasEnabled);
     }
 
     // A node at the position carrying the body, added to the scene.
@@ -58,23 +62,24 @@ protected:
         for (int i = 0; i < count; ++i) world->update(delta);
     }
 
-    // Registers the listener with the director's dispatcher until the end of the test.
+    // Registers the listener with the director's dispatcher until the end of the test; the
+    // dispatcher only takes a listener that has a callback.
     template <class Listener>
-    Listener* listen(Listener* listener) {
-        scene->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    Listener* listen(Listener* listener, int priority = 1) {
+        scene->getEventDispatcher()->addEventListenerWithFixedPriority(listener, priority);
         listeners.push_back(listener);
         return listener;
     }
 
     // A static floor along y = 0 and a ball of radius 10 whose lowest point is 2 above it; both
-    // report their contacts.
+    // report their contacts, and the ball lands without bouncing.
     struct Drop {
         PhysicsBody* floor;
         PhysicsBody* ball;
     };
     Drop dropBallOnFloor() {
         PhysicsBody* floor = PhysicsBody::createEdgeSegment(Vec2(-200, 0), Vec2(200, 0));
-        PhysicsBody* ball = PhysicsBody::createCircle(10.0f);
+        PhysicsBody* ball = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
         floor->setContactTestBitmask(-1);
         ball->setContactTestBitmask(-1);
         place(floor, Vec2(0, 0));
@@ -83,6 +88,7 @@ protected:
     }
 
     std::vector<EventListener*> listeners;
+    bool dispatcherWasEnabled = false;
     Scene* scene = nullptr;
     PhysicsWorld* world = nullptr;
 };
