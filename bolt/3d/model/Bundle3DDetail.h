@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "bolt/3d/model/Bundle3D.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
 
 namespace bolt {
 
@@ -43,6 +44,22 @@ inline bool indicesFit(const MeshData& mesh, const MeshData::IndexArray& indices
 
 inline bool vertexCountFits(const MeshData& mesh) {
     return mesh.getVertexCount() <= kMaxMeshVertices;
+}
+
+// A texture a model file names lies beside or below the model: a name that is absolute or climbs
+// out with ".." gives no file, and the texture is drawn without an image, as an empty name is.
+inline std::string textureFileName(const std::string& directory, const std::string& name) {
+    return isNameInsideFileTree(name) ? directory + name : std::string();
+}
+
+// The one texture of the old layouts and of OBJ materials: diffuse, clamped at the edges.
+inline MaterialTextureData clampedDiffuseTexture(const std::string& directory, const std::string& name) {
+    MaterialTextureData texture;
+    texture.filename = textureFileName(directory, name);
+    texture.usage = TextureUsage::DIFFUSE;
+    texture.wrapS = kGlClampToEdge;
+    texture.wrapT = kGlClampToEdge;
+    return texture;
 }
 
 // Hands the trees of a section read whole to the caller's lists (which the node loader appends to).

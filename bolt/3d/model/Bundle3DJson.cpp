@@ -102,15 +102,6 @@ bool readIndices(const JsonValue& array, const MeshData& data, MeshData::IndexAr
     return true;
 }
 
-MaterialTextureData diffuseTexture(const std::string& directory, const std::string& name) {
-    MaterialTextureData texture;
-    texture.filename = name.empty() ? std::string() : directory + name;
-    texture.usage = TextureUsage::DIFFUSE;
-    texture.wrapS = bundle3d_detail::kGlClampToEdge;
-    texture.wrapT = bundle3d_detail::kGlClampToEdge;
-    return texture;
-}
-
 }  // namespace bundle3d_json
 
 bool Bundle3D::loadJson(const std::string& path) {
@@ -236,7 +227,7 @@ bool Bundle3D::loadMaterialDataJson_0_1(MaterialDatas& materialdatas) {
     std::string name;
     if (!readString(*base, "filename", name)) return false;
     MaterialData material;
-    material.textures.push_back(diffuseTexture(_modelDirectory, name));
+    material.textures.push_back(bundle3d_detail::clampedDiffuseTexture(_modelDirectory, name));
     materialdatas.materials.push_back(std::move(material));
     return true;
 }
@@ -250,7 +241,7 @@ bool Bundle3D::loadMaterialDataJson_0_2(MaterialDatas& materialdatas) {
     for (const JsonValue& element : materials->GetArray()) {
         std::string name;
         if (!readString(element, "textures", name)) return false;
-        material.textures.push_back(diffuseTexture(_modelDirectory, name));
+        material.textures.push_back(bundle3d_detail::clampedDiffuseTexture(_modelDirectory, name));
     }
     materialdatas.materials.push_back(std::move(material));
     return true;
@@ -274,7 +265,7 @@ bool Bundle3D::loadMaterialsJson(MaterialDatas& materialdatas) {
                     !readString(entry, "wrapModeU", wrapU) || !readString(entry, "wrapModeV", wrapV))
                     return false;
                 MaterialTextureData texture;
-                texture.filename = name.empty() ? std::string() : _modelDirectory + name;
+                texture.filename = bundle3d_detail::textureFileName(_modelDirectory, name);
                 texture.usage = textureUsageFromName(usage);
                 texture.wrapS = glTypeFromName(wrapU);
                 texture.wrapT = glTypeFromName(wrapV);
