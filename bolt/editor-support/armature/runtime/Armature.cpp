@@ -259,8 +259,12 @@ ArmatureData* Armature::getArmatureData() const { return _armatureData; }
 
 void Armature::setParentBone(Bone* parentBone) {
     _parentBone = parentBone;
-    // Each bone refreshes its armature parent bone, data version and tween animation.
-    for (const auto& entry : _boneDic) entry.second->setArmature(this);
+    // Each bone refreshes its armature parent bone, data version and tween animation, and composes
+    // its transform anew on the next update: the space it is placed in is another now.
+    for (const auto& entry : _boneDic) {
+        entry.second->setArmature(this);
+        entry.second->setTransformDirty(true);
+    }
 }
 
 Bone* Armature::getParentBone() const { return _parentBone; }

@@ -41,6 +41,7 @@ Bone::~Bone() {
     if (_tween) _tween->detachBone();
     bone_detail::replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     bone_detail::replaceOwned(_tween, static_cast<Tween*>(nullptr));
+    if (_displayManager) _displayManager->detachBone(this);
     bone_detail::replaceOwned(_displayManager, static_cast<DisplayManager*>(nullptr));
     bone_detail::replaceOwned(_worldInfo, static_cast<BaseData*>(nullptr));
     bone_detail::replaceOwned(_boneData, static_cast<BoneData*>(nullptr));
@@ -54,9 +55,10 @@ bool Bone::init(const std::string& name) {
     auto* tween = new Tween();
     tween->init(this);
     bone_detail::replaceOwned(_tween, tween);
+    // The manager is the bone's own before its init, so that it does not hold the bone.
     auto* displayManager = new DisplayManager();
-    displayManager->init(this);
     bone_detail::replaceOwned(_displayManager, displayManager);
+    displayManager->init(this);
     cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType());
     bone_detail::replaceOwned(_worldInfo, new BaseData());
     bone_detail::replaceOwned(_boneData, new BoneData());
