@@ -315,7 +315,8 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     if (!readMat4(_binaryReader, bindShape)) return false;
 
     uint32_t skinBoneCount = 0;
-    if (!_binaryReader.read(&skinBoneCount) || skinBoneCount == 0 || !countFits(_binaryReader, skinBoneCount, 68))
+    if (!_binaryReader.read(&skinBoneCount) || skinBoneCount == 0 || skinBoneCount > bundle3d_detail::kMaxSkinBones ||
+        !countFits(_binaryReader, skinBoneCount, 68))
         return false;
     for (uint32_t i = 0; i < skinBoneCount; ++i) {
         skindata->skinBoneNames.push_back(_binaryReader.readString());
@@ -331,7 +332,7 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     skindata->rootBoneIndex = bundle3d_detail::placeBoneOrigin(*skindata, rootName, rootOrigin);
 
     uint32_t linkCount = 0;
-    if (!_binaryReader.read(&linkCount)) return false;
+    if (!_binaryReader.read(&linkCount) || linkCount > bundle3d_detail::kMaxSkinBones) return false;
     for (uint32_t i = 0; i < linkCount; ++i) {
         const std::string childName = _binaryReader.readString();
         const std::string parentName = _binaryReader.readString();

@@ -24,6 +24,9 @@ constexpr uint32_t kGlClampToEdge = 33071;
 // Node trees and bone hierarchies deeper than this are refused, so a hostile file cannot exhaust
 // the stack of the recursive readers.
 constexpr int kMaxNodeDepth = 128;
+// Skins name their bones and look each name up among those met before: more bones or links than
+// this are refused, so a hostile skin cannot turn those look-ups into minutes of work.
+constexpr size_t kMaxSkinBones = 4096;
 
 // The path up to and including its last "/"; empty when it has none.
 inline std::string directoryOf(const std::string& path) {

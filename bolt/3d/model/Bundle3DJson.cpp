@@ -313,10 +313,11 @@ std::unique_ptr<NodeData> parseNodeJson(const JsonValue& object, int depth) {
 }
 
 // Walks the bone hierarchy depth first: each bone's origin, the root, and who is whose child.
-bool getChildMap(const JsonValue& object, SkinData* skin, int depth) {
+bool getChildMap(const JsonValue& object, SkinData* skin, int depth, size_t& visited) {
     std::string name;
     Mat4 origin;
-    if (depth > bundle3d_detail::kMaxNodeDepth || !readString(object, "id", name) ||
+    if (depth > bundle3d_detail::kMaxNodeDepth || ++visited > bundle3d_detail::kMaxSkinBones ||
+        !readString(object, "id", name) ||
         !readMatrix(object, "tansform", origin))  // the files spell the key so
         return false;
     const int index = bundle3d_detail::placeBoneOrigin(*skin, name, origin);
@@ -328,7 +329,7 @@ bool getChildMap(const JsonValue& object, SkinData* skin, int depth) {
         std::string childName;
         if (!readString(child, "id", childName)) return false;
         skin->boneChildren[index].push_back(bundle3d_detail::boneIndexAddingNodeBone(*skin, childName));
-        if (!getChildMap(child, skin, depth + 1)) return false;
+        if (!getChildMap(child, skin, depth + 1, visited)) return false;
     }
     return true;
 }
@@ -359,7 +360,7 @@ bool Bundle3D::loadSkinDataJson(SkinData* skindata) {
     const JsonValue* skin = arrayMember(_json->document, "skin");
     if (skin == nullptr || skin->Size() < 2 || !(*skin)[1].IsObject()) return false;
     const JsonValue* bones = arrayMember((*skin)[0], "bones");
-    if (bones == nullptr) return false;
+    if (bones == nullptr || bones->Size() > bundle3d_detail::kMaxSkinBones) return false;
     for (const JsonValue& bone : bones->GetArray()) {
         std::string name;
         Mat4 pose;
@@ -368,7 +369,8 @@ bool Bundle3D::loadSkinDataJson(SkinData* skindata) {
         skindata->inverseBindPoses.push_back(pose);
     }
     skindata->skinBoneOrigins.resize(skindata->skinBoneNames.size());
-    return getChildMap((*skin)[1], skindata, 0);
+    size_t visited = 0;
+    return getChildMap((*skin)[1], skindata, 0, visited);
 }
 
 bool Bundle3D::loadAnimationDataJson(const std::string& id, Animation3DData* animationdata) {

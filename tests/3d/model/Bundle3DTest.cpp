@@ -179,6 +179,17 @@ TEST_F(Bundle3DTest, OldVersionsBuildTheirNodesFromTheSkin) {
     ASSERT_EQ(placeholder.nodes[0]->parts.size(), 1u);
     EXPECT_EQ(placeholder.nodes[0]->parts[0]->meshPartId, "");
 
+    // More links than any skeleton has are refused before their names are looked up.
+    mw::Model crowded = arm;
+    crowded.hasSkin = true;
+    crowded.skin.links.resize(4097, crowded.skin.links[0]);
+    SkinData skin;
+    ASSERT_TRUE(bundle.load(write("crowded.c3b", mw::writeC3b(crowded, 0, 2))));
+    EXPECT_FALSE(bundle.loadSkinData("", &skin));
+    crowded.skin.links.resize(4096);
+    ASSERT_TRUE(bundle.load(write("full.c3b", mw::writeC3b(crowded, 0, 2))));
+    EXPECT_TRUE(bundle.loadSkinData("", &skin));
+
     // A skin whose links make a loop is no skeleton.
     arm.hasSkin = true;
     arm.skin.links.push_back({"bone0", "bone2", mw::identity()});
