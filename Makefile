@@ -64,7 +64,7 @@ fuzz: fuzz-build
 # The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
 # times, each test in a process of its own (so the names below select single tests). Not part of
 # `make test`: ThreadSanitizer cannot share a build with AddressSanitizer.
-TSAN_TESTS := AsyncTaskPoolTest|ArmatureAsyncTest|MainThreadQueueTest|WorkerThreads|SchedulerTest|DirectorTest\.OtherThreads|TextureCacheTest|RunLoop|director\.ConsoleTest|network_|support_net
+TSAN_TESTS := AsyncTaskPoolTest|Sprite3DCacheTest|ArmatureAsyncTest|MainThreadQueueTest|WorkerThreads|SchedulerTest|DirectorTest\.OtherThreads|TextureCacheTest|RunLoop|director\.ConsoleTest|network_|support_net
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBOLT_SANITIZE=OFF -DBOLT_BENCH=OFF \

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bolt/3d/geometry/Frustum.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/nodes/Camera.h"
@@ -27,6 +28,7 @@ protected:
         RenderingTest::SetUp();
         if (HasFatalFailure()) return;
         installSceneGraphHooks();  // the renderer fixture clears the renderer's scene table
+        Frustum::installCameraHooks();  // before the camera, which makes its frustum when built
         scene = Scene::create();
         scene->retain();
         camera = Camera::createPerspective(60.0f, static_cast<float>(renderer_test::kWidth) / renderer_test::kHeight,
@@ -34,14 +36,13 @@ protected:
         camera->setCameraFlag(kCameraFlag);
         camera->setDepth(1);
         scene->addChild(camera);
-        scene->onEnter();
+        // The running scene: its lights reach the meshes. The fixture's tear-down ends it.
+        director->pushScene(scene);
+        director->drawScene();
     }
 
     void TearDown() override {
-        if (scene) {
-            scene->onExit();
-            scene->release();
-        }
+        if (scene) scene->release();
         for (Texture2D* texture : _textures) texture->release();
         RenderingTest::TearDown();
     }

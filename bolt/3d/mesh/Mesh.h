@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bolt/3d/MeshVertexAttrib.h"
+#include "bolt/3d/geometry/AABB.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/GL.h"
@@ -11,7 +12,6 @@
 
 namespace bolt {
 
-class AABB;
 class GLProgramState;
 class MeshIndexData;
 class MeshSkin;
@@ -28,6 +28,7 @@ public:
     static Mesh* create(const std::string& name, MeshIndexData* indexData, MeshSkin* skin = nullptr);
     ~Mesh() override;
 
+    // Also keeps the part's vertex data alive, which the part itself does not.
     void setIndexData(MeshIndexData* indexData);
     MeshIndexData* getIndexData() const { return _indexData; }
     void setSkin(MeshSkin* skin);
@@ -50,11 +51,12 @@ public:
     bool isTransparent() const { return _transparent; }
 
     const std::string& getName() const { return _name; }
-    const AABB& getAABB() const;
+    const AABB& getAABB() const { return _box; }
     MeshCommand& getMeshCommand() { return _command; }
 
-    // The vertex data this mesh draws from (through its part); null without a part.
-    MeshVertexData* getMeshVertexData() const;
+    // The vertex data this mesh draws from; null without a part. The queries below answer 0 (an
+    // empty attribute for an index out of range) when there is nothing to ask.
+    MeshVertexData* getMeshVertexData() const { return _vertexData; }
     ssize_t getMeshVertexAttribCount() const;
     const MeshVertexAttrib& getMeshVertexAttribute(int index) const;
     int getVertexSizeInBytes() const;
@@ -67,7 +69,8 @@ public:
 protected:
     Mesh();
 
-    // The material id and the fixed render switches of the command, from what the mesh holds.
+    // The material id and the fixed render switches of the command, from what the mesh holds; a
+    // mesh without texture draws with texture 0 and still gets its id, culling and depth test.
     void prepareCommand();
     // The box from the part, moved by the skin's root bone when skinned.
     void updateBox();
@@ -79,9 +82,11 @@ private:
     bool _transparent = false;
     std::string _name;
     MeshIndexData* _indexData = nullptr;
+    MeshVertexData* _vertexData = nullptr;  // retained: the part's owner
     GLProgramState* _programState = nullptr;
     MeshCommand _command;
     BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    AABB _box;
     std::function<void()> _visibilityCallback;
 };
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "bolt/3d/MeshVertexAttrib.h"
+#include "bolt/3d/geometry/AABB.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/renderer/GL.h"
 
 namespace bolt {
 
-class AABB;
 class IndexBuffer;
 struct MeshData;
 class MeshVertexData;
@@ -22,7 +22,8 @@ class VertexData;
 // its box in model space.
 class MeshIndexData : public Ref {
 public:
-    // Retains the index buffer; the owner is the vertex data that lists this part.
+    // Retains the index buffer; the owner is the vertex data that lists this part. Null when either
+    // is null.
     static MeshIndexData* create(const std::string& id, MeshVertexData* vertexData, IndexBuffer* indexBuffer,
                                  const AABB& box);
     ~MeshIndexData() override;
@@ -33,7 +34,7 @@ public:
     // Not owned: the vertex data owns its parts, never the other way round, so that dropping the
     // last outside holder frees both and their GL buffers. Null once the owner is destroyed.
     MeshVertexData* getMeshVertexData() const { return _vertexData; }
-    const AABB& getAABB() const;
+    const AABB& getAABB() const { return _box; }
     const std::string& getId() const { return _id; }
     GLenum getPrimitiveType() const { return _primitiveType; }
 
@@ -45,6 +46,7 @@ private:
 
     IndexBuffer* _indexBuffer = nullptr;
     MeshVertexData* _vertexData = nullptr;
+    AABB _box;
     std::string _id;
     GLenum _primitiveType = GL_TRIANGLES;
 };
@@ -54,6 +56,15 @@ private:
 // shared, unchanged, by every sprite of the model.
 class MeshVertexData : public Ref {
 public:
+    // The number of engine attribute slots a layout may name (position to blend index).
+    static constexpr int ATTRIBUTE_SLOT_COUNT = 9;
+    // The most vertices one mesh may have: its parts index them with 16 bits.
+    static constexpr std::size_t MAX_VERTICES = 65536;
+
+    // Null for a record that cannot be drawn as it is: a layout with an attribute outside the
+    // engine's slots or of 0 or more than 4 float components, no whole vertex, more vertices than
+    // MAX_VERTICES, a part without indices or with an index past the last vertex, or a blend index
+    // outside the joints the skinning shaders hold.
     static MeshVertexData* create(const MeshData& meshData);
     ~MeshVertexData() override;
 
@@ -68,8 +79,6 @@ public:
     MeshIndexData* getMeshIndexDataByIndex(ssize_t index) const { return _indexDatas.at(index); }
     VertexBuffer* getVertexBuffer() const { return _vertexBuffer; }
     VertexData* getVertexData() const { return _streams; }
-    // Bytes of one vertex: the attributes' sizes summed.
-    int32_t getSizePerVertex() const;
 
 protected:
     MeshVertexData() = default;

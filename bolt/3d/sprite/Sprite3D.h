@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "bolt/3d/geometry/AABB.h"
+#include "bolt/3d/model/ModelData.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/BlendFunc.h"
@@ -14,18 +17,12 @@
 
 namespace bolt {
 
-class AABB;
 class AttachNode;
-struct MaterialDatas;
-struct MeshDatas;
 class Mesh;
 class MeshIndexData;
 class MeshVertexData;
-struct NodeData;
-struct NodeDatas;
 class Skeleton3D;
 class Texture2D;
-struct ModelData;
 
 // A scene-graph node that shows a 3D model (".obj", ".c3b" or ".c3t"): the model's meshes with
 // their skins, its skeleton, child nodes and sprites, and attach nodes that follow bones. Each frame
@@ -42,14 +39,16 @@ public:
         bool result = false;  // written by the worker
         std::string modelPath;
         std::string texturePath;
-        MeshDatas* meshDatas = nullptr;
-        MaterialDatas* materialDatas = nullptr;
-        NodeDatas* nodeDatas = nullptr;
+        // Filled by the worker; the node and material records go to the cache when the model loads.
+        std::unique_ptr<MeshDatas> meshDatas;
+        std::unique_ptr<MaterialDatas> materialDatas;
+        std::unique_ptr<NodeDatas> nodeDatas;
     };
 
     // A sprite without meshes.
     static Sprite3D* create();
-    // Null when the model cannot be read.
+    // Null when the model cannot be read or cannot be drawn as it is (see MeshVertexData::create
+    // and MeshSkin::create); a failed model leaves nothing in the cache.
     static Sprite3D* create(const std::string& modelPath);
     static Sprite3D* create(const std::string& modelPath, const std::string& texturePath);
 
@@ -114,20 +113,28 @@ protected:
 
     // Builds the sprite from the model cache's entry for the path; false when it has none.
     bool restoreFromCache(const std::string& modelPath);
+    // False when a mesh or a skin of the records cannot be drawn.
     bool buildFromModelData(const NodeDatas& nodeDatas, const MeshDatas& meshDatas,
                             const MaterialDatas& materialDatas);
+    // Meshes, child sprites and nodes from the records, with the skeleton made from their skeleton
+    // list; shared by a fresh build and one from the cache.
+    bool buildFromNodes(const NodeDatas& nodeDatas, const MaterialDatas& materialDatas);
     MeshIndexData* findMeshPart(const std::string& partId) const;
-    void buildNodeTree(const NodeData* nodeData, Node* parent, const MaterialDatas& materialDatas, bool single);
-    Sprite3D* makeChildSprite(const NodeData* nodeData, const ModelData* modelData,
+    bool buildNodeTree(const NodeData& nodeData, Node* parent, const MaterialDatas& materialDatas, bool single);
+    Sprite3D* makeChildSprite(const NodeData& nodeData, const ModelData& modelData,
                               const MaterialDatas& materialDatas);
-    void attachModelsToBones(const NodeData* nodeData, const MaterialDatas& materialDatas);
+    void attachModelsToBones(const NodeData& nodeData, const MaterialDatas& materialDatas);
+    // Caches what this sprite was built from (the records now belong to the cache) unless the path
+    // is cached already.
+    void addToCache(const std::string& modelPath, std::unique_ptr<NodeDatas> nodeDatas,
+                    std::unique_ptr<MaterialDatas> materialDatas);
     // Chooses one program per vertex data from its attributes and whether lights are used.
     void assignProgramStates(bool useLight);
     void markBoxDirty() { _boxDirty = true; }
     // Empties the meshes, vertex data, skeleton and attach nodes.
     void clearModel();
-    // Completes createAsync on the main thread.
-    void finishAsyncLoad(void* param);
+    // Completes createAsync on the main thread: builds the sprite and calls back.
+    void finishAsyncLoad();
 
 private:
     Skeleton3D* _skeleton = nullptr;
@@ -135,6 +142,7 @@ private:
     std::unordered_map<std::string, AttachNode*> _attachments;  // also children, which keep them
     BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     Vector<Mesh*> _meshes;
+    mutable AABB _box;
     mutable Mat4 _worldTransformCache;
     mutable bool _boxDirty = true;
     uint32_t _lightMask = 0xFFFFFFFFu;

@@ -4,30 +4,25 @@
 #include <string>
 #include <unordered_map>
 
+#include "bolt/3d/model/ModelData.h"
 #include "bolt/foundation/RefVector.h"
 
 namespace bolt {
 
 class GLProgramState;
 class MeshVertexData;
-struct MaterialDatas;
-struct NodeDatas;
 
 // What a 3D sprite needs to build another sprite of the same model without reading the file again:
 // the model's GPU vertex data, the program state of each mesh, and the node and material records.
-// Keyed by the path exactly as the caller gave it. Main thread only.
+// Keyed by the path exactly as the caller gave it. Only models that loaded are kept. Main thread
+// only.
 class Sprite3DCache {
 public:
     struct ModelEntry {
-        ModelEntry();
-        ~ModelEntry();
-        ModelEntry(const ModelEntry&) = delete;
-        ModelEntry& operator=(const ModelEntry&) = delete;
-
         Vector<MeshVertexData*> vertexDatas;
         Vector<GLProgramState*> programStates;  // one per mesh, in mesh order
-        NodeDatas* nodeRecords = nullptr;          // owned
-        MaterialDatas* materialRecords = nullptr;  // owned
+        std::unique_ptr<NodeDatas> nodeRecords;
+        std::unique_ptr<MaterialDatas> materialRecords;
     };
 
     static Sprite3DCache* getInstance();
@@ -43,7 +38,7 @@ public:
     void removeAllSprite3DData();
 
 private:
-    Sprite3DCache();
+    Sprite3DCache() = default;
     ~Sprite3DCache();
 
     std::unordered_map<std::string, std::unique_ptr<ModelEntry>> _entries;
