@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bolt/director/events/EventDispatcher.h"
+#include "bolt/foundation/Ref.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsContact.h"
 #include "bolt/physics/PhysicsDebugDraw.h"
@@ -167,6 +168,8 @@ bool PhysicsWorld::init(Scene* scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    // Scripts reach the world through its scene and hold it by address.
+    forgetScriptHandles(this);
     // Contacts that end now (their shapes leave the space) are not told to a scene that is going.
     _destroying = true;
     removeAllJoints(true);
