@@ -507,41 +507,37 @@ bolt::FiniteTimeAction* BTBAnimationManager::applyEasing(bolt::FiniteTimeAction*
 }
 
 bolt::Sequence* BTBAnimationManager::actionForCallbackChannel(BTBSequenceProperty* channel) {
-    if (!channel) return nullptr;
-    std::vector<bolt::FiniteTimeAction*> actions;
-    float lastTime = 0.0f;
-    for (BTBKeyframe* keyframe : channel->getKeyframes()) {
-        const float gap = keyframe->getTime() - lastTime;
-        lastTime = keyframe->getTime();
-        if (gap > 0.0f) actions.push_back(bolt::DelayTime::create(gap));
-        const bolt::ValueVector& entries = keyframe->getValue().asValueVector();
-        if (entries.size() < 2) continue;
+    return channelSequence(channel, [this](const bolt::ValueVector& entries) -> bolt::FiniteTimeAction* {
+        if (entries.size() < 2) return nullptr;
         const std::string selector = entries[0].asString();
         const int targetType = entries[1].asInt();
         if (_scriptControlled) {
-            const std::string key = std::to_string(targetType) + ":" + selector;
-            if (bolt::CallFunc* callFunc = _keyframeCallFuncs.at(key)) {
-                if (bolt::CallFunc* copy = callFunc->clone()) actions.push_back(copy);
-            }
-            continue;
+            bolt::CallFunc* callFunc = _keyframeCallFuncs.at(std::to_string(targetType) + ":" + selector);
+            return callFunc ? callFunc->clone() : nullptr;
         }
         bolt::Ref* target = nullptr;
         if (targetType == static_cast<int>(BTBTargetType::Document)) target = _rootNode;
         if (targetType == static_cast<int>(BTBTargetType::Owner)) target = _owner;
-        if (!target || selector.empty()) continue;
+        if (!target || selector.empty()) return nullptr;
         auto* resolver = dynamic_cast<BTBSelectorResolver*>(target);
-        if (!resolver) continue;
-        NodeCallback callback = resolver->resolveCallFunc(target, selector);
-        if (!callback) continue;
+        NodeCallback callback = resolver ? resolver->resolveCallFunc(target, selector) : nullptr;
+        if (!callback) return nullptr;
         target->retain();
         // The callback owns one reference to the target; a shared holder gives it back once.
         std::shared_ptr<bolt::Ref> held(target, [](bolt::Ref* ref) { ref->release(); });
-        actions.push_back(bolt::CallFuncN::create([held, callback](bolt::Node* node) { (held.get()->*callback)(node); }));
-    }
-    return actions.empty() ? nullptr : bolt::Sequence::create(actions);
+        return bolt::CallFuncN::create([held, callback](bolt::Node* node) { (held.get()->*callback)(node); });
+    });
 }
 
 bolt::Sequence* BTBAnimationManager::actionForSoundChannel(BTBSequenceProperty* channel) {
+    return channelSequence(channel, [](const bolt::ValueVector& entries) -> bolt::FiniteTimeAction* {
+        // Pitch, pan and gain are kept in the keyframe but every effect plays plainly.
+        return entries.empty() ? nullptr : BTBSoundEffect::create(entries[0].asString());
+    });
+}
+
+bolt::Sequence* BTBAnimationManager::channelSequence(
+    BTBSequenceProperty* channel, const std::function<bolt::FiniteTimeAction*(const bolt::ValueVector&)>& actionOf) {
     if (!channel) return nullptr;
     std::vector<bolt::FiniteTimeAction*> actions;
     float lastTime = 0.0f;
@@ -549,10 +545,7 @@ bolt::Sequence* BTBAnimationManager::actionForSoundChannel(BTBSequenceProperty* 
         const float gap = keyframe->getTime() - lastTime;
         lastTime = keyframe->getTime();
         if (gap > 0.0f) actions.push_back(bolt::DelayTime::create(gap));
-        const bolt::ValueVector& entries = keyframe->getValue().asValueVector();
-        if (entries.empty()) continue;
-        // Pitch, pan and gain are kept in the keyframe but every effect plays plainly.
-        actions.push_back(BTBSoundEffect::create(entries[0].asString()));
+        if (bolt::FiniteTimeAction* action = actionOf(keyframe->getValue().asValueVector())) actions.push_back(action);
     }
     return actions.empty() ? nullptr : bolt::Sequence::create(actions);
 }

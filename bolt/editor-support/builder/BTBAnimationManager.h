@@ -11,6 +11,7 @@
 // small watch component: when the node goes, its entries go with it, so a node removed by a script
 // is never touched again.
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -114,6 +115,10 @@ private:
                                                bolt::Node* node);
     bolt::FiniteTimeAction* applyEasing(bolt::FiniteTimeAction* action, int easingType, float easingOption);
     void onSequenceFinished();
+    // The keyframes of a callback or sound channel as one sequence: a delay for every gap in time,
+    // then the keyframe's action (if any) made from its value.
+    bolt::Sequence* channelSequence(BTBSequenceProperty* channel,
+                                    const std::function<bolt::FiniteTimeAction*(const bolt::ValueVector&)>& actionOf);
     int baseTypeOf(bolt::Node* node, const std::string& name) const;
 
     bool _scriptControlled = false;

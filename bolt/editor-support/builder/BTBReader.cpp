@@ -238,54 +238,52 @@ bool BTBReader::readSequences() {
 }
 
 bool BTBReader::readCallbackKeyframesForSeq(BTBSequence* sequence) {
-    const int count = _cursor.readEncodedInt(false);
-    if (count <= 0) return !_cursor.failed();
-    auto* channel = new (std::nothrow) BTBSequenceProperty();
-    if (!channel) return false;
-    channel->autorelease();
-    for (int i = 0; i < count && !_cursor.failed(); ++i) {
-        const float time = _cursor.readEncodedFloat();
+    BTBSequenceProperty* channel = readChannel([this](BTBKeyframe* keyframe) {
         const std::string name = readStringRef();
         const int targetType = _cursor.readEncodedInt(false);
-        if (_cursor.failed()) return false;
-        auto* keyframe = new (std::nothrow) BTBKeyframe();
-        if (!keyframe) return false;
-        keyframe->autorelease();
-        keyframe->setTime(time);
         keyframe->setValue(bolt::Value(bolt::ValueVector{bolt::Value(name), bolt::Value(targetType)}));
-        if (_scriptControlled) {
-            _animationManager->getKeyframeCallbacks().push_back(
-                bolt::Value(std::to_string(targetType) + ":" + name));
+        if (_scriptControlled && !_cursor.failed()) {
+            _animationManager->getKeyframeCallbacks().push_back(bolt::Value(std::to_string(targetType) + ":" + name));
         }
-        channel->getKeyframes().pushBack(keyframe);
-    }
-    sequence->setCallbackChannel(channel);
+    });
+    if (channel) sequence->setCallbackChannel(channel);
     return !_cursor.failed();
 }
 
 bool BTBReader::readSoundKeyframesForSeq(BTBSequence* sequence) {
-    const int count = _cursor.readEncodedInt(false);
-    if (count <= 0) return !_cursor.failed();
-    auto* channel = new (std::nothrow) BTBSequenceProperty();
-    if (!channel) return false;
-    channel->autorelease();
-    for (int i = 0; i < count && !_cursor.failed(); ++i) {
-        const float time = _cursor.readEncodedFloat();
+    BTBSequenceProperty* channel = readChannel([this](BTBKeyframe* keyframe) {
         const std::string file = readStringRef();
         const float pitch = _cursor.readEncodedFloat();
         const float pan = _cursor.readEncodedFloat();
         const float gain = _cursor.readEncodedFloat();
-        if (_cursor.failed()) return false;
-        auto* keyframe = new (std::nothrow) BTBKeyframe();
-        if (!keyframe) return false;
-        keyframe->autorelease();
-        keyframe->setTime(time);
         keyframe->setValue(
             bolt::Value(bolt::ValueVector{bolt::Value(file), bolt::Value(pitch), bolt::Value(pan), bolt::Value(gain)}));
-        channel->getKeyframes().pushBack(keyframe);
-    }
-    sequence->setSoundChannel(channel);
+    });
+    if (channel) sequence->setSoundChannel(channel);
     return !_cursor.failed();
+}
+
+BTBSequenceProperty* BTBReader::readChannel(const std::function<void(BTBKeyframe*)>& readValue) {
+    const int count = _cursor.readEncodedInt(false);
+    if (count <= 0 || _cursor.failed()) return nullptr;
+    auto* channel = new (std::nothrow) BTBSequenceProperty();
+    if (!channel) {
+        _cursor.fail();
+        return nullptr;
+    }
+    channel->autorelease();
+    for (int i = 0; i < count && !_cursor.failed(); ++i) {
+        auto* keyframe = new (std::nothrow) BTBKeyframe();
+        if (!keyframe) {
+            _cursor.fail();
+            return nullptr;
+        }
+        keyframe->autorelease();
+        keyframe->setTime(_cursor.readEncodedFloat());
+        readValue(keyframe);
+        if (!_cursor.failed()) channel->getKeyframes().pushBack(keyframe);
+    }
+    return _cursor.failed() ? nullptr : channel;
 }
 
 bolt::SpriteFrame* BTBReader::spriteFrameOf(const std::string& sheet, const std::string& name) {

@@ -10,6 +10,7 @@
 // outside its table, carries an unknown property type, nests nodes deeper than kMaxNodeDepth or
 // files deeper than kMaxFileNesting, or nests a file inside itself loads as null with a log line.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -132,6 +133,9 @@ private:
     bool readSequences();
     bool readCallbackKeyframesForSeq(BTBSequence* sequence);
     bool readSoundKeyframesForSeq(BTBSequence* sequence);
+    // A channel's keyframe count, then per keyframe its time and what readValue reads into it; null
+    // for no keyframes or a malformed channel.
+    BTBSequenceProperty* readChannel(const std::function<void(BTBKeyframe*)>& readValue);
     bolt::Node* readNodeRecord(bolt::Node* parent, int depth);
     BTBKeyframe* readKeyframe(int propertyType);
     bolt::SpriteFrame* spriteFrameOf(const std::string& sheet, const std::string& name);

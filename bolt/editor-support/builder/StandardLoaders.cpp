@@ -1,6 +1,7 @@
 #include "bolt/editor-support/builder/StandardLoaders.h"
 
 #include "bolt/controls/ControlButton.h"
+#include "bolt/controls/ControlSlider.h"
 #include "bolt/controls/views/ScrollView.h"
 #include "bolt/editor-support/builder/BTBReader.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
@@ -581,6 +582,55 @@ void ControlButtonLoader::applyColour(bolt::Node* node, bolt::Node*, const std::
         static_cast<bolt::extension::ControlButton*>(node)->setTitleColorForState(value, state);
     } else {
         unexpectedProperty(name);
+    }
+}
+
+bolt::Node* ControlSliderLoader::createNode(bolt::Node*, BTBReader*) {
+    return bolt::extension::ControlSlider::create(bolt::Sprite::create(), bolt::Sprite::create(),
+                                                  bolt::Sprite::create(), bolt::Sprite::create());
+}
+
+void ControlSliderLoader::applySpriteFrame(bolt::Node* node, bolt::Node*, const std::string& name,
+                                           bolt::SpriteFrame* value, BTBReader*) {
+    auto* slider = static_cast<bolt::extension::ControlSlider*>(node);
+    if (name != "backgroundSpriteFrame" && name != "progressSpriteFrame" && name != "thumbSpriteFrame") {
+        unexpectedProperty(name);
+        return;
+    }
+    if (!value) return;
+    bolt::Sprite* sprite = bolt::Sprite::createWithSpriteFrame(value);
+    if (!sprite) return;
+    if (name == "backgroundSpriteFrame") {
+        slider->setBackgroundSprite(sprite);
+        slider->setContentSize(sprite->getContentSize());
+    } else if (name == "progressSpriteFrame") {
+        slider->setProgressSprite(sprite);
+    } else {
+        slider->setThumbSprite(sprite);
+        bolt::Sprite* selected = bolt::Sprite::createWithSpriteFrame(value);
+        if (selected) {
+            selected->setColor(bolt::Color3B(166, 166, 166));
+            slider->setSelectedThumbSprite(selected);
+        }
+    }
+    slider->setValue(slider->getValue());
+}
+
+void ControlSliderLoader::applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
+                                     BTBReader* reader) {
+    auto* slider = static_cast<bolt::extension::ControlSlider*>(node);
+    if (name == "minimumValue") {
+        slider->setMinimumValue(value);
+    } else if (name == "maximumValue") {
+        slider->setMaximumValue(value);
+    } else if (name == "minimumAllowedValue") {
+        slider->setMinimumAllowedValue(value);
+    } else if (name == "maximumAllowedValue") {
+        slider->setMaximumAllowedValue(value);
+    } else if (name == "value") {
+        slider->setValue(value);
+    } else {
+        ControlLoader::applyFloat(node, parent, name, value, reader);
     }
 }
 

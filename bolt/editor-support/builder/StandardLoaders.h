@@ -215,6 +215,20 @@ class ParticleSystemQuadLoader : public NodeLoader {
                       BTBReader* reader) override;
 };
 
+// Not among the standard loaders: a program that builds screens with sliders registers it, e.g.
+//     NodeLoaderLibrary::getInstance()->registerLoader("BTControlSlider", ControlSliderLoader::create());
+// The slider starts with empty sprites; "backgroundSpriteFrame", "progressSpriteFrame" and
+// "thumbSpriteFrame" give its images, "minimumValue", "maximumValue", "minimumAllowedValue",
+// "maximumAllowedValue" and "value" (floats, in that order in the file) its range and value.
+class ControlSliderLoader : public ControlLoader {
+    BOLT_BTB_LOADER_CREATE(ControlSliderLoader)
+    bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
+    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::SpriteFrame* value,
+                          BTBReader* reader) override;
+    void applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
+                    BTBReader* reader) override;
+};
+
 #undef BOLT_BTB_LOADER_CREATE
 
 }  // namespace builder

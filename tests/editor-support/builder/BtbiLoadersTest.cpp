@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bolt/controls/ControlButton.h"
+#include "bolt/controls/ControlSlider.h"
 #include "bolt/controls/views/ScrollView.h"
 #include "bolt/editor-support/builder/StandardLoaders.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
@@ -401,6 +402,27 @@ TEST_F(BtbiLoaderTest, ScriptControlledFilesCollectBindingsAsNames) {
     EXPECT_EQ(manager->getDocumentCallbackControlEvents(), bolt::ValueVector{bolt::Value(0x21)});
     EXPECT_EQ(r->getNodesWithAnimationManagers().at(0), root);
     EXPECT_EQ(r->getAnimationManagersForNodes().at(0), manager);
+}
+
+TEST_F(BtbiLoaderTest, ASliderLoadsOnceItsLoaderIsRegistered) {
+    Node slider("BTControlSlider");
+    slider.properties = {prop::floatValue("minimumValue", 10), prop::floatValue("maximumValue", 90),
+                         prop::floatValue("value", 40), prop::floatValue("step", 5),
+                         prop::controlCallback("btControl", "onSlide", 1, bolt::extension::ControlEvent::ValueChanged)};
+    EXPECT_EQ(loadRecording({}, {slider}), nullptr);  // not a standard loader
+    EXPECT_TRUE(log.contains("no corresponding node loader for BTControlSlider"));
+
+    ownLibrary->registerLoader("BTControlSlider", ControlSliderLoader::create());
+    RecordingNode* root = loadRecording({}, {slider});
+    ASSERT_NE(root, nullptr);
+    auto* made = dynamic_cast<bolt::extension::ControlSlider*>(root->getChildren()[0]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->getMinimumValue(), 10.0f);
+    EXPECT_FLOAT_EQ(made->getMaximumValue(), 90.0f);
+    EXPECT_FLOAT_EQ(made->getValue(), 40.0f);
+    root->slides.clear();
+    made->setValue(60);
+    EXPECT_EQ(root->slides, std::vector<int>{bolt::extension::ControlEvent::ValueChanged});
 }
 
 TEST_F(BtbiLoaderTest, ARootThatIsItsOwnDocumentsOutletIsStillFreed) {
