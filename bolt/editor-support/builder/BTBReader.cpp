@@ -213,6 +213,8 @@ bool BTBReader::readHeader() {
 }
 
 bool BTBReader::readStringTable() {
+    // A reader used for a second load starts a fresh table: references index this file's strings.
+    _stringTable.clear();
     const int count = _cursor.readEncodedInt(false);
     for (int i = 0; i < count && !_cursor.failed(); ++i) _stringTable.push_back(_cursor.readUTF8());
     return count >= 0 && !_cursor.failed();

@@ -404,6 +404,53 @@ TEST_F(BtbiLoaderTest, ScriptControlledFilesCollectBindingsAsNames) {
     EXPECT_EQ(r->getAnimationManagersForNodes().at(0), manager);
 }
 
+class NodeJournal : public NodeLoaderListener {
+public:
+    void nodeLoaded(bolt::Node* node, NodeLoader* loader) override { heard.push_back(node); }
+    std::vector<bolt::Node*> heard;
+};
+
+class AcceptAll : public BTBMemberVariableAssigner {
+public:
+    bool assignMemberVariable(bolt::Ref*, const std::string& name, bolt::Node*) override {
+        outlets.push_back(name);
+        return true;
+    }
+    bool assignCustomProperty(bolt::Ref*, const std::string& name, const bolt::Value&) override {
+        custom.push_back(name);
+        return true;
+    }
+    std::vector<std::string> outlets, custom;
+};
+
+TEST_F(BtbiLoaderTest, TheListenerHearsEveryNodeAndCustomPropertiesGoOnlyToNodesThatTakeThem) {
+    File file;
+    file.root = Node("BTNode");
+    Node plain("BTNode");
+    plain.assignmentType = 1;  // the root is no assigner: the reader's assigner is asked
+    plain.assignmentName = "plain";
+    plain.properties = {prop::floatValue("speed", 2)};
+    file.root.children = {plain, Node("BTSprite")};
+    NodeJournal journal;
+    AcceptAll all;
+    BTBReader* fresh = newReader(&all, nullptr, &journal);
+    bolt::Node* root = fresh->loadFromData(builder_test::dataOf(write(file)), nullptr, bolt::Size(480, 320));
+    ASSERT_NE(root, nullptr);
+    // Children are told before their parent.
+    const std::vector<bolt::Node*> order = {root->getChildren()[0], root->getChildren()[1], root};
+    EXPECT_EQ(journal.heard, order);
+    EXPECT_EQ(all.outlets, std::vector<std::string>{"plain"});
+    EXPECT_TRUE(all.custom.empty());  // the plain node takes none, so they are dropped
+
+    // The same reader loads a second file with a table of its own.
+    File second;
+    second.root = Node("BTNode");
+    second.root.properties = {prop::integer("tag", 5)};
+    bolt::Node* again = fresh->loadFromData(builder_test::dataOf(write(second)), nullptr, bolt::Size(480, 320));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getTag(), 5);
+}
+
 TEST_F(BtbiLoaderTest, ASliderLoadsOnceItsLoaderIsRegistered) {
     Node slider("BTControlSlider");
     slider.properties = {prop::floatValue("minimumValue", 10), prop::floatValue("maximumValue", 90),
