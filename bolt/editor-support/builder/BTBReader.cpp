@@ -456,10 +456,7 @@ bolt::Node* BTBReader::readNodeRecord(bolt::Node* parent, int depth) {
                 addOwnerOutletNode(node);
             }
         } else {
-            bolt::Ref* target = nullptr;
-            if (assignmentType == static_cast<int>(BTBTargetType::Document)) target = _animationManager->getRootNode();
-            if (assignmentType == static_cast<int>(BTBTargetType::Owner)) target = _owner;
-            if (target) {
+            if (bolt::Ref* target = targetOf(assignmentType)) {
                 auto* assigner = dynamic_cast<BTBMemberVariableAssigner*>(target);
                 if (!(assigner && assigner->assignMemberVariable(target, assignmentName, node)) && _assigner) {
                     _assigner->assignMemberVariable(target, assignmentName, node);
@@ -547,6 +544,12 @@ bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* p
         }
     }
     return root;
+}
+
+bolt::Ref* BTBReader::targetOf(int targetType) const {
+    if (targetType == static_cast<int>(BTBTargetType::Document)) return _animationManager->getRootNode();
+    if (targetType == static_cast<int>(BTBTargetType::Owner)) return _owner;
+    return nullptr;
 }
 
 bolt::ValueVector BTBReader::getOwnerOutletNames() const {

@@ -107,6 +107,8 @@ public:
     void setAnimationManagerMap(const std::shared_ptr<AnimationManagerMap>& map) { _animationManagerMap = map; }
     bool isScriptControlled() const { return _scriptControlled; }
     bolt::Ref* getOwner() const { return _owner; }
+    // Whom an outlet or callback of the target type binds to: the document root, the owner, or none.
+    bolt::Ref* targetOf(int targetType) const;
     // Names of the properties of the node being read that some sequence animates; empty between
     // node records.
     const std::unordered_set<std::string>& getAnimatedPropertyNames() const { return _animatedProperties; }

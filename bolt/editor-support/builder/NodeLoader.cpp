@@ -458,9 +458,7 @@ MenuCallbackData* NodeLoader::readMenuCallback(bolt::Node* node, bolt::Node*, BT
         }
         return nullptr;
     }
-    bolt::Ref* target = nullptr;
-    if (targetType == static_cast<int>(BTBTargetType::Document)) target = reader->getAnimationManager()->getRootNode();
-    if (targetType == static_cast<int>(BTBTargetType::Owner)) target = reader->getOwner();
+    bolt::Ref* target = reader->targetOf(targetType);
     if (!target || selector.empty()) return nullptr;
     MenuAction action = nullptr;
     if (auto* resolver = dynamic_cast<BTBSelectorResolver*>(target)) action = resolver->resolveMenuAction(target, selector);
@@ -490,9 +488,7 @@ ControlCallbackData* NodeLoader::readControlCallback(bolt::Node* node, bolt::Nod
         }
         return nullptr;
     }
-    bolt::Ref* target = nullptr;
-    if (targetType == static_cast<int>(BTBTargetType::Document)) target = reader->getAnimationManager()->getRootNode();
-    if (targetType == static_cast<int>(BTBTargetType::Owner)) target = reader->getOwner();
+    bolt::Ref* target = reader->targetOf(targetType);
     if (!target || selector.empty()) return nullptr;
     ControlAction action = nullptr;
     if (auto* resolver = dynamic_cast<BTBSelectorResolver*>(target)) action = resolver->resolveControlAction(target, selector);
