@@ -39,7 +39,8 @@ File screen() {
                          prop::spriteFrame("backgroundSpriteFrame", "", "slider-track.png"),
                          prop::spriteFrame("progressSpriteFrame", "", "slider-progress.png"),
                          prop::spriteFrame("thumbSpriteFrame", "", "slider-thumb.png"),
-                         prop::floatValue("minimumValue", 0), prop::floatValue("maximumValue", 100),
+                         prop::floatValue("minimumValue", 0),
+                         prop::floatValue("maximumValue", 100),
                          prop::floatValue("value", 50),
                          prop::controlCallback("btControl", "onSlide", 1, 1 << 8)};  // value changed
 

@@ -72,7 +72,8 @@ public:
     bolt::Node* load(const std::string& fileName);
     bolt::Node* load(const std::string& fileName, bolt::Ref* owner);
     bolt::Node* load(const std::string& fileName, bolt::Ref* owner, const bolt::Size& parentSize);
-    bolt::Node* loadFromData(const std::shared_ptr<bolt::Data>& data, bolt::Ref* owner, const bolt::Size& parentSize);
+    bolt::Node* loadFromData(const std::shared_ptr<bolt::Data>& data, bolt::Ref* owner,
+                             const bolt::Size& parentSize);
 
     // Decoding, for the property readers of the loaders.
     int readEncodedInt(bool isSigned) { return _cursor.readEncodedInt(isSigned); }
@@ -103,8 +104,12 @@ public:
     void setBTBRootPath(const std::string& path) { _rootPath = path; }
     BTBAnimationManager* getAnimationManager() const { return _animationManager; }
     void setAnimationManager(BTBAnimationManager* manager);
-    const std::shared_ptr<AnimationManagerMap>& getAnimationManagerMap() const { return _animationManagerMap; }
-    void setAnimationManagerMap(const std::shared_ptr<AnimationManagerMap>& map) { _animationManagerMap = map; }
+    const std::shared_ptr<AnimationManagerMap>& getAnimationManagerMap() const {
+        return _animationManagerMap;
+    }
+    void setAnimationManagerMap(const std::shared_ptr<AnimationManagerMap>& map) {
+        _animationManagerMap = map;
+    }
     bool isScriptControlled() const { return _scriptControlled; }
     bolt::Ref* getOwner() const { return _owner; }
     // Whom an outlet or callback of the target type binds to: the document root, the owner, or none.
