@@ -76,6 +76,7 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
     const int extraCount = reader->readEncodedInt(false);
     if (cursor.failed() || regularCount < 0 || extraCount < 0) return false;
     const int64_t total = int64_t{regularCount} + extraCount;
+    bool intoNestedRoot = false;
     for (int64_t i = 0; i < total && !cursor.failed(); ++i) {
         const bool extra = i >= regularCount;
         const int type = reader->readEncodedInt(false);
@@ -84,13 +85,16 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
         if (cursor.failed()) return false;
         bool set = platform == 0 || platform == 1;
 
-        // Extra properties of a nested-file placeholder go to the nested root when it declared them.
-        if (auto* placeholder = dynamic_cast<BTBFile*>(node)) {
-            if (placeholder->getFileRoot() && extra) {
-                node = placeholder->getFileRoot();
-                set = set && declaresExtraProperty(node, name);
-            }
-        } else if (extra && node == reader->getAnimationManager()->getRootNode()) {
+        // Extra properties of a nested-file placeholder go to the nested root, from the first one on,
+        // and are applied only when the nested root declared them.
+        auto* placeholder = dynamic_cast<BTBFile*>(node);
+        if (placeholder && placeholder->getFileRoot() && extra) {
+            node = placeholder->getFileRoot();
+            intoNestedRoot = true;
+        }
+        if (intoNestedRoot) {
+            set = set && declaresExtraProperty(node, name);
+        } else if (!placeholder && extra && node == reader->getAnimationManager()->getRootNode()) {
             declareExtraProperty(node, name);
         }
         if (type < 0 || type >= kBTBPropertyTypeCount) {

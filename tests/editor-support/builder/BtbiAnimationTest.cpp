@@ -375,7 +375,8 @@ TEST_F(BtbiTimelineTest, ANestedFileTakesThePlaceholdersPlaceTransformAndChildre
     inner.sequences = {Sequence{1.0f, "innerLoop", 0, 0, {}, {}}};
     inner.autoPlaySequenceId = 0;
     inner.root = Node("BTLayer");
-    inner.root.extraProperties = {prop::floatValue("speed", 1)};
+    // The nested root declares "skew" as an extra property its placeholders may set.
+    inner.root.extraProperties = {prop::floatPair("skew", 0, 0)};
     writeFile("sub.btbi", inner);
 
     File outer;
@@ -384,7 +385,7 @@ TEST_F(BtbiTimelineTest, ANestedFileTakesThePlaceholdersPlaceTransformAndChildre
     holder.properties = {prop::position("position", 10, 20), prop::degrees("rotation", 30),
                          prop::scale("scale", 2, 3),         prop::integer("tag", 7),
                          prop::flag("visible", false),       prop::nestedFile("btbFile", "sub.btb")};
-    holder.extraProperties = {prop::floatValue("speed", 4), prop::floatValue("undeclared", 5)};
+    holder.extraProperties = {prop::floatPair("skew", 3, 4), prop::point("anchorPoint", 0.25f, 0.25f)};
     holder.children = {Node("BTSprite")};
     Node self("BTBFile");
     self.properties = {prop::nestedFile("btbFile", "outer")};
@@ -416,7 +417,12 @@ TEST_F(BtbiTimelineTest, ANestedFileTakesThePlaceholdersPlaceTransformAndChildre
     EXPECT_STREQ(nestedManager->getRunningSequenceName(), "innerLoop");
     play(2.1);
     EXPECT_STREQ(nestedManager->getRunningSequenceName(), "innerLoop");
-    EXPECT_FALSE(log.contains("'undeclared'"));
+    // The declared extra property reaches the nested root; the undeclared one is read and dropped.
+    EXPECT_FLOAT_EQ(nested->getSkewX(), 3.0f);
+    EXPECT_FLOAT_EQ(nested->getSkewY(), 4.0f);
+    EXPECT_NE(nested->getAnchorPoint(), bolt::Vec2(0.25f, 0.25f));
+    // The lists of declared names are gone after the load: the roots hold their managers.
+    EXPECT_EQ(nested->getUserObject(), nestedManager);
 }
 
 TEST_F(BtbiTimelineTest, FilesNestedInACycleOfTwoStopAtTheRepeat) {
