@@ -1,0 +1,555 @@
+#include "bolt/physics/PhysicsBody.h"
+
+#include <chipmunk/chipmunk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "bolt/physics/PhysicsJoint.h"
+#include "bolt/physics/PhysicsSceneHooks.h"
+#include "bolt/physics/PhysicsShape.h"
+#include "bolt/physics/PhysicsWorld.h"
+#include "bolt/physics/detail/PhysicsHelper.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+
+using physics_detail::isFinite;
+using physics_detail::toCp;
+using physics_detail::toVec2;
+
+namespace physics_body_detail {
+
+// Every body steps its velocity here: gravity can be switched off per body, the velocity limits
+// live on our side (Chipmunk 7 has none), and a dynamic body of infinite mass (a kinematic body to
+// Chipmunk, which refuses infinite masses) still falls as such a body always has.
+void updateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
+    auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+    if (owner && !owner->isGravityEnabled()) gravity = cpvzero;
+    if (cpBodyGetType(body) == CP_BODY_TYPE_KINEMATIC) {
+        cpBodySetVelocity(body, cpvadd(cpvmult(cpBodyGetVelocity(body), damping), cpvmult(gravity, dt)));
+        cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * damping);
+    } else {
+        cpBodyUpdateVelocity(body, gravity, damping, dt);
+    }
+    if (!owner) return;
+    const cpFloat limit = owner->getVelocityLimit();
+    if (limit < INFINITY) cpBodySetVelocity(body, cpvclamp(cpBodyGetVelocity(body), limit));
+    const cpFloat angularLimit = owner->getAngularVelocityLimit();
+    if (angularLimit < INFINITY) {
+        const cpFloat w = cpBodyGetAngularVelocity(body);
+        cpBodySetAngularVelocity(body, std::max(-angularLimit, std::min(w, angularLimit)));
+    }
+}
+
+bool spaceLocked(cpBody* body) {
+    cpSpace* space = body ? cpBodyGetSpace(body) : nullptr;
+    return space && cpSpaceIsLocked(space);
+}
+
+}  // namespace physics_body_detail
+
+using namespace physics_body_detail;
+
+PhysicsBody::PhysicsBody() = default;
+
+PhysicsBody::~PhysicsBody() {
+    // A joint never outlives one of its bodies: it leaves the other body and is deleted (its
+    // destructor takes it out of every list of its world).
+    std::vector<PhysicsJoint*> joints;
+    joints.swap(_joints);
+    for (PhysicsJoint* joint : joints) {
+        PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
+        if (other && other != this) {
+            auto& list = other->_joints;
+            list.erase(std::remove(list.begin(), list.end(), joint), list.end());
+        }
+        delete joint;
+    }
+    // Shapes held elsewhere go back to the shared static body before this Chipmunk body goes.
+    for (PhysicsShape* shape : _shapes) {
+        shape->_body = nullptr;
+        shape->attachChipmunkShapes();
+    }
+    _shapes.clear();
+    if (_cpBody) {
+        if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
+            if (!cpSpaceIsLocked(space)) cpSpaceRemoveBody(space, _cpBody);
+        }
+        cpBodyFree(_cpBody);
+    }
+}
+
+bool PhysicsBody::init() {
+    installPhysicsSceneHooks();
+    _cpBody = cpBodyNew(_mass, _moment);
+    if (!_cpBody) return false;
+    cpBodySetUserData(_cpBody, this);
+    cpBodySetVelocityUpdateFunc(_cpBody, updateVelocity);
+    return true;
+}
+
+PhysicsBody* PhysicsBody::create() {
+    auto* body = new (std::nothrow) PhysicsBody();
+    if (body && body->init()) {
+        body->autorelease();
+        return body;
+    }
+    delete body;
+    return nullptr;
+}
+
+PhysicsBody* PhysicsBody::create(float mass) {
+    PhysicsBody* body = create();
+    if (body) body->setMass(mass);
+    return body;
+}
+
+PhysicsBody* PhysicsBody::create(float mass, float moment) {
+    PhysicsBody* body = create();
+    if (body) {
+        body->setMass(mass);
+        body->setMoment(moment);
+    }
+    return body;
+}
+
+template <class Shape, class... Args>
+PhysicsBody* PhysicsBody::createWithShape(bool edge, Args&&... args) {
+    PhysicsBody* body = create();
+    if (!body) return nullptr;
+    body->addShape(Shape::create(std::forward<Args>(args)...), true);
+    if (edge) body->setDynamic(false);
+    return body;
+}
+
+PhysicsBody* PhysicsBody::createCircle(float radius, const PhysicsShapeMaterial& material,
+                                       const Vec2& offset) {
+    return createWithShape<PhysicsShapeCircle>(false, radius, material, offset);
+}
+
+PhysicsBody* PhysicsBody::createBox(const Size& size, const PhysicsShapeMaterial& material,
+                                    const Vec2& offset) {
+    return createWithShape<PhysicsShapeBox>(false, size, material, offset);
+}
+
+PhysicsBody* PhysicsBody::createPolygon(const Vec2* points, int count, const PhysicsShapeMaterial& material,
+                                        const Vec2& offset) {
+    return createWithShape<PhysicsShapePolygon>(false, points, count, material, offset);
+}
+
+PhysicsBody* PhysicsBody::createEdgeSegment(const Vec2& a, const Vec2& b,
+                                            const PhysicsShapeMaterial& material, float border) {
+    return createWithShape<PhysicsShapeEdgeSegment>(true, a, b, material, border);
+}
+
+PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsShapeMaterial& material, float border,
+                                        const Vec2& offset) {
+    return createWithShape<PhysicsShapeEdgeBox>(true, size, material, border, offset);
+}
+
+PhysicsBody* PhysicsBody::createEdgePolygon(const Vec2* points, int count,
+                                            const PhysicsShapeMaterial& material, float border) {
+    return createWithShape<PhysicsShapeEdgePolygon>(true, points, count, material, border);
+}
+
+PhysicsBody* PhysicsBody::createEdgeChain(const Vec2* points, int count, const PhysicsShapeMaterial& material,
+                                          float border) {
+    return createWithShape<PhysicsShapeEdgeChain>(true, points, count, material, border);
+}
+
+// ---------------------------------------------------------------- shapes
+
+PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) {
+    if (!shape) return nullptr;
+    if (_shapes.contains(shape)) return shape;
+    shape->retain();  // setBody may drop the last reference its previous body held
+    shape->setBody(this);
+    if (addMassAndMoment) {
+        _area += shape->getArea();
+        addMass(shape->getMass());
+        addMoment(shape->getMoment());
+    }
+    if (_world && cpBodyGetSpace(_cpBody)) _world->addShapeToSpace(shape);
+    _shapes.pushBack(shape);
+    shape->release();
+    return shape;
+}
+
+void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
+    if (!shape || !_shapes.contains(shape)) return;
+    if (reduceMassAndMoment) {
+        _area -= shape->getArea();
+        addMass(-shape->getMass());
+        addMoment(-shape->getMoment());
+    }
+    if (_world) _world->removeShapeFromSpace(shape);
+    shape->_body = nullptr;
+    shape->setBody(nullptr);
+    _shapes.eraseObject(shape);
+}
+
+void PhysicsBody::removeShape(int tag, bool reduceMassAndMoment) {
+    removeShape(getShape(tag), reduceMassAndMoment);
+}
+
+void PhysicsBody::removeAllShapes(bool reduceMassAndMoment) {
+    Vector<PhysicsShape*> shapes(_shapes);
+    for (PhysicsShape* shape : shapes) removeShape(shape, reduceMassAndMoment);
+}
+
+PhysicsShape* PhysicsBody::getShape(int tag) const {
+    for (PhysicsShape* shape : _shapes) {
+        if (shape->getTag() == tag) return shape;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- mass and moment
+
+void PhysicsBody::applyChipmunkMassAndType() {
+    const cpBodyType type = !_dynamic                   ? CP_BODY_TYPE_STATIC
+                            : _mass == PHYSICS_INFINITY ? CP_BODY_TYPE_KINEMATIC
+                                                        : CP_BODY_TYPE_DYNAMIC;
+    if (cpBodyGetType(_cpBody) != type) {
+        // Chipmunk moves the body between its space's lists: not while the space steps.
+        if (spaceLocked(_cpBody)) {
+            if (_world) _world->requestBodyDynamicChange(this);
+            return;
+        }
+        cpBodySetType(_cpBody, type);
+    }
+    if (type == CP_BODY_TYPE_DYNAMIC) {
+        cpBodySetMass(_cpBody, _mass);
+        cpBodySetMoment(_cpBody, _rotationEnabled ? _moment : INFINITY);
+    }
+}
+
+void PhysicsBody::addMass(float mass) {
+    if (mass == PHYSICS_INFINITY) {
+        _mass = PHYSICS_INFINITY;
+        _massDefault = false;
+        _density = PHYSICS_INFINITY;
+    } else if (mass == -PHYSICS_INFINITY || mass != mass) {
+        return;
+    } else {
+        if (_massDefault) {
+            _mass = 0.0f;
+            _massDefault = false;
+        }
+        if (_mass + mass > 0.0f) {
+            _mass += mass;
+        } else {
+            _mass = DEFAULT_MASS;
+            _massDefault = true;
+        }
+        _density = _area > 0.0f ? _mass / _area : 0.0f;
+    }
+    if (_dynamic) applyChipmunkMassAndType();
+}
+
+void PhysicsBody::addMoment(float moment) {
+    if (moment == PHYSICS_INFINITY) {
+        _moment = PHYSICS_INFINITY;
+        _momentDefault = false;
+    } else if (moment == -PHYSICS_INFINITY || moment != moment) {
+        return;
+    } else if (_moment != PHYSICS_INFINITY) {
+        if (_momentDefault) {
+            _moment = 0.0f;
+            _momentDefault = false;
+        }
+        if (_moment + moment > 0.0f) {
+            _moment += moment;
+        } else {
+            _moment = DEFAULT_MOMENT;
+            _momentDefault = true;
+        }
+    }
+    if (_rotationEnabled && _dynamic) applyChipmunkMassAndType();
+}
+
+void PhysicsBody::setMass(float mass) {
+    if (!(mass > 0.0f)) return;
+    _mass = mass;
+    _massDefault = false;
+    _density = mass == PHYSICS_INFINITY ? PHYSICS_INFINITY : (_area > 0.0f ? mass / _area : 0.0f);
+    if (_dynamic) applyChipmunkMassAndType();
+}
+
+void PhysicsBody::setMoment(float moment) {
+    if (!(moment > 0.0f)) return;
+    _moment = moment;
+    _momentDefault = false;
+    if (_rotationEnabled && _dynamic) applyChipmunkMassAndType();
+}
+
+// ---------------------------------------------------------------- motion
+
+void PhysicsBody::applyForce(const Vec2& force) {
+    applyForce(force, Vec2::ZERO);
+}
+
+void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
+    if (!_dynamic || _mass == PHYSICS_INFINITY || !isFinite(force) || !isFinite(offset)) return;
+    cpBodyApplyForceAtWorldPoint(_cpBody, toCp(force), cpvadd(cpBodyGetPosition(_cpBody), toCp(offset)));
+}
+
+void PhysicsBody::resetForces() {
+    cpBodySetForce(_cpBody, cpvzero);
+    cpBodySetTorque(_cpBody, 0.0);
+}
+
+void PhysicsBody::applyImpulse(const Vec2& impulse) {
+    applyImpulse(impulse, Vec2::ZERO);
+}
+
+void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
+    if (!isFinite(impulse) || !isFinite(offset)) return;
+    if (cpBodyGetType(_cpBody) != CP_BODY_TYPE_DYNAMIC) return;  // infinite mass: no change
+    cpBodyApplyImpulseAtWorldPoint(_cpBody, toCp(impulse), cpvadd(cpBodyGetPosition(_cpBody), toCp(offset)));
+}
+
+void PhysicsBody::applyTorque(float torque) {
+    if (!isFinite(torque)) return;
+    cpBodySetTorque(_cpBody, torque);
+}
+
+void PhysicsBody::setVelocity(const Vec2& velocity) {
+    if (!_dynamic || !isFinite(velocity)) return;
+    cpBodySetVelocity(_cpBody, toCp(velocity));
+}
+
+Vec2 PhysicsBody::getVelocity() {
+    return toVec2(cpBodyGetVelocity(_cpBody));
+}
+
+void PhysicsBody::setAngularVelocity(float velocity) {
+    if (!_dynamic || !isFinite(velocity)) return;
+    cpBodySetAngularVelocity(_cpBody, velocity);
+}
+
+float PhysicsBody::getAngularVelocity() {
+    return static_cast<float>(cpBodyGetAngularVelocity(_cpBody));
+}
+
+Vec2 PhysicsBody::getVelocityAtLocalPoint(const Vec2& point) {
+    return toVec2(cpBodyGetVelocityAtLocalPoint(_cpBody, toCp(point)));
+}
+
+Vec2 PhysicsBody::getVelocityAtWorldPoint(const Vec2& point) {
+    return toVec2(cpBodyGetVelocityAtWorldPoint(_cpBody, toCp(point)));
+}
+
+void PhysicsBody::setVelocityLimit(float limit) {
+    if (limit != limit) return;
+    cpBodyActivate(_cpBody);
+    _velocityLimit = limit;
+}
+
+float PhysicsBody::getVelocityLimit() {
+    return _velocityLimit;
+}
+
+void PhysicsBody::setAngularVelocityLimit(float limit) {
+    if (limit != limit) return;
+    cpBodyActivate(_cpBody);
+    _angularVelocityLimit = limit;
+}
+
+float PhysicsBody::getAngularVelocityLimit() {
+    return _angularVelocityLimit;
+}
+
+Vec2 PhysicsBody::world2Local(const Vec2& point) {
+    return toVec2(cpvunrotate(cpvsub(toCp(point), cpBodyGetPosition(_cpBody)), cpBodyGetRotation(_cpBody)));
+}
+
+Vec2 PhysicsBody::local2World(const Vec2& point) {
+    return toVec2(cpvadd(cpBodyGetPosition(_cpBody), cpvrotate(toCp(point), cpBodyGetRotation(_cpBody))));
+}
+
+void PhysicsBody::setLinearDamping(float damping) {
+    _linearDamping = damping;
+    _isDamping = _linearDamping != 0.0f || _angularDamping != 0.0f;
+}
+
+void PhysicsBody::setAngularDamping(float damping) {
+    _angularDamping = damping;
+    _isDamping = _linearDamping != 0.0f || _angularDamping != 0.0f;
+}
+
+void PhysicsBody::applyDamping(float delta) {
+    if (!_node || !_isDamping || !_dynamic || cpBodyIsSleeping(_cpBody)) return;
+    const float linear = 1.0f - _linearDamping * delta;
+    const float angular = 1.0f - _angularDamping * delta;
+    const double linearFactor = std::max(0.0, std::min(1.0, static_cast<double>(linear)));
+    const double angularFactor = std::max(0.0, std::min(1.0, static_cast<double>(angular)));
+    if (!isFinite(linearFactor) || !isFinite(angularFactor)) return;
+    cpBodySetVelocity(_cpBody, cpvmult(cpBodyGetVelocity(_cpBody), linearFactor));
+    cpBodySetAngularVelocity(_cpBody, cpBodyGetAngularVelocity(_cpBody) * angularFactor);
+}
+
+// ---------------------------------------------------------------- flags
+
+void PhysicsBody::setDynamic(bool dynamic) {
+    if (dynamic == _dynamic) return;
+    _dynamic = dynamic;
+    applyChipmunkMassAndType();
+}
+
+void PhysicsBody::setEnable(bool enable) {
+    if (enable == _enabled) return;
+    _enabled = enable;
+    if (!_world) return;
+    if (enable)
+        _world->requestBodyAdd(this);
+    else
+        _world->requestBodyRemove(this);
+}
+
+void PhysicsBody::setRotationEnable(bool enable) {
+    if (enable == _rotationEnabled) return;
+    _rotationEnabled = enable;
+    applyChipmunkMassAndType();
+    if (!enable && cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC) cpBodySetMoment(_cpBody, INFINITY);
+}
+
+void PhysicsBody::setGravityEnable(bool enable) {
+    // Read by the velocity function every step.
+    _gravityEnabled = enable;
+}
+
+void PhysicsBody::setResting(bool rest) {
+    cpSpace* space = cpBodyGetSpace(_cpBody);
+    // Only a dynamic body in a space can sleep or wake in Chipmunk; a locked space takes the
+    // request after the step.
+    if (!space || cpBodyGetType(_cpBody) != CP_BODY_TYPE_DYNAMIC) return;
+    if (cpSpaceIsLocked(space)) {
+        _pendingResting = rest ? 1 : 0;
+        if (_world) _world->requestBodyDynamicChange(this);
+        return;
+    }
+    _pendingResting = -1;
+    if (rest && !cpBodyIsSleeping(_cpBody)) {
+        // Sleeping needs a sleep threshold on the space; one this long never puts anything to
+        // sleep by itself.
+        if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) cpSpaceSetSleepTimeThreshold(space, 1e30);
+        cpBodySleep(_cpBody);
+    } else if (!rest && cpBodyIsSleeping(_cpBody)) {
+        cpBodyActivate(_cpBody);
+    }
+}
+
+bool PhysicsBody::isResting() const {
+    return cpBodyIsSleeping(_cpBody);
+}
+
+void PhysicsBody::applyPendingChanges() {
+    applyChipmunkMassAndType();
+    if (_pendingResting >= 0) setResting(_pendingResting == 1);
+}
+
+// ---------------------------------------------------------------- filtering
+
+void PhysicsBody::setCategoryBitmask(int bitmask) {
+    for (PhysicsShape* shape : _shapes) shape->setCategoryBitmask(bitmask);
+}
+
+void PhysicsBody::setContactTestBitmask(int bitmask) {
+    for (PhysicsShape* shape : _shapes) shape->setContactTestBitmask(bitmask);
+}
+
+void PhysicsBody::setCollisionBitmask(int bitmask) {
+    for (PhysicsShape* shape : _shapes) shape->setCollisionBitmask(bitmask);
+}
+
+int PhysicsBody::getCategoryBitmask() const {
+    return _shapes.empty() ? static_cast<int>(0xFFFFFFFF) : _shapes.front()->getCategoryBitmask();
+}
+
+int PhysicsBody::getContactTestBitmask() const {
+    return _shapes.empty() ? 0 : _shapes.front()->getContactTestBitmask();
+}
+
+int PhysicsBody::getCollisionBitmask() const {
+    return _shapes.empty() ? static_cast<int>(0xFFFFFFFF) : _shapes.front()->getCollisionBitmask();
+}
+
+void PhysicsBody::setGroup(int group) {
+    for (PhysicsShape* shape : _shapes) shape->setGroup(group);
+}
+
+int PhysicsBody::getGroup() const {
+    return _shapes.empty() ? 0 : _shapes.front()->getGroup();
+}
+
+void PhysicsBody::removeFromWorld() {
+    if (_world) _world->removeBody(this);
+}
+
+// ---------------------------------------------------------------- node synchronisation
+
+void PhysicsBody::setPosition(const Vec2& position) {
+    if (!isFinite(position) || !isFinite(position + _positionOffset)) return;
+    _positionInitDirty = false;
+    _recordedPosition = position;
+    cpBodySetPosition(_cpBody, toCp(position + _positionOffset));
+    // Static shapes are indexed once: a moved static body is indexed again.
+    cpSpace* space = cpBodyGetSpace(_cpBody);
+    if (space && !cpSpaceIsLocked(space) && cpBodyGetType(_cpBody) == CP_BODY_TYPE_STATIC)
+        cpSpaceReindexShapesForBody(space, _cpBody);
+}
+
+void PhysicsBody::setRotation(float rotation) {
+    const float degrees = _rotationOffset + rotation;
+    if (!isFinite(degrees)) return;
+    _recordedRotation = rotation;
+    _recordedAngle = degrees * -0.017453292519943295;
+    cpBodySetAngle(_cpBody, _recordedAngle);
+    cpSpace* space = cpBodyGetSpace(_cpBody);
+    if (space && !cpSpaceIsLocked(space) && cpBodyGetType(_cpBody) == CP_BODY_TYPE_STATIC)
+        cpSpaceReindexShapesForBody(space, _cpBody);
+}
+
+void PhysicsBody::setScale(float scaleX, float scaleY) {
+    for (PhysicsShape* shape : _shapes) shape->setScale(scaleX, scaleY);
+}
+
+Vec2 PhysicsBody::getPosition() const {
+    if (!_positionInitDirty) {
+        const cpVect p = cpBodyGetPosition(_cpBody);
+        _latestPosition =
+            Vec2(static_cast<float>(p.x - _positionOffset.x), static_cast<float>(p.y - _positionOffset.y));
+    } else if (_node) {
+        Node* parent = _node->getParent();
+        _latestPosition = parent ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
+    }
+    return _latestPosition;
+}
+
+float PhysicsBody::getRotation() const {
+    const double angle = cpBodyGetAngle(_cpBody);
+    if (angle != _recordedAngle) {
+        _recordedAngle = angle;
+        _recordedRotation = static_cast<float>(angle * -180.0 / M_PI - _rotationOffset);
+    }
+    return _recordedRotation;
+}
+
+void PhysicsBody::setPositionOffset(const Vec2& position) {
+    if (_positionOffset == position || !isFinite(position)) return;
+    const Vec2 current = getPosition();
+    _positionOffset = position;
+    setPosition(current);
+}
+
+void PhysicsBody::setRotationOffset(float rotation) {
+    if (!isFinite(rotation) || std::fabs(_rotationOffset - rotation) <= 0.5f) return;
+    const float current = getRotation();
+    _rotationOffset = rotation;
+    setRotation(current);
+}
+
+}  // namespace bolt

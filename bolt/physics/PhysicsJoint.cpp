@@ -1,0 +1,542 @@
+#include "bolt/physics/PhysicsJoint.h"
+
+#include <chipmunk/chipmunk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "bolt/physics/PhysicsBody.h"
+#include "bolt/physics/PhysicsWorld.h"
+#include "bolt/physics/detail/PhysicsHelper.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+
+using physics_detail::isFinite;
+using physics_detail::toCp;
+using physics_detail::toVec2;
+
+namespace physics_joint_detail {
+
+// (1 - 0.15)^60 in single precision: the share of a joint's error left after a second at 60 Hz.
+const float kErrorBias = std::pow(1.0f - 0.15f, 60.0f);
+
+// A joint needs two bodies, and two different ones (Chipmunk cannot solve a body against itself).
+template <class T>
+T* allocate(PhysicsBody* a, PhysicsBody* b) {
+    if (!a || !b || a == b) return nullptr;
+    return new (std::nothrow) T();
+}
+
+bool finite(float a) {
+    return isFinite(a);
+}
+bool finite(const Vec2& a) {
+    return isFinite(a);
+}
+
+// Parameter accessors read Chipmunk once the constraint exists, and otherwise the value it will be
+// made with; a setter keeps both (Chipmunk's setters wake the two bodies).
+template <class Value, class ChipmunkValue>
+Value readBack(cpConstraint* constraint, ChipmunkValue (*get)(const cpConstraint*), const Value& stored);
+
+template <>
+float readBack<float, cpFloat>(cpConstraint* constraint, cpFloat (*get)(const cpConstraint*),
+                               const float& stored) {
+    return constraint ? static_cast<float>(get(constraint)) : stored;
+}
+
+template <>
+Vec2 readBack<Vec2, cpVect>(cpConstraint* constraint, cpVect (*get)(const cpConstraint*),
+                            const Vec2& stored) {
+    return constraint ? toVec2(get(constraint)) : stored;
+}
+
+template <class Value>
+void writeThrough(cpConstraint* constraint, void (*set)(cpConstraint*, cpFloat), Value& stored, float value) {
+    if (!finite(value)) return;
+    stored = value;
+    if (constraint) set(constraint, value);
+}
+
+inline void writeThrough(cpConstraint* constraint, void (*set)(cpConstraint*, cpVect), Vec2& stored,
+                         const Vec2& value) {
+    if (!finite(value)) return;
+    stored = value;
+    if (constraint) set(constraint, toCp(value));
+}
+
+}  // namespace physics_joint_detail
+
+using namespace physics_joint_detail;
+
+// ---------------------------------------------------------------- base
+
+PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY) {}
+
+PhysicsJoint::~PhysicsJoint() {
+    // Whatever still refers to the joint lets go of it first: its world's lists and the space, and
+    // its bodies' joint lists.
+    if (_world) _world->forgetJoint(this);
+    if (_pendingWorld) _pendingWorld->forgetJoint(this);
+    detachFromBodies();
+    for (cpConstraint* constraint : _constraints) {
+        if (cpSpace* space = cpConstraintGetSpace(constraint)) {
+            if (!cpSpaceIsLocked(space)) cpSpaceRemoveConstraint(space, constraint);
+        }
+        cpConstraintFree(constraint);
+    }
+    _constraints.clear();
+}
+
+bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
+    _bodyA = a;
+    _bodyB = b;
+    a->_joints.push_back(this);
+    b->_joints.push_back(this);
+    return true;
+}
+
+void PhysicsJoint::detachFromBodies() {
+    for (PhysicsBody* body : {_bodyA, _bodyB}) {
+        if (!body) continue;
+        auto& list = body->_joints;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void PhysicsJoint::setEnable(bool enable) {
+    if (enable == _enabled) return;
+    _enabled = enable;
+    if (_world) _world->syncJointConstraints(this);
+}
+
+void PhysicsJoint::removeFormWorld() {
+    if (_world)
+        _world->removeJoint(this, false);
+    else if (_pendingWorld)
+        _pendingWorld->removeJoint(this, false);
+}
+
+void PhysicsJoint::setMaxForce(float force) {
+    if (force != force) return;
+    _maxForce = force;
+    for (cpConstraint* constraint : _constraints) cpConstraintSetMaxForce(constraint, force);
+}
+
+bool PhysicsJoint::addConstraint(cpConstraint* constraint) {
+    if (!constraint) return false;
+    _constraints.push_back(constraint);
+    return true;
+}
+
+bool PhysicsJoint::initJoint() {
+    if (_initDirty) {
+        if (!createConstraints()) return false;
+        for (cpConstraint* constraint : _constraints) {
+            cpConstraintSetMaxForce(constraint, _maxForce);
+            cpConstraintSetErrorBias(constraint, kErrorBias);
+        }
+        _initDirty = false;
+    }
+    // Made now or earlier (a joint added again keeps its constraints): the world puts them in the
+    // space when they can be solved.
+    if (_world) _world->syncJointConstraints(this);
+    return true;
+}
+
+Vec2 PhysicsJoint::worldPoint(PhysicsBody* body, const Vec2& local) {
+    return body->getPosition() + toVec2(cpvrotate(toCp(local), cpBodyGetRotation(body->getCPBody())));
+}
+
+bool PhysicsJoint::canBeSolved() const {
+    if (!_world || !_bodyA || !_bodyB) return false;
+    cpBody* a = _bodyA->getCPBody();
+    cpBody* b = _bodyB->getCPBody();
+    cpSpace* space = _world->getSpace();
+    if (cpBodyGetSpace(a) != space || cpBodyGetSpace(b) != space) return false;
+    auto moves = [this](cpBody* body) {
+        if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return false;
+        return _rotational ? cpBodyGetMoment(body) < INFINITY : cpBodyGetMass(body) < INFINITY;
+    };
+    return moves(a) || moves(b);
+}
+
+// ---------------------------------------------------------------- kinds
+
+PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchor) {
+    if (!finite(anchor)) return nullptr;
+    auto* joint = allocate<PhysicsJointFixed>(a, b);
+    if (!joint) return nullptr;
+    joint->_anchor = anchor;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointFixed::createConstraints() {
+    // Both bodies move to the anchor, their nodes and their Chipmunk bodies alike, so that the
+    // pivot is made where they will be.
+    for (PhysicsBody* body : {_bodyA, _bodyB}) {
+        if (Node* node = body->getNode()) node->setPosition(_anchor);
+        body->setPosition(_anchor);
+    }
+    cpBody* a = _bodyA->getCPBody();
+    cpBody* b = _bodyB->getCPBody();
+    if (!addConstraint(cpPivotJointNew(a, b, toCp(_anchor)))) return false;
+    if (!addConstraint(cpGearJointNew(a, b, 0.0, 1.0))) return false;
+    _collisionEnable = false;
+    return true;
+}
+
+PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& pivot) {
+    if (!finite(pivot)) return nullptr;
+    auto* joint = allocate<PhysicsJointPin>(a, b);
+    if (!joint) return nullptr;
+    joint->_anchr1 = pivot;
+    joint->init(a, b);
+    return joint;
+}
+
+PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                            const Vec2& anchr2) {
+    if (!finite(anchr1) || !finite(anchr2)) return nullptr;
+    auto* joint = allocate<PhysicsJointPin>(a, b);
+    if (!joint) return nullptr;
+    joint->_anchr1 = anchr1;
+    joint->_anchr2 = anchr2;
+    joint->_useSpecificAnchr = true;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointPin::createConstraints() {
+    cpBody* a = _bodyA->getCPBody();
+    cpBody* b = _bodyB->getCPBody();
+    return addConstraint(_useSpecificAnchr ? cpPivotJointNew2(a, b, toCp(_anchr1), toCp(_anchr2))
+                                           : cpPivotJointNew(a, b, toCp(_anchr1)));
+}
+
+PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                                const Vec2& anchr2, float min, float max) {
+    if (!finite(anchr1) || !finite(anchr2) || !finite(min) || !finite(max)) return nullptr;
+    auto* joint = allocate<PhysicsJointLimit>(a, b);
+    if (!joint) return nullptr;
+    joint->_anchr1 = anchr1;
+    joint->_anchr2 = anchr2;
+    joint->_min = min;
+    joint->_max = max;
+    joint->init(a, b);
+    return joint;
+}
+
+PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                                const Vec2& anchr2) {
+    if (!a || !b) return nullptr;
+    return construct(a, b, anchr1, anchr2, 0.0f, worldPoint(a, anchr1).distance(worldPoint(b, anchr2)));
+}
+
+bool PhysicsJointLimit::createConstraints() {
+    return addConstraint(
+        cpSlideJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2), _min, _max));
+}
+
+Vec2 PhysicsJointLimit::getAnchr1() const {
+    return readBack(first(), cpSlideJointGetAnchorA, _anchr1);
+}
+void PhysicsJointLimit::setAnchr1(const Vec2& anchr1) {
+    writeThrough(first(), cpSlideJointSetAnchorA, _anchr1, anchr1);
+}
+Vec2 PhysicsJointLimit::getAnchr2() const {
+    return readBack(first(), cpSlideJointGetAnchorB, _anchr2);
+}
+void PhysicsJointLimit::setAnchr2(const Vec2& anchr2) {
+    writeThrough(first(), cpSlideJointSetAnchorB, _anchr2, anchr2);
+}
+float PhysicsJointLimit::getMin() const {
+    return readBack(first(), cpSlideJointGetMin, _min);
+}
+void PhysicsJointLimit::setMin(float min) {
+    writeThrough(first(), cpSlideJointSetMin, _min, min);
+}
+float PhysicsJointLimit::getMax() const {
+    return readBack(first(), cpSlideJointGetMax, _max);
+}
+void PhysicsJointLimit::setMax(float max) {
+    writeThrough(first(), cpSlideJointSetMax, _max, max);
+}
+
+PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                                      const Vec2& anchr2) {
+    if (!finite(anchr1) || !finite(anchr2)) return nullptr;
+    auto* joint = allocate<PhysicsJointDistance>(a, b);
+    if (!joint) return nullptr;
+    joint->_anchr1 = anchr1;
+    joint->_anchr2 = anchr2;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointDistance::createConstraints() {
+    return addConstraint(
+        cpPinJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2)));
+}
+
+float PhysicsJointDistance::getDistance() const {
+    if (!first()) return worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
+    return static_cast<float>(cpPinJointGetDist(first()));
+}
+void PhysicsJointDistance::setDistance(float distance) {
+    if (first() && finite(distance)) cpPinJointSetDist(first(), distance);
+}
+
+PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                                  const Vec2& anchr2, float stiffness, float damping) {
+    if (!finite(anchr1) || !finite(anchr2) || !finite(stiffness) || !finite(damping)) return nullptr;
+    auto* joint = allocate<PhysicsJointSpring>(a, b);
+    if (!joint) return nullptr;
+    joint->_anchr1 = anchr1;
+    joint->_anchr2 = anchr2;
+    joint->_stiffness = stiffness;
+    joint->_damping = damping;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointSpring::createConstraints() {
+    // At rest where the anchors are now, each taken on its own body.
+    const float restLength = worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
+    return addConstraint(cpDampedSpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1),
+                                           toCp(_anchr2), restLength, _stiffness, _damping));
+}
+
+Vec2 PhysicsJointSpring::getAnchr1() const {
+    return readBack(first(), cpDampedSpringGetAnchorA, _anchr1);
+}
+void PhysicsJointSpring::setAnchr1(const Vec2& anchr1) {
+    writeThrough(first(), cpDampedSpringSetAnchorA, _anchr1, anchr1);
+}
+Vec2 PhysicsJointSpring::getAnchr2() const {
+    return readBack(first(), cpDampedSpringGetAnchorB, _anchr2);
+}
+void PhysicsJointSpring::setAnchr2(const Vec2& anchr2) {
+    writeThrough(first(), cpDampedSpringSetAnchorB, _anchr2, anchr2);
+}
+float PhysicsJointSpring::getRestLength() const {
+    if (!first()) return worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
+    return static_cast<float>(cpDampedSpringGetRestLength(first()));
+}
+void PhysicsJointSpring::setRestLength(float restLength) {
+    if (first() && finite(restLength)) cpDampedSpringSetRestLength(first(), restLength);
+}
+float PhysicsJointSpring::getStiffness() const {
+    return readBack(first(), cpDampedSpringGetStiffness, _stiffness);
+}
+void PhysicsJointSpring::setStiffness(float stiffness) {
+    writeThrough(first(), cpDampedSpringSetStiffness, _stiffness, stiffness);
+}
+float PhysicsJointSpring::getDamping() const {
+    return readBack(first(), cpDampedSpringGetDamping, _damping);
+}
+void PhysicsJointSpring::setDamping(float damping) {
+    writeThrough(first(), cpDampedSpringSetDamping, _damping, damping);
+}
+
+PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
+                                                  const Vec2& grooveB, const Vec2& anchr2) {
+    if (!finite(grooveA) || !finite(grooveB) || !finite(anchr2)) return nullptr;
+    auto* joint = allocate<PhysicsJointGroove>(a, b);
+    if (!joint) return nullptr;
+    joint->_grooveA = grooveA;
+    joint->_grooveB = grooveB;
+    joint->_anchr2 = anchr2;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointGroove::createConstraints() {
+    return addConstraint(cpGrooveJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_grooveA),
+                                          toCp(_grooveB), toCp(_anchr2)));
+}
+
+Vec2 PhysicsJointGroove::getGrooveA() const {
+    return readBack(first(), cpGrooveJointGetGrooveA, _grooveA);
+}
+void PhysicsJointGroove::setGrooveA(const Vec2& grooveA) {
+    writeThrough(first(), cpGrooveJointSetGrooveA, _grooveA, grooveA);
+}
+Vec2 PhysicsJointGroove::getGrooveB() const {
+    return readBack(first(), cpGrooveJointGetGrooveB, _grooveB);
+}
+void PhysicsJointGroove::setGrooveB(const Vec2& grooveB) {
+    writeThrough(first(), cpGrooveJointSetGrooveB, _grooveB, grooveB);
+}
+Vec2 PhysicsJointGroove::getAnchr2() const {
+    return readBack(first(), cpGrooveJointGetAnchorB, _anchr2);
+}
+void PhysicsJointGroove::setAnchr2(const Vec2& anchr2) {
+    writeThrough(first(), cpGrooveJointSetAnchorB, _anchr2, anchr2);
+}
+
+PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, PhysicsBody* b, float stiffness,
+                                                              float damping) {
+    if (!finite(stiffness) || !finite(damping)) return nullptr;
+    auto* joint = allocate<PhysicsJointRotarySpring>(a, b);
+    if (!joint) return nullptr;
+    joint->_stiffness = stiffness;
+    joint->_damping = damping;
+    joint->_rotational = true;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointRotarySpring::createConstraints() {
+    // At rest at the bodies' present relative angle: Chipmunk measures angle A minus angle B
+    // counter-clockwise in radians, which is rotation B minus rotation A (clockwise degrees).
+    const double restAngle =
+        (static_cast<double>(_bodyB->getRotation()) - _bodyA->getRotation()) * M_PI / 180.0;
+    return addConstraint(
+        cpDampedRotarySpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), restAngle, _stiffness, _damping));
+}
+
+float PhysicsJointRotarySpring::getRestAngle() const {
+    if (!first()) return 0.0f;
+    return static_cast<float>(cpDampedRotarySpringGetRestAngle(first()));
+}
+void PhysicsJointRotarySpring::setRestAngle(float restAngle) {
+    if (first() && finite(restAngle)) cpDampedRotarySpringSetRestAngle(first(), restAngle);
+}
+float PhysicsJointRotarySpring::getStiffness() const {
+    return readBack(first(), cpDampedRotarySpringGetStiffness, _stiffness);
+}
+void PhysicsJointRotarySpring::setStiffness(float stiffness) {
+    writeThrough(first(), cpDampedRotarySpringSetStiffness, _stiffness, stiffness);
+}
+float PhysicsJointRotarySpring::getDamping() const {
+    return readBack(first(), cpDampedRotarySpringGetDamping, _damping);
+}
+void PhysicsJointRotarySpring::setDamping(float damping) {
+    writeThrough(first(), cpDampedRotarySpringSetDamping, _damping, damping);
+}
+
+PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b, float min,
+                                                            float max) {
+    if (!finite(min) || !finite(max)) return nullptr;
+    auto* joint = allocate<PhysicsJointRotaryLimit>(a, b);
+    if (!joint) return nullptr;
+    joint->_min = min;
+    joint->_max = max;
+    joint->_rotational = true;
+    joint->init(a, b);
+    return joint;
+}
+
+PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, PhysicsBody* b) {
+    return construct(a, b, 0.0f, 0.0f);
+}
+
+bool PhysicsJointRotaryLimit::createConstraints() {
+    return addConstraint(cpRotaryLimitJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _min, _max));
+}
+
+float PhysicsJointRotaryLimit::getMin() const {
+    return readBack(first(), cpRotaryLimitJointGetMin, _min);
+}
+void PhysicsJointRotaryLimit::setMin(float min) {
+    writeThrough(first(), cpRotaryLimitJointSetMin, _min, min);
+}
+float PhysicsJointRotaryLimit::getMax() const {
+    return readBack(first(), cpRotaryLimitJointGetMax, _max);
+}
+void PhysicsJointRotaryLimit::setMax(float max) {
+    writeThrough(first(), cpRotaryLimitJointSetMax, _max, max);
+}
+
+PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody* b, float phase,
+                                                    float ratchet) {
+    if (!finite(phase) || !finite(ratchet)) return nullptr;
+    auto* joint = allocate<PhysicsJointRatchet>(a, b);
+    if (!joint) return nullptr;
+    joint->_phase = phase;
+    joint->_ratchet = ratchet;
+    joint->_rotational = true;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointRatchet::createConstraints() {
+    return addConstraint(cpRatchetJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratchet));
+}
+
+float PhysicsJointRatchet::getAngle() const {
+    if (!first()) return 0.0f;
+    return static_cast<float>(cpRatchetJointGetAngle(first()));
+}
+void PhysicsJointRatchet::setAngle(float angle) {
+    if (first() && finite(angle)) cpRatchetJointSetAngle(first(), angle);
+}
+float PhysicsJointRatchet::getPhase() const {
+    return readBack(first(), cpRatchetJointGetPhase, _phase);
+}
+void PhysicsJointRatchet::setPhase(float phase) {
+    writeThrough(first(), cpRatchetJointSetPhase, _phase, phase);
+}
+float PhysicsJointRatchet::getRatchet() const {
+    return readBack(first(), cpRatchetJointGetRatchet, _ratchet);
+}
+void PhysicsJointRatchet::setRatchet(float ratchet) {
+    writeThrough(first(), cpRatchetJointSetRatchet, _ratchet, ratchet);
+}
+
+PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio) {
+    // Chipmunk divides by the ratio.
+    if (!finite(phase) || !finite(ratio) || ratio == 0.0f) return nullptr;
+    auto* joint = allocate<PhysicsJointGear>(a, b);
+    if (!joint) return nullptr;
+    joint->_phase = phase;
+    joint->_ratio = ratio;
+    joint->_rotational = true;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointGear::createConstraints() {
+    return addConstraint(cpGearJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratio));
+}
+
+float PhysicsJointGear::getPhase() const {
+    return readBack(first(), cpGearJointGetPhase, _phase);
+}
+void PhysicsJointGear::setPhase(float phase) {
+    writeThrough(first(), cpGearJointSetPhase, _phase, phase);
+}
+float PhysicsJointGear::getRatio() const {
+    return readBack(first(), cpGearJointGetRatio, _ratio);
+}
+void PhysicsJointGear::setRatio(float ratio) {
+    if (ratio == 0.0f) return;
+    writeThrough(first(), cpGearJointSetRatio, _ratio, ratio);
+}
+
+PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, float rate) {
+    if (!finite(rate)) return nullptr;
+    auto* joint = allocate<PhysicsJointMotor>(a, b);
+    if (!joint) return nullptr;
+    joint->_rate = rate;
+    joint->_rotational = true;
+    joint->init(a, b);
+    return joint;
+}
+
+bool PhysicsJointMotor::createConstraints() {
+    return addConstraint(cpSimpleMotorNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _rate));
+}
+
+float PhysicsJointMotor::getRate() const {
+    return readBack(first(), cpSimpleMotorGetRate, _rate);
+}
+void PhysicsJointMotor::setRate(float rate) {
+    writeThrough(first(), cpSimpleMotorSetRate, _rate, rate);
+}
+
+}  // namespace bolt

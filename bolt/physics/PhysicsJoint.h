@@ -1,0 +1,260 @@
+#pragma once
+
+#include <vector>
+
+#include "bolt/foundation/math/Vec2.h"
+
+struct cpConstraint;
+
+namespace bolt {
+
+class PhysicsBody;
+class PhysicsWorld;
+
+// Joins two bodies with one or two Chipmunk constraints. `construct` links the joint into both
+// bodies; the constraints are made when a world flushes the joint in. Not reference counted: the
+// creator owns the joint until a world or one of its bodies deletes it.
+class PhysicsJoint {
+public:
+    virtual ~PhysicsJoint();
+
+    PhysicsBody* getBodyA() const { return _bodyA; }
+    PhysicsBody* getBodyB() const { return _bodyB; }
+    PhysicsWorld* getWorld() const { return _world; }
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+    // A joint is enabled while it is in a world; disabling keeps it (and its world) but takes its
+    // constraints out of the space until it is enabled again.
+    bool isEnabled() const { return _enabled; }
+    void setEnable(bool enable);
+    bool isCollisionEnabled() const { return _collisionEnable; }
+    void setCollisionEnable(bool enable) { _collisionEnable = enable; }
+    void removeFormWorld();
+    void setMaxForce(float force);
+    float getMaxForce() const { return _maxForce; }
+
+    virtual bool createConstraints() { return false; }
+    const std::vector<cpConstraint*>& getChipmunkConstraints() const { return _constraints; }
+
+protected:
+    PhysicsJoint();
+    bool init(PhysicsBody* a, PhysicsBody* b);
+    // The world's flush: makes the constraints once; false when they cannot be made.
+    bool initJoint();
+    // The first constraint, or null before the joint is in a world (accessors then read and write
+    // the values the constraint will be made with).
+    cpConstraint* first() const { return _constraints.empty() ? nullptr : _constraints.front(); }
+    // Whether Chipmunk can solve the constraints: both bodies in the space and one that moves (or,
+    // for the rotational kinds, one that turns). Unsolvable constraints stay out of the space.
+    bool canBeSolved() const;
+    // Where a point given in the body's own coordinates is in the world, from the body's position
+    // as its node last placed it (also before the body was ever pushed into Chipmunk).
+    static Vec2 worldPoint(PhysicsBody* body, const Vec2& local);
+    // Leaves the joint lists of both bodies.
+    void detachFromBodies();
+    // Every new constraint goes through here.
+    bool addConstraint(cpConstraint* constraint);
+
+    // Set by the kinds that only act on rotation.
+    bool _rotational = false;
+
+    std::vector<cpConstraint*> _constraints;
+    PhysicsBody* _bodyA = nullptr;
+    PhysicsBody* _bodyB = nullptr;
+    PhysicsWorld* _world = nullptr;
+    bool _enabled = false;
+    bool _collisionEnable = true;
+    bool _destroyMark = false;
+    int _tag = 0;
+    float _maxForce;
+    bool _initDirty = true;
+
+private:
+    friend class PhysicsWorld;
+    friend class PhysicsBody;
+    // The world whose pending list holds the joint before its first flush.
+    PhysicsWorld* _pendingWorld = nullptr;
+};
+
+class PhysicsJointFixed : public PhysicsJoint {
+public:
+    static PhysicsJointFixed* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchor);
+    bool createConstraints() override;
+
+protected:
+    Vec2 _anchor;
+};
+
+class PhysicsJointPin : public PhysicsJoint {
+public:
+    static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& pivot);
+    static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2);
+    bool createConstraints() override;
+
+protected:
+    Vec2 _anchr1;
+    Vec2 _anchr2;
+    bool _useSpecificAnchr = false;
+};
+
+class PhysicsJointLimit : public PhysicsJoint {
+public:
+    static PhysicsJointLimit* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                        const Vec2& anchr2, float min, float max);
+    static PhysicsJointLimit* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                        const Vec2& anchr2);
+    bool createConstraints() override;
+
+    Vec2 getAnchr1() const;
+    void setAnchr1(const Vec2& anchr1);
+    Vec2 getAnchr2() const;
+    void setAnchr2(const Vec2& anchr2);
+    float getMin() const;
+    void setMin(float min);
+    float getMax() const;
+    void setMax(float max);
+
+protected:
+    Vec2 _anchr1;
+    Vec2 _anchr2;
+    float _min = 0.0f;
+    float _max = 0.0f;
+};
+
+class PhysicsJointDistance : public PhysicsJoint {
+public:
+    static PhysicsJointDistance* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                           const Vec2& anchr2);
+    bool createConstraints() override;
+
+    float getDistance() const;
+    void setDistance(float distance);
+
+protected:
+    Vec2 _anchr1;
+    Vec2 _anchr2;
+};
+
+class PhysicsJointSpring : public PhysicsJoint {
+public:
+    static PhysicsJointSpring* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
+                                         const Vec2& anchr2, float stiffness, float damping);
+    bool createConstraints() override;
+
+    Vec2 getAnchr1() const;
+    void setAnchr1(const Vec2& anchr1);
+    Vec2 getAnchr2() const;
+    void setAnchr2(const Vec2& anchr2);
+    float getRestLength() const;
+    void setRestLength(float restLength);
+    float getStiffness() const;
+    void setStiffness(float stiffness);
+    float getDamping() const;
+    void setDamping(float damping);
+
+protected:
+    Vec2 _anchr1;
+    Vec2 _anchr2;
+    float _stiffness = 0.0f;
+    float _damping = 0.0f;
+};
+
+class PhysicsJointGroove : public PhysicsJoint {
+public:
+    static PhysicsJointGroove* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
+                                         const Vec2& grooveB, const Vec2& anchr2);
+    bool createConstraints() override;
+
+    Vec2 getGrooveA() const;
+    void setGrooveA(const Vec2& grooveA);
+    Vec2 getGrooveB() const;
+    void setGrooveB(const Vec2& grooveB);
+    Vec2 getAnchr2() const;
+    void setAnchr2(const Vec2& anchr2);
+
+protected:
+    Vec2 _grooveA;
+    Vec2 _grooveB;
+    Vec2 _anchr2;
+};
+
+class PhysicsJointRotarySpring : public PhysicsJoint {
+public:
+    static PhysicsJointRotarySpring* construct(PhysicsBody* a, PhysicsBody* b, float stiffness,
+                                               float damping);
+    bool createConstraints() override;
+
+    float getRestAngle() const;
+    void setRestAngle(float restAngle);
+    float getStiffness() const;
+    void setStiffness(float stiffness);
+    float getDamping() const;
+    void setDamping(float damping);
+
+protected:
+    float _stiffness = 0.0f;
+    float _damping = 0.0f;
+};
+
+class PhysicsJointRotaryLimit : public PhysicsJoint {
+public:
+    static PhysicsJointRotaryLimit* construct(PhysicsBody* a, PhysicsBody* b, float min, float max);
+    static PhysicsJointRotaryLimit* construct(PhysicsBody* a, PhysicsBody* b);
+    bool createConstraints() override;
+
+    float getMin() const;
+    void setMin(float min);
+    float getMax() const;
+    void setMax(float max);
+
+protected:
+    float _min = 0.0f;
+    float _max = 0.0f;
+};
+
+class PhysicsJointRatchet : public PhysicsJoint {
+public:
+    static PhysicsJointRatchet* construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet);
+    bool createConstraints() override;
+
+    float getAngle() const;
+    void setAngle(float angle);
+    float getPhase() const;
+    void setPhase(float phase);
+    float getRatchet() const;
+    void setRatchet(float ratchet);
+
+protected:
+    float _phase = 0.0f;
+    float _ratchet = 0.0f;
+};
+
+class PhysicsJointGear : public PhysicsJoint {
+public:
+    static PhysicsJointGear* construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio);
+    bool createConstraints() override;
+
+    float getPhase() const;
+    void setPhase(float phase);
+    float getRatio() const;
+    void setRatio(float ratio);
+
+protected:
+    float _phase = 0.0f;
+    float _ratio = 0.0f;
+};
+
+class PhysicsJointMotor : public PhysicsJoint {
+public:
+    static PhysicsJointMotor* construct(PhysicsBody* a, PhysicsBody* b, float rate);
+    bool createConstraints() override;
+
+    float getRate() const;
+    void setRate(float rate);
+
+protected:
+    float _rate = 0.0f;
+};
+
+}  // namespace bolt

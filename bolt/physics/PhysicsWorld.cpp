@@ -1,0 +1,672 @@
+#include "bolt/physics/PhysicsWorld.h"
+
+#include <chipmunk/chipmunk.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <new>
+
+#include "bolt/director/events/EventDispatcher.h"
+#include "bolt/physics/PhysicsBody.h"
+#include "bolt/physics/PhysicsContact.h"
+#include "bolt/physics/PhysicsDebugDraw.h"
+#include "bolt/physics/PhysicsJoint.h"
+#include "bolt/physics/PhysicsShape.h"
+#include "bolt/physics/detail/PhysicsHelper.h"
+#include "bolt/scene/nodes/Scene.h"
+
+namespace bolt {
+
+using physics_detail::isFinite;
+using physics_detail::toCp;
+using physics_detail::toVec2;
+
+const int PhysicsWorld::DEBUGDRAW_NONE = 0;
+const int PhysicsWorld::DEBUGDRAW_SHAPE = 1;
+const int PhysicsWorld::DEBUGDRAW_JOINT = 2;
+const int PhysicsWorld::DEBUGDRAW_CONTACT = 4;
+const int PhysicsWorld::DEBUGDRAW_ALL = 7;
+
+namespace physics_world_detail {
+
+// Shared by every world and every query: queries are never nested.
+bool queryContinues = true;
+
+template <class T>
+bool eraseFirst(std::vector<T>& list, T value) {
+    auto found = std::find(list.begin(), list.end(), value);
+    if (found == list.end()) return false;
+    list.erase(found);
+    return true;
+}
+
+template <class T>
+void eraseAll(std::vector<T>& list, T value) {
+    list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+template <class T>
+bool contains(const std::vector<T>& list, T value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+const cpShapeFilter kAllShapes = CP_SHAPE_FILTER_ALL;
+
+struct RayCastContext {
+    PhysicsWorld* world;
+    const PhysicsRayCastCallbackFunc* func;
+    Vec2 point1;
+    Vec2 point2;
+    void* data;
+};
+
+struct ShapeQueryContext {
+    PhysicsWorld* world;
+    const PhysicsQueryRectCallbackFunc* func;
+    void* data;
+};
+
+void rayCastHit(cpShape* cpshape, cpVect point, cpVect normal, cpFloat alpha, void* data) {
+    (void)point;
+    auto* context = static_cast<RayCastContext*>(data);
+    if (!queryContinues) return;
+    PhysicsShape* shape = PhysicsShape::fromChipmunkShape(cpshape);
+    if (!shape) return;
+    PhysicsRayCastInfo info;
+    info.shape = shape;
+    info.start = context->point1;
+    info.end = context->point2;
+    const double x = context->point1.x + (static_cast<double>(context->point2.x) - context->point1.x) * alpha;
+    const double y = context->point1.y + (static_cast<double>(context->point2.y) - context->point1.y) * alpha;
+    info.contact = Vec2(static_cast<float>(x), static_cast<float>(y));
+    info.normal = toVec2(normal);
+    info.fraction = static_cast<float>(alpha);
+    info.data = nullptr;
+    queryContinues = (*context->func)(*context->world, info, context->data);
+}
+
+void shapeFound(cpShape* cpshape, void* data) {
+    auto* context = static_cast<ShapeQueryContext*>(data);
+    if (!queryContinues) return;
+    PhysicsShape* shape = PhysicsShape::fromChipmunkShape(cpshape);
+    if (!shape) return;
+    queryContinues = (*context->func)(*context->world, *shape, context->data);
+}
+
+void pointFound(cpShape* cpshape, cpVect, cpFloat, cpVect, void* data) {
+    shapeFound(cpshape, data);
+}
+
+void collectShape(cpShape* cpshape, cpVect, cpFloat, cpVect, void* data) {
+    PhysicsShape* shape = PhysicsShape::fromChipmunkShape(cpshape);
+    if (shape) static_cast<Vector<PhysicsShape*>*>(data)->pushBack(shape);
+}
+
+}  // namespace physics_world_detail
+
+using namespace physics_world_detail;
+
+// Chipmunk's collision callbacks, turned into the world's contact handling.
+struct PhysicsWorldCallbacks {
+    static cpBool begin(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
+        auto* world = static_cast<PhysicsWorld*>(data);
+        cpShape* a = nullptr;
+        cpShape* b = nullptr;
+        cpArbiterGetShapes(arbiter, &a, &b);
+        PhysicsContact* contact =
+            PhysicsContact::construct(PhysicsShape::fromChipmunkShape(a), PhysicsShape::fromChipmunkShape(b));
+        if (!contact) return cpFalse;  // a shape that is not ours: never collides
+        cpArbiterSetUserData(arbiter, contact);
+        contact->setContactInfo(arbiter);
+        return world->handleContactBegin(*contact) ? cpTrue : cpFalse;
+    }
+
+    static cpBool preSolve(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
+        auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
+        if (!contact) return cpFalse;
+        return static_cast<PhysicsWorld*>(data)->handleContactPreSolve(*contact) ? cpTrue : cpFalse;
+    }
+
+    static void postSolve(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
+        auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
+        if (contact) static_cast<PhysicsWorld*>(data)->handleContactPostSolve(*contact);
+    }
+
+    static void separate(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
+        auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
+        if (!contact) return;
+        cpArbiterSetUserData(arbiter, nullptr);
+        static_cast<PhysicsWorld*>(data)->handleContactSeparate(*contact);
+        contact->release();
+    }
+};
+
+// ---------------------------------------------------------------- creation
+
+PhysicsWorld::PhysicsWorld() = default;
+
+PhysicsWorld* PhysicsWorld::create(Scene* scene) {
+    auto* world = new (std::nothrow) PhysicsWorld();
+    if (world && world->init(scene)) return world;
+    delete world;
+    return nullptr;
+}
+
+bool PhysicsWorld::init(Scene* scene) {
+    _space = cpSpaceNew();
+    if (!_space) return false;
+    _scene = scene;
+    cpSpaceSetGravity(_space, toCp(_gravity));
+    cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_space);
+    handler->beginFunc = PhysicsWorldCallbacks::begin;
+    handler->preSolveFunc = PhysicsWorldCallbacks::preSolve;
+    handler->postSolveFunc = PhysicsWorldCallbacks::postSolve;
+    handler->separateFunc = PhysicsWorldCallbacks::separate;
+    handler->userData = this;
+    return true;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Contacts that end now (their shapes leave the space) are not told to a scene that is going.
+    _destroying = true;
+    removeAllJoints(true);
+    // Joints still waiting for their first flush belong to their creator again.
+    for (PhysicsJoint* joint : _pendingJointAdditions) joint->_pendingWorld = nullptr;
+    _pendingJointAdditions.clear();
+    removeAllBodies();
+    flushPendingBodies();
+    std::vector<PhysicsJoint*> removals;
+    removals.swap(_pendingJointRemovals);
+    for (PhysicsJoint* joint : removals) removeJointFromSpace(joint);
+    _pendingJointSyncs.clear();
+    if (_space) cpSpaceFree(_space);
+    _space = nullptr;
+    delete _debugDraw;
+    _debugDraw = nullptr;
+}
+
+bool PhysicsWorld::isLocked() const {
+    return _space && cpSpaceIsLocked(_space);
+}
+
+// ---------------------------------------------------------------- properties
+
+void PhysicsWorld::setGravity(const Vec2& gravity) {
+    if (!isFinite(gravity)) return;
+    _gravity = gravity;
+    cpSpaceSetGravity(_space, toCp(gravity));
+}
+
+void PhysicsWorld::setSpeed(float speed) {
+    if (speed >= 0.0f && isFinite(speed)) _speed = speed;
+}
+
+void PhysicsWorld::setUpdateRate(int rate) {
+    if (rate > 0) _updateRate = rate;
+}
+
+void PhysicsWorld::setSubsteps(int steps) {
+    if (steps <= 0) return;
+    _substeps = steps;
+    if (steps > 1) _updateRate = 1;
+}
+
+void PhysicsWorld::setDebugDrawMask(int mask) {
+    if (mask == 0) {
+        delete _debugDraw;
+        _debugDraw = nullptr;
+    }
+    _debugDrawMask = mask;
+}
+
+// ---------------------------------------------------------------- bodies
+
+void PhysicsWorld::addBody(PhysicsBody* body) {
+    if (!body || body->_world == this) return;
+    if (body->_world) body->removeFromWorld();
+    requestBodyAdd(body);
+    _bodies.pushBack(body);
+    body->_world = this;
+}
+
+void PhysicsWorld::removeBody(PhysicsBody* body) {
+    if (!body || body->_world != this) return;
+    std::vector<PhysicsJoint*> joints = body->_joints;
+    for (PhysicsJoint* joint : joints) removeJoint(joint, true);
+    body->_joints.clear();
+    requestBodyRemove(body);
+    body->_world = nullptr;
+    _bodies.eraseObject(body);
+}
+
+void PhysicsWorld::removeBody(int tag) {
+    for (PhysicsBody* body : _bodies) {
+        if (body->getTag() == tag) {
+            removeBody(body);
+            return;
+        }
+    }
+}
+
+void PhysicsWorld::removeAllBodies() {
+    Vector<PhysicsBody*> bodies(_bodies);
+    for (PhysicsBody* body : bodies) removeBody(body);
+    _bodies.clear();
+}
+
+PhysicsBody* PhysicsWorld::getBody(int tag) const {
+    for (PhysicsBody* body : _bodies) {
+        if (body->getTag() == tag) return body;
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::requestBodyAdd(PhysicsBody* body) {
+    if (_pendingBodyRemovals.contains(body)) {
+        _pendingBodyRemovals.eraseObject(body);
+        return;
+    }
+    if (!_pendingBodyAdditions.contains(body)) _pendingBodyAdditions.pushBack(body);
+}
+
+void PhysicsWorld::requestBodyRemove(PhysicsBody* body) {
+    if (_pendingBodyAdditions.contains(body)) {
+        _pendingBodyAdditions.eraseObject(body);
+        return;
+    }
+    if (!isLocked()) {
+        removeBodyFromSpace(body);
+    } else if (!_pendingBodyRemovals.contains(body)) {
+        _pendingBodyRemovals.pushBack(body);
+    }
+}
+
+void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
+    if (!body->isEnabled()) return;
+    // Chipmunk 7 only takes the shapes of a body that is in the space, static bodies included.
+    if (!cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceAddBody(_space, body->_cpBody);
+    body->applyChipmunkMassAndType();
+    for (PhysicsShape* shape : body->_shapes) addShapeToSpace(shape);
+}
+
+void PhysicsWorld::removeBodyFromSpace(PhysicsBody* body) {
+    for (PhysicsShape* shape : body->_shapes) removeShapeFromSpace(shape);
+    if (cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceRemoveBody(_space, body->_cpBody);
+}
+
+void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
+    if (!shape) return;
+    if (isLocked()) {
+        if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
+        return;
+    }
+    PhysicsBody* body = shape->_body;
+    if (!body || body->_world != this || !cpSpaceContainsBody(_space, body->_cpBody)) return;
+    for (cpShape* cpshape : shape->_cpShapes) {
+        if (!cpSpaceContainsShape(_space, cpshape)) cpSpaceAddShape(_space, cpshape);
+    }
+}
+
+void PhysicsWorld::removeShapeFromSpace(PhysicsShape* shape) {
+    if (!shape) return;
+    if (isLocked()) {
+        if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
+        return;
+    }
+    for (cpShape* cpshape : shape->_cpShapes) {
+        if (cpSpaceContainsShape(_space, cpshape)) cpSpaceRemoveShape(_space, cpshape);
+    }
+    shape->attachChipmunkShapes();
+}
+
+void PhysicsWorld::syncShape(PhysicsShape* shape) {
+    PhysicsBody* body = shape->_body;
+    const bool wanted = body && body->_world == this && cpSpaceContainsBody(_space, body->_cpBody);
+    for (cpShape* cpshape : shape->_cpShapes) {
+        const bool misplaced = !wanted || cpShapeGetBody(cpshape) != body->_cpBody;
+        if (misplaced && cpSpaceContainsShape(_space, cpshape)) cpSpaceRemoveShape(_space, cpshape);
+    }
+    shape->attachChipmunkShapes();
+    if (wanted) addShapeToSpace(shape);
+}
+
+void PhysicsWorld::requestBodyDynamicChange(PhysicsBody* body) {
+    if (body && !_pendingBodyChanges.contains(body)) _pendingBodyChanges.pushBack(body);
+}
+
+void PhysicsWorld::flushPendingBodies() {
+    if (isLocked()) return;
+    if (!_pendingBodyAdditions.empty()) {
+        Vector<PhysicsBody*> additions;
+        std::swap(additions, _pendingBodyAdditions);
+        for (PhysicsBody* body : additions) addBodyToSpace(body);
+    }
+    if (!_pendingBodyRemovals.empty()) {
+        Vector<PhysicsBody*> removals;
+        std::swap(removals, _pendingBodyRemovals);
+        for (PhysicsBody* body : removals) removeBodyFromSpace(body);
+    }
+    flushPendingBodyChanges();
+}
+
+void PhysicsWorld::flushPendingBodyChanges() {
+    if (!_pendingShapeChanges.empty()) {
+        Vector<PhysicsShape*> shapes;
+        std::swap(shapes, _pendingShapeChanges);
+        for (PhysicsShape* shape : shapes) syncShape(shape);
+    }
+    if (!_pendingBodyChanges.empty()) {
+        Vector<PhysicsBody*> bodies;
+        std::swap(bodies, _pendingBodyChanges);
+        for (PhysicsBody* body : bodies) body->applyPendingChanges();
+    }
+}
+
+// ---------------------------------------------------------------- joints
+
+void PhysicsWorld::addJoint(PhysicsJoint* joint) {
+    if (!joint) return;
+    if (joint->_world && joint->_world != this) joint->removeFormWorld();
+    if (joint->_pendingWorld && joint->_pendingWorld != this) joint->_pendingWorld->forgetJoint(joint);
+    if (eraseFirst(_pendingJointRemovals, joint)) return;
+    if (joint->_world == this) return;  // already in
+    if (!contains(_pendingJointAdditions, joint)) {
+        _pendingJointAdditions.push_back(joint);
+        joint->_pendingWorld = this;
+    }
+}
+
+void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
+    if (!joint) return;
+    const bool pendingHere = joint->_pendingWorld == this;
+    if (joint->_world != this && !pendingHere) {
+        // Another world's joint (or none): its constraints are not in this space.
+        if (destroy || !joint->_world) return;
+        joint->_world->removeJoint(joint, destroy);
+        return;
+    }
+    joint->_destroyMark = destroy;
+    if (pendingHere) {
+        // Never reached the space: nothing of Chipmunk to undo.
+        eraseAll(_pendingJointAdditions, joint);
+        joint->_pendingWorld = nullptr;
+        joint->detachFromBodies();
+        if (destroy) delete joint;
+        return;
+    }
+    // The bodies let go of the joint at once, so that a body freed before the next flush is not
+    // reached through it.
+    joint->detachFromBodies();
+    if (!isLocked()) {
+        removeJointFromSpace(joint);
+    } else if (!contains(_pendingJointRemovals, joint)) {
+        _pendingJointRemovals.push_back(joint);
+    }
+}
+
+void PhysicsWorld::removeAllJoints(bool destroy) {
+    std::vector<PhysicsJoint*> joints = _joints;
+    for (PhysicsJoint* joint : joints) removeJoint(joint, destroy);
+    std::vector<PhysicsJoint*> pending = _pendingJointAdditions;
+    for (PhysicsJoint* joint : pending) removeJoint(joint, destroy);
+}
+
+void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
+    for (cpConstraint* constraint : joint->_constraints) {
+        if (cpSpaceContainsConstraint(_space, constraint)) cpSpaceRemoveConstraint(_space, constraint);
+    }
+    eraseAll(_joints, joint);
+    eraseAll(_pendingJointSyncs, joint);
+    joint->_world = nullptr;
+    joint->_enabled = false;
+    joint->detachFromBodies();
+    if (joint->_destroyMark) delete joint;
+}
+
+void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
+    eraseAll(_pendingJointAdditions, joint);
+    eraseAll(_pendingJointRemovals, joint);
+    eraseAll(_pendingJointSyncs, joint);
+    eraseAll(_joints, joint);
+    if (joint->_pendingWorld == this) joint->_pendingWorld = nullptr;
+    if (joint->_world == this) {
+        for (cpConstraint* constraint : joint->_constraints) {
+            if (cpSpaceContainsConstraint(_space, constraint) && !isLocked())
+                cpSpaceRemoveConstraint(_space, constraint);
+        }
+        joint->_world = nullptr;
+    }
+}
+
+void PhysicsWorld::syncJointConstraints(PhysicsJoint* joint) {
+    if (!joint || joint->_world != this) return;
+    if (isLocked()) {
+        if (!contains(_pendingJointSyncs, joint)) _pendingJointSyncs.push_back(joint);
+        return;
+    }
+    const bool wanted = joint->_enabled && joint->canBeSolved();
+    for (cpConstraint* constraint : joint->_constraints) {
+        const bool in = cpSpaceContainsConstraint(_space, constraint);
+        if (wanted && !in) cpSpaceAddConstraint(_space, constraint);
+        if (!wanted && in) cpSpaceRemoveConstraint(_space, constraint);
+    }
+}
+
+void PhysicsWorld::flushPendingJoints() {
+    if (isLocked()) return;
+    if (!_pendingJointRemovals.empty()) {
+        std::vector<PhysicsJoint*> removals;
+        removals.swap(_pendingJointRemovals);
+        for (PhysicsJoint* joint : removals) removeJointFromSpace(joint);
+    }
+    if (!_pendingJointAdditions.empty()) {
+        std::vector<PhysicsJoint*> additions;
+        additions.swap(_pendingJointAdditions);
+        for (PhysicsJoint* joint : additions) {
+            joint->_pendingWorld = nullptr;
+            joint->_world = this;
+            joint->_enabled = true;
+            if (joint->initJoint()) {
+                if (!contains(_joints, joint)) _joints.push_back(joint);
+            } else {
+                joint->_world = nullptr;
+                joint->detachFromBodies();
+                delete joint;
+            }
+        }
+    }
+    if (!_pendingJointSyncs.empty()) {
+        std::vector<PhysicsJoint*> syncs;
+        syncs.swap(_pendingJointSyncs);
+        for (PhysicsJoint* joint : syncs) syncJointConstraints(joint);
+    }
+}
+
+// ---------------------------------------------------------------- stepping
+
+void PhysicsWorld::pushSceneTransforms() {
+    if (_scene) _scene->pushTransformToPhysicsBody(_scene->getNodeToParentTransform(), 0, 1.0f, 1.0f);
+}
+
+void PhysicsWorld::stepSpace(float dt) {
+    cpSpaceStep(_space, dt);
+    for (PhysicsBody* body : _bodies) body->applyDamping(dt);
+}
+
+void PhysicsWorld::update(float delta, bool userCall) {
+    if (!(delta >= FLT_EPSILON) || !isFinite(delta)) return;
+
+    // Joints leave before bodies do: a joint that goes with its body must not outlive it.
+    if (!_pendingJointRemovals.empty()) flushPendingJoints();
+    if (_bodyTransformsDirty || !_pendingBodyAdditions.empty()) {
+        pushSceneTransforms();
+        flushPendingBodies();
+        _bodyTransformsDirty = false;
+    } else {
+        flushPendingBodies();
+    }
+    if (!_pendingJointAdditions.empty() || !_pendingJointSyncs.empty()) flushPendingJoints();
+    // A body may have stopped moving (or left the space) since: Chipmunk cannot solve a joint
+    // between bodies that do not move, so such joints sit out until one moves again.
+    for (PhysicsJoint* joint : _joints) syncJointConstraints(joint);
+
+    if (userCall) {
+        stepSpace(delta);
+    } else {
+        _updateTime += delta;
+        if (++_updateRateCount >= _updateRate) {
+            if (_substeps >= 1) {
+                const float dt = _updateTime * _speed / _substeps;
+                for (int i = 0; i < _substeps; ++i) stepSpace(dt);
+            }
+            _updateRateCount = 0;
+            _updateTime = 0.0f;
+        }
+    }
+
+    if (_debugDrawMask != DEBUGDRAW_NONE) drawDebug();
+}
+
+void PhysicsWorld::step(float delta) {
+    if (_autoStep) return;
+    update(delta, true);
+}
+
+// ---------------------------------------------------------------- queries
+
+void PhysicsWorld::rayCast(const PhysicsRayCastCallbackFunc& func, const Vec2& point1, const Vec2& point2,
+                           void* data) {
+    if (!func || !isFinite(point1) || !isFinite(point2) || isLocked()) return;
+    if (!_pendingBodyAdditions.empty() || !_pendingBodyRemovals.empty()) {
+        pushSceneTransforms();
+        flushPendingBodies();
+    }
+    RayCastContext context{this, &func, point1, point2, data};
+    queryContinues = true;
+    cpSpaceSegmentQuery(_space, toCp(point1), toCp(point2), 0.0, kAllShapes, rayCastHit, &context);
+}
+
+void PhysicsWorld::queryRect(const PhysicsQueryRectCallbackFunc& func, const Rect& rect, void* data) {
+    if (!func || !isFinite(rect.origin) || !isFinite(rect.size.width) || !isFinite(rect.size.height) ||
+        isLocked())
+        return;
+    if (!_pendingBodyAdditions.empty() || !_pendingBodyRemovals.empty()) {
+        pushSceneTransforms();
+        flushPendingBodies();
+    }
+    ShapeQueryContext context{this, &func, data};
+    queryContinues = true;
+    const cpBB box = cpBBNew(rect.origin.x, rect.origin.y, rect.origin.x + rect.size.width,
+                             rect.origin.y + rect.size.height);
+    cpSpaceBBQuery(_space, box, kAllShapes, shapeFound, &context);
+}
+
+void PhysicsWorld::queryPoint(const PhysicsQueryPointCallbackFunc& func, const Vec2& point, void* data) {
+    if (!func || !isFinite(point) || isLocked()) return;
+    if (!_pendingBodyAdditions.empty() || !_pendingBodyRemovals.empty()) {
+        pushSceneTransforms();
+        flushPendingBodies();
+    }
+    ShapeQueryContext context{this, &func, data};
+    queryContinues = true;
+    cpSpacePointQuery(_space, toCp(point), 0.0, kAllShapes, pointFound, &context);
+}
+
+Vector<PhysicsShape*> PhysicsWorld::getShapes(const Vec2& point) const {
+    Vector<PhysicsShape*> shapes;
+    if (!isFinite(point) || isLocked()) return shapes;
+    cpSpacePointQuery(_space, toCp(point), 0.0, kAllShapes, collectShape, &shapes);
+    return shapes;
+}
+
+PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const {
+    if (!isFinite(point) || isLocked()) return nullptr;
+    cpShape* shape = cpSpacePointQueryNearest(_space, toCp(point), 0.0, kAllShapes, nullptr);
+    return shape ? PhysicsShape::fromChipmunkShape(shape) : nullptr;
+}
+
+// ---------------------------------------------------------------- contacts
+
+void PhysicsWorld::dispatchContact(PhysicsContact& contact, PhysicsContact::EventCode code) {
+    if (_destroying || !_scene) return;
+    EventDispatcher* dispatcher = _scene->getEventDispatcher();
+    if (!dispatcher) return;
+    contact.setEventCode(code);
+    contact.setWorld(this);
+    dispatcher->dispatchEvent(&contact);
+}
+
+bool PhysicsWorld::handleContactBegin(PhysicsContact& contact) {
+    PhysicsShape* shapeA = contact.getShapeA();
+    PhysicsShape* shapeB = contact.getShapeB();
+    PhysicsBody* bodyA = shapeA->getBody();
+    PhysicsBody* bodyB = shapeB->getBody();
+
+    if (bodyA) {
+        std::vector<PhysicsJoint*> joints = bodyA->_joints;
+        for (PhysicsJoint* joint : joints) {
+            if (joint->_world != this || !joint->isEnabled() || joint->isCollisionEnabled()) continue;
+            PhysicsBody* other = joint->getBodyA() != bodyA ? joint->getBodyA() : joint->getBodyB();
+            if (other == bodyB) {
+                contact.setNotificationEnable(false);
+                return false;
+            }
+        }
+    }
+
+    const bool notify = (shapeA->getCategoryBitmask() & shapeB->getContactTestBitmask()) != 0 &&
+                        (shapeA->getContactTestBitmask() & shapeB->getCategoryBitmask()) != 0;
+    contact.setNotificationEnable(notify);
+
+    bool collide;
+    if (shapeA->getGroup() != 0 && shapeA->getGroup() == shapeB->getGroup()) {
+        collide = shapeA->getGroup() > 0;
+    } else {
+        collide = (shapeA->getCategoryBitmask() & shapeB->getCollisionBitmask()) != 0 &&
+                  (shapeB->getCategoryBitmask() & shapeA->getCollisionBitmask()) != 0;
+    }
+
+    if (notify) dispatchContact(contact, PhysicsContact::EventCode::BEGIN);
+    const bool result = contact.resetResult();
+    return collide && result;
+}
+
+bool PhysicsWorld::handleContactPreSolve(PhysicsContact& contact) {
+    if (!contact.isNotificationEnabled()) return true;
+    dispatchContact(contact, PhysicsContact::EventCode::PRESOLVE);
+    return contact.resetResult();
+}
+
+void PhysicsWorld::handleContactPostSolve(PhysicsContact& contact) {
+    if (!contact.isNotificationEnabled()) return;
+    dispatchContact(contact, PhysicsContact::EventCode::POSTSOLVE);
+}
+
+void PhysicsWorld::handleContactSeparate(PhysicsContact& contact) {
+    if (!contact.isNotificationEnabled()) return;
+    dispatchContact(contact, PhysicsContact::EventCode::SEPARATE);
+}
+
+// ---------------------------------------------------------------- debug drawing
+
+void PhysicsWorld::drawDebug() {
+    if (!_debugDraw) {
+        _debugDraw = new (std::nothrow) PhysicsDebugDraw(*this);
+        if (!_debugDraw) return;
+    }
+    if (_bodies.empty() || !_debugDraw->begin()) return;
+    if (_debugDrawMask & DEBUGDRAW_SHAPE) {
+        for (PhysicsBody* body : _bodies) {
+            if (!body->isEnabled()) continue;
+            for (PhysicsShape* shape : body->getShapes()) _debugDraw->drawShape(*shape);
+        }
+    }
+    if (_debugDrawMask & DEBUGDRAW_JOINT) {
+        for (PhysicsJoint* joint : _joints) {
+            if (joint->isEnabled()) _debugDraw->drawJoint(*joint);
+        }
+    }
+    _debugDraw->end();
+}
+
+}  // namespace bolt

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chipmunk/chipmunk.h>
+
+#include "bolt/foundation/math/Vec2.h"
+
+namespace bolt {
+namespace physics_detail {
+
+// The engine speaks floats, Chipmunk doubles: every value crosses here.
+inline cpVect toCp(const Vec2& v) {
+    return cpv(static_cast<cpFloat>(v.x), static_cast<cpFloat>(v.y));
+}
+inline Vec2 toVec2(const cpVect& v) {
+    return Vec2(static_cast<float>(v.x), static_cast<float>(v.y));
+}
+
+// Chipmunk's soft assertions end the process on a non-finite position, angle or mass: values from
+// outside (scripts) are checked here first.
+inline bool isFinite(double value) {
+    return value == value && value - value == 0.0;
+}
+inline bool isFinite(const Vec2& v) {
+    return isFinite(v.x) && isFinite(v.y);
+}
+
+// Every shape of ours collides with every other as far as Chipmunk's own filter goes, except the
+// members of one negative group; the masks are tested by the world's begin callback.
+inline cpShapeFilter filterForGroup(int group) {
+    return cpShapeFilterNew(group < 0 ? static_cast<cpGroup>(static_cast<intptr_t>(group)) : CP_NO_GROUP,
+                            CP_ALL_CATEGORIES, CP_ALL_CATEGORIES);
+}
+
+}  // namespace physics_detail
+}  // namespace bolt
