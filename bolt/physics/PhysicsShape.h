@@ -81,6 +81,8 @@ protected:
     // Rebuilds the Chipmunk geometry for the scale in _newScaleX/_newScaleY.
     virtual void updateScale();
     void addChipmunkShape(cpShape* shape);
+    // The shape's mass or moment changes, and its body's sum with it.
+    void replaceOnBody(float& value, float replacement, void (PhysicsBody::*add)(float));
     // Writes the Chipmunk geometry while keeping the space consistent (its index is refreshed).
     void reindex();
     // Hangs the Chipmunk shapes that are in no space on the body's Chipmunk body (the shared static
