@@ -494,7 +494,8 @@ void PhysicsWorld::stepSpace(float dt) {
 }
 
 void PhysicsWorld::update(float delta, bool userCall) {
-    if (!(delta >= FLT_EPSILON) || !isFinite(delta)) return;
+    // Stepping from inside a step (a contact listener) is refused: Chipmunk cannot.
+    if (!(delta >= FLT_EPSILON) || !isFinite(delta) || isLocked()) return;
 
     // Joints leave before bodies do: a joint that goes with its body must not outlive it.
     if (!_pendingJointRemovals.empty()) flushPendingJoints();

@@ -276,6 +276,8 @@ TEST_F(PhysicsJointTest, MaxForceAndParametersSetBeforeTheFlushAreApplied) {
     EXPECT_EQ(cpDampedSpringGetStiffness(constraint), 20.0);
     EXPECT_NEAR(cpConstraintGetErrorBias(constraint), 5.8228590205544606e-05, 1e-12);
     EXPECT_FLOAT_EQ(spring->getRestLength(), 30.0f);
+    EXPECT_TRUE(spring->createConstraints());  // made once only
+    EXPECT_EQ(spring->getChipmunkConstraints().size(), 1u);
     EXPECT_EQ(motor->getMaxForce(), PHYSICS_INFINITY);
     motor->setRate(3.0f);
     EXPECT_EQ(cpSimpleMotorGetRate(motor->getChipmunkConstraints().front()), 3.0);
@@ -304,6 +306,7 @@ TEST_F(PhysicsJointTest, AJointBetweenBodiesThatCannotMoveWaitsOutsideTheSpace) 
     EXPECT_EQ(PhysicsJointPin::construct(a, a, Vec2::ZERO), nullptr);
     EXPECT_EQ(PhysicsJointPin::construct(a, nullptr, Vec2::ZERO), nullptr);
     EXPECT_EQ(PhysicsJointGear::construct(a, b, 0.0f, 0.0f), nullptr);
+    EXPECT_EQ(PhysicsJointRatchet::construct(a, b, 0.0f, 0.0f), nullptr);
 }
 
 }  // namespace physics_joint_tests
