@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "bolt/foundation/Ref.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsWorld.h"
 #include "bolt/physics/detail/PhysicsHelper.h"
@@ -76,6 +77,8 @@ using namespace physics_joint_detail;
 PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY) {}
 
 PhysicsJoint::~PhysicsJoint() {
+    // Scripts hold joints by address: their handles die with the joint.
+    forgetScriptHandles(this);
     // Whatever still refers to the joint lets go of it first: its world's lists and the space, and
     // its bodies' joint lists.
     if (_world) _world->forgetJoint(this);

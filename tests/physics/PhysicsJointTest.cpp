@@ -188,6 +188,29 @@ TEST_F(PhysicsJointTest, AJointWhoseBodyGoesBeforeTheNextUpdateIsNeverFlushed) {
     EXPECT_EQ(constraintsInSpace(world), 0);
 }
 
+TEST_F(PhysicsJointTest, AWorldEndingWithJointsInAndPendingLeavesNothingBehind) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(20, 0));
+    world->addJoint(PhysicsJointPin::construct(a, b, Vec2(10, 0)));
+    frames(1);
+    PhysicsJoint* pending = PhysicsJointDistance::construct(a, b, Vec2::ZERO, Vec2::ZERO);
+    world->addJoint(pending);
+    a->retain();
+    b->retain();
+    scene->release();  // the world goes with its scene, and the joint it held with it
+    scene = nullptr;
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(a->getWorld(), nullptr);
+    EXPECT_EQ(a->getJoints(), std::vector<PhysicsJoint*>{pending});
+    EXPECT_EQ(b->getJoints(), std::vector<PhysicsJoint*>{pending});
+    EXPECT_EQ(pending->getWorld(), nullptr);
+    b->release();  // the pending joint goes with its first body
+    EXPECT_TRUE(a->getJoints().empty());
+    a->release();
+}
+
 // Enabling and disabling did nothing: the joint left the world on disable and could not find it
 // again, its constraints never returning to the space.
 TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {
