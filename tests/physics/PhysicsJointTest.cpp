@@ -306,6 +306,23 @@ TEST_F(PhysicsJointTest, MaxForceAndParametersSetBeforeTheFlushAreApplied) {
     EXPECT_EQ(cpSimpleMotorGetRate(motor->getChipmunkConstraints().front()), 3.0);
 }
 
+// The rest angle is the bodies' present relative rotation, turned into Chipmunk's radians
+// counter-clockwise of body A against body B.
+TEST_F(PhysicsJointTest, ARotarySpringRestsAtTheBodiesPresentAngle) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(20, 0))->setRotation(30.0f);
+    a->setGravityEnable(false);
+    b->setGravityEnable(false);
+    PhysicsJointRotarySpring* spring = PhysicsJointRotarySpring::construct(a, b, 1000.0f, 10.0f);
+    world->addJoint(spring);
+    frames(1);
+    EXPECT_NEAR(spring->getRestAngle(), 30.0 * M_PI / 180.0, 1e-5);
+    frames(60);
+    EXPECT_NEAR(b->getRotation() - a->getRotation(), 30.0f, 0.5f);
+}
+
 // Chipmunk ends the process on a constraint it cannot solve (nothing on either side moves).
 TEST_F(PhysicsJointTest, AJointBetweenBodiesThatCannotMoveWaitsOutsideTheSpace) {
     PhysicsBody* a = PhysicsBody::create();
