@@ -39,16 +39,18 @@ $(TEST_DIR)/build.ninja:
 test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
-# The fuzzers run first so that the unit suite's summary is the last line printed. CTest runs each
+# The clang test tree builds the fuzzers too (CMakeLists.txt, BOLT_FUZZ_IN_TESTS): they run first,
+# a few seconds each, so that the unit suite's summary is the last line printed. CTest runs each
 # test program's suites in groups, one process per group (cmake/BoltMacros.cmake); a failing group
 # prints GoogleTest's own lines naming the failed tests. BOLT_TEST_GROUP_SIZE=1 in the environment
 # gives every test a process of its own.
-test: test-build fuzz-build
-	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
+test: test-build
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L '^fuzz$$'
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 300
+		ctest --output-on-failure -j $(JOBS) --timeout 300 -LE '^fuzz$$'
 
-# The binary readers' fuzzers, built with clang in their own tree and run a few seconds each.
+# The binary readers' fuzzers in a tree of their own, every library instrumented at -O1: for long
+# local runs (`make fuzz`, or a fuzzer from build/fuzz/tests/fuzz/ with -max_total_time=600).
 $(FUZZ_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DBOLT_FUZZ=ON -DBOLT_TESTS=OFF -DBOLT_BENCH=OFF
@@ -62,7 +64,7 @@ fuzz: fuzz-build
 # The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
 # times, each test in a process of its own (so the names below select single tests). Not part of
 # `make test`: ThreadSanitizer cannot share a build with AddressSanitizer.
-TSAN_TESTS := AsyncTaskPoolTest|ArmatureAsyncTest|MainThreadQueueTest|WorkerThreads|SchedulerTest|DirectorTest\.OtherThreads|TextureCacheTest|RunLoop|director\.ConsoleTest|network_|support_net
+TSAN_TESTS := AsyncTaskPoolTest|Sprite3DCacheTest|ArmatureAsyncTest|MainThreadQueueTest|WorkerThreads|SchedulerTest|DirectorTest\.OtherThreads|TextureCacheTest|RunLoop|director\.ConsoleTest|network_|support_net
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBOLT_SANITIZE=OFF -DBOLT_BENCH=OFF \

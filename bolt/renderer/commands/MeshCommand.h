@@ -71,6 +71,9 @@ public:
     GLenum getIndexFormat() const { return _indexFormat; }
     ssize_t getIndexCount() const { return _indexCount; }
     bool isDepthWriteEnabled() const { return _depthWriteEnabled; }
+    bool isFaceCullingEnabled() const { return _cullFaceEnabled; }
+    GLenum getCulledFace() const { return _cullFace; }
+    bool isDepthTestEnabled() const { return _depthTestEnabled; }
     const Mat4& getModelView() const { return _modelView; }
 
 private:

@@ -156,6 +156,7 @@ bool Camera::isVisibleInFrustum(const AABB& box) {
         if (!_frustum) return true;
         _frustumDirty = true;
     }
+    getViewMatrix();  // a camera moved since its last pass marks its frustum stale here
     if (_frustumDirty) {
         hooks.initFromCamera(_frustum, this);
         _frustumDirty = false;

@@ -326,6 +326,11 @@ public:
     // The node's visit flags from its parent's; refreshes the model-view transform when dirty.
     uint32_t computeVisitFlags(const Mat4& parentTransform, uint32_t parentFlags);
     Mat4 computeModelViewTransform(const Mat4& parentTransform) const;
+    // The rest of a visit once the flags are known: loads the model-view transform on the
+    // director's stack, visits the children below local Z 0, draws this node when drawSelf, visits
+    // the other children and pops the stack. Nodes that adjust the flags or the transform first
+    // (3D nodes, billboards) finish their visit with it.
+    void visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool drawSelf);
     // Whether the camera being visited (if any) draws this node.
     bool passesCameraMask() const;
     // The node's box (its content rectangle placed in its parent), for culling: false for a node

@@ -91,14 +91,16 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
     if (!_visible) return;
 
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
+    visitChildrenAndDraw(renderer, flags, passesCameraMask());
+}
 
+void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool drawSelf) {
     Director* const owner = director();
     if (owner) {
         owner->pushMatrix(Director::MatrixStackType::MODELVIEW);
         owner->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
     }
 
-    const bool drawable = passesCameraMask();
     if (!_children.empty()) {
         sortAllChildren();
         std::size_t i = 0;
@@ -108,11 +110,11 @@ void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t paren
             if (child->getLocalZOrder() >= 0) break;
             child->visit(renderer, _modelViewTransform, flags);
         }
-        if (drawable) draw(renderer, _modelViewTransform, flags);
+        if (drawSelf) draw(renderer, _modelViewTransform, flags);
         for (; i < _children.size(); ++i) {
             if (_children[i]) _children[i]->visit(renderer, _modelViewTransform, flags);
         }
-    } else if (drawable) {
+    } else if (drawSelf) {
         draw(renderer, _modelViewTransform, flags);
     }
 

@@ -1,6 +1,6 @@
 -- Bone displays from scripts: display indexes outside a bone's list are logged and ignored, an
--- armature file whose armature shows itself builds once, and a skin that a script keeps finds no
--- bone once its bone has gone.
+-- armature file whose armature shows itself builds once, a skin that a script keeps finds no
+-- bone once its bone has gone, and a display manager a script makes never outlives its bone.
 
 local checks = require('checks')
 local eq = checks.eq
@@ -68,4 +68,17 @@ collectgarbage()
 eq(skin:getBone(), nil, 'the kept skin has no bone')
 skin:updateTransform()
 skin:release()
+
+-- A display manager a script makes for a bone keeps that bone while the script keeps the manager.
+local loose = bts.Bone:create('loose')
+local kept = bts.DisplayManager:create(loose)
+kept:retain()
+loose = nil
+testhost.drain()
+collectgarbage()
+eq(kept:getBone():getName(), 'loose', 'the kept manager still has its bone')
+kept:addDisplay(bt.Sprite:create(), 0)
+kept:changeDisplayWithIndex(0, false)
+eq(kept:getCurrentDisplayIndex(), 0, 'and shows a display for it')
+kept:release()
 manager:removeArmatureFileInfo('chars/guard.xml')

@@ -39,17 +39,43 @@ DisplayManager::~DisplayManager() {
         if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
         _displayRenderNode = nullptr;
     }
+    releaseBone();
+}
+
+void DisplayManager::detachBone(Bone* bone) {
+    if (!bone || bone != _bone || _retainsBone) return;
+    *_boneLink = nullptr;
+    for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
+    forgetBone(_displayRenderNode);
+    _bone = nullptr;
+}
+
+void DisplayManager::releaseBone() {
+    Bone* bone = _bone;
+    const bool retained = _retainsBone;
+    _bone = nullptr;
+    _retainsBone = false;
+    if (retained) bone->release();
 }
 
 void DisplayManager::tellBoneRenderNode() {
-    if (_bone && _bone->getDisplayManager() == this) _bone->cacheDisplayRenderNode(_displayRenderNode, _displayType);
+    if (_bone && _bone->getDisplayManager() == this) {
+        _bone->cacheDisplayRenderNode(_displayRenderNode, _displayType, _currentDecoDisplay);
+    }
 }
 
 bool DisplayManager::init(Bone* bone) {
     if (bone != _bone) {
+        // The bone this manager showed for stops drawing what it shows.
+        if (_bone && _bone->getDisplayManager() == this) _bone->cacheDisplayRenderNode(nullptr, DISPLAY_UNSET);
         // Holders of the old link keep pointing at the bone they were made for, or at none.
         *_boneLink = nullptr;
         _boneLink = std::make_shared<Bone*>(bone);
+        // The bone's own manager goes with the bone, or is told when the bone goes. Any other (a
+        // script's) may outlive it: it holds a reference, so that it never works on a freed bone.
+        releaseBone();
+        _retainsBone = bone && bone->getDisplayManager() != this;
+        if (_retainsBone) bone->retain();
     }
     _bone = bone;
     rebuildDisplays(bone ? bone->getBoneData() : nullptr);

@@ -31,7 +31,8 @@ public:
     DisplayManager();
     ~DisplayManager() override;
 
-    // Stores the bone and builds the entries from its bone data.
+    // Stores the bone and builds the entries from its bone data. A manager that is not the bone's
+    // own (one a script made for it) keeps the bone alive while it points at it.
     bool init(Bone* bone);
 
     // Empties the list, then one entry per display of the bone data, each built at once.
@@ -78,7 +79,11 @@ public:
     bolt::Vec2 getAnchorPoint() const;
     bolt::Vec2 getAnchorPointInPoints() const;
 
+    // Null once the bone this manager belongs to is gone.
     Bone* getBone() const { return _bone; }
+    // The bone is going away (called by the bone on its own manager): the displays let go of it
+    // and the manager works without a bone from now on, should something still hold it.
+    void detachBone(Bone* bone);
     // What the bone's skins, detectors and shown armatures hold instead of the bone itself.
     BoneLink getBoneLink() const { return BoneLink(_boneLink); }
 
@@ -92,6 +97,8 @@ private:
     // Not from the destructor: a manager made for a bone it does not belong to may outlive it, and
     // the bone's own manager goes only with the bone or when the bone takes a new one.
     void tellBoneRenderNode();
+    // Lets go of the bone this manager was made for (its reference too, when it holds one).
+    void releaseBone();
 
     bolt::Vector<DecorativeDisplay*> _decoDisplayList;
     DecorativeDisplay* _currentDecoDisplay = nullptr;  // one of the list's entries, not retained
@@ -100,7 +107,8 @@ private:
     int _displayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;
-    Bone* _bone = nullptr;  // the owner
+    Bone* _bone = nullptr;  // the owner, or a retained bone when this is not that bone's own manager
+    bool _retainsBone = false;
     std::shared_ptr<Bone*> _boneLink;
 };
 

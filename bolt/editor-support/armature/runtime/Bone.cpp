@@ -4,9 +4,11 @@
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
+#include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 
 namespace studio {
@@ -41,6 +43,7 @@ Bone::~Bone() {
     if (_tween) _tween->detachBone();
     bone_detail::replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     bone_detail::replaceOwned(_tween, static_cast<Tween*>(nullptr));
+    if (_displayManager) _displayManager->detachBone(this);
     bone_detail::replaceOwned(_displayManager, static_cast<DisplayManager*>(nullptr));
     bone_detail::replaceOwned(_worldInfo, static_cast<BaseData*>(nullptr));
     bone_detail::replaceOwned(_boneData, static_cast<BoneData*>(nullptr));
@@ -54,10 +57,12 @@ bool Bone::init(const std::string& name) {
     auto* tween = new Tween();
     tween->init(this);
     bone_detail::replaceOwned(_tween, tween);
+    // The manager is the bone's own before its init, so that it does not hold the bone.
     auto* displayManager = new DisplayManager();
-    displayManager->init(this);
     bone_detail::replaceOwned(_displayManager, displayManager);
-    cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType());
+    displayManager->init(this);
+    cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType(),
+                           displayManager->getCurrentDisplayEntry());
     bone_detail::replaceOwned(_worldInfo, new BaseData());
     bone_detail::replaceOwned(_boneData, new BoneData());
     return true;
@@ -184,6 +189,15 @@ void Bone::composeWithParentBone(Bone* parent) {
     _worldInfo->scaleY *= parentInfo->scaleY;
     _worldInfo->skewX += parentInfo->skewX;
     _worldInfo->skewY += parentInfo->skewY;
+}
+
+void Bone::prefetchFrameState() const {
+    prefetchRange(_tween, sizeof(Tween));
+    prefetchRange(_tweenData, sizeof(BaseData));
+    prefetchRange(_worldInfo, sizeof(BaseData));
+    prefetchRange(_boneData, sizeof(BaseData));
+    // Sprites are what bones show nearly always; a smaller node is asked for past its end, harmlessly.
+    prefetchRange(_displayRenderNode, sizeof(Skin));
 }
 
 bolt::Mat4 Bone::getNodeToWorldTransform() const {

@@ -1,13 +1,18 @@
-// The updaters' script hooks and the extension module opener.
+// The extension layer's script hooks (controls, updaters, scroll and table views) and the
+// extension module opener.
 
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 
+#include <cmath>
 #include <new>
 
 #include "bolt/controls/Control.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/legacy/LegacyDictionary.h"
 #include "bolt/network/update/AssetsManagerEx.h"
 #include "bolt/network/update/EventAssetsManagerEx.h"
 #include "bolt/network/update/EventListenerAssetsManagerEx.h"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_extension_auto.hpp"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
@@ -17,14 +22,18 @@
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 using bolt::ScriptHandlerMgr;
-using bolt::extension::Control;
-using bolt::extension::ControlEvent;
 using bolt::extension::AssetsManager;
 using bolt::extension::AssetsManagerEx;
+using bolt::extension::Control;
+using bolt::extension::ControlEvent;
 using bolt::extension::EventAssetsManagerEx;
 using bolt::extension::EventListenerAssetsManagerEx;
+using bolt::extension::ScrollView;
+using bolt::extension::TableView;
+using bolt::extension::TableViewCell;
+using HandlerKind = bolt::ScriptHandlerMgr::HandlerType;
 
-LuaAssetsManagerDelegateProtocol::~LuaAssetsManagerDelegateProtocol() {
+LuaScriptAdapter::~LuaScriptAdapter() {
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
 }
 
@@ -46,6 +55,135 @@ void LuaAssetsManagerDelegateProtocol::onUpdateSuccess() {
 
 void LuaAssetsManagerDelegateProtocol::onUpdateError(int errorCode) {
     forward(int(ScriptHandlerMgr::HandlerType::AssetsUpdateError), &errorCode);
+}
+
+namespace {
+
+// Views are registered under their node address, the object scripts hold.
+void* viewKey(ScrollView* view) {
+    return static_cast<void*>(static_cast<bolt::Node*>(view));
+}
+
+// The view's handler of a kind, or 0 (also without a view or a running script engine).
+int viewHandler(ScrollView* view, HandlerKind kind) {
+    if (!view || !bolt::LuaEngine::peekInstance()) return 0;
+    return ScriptHandlerMgr::getInstance()->findObjectHandler(viewKey(view), kind);
+}
+
+void sendViewEmptyEvent(ScrollView* view, HandlerKind kind) {
+    const int handler = viewHandler(view, kind);
+    if (handler == 0) return;
+    bolt::CommonEventData data(handler, "");
+    bolt::ScriptEngineEvent event{bolt::kScriptEventCommon, &data};
+    bolt::LuaEngine::peekInstance()->sendScriptEvent(&event);
+}
+
+// A table event with the cell it is about (null for scrolled and zoomed).
+void sendTableEvent(ScrollView* table, HandlerKind kind, TableViewCell* cell) {
+    if (viewHandler(table, kind) == 0) return;
+    bolt::LuaEventTableCellData cellData{cell ? static_cast<void*>(static_cast<bolt::Node*>(cell)) : nullptr};
+    bolt::HandlerEventData data(viewKey(table), &cellData);
+    bolt::LuaEngine::peekInstance()->handleScriptEvent(int(kind), &data);
+}
+
+void sendCellEvent(TableView* table, HandlerKind kind, TableViewCell* cell) {
+    if (cell) sendTableEvent(table, kind, cell);
+}
+
+// Asks the table's data-source handler of a kind with the index (none for the count); the reader
+// takes the results. False when there is no handler or the call failed.
+bool askTable(TableView* table, HandlerKind kind, std::int64_t index, int results,
+              const bolt::LuaEngine::ResultsCallback& reader) {
+    if (viewHandler(table, kind) == 0) return false;
+    ssize_t idx = static_cast<ssize_t>(index);
+    bolt::LuaTableViewEventData record{&idx};
+    bolt::HandlerEventData data(viewKey(table), &record);
+    return bolt::LuaEngine::peekInstance()->handleScriptEventWithResults(int(kind), &data, results, reader) !=
+           0;
+}
+
+// A number answered by a script, 0 for anything else.
+lua_Number numberAt(lua_State* L, int index) {
+    return lua_isnumber(L, index) ? lua_tonumber(L, index) : 0;
+}
+
+}  // namespace
+
+void LuaScrollViewDelegate::scrollViewDidScroll(ScrollView* view) {
+    sendViewEmptyEvent(view, HandlerKind::ScrollViewScrolled);
+}
+
+void LuaScrollViewDelegate::scrollViewDidZoom(ScrollView* view) {
+    sendViewEmptyEvent(view, HandlerKind::ScrollViewZoomed);
+}
+
+void LUA_TableViewDelegate::scrollViewDidScroll(ScrollView* view) {
+    sendTableEvent(view, HandlerKind::ScrollViewScrolled, nullptr);
+}
+
+void LUA_TableViewDelegate::scrollViewDidZoom(ScrollView* view) {
+    sendTableEvent(view, HandlerKind::ScrollViewZoomed, nullptr);
+}
+
+void LUA_TableViewDelegate::tableCellWasTouched(TableView* table, TableViewCell* cell) {
+    sendCellEvent(table, HandlerKind::TableCellTouched, cell);
+}
+
+void LUA_TableViewDelegate::tableCellDidHighlight(TableView* table, TableViewCell* cell) {
+    sendCellEvent(table, HandlerKind::TableCellHighlighted, cell);
+}
+
+void LUA_TableViewDelegate::tableCellDidUnhighlight(TableView* table, TableViewCell* cell) {
+    sendCellEvent(table, HandlerKind::TableCellUnhighlighted, cell);
+}
+
+void LUA_TableViewDelegate::tableCellWillBeRecycled(TableView* table, TableViewCell* cell) {
+    sendCellEvent(table, HandlerKind::TableCellWillRecycle, cell);
+}
+
+bolt::Size LUA_TableViewDataSource::tableCellSizeForIndex(TableView* table, std::int64_t idx) {
+    bolt::Size size;
+    // The handler returns the height, then the width: the width is on top.
+    askTable(table, HandlerKind::TableCellSizeQuery, idx, 2, [&size](lua_State* L, int) {
+        size.width = static_cast<float>(numberAt(L, -1));
+        size.height = static_cast<float>(numberAt(L, -2));
+        lua_pop(L, 2);
+    });
+    return size;
+}
+
+TableViewCell* LUA_TableViewDataSource::tableCellAtIndex(TableView* table, std::int64_t idx) {
+    TableViewCell* cell = nullptr;
+    askTable(table, HandlerKind::TableCellQuery, idx, 1, [&cell](lua_State* L, int) {
+        if (!luaval_to_object<TableViewCell>(L, -1, "bt.TableViewCell", &cell)) cell = nullptr;
+        lua_pop(L, 1);
+    });
+    // A cell shown elsewhere (in this table at another index, or in another tree) cannot be placed.
+    if (cell && cell->getParent()) {
+        bolt::printLog("TableView: the script's cell for index %lld already has a parent; none is placed",
+                       static_cast<long long>(idx));
+        return nullptr;
+    }
+    return cell;
+}
+
+std::int64_t LUA_TableViewDataSource::numberOfCellsInTableView(TableView* table) {
+    lua_Number count = 0;
+    askTable(table, HandlerKind::TableCellCountQuery, 0, 1, [&count](lua_State* L, int) {
+        count = numberAt(L, -1);
+        lua_pop(L, 1);
+    });
+    if (std::isnan(count) || count < 0 || count > static_cast<lua_Number>(kMaxCells)) {
+        const std::int64_t clamped = count > 0 ? kMaxCells : 0;
+        // The table asks on every scroll step: one line per data source is enough.
+        if (!_reportedClamp) {
+            bolt::printLog("TableView: the script answered %g cells; %lld are shown", count,
+                           static_cast<long long>(clamped));
+            _reportedClamp = true;
+        }
+        return clamped;
+    }
+    return static_cast<std::int64_t>(count);
 }
 
 namespace bolt::lua_extension_manual {
@@ -103,6 +241,184 @@ int Control_unregisterControlEventHandler(lua_State* L) {
     return 0;
 }
 
+// ---- scroll and table views ----
+
+// The table's user object as the dictionary of its adapters, made when it has none. Null when the
+// user object is something else that a script put there: it stays, and no adapter is installed,
+// since nothing would keep the adapter alive.
+__Dictionary* adapterDictionary(TableView* table) {
+    Ref* current = table->getUserObject();
+    if (current) return dynamic_cast<__Dictionary*>(current);
+    __Dictionary* dictionary = __Dictionary::create();
+    if (dictionary) table->setUserObject(dictionary);
+    return dictionary;
+}
+
+// A view's script adapters live in its user object while the view points to them without holding
+// them: before anything replaces the user object, the view lets go of them.
+void dropScriptAdapters(ScrollView* view) {
+    if (dynamic_cast<LuaScrollViewDelegate*>(view->getDelegate())) view->setDelegate(nullptr);
+    if (auto* table = dynamic_cast<TableView*>(view)) {
+        if (dynamic_cast<LUA_TableViewDelegate*>(table->getDelegate())) table->setDelegate(nullptr);
+        if (dynamic_cast<LUA_TableViewDataSource*>(table->getDataSource())) table->setDataSource(nullptr);
+    }
+}
+
+// "setUserObject" of the views (view, object): the node's own, once the view has let go of its
+// adapters.
+int View_setUserObject(lua_State* L) {
+    if (auto* view = lua_binding::receiver<ScrollView>(L, "bt.ScrollView")) dropScriptAdapters(view);
+    return lua_bolt_Node_setUserObject(L);
+}
+
+// "setDelegate" of "bt.ScrollView" (view): a new script delegate, kept as the view's user object.
+int ScrollView_setDelegate(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(
+            L, "'setDelegate' function of ScrollView wrong number of arguments: %d, was expecting %d\n", argc,
+            0);
+    auto* view = lua_binding::receiver<ScrollView>(L, "bt.ScrollView");
+    if (!view) return 0;
+    auto* adapter = new (std::nothrow) LuaScrollViewDelegate();
+    if (!adapter) return 0;
+    dropScriptAdapters(view);
+    view->setUserObject(adapter);
+    view->setDelegate(adapter);
+    adapter->release();
+    return 0;
+}
+
+// The handler types a scroll view reports (scrolled, zoomed) and those a table view reports on top.
+constexpr int kLastScrollViewType = 1;
+constexpr int kLastTableViewType = 8;
+
+// A view handler type from a script number: only the view's own types, so that no number can tie a
+// function to an unrelated kind of the view (a node's enter and exit handler is kind 0).
+bool viewHandlerType(lua_State* L, int index, int lastType, int* type) {
+    const lua_Number value = lua_tonumber(L, index);
+    if (!(value >= 0 && value < lastType + 1)) return false;
+    *type = static_cast<int>(value);
+    return true;
+}
+
+// "registerScriptHandler" of a view (view, function, type): the function becomes the view's
+// handler of kind type + 21.
+int registerViewHandler(lua_State* L, const char* countError, const char* scriptName, const char* scriptType,
+                        int lastType) {
+    const int argc = argumentCount(L);
+    if (argc != 2) return luaL_error(L, countError, scriptName, argc, 2);
+    auto* view = lua_binding::receiver<ScrollView>(L, scriptType);
+    if (!view) return 0;
+    int type = 0;
+    // Only the kinds of the views: any other number would tie the function to an unrelated kind.
+    if (!viewHandlerType(L, 3, lastType, &type)) return 0;
+    const int handler = toluafix_store_function(L, 2, 0);
+    ScriptHandlerMgr::getInstance()->registerScriptHandler(viewKey(view), handler,
+                                                           int(HandlerKind::ScrollViewScrolled) + type);
+    return 0;
+}
+
+// "unregisterScriptHandler" of a view (view, type): drops the handler of kind type + 21.
+int unregisterViewHandler(lua_State* L, const char* countError, const char* scriptName,
+                          const char* scriptType, int lastType) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return luaL_error(L, countError, scriptName, argc, 1);
+    auto* view = lua_binding::receiver<ScrollView>(L, scriptType);
+    if (!view) return 0;
+    int type = 0;
+    if (!viewHandlerType(L, 2, lastType, &type)) return 0;
+    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(viewKey(view),
+                                                             int(HandlerKind::ScrollViewScrolled) + type);
+    return 0;
+}
+
+int ScrollView_registerScriptHandler(lua_State* L) {
+    return registerViewHandler(
+        L, "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
+        "bt.ScrollView:registerScriptHandler", "bt.ScrollView", kLastScrollViewType);
+}
+
+int ScrollView_unregisterScriptHandler(lua_State* L) {
+    return unregisterViewHandler(
+        L, "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
+        "bt.ScrollView:unregisterScriptHandler", "bt.ScrollView", kLastScrollViewType);
+}
+
+int TableView_registerScriptHandler(lua_State* L) {
+    return registerViewHandler(L, lua_binding::kCountErrorNewline, "bt.TableView:registerScriptHandler",
+                               "bt.TableView", kLastTableViewType);
+}
+
+int TableView_unregisterScriptHandler(lua_State* L) {
+    return unregisterViewHandler(L, lua_binding::kCountErrorNewline, "bt.TableView:unregisterScriptHandler",
+                                 "bt.TableView", kLastTableViewType);
+}
+
+// "setDelegate" and "setDataSource" of "bt.TableView" (table): a new adapter, kept in the table's
+// adapter dictionary under its key (replacing the one before), installed by `install`.
+template <class Adapter>
+int installTableAdapter(lua_State* L, const char* countError, const char* key,
+                        void (*install)(TableView*, Adapter*)) {
+    const int argc = argumentCount(L);
+    if (argc != 0) return luaL_error(L, countError, argc, 0);
+    auto* table = lua_binding::receiver<TableView>(L, "bt.TableView");
+    if (!table) return 0;
+    auto* adapter = new (std::nothrow) Adapter();
+    if (!adapter) return 0;
+    if (__Dictionary* dictionary = adapterDictionary(table)) {
+        dictionary->setObject(adapter, key);
+        install(table, adapter);
+    } else {
+        printLog("TableView:%s: the table's user object is no adapter dictionary; nothing is installed", key);
+    }
+    adapter->release();
+    return 0;
+}
+
+int TableView_setDelegate(lua_State* L) {
+    return installTableAdapter<LUA_TableViewDelegate>(
+        L, "'setDelegate' function of TableView wrong number of arguments: %d, was expecting %d\n",
+        "TableViewDelegate",
+        [](TableView* table, LUA_TableViewDelegate* adapter) { table->setDelegate(adapter); });
+}
+
+int TableView_setDataSource(lua_State* L) {
+    return installTableAdapter<LUA_TableViewDataSource>(
+        L, "'setDataSource' function of TableView wrong number of arguments: %d, was expecting %d\n",
+        "TableViewDataSource",
+        [](TableView* table, LUA_TableViewDataSource* adapter) { table->setDataSource(adapter); });
+}
+
+// "create" of "bt.TableView" (class, view size, optional container): a table answered by the
+// table's own script handlers, which the script registers next.
+int TableView_create(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1 && argc != 2)
+        return luaL_error(
+            L, "'create' function of TableView wrong number of arguments: %d, was expecting %d\n", argc, 1);
+    auto* source = new (std::nothrow) LUA_TableViewDataSource();
+    if (!source) return 0;
+    Size size;
+    if (!luaval_to_Size(L, 2, &size, "bt.TableView:create")) size = Size::ZERO;
+    Node* container = nullptr;
+    if (argc == 2 && !luaval_to_object<Node>(L, 3, "bt.Node", &container)) container = nullptr;
+    TableView* table =
+        argc == 2 ? TableView::create(source, size, container) : TableView::create(source, size);
+    __Dictionary* dictionary = table ? __Dictionary::create() : nullptr;
+    if (!dictionary) {
+        if (table) table->setDataSource(nullptr);
+        source->release();
+        return 0;
+    }
+    table->reloadData();
+    dictionary->setObject(source, "TableViewDataSource");
+    table->setUserObject(dictionary);
+    source->release();
+    object_to_luaval<TableView>(L, "bt.TableView", table);
+    return 1;
+}
+
 // "setDelegate" of "bt.AssetsManager" (manager, function, type): type 0 progress, 1 success,
 // 2 error. One adapter per updater serves all three.
 int AssetsManager_setDelegate(lua_State* L) {
@@ -152,13 +468,25 @@ int EventListenerAssetsManagerEx_create(lua_State* L) {
 int lua_bolt_open_extension_manual(lua_State* L) {
     if (!L) return 0;
     using namespace bolt::lua_extension_manual;
-    // Classes the engine does not have yet (scroll and table views, 3D particles) are not
-    // registered, so their functions are skipped.
-    static const luaL_Reg control[] = {{"registerControlEventHandler", Control_registerControlEventHandler},
-                                       {"unregisterControlEventHandler", Control_unregisterControlEventHandler}};
+    // Classes the engine does not have yet (3D particles) are not registered, so their functions
+    // are skipped.
+    static const luaL_Reg control[] = {
+        {"registerControlEventHandler", Control_registerControlEventHandler},
+        {"unregisterControlEventHandler", Control_unregisterControlEventHandler}};
     bolt::lua_binding::installClassFunctions(L, "bt.Control", control);
     static const luaL_Reg assetsManager[] = {{"setDelegate", AssetsManager_setDelegate}};
     bolt::lua_binding::installClassFunctions(L, "bt.AssetsManager", assetsManager);
+    static const luaL_Reg scrollView[] = {{"setUserObject", View_setUserObject},
+                                          {"setDelegate", ScrollView_setDelegate},
+                                          {"registerScriptHandler", ScrollView_registerScriptHandler},
+                                          {"unregisterScriptHandler", ScrollView_unregisterScriptHandler}};
+    bolt::lua_binding::installClassFunctions(L, "bt.ScrollView", scrollView);
+    static const luaL_Reg tableView[] = {{"setDelegate", TableView_setDelegate},
+                                         {"setDataSource", TableView_setDataSource},
+                                         {"create", TableView_create},
+                                         {"registerScriptHandler", TableView_registerScriptHandler},
+                                         {"unregisterScriptHandler", TableView_unregisterScriptHandler}};
+    bolt::lua_binding::installClassFunctions(L, "bt.TableView", tableView);
     static const luaL_Reg listener[] = {{"create", EventListenerAssetsManagerEx_create}};
     bolt::lua_binding::installClassFunctions(L, "bt.EventListenerAssetsManagerEx", listener);
     return 0;

@@ -11,6 +11,7 @@
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "tests/editor-support/armature/display/DisplayTestSupport.h"
 
@@ -316,6 +317,39 @@ TEST_F(DisplayManagerTest, TheBonesShownNodeFollowsItsOwnManager) {
         sameAsManager(step.step);
         EXPECT_EQ(bone->getDisplayRenderNode() != nullptr, step.shows) << step.step;
     }
+}
+
+// Managers kept past the moment everything else let go of their bone: one made for the bone from
+// outside (as a script makes one) keeps the bone alive and goes on working with it; the bone's own
+// manager, kept while the bone goes, finds no bone and still works.
+TEST_F(DisplayManagerTest, ManagersKeptPastTheirBoneNeverReachAFreedOne) {
+    addFrame("arm.png", kGreen);
+    Bone* bone = Bone::create("bone");
+    ASSERT_NE(bone, nullptr);
+    DisplayManager* other = DisplayManager::create(bone);
+    DisplayManager* own = bone->getDisplayManager();
+    ASSERT_NE(other, nullptr);
+    other->retain();
+    own->retain();
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    ASSERT_EQ(other->getBone(), bone);
+    EXPECT_EQ(bone->getName(), "bone");
+    other->rebuildDisplays(boneShowing({"arm.png"}));
+    // Showing a node gives it the bone's colour and opacity.
+    other->changeDisplayWithIndex(0, false);
+    EXPECT_NE(other->getDisplayRenderNode(), nullptr);
+    EXPECT_EQ(own->getBone(), bone);
+
+    other->release();
+    EXPECT_EQ(own->getBone(), nullptr);
+    own->rebuildDisplays(boneShowing({"arm.png"}));
+    own->changeDisplayWithIndex(0, false);
+    ASSERT_NE(own->getDisplayRenderNode(), nullptr);
+    auto* skin = dynamic_cast<Skin*>(own->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->getBone(), nullptr);
+    own->release();
 }
 
 }  // namespace display_manager_tests

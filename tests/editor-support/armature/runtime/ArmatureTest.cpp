@@ -87,6 +87,35 @@ TEST_F(ArmatureTest, NewArmatureShowsTheFirstFrameOfItsFirstMovement) {
     EXPECT_EQ(armature->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), -1);
 }
 
+// An armature shown in a bone of another composes its bones with that bone: giving it another
+// parent bone (or none) moves its bones on the next update, though no tween wrote anything.
+TEST_F(ArmatureTest, BonesFollowANewParentBoneOnTheNextUpdate) {
+    armature_test::registerArmature(manager, "posed", {makeBoneData("body", "")},
+                                    {makeMovement({"first", 10, 0, 10, true}, {makeTrack("body", {{0, 12, 3}})})});
+    Armature* armature = Armature::create("posed");
+    ASSERT_NE(armature, nullptr);
+    Bone* holder = Bone::create("holder");
+    holder->getTweenData()->x = 100;
+    holder->getTweenData()->y = 40;
+    holder->update(0);
+    armature->update(0);
+    Bone* body = armature->getBone("body");
+    ASSERT_FLOAT_EQ(body->getWorldInfo()->x, 12);
+
+    const struct {
+        Bone* parent;
+        float x, y;
+    } cases[] = {{holder, 112, 43}, {nullptr, 12, 3}, {holder, 112, 43}};
+    for (const auto& c : cases) {
+        armature->setParentBone(c.parent);
+        armature->update(0);
+        EXPECT_FLOAT_EQ(body->getWorldInfo()->x, c.x) << (c.parent ? "under the holder" : "on its own");
+        EXPECT_FLOAT_EQ(body->getWorldInfo()->y, c.y) << (c.parent ? "under the holder" : "on its own");
+        EXPECT_FLOAT_EQ(body->getNodeToArmatureTransform().m[12], c.x);
+    }
+    armature->setParentBone(nullptr);
+}
+
 TEST_F(ArmatureTest, ChangeBoneParentMovesDetachesAndRefusesCycles) {
     armature_test::registerArmature(
         manager, "hero3", {makeBoneData("body", ""), makeBoneData("arm", "body"), makeBoneData("hand", "arm")},

@@ -1,0 +1,203 @@
+#include "bolt/3d/sprite/Sprite3D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <new>
+
+#include "bolt/3d/animation/Bone3D.h"
+#include "bolt/3d/animation/Skeleton3D.h"
+#include "bolt/3d/mesh/Mesh.h"
+#include "bolt/3d/sprite/AttachNode.h"
+#include "bolt/scene/actions/DelayTime.h"
+#include "bolt/scene/nodes/Light.h"
+#include "tests/3d/ModelBuilders.h"
+#include "tests/3d/ThreeDTestSupport.h"
+
+namespace bolt {
+namespace sprite3d_tests {
+
+using namespace three_d_test;
+using renderer_test::colorNear;
+using renderer_test::pixel;
+
+// A 3D sprite built straight from records, as a loaded model file would give them.
+class RecordSprite : public Sprite3D {
+public:
+    static RecordSprite* create(const NodeDatas& nodes, const MeshDatas& meshes,
+                                const MaterialDatas& materials = MaterialDatas()) {
+        auto* sprite = new (std::nothrow) RecordSprite();
+        if (!sprite) return nullptr;
+        if (!sprite->init() || !sprite->buildFromModelData(nodes, meshes, materials)) {
+            delete sprite;
+            return nullptr;
+        }
+        sprite->autorelease();
+        return sprite;
+    }
+};
+
+// One node drawing every part of one mesh.
+RecordSprite* spriteOf(std::unique_ptr<MeshData> mesh) {
+    MeshDatas meshes;
+    NodeDatas nodes;
+    auto n = node("model");
+    for (const std::string& id : mesh->partIds) n->parts.push_back(part(id));
+    nodes.nodes.push_back(std::move(n));
+    meshes.meshDatas.push_back(std::move(mesh));
+    return RecordSprite::create(nodes, meshes);
+}
+
+RecordSprite* arm() {
+    MeshDatas meshes;
+    meshes.meshDatas.push_back(armMesh());
+    NodeDatas nodes;
+    nodes.skeleton.push_back(armSkeleton());
+    nodes.nodes.push_back(armNode());
+    return RecordSprite::create(nodes, meshes);
+}
+
+// Pixels per world unit at distance 10 from the test camera (60 degrees of view over 640 pixels).
+const float kPixelsPerUnitAt10 = 320.0f / (10.0f * std::tan(3.14159265f / 6.0f));
+
+int screenX(float x) {
+    return 480 + static_cast<int>(std::lround(x * kPixelsPerUnitAt10));
+}
+int screenY(float y) {
+    return 320 + static_cast<int>(std::lround(y * kPixelsPerUnitAt10));
+}
+
+class Sprite3DTest : public ThreeDTest {};
+
+TEST_F(Sprite3DTest, ALitTexturedCubeTakesTheLightOnlyWhenItsMaskLetsItIn) {
+    RecordSprite* cube = spriteOf(boxMesh(Vec3(1, 1, 1)));
+    ASSERT_NE(cube, nullptr);
+    cube->setTexture(solidTexture2D(renderer_test::kWhite));
+    cube->setPosition3D(Vec3(0, 0, -6));
+    cube->setRotation3D(Vec3(20, 30, 0));
+    add(cube);
+    DirectionLight* light = DirectionLight::create(Vec3(0, 0, -1), Color3B(255, 0, 0));
+    light->setLightFlag(2);
+    scene->addChild(light);
+    AmbientLight* ambient = AmbientLight::create(Color3B(0, 0, 255));
+    ambient->setLightFlag(1);
+    scene->addChild(ambient);
+
+    struct Case {
+        uint32_t mask;
+        bool red, blue;  // the directional light's diffuse red, the ambient blue
+    };
+    // Without the directional light in its mask the cube draws unlit, tinted by ambient light only.
+    for (const Case& c : {Case{1, false, true}, Case{2, true, false}, Case{3, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "light mask " << c.mask);
+        cube->setLightMask(c.mask);
+        render();
+        const Color4B centre = pixel(480, 320);
+        EXPECT_EQ(centre.r > 80, c.red) << int(centre.r);
+        EXPECT_LT(centre.g, 10);
+        EXPECT_EQ(centre.b > 200, c.blue) << int(centre.b);
+        EXPECT_TRUE(colorNear(pixel(20, 20), renderer_test::kBlack));
+        EXPECT_EQ(renderer->getDrawCallCount(), 1);
+    }
+}
+
+// Opaque meshes are drawn in queue order; the depth test alone puts the near one in front. Neither
+// box has a texture.
+TEST_F(Sprite3DTest, ANearBoxHidesAFarOneWhateverTheirOrder) {
+    for (bool nearFirst : {true, false}) {
+        SCOPED_TRACE(nearFirst ? "near box queued first" : "far box queued first");
+        RecordSprite* nearBox = spriteOf(boxMesh(Vec3(1, 1, 1), "box", true));
+        RecordSprite* farBox = spriteOf(boxMesh(Vec3(3, 3, 1), "box", true));
+        ASSERT_NE(nearBox, nullptr);
+        ASSERT_NE(farBox, nullptr);
+        nearBox->setColor(Color3B(255, 0, 0));
+        farBox->setColor(Color3B(0, 255, 0));
+        nearBox->setPosition3D(Vec3(0, 0, -8));
+        farBox->setPosition3D(Vec3(0, 0, -12));
+        add(nearFirst ? nearBox : farBox);
+        add(nearFirst ? farBox : nearBox);
+        render();
+        EXPECT_TRUE(colorNear(pixel(480, 320), renderer_test::kRed));
+        EXPECT_TRUE(colorNear(pixel(480 + 100, 320), renderer_test::kGreen));
+        scene->removeChild(nearBox, true);
+        scene->removeChild(farBox, true);
+    }
+}
+
+TEST_F(Sprite3DTest, EachMeshIsOneDrawCallAndASpriteOutsideTheFrustumNone) {
+    auto mesh = boxMesh(Vec3(1, 1, 1), "front");
+    mesh->partIndices.push_back(mesh->partIndices[0]);
+    mesh->partIds.push_back("back");
+    RecordSprite* sprite = spriteOf(std::move(mesh));
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->getMeshCount(), 2);
+    add(sprite);
+    struct Case {
+        Vec3 position;
+        int drawCalls;
+    };
+    for (const Case& c : {Case{Vec3(0, 0, -10), 2}, Case{Vec3(0, 0, 10), 0}, Case{Vec3(100, 0, -10), 0}}) {
+        SCOPED_TRACE(testing::Message() << c.position.x << ", " << c.position.z);
+        sprite->setPosition3D(c.position);
+        render();
+        EXPECT_EQ(renderer->getDrawCallCount(), c.drawCalls);
+    }
+}
+
+TEST_F(Sprite3DTest, TheWorldBoxFollowsTheTransformAndTheVisibleMeshes) {
+    auto mesh = boxMesh(Vec3(1, 1, 1), "small");
+    auto big = boxMesh(Vec3(4, 4, 4), "big");
+    mesh->partIndices.push_back(big->partIndices[0]);
+    mesh->vertices.insert(mesh->vertices.end(), big->vertices.begin(), big->vertices.end());
+    for (uint16_t& index : mesh->partIndices[1]) index = static_cast<uint16_t>(index + 24);
+    mesh->partIds.push_back("big");
+    RecordSprite* sprite = spriteOf(std::move(mesh));
+    ASSERT_NE(sprite, nullptr);
+    Node* parent = Node::create();
+    parent->setPosition3D(Vec3(5, 0, 0));
+    parent->addChild(sprite);
+    sprite->setPosition3D(Vec3(10, 0, 0));
+    EXPECT_NEAR(sprite->getAABB()._min.x, 11.0f, 1e-4f);
+    EXPECT_NEAR(sprite->getBoundingBox().size.width, 8.0f, 1e-4f);
+    EXPECT_EQ(sprite->getMeshByName("model"), sprite->getMeshByIndex(0));
+    sprite->getMeshByIndex(1)->setVisible(false);  // the big one
+    EXPECT_NEAR(sprite->getAABB()._min.x, 14.0f, 1e-4f);
+    EXPECT_NEAR(sprite->getBoundingBox().getMinX(), 14.0f, 1e-4f);
+    EXPECT_EQ(sprite->getMeshByIndex(2), nullptr);
+}
+
+TEST_F(Sprite3DTest, TranslucencyAndActionsChangeHowTheMeshesAreQueued) {
+    RecordSprite* sprite = spriteOf(boxMesh(Vec3(1, 1, 1)));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition3D(Vec3(0, 0, -10));
+    sprite->setGlobalZOrder(5);
+    add(sprite);
+    const MeshCommand& command = sprite->getMesh()->getMeshCommand();
+    render();
+    EXPECT_FALSE(command.isTransparent());
+    EXPECT_EQ(command.getGlobalOrder(), 5.0f);
+    sprite->setOpacity(254);
+    render();
+    EXPECT_TRUE(command.isTransparent());
+    EXPECT_EQ(command.getGlobalOrder(), 0.0f);
+    EXPECT_FALSE(command.isDepthWriteEnabled());
+    EXPECT_FALSE(sprite->isForceDepthWrite());
+    sprite->runAction(DelayTime::create(1));
+    EXPECT_TRUE(sprite->isForceDepthWrite());
+    render();
+    EXPECT_TRUE(command.isDepthWriteEnabled());
+}
+
+TEST_F(Sprite3DTest, RecordsWhoseSkinCannotBeDrawnMakeNoSprite) {
+    MeshDatas meshes;
+    meshes.meshDatas.push_back(armMesh());
+    NodeDatas nodes;
+    nodes.skeleton.push_back(armSkeleton());
+    auto armRecord = armNode();
+    armRecord->parts[0]->bones[1] = "wrist";  // not in the skeleton
+    nodes.nodes.push_back(std::move(armRecord));
+    EXPECT_EQ(RecordSprite::create(nodes, meshes), nullptr);
+}
+
+}  // namespace sprite3d_tests
+}  // namespace bolt

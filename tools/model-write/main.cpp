@@ -1,0 +1,76 @@
+// bolt-model-write OUT_DIR
+// Writes the model fixtures into OUT_DIR: cube, arm and two_meshes, each as .c3b (version 0.6) and
+// .c3t, plus cube.obj/cube.mtl. Textures are named (cube.png, arm.png, red.png, blue.png) but not
+// written.
+// bolt-model-write --seeds CORPUS_DIR
+// Writes the model fuzzers' seeds into CORPUS_DIR/c3b_model, c3t_model and obj_model (the binary
+// models also in the older versions 0.2, 0.4 and 0.5).
+// Exits with 0 when every file is written, 1 when one cannot be, 2 on wrong use.
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tests/3d/model/ModelWriter.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (out) return true;
+    std::fprintf(stderr, "bolt-model-write: cannot write %s\n", path.c_str());
+    return false;
+}
+
+int writeSeeds(const std::string& dir) {
+    const struct {
+        const char* name;
+        model_writer::Model model;
+    } models[] = {{"cube", model_writer::texturedCube()},
+                  {"arm", model_writer::skinnedArm()},
+                  {"two_meshes", model_writer::twoMeshes()}};
+    bool ok = true;
+    for (const auto& entry : models) {
+        ok = writeFile(dir + "c3b_model/" + entry.name + ".c3b", model_writer::writeC3b(entry.model)) && ok;
+        for (uint8_t minor : {2, 4, 5})
+            ok = writeFile(dir + "c3b_model/" + entry.name + "_0" + std::to_string(minor) + ".c3b",
+                           model_writer::writeC3b(entry.model, 0, minor)) &&
+                 ok;
+        ok = writeFile(dir + "c3t_model/" + entry.name + ".c3t", model_writer::writeC3t(entry.model)) && ok;
+        ok = writeFile(dir + "obj_model/" + entry.name + ".obj",
+                       model_writer::writeObj(entry.model, "fuzz.mtl") + "\n%%MTL\n" +
+                           model_writer::writeMtl(entry.model)) &&
+             ok;
+    }
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--seeds") return writeSeeds(std::string(argv[2]) + "/");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT_DIR | --seeds CORPUS_DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = std::string(argv[1]) + "/";
+    const struct {
+        const char* name;
+        model_writer::Model model;
+        bool obj;
+    } models[] = {{"cube", model_writer::texturedCube(), true},
+                  {"arm", model_writer::skinnedArm(), false},
+                  {"two_meshes", model_writer::twoMeshes(), false}};
+    bool ok = true;
+    for (const auto& entry : models) {
+        const std::string base = dir + entry.name;
+        ok = writeFile(base + ".c3b", model_writer::writeC3b(entry.model)) && ok;
+        ok = writeFile(base + ".c3t", model_writer::writeC3t(entry.model)) && ok;
+        if (entry.obj) {
+            ok = writeFile(base + ".obj", model_writer::writeObj(entry.model, std::string(entry.name) + ".mtl")) && ok;
+            ok = writeFile(base + ".mtl", model_writer::writeMtl(entry.model)) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}
