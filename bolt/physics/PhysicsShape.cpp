@@ -93,22 +93,21 @@ void PhysicsShape::addChipmunkShape(cpShape* shape) {
     registry().emplace(shape, this);
 }
 
-void PhysicsShape::setMass(float mass) {
-    if (!(mass >= 0.0f)) return;
+void PhysicsShape::replaceOnBody(float& value, float replacement, void (PhysicsBody::*add)(float)) {
+    if (!(replacement >= 0.0f)) return;
     if (_body) {
-        _body->addMass(-_mass);
-        _body->addMass(mass);
+        (_body->*add)(-value);
+        (_body->*add)(replacement);
     }
-    _mass = mass;
+    value = replacement;
+}
+
+void PhysicsShape::setMass(float mass) {
+    replaceOnBody(_mass, mass, &PhysicsBody::addMass);
 }
 
 void PhysicsShape::setMoment(float moment) {
-    if (!(moment >= 0.0f)) return;
-    if (_body) {
-        _body->addMoment(-_moment);
-        _body->addMoment(moment);
-    }
-    _moment = moment;
+    replaceOnBody(_moment, moment, &PhysicsBody::addMoment);
 }
 
 void PhysicsShape::setDensity(float density) {

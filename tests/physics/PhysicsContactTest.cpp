@@ -211,6 +211,7 @@ TEST_F(PhysicsContactTest, ChangesMadeInsideACallbackWaitForTheSpaceToUnlock) {
             drop.ball->addShape(extra);
             drop.ball->setDynamic(false);
             drop.ball->setResting(true);
+            world->update(physics_test::kFrame, true);  // no step inside a step
         } else {
             world->removeBody(other);
             world->addJoint(PhysicsJointPin::construct(drop.ball, other, Vec2(50, 13)));
