@@ -253,7 +253,7 @@ end
 
 -- At the top right, an orange bar that fills over each round of game time, seen through a
 -- pill-shaped window: the square track behind it shows only through the pill.
-local function addRoundBar(scene)
+local function addRoundBar(scene, onRoundEnd)
     local radius = BAR_HEIGHT / 2
     local solid = colour4(255, 255, 255)
     local pill = bt.DrawNode:create()
@@ -287,7 +287,11 @@ local function addRoundBar(scene)
 
     local time = 0
     bar:scheduleUpdateWithPriorityLua(function(dt)
-        time = (time + dt) % ROUND_SECONDS
+        time = time + dt
+        if time >= ROUND_SECONDS then
+            time = time % ROUND_SECONDS
+            if onRoundEnd then onRoundEnd() end
+        end
         bar:setPercentage(100 * time / ROUND_SECONDS)
     end, 0)
 end
@@ -589,8 +593,86 @@ local function addWalker(scene, x, y)
     scene:addChild(walker, 5)
 end
 
+-- When a round ends the bottom row of tiles drops onto a floor just above the robot, bounces, rests
+-- a moment and rises back into the grid. The grid scene's physics world moves the tiles, and a
+-- contact listener hears each landing and each bounce.
+local DROP_FLOOR_Y, DROP_GRAVITY, DROP_REST_SECONDS, DROP_RISE_SECONDS = 66, -980, 1.4, 0.3
+local DROP_ROW, DROP_CONTACT_MASK = 2, 1
+local DROP_MATERIAL = {density = 1, restitution = 0.7, friction = 0.5}
+-- The script handler kinds of a contact listener.
+local CONTACT_BEGIN, CONTACT_SEPARATE = 53, 56
+
+local function addDrop(scene, tiles, size)
+    local world = scene:getPhysicsWorld()
+    if not (world and bt.PhysicsBody and bt.EventListenerPhysicsContact) then
+        print('demo: the tiles cannot drop without physics')
+        return nil
+    end
+    world:setGravity({x = 0, y = DROP_GRAVITY})
+    local floor = bt.Node:create()
+    floor:setName('floor')
+    local edge = bt.PhysicsBody:createEdgeSegment({x = 0, y = DROP_FLOOR_Y}, {x = W, y = DROP_FLOOR_Y}, DROP_MATERIAL, 1)
+    edge:setContactTestBitmask(DROP_CONTACT_MASK)
+    floor:setPhysicsBody(edge)
+    scene:addChild(floor)
+
+    demo.landings, demo.bounces = 0, 0
+    local listener = bt.EventListenerPhysicsContact:create()
+    listener:registerScriptHandler(function()
+        demo.landings = demo.landings + 1
+        return true
+    end, CONTACT_BEGIN)
+    listener:registerScriptHandler(function() demo.bounces = demo.bounces + 1 end, CONTACT_SEPARATE)
+    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, floor)
+
+    local row = {}
+    for _, tile in ipairs(tiles) do
+        if tile.row == DROP_ROW then row[#row + 1] = tile end
+    end
+    local dropping = false
+    local function settle()
+        -- Back in place, each tile sways again from upright.
+        for _, tile in ipairs(row) do
+            tile.still = false
+            tile.sway = 0
+        end
+        dropping = false
+    end
+    local function rise()
+        local heights = {}
+        for _, tile in ipairs(row) do
+            heights[#heights + 1] = string.format('%.0f', tile.node:getPositionY())
+            tile.node:setPhysicsBody(nil)
+            tile.node:runAction(bt.MoveTo:create(DROP_RISE_SECONDS, tile.home))
+        end
+        release_print(string.format('demo: the bottom row rests at y %s (%d landings, %d bounces)',
+            table.concat(heights, ' '), demo.landings, demo.bounces))
+    end
+    return function()
+        if dropping then return end
+        dropping = true
+        for _, tile in ipairs(row) do
+            -- Physics moves the tile now: it stops swaying and drops upright.
+            tile.still = true
+            tile.node:stopAllActions()
+            tile.node:setScale(1)
+            tile.node:setRotation(0)
+            tile.node:setColor(tile.colour)
+            local body = bt.PhysicsBody:createBox({width = size, height = size}, DROP_MATERIAL)
+            body:setRotationEnable(false)
+            body:setContactTestBitmask(DROP_CONTACT_MASK)
+            tile.node:setPhysicsBody(body)
+        end
+        release_print('demo: the round ends and the bottom row drops')
+        scene:runAction(bt.Sequence:create(bt.DelayTime:create(DROP_REST_SECONDS), bt.CallFunc:create(rise),
+            bt.DelayTime:create(DROP_RISE_SECONDS), bt.CallFunc:create(settle)))
+    end
+end
+
 createGridScene = function()
-    local scene = bt.Scene:create()
+    -- A scene with a physics world, for the drop at the end of each round; without physics the
+    -- grid goes on without it.
+    local scene = bt.Scene:createWithPhysics() or bt.Scene:create()
     scene:setName('grid')
     addBackground(scene, 30, 110, 70)
     local dispatcher = director:getEventDispatcher()
@@ -606,15 +688,18 @@ createGridScene = function()
                 size, size)
             node:ignoreAnchorPointForPosition(false)
             node:setAnchorPoint({x = 0.5, y = 0.5})
-            node:setPosition(left + size / 2 + column * (size + gap), top - size / 2 - row * (size + gap))
+            entry.home = {x = left + size / 2 + column * (size + gap), y = top - size / 2 - row * (size + gap)}
+            node:setPosition(entry.home.x, entry.home.y)
             node:setName('tile' .. index)
             entry.node = node
             tiles[#tiles + 1] = entry
             -- Each tile sways at its own pace.
-            local period, time = 1 + 0.2 * (index % 5), 0
+            local period = 1 + 0.2 * (index % 5)
+            entry.sway = 0
             node:scheduleUpdateWithPriorityLua(function(dt)
-                time = time + dt
-                node:setRotation(6 - 6 * math.cos(2 * math.pi * time / period))
+                if entry.still then return end
+                entry.sway = entry.sway + dt
+                node:setRotation(6 - 6 * math.cos(2 * math.pi * entry.sway / period))
             end, 0)
             scene:addChild(node)
 
@@ -637,7 +722,7 @@ createGridScene = function()
     end
     addText(scene)
     addMenu(scene, tiles)
-    addRoundBar(scene)
+    addRoundBar(scene, addDrop(scene, tiles, size))
     addSettings(scene)
     addScores(scene)
     addRobot(scene)

@@ -38,6 +38,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
+#include "bolt/physics/PhysicsSceneHooks.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/TextureCache.h"
@@ -515,6 +516,7 @@ bool boot() {
     ActionManager::installDirectorHooks();
     GLView::installDirectorHooks();
     installSceneGraphHooks();
+    installPhysicsSceneHooks();
     Director* director = Director::getInstance();
     if (!director) return false;
     BTEAGLView* native =
