@@ -29,6 +29,11 @@ void AutoreleasePool::clear() {
     std::vector<Ref*> releasing;
     releasing.swap(_managedObjects);
     for (Ref* object : releasing) object->release();
+    // The list keeps the buffer it has grown to, so a steady frame autoreleases without
+    // allocating; what was autoreleased meanwhile stays for the next clear, in its order.
+    releasing.clear();
+    releasing.insert(releasing.end(), _managedObjects.begin(), _managedObjects.end());
+    _managedObjects.swap(releasing);
 }
 
 bool AutoreleasePool::contains(Ref* object) const {

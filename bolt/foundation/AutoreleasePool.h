@@ -24,6 +24,8 @@ public:
 
     bool contains(Ref* object) const;
     std::size_t getObjectCount() const { return _managedObjects.size(); }
+    // How many objects the pool holds before its list must grow; a clear keeps it.
+    std::size_t getCapacity() const { return _managedObjects.capacity(); }
     const std::string& getName() const { return _name; }
 
 private:

@@ -68,7 +68,10 @@ PhysicsBody::~PhysicsBody() {
         delete joint;
     }
     // Shapes held elsewhere go back to the shared static body before this Chipmunk body goes.
-    for (PhysicsShape* shape : _shapes) shape->setBody(nullptr);
+    for (PhysicsShape* shape : _shapes) {
+        shape->_body = nullptr;
+        shape->attachChipmunkShapes();
+    }
     _shapes.clear();
     if (_cpBody) {
         if (cpSpace* space = cpBodyGetSpace(_cpBody)) {

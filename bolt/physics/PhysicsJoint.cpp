@@ -146,6 +146,10 @@ bool PhysicsJoint::initJoint() {
     return true;
 }
 
+Vec2 PhysicsJoint::worldPoint(PhysicsBody* body, const Vec2& local) {
+    return body->getPosition() + toVec2(cpvrotate(toCp(local), cpBodyGetRotation(body->getCPBody())));
+}
+
 bool PhysicsJoint::canBeSolved() const {
     if (!_world || !_bodyA || !_bodyB) return false;
     cpBody* a = _bodyA->getCPBody();
@@ -171,8 +175,12 @@ PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, 
 }
 
 bool PhysicsJointFixed::createConstraints() {
-    if (Node* node = _bodyA->getNode()) node->setPosition(_anchor);
-    if (Node* node = _bodyB->getNode()) node->setPosition(_anchor);
+    // Both bodies move to the anchor, their nodes and their Chipmunk bodies alike, so that the
+    // pivot is made where they will be.
+    for (PhysicsBody* body : {_bodyA, _bodyB}) {
+        if (Node* node = body->getNode()) node->setPosition(_anchor);
+        body->setPosition(_anchor);
+    }
     cpBody* a = _bodyA->getCPBody();
     cpBody* b = _bodyB->getCPBody();
     if (!addConstraint(cpPivotJointNew(a, b, toCp(_anchor)))) return false;
@@ -225,7 +233,7 @@ PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, 
 PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                 const Vec2& anchr2) {
     if (!a || !b) return nullptr;
-    return construct(a, b, anchr1, anchr2, 0.0f, a->local2World(anchr1).distance(b->local2World(anchr2)));
+    return construct(a, b, anchr1, anchr2, 0.0f, worldPoint(a, anchr1).distance(worldPoint(b, anchr2)));
 }
 
 bool PhysicsJointLimit::createConstraints() {
@@ -275,7 +283,7 @@ bool PhysicsJointDistance::createConstraints() {
 }
 
 float PhysicsJointDistance::getDistance() const {
-    if (!first()) return _bodyA->local2World(_anchr1).distance(_bodyB->local2World(_anchr2));
+    if (!first()) return worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
     return static_cast<float>(cpPinJointGetDist(first()));
 }
 void PhysicsJointDistance::setDistance(float distance) {
@@ -297,7 +305,7 @@ PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b
 
 bool PhysicsJointSpring::createConstraints() {
     // At rest where the anchors are now, each taken on its own body.
-    const float restLength = _bodyA->local2World(_anchr1).distance(_bodyB->local2World(_anchr2));
+    const float restLength = worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
     return addConstraint(cpDampedSpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1),
                                            toCp(_anchr2), restLength, _stiffness, _damping));
 }
@@ -315,7 +323,7 @@ void PhysicsJointSpring::setAnchr2(const Vec2& anchr2) {
     writeThrough(first(), cpDampedSpringSetAnchorB, _anchr2, anchr2);
 }
 float PhysicsJointSpring::getRestLength() const {
-    if (!first()) return _bodyA->local2World(_anchr1).distance(_bodyB->local2World(_anchr2));
+    if (!first()) return worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
     return static_cast<float>(cpDampedSpringGetRestLength(first()));
 }
 void PhysicsJointSpring::setRestLength(float restLength) {

@@ -48,6 +48,9 @@ protected:
     // Whether Chipmunk can solve the constraints: both bodies in the space and one that moves (or,
     // for the rotational kinds, one that turns). Unsolvable constraints stay out of the space.
     bool canBeSolved() const;
+    // Where a point given in the body's own coordinates is in the world, from the body's position
+    // as its node last placed it (also before the body was ever pushed into Chipmunk).
+    static Vec2 worldPoint(PhysicsBody* body, const Vec2& local);
     // Leaves the joint lists of both bodies.
     void detachFromBodies();
     // Every new constraint goes through here.

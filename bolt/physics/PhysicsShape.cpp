@@ -146,6 +146,8 @@ void PhysicsShape::setGroup(int group) {
 
 bool PhysicsShape::containsPoint(const Vec2& point) const {
     for (cpShape* shape : _cpShapes) {
+        // Chipmunk queries the geometry as last placed; a shape out of any space is placed here.
+        if (!cpShapeGetSpace(shape)) cpShapeCacheBB(shape);
         cpPointQueryInfo info;
         if (cpShapePointQuery(shape, toCp(point), &info) <= 0.0) return true;
     }

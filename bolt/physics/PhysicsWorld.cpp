@@ -444,10 +444,11 @@ void PhysicsWorld::syncJointConstraints(PhysicsJoint* joint) {
         if (!contains(_pendingJointSyncs, joint)) _pendingJointSyncs.push_back(joint);
         return;
     }
+    const bool wanted = joint->_enabled && joint->canBeSolved();
     for (cpConstraint* constraint : joint->_constraints) {
         const bool in = cpSpaceContainsConstraint(_space, constraint);
-        if (joint->_enabled && !in) cpSpaceAddConstraint(_space, constraint);
-        if (!joint->_enabled && in) cpSpaceRemoveConstraint(_space, constraint);
+        if (wanted && !in) cpSpaceAddConstraint(_space, constraint);
+        if (!wanted && in) cpSpaceRemoveConstraint(_space, constraint);
     }
 }
 
@@ -505,6 +506,9 @@ void PhysicsWorld::update(float delta, bool userCall) {
         flushPendingBodies();
     }
     if (!_pendingJointAdditions.empty() || !_pendingJointSyncs.empty()) flushPendingJoints();
+    // A body may have stopped moving (or left the space) since: Chipmunk cannot solve a joint
+    // between bodies that do not move, so such joints sit out until one moves again.
+    for (PhysicsJoint* joint : _joints) syncJointConstraints(joint);
 
     if (userCall) {
         stepSpace(delta);

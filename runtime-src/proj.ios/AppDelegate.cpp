@@ -11,6 +11,7 @@
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
 #include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
+#include "bolt/scripting/lua-bindings/builder/LuaBuilderManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
@@ -52,6 +53,7 @@ int registerLuaModules(lua_State* L) {
     // out.
     lua_bolt_open_simpleaudio_module(L);
     lua_bolt_open_network_module(L);
+    lua_bolt_open_builder_module(L);
     lua_bolt_open_studio_module(L);
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);

@@ -105,6 +105,18 @@ TEST_F(RefTest, AutoreleaseFromDestructorDuringClearWaitsForNextClear) {
     EXPECT_EQ(deaths, (std::vector<unsigned>{firstId, secondId}));
 }
 
+// A frame's pool is cleared every frame: its list keeps what it has grown to, or every frame that
+// autoreleases anything would allocate it again.
+TEST_F(RefTest, ClearKeepsTheRoomThePoolHasGrownTo) {
+    for (int i = 0; i < 400; ++i) Tracked::create(&deaths);
+    const std::size_t grown = pool()->getCapacity();
+    ASSERT_GE(grown, 400u);
+    pool()->clear();
+    EXPECT_EQ(deaths.size(), 400u);
+    EXPECT_EQ(pool()->getObjectCount(), 0u);
+    EXPECT_EQ(pool()->getCapacity(), grown);
+}
+
 TEST_F(RefTest, ClearingAnEmptyPoolDoesNothing) {
     pool()->clear();
     pool()->clear();

@@ -242,12 +242,7 @@ bool Bundle3D::loadObj(MeshDatas& meshdatas, MaterialDatas& materialdatas, NodeD
 
         MaterialData material;
         material.id = id;
-        MaterialTextureData texture;
-        texture.filename = shape.material.diffuseTexname.empty() ? std::string() : dir + shape.material.diffuseTexname;
-        texture.usage = TextureUsage::DIFFUSE;
-        texture.wrapS = bundle3d_detail::kGlClampToEdge;
-        texture.wrapT = bundle3d_detail::kGlClampToEdge;
-        material.textures.push_back(texture);
+        material.textures.push_back(bundle3d_detail::clampedDiffuseTexture(dir, shape.material.diffuseTexname));
         materialdatas.materials.push_back(std::move(material));
 
         mesh->partIndices.push_back(shape.indices);

@@ -187,15 +187,9 @@ bool Bundle3D::loadMeshDatasBinary(MeshDatas& meshdatas) {
 }
 
 namespace bundle3d_binary {
-// The one texture of an old file's material: diffuse, clamped at the edges.
-MaterialData oldMaterial(const std::string& filename) {
+MaterialData oldMaterial(const std::string& directory, const std::string& path) {
     MaterialData material;
-    MaterialTextureData texture;
-    texture.filename = filename;
-    texture.usage = TextureUsage::DIFFUSE;
-    texture.wrapS = bundle3d_detail::kGlClampToEdge;
-    texture.wrapT = bundle3d_detail::kGlClampToEdge;
-    material.textures.push_back(texture);
+    material.textures.push_back(bundle3d_detail::clampedDiffuseTexture(directory, path));
     return material;
 }
 }  // namespace bundle3d_binary
@@ -205,7 +199,7 @@ bool Bundle3D::loadMaterialsBinary_0_1(MaterialDatas& materialdatas) {
     if (seekToSection(kSectionMaterials, "") == nullptr) return false;
     const std::string path = _binaryReader.readString();
     if (path.empty()) return false;
-    materialdatas.materials.push_back(oldMaterial(_modelDirectory + path));
+    materialdatas.materials.push_back(oldMaterial(_modelDirectory, path));
     return true;
 }
 
@@ -217,7 +211,7 @@ bool Bundle3D::loadMaterialsBinary_0_2(MaterialDatas& materialdatas) {
     for (uint32_t i = 0; i < count; ++i) {
         const std::string path = _binaryReader.readString();
         if (path.empty()) break;
-        materialdatas.materials.push_back(oldMaterial(_modelDirectory + path));
+        materialdatas.materials.push_back(oldMaterial(_modelDirectory, path));
     }
     return true;
 }
@@ -240,7 +234,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDatas& materialdatas) {
             if (texture.id.empty()) return false;
             const std::string path = _binaryReader.readString();
             if (path.empty()) return false;
-            texture.filename = _modelDirectory + path;
+            texture.filename = bundle3d_detail::textureFileName(_modelDirectory, path);
             float unusedUv[4];
             _binaryReader.read(unusedUv, 4, 4);
             texture.usage = textureUsageFromName(_binaryReader.readString());
@@ -321,7 +315,8 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     if (!readMat4(_binaryReader, bindShape)) return false;
 
     uint32_t skinBoneCount = 0;
-    if (!_binaryReader.read(&skinBoneCount) || skinBoneCount == 0 || !countFits(_binaryReader, skinBoneCount, 68))
+    if (!_binaryReader.read(&skinBoneCount) || skinBoneCount == 0 || skinBoneCount > bundle3d_detail::kMaxSkinBones ||
+        !countFits(_binaryReader, skinBoneCount, 68))
         return false;
     for (uint32_t i = 0; i < skinBoneCount; ++i) {
         skindata->skinBoneNames.push_back(_binaryReader.readString());
@@ -337,7 +332,7 @@ bool Bundle3D::loadSkinDataBinary(SkinData* skindata) {
     skindata->rootBoneIndex = bundle3d_detail::placeBoneOrigin(*skindata, rootName, rootOrigin);
 
     uint32_t linkCount = 0;
-    if (!_binaryReader.read(&linkCount)) return false;
+    if (!_binaryReader.read(&linkCount) || linkCount > bundle3d_detail::kMaxSkinBones) return false;
     for (uint32_t i = 0; i < linkCount; ++i) {
         const std::string childName = _binaryReader.readString();
         const std::string parentName = _binaryReader.readString();

@@ -8,6 +8,7 @@
 #include <rapidjson/document.h>
 
 #include "bolt/3d/model/Bundle3D.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
 
 namespace bolt {
 
@@ -23,6 +24,9 @@ constexpr uint32_t kGlClampToEdge = 33071;
 // Node trees and bone hierarchies deeper than this are refused, so a hostile file cannot exhaust
 // the stack of the recursive readers.
 constexpr int kMaxNodeDepth = 128;
+// Skins name their bones and look each name up among those met before: more bones or links than
+// this are refused, so a hostile skin cannot turn those look-ups into minutes of work.
+constexpr size_t kMaxSkinBones = 4096;
 
 // The path up to and including its last "/"; empty when it has none.
 inline std::string directoryOf(const std::string& path) {
@@ -43,6 +47,22 @@ inline bool indicesFit(const MeshData& mesh, const MeshData::IndexArray& indices
 
 inline bool vertexCountFits(const MeshData& mesh) {
     return mesh.getVertexCount() <= kMaxMeshVertices;
+}
+
+// A texture a model file names lies beside or below the model: a name that is absolute or climbs
+// out with ".." gives no file, and the texture is drawn without an image, as an empty name is.
+inline std::string textureFileName(const std::string& directory, const std::string& name) {
+    return isNameInsideFileTree(name) ? directory + name : std::string();
+}
+
+// The one texture of the old layouts and of OBJ materials: diffuse, clamped at the edges.
+inline MaterialTextureData clampedDiffuseTexture(const std::string& directory, const std::string& name) {
+    MaterialTextureData texture;
+    texture.filename = textureFileName(directory, name);
+    texture.usage = TextureUsage::DIFFUSE;
+    texture.wrapS = kGlClampToEdge;
+    texture.wrapT = kGlClampToEdge;
+    return texture;
 }
 
 // Hands the trees of a section read whole to the caller's lists (which the node loader appends to).

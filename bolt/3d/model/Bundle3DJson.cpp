@@ -102,15 +102,6 @@ bool readIndices(const JsonValue& array, const MeshData& data, MeshData::IndexAr
     return true;
 }
 
-MaterialTextureData diffuseTexture(const std::string& directory, const std::string& name) {
-    MaterialTextureData texture;
-    texture.filename = name.empty() ? std::string() : directory + name;
-    texture.usage = TextureUsage::DIFFUSE;
-    texture.wrapS = bundle3d_detail::kGlClampToEdge;
-    texture.wrapT = bundle3d_detail::kGlClampToEdge;
-    return texture;
-}
-
 }  // namespace bundle3d_json
 
 bool Bundle3D::loadJson(const std::string& path) {
@@ -236,7 +227,7 @@ bool Bundle3D::loadMaterialDataJson_0_1(MaterialDatas& materialdatas) {
     std::string name;
     if (!readString(*base, "filename", name)) return false;
     MaterialData material;
-    material.textures.push_back(diffuseTexture(_modelDirectory, name));
+    material.textures.push_back(bundle3d_detail::clampedDiffuseTexture(_modelDirectory, name));
     materialdatas.materials.push_back(std::move(material));
     return true;
 }
@@ -250,7 +241,7 @@ bool Bundle3D::loadMaterialDataJson_0_2(MaterialDatas& materialdatas) {
     for (const JsonValue& element : materials->GetArray()) {
         std::string name;
         if (!readString(element, "textures", name)) return false;
-        material.textures.push_back(diffuseTexture(_modelDirectory, name));
+        material.textures.push_back(bundle3d_detail::clampedDiffuseTexture(_modelDirectory, name));
     }
     materialdatas.materials.push_back(std::move(material));
     return true;
@@ -274,7 +265,7 @@ bool Bundle3D::loadMaterialsJson(MaterialDatas& materialdatas) {
                     !readString(entry, "wrapModeU", wrapU) || !readString(entry, "wrapModeV", wrapV))
                     return false;
                 MaterialTextureData texture;
-                texture.filename = name.empty() ? std::string() : _modelDirectory + name;
+                texture.filename = bundle3d_detail::textureFileName(_modelDirectory, name);
                 texture.usage = textureUsageFromName(usage);
                 texture.wrapS = glTypeFromName(wrapU);
                 texture.wrapT = glTypeFromName(wrapV);
@@ -322,10 +313,11 @@ std::unique_ptr<NodeData> parseNodeJson(const JsonValue& object, int depth) {
 }
 
 // Walks the bone hierarchy depth first: each bone's origin, the root, and who is whose child.
-bool getChildMap(const JsonValue& object, SkinData* skin, int depth) {
+bool getChildMap(const JsonValue& object, SkinData* skin, int depth, size_t& visited) {
     std::string name;
     Mat4 origin;
-    if (depth > bundle3d_detail::kMaxNodeDepth || !readString(object, "id", name) ||
+    if (depth > bundle3d_detail::kMaxNodeDepth || ++visited > bundle3d_detail::kMaxSkinBones ||
+        !readString(object, "id", name) ||
         !readMatrix(object, "tansform", origin))  // the files spell the key so
         return false;
     const int index = bundle3d_detail::placeBoneOrigin(*skin, name, origin);
@@ -337,7 +329,7 @@ bool getChildMap(const JsonValue& object, SkinData* skin, int depth) {
         std::string childName;
         if (!readString(child, "id", childName)) return false;
         skin->boneChildren[index].push_back(bundle3d_detail::boneIndexAddingNodeBone(*skin, childName));
-        if (!getChildMap(child, skin, depth + 1)) return false;
+        if (!getChildMap(child, skin, depth + 1, visited)) return false;
     }
     return true;
 }
@@ -368,7 +360,7 @@ bool Bundle3D::loadSkinDataJson(SkinData* skindata) {
     const JsonValue* skin = arrayMember(_json->document, "skin");
     if (skin == nullptr || skin->Size() < 2 || !(*skin)[1].IsObject()) return false;
     const JsonValue* bones = arrayMember((*skin)[0], "bones");
-    if (bones == nullptr) return false;
+    if (bones == nullptr || bones->Size() > bundle3d_detail::kMaxSkinBones) return false;
     for (const JsonValue& bone : bones->GetArray()) {
         std::string name;
         Mat4 pose;
@@ -377,7 +369,8 @@ bool Bundle3D::loadSkinDataJson(SkinData* skindata) {
         skindata->inverseBindPoses.push_back(pose);
     }
     skindata->skinBoneOrigins.resize(skindata->skinBoneNames.size());
-    return getChildMap((*skin)[1], skindata, 0);
+    size_t visited = 0;
+    return getChildMap((*skin)[1], skindata, 0, visited);
 }
 
 bool Bundle3D::loadAnimationDataJson(const std::string& id, Animation3DData* animationdata) {

@@ -6,6 +6,7 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Utils.h"
+#include "bolt/scene/sprites/SpriteFrameCache.h"
 
 namespace bolt {
 
@@ -226,7 +227,12 @@ std::string ObjModelReader::readObjFile(Shapes& shapes, const char* filename, co
             else
                 material.reset();
         } else if (matchKey(token, "mtllib", rest)) {
-            if (!readMtlFile(materials, parseWord(rest).c_str(), mtlBasePath).empty()) state.faceGroup.clear();
+            // A material file lies beside or below the model, like its textures.
+            const std::string mtlName = parseWord(rest);
+            if (!isNameInsideFileTree(mtlName))
+                materials.clear();
+            else if (!readMtlFile(materials, mtlName.c_str(), mtlBasePath).empty())
+                state.faceGroup.clear();
         } else if (matchKey(token, "g", rest) || matchKey(token, "o", rest)) {
             if (!state.flush(shapes, name, material)) return false;
             name = parseWord(rest);

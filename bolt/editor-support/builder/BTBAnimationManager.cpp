@@ -127,6 +127,22 @@ void BTBAnimationManager::forgetNode(bolt::Node* node) {
         _objects.erase(objects);
     }
     if (_rootNode == node) _rootNode = nullptr;
+    // The name lists run parallel to the node lists: an entry goes with its name (and events).
+    for (std::size_t i = _documentOutletNodes.size(); i-- > 0;) {
+        if (_documentOutletNodes[i] != node) continue;
+        _documentOutletNodes.erase(_documentOutletNodes.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < _documentOutletNames.size()) _documentOutletNames.erase(_documentOutletNames.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (std::size_t i = _documentCallbackNodes.size(); i-- > 0;) {
+        if (_documentCallbackNodes[i] != node) continue;
+        _documentCallbackNodes.erase(_documentCallbackNodes.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < _documentCallbackNames.size()) {
+            _documentCallbackNames.erase(_documentCallbackNames.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        if (i < _documentCallbackControlEvents.size()) {
+            _documentCallbackControlEvents.erase(_documentCallbackControlEvents.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
 }
 
 bool BTBAnimationManager::knowsNode(bolt::Node* node) const {
@@ -148,7 +164,9 @@ void BTBAnimationManager::addDocumentOutletName(const std::string& name) {
 }
 
 void BTBAnimationManager::addDocumentOutletNode(bolt::Node* node) {
-    if (node) _documentOutletNodes.pushBack(node);
+    if (!node) return;
+    _documentOutletNodes.push_back(node);
+    watchNode(node);
 }
 
 void BTBAnimationManager::addDocumentCallbackName(const std::string& name) {
@@ -156,7 +174,21 @@ void BTBAnimationManager::addDocumentCallbackName(const std::string& name) {
 }
 
 void BTBAnimationManager::addDocumentCallbackNode(bolt::Node* node) {
-    if (node) _documentCallbackNodes.pushBack(node);
+    if (!node) return;
+    _documentCallbackNodes.push_back(node);
+    watchNode(node);
+}
+
+bolt::Vector<bolt::Node*> BTBAnimationManager::getDocumentOutletNodes() const {
+    bolt::Vector<bolt::Node*> nodes;
+    for (bolt::Node* node : _documentOutletNodes) nodes.pushBack(node);
+    return nodes;
+}
+
+bolt::Vector<bolt::Node*> BTBAnimationManager::getDocumentCallbackNodes() const {
+    bolt::Vector<bolt::Node*> nodes;
+    for (bolt::Node* node : _documentCallbackNodes) nodes.pushBack(node);
+    return nodes;
 }
 
 void BTBAnimationManager::addDocumentCallbackControlEvents(int controlEvents) {

@@ -60,10 +60,13 @@ public:
     void addDocumentCallbackName(const std::string& name);
     void addDocumentCallbackNode(bolt::Node* node);
     void addDocumentCallbackControlEvents(int controlEvents);
+    // The document lists name nodes of the graph, the root included: the root holds the manager, so
+    // the manager holds them like the nodes it animates (watched, not retained) and a node that goes
+    // leaves the lists with its name. The node lists are handed out as retaining copies.
     bolt::ValueVector& getDocumentOutletNames() { return _documentOutletNames; }
-    bolt::Vector<bolt::Node*>& getDocumentOutletNodes() { return _documentOutletNodes; }
+    bolt::Vector<bolt::Node*> getDocumentOutletNodes() const;
     bolt::ValueVector& getDocumentCallbackNames() { return _documentCallbackNames; }
-    bolt::Vector<bolt::Node*>& getDocumentCallbackNodes() { return _documentCallbackNodes; }
+    bolt::Vector<bolt::Node*> getDocumentCallbackNodes() const;
     bolt::ValueVector& getDocumentCallbackControlEvents() { return _documentCallbackControlEvents; }
     bolt::ValueVector& getKeyframeCallbacks() { return _keyframeCallbacks; }
 
@@ -124,9 +127,9 @@ private:
     bolt::Size _rootContainerSize;
     BTBSequence* _runningSequence = nullptr;
     bolt::ValueVector _documentOutletNames;
-    bolt::Vector<bolt::Node*> _documentOutletNodes;
+    std::vector<bolt::Node*> _documentOutletNodes;
     bolt::ValueVector _documentCallbackNames;
-    bolt::Vector<bolt::Node*> _documentCallbackNodes;
+    std::vector<bolt::Node*> _documentCallbackNodes;
     bolt::ValueVector _documentCallbackControlEvents;
     bolt::ValueVector _keyframeCallbacks;
     bolt::Map<std::string, bolt::CallFunc*> _keyframeCallFuncs;

@@ -179,6 +179,17 @@ TEST_F(Bundle3DTest, OldVersionsBuildTheirNodesFromTheSkin) {
     ASSERT_EQ(placeholder.nodes[0]->parts.size(), 1u);
     EXPECT_EQ(placeholder.nodes[0]->parts[0]->meshPartId, "");
 
+    // More links than any skeleton has are refused before their names are looked up.
+    mw::Model crowded = arm;
+    crowded.hasSkin = true;
+    crowded.skin.links.resize(4097, crowded.skin.links[0]);
+    SkinData skin;
+    ASSERT_TRUE(bundle.load(write("crowded.c3b", mw::writeC3b(crowded, 0, 2))));
+    EXPECT_FALSE(bundle.loadSkinData("", &skin));
+    crowded.skin.links.resize(4096);
+    ASSERT_TRUE(bundle.load(write("full.c3b", mw::writeC3b(crowded, 0, 2))));
+    EXPECT_TRUE(bundle.loadSkinData("", &skin));
+
     // A skin whose links make a loop is no skeleton.
     arm.hasSkin = true;
     arm.skin.links.push_back({"bone0", "bone2", mw::identity()});
@@ -265,6 +276,39 @@ TEST_F(Bundle3DTest, LoadChoosesTheReaderByEnding) {
     EXPECT_FALSE(bundle.load(write("empty.c3b", "")));
     EXPECT_TRUE(bundle.load(write("cube.c3b", bytes)));
     EXPECT_EQ(bundle.getModelDirectory(), dir());
+}
+
+// Texture names come from the file: they may name files beside or below the model, nothing else.
+TEST_F(Bundle3DTest, TextureNamesStayInsideTheModelFolder) {
+    mw::Model model = mw::twoMeshes();
+    const struct {
+        std::string name;
+        bool kept;
+    } names[] = {{"tex/red.png", true}, {"../red.png", false}, {"/etc/red.png", false}, {"a/../../red.png", false}};
+    for (const auto& n : names) {
+        model.materials[0].textures[0].filename = n.name;
+        for (const std::string& path : {write("m.c3b", mw::writeC3b(model)), write("m.c3t", mw::writeC3t(model))}) {
+            auto loaded = loadAll(path);
+            ASSERT_TRUE(loaded->materials) << path << " " << n.name;
+            EXPECT_EQ(loaded->materialDatas.materials[0].textures[0].filename, n.kept ? dir() + n.name : "")
+                << path << " " << n.name;
+            EXPECT_EQ(loaded->materialDatas.materials[1].textures[0].filename, dir() + "blue.png");
+        }
+    }
+
+    std::filesystem::create_directory(dir() + "sub");
+    write("sub/m.mtl", "newmtl a\nmap_Kd ../secret.png\nnewmtl b\nmap_Kd b.png\n");
+    write("m.mtl", "newmtl b\nmap_Kd outside.png\n");
+    const std::string obj = "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\ng one\nusemtl a\nf 1 2 3\n"
+                            "g two\nusemtl b\nf 1 2 3\nmtllib ../m.mtl\ng three\nusemtl b\nf 1 2 3\n";
+    MeshDatas meshes;
+    MaterialDatas materials;
+    NodeDatas nodes;
+    ASSERT_TRUE(Bundle3D::loadObj(meshes, materials, nodes, write("sub/m.obj", obj)));
+    ASSERT_EQ(materials.materials.size(), 3u);
+    EXPECT_EQ(materials.materials[0].textures[0].filename, "");
+    EXPECT_EQ(materials.materials[1].textures[0].filename, dir() + "sub/b.png");
+    EXPECT_EQ(materials.materials[2].textures[0].filename, "");  // the climbing mtllib was not read
 }
 
 // Model files arrive by hot update: every cut of a file is either refused or reads as the whole.

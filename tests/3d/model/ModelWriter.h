@@ -496,8 +496,8 @@ inline Model texturedCube() {
     mesh.attributes = {{3, "GL_FLOAT", "VERTEX_ATTRIB_POSITION"},
                        {3, "GL_FLOAT", "VERTEX_ATTRIB_NORMAL"},
                        {2, "GL_FLOAT", "VERTEX_ATTRIB_TEX_COORD"}};
-    // Per face: the normal axis and sign, then two in-face axes.
-    const int faces[6][3] = {{0, 1, 2}, {0, -1, 2}, {1, 1, 2}, {1, -1, 2}, {2, 1, 0}, {2, -1, 0}};
+    // Per face: the axis of its normal and the normal's sign; the face spans the two other axes.
+    const int faces[6][2] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}, {2, 1}, {2, -1}};
     const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     Part part{"cube_part", {}};
     for (int f = 0; f < 6; ++f) {

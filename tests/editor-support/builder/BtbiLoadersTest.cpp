@@ -48,7 +48,9 @@ public:
     ControlAction resolveControlAction(bolt::Ref*, const std::string& name) override {
         return name == "onSlide" ? static_cast<ControlAction>(&RecordingNode::onSlide) : nullptr;
     }
+    ~RecordingNode() override { ++destroyed; }
     void onTap(bolt::Ref* sender) { taps.push_back(sender); }
+    static int destroyed;
     void onSlide(bolt::Ref* sender, int events) { slides.push_back(events); }
 
     std::map<std::string, bolt::Node*> outlets;
@@ -56,6 +58,8 @@ public:
     std::vector<bolt::Ref*> taps;
     std::vector<int> slides;
 };
+
+int RecordingNode::destroyed = 0;
 
 class RecordingLoader : public NodeLoader {
 public:
@@ -397,6 +401,40 @@ TEST_F(BtbiLoaderTest, ScriptControlledFilesCollectBindingsAsNames) {
     EXPECT_EQ(manager->getDocumentCallbackControlEvents(), bolt::ValueVector{bolt::Value(0x21)});
     EXPECT_EQ(r->getNodesWithAnimationManagers().at(0), root);
     EXPECT_EQ(r->getAnimationManagersForNodes().at(0), manager);
+}
+
+TEST_F(BtbiLoaderTest, ARootThatIsItsOwnDocumentsOutletIsStillFreed) {
+    // The root holds its manager; were the manager to hold the root in its outlet or callback
+    // lists, neither would ever go.
+    File file;
+    file.scriptControlled = true;
+    file.root = Node("Recording");
+    file.root.assignmentType = 1;
+    file.root.assignmentName = "self";
+    file.root.properties = {prop::controlCallback("btControl", "onSelf", 1, 1)};
+    Node child("BTNode");
+    child.assignmentType = 1;
+    child.assignmentName = "child";
+    file.root.children = {child};
+    library = ownLibrary;
+    bolt::Node* root = load(file);
+    library = nullptr;
+    ASSERT_NE(root, nullptr);
+    BTBAnimationManager* manager = reader()->getAnimationManager();
+    EXPECT_EQ(manager->getDocumentOutletNames(), (bolt::ValueVector{bolt::Value("self"), bolt::Value("child")}));
+    EXPECT_EQ(manager->getDocumentOutletNodes().at(0), root);
+    EXPECT_EQ(manager->getDocumentCallbackNodes().at(0), root);
+
+    // A removed child leaves the lists with its name.
+    root->getChildren()[0]->removeFromParent();
+    bolt::scene_test::drainAutoreleasePool();
+    EXPECT_EQ(manager->getDocumentOutletNames(), bolt::ValueVector{bolt::Value("self")});
+    EXPECT_EQ(manager->getDocumentOutletNodes().size(), 1);
+
+    const int before = RecordingNode::destroyed;
+    newReader();  // the load's reader lets go of the manager; the root's user object holds it
+    bolt::scene_test::drainAutoreleasePool();
+    EXPECT_EQ(RecordingNode::destroyed, before + 1);
 }
 
 }  // namespace btbi_loaders_test

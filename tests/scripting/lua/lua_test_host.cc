@@ -45,6 +45,7 @@
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
+#include "bolt/scripting/lua-bindings/builder/LuaBuilderManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/touch/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
@@ -550,6 +551,7 @@ std::string runScript(const std::string& path) {
     script_test::openTestBindings(L);
     lua_bolt_open_simpleaudio_module(L);
     lua_bolt_open_network_module(L);
+    lua_bolt_open_builder_module(L);
     lua_bolt_open_studio_module(L);
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);

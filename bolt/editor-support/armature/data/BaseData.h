@@ -42,4 +42,55 @@ public:
     int32_t blue = 255;
 };
 
+namespace detail {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr float kFullTurn = 6.2831855f;
+
+// A skew difference brought into [-pi, pi] by one turn at most.
+inline float limitSkew(float skew) {
+    if (skew > kPi) skew -= kFullTurn;
+    if (skew < -kPi) skew += kFullTurn;
+    return skew;
+}
+
+// BaseData::subtract into any record with the same transform and colour fields (the records
+// themselves, and the values a tween keeps of its span).
+template <class Values>
+void subtractRecords(Values& out, const BaseData& from, const BaseData& to, bool limit) {
+    out.x = to.x - from.x;
+    out.y = to.y - from.y;
+    out.skewX = to.skewX - from.skewX;
+    out.skewY = to.skewY - from.skewY;
+    out.scaleX = to.scaleX - from.scaleX;
+    out.scaleY = to.scaleY - from.scaleY;
+
+    if (out.hasColor || from.hasColor || to.hasColor) {
+        // Wide enough for any two channels read from outside.
+        auto difference = [](int32_t a, int32_t b) {
+            return static_cast<int32_t>(static_cast<int64_t>(a) - static_cast<int64_t>(b));
+        };
+        out.alpha = difference(to.alpha, from.alpha);
+        out.red = difference(to.red, from.red);
+        out.green = difference(to.green, from.green);
+        out.blue = difference(to.blue, from.blue);
+        out.hasColor = true;
+    } else {
+        out.alpha = out.red = out.green = out.blue = 0;
+        out.hasColor = false;
+    }
+
+    if (limit) {
+        out.skewX = limitSkew(out.skewX);
+        out.skewY = limitSkew(out.skewY);
+    }
+
+    if (to.tweenRotation != 0.0f) {
+        const double turns = static_cast<double>(to.tweenRotation) * 2.0 * kPi;
+        out.skewX = static_cast<float>(out.skewX + turns);
+        out.skewY = static_cast<float>(out.skewY - turns);
+    }
+}
+
+}  // namespace detail
 }  // namespace studio

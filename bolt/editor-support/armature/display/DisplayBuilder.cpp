@@ -147,7 +147,7 @@ void placeDisplay(Bone* bone, float dt, bool dirty) {
     switch (bone->getDisplayRenderNodeType()) {
         case DISPLAY_SPRITE:
             if (dirty) {
-                if (auto* skin = nodeAs<Skin>(display)) skin->updateArmatureTransform();
+                if (auto* skin = nodeAs<Skin>(display)) skin->updateArmatureTransformFor(bone, bone->worldTransform());
             }
             break;
         case DISPLAY_PARTICLE:
@@ -168,7 +168,7 @@ void placeDisplay(Bone* bone, float dt, bool dirty) {
     }
 
     if (!dirty) return;
-    DecorativeDisplay* entry = bone->getDisplayManager()->getCurrentDisplayEntry();
+    DecorativeDisplay* entry = bone->getDisplayEntryShown();
     ColliderDetector* detector = entry ? entry->getColliderDetector() : nullptr;
     Armature* armature = bone->getArmature();
     if (!detector || !armature) return;

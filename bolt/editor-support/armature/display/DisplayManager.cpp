@@ -59,7 +59,9 @@ void DisplayManager::releaseBone() {
 }
 
 void DisplayManager::tellBoneRenderNode() {
-    if (_bone && _bone->getDisplayManager() == this) _bone->cacheDisplayRenderNode(_displayRenderNode, _displayType);
+    if (_bone && _bone->getDisplayManager() == this) {
+        _bone->cacheDisplayRenderNode(_displayRenderNode, _displayType, _currentDecoDisplay);
+    }
 }
 
 bool DisplayManager::init(Bone* bone) {

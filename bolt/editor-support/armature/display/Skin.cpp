@@ -61,11 +61,23 @@ void Skin::setSkinTransform(const BaseData& values) {
     updateArmatureTransform();
 }
 
-void Skin::setBone(Bone* bone) { _bone = BoneLink::to(bone); }
+void Skin::setBone(Bone* bone) {
+    _bone = BoneLink::to(bone);
+    _linkedBone = _bone.get();
+}
 
 void Skin::updateArmatureTransform() {
     Bone* bone = _bone.get();
     setNodeToParentTransform(bone ? bone->getNodeToArmatureTransform() * _skinMatrix : _skinMatrix);
+}
+
+void Skin::updateArmatureTransformFor(const Bone* bone, const bolt::Mat4& boneTransform) {
+    // A skin placed for a bone other than the one it is linked to takes the usual way.
+    if (!bone || bone != _linkedBone) {
+        updateArmatureTransform();
+        return;
+    }
+    setNodeToParentTransform(boneTransform * _skinMatrix);
 }
 
 void Skin::updateTransform() {

@@ -41,6 +41,9 @@ public:
 
     // The node's transform becomes the bone's transform in armature space times the skin's own.
     void updateArmatureTransform();
+    // The same for the bone that shows the skin, its transform in armature space given, as the
+    // bone's update places its display: the bone is not looked up again.
+    void updateArmatureTransformFor(const Bone* bone, const bolt::Mat4& boneTransform);
     // The quad's corners in armature space (all at the origin while hidden).
     void updateTransform() override;
     using bolt::Sprite::draw;
@@ -60,6 +63,7 @@ private:
 
     BaseData _skinTransform;
     BoneLink _bone;
+    const Bone* _linkedBone = nullptr;  // the bone the link was made for, never read through
     bolt::Mat4 _skinMatrix;
     std::string _displayName;
     bolt::ColorTexQuad _quad{};

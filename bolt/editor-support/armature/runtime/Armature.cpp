@@ -16,6 +16,7 @@
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/armature/utils/NodeCast.h"
+#include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/SelfDrawingVisit.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/AffineTransform.h"
@@ -298,10 +299,9 @@ void Armature::onExit() {
 }
 
 void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) {
+    prefetchBones(true);
     for (std::size_t i = 0; i < _children.size(); ++i) {
         bolt::Node* child = _children[i];
-        // The bones lie apart in memory: ask for the next one while this one is drawn.
-        if (i + 1 < _children.size()) __builtin_prefetch(_children[i + 1]);
         auto* bone = nodeAs<Bone>(child);
         if (!bone) {
             if (child) child->visit(renderer, transform, flags);
@@ -363,7 +363,22 @@ bolt::Rect Armature::getBoundingBox() const {
     return bolt::applyTransformToRect(box, getNodeToParentTransform());
 }
 
+void Armature::prefetchBones(bool shownNodesOnly) const {
+    // Two rounds: the bones first, then what each bone points at, once its own lines are coming.
+    for (bolt::Node* child : _children) prefetchRange(child, sizeof(Bone));
+    for (bolt::Node* child : _children) {
+        auto* bone = nodeAs<Bone>(child);
+        if (!bone) continue;
+        if (shownNodesOnly) {
+            prefetchRange(bone->getDisplayRenderNode(), sizeof(Skin));
+        } else {
+            bone->prefetchFrameState();
+        }
+    }
+}
+
 void Armature::update(float dt) {
+    prefetchBones(false);
     if (_animation) _animation->update(dt);
     for (ssize_t i = 0; i < _rootBones.size(); ++i) _rootBones.at(i)->update(dt);
     _armatureTransformDirty = false;

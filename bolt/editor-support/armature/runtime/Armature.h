@@ -87,6 +87,9 @@ private:
     Bone* buildBone(const std::string& boneName, std::vector<std::string>& building);
     void dropBones();
     void dropAnimation();
+    // Asks for the state of every bone that the update is about to read and write, or only for
+    // the nodes the bones show, which drawing reads.
+    void prefetchBones(bool shownNodesOnly) const;
 
     ArmatureData* _armatureData = nullptr;  // retained: the data manager may drop it at any time
     BatchNode* _batchNode = nullptr;

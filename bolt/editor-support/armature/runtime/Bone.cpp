@@ -4,9 +4,11 @@
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
+#include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 
 namespace studio {
@@ -59,7 +61,8 @@ bool Bone::init(const std::string& name) {
     auto* displayManager = new DisplayManager();
     bone_detail::replaceOwned(_displayManager, displayManager);
     displayManager->init(this);
-    cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType());
+    cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType(),
+                           displayManager->getCurrentDisplayEntry());
     bone_detail::replaceOwned(_worldInfo, new BaseData());
     bone_detail::replaceOwned(_boneData, new BoneData());
     return true;
@@ -186,6 +189,15 @@ void Bone::composeWithParentBone(Bone* parent) {
     _worldInfo->scaleY *= parentInfo->scaleY;
     _worldInfo->skewX += parentInfo->skewX;
     _worldInfo->skewY += parentInfo->skewY;
+}
+
+void Bone::prefetchFrameState() const {
+    prefetchRange(_tween, sizeof(Tween));
+    prefetchRange(_tweenData, sizeof(BaseData));
+    prefetchRange(_worldInfo, sizeof(BaseData));
+    prefetchRange(_boneData, sizeof(BaseData));
+    // Sprites are what bones show nearly always; a smaller node is asked for past its end, harmlessly.
+    prefetchRange(_displayRenderNode, sizeof(Skin));
 }
 
 bolt::Mat4 Bone::getNodeToWorldTransform() const {

@@ -21,6 +21,7 @@ namespace studio {
 
 class Armature;
 class ColliderDetector;
+class DecorativeDisplay;
 class DisplayManager;
 class Tween;
 
@@ -82,6 +83,11 @@ public:
     void setParentBone(Bone* parent) { _parentBone = parent; }
     Bone* getParentBone() const { return _parentBone; }
     Tween* getTween() const { return _tween; }
+    // getNodeToArmatureTransform without the copy, for the per-frame paths.
+    const bolt::Mat4& worldTransform() const { return _worldTransform; }
+    // Asks for the objects a frame's update of this bone reads and writes: its tween, tween data,
+    // world info, bone data and shown node (the bone itself the caller asked for).
+    void prefetchFrameState() const;
     Bone* getArmatureParentBone() const { return _armatureParentBone; }
     float getDataVersion() const { return _dataVersion; }
 
@@ -94,11 +100,15 @@ public:
     // The display manager's render node and its type, as the manager last told this bone.
     bolt::Node* getDisplayRenderNode() const { return _displayRenderNode; }
     int getDisplayRenderNodeType() const { return _displayRenderNodeType; }
-    // Called by this bone's own display manager whenever its render node changes.
-    void cacheDisplayRenderNode(bolt::Node* node, int type) {
+    // Called by this bone's own display manager whenever its render node changes, with the
+    // current entry that shows it.
+    void cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay* entry = nullptr) {
         _displayRenderNode = node;
         _displayRenderNodeType = type;
+        _displayEntry = node ? entry : nullptr;
     }
+    // The display manager's current entry while it shows a node, as the manager last told.
+    DecorativeDisplay* getDisplayEntryShown() const { return _displayEntry; }
 
 private:
     void composeWithParentBone(Bone* parent);
@@ -122,6 +132,7 @@ private:
     // Not retained: the display manager holds it and clears this copy when it lets go.
     bolt::Node* _displayRenderNode = nullptr;
     int _displayRenderNodeType = DISPLAY_UNSET;
+    DecorativeDisplay* _displayEntry = nullptr;  // not retained either
 };
 
 }  // namespace studio

@@ -43,7 +43,9 @@ void ProcessBase::update(float dt) {
         _currentFrame += _progressScale * (dt / _frameInterval);
         // Before wrapping, so that it can pass 1 and tell the subclass the pass has ended.
         _progress = _currentFrame / static_cast<float>(_passLength);
-        _currentFrame = std::fmod(_currentFrame, static_cast<float>(_passLength));
+        // Inside the pass the remainder is the value itself: the division is only paid at a wrap.
+        const float passLength = static_cast<float>(_passLength);
+        if (!(std::fabs(_currentFrame) < passLength)) _currentFrame = std::fmod(_currentFrame, passLength);
     }
     handleProgress();
 }

@@ -23,17 +23,36 @@ Tween* Tween::create(Bone* bone) {
 
 Tween::Tween() = default;
 
-Tween::~Tween() {
-    if (_from) _from->release();
-    if (_between) _between->release();
+Tween::~Tween() = default;
+
+void Tween::SpanValues::take(const BaseData& values) {
+    x = values.x;
+    y = values.y;
+    skewX = values.skewX;
+    skewY = values.skewY;
+    scaleX = values.scaleX;
+    scaleY = values.scaleY;
+    alpha = values.alpha;
+    red = values.red;
+    green = values.green;
+    blue = values.blue;
+    hasColor = values.hasColor;
+}
+
+void Tween::startSpanAt(const FrameData& keyFrame) {
+    _from.take(keyFrame);
+    _fromTweened = keyFrame.tweened;
+    const float* params = keyFrame.easingParams.get();
+    const int32_t count = params ? keyFrame.easingParamCount : 0;
+    _fromEasingParams.assign(params, params + (count > 0 ? count : 0));
 }
 
 bool Tween::init(Bone* bone) {
     if (!bone) return false;
-    if (_from) _from->release();
-    if (_between) _between->release();
-    _from = new FrameData();
-    _between = new FrameData();
+    _from = SpanValues();
+    _between = SpanValues();
+    _fromTweened = true;
+    _fromEasingParams.clear();
     _bone = bone;
     _tweenData = bone->getTweenData();
     _tweenData->displayIndex = -1;
@@ -77,8 +96,15 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
     } else if (movementBoneData->frames.size() > 1) {
         _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
         if (loop != 0 && movementBoneData->delay != 0.0f) {
-            // The pose the track shows at its delayed start is the blend target.
-            setSpan(_tweenData, applyTween(locateKeyFrames(1.0f - movementBoneData->delay), _between));
+            // The pose the track shows at its delayed start is the blend target. The pose is worked
+            // out over the span's change, whose colour it keeps where it writes none.
+            FrameData delayedStart;
+            delayedStart.hasColor = _between.hasColor;
+            delayedStart.alpha = _between.alpha;
+            delayedStart.red = _between.red;
+            delayedStart.green = _between.green;
+            delayedStart.blue = _between.blue;
+            setSpan(_tweenData, applyTween(locateKeyFrames(1.0f - movementBoneData->delay), &delayedStart));
         } else {
             setSpan(blend ? _tweenData : first, first);
         }
@@ -216,8 +242,8 @@ float Tween::locateKeyFrames(float progress) {
     float fraction = _spanLength != 0 ? (playedTime - static_cast<float>(_spanStart)) / static_cast<float>(_spanLength) : 0.0f;
     const int easing = _frameEasing != 0 ? _frameEasing : _tweenEasing;
     if (easing != 0 && easing != FrameData::kNoTween && !_passedLastFrame) {
-        fraction = bolt::tweenByType(fraction, easing, _from->easingParams.get(),
-                                     static_cast<std::size_t>(_from->easingParamCount));
+        fraction = bolt::tweenByType(fraction, easing, _fromEasingParams.empty() ? nullptr : _fromEasingParams.data(),
+                                     _fromEasingParams.size());
     }
     return fraction;
 }
@@ -226,14 +252,14 @@ void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
     if (!_bone || !from || !to) return;
     if (from->displayIndex < 0 && to->displayIndex >= 0) {
         // Appearing: take the next key frame's values without interpolating.
-        _from->copy(to);
-        _between->subtract(to, to, limit);
+        startSpanAt(*to);
+        detail::subtractRecords(_between, *to, *to, limit);
     } else if (to->displayIndex < 0 && from->displayIndex >= 0) {
-        _from->copy(from);
-        _between->subtract(to, to, limit);
+        startSpanAt(*from);
+        detail::subtractRecords(_between, *to, *to, limit);
     } else {
-        _from->copy(from);
-        _between->subtract(from, to, limit);
+        startSpanAt(*from);
+        detail::subtractRecords(_between, *from, *to, limit);
     }
 
     if (!from->tweened) {
@@ -247,17 +273,17 @@ FrameData* Tween::applyTween(float fraction, FrameData* target) {
     if (!target) target = _tweenData;
     if (!_bone || !target) return target;
     // A key frame that does not tween holds its values for its whole span.
-    if (!_from->tweened) fraction = 0.0f;
+    if (!_fromTweened) fraction = 0.0f;
 
-    target->x = _from->x + _between->x * fraction;
-    target->y = _from->y + _between->y * fraction;
-    target->skewX = _from->skewX + _between->skewX * fraction;
-    target->skewY = _from->skewY + _between->skewY * fraction;
-    target->scaleX = _from->scaleX + _between->scaleX * fraction;
-    target->scaleY = _from->scaleY + _between->scaleY * fraction;
+    target->x = _from.x + _between.x * fraction;
+    target->y = _from.y + _between.y * fraction;
+    target->skewX = _from.skewX + _between.skewX * fraction;
+    target->skewY = _from.skewY + _between.skewY * fraction;
+    target->scaleX = _from.scaleX + _between.scaleX * fraction;
+    target->scaleY = _from.scaleY + _between.scaleY * fraction;
     _bone->setTransformDirty(true);
 
-    if (_between->hasColor) applyTweenColor(fraction, target);
+    if (_between.hasColor) applyTweenColor(fraction, target);
     return target;
 }
 
@@ -270,10 +296,10 @@ void Tween::applyTweenColor(float fraction, FrameData* target) {
         if (!(value < 2147483520.0f)) return 2147483520;
         return static_cast<int32_t>(value);
     };
-    target->alpha = channel(_from->alpha, _between->alpha);
-    target->red = channel(_from->red, _between->red);
-    target->green = channel(_from->green, _between->green);
-    target->blue = channel(_from->blue, _between->blue);
+    target->alpha = channel(_from.alpha, _between.alpha);
+    target->red = channel(_from.red, _between.red);
+    target->green = channel(_from.green, _between.green);
+    target->blue = channel(_from.blue, _between.blue);
     _bone->updateColor();
 }
 

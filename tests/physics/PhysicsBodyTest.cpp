@@ -1,0 +1,199 @@
+#include <chipmunk/chipmunk.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/physics/PhysicsTestSupport.h"
+
+namespace bolt {
+namespace physics_body_tests {
+
+using physics_test::PhysicsTest;
+
+using PhysicsBodyTest = PhysicsTest;
+
+TEST_F(PhysicsBodyTest, TheFirstShapeReplacesTheDefaultMassAndTakingItAwayRestoresIt) {
+    PhysicsBody* body = PhysicsBody::create();
+    EXPECT_EQ(body->getMass(), PhysicsBody::DEFAULT_MASS);
+    EXPECT_EQ(body->getMoment(), PhysicsBody::DEFAULT_MOMENT);
+
+    PhysicsShapeCircle* circle = PhysicsShapeCircle::create(1.0f);
+    circle->setMass(5.0f);
+    body->addShape(circle);
+    EXPECT_EQ(body->getMass(), 5.0f);
+    EXPECT_EQ(circle->getBody(), body);
+    EXPECT_EQ(body->addShape(circle), circle);  // already there: nothing added twice
+    EXPECT_EQ(body->getMass(), 5.0f);
+    EXPECT_DOUBLE_EQ(cpBodyGetMass(body->getCPBody()), 5.0);
+
+    body->removeShape(circle);
+    EXPECT_EQ(body->getMass(), PhysicsBody::DEFAULT_MASS);
+    EXPECT_EQ(circle->getBody(), nullptr);
+    EXPECT_TRUE(body->getShapes().empty());
+}
+
+TEST_F(PhysicsBodyTest, MassRulesHoldForInfinityAndInvalidValues) {
+    PhysicsBody* body = PhysicsBody::create(2.0f);
+    body->addMass(PHYSICS_INFINITY);
+    body->addMass(3.0f);
+    EXPECT_EQ(body->getMass(), PHYSICS_INFINITY);
+    body->addMass(-PHYSICS_INFINITY);
+    EXPECT_EQ(body->getMass(), PHYSICS_INFINITY);
+
+    PhysicsBody* other = PhysicsBody::create(2.0f, 50.0f);
+    for (float invalid : {0.0f, -1.0f, NAN}) {
+        other->setMass(invalid);
+        other->setMoment(invalid);
+    }
+    EXPECT_EQ(other->getMass(), 2.0f);
+    EXPECT_EQ(other->getMoment(), 50.0f);
+}
+
+TEST_F(PhysicsBodyTest, ForcesMoveOnlyDynamicBodiesOfFiniteMassWhileImpulsesAreNotChecked) {
+    PhysicsBody* moving = PhysicsBody::create(1.0f);
+    PhysicsBody* still = PhysicsBody::create(1.0f);
+    still->setDynamic(false);
+    PhysicsBody* heavy = PhysicsBody::create();
+    heavy->addMass(PHYSICS_INFINITY);
+    for (PhysicsBody* body : {moving, still, heavy}) {
+        body->setGravityEnable(false);
+        place(body, Vec2(0, 0));
+        body->applyForce(Vec2(60, 0));
+    }
+    frames(1);
+    EXPECT_NEAR(moving->getVelocity().x, 1.0f, 1e-5f);
+    EXPECT_EQ(still->getVelocity().x, 0.0f);
+    EXPECT_EQ(heavy->getVelocity().x, 0.0f);
+
+    moving->resetForces();
+    moving->applyImpulse(Vec2(0, 2));
+    EXPECT_NEAR(moving->getVelocity().y, 2.0f, 1e-5f);
+}
+
+TEST_F(PhysicsBodyTest, BeforeAnyPushABodyReportsItsNodesWorldPosition) {
+    Node* parent = Node::create();
+    parent->setPosition(Vec2(100, 50));
+    scene->addChild(parent);
+    Node* child = Node::create();
+    child->setPosition(Vec2(10, 5));
+    parent->addChild(child);
+    PhysicsBody* body = PhysicsBody::create();
+    child->setPhysicsBody(body);
+    const Vec2 position = body->getPosition();
+    EXPECT_FLOAT_EQ(position.x, 110.0f);
+    EXPECT_FLOAT_EQ(position.y, 55.0f);
+}
+
+TEST_F(PhysicsBodyTest, FilterGettersWithoutShapesAnswerTheDefaults) {
+    PhysicsBody* body = PhysicsBody::create();
+    EXPECT_EQ(body->getCategoryBitmask(), static_cast<int>(0xFFFFFFFF));
+    EXPECT_EQ(body->getCollisionBitmask(), static_cast<int>(0xFFFFFFFF));
+    EXPECT_EQ(body->getContactTestBitmask(), 0);
+    EXPECT_EQ(body->getGroup(), 0);
+}
+
+TEST_F(PhysicsBodyTest, AStaticBodyHasNoMassInChipmunkAndGetsItsOwnBackWhenDynamicAgain) {
+    PhysicsBody* body = PhysicsBody::create(3.0f, 40.0f);
+    body->setVelocity(Vec2(5, 5));
+    body->setDynamic(false);
+    EXPECT_EQ(cpBodyGetType(body->getCPBody()), CP_BODY_TYPE_STATIC);
+    EXPECT_EQ(cpBodyGetMass(body->getCPBody()), INFINITY);
+    EXPECT_EQ(body->getVelocity(), Vec2::ZERO);
+    EXPECT_EQ(body->getMass(), 3.0f);
+    body->setDynamic(true);
+    EXPECT_DOUBLE_EQ(cpBodyGetMass(body->getCPBody()), 3.0);
+    EXPECT_DOUBLE_EQ(cpBodyGetMoment(body->getCPBody()), 40.0);
+}
+
+TEST_F(PhysicsBodyTest, SmallRotationOffsetChangesAreIgnored) {
+    PhysicsBody* body = PhysicsBody::create();
+    place(body, Vec2(0, 0));
+    body->setRotationOffset(0.5f);
+    EXPECT_EQ(body->getRotationOffset(), 0.0f);
+    body->setRotation(30.0f);
+    body->setRotationOffset(10.0f);
+    EXPECT_EQ(body->getRotationOffset(), 10.0f);
+    EXPECT_NEAR(body->getRotation(), 30.0f, 1e-4f);
+    EXPECT_NEAR(cpBodyGetAngle(body->getCPBody()), -40.0 * M_PI / 180.0, 1e-6);
+}
+
+// Chipmunk ends the process when a body is put to sleep in a space without a sleep threshold.
+TEST_F(PhysicsBodyTest, RestingPutsABodyToSleepWithoutASleepThresholdAndWakesIt) {
+    PhysicsBody* body = PhysicsBody::createCircle(5.0f);
+    place(body, Vec2(0, 100));
+    body->setResting(true);  // not in the space yet: nothing to do
+    frames(1);
+    body->setResting(true);
+    EXPECT_TRUE(body->isResting());
+    const float y = body->getPosition().y;
+    frames(10);
+    EXPECT_EQ(body->getPosition().y, y);
+    body->setResting(false);
+    EXPECT_FALSE(body->isResting());
+    frames(10);
+    EXPECT_LT(body->getPosition().y, y);
+}
+
+// Static bodies used to stay out of the space, so a shape given to one after it was in the world
+// never collided, and an edge body made dynamic was never added and never moved.
+TEST_F(PhysicsBodyTest, AStaticBodyCollidesWithItsLaterShapesAndMovesOnceMadeDynamic) {
+    PhysicsBody* ground = PhysicsBody::create();
+    ground->setDynamic(false);
+    place(ground, Vec2(0, 0));
+    frames(1);
+    ground->addShape(PhysicsShapeBox::create(Size(400, 20)));
+    PhysicsBody* ball = PhysicsBody::createCircle(10.0f);
+    place(ball, Vec2(0, 40));
+    frames(120);
+    EXPECT_NEAR(ball->getPosition().y, 20.0f, 1.0f);
+
+    PhysicsBody* edges = PhysicsBody::createEdgeBox(Size(20, 20));
+    place(edges, Vec2(300, 300));
+    frames(1);
+    edges->setDynamic(true);
+    frames(30);
+    EXPECT_LT(edges->getPosition().y, 290.0f);
+}
+
+TEST_F(PhysicsBodyTest, GravityCanBeSwitchedOffPerBodyAndVelocityIsLimited) {
+    PhysicsBody* floating = PhysicsBody::create();
+    floating->setGravityEnable(false);
+    PhysicsBody* limited = PhysicsBody::create();
+    limited->setVelocityLimit(10.0f);
+    place(floating, Vec2(0, 0));
+    place(limited, Vec2(100, 0));
+    frames(60);
+    EXPECT_EQ(floating->getPosition().y, 0.0f);
+    EXPECT_NEAR(limited->getVelocity().y, -10.0f, 1e-4f);
+}
+
+TEST_F(PhysicsBodyTest, DampingSlowsABodyThatHasANode) {
+    PhysicsBody* body = PhysicsBody::create();
+    body->setGravityEnable(false);
+    body->setLinearDamping(1.0f);
+    place(body, Vec2(0, 0));
+    body->setVelocity(Vec2(60, 0));
+    frames(1);
+    EXPECT_NEAR(body->getVelocity().x, 60.0f * (1.0f - 1.0f / 60.0f), 1e-3f);
+}
+
+TEST_F(PhysicsBodyTest, ValuesThatWouldStopChipmunkAreIgnored) {
+    PhysicsBody* body = PhysicsBody::createBox(Size(10, 10));
+    place(body, Vec2(0, 0));
+    frames(1);
+    body->setPosition(Vec2(NAN, 0));
+    body->setRotation(INFINITY);
+    body->setVelocity(Vec2(0, NAN));
+    body->setAngularVelocity(NAN);
+    body->applyForce(Vec2(INFINITY, 0));
+    body->applyImpulse(Vec2(NAN, NAN));
+    body->applyTorque(NAN);
+    body->setScale(NAN, 1.0f);
+    world->setGravity(Vec2(NAN, 0));
+    frames(2);
+    EXPECT_TRUE(std::isfinite(body->getPosition().x) && std::isfinite(body->getPosition().y));
+    EXPECT_TRUE(std::isfinite(body->getRotation()));
+}
+
+}  // namespace physics_body_tests
+}  // namespace bolt

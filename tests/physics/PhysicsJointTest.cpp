@@ -1,0 +1,310 @@
+#include <chipmunk/chipmunk.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/physics/PhysicsTestSupport.h"
+
+namespace bolt {
+namespace physics_joint_tests {
+
+using physics_test::PhysicsTest;
+
+using PhysicsJointTest = PhysicsTest;
+
+int constraintsInSpace(PhysicsWorld* world) {
+    int count = 0;
+    cpSpaceEachConstraint(
+        world->getSpace(), [](cpConstraint*, void* data) { ++*static_cast<int*>(data); }, &count);
+    return count;
+}
+
+bool finite(const Vec2& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y);
+}
+
+TEST_F(PhysicsJointTest, EveryKindIsMadeSteppedAndRemoved) {
+    struct Case {
+        std::string name;
+        std::function<PhysicsJoint*(PhysicsBody*, PhysicsBody*)> make;
+        std::size_t constraints;
+    };
+    const Case cases[] = {
+        {"fixed",
+         [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointFixed::construct(a, b, Vec2(15, 100)); }, 2},
+        {"pin",
+         [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointPin::construct(a, b, Vec2(15, 100)); }, 1},
+        {"pin2",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointPin::construct(a, b, Vec2(15, 0), Vec2(-15, 0));
+         },
+         1},
+        {"limit",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointLimit::construct(a, b, Vec2::ZERO, Vec2::ZERO);
+         },
+         1},
+        {"distance",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointDistance::construct(a, b, Vec2::ZERO, Vec2::ZERO);
+         },
+         1},
+        {"spring",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointSpring::construct(a, b, Vec2::ZERO, Vec2::ZERO, 100.0f, 1.0f);
+         },
+         1},
+        {"groove",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointGroove::construct(a, b, Vec2(-50, 0), Vec2(50, 0), Vec2::ZERO);
+         },
+         1},
+        {"rotary spring",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointRotarySpring::construct(a, b, 100.0f, 1.0f);
+         },
+         1},
+        {"rotary limit",
+         [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointRotaryLimit::construct(a, b); }, 1},
+        {"ratchet",
+         [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointRatchet::construct(a, b, 0.0f, 0.5f); }, 1},
+        {"gear", [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointGear::construct(a, b, 0.0f, 2.0f); },
+         1},
+        {"motor", [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointMotor::construct(a, b, 1.0f); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PhysicsBody* anchor = PhysicsBody::createBox(Size(10, 10));
+        anchor->setDynamic(false);
+        PhysicsBody* weight = PhysicsBody::createCircle(5.0f);
+        place(anchor, Vec2(0, 100));
+        place(weight, Vec2(30, 100));
+        frames(1);
+
+        PhysicsJoint* joint = c.make(anchor, weight);
+        ASSERT_NE(joint, nullptr);
+        EXPECT_EQ(anchor->getJoints(), std::vector<PhysicsJoint*>{joint});
+        world->addJoint(joint);
+        EXPECT_EQ(joint->getWorld(), nullptr);  // waits for the next update
+        EXPECT_TRUE(joint->getChipmunkConstraints().empty());
+        frames(30);
+        EXPECT_EQ(joint->getWorld(), world);
+        EXPECT_TRUE(joint->isEnabled());
+        EXPECT_EQ(joint->getChipmunkConstraints().size(), c.constraints);
+        EXPECT_EQ(constraintsInSpace(world), static_cast<int>(c.constraints));
+        EXPECT_TRUE(finite(weight->getPosition()));
+
+        world->removeJoint(joint, true);
+        EXPECT_EQ(constraintsInSpace(world), 0);
+        EXPECT_TRUE(world->getJoints().empty());
+        EXPECT_TRUE(anchor->getJoints().empty());
+        EXPECT_TRUE(weight->getJoints().empty());
+        frames(2);
+    }
+}
+
+TEST_F(PhysicsJointTest, JointsHoldTheirBodiesTheWayTheirKindSays) {
+    PhysicsBody* anchor = PhysicsBody::create();
+    anchor->setDynamic(false);
+    PhysicsBody* hanging = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* loose = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* fixed = PhysicsBody::createCircle(5.0f);
+    place(anchor, Vec2(0, 100));
+    place(hanging, Vec2(30, 100));
+    place(loose, Vec2(-30, 100));
+    place(fixed, Vec2(0, 50));
+    world->addJoint(PhysicsJointDistance::construct(anchor, hanging, Vec2::ZERO, Vec2::ZERO));
+    // The limit's maximum is the distance between the anchors when it is made.
+    PhysicsJointLimit* limit = PhysicsJointLimit::construct(anchor, loose, Vec2::ZERO, Vec2::ZERO);
+    EXPECT_FLOAT_EQ(limit->getMax(), 30.0f);
+    limit->setMax(40.0f);
+    world->addJoint(limit);
+    world->addJoint(PhysicsJointFixed::construct(anchor, fixed, Vec2(0, 100)));
+    frames(120);
+    EXPECT_NEAR(hanging->getPosition().distance(Vec2(0, 100)), 30.0f, 0.5f);
+    EXPECT_LT(hanging->getPosition().y, 100.0f);
+    EXPECT_NEAR(loose->getPosition().distance(Vec2(0, 100)), 40.0f, 0.5f);
+    EXPECT_FLOAT_EQ(limit->getMax(), 40.0f);
+    EXPECT_NEAR(fixed->getPosition().x, 0.0f, 0.5f);
+    EXPECT_NEAR(fixed->getPosition().y, 100.0f, 0.5f);
+}
+
+// A joint waiting in the world's pending list whose body went away was flushed from freed memory.
+TEST_F(PhysicsJointTest, AJointWhoseBodyGoesBeforeTheNextUpdateIsNeverFlushed) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    Node* nodeB = place(b, Vec2(20, 0));
+    world->addJoint(PhysicsJointPin::construct(a, b, Vec2(10, 0)));
+    nodeB->removeFromParent();  // b leaves the world, and with it the joint; b dies with its node
+    scene_test::drainAutoreleasePool();
+    frames(2);
+    EXPECT_TRUE(world->getJoints().empty());
+    EXPECT_TRUE(a->getJoints().empty());
+    EXPECT_EQ(constraintsInSpace(world), 0);
+
+    // A body outside any world deletes its joints when it dies, pending or not.
+    PhysicsBody* outside = PhysicsBody::createCircle(5.0f);
+    outside->retain();
+    world->addJoint(PhysicsJointDistance::construct(a, outside, Vec2::ZERO, Vec2::ZERO));
+    outside->release();
+    scene_test::drainAutoreleasePool();
+    EXPECT_TRUE(a->getJoints().empty());
+    frames(2);
+    EXPECT_TRUE(world->getJoints().empty());
+
+    // Removed inside a contact callback (the space locked), then its body removed and dropped.
+    PhysicsBody* c = PhysicsBody::createCircle(5.0f);
+    Node* nodeC = place(c, Vec2(0, 12));
+    PhysicsJoint* joint = PhysicsJointLimit::construct(a, c, Vec2::ZERO, Vec2::ZERO, 0.0f, 50.0f);
+    world->addJoint(joint);
+    frames(1);
+    ASSERT_EQ(world->getJoints().size(), 1u);
+    a->setContactTestBitmask(-1);
+    c->setContactTestBitmask(-1);
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&](PhysicsContact&) {
+        if (nodeC) {
+            nodeC->removeFromParent();
+            nodeC = nullptr;
+        }
+        return true;
+    };
+    listen(listener);
+    a->setGravityEnable(false);
+    c->setVelocity(Vec2(0, -100));
+    frames(10);
+    scene_test::drainAutoreleasePool();
+    frames(2);
+    EXPECT_EQ(nodeC, nullptr);
+    EXPECT_TRUE(world->getJoints().empty());
+    EXPECT_TRUE(a->getJoints().empty());
+    EXPECT_EQ(constraintsInSpace(world), 0);
+}
+
+// Enabling and disabling did nothing: the joint left the world on disable and could not find it
+// again, its constraints never returning to the space.
+TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {
+    PhysicsBody* anchor = PhysicsBody::create();
+    anchor->setDynamic(false);
+    PhysicsBody* weight = PhysicsBody::createCircle(5.0f);
+    place(anchor, Vec2(0, 100));
+    place(weight, Vec2(30, 100));
+    PhysicsJoint* joint = PhysicsJointDistance::construct(anchor, weight, Vec2::ZERO, Vec2::ZERO);
+    world->addJoint(joint);
+    frames(1);
+    ASSERT_TRUE(joint->isEnabled());
+
+    joint->setEnable(false);
+    EXPECT_FALSE(joint->isEnabled());
+    EXPECT_EQ(joint->getWorld(), world);
+    EXPECT_EQ(constraintsInSpace(world), 0);
+    frames(30);
+    const float fallen = weight->getPosition().y;
+    EXPECT_LT(fallen, 95.0f);
+
+    joint->setEnable(true);
+    EXPECT_EQ(constraintsInSpace(world), 1);
+    weight->getNode()->setPosition(Vec2(30, 100));
+    weight->setVelocity(Vec2::ZERO);
+    frames(60);
+    EXPECT_NEAR(weight->getPosition().distance(Vec2(0, 100)), 30.0f, 0.5f);
+
+    // removeFormWorld keeps the joint; adding it again puts its constraints back.
+    joint->removeFormWorld();
+    EXPECT_EQ(joint->getWorld(), nullptr);
+    EXPECT_EQ(constraintsInSpace(world), 0);
+    joint->removeFormWorld();  // no world: nothing
+    anchor->getJoints();
+    world->addJoint(joint);
+    frames(1);
+    EXPECT_EQ(joint->getWorld(), world);
+    EXPECT_EQ(constraintsInSpace(world), 1);
+}
+
+TEST_F(PhysicsJointTest, ACollisionDisablingJointSilencesItsPair) {
+    // Three overlapping pairs: one pinned with collision off, one fixed, one free.
+    std::vector<PhysicsBody*> bodies;
+    for (int i = 0; i < 6; ++i) {
+        PhysicsBody* body = PhysicsBody::createBox(Size(20, 20));
+        body->setGravityEnable(false);
+        body->setContactTestBitmask(-1);
+        place(body, Vec2(static_cast<float>(i / 2) * 100.0f, static_cast<float>(i % 2) * 15.0f));
+        bodies.push_back(body);
+    }
+    std::vector<PhysicsBody*> touching;
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&](PhysicsContact& contact) {
+        touching.push_back(contact.getShapeA()->getBody());
+        touching.push_back(contact.getShapeB()->getBody());
+        return true;
+    };
+    listen(listener);
+    PhysicsJoint* pin = PhysicsJointPin::construct(bodies[0], bodies[1], Vec2(0, 7));
+    pin->setCollisionEnable(false);
+    world->addJoint(pin);
+    PhysicsJoint* fixed = PhysicsJointFixed::construct(bodies[2], bodies[3], Vec2(100, 7));
+    world->addJoint(fixed);
+    frames(5);
+    EXPECT_FALSE(fixed->isCollisionEnabled());
+    ASSERT_EQ(touching.size(), 2u);
+    EXPECT_EQ(std::min(touching[0], touching[1]), std::min(bodies[4], bodies[5]));
+    EXPECT_EQ(std::max(touching[0], touching[1]), std::max(bodies[4], bodies[5]));
+}
+
+TEST_F(PhysicsJointTest, MaxForceAndParametersSetBeforeTheFlushAreApplied) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(30, 0));
+    PhysicsJointSpring* spring = PhysicsJointSpring::construct(a, b, Vec2::ZERO, Vec2::ZERO, 10.0f, 1.0f);
+    spring->setMaxForce(500.0f);
+    spring->setStiffness(20.0f);
+    EXPECT_EQ(spring->getStiffness(), 20.0f);
+    PhysicsJointMotor* motor = PhysicsJointMotor::construct(a, b, 2.0f);
+    world->addJoint(spring);
+    world->addJoint(motor);
+    frames(1);
+    const cpConstraint* constraint = spring->getChipmunkConstraints().front();
+    EXPECT_EQ(cpConstraintGetMaxForce(constraint), 500.0);
+    EXPECT_EQ(cpDampedSpringGetStiffness(constraint), 20.0);
+    EXPECT_NEAR(cpConstraintGetErrorBias(constraint), 5.8228590205544606e-05, 1e-12);
+    EXPECT_FLOAT_EQ(spring->getRestLength(), 30.0f);
+    EXPECT_EQ(motor->getMaxForce(), PHYSICS_INFINITY);
+    motor->setRate(3.0f);
+    EXPECT_EQ(cpSimpleMotorGetRate(motor->getChipmunkConstraints().front()), 3.0);
+}
+
+// Chipmunk ends the process on a constraint it cannot solve (nothing on either side moves).
+TEST_F(PhysicsJointTest, AJointBetweenBodiesThatCannotMoveWaitsOutsideTheSpace) {
+    PhysicsBody* a = PhysicsBody::create();
+    PhysicsBody* b = PhysicsBody::create();
+    a->setDynamic(false);
+    b->setDynamic(false);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(10, 0));
+    PhysicsJoint* joint = PhysicsJointPin::construct(a, b, Vec2(5, 0));
+    world->addJoint(joint);
+    frames(2);
+    EXPECT_EQ(joint->getWorld(), world);
+    EXPECT_EQ(constraintsInSpace(world), 0);
+    b->setDynamic(true);
+    frames(2);
+    EXPECT_EQ(constraintsInSpace(world), 1);
+    b->setDynamic(false);
+    frames(2);
+    EXPECT_EQ(constraintsInSpace(world), 0);
+
+    EXPECT_EQ(PhysicsJointPin::construct(a, a, Vec2::ZERO), nullptr);
+    EXPECT_EQ(PhysicsJointPin::construct(a, nullptr, Vec2::ZERO), nullptr);
+    EXPECT_EQ(PhysicsJointGear::construct(a, b, 0.0f, 0.0f), nullptr);
+}
+
+}  // namespace physics_joint_tests
+}  // namespace bolt
