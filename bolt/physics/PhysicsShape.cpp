@@ -102,6 +102,15 @@ void PhysicsShape::replaceOnBody(float& value, float replacement, void (PhysicsB
     value = replacement;
 }
 
+bool PhysicsShape::initSolid(cpShape* shape, const PhysicsShapeMaterial& material) {
+    addChipmunkShape(shape);
+    _area = calculateArea();
+    _mass = material.density == PHYSICS_INFINITY ? PHYSICS_INFINITY : _area * material.density;
+    _moment = calculateDefaultMoment();
+    setMaterial(material);
+    return true;
+}
+
 void PhysicsShape::setMass(float mass) {
     replaceOnBody(_mass, mass, &PhysicsBody::addMass);
 }
@@ -222,12 +231,7 @@ bool PhysicsShapeCircle::init(float radius, const PhysicsShapeMaterial& material
     _originalOffset = offset;
     cpShape* shape = cpCircleShapeNew(sharedStaticBody(), radius, toCp(offset));
     if (!shape) return false;
-    addChipmunkShape(shape);
-    _area = calculateArea();
-    _mass = material.density == PHYSICS_INFINITY ? PHYSICS_INFINITY : _area * material.density;
-    _moment = calculateDefaultMoment();
-    setMaterial(material);
-    return true;
+    return initSolid(shape, material);
 }
 
 float PhysicsShapeCircle::calculateArea(float radius) {
@@ -288,12 +292,7 @@ bool PhysicsShapePolygon::init(const Vec2* points, int count, const PhysicsShape
     std::vector<cpVect> verts = toChipmunkWinding(_points);
     cpShape* shape = cpPolyShapeNewRaw(sharedStaticBody(), count, verts.data(), 0.0);
     if (!shape) return false;
-    addChipmunkShape(shape);
-    _area = calculateArea();
-    _mass = material.density == PHYSICS_INFINITY ? PHYSICS_INFINITY : _area * material.density;
-    _moment = calculateDefaultMoment();
-    setMaterial(material);
-    return true;
+    return initSolid(shape, material);
 }
 
 float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {

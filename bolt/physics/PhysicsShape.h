@@ -79,6 +79,9 @@ protected:
     // Rebuilds the Chipmunk geometry for the scale in _newScaleX/_newScaleY.
     virtual void updateScale();
     void addChipmunkShape(cpShape* shape);
+    // The kinds with an area (circle, polygon, box): area, mass and moment from the geometry and the
+    // material's density.
+    bool initSolid(cpShape* shape, const PhysicsShapeMaterial& material);
     // Detaches from the previous body first; null returns the Chipmunk shapes to the shared static
     // body. Only bodies attach shapes (addShape), so that a body always lists its shapes.
     void setBody(PhysicsBody* body);

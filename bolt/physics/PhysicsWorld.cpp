@@ -596,6 +596,9 @@ void PhysicsWorld::dispatchContact(PhysicsContact& contact, PhysicsContact::Even
     if (!dispatcher) return;
     contact.setEventCode(code);
     contact.setWorld(this);
+    // One event carries the contact through all its phases: a listener that stopped one phase
+    // has not stopped the next.
+    contact._isStopped = false;
     dispatcher->dispatchEvent(&contact);
 }
 
