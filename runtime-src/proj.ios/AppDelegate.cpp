@@ -15,6 +15,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/3d/Lua3DManual.h"
 #include "bolt/scripting/lua-bindings/spine/LuaSpineManual.h"
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
@@ -58,6 +59,7 @@ int registerLuaModules(lua_State* L) {
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);
     lua_bolt_open_spine_module(L);
+    lua_bolt_open_3d_module(L);
     lua_bolt_open_audioengine_module(L);
     return 1;
 }

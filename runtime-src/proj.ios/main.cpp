@@ -14,6 +14,7 @@
 #include "ClientSession.h"
 #include "Options.h"
 #include "Screenshot.h"
+#include "bolt/3d/geometry/Frustum.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
@@ -44,6 +45,7 @@ void installDirectorTables() {
     bolt::installSceneGraphHooks();
     bolt::installPhysicsSceneHooks();
     bolt::LabelAtlas::installDirectorHooks();
+    bolt::Frustum::installCameraHooks();
 }
 
 // The folders and files the run will use, checked before anything starts so that a mistake is

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bolt/3d/animation/Skeleton3D.h"
+#include "bolt/3d/sprite/Sprite3D.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
@@ -41,9 +42,11 @@ Animate3D* lookUp(const std::unordered_map<const Node*, Animate3D*>& map, const 
     return found == map.end() ? nullptr : found->second;
 }
 
-// The skeleton the action drives: the target sprite's.
+// The skeleton the action drives: the target sprite's. Any other target plays its phases and
+// weights but drives no bones.
 Skeleton3D* skeletonOf(Node* target) {
-    return nullptr;
+    auto* sprite = dynamic_cast<Sprite3D*>(target);
+    return sprite ? sprite->getSkeleton() : nullptr;
 }
 }  // namespace animate3d_detail
 

@@ -3,9 +3,38 @@
 #include <new>
 #include <vector>
 
+#include "bolt/3d/model/Bundle3D.h"
+#include "bolt/3d/model/ModelData.h"
 #include "bolt/foundation/FileUtils.h"
 
 namespace bolt {
+
+namespace animation3d_detail {
+inline float componentW(const Vec3&) {
+    return 0.0f;
+}
+inline float componentW(const Quaternion& q) {
+    return q.w;
+}
+
+// Builds one curve of N floats per key from a bone's key list; null for an empty list.
+template <int N, class Keyframe>
+AnimationCurve<N>* curveFromKeys(const std::vector<Keyframe>& keys) {
+    if (keys.empty()) return nullptr;
+    std::vector<float> times;
+    std::vector<float> values;
+    times.reserve(keys.size());
+    values.reserve(keys.size() * N);
+    for (const Keyframe& key : keys) {
+        times.push_back(key._time);
+        const float components[4] = {key._key.x, key._key.y, key._key.z, N == 4 ? componentW(key._key) : 0.0f};
+        values.insert(values.end(), components, components + N);
+    }
+    AnimationCurve<N>* curve = AnimationCurve<N>::create(times.data(), values.data(), static_cast<int>(keys.size()));
+    if (curve) curve->retain();
+    return curve;
+}
+}  // namespace animation3d_detail
 
 Animation3D::BoneCurves::~BoneCurves() {
     if (translateCurve) translateCurve->release();
@@ -35,10 +64,45 @@ Animation3D* Animation3D::create(const std::string& fileName, const std::string&
 }
 
 bool Animation3D::loadFromFile(const std::string& fileName, const std::string& animationName) {
-    return false;
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
+    Bundle3D* bundle = Bundle3D::createBundle();
+    if (!bundle) return false;
+    Animation3DData data;
+    const bool loaded = bundle->load(fullPath) && bundle->loadAnimationData(animationName, &data);
+    Bundle3D::destroyBundle(bundle);
+    if (!loaded) return false;
+    return initFromData(data);
 }
 
 bool Animation3D::initFromData(const Animation3DData& data) {
+    using animation3d_detail::curveFromKeys;
+    _duration = data.totalTime;
+    auto recordOf = [this](const std::string& boneName) -> BoneCurves& {
+        std::unique_ptr<BoneCurves>& record = _boneCurves[boneName];
+        if (!record) record.reset(new BoneCurves());
+        return *record;
+    };
+    for (const auto& entry : data.translationKeys) {
+        BoneCurves& record = recordOf(entry.first);
+        if (Curve3* curve = curveFromKeys<3>(entry.second)) {
+            if (record.translateCurve) record.translateCurve->release();
+            record.translateCurve = curve;
+        }
+    }
+    for (const auto& entry : data.rotationKeys) {
+        BoneCurves& record = recordOf(entry.first);
+        if (Curve4* curve = curveFromKeys<4>(entry.second)) {
+            if (record.rotCurve) record.rotCurve->release();
+            record.rotCurve = curve;
+        }
+    }
+    for (const auto& entry : data.scaleKeys) {
+        BoneCurves& record = recordOf(entry.first);
+        if (Curve3* curve = curveFromKeys<3>(entry.second)) {
+            if (record.scaleCurve) record.scaleCurve->release();
+            record.scaleCurve = curve;
+        }
+    }
     return true;
 }
 

@@ -2,19 +2,39 @@
 
 #include <new>
 
+#include "bolt/3d/model/ModelData.h"
 
 namespace bolt {
 
 Skeleton3D* Skeleton3D::create(const std::vector<std::unique_ptr<NodeData>>& skeletonData) {
     auto* skeleton = new (std::nothrow) Skeleton3D();
-    if (skeleton) skeleton->autorelease();
+    if (!skeleton) return nullptr;
+    for (const auto& root : skeletonData) {
+        if (!root) continue;
+        Bone3D* bone = skeleton->createBoneTree(*root);
+        if (!bone) continue;
+        bone->resetToRestPose();
+        skeleton->_rootBones.pushBack(bone);
+    }
+    skeleton->autorelease();
     return skeleton;
 }
 
 Skeleton3D::~Skeleton3D() = default;
 
 Bone3D* Skeleton3D::createBoneTree(const NodeData& data) {
-    return nullptr;
+    Bone3D* bone = Bone3D::create(data.id);
+    if (!bone) return nullptr;
+    for (const auto& childData : data.children) {
+        if (!childData) continue;
+        Bone3D* child = createBoneTree(*childData);
+        if (!child) continue;
+        bone->addChildBone(child);
+        child->setParentBone(bone);
+    }
+    _bones.pushBack(bone);
+    bone->setOriPose(data.transform);
+    return bone;
 }
 
 Bone3D* Skeleton3D::getBoneByIndex(unsigned int index) const {

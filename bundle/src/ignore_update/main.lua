@@ -420,6 +420,114 @@ local function addSettings(scene)
     end)
 end
 
+-- "Scores" at the bottom right opens the scores screen over the grid, and closes it again. The
+-- screen is a builder file of our own (builder/scores.btbi, written by tools/make-scores-screen.cpp):
+-- a panel with its title and two slots. Into the first goes a slider that picks how many scores
+-- the list holds, into the second the list itself, a table view whose script handlers answer the
+-- rows. The screen is made on opening and taken away on closing, so nothing of it takes a touch
+-- while it is closed.
+local SCORES_SCREEN = 'builder/scores.btbi'
+local SCORE_ROW_HEIGHT, SCORES_LEAST, SCORES_MOST, SCORES_FIRST = 28, 5, 20, 10
+-- The script handler types of a table view, and the value-changed event bit of a control.
+local TABLE_CELL_SIZE, TABLE_CELL, TABLE_CELL_COUNT = 6, 7, 8
+local CONTROL_VALUE_CHANGED = 256
+
+-- A plain rectangle of one colour (a sprite with no texture draws white).
+local function solid(width, height, r, g, b)
+    local sprite = bt.Sprite:create()
+    sprite:setTextureRect({x = 0, y = 0, width = width, height = height})
+    sprite:setColor({r = r, g = g, b = b})
+    return sprite
+end
+
+local function scoresScreen()
+    local panel = bt.BTBProxy:create():createBTBReader():load(SCORES_SCREEN)
+    local sliderSlot, listSlot = panel and panel:getChildByTag(1), panel and panel:getChildByTag(2)
+    if not (sliderSlot and listSlot) then
+        print('demo: the scores screen ' .. SCORES_SCREEN .. ' cannot be used')
+        return nil
+    end
+    local rows = demo.scoreRows or SCORES_FIRST
+    local size = listSlot:getContentSize()
+    local list = bt.TableView:create(size)
+    list:setVerticalFillOrder(0) -- the first row at the top
+    list:registerScriptHandler(function() return rows end, TABLE_CELL_COUNT)
+    list:registerScriptHandler(function() return SCORE_ROW_HEIGHT, size.width end, TABLE_CELL_SIZE)
+    list:registerScriptHandler(function(table, index)
+        local cell = table:dequeueCell()
+        if not cell then
+            cell = bt.TableViewCell:create()
+            local stripe = solid(size.width, SCORE_ROW_HEIGHT - 4, 44, 70, 130)
+            stripe:setAnchorPoint({x = 0, y = 0})
+            cell:addChild(stripe)
+            local text = bt.Label:createWithBMFont(SCORE_FONT, '')
+            if text then
+                text:setAnchorPoint({x = 0, y = 0})
+                text:setPosition(8, 0)
+                text:setScale(0.7)
+                text:setTag(1)
+                cell:addChild(text)
+            end
+        end
+        local text = cell:getChildByTag(1)
+        if text then text:setString(string.format('%2d.  %d', index + 1, 5000 - 230 * index)) end
+        return cell
+    end, TABLE_CELL)
+    listSlot:addChild(list)
+    list:reloadData()
+
+    local width = sliderSlot:getContentSize().width
+    local slider = bt.ControlSlider:create(solid(width, 10, 20, 30, 40), solid(width, 10, 255, 140, 0),
+        solid(22, 22, 240, 240, 245))
+    if slider then
+        slider:setMinimumValue(SCORES_LEAST)
+        slider:setMaximumValue(SCORES_MOST)
+        slider:setValue(rows)
+        slider:setPosition(width / 2, sliderSlot:getContentSize().height / 2)
+        sliderSlot:addChild(slider)
+        slider:registerControlEventHandler(function(sender)
+            local chosen = math.floor(sender:getValue() + 0.5)
+            if chosen == rows then return end
+            rows = chosen
+            demo.scoreRows = rows
+            list:reloadData()
+            release_print(string.format('demo: the scores list holds %d rows, %d shown', rows, list:usedCellCount()))
+        end, CONTROL_VALUE_CHANGED)
+    end
+    release_print(string.format('demo: scores screen loaded from %s, %d rows, %d shown', SCORES_SCREEN, rows,
+        list:usedCellCount()))
+    return panel
+end
+
+local function addScores(scene)
+    if not (bt.BTBProxy and bt.TableView and bt.ControlSlider) then
+        print('demo: the scores screen cannot be used')
+        return
+    end
+    local text = bt.Label:createWithTTF('Scores', TITLE_FONT, 24)
+    if not text then return end
+    local panel
+    local item = bt.MenuItemLabel:create(text)
+    item:setName('scores')
+    item:setPosition(W - 80, 100)
+    item:registerScriptTapHandler(function()
+        if panel then
+            panel:removeFromParent()
+            panel = nil
+            release_print('demo: scores closed')
+            return
+        end
+        panel = scoresScreen()
+        if not panel then return end
+        panel:setPosition((W - 400) / 2, 190)
+        scene:addChild(panel, 30)
+        release_print('demo: scores opened')
+    end)
+    local menu = bt.Menu:create(item)
+    menu:setPosition(0, 0)
+    scene:addChild(menu, 10)
+end
+
 -- Below the tiles a robot walks to and fro: a skeletal armature whose bones, parts and movements
 -- are in armatures/robot.json, its parts drawn from the sprite sheet armatures/robot.png (painted by
 -- tools/make-armature-sheet.cpp). Its steps are the movement's frame events.
@@ -616,6 +724,7 @@ createGridScene = function()
     addMenu(scene, tiles)
     addRoundBar(scene, addDrop(scene, tiles, size))
     addSettings(scene)
+    addScores(scene)
     addRobot(scene)
     addWalker(scene, 640, ROBOT_Y)
     return scene

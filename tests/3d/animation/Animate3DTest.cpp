@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <new>
 
 #include "bolt/3d/animation/Animate3D.h"
+#include "bolt/3d/animation/Skeleton3D.h"
+#include "bolt/3d/sprite/Sprite3D.h"
 #include "bolt/director/Director.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "sim/Clock.h"
+#include "tests/3d/model/ModelWriter.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -189,6 +196,80 @@ TEST_F(Animate3DTest, AnActionThatEndsWhileOutgoingLeavesNoEntryBehind) {
     target->runAction(next);
     EXPECT_EQ(Animate3D::getRunningAction(target), next);
     target->stopAllActions();
+}
+
+// The fixture writer's skinned arm: bones bone0 > bone1 > bone2 and the one-second animation
+// "wave", in which bone1 turns a quarter about z and back (keys at 0, 0.5 and 1) and bone2 moves
+// up by 0.1 and stretches to twice its width in x (keys at 0 and 1).
+class Animate3DOnSpriteTest : public Animate3DTest {
+protected:
+    void SetUp() override {
+        Animate3DTest::SetUp();
+        if (HasFatalFailure()) return;
+        char pattern[] = "/tmp/bolt-animate3d-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        path = dir + "/arm.c3b";
+        std::ofstream(path, std::ios::binary) << model_writer::writeC3b(model_writer::skinnedArm());
+        arm = Sprite3D::create(path);
+        ASSERT_NE(arm, nullptr);
+        ASSERT_NE(arm->getSkeleton(), nullptr);
+        target->addChild(arm);
+        wave = Animation3D::create(path, "wave");
+        ASSERT_NE(wave, nullptr);
+    }
+    void TearDown() override {
+        if (arm) arm->stopAllActions();
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        Animate3DTest::TearDown();
+    }
+
+    Bone3D* bone(const char* name) const { return arm->getSkeleton()->getBoneByName(name); }
+    static Vec3 translationOf(const Mat4& m) { return Vec3(m.m[12], m.m[13], m.m[14]); }
+
+    std::string dir;
+    std::string path;
+    Sprite3D* arm = nullptr;
+    Animation3D* wave = nullptr;
+};
+
+TEST_F(Animate3DOnSpriteTest, FramesPlayTheCurvesIntoTheBones) {
+    EXPECT_FLOAT_EQ(wave->getDuration(), 1.0f);
+    arm->runAction(Animate3D::create(wave));
+    frame();     // the first step, at time 0
+    frame(0.5);  // half-way: bone1 at its quarter turn, bone2 half-way up
+    arm->getSkeleton()->updateBoneMatrix();
+
+    const Mat4& turned = bone("bone1")->getLocalMatrix();
+    EXPECT_NEAR(turned.m[0], 0.0f, 1e-4f);  // x turned onto y
+    EXPECT_NEAR(turned.m[1], 1.0f, 1e-4f);
+    const Mat4& moved = bone("bone2")->getLocalMatrix();
+    EXPECT_NEAR(moved.m[13], 1.0f / 3.0f + 0.05f, 1e-4f);
+    EXPECT_NEAR(moved.m[0], 1.5f, 1e-4f);
+}
+
+TEST_F(Animate3DOnSpriteTest, AReversedActionReadsTheCurvesBackwardsAndWeightZeroDepositsNothing) {
+    Animate3D* play = Animate3D::create(wave);
+    play->retain();
+    play->startWithTarget(arm);
+    play->setSpeed(-1.0f);
+    play->update(0.25f);  // curve time 1 - 0.25
+    arm->getSkeleton()->updateBoneMatrix();
+    EXPECT_NEAR(bone("bone2")->getLocalMatrix().m[13], 1.0f / 3.0f + 0.075f, 1e-4f);
+
+    play->setWeight(0.0f);
+    play->update(0.5f);
+    EXPECT_EQ(bone("bone1")->getBlendEntryCount(), 0u);
+    EXPECT_EQ(bone("bone2")->getBlendEntryCount(), 0u);
+    play->setWeight(1.0f);
+    play->update(0.5f);
+    EXPECT_EQ(bone("bone1")->getBlendEntryCount(), 1u);
+    EXPECT_EQ(bone("bone0")->getBlendEntryCount(), 0u);  // not in the animation
+
+    play->stop();
+    EXPECT_EQ(Animate3D::getRunningAction(arm), nullptr);
+    play->release();
 }
 
 }  // namespace animate3d_tests

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "bolt/3d/geometry/Frustum.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/console/Console.h"
 #include "bolt/director/events/EventDispatcher.h"
@@ -52,6 +53,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/3d/Lua3DManual.h"
 #include "bolt/scripting/lua-bindings/spine/LuaSpineManual.h"
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
@@ -59,6 +61,7 @@
 #include "sim/AudioOutput.h"
 #include "sim/Clock.h"
 #include "sim/RunLoop.h"
+#include "tests/3d/model/ModelWriter.h"
 #include "tests/foundation/image/ImageFixtures.h"
 #include "tests/scripting/bridge/BridgeScriptTestClass.h"
 #include "tests/scripting/lua/lua_test_host_net.h"
@@ -476,6 +479,39 @@ int writePng(lua_State* L) {
     });
 }
 
+// testhost.writeModel(name) -> full path: one of the 3D model fixtures ("cube", "arm" for the skinned
+// arm with its animation "wave", "two_meshes") as name.c3b or name.c3t in this script's scratch
+// folder.
+int writeModel(lua_State* L) {
+    Bytes name = checkBytes(L, 1);
+    return luaCatchException(L, [&] {
+        const std::string file = name.str();
+        const size_t dot = file.rfind('.');
+        const std::string base = dot == std::string::npos ? file : file.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
+        model_writer::Model model;
+        if (base == "cube")
+            model = model_writer::texturedCube();
+        else if (base == "arm")
+            model = model_writer::skinnedArm();
+        else if (base == "two_meshes")
+            model = model_writer::twoMeshes();
+        else
+            throw std::runtime_error("no model fixture named " + base);
+        std::string bytes;
+        if (extension == ".c3b")
+            bytes = model_writer::writeC3b(model);
+        else if (extension == ".c3t")
+            bytes = model_writer::writeC3t(model);
+        else
+            throw std::runtime_error("a model fixture is .c3b or .c3t, not " + file);
+        const std::string path = scratchDirectory + file;
+        if (!script_test::writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
+        lua_pushlstring(L, path.data(), path.size());
+        return 1;
+    });
+}
+
 void openHostTable(lua_State* L) {
     static const luaL_Reg functions[] = {{"frames", frames},
                                          {"runScene", runScene},
@@ -501,6 +537,7 @@ void openHostTable(lua_State* L) {
                                          {"consoleSettings", consoleSettings},
                                          {"convertLayout", convertLayout},
                                          {"writeBinaryJson", writeBinaryJson},
+                                         {"writeModel", writeModel},
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
     lua_test_host_net::open(L);
@@ -517,6 +554,7 @@ bool boot() {
     GLView::installDirectorHooks();
     installSceneGraphHooks();
     installPhysicsSceneHooks();
+    Frustum::installCameraHooks();
     Director* director = Director::getInstance();
     if (!director) return false;
     BTEAGLView* native =
@@ -558,6 +596,7 @@ std::string runScript(const std::string& path) {
     lua_bolt_open_ui_module(L);
     lua_bolt_open_extension_module(L);
     lua_bolt_open_spine_module(L);
+    lua_bolt_open_3d_module(L);
     lua_bolt_open_audioengine_module(L);
     lua_bolt_open_extra_modules();
     openHostTable(L);
