@@ -130,11 +130,14 @@ void PhysicsShape::setDensity(float density) {
 }
 
 void PhysicsShape::setRestitution(float restitution) {
+    // Chipmunk stops the process on a negative elasticity or friction (NaN among them).
+    if (!(restitution >= 0.0f) || !physics_detail::isFinite(restitution)) return;
     _material.restitution = restitution;
     for (cpShape* shape : _cpShapes) cpShapeSetElasticity(shape, restitution);
 }
 
 void PhysicsShape::setFriction(float friction) {
+    if (!(friction >= 0.0f) || !physics_detail::isFinite(friction)) return;
     _material.friction = friction;
     for (cpShape* shape : _cpShapes) cpShapeSetFriction(shape, friction);
 }

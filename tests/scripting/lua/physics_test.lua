@@ -11,6 +11,14 @@ local CONTACT_BEGIN, CONTACT_PRESOLVE, CONTACT_POSTSOLVE, CONTACT_SEPARATE = 53,
 
 -- ---- constants ----
 ok(PHYSICS_INFINITY > 1e308 and PHYSICS_INFINITY == math.huge, 'PHYSICS_INFINITY is positive infinity')
+-- Handed to the engine it stays infinite: a body of infinite mass, not of a very large one.
+do
+    local body = bt.PhysicsBody:create()
+    body:setMass(PHYSICS_INFINITY)
+    eq(body:getMass(), math.huge, 'an infinite mass')
+    body:addMass(PHYSICS_INFINITY)
+    eq(body:getMass(), math.huge, 'added infinity keeps it infinite')
+end
 for name, value in pairs({DEBUGDRAW_NONE = 0, DEBUGDRAW_SHAPE = 1, DEBUGDRAW_JOINT = 2, DEBUGDRAW_CONTACT = 4,
                           DEBUGDRAW_ALL = 7}) do
     eq(bt.PhysicsWorld[name], value, 'bt.PhysicsWorld.' .. name)

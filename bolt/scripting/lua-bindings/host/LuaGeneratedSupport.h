@@ -60,7 +60,8 @@ using WrapperBody = int (*)(lua_State* L, void* self, int argc, int* expected);
 int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body);
 
 // Numbers: numbers and numeric strings; converted toward zero for integers, saturating at the
-// target's range (NaN gives 0 for integers); floats saturate at their largest finite value.
+// target's range (NaN gives 0 for integers); floats saturate at their largest finite value, but an
+// infinity stays infinite: math.huge (PHYSICS_INFINITY) means "infinite", not "very large".
 template <class T>
 bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
     static_assert(std::is_arithmetic<T>::value, "numbers only");
@@ -69,7 +70,7 @@ bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
     const double v = lua_tonumber(L, lo);
     if (v == 0 && !lua_isnumber(L, lo)) return false;
     if constexpr (std::is_floating_point<T>::value) {
-        if (std::isnan(v) || sizeof(T) >= sizeof(double)) {
+        if (std::isnan(v) || std::isinf(v) || sizeof(T) >= sizeof(double)) {
             *out = static_cast<T>(v);
         } else if (v > static_cast<double>(std::numeric_limits<T>::max())) {
             *out = std::numeric_limits<T>::max();

@@ -126,24 +126,26 @@ PhysicsQueryRectCallbackFunc shapeCallback(int handler) {
     };
 }
 
-int World_queryRect(lua_State* L) {
+// "queryRect" (world, function, rectangle) and "queryPoint" (world, function, point): each shape
+// found goes to the function until it answers false.
+template <class Area>
+int queryShapes(lua_State* L, const char* name, bool (*read)(lua_State*, int, Area*, const char*),
+                void (PhysicsWorld::*query)(const PhysicsQueryRectCallbackFunc&, const Area&, void*)) {
     const int argc = argumentCount(L);
-    if (argc != 2) return luaL_error(L, kCountErrorBlankNewline, "queryRect", argc, 2);
+    if (argc != 2) return luaL_error(L, kCountErrorBlankNewline, name, argc, 2);
     auto* world = receiver<PhysicsWorld>(L, "bt.PhysicsWorld");
     if (!world) return 0;
-    Rect rect;
-    if (!luaval_to_Rect(L, 3, &rect, "queryRect")) return 0;
-    return runQuery(L, [&](int handler) { world->queryRect(shapeCallback(handler), rect, nullptr); });
+    Area area;
+    if (!read(L, 3, &area, name)) return 0;
+    return runQuery(L, [&](int handler) { (world->*query)(shapeCallback(handler), area, nullptr); });
+}
+
+int World_queryRect(lua_State* L) {
+    return queryShapes<Rect>(L, "queryRect", luaval_to_Rect, &PhysicsWorld::queryRect);
 }
 
 int World_queryPoint(lua_State* L) {
-    const int argc = argumentCount(L);
-    if (argc != 2) return luaL_error(L, kCountErrorBlankNewline, "queryPoint", argc, 2);
-    auto* world = receiver<PhysicsWorld>(L, "bt.PhysicsWorld");
-    if (!world) return 0;
-    Vec2 point;
-    if (!luaval_to_Vec2(L, 3, &point, "queryPoint")) return 0;
-    return runQuery(L, [&](int handler) { world->queryPoint(shapeCallback(handler), point, nullptr); });
+    return queryShapes<Vec2>(L, "queryPoint", luaval_to_Vec2, &PhysicsWorld::queryPoint);
 }
 
 // ---- bodies ----
