@@ -40,8 +40,6 @@
 #include "bolt/3d/model/Bundle3D.h"
 #include "bolt/3d/model/ModelData.h"
 #include "bolt/3d/sprite/Sprite3D.h"
-#include "bolt/director/events/EventCustom.h"
-#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/scene/actions/Repeat.h"
 #include "tests/3d/model/ModelWriter.h"
 
@@ -50,10 +48,8 @@ namespace sprite3d_bench {
 
 using bench::parseNumber;
 using bench::readFlags;
-using bench::threadCpuSeconds;
 using bench_support::kHeight;
 using bench_support::kWidth;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kJoints = 20;
 constexpr int kWarmUpFrames = 10;
@@ -178,9 +174,6 @@ size_t skeletonBytes(const std::string& path) {
     return after - before;
 }
 
-Clock::time_point g_afterUpdate;
-double g_afterUpdateCpu = 0.0;
-
 // The grid position of the i-th of n things on the screen.
 Vec2 placeOf(int i, int n) {
     const int columns = std::max(1, static_cast<int>(std::ceil(std::sqrt(n * 1.5))));
@@ -205,11 +198,6 @@ Sprite3D* addModel(Scene* scene, const std::string& path, Animation3D* animation
     sprite->runAction(RepeatForever::create(animate));
     return sprite;
 }
-
-struct Result {
-    double updateCpu = 0.0, mainCpu = 0.0, update = 0.0, submit = 0.0, wait = 0.0, drawCalls = 0.0;
-    std::vector<double> frameMs;
-};
 
 bool runOnce(const std::string& path, int count, int frames, size_t skeleton) {
     bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
@@ -238,28 +226,7 @@ bool runOnce(const std::string& path, int count, int frames, size_t skeleton) {
     const double perInstance = static_cast<double>(after - before) * extra;
     const double perCreated = static_cast<double>(created - before) * extra;
 
-    Result result;
-    result.frameMs.reserve(static_cast<size_t>(frames));
-    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
-        const double cpuStart = threadCpuSeconds();
-        const Clock::time_point start = Clock::now();
-        g_afterUpdate = start;
-        g_afterUpdateCpu = cpuStart;
-        director->drawScene();
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        const Clock::time_point submitted = Clock::now();
-        const double cpuSubmitted = threadCpuSeconds();
-        glFinish();
-        const Clock::time_point end = Clock::now();
-        if (frame < kWarmUpFrames) continue;
-        result.frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        result.updateCpu += g_afterUpdateCpu - cpuStart;
-        result.mainCpu += cpuSubmitted - cpuStart;
-        result.update += std::chrono::duration<double>(g_afterUpdate - start).count();
-        result.submit += std::chrono::duration<double>(submitted - g_afterUpdate).count();
-        result.wait += std::chrono::duration<double>(end - submitted).count();
-        result.drawCalls += static_cast<double>(context.renderer->getDrawCallCount());
-    }
+    const bench_support::SplitFrames result = bench_support::drawSplitFrames(kWarmUpFrames, frames);
     bench_support::runEmptyScene(director);
     animation->release();
 
@@ -294,10 +261,6 @@ int run(const Options& options) {
         return 1;
     }
     const size_t skeleton = skeletonBytes(path);
-    context.director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_UPDATE, [](EventCustom*) {
-        g_afterUpdate = Clock::now();
-        g_afterUpdateCpu = threadCpuSeconds();
-    });
 
     std::vector<int> counts = {10, 100, 500};
     if (options.count > 0) counts = {options.count};
