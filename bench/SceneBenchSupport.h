@@ -4,14 +4,19 @@
 // the renderer, texture cache and action manager installed, a 2D projection and a stand-in view.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "bench/BenchCommandLine.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
+#include "bolt/director/events/EventCustom.h"
+#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/GL.h"
@@ -84,6 +89,60 @@ inline Scene* runEmptyScene(Director* director) {
     }
     drawFrame(director);
     return scene;
+}
+
+// The frames of a scene benchmark run split as the sprite benchmark splits them, at the director's
+// "after update" event and at glFinish: update (the scheduler's work), submit (the scene's visit and
+// the renderer's GL calls) and wait (the rasteriser finishing the frame). Sums over the measured
+// frames, seconds, with the main thread's CPU time of the update and of update plus submit.
+struct SplitFrames {
+    double updateCpu = 0.0, mainCpu = 0.0, update = 0.0, submit = 0.0, wait = 0.0, drawCalls = 0.0;
+    std::vector<double> frameMs;
+};
+
+// Draws warmUp frames and then `frames` measured ones; beforeFrame (may be empty) runs at the start
+// of each frame and counts as its update, as native per-frame logic of a baseline would.
+inline SplitFrames drawSplitFrames(int warmUp, int frames, const std::function<void()>& beforeFrame = {}) {
+    using Clock = std::chrono::steady_clock;
+    struct AfterUpdate {
+        Clock::time_point time;
+        double cpu = 0.0;
+    };
+    static AfterUpdate afterUpdate;
+    static const bool listening = [] {
+        sceneBenchContext().director->getEventDispatcher()->addCustomEventListener(
+            Director::EVENT_AFTER_UPDATE, [](EventCustom*) {
+                afterUpdate.time = Clock::now();
+                afterUpdate.cpu = bench::threadCpuSeconds();
+            });
+        return true;
+    }();
+    (void)listening;
+    SceneBenchContext& context = sceneBenchContext();
+    SplitFrames result;
+    result.frameMs.reserve(static_cast<size_t>(frames));
+    for (int frame = 0; frame < warmUp + frames; ++frame) {
+        const double cpuStart = bench::threadCpuSeconds();
+        const Clock::time_point start = Clock::now();
+        afterUpdate.time = start;
+        afterUpdate.cpu = cpuStart;
+        if (beforeFrame) beforeFrame();
+        context.director->drawScene();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        const Clock::time_point submitted = Clock::now();
+        const double cpuSubmitted = bench::threadCpuSeconds();
+        glFinish();
+        const Clock::time_point end = Clock::now();
+        if (frame < warmUp) continue;
+        result.frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        result.updateCpu += afterUpdate.cpu - cpuStart;
+        result.mainCpu += cpuSubmitted - cpuStart;
+        result.update += std::chrono::duration<double>(afterUpdate.time - start).count();
+        result.submit += std::chrono::duration<double>(submitted - afterUpdate.time).count();
+        result.wait += std::chrono::duration<double>(end - submitted).count();
+        result.drawCalls += static_cast<double>(context.renderer->getDrawCallCount());
+    }
+    return result;
 }
 
 // The sprite benchmarks' sheet: a 64x64 texture of 2x2 cells, four soft-edged 32x32 discs in

@@ -36,8 +36,6 @@
 
 #include "bench/BenchCommandLine.h"
 #include "bench/SceneBenchSupport.h"
-#include "bolt/director/events/EventCustom.h"
-#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
@@ -49,10 +47,8 @@ namespace armature_bench {
 
 using bench::parseNumber;
 using bench::readFlags;
-using bench::threadCpuSeconds;
 using bench_support::kHeight;
 using bench_support::kWidth;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kBones = 20;
 constexpr int kMovementFrames = 30;
@@ -135,10 +131,6 @@ std::string writeArmatureFile() {
     return out ? path : std::string();
 }
 
-// The split points of a frame: when the director's update is done.
-Clock::time_point g_afterUpdate;
-double g_afterUpdateCpu = 0.0;
-
 struct Mover {
     Sprite* sprite;
     float x, y, vx, vy, spin, angle, phase;
@@ -151,11 +143,6 @@ Vec2 placeOf(int i, int n) {
     return Vec2((static_cast<float>(i % columns) + 0.5f) * kWidth / static_cast<float>(columns),
                 (static_cast<float>(i / columns) + 0.5f) * kHeight / static_cast<float>(rows));
 }
-
-struct Result {
-    double updateCpu = 0.0, mainCpu = 0.0, update = 0.0, submit = 0.0, wait = 0.0, drawCalls = 0.0;
-    std::vector<double> frameMs;
-};
 
 // Builds the scene of one run; false when something could not be made. The baseline's movers are
 // filled for Mode::Sprites.
@@ -198,41 +185,21 @@ bool runOnce(Mode mode, int count, int frames) {
     }
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 
-    Result result;
-    result.frameMs.reserve(static_cast<size_t>(frames));
-    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
-        const double cpuStart = threadCpuSeconds();
-        const Clock::time_point start = Clock::now();
-        g_afterUpdate = start;
-        g_afterUpdateCpu = cpuStart;
-        if (mode == Mode::Sprites) {
-            // The baseline's per-frame logic: what an armature does for a bone, done by hand.
-            for (Mover& m : movers) {
-                bench_support::bounceStep(&m.x, &m.vx, kWidth);
-                bench_support::bounceStep(&m.y, &m.vy, kHeight);
-                m.angle += m.spin * bench_support::kSpriteStep;
-                m.phase = std::fmod(m.phase + 1.0f, static_cast<float>(kMovementFrames));
-                m.sprite->setPosition(m.x, m.y);
-                m.sprite->setRotation(m.angle);
-                m.sprite->setScale(1.0f + 0.2f * m.phase / kMovementFrames);
-            }
+    // The baseline's per-frame logic, what an armature does for a bone, done by hand; it runs
+    // before the director's frame, so it counts as the frame's update.
+    auto moveSprites = [&movers] {
+        for (Mover& m : movers) {
+            bench_support::bounceStep(&m.x, &m.vx, kWidth);
+            bench_support::bounceStep(&m.y, &m.vy, kHeight);
+            m.angle += m.spin * bench_support::kSpriteStep;
+            m.phase = std::fmod(m.phase + 1.0f, static_cast<float>(kMovementFrames));
+            m.sprite->setPosition(m.x, m.y);
+            m.sprite->setRotation(m.angle);
+            m.sprite->setScale(1.0f + 0.2f * m.phase / kMovementFrames);
         }
-        director->drawScene();
-        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-        const Clock::time_point submitted = Clock::now();
-        const double cpuSubmitted = threadCpuSeconds();
-        glFinish();
-        const Clock::time_point end = Clock::now();
-        if (frame < kWarmUpFrames) continue;
-        result.frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        // The baseline's native loop runs before the director's frame, so it counts as its update.
-        result.updateCpu += g_afterUpdateCpu - cpuStart;
-        result.mainCpu += cpuSubmitted - cpuStart;
-        result.update += std::chrono::duration<double>(g_afterUpdate - start).count();
-        result.submit += std::chrono::duration<double>(submitted - g_afterUpdate).count();
-        result.wait += std::chrono::duration<double>(end - submitted).count();
-        result.drawCalls += static_cast<double>(context.renderer->getDrawCallCount());
-    }
+    };
+    const bench_support::SplitFrames result = bench_support::drawSplitFrames(
+        kWarmUpFrames, frames, mode == Mode::Sprites ? std::function<void()>(moveSprites) : std::function<void()>());
     bench_support::runEmptyScene(director);
 
     const double medianMs = bench::median(result.frameMs);
@@ -268,10 +235,6 @@ int run(const Options& options) {
         return 1;
     }
     studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(file);
-    context.director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_UPDATE, [](EventCustom*) {
-        g_afterUpdate = Clock::now();
-        g_afterUpdateCpu = threadCpuSeconds();
-    });
 
     std::vector<int> counts = {10, 100, 500};
     if (options.count > 0) counts = {options.count};

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -114,6 +115,7 @@ protected:
 // tap on the first tile (about frame 102) throws a burst of blue sparks that is still flying at
 // frame 120 and has taken itself away well before frame 200.
 TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
+    std::vector<long> gemRed;  // the red in the gem's corner, frames 120 and 200
     struct Case {
         int frames;
         const char* scenes;
@@ -182,9 +184,24 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
             }
             // The body is 60x80 texels drawn at 0.55: some 1,400 pixels, less what the arms cover.
             EXPECT_GT(body, 600) << "the robot's body";
+
+            // In the bottom-right corner, above the score, the gem turns under its own 3D camera:
+            // its bright bands cover much of the corner (a diamond some 40 by 56 pixels), and as it
+            // turns the two frames show it differently.
+            EXPECT_TRUE(contains(r.out, "demo: the gem turns\n")) << r.output;
+            long reds = 0;
+            const int gem = countPixels(*image, 885, 525, 945, 588, [&reds](const Pixel& p) {
+                if (std::max({p.r, p.g, p.b}) <= 170) return false;
+                reds += p.r;
+                return true;
+            });
+            EXPECT_GT(gem, 400) << "the gem";
+            gemRed.push_back(reds);
         }
         image->release();
     }
+    ASSERT_EQ(gemRed.size(), 2u);
+    EXPECT_NE(gemRed[0], gemRed[1]) << "the gem turned between frames 120 and 200";
 }
 
 // The orbit hands over to the grid through a fade: half-way through it, 84 frames in, the fade is

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <new>
+#include <unordered_map>
 
 #include "bolt/3d/animation/Skeleton3D.h"
 #include "bolt/3d/sprite/Sprite3D.h"
@@ -168,7 +169,7 @@ void Animate3D::startWithTarget(Node* target) {
         for (unsigned int i = 0; i < count; ++i) {
             Bone3D* bone = skeleton->getBoneByIndex(i);
             if (const Animation3D::BoneCurves* curves = _animation->findBoneCurves(bone->getName()))
-                _boneCurves[bone] = curves;
+                _boneCurves.emplace_back(bone, curves);
         }
     }
 

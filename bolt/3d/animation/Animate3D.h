@@ -1,6 +1,7 @@
 #pragma once
 
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "bolt/3d/animation/Animation3D.h"
 #include "bolt/scene/actions/ActionInterval.h"
@@ -74,7 +75,9 @@ protected:
     float _accTransTime = 0.0f;
     float _lastTime = 0.0f;
     float _originInterval = 0.0f;
-    std::unordered_map<Bone3D*, const Animation3D::BoneCurves*> _boneCurves;
+    // The bones the animation drives with their curves, in the skeleton's bone order: one small
+    // array per action rather than a node per bone, since every model playing carries one.
+    std::vector<std::pair<Bone3D*, const Animation3D::BoneCurves*>> _boneCurves;
 
     static float _transTime;
 };
