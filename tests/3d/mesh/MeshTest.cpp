@@ -106,5 +106,31 @@ TEST_F(MeshTest, QueriesAnswerFromThePartAndNothingWithoutOne) {
     EXPECT_EQ(empty->getIndexCount(), 0);
 }
 
+// The box of a skinned mesh is placed by the skin's root bone: the farthest ancestor of its first
+// bone that is still in the skin.
+TEST_F(MeshTest, ASkinnedMeshsBoxFollowsItsRootBone) {
+    std::vector<std::unique_ptr<NodeData>> records;
+    auto hip = node("hip", translation(10, 0, 0));
+    auto spine = node("spine", translation(0, 5, 0));
+    spine->children.push_back(node("neck", translation(0, 1, 0)));
+    hip->children.push_back(std::move(spine));
+    records.push_back(std::move(hip));
+    Skeleton3D* skeleton = Skeleton3D::create(records);
+    ASSERT_NE(skeleton, nullptr);
+    skeleton->updateBoneMatrix();
+    struct Case {
+        std::vector<std::string> bones;
+        float minY;  // of the box (-2 .. 2 in y at rest)
+    };
+    // neck's parent spine is in the skin, hip is not: root spine at (10, 5); all three: root hip.
+    const Case cases[] = {{{"neck", "spine"}, 3.0f}, {{"neck", "spine", "hip"}, -2.0f}, {{"neck"}, 4.0f}};
+    for (const Case& c : cases) {
+        Mesh* mesh = Mesh::create("box", vertexData->getMeshIndexDataByIndex(0));
+        mesh->setSkin(MeshSkin::create(skeleton, c.bones, std::vector<Mat4>(c.bones.size())));
+        EXPECT_NEAR(mesh->getAABB()._min.y, c.minY, 1e-4f) << c.bones.size() << " bones";
+        EXPECT_NEAR(mesh->getAABB()._min.x, 9.0f, 1e-4f);
+    }
+}
+
 }  // namespace mesh_tests
 }  // namespace bolt

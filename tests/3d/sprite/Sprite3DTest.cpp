@@ -101,6 +101,31 @@ TEST_F(Sprite3DTest, ALitTexturedCubeTakesTheLightOnlyWhenItsMaskLetsItIn) {
     }
 }
 
+TEST_F(Sprite3DTest, ASkinnedArmBendsWithItsBonesOnTheGPU) {
+    RecordSprite* sprite = arm();
+    ASSERT_NE(sprite, nullptr);
+    sprite->setTexture(solidTexture2D(renderer_test::kGreen));
+    sprite->setPosition3D(Vec3(0, -2, -10));  // the elbow at the screen's centre
+    add(sprite);
+    Bone3D* lower = sprite->getSkeleton()->getBoneByName("lower");
+    ASSERT_NE(lower, nullptr);
+
+    render();  // at rest: straight up
+    EXPECT_TRUE(colorNear(pixel(480, screenY(1.5f)), renderer_test::kGreen));
+    EXPECT_TRUE(colorNear(pixel(480, screenY(-1.5f)), renderer_test::kGreen));
+    EXPECT_TRUE(colorNear(pixel(screenX(-1.5f), 320), renderer_test::kBlack));
+
+    // The forearm turned a quarter about z at the elbow: it points to the left.
+    const float translation[3] = {0, 2, 0};
+    const float rotation[4] = {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)};
+    const float scale[3] = {1, 1, 1};
+    lower->setAnimationValue(translation, rotation, scale, this, 1.0f);
+    render();
+    EXPECT_TRUE(colorNear(pixel(480, screenY(1.5f)), renderer_test::kBlack));
+    EXPECT_TRUE(colorNear(pixel(480, screenY(-1.5f)), renderer_test::kGreen));
+    EXPECT_TRUE(colorNear(pixel(screenX(-1.5f), 320), renderer_test::kGreen));
+}
+
 // Opaque meshes are drawn in queue order; the depth test alone puts the near one in front. Neither
 // box has a texture.
 TEST_F(Sprite3DTest, ANearBoxHidesAFarOneWhateverTheirOrder) {
@@ -164,6 +189,38 @@ TEST_F(Sprite3DTest, TheWorldBoxFollowsTheTransformAndTheVisibleMeshes) {
     EXPECT_NEAR(sprite->getAABB()._min.x, 14.0f, 1e-4f);
     EXPECT_NEAR(sprite->getBoundingBox().getMinX(), 14.0f, 1e-4f);
     EXPECT_EQ(sprite->getMeshByIndex(2), nullptr);
+}
+
+TEST_F(Sprite3DTest, AttachNodesAreMadeOncePerBoneAndCarryTheirChildrenWithIt) {
+    RecordSprite* sprite = arm();
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition3D(Vec3(0, 0, -10));  // in view: the skeleton moves when the sprite is drawn
+    add(sprite);
+    EXPECT_EQ(sprite->getAttachNode("elbow"), nullptr);
+    AttachNode* hand = sprite->getAttachNode("lower");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(sprite->getAttachNode("lower"), hand);
+    Node* ring = Node::create();
+    ring->setPosition3D(Vec3(0, 2, 0));  // at the forearm's tip
+    hand->addChild(ring);
+    render();
+    Mat4 world = ring->getNodeToWorldTransform();
+    EXPECT_NEAR(world.m[13], 4.0f, 1e-4f);
+
+    // The bone turns; the attach node itself is untouched.
+    const float translation[3] = {0, 2, 0};
+    const float rotation[4] = {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)};
+    const float scale[3] = {1, 1, 1};
+    sprite->getSkeleton()->getBoneByName("lower")->setAnimationValue(translation, rotation, scale, this, 1.0f);
+    render();
+    world = ring->getNodeToWorldTransform();
+    EXPECT_NEAR(world.m[12], -2.0f, 1e-4f);
+    EXPECT_NEAR(world.m[13], 2.0f, 1e-4f);
+    EXPECT_NEAR(world.m[14], -10.0f, 1e-4f);
+
+    sprite->removeAttachNode("lower");
+    EXPECT_EQ(hand->getParent(), nullptr);
+    EXPECT_NE(sprite->getAttachNode("lower"), hand);
 }
 
 TEST_F(Sprite3DTest, TranslucencyAndActionsChangeHowTheMeshesAreQueued) {
