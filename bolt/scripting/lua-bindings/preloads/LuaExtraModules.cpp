@@ -1,6 +1,7 @@
 #include <lua.hpp>
 
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_nanovg_auto.hpp"
+#include "bolt/scripting/lua-bindings/extension/LuaExtraManual.h"
 #include "bolt/scripting/lua-bindings/extension/LuaNVGDrawNodeManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
@@ -20,6 +21,7 @@ void lua_bolt_open_extra_modules() {
         lua_bolt_open_node_touch_api(L);
         // Crypto, Native, Network and HTTPRequest with their constants in "bt".
         lua_bolt_bind_extra(L);
+        registerExtraManualLua(L);
         // The image filters and filtered sprites ("bt.Filter" ... "bt.FilteredSpriteWithMulti").
         lua_bolt_bind_filters(L);
         // The vector-drawing nodes, then their functions that take point tables.
