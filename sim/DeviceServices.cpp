@@ -24,6 +24,8 @@ struct State {
     std::string zoneAbbreviation;
     std::optional<std::string> carrier;
     NetworkIndicator indicator;
+    std::optional<std::string> deviceName;
+    std::optional<std::string> deviceIdentifier;
 };
 std::mutex mutex;
 State& state() {
@@ -87,6 +89,41 @@ std::string DeviceServices::advertisingIdentifier() {
     std::lock_guard<std::mutex> lock(mutex);
     if (!state().advertisingId) state().advertisingId = device_services_detail::randomUUID();
     return *state().advertisingId;
+}
+
+std::string DeviceServices::deviceName() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state().deviceName) return *state().deviceName;
+    }
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') return host;
+    return "Mirbolt";
+}
+
+std::string DeviceServices::deviceIdentifier() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!state().deviceIdentifier) {
+        // 40 lower-case hexadecimal digits from two random UUIDs.
+        std::string digits;
+        while (digits.size() < 40) {
+            for (char c : device_services_detail::randomUUID()) {
+                if (c != '-' && digits.size() < 40) digits += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+        }
+        state().deviceIdentifier = digits;
+    }
+    return *state().deviceIdentifier;
+}
+
+void DeviceServices::setDeviceName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().deviceName = name;
+}
+
+void DeviceServices::setDeviceIdentifier(const std::string& identifier) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().deviceIdentifier = identifier;
 }
 
 std::optional<std::string> DeviceServices::countryCode() {

@@ -36,12 +36,19 @@ public:
     // None: this machine has no cellular provider unless one is set.
     static std::optional<std::string> carrierName();
     static NetworkIndicator networkIndicator();
+    // The user-visible device name: this machine's host name unless one is set.
+    static std::string deviceName();
+    // A device identifier for the game's own use: 40 lower-case hexadecimal digits, the same for
+    // the whole run.
+    static std::string deviceIdentifier();
 
     static void setAdvertisingIdentifier(const std::string& identifier);
     static void setCountryCode(const std::optional<std::string>& code);
     static void setTimeZone(const std::string& name, const std::string& abbreviation);
     static void setCarrierName(const std::optional<std::string>& name);
     static void setNetworkIndicator(const NetworkIndicator& indicator);
+    static void setDeviceName(const std::string& name);
+    static void setDeviceIdentifier(const std::string& identifier);
     // Forgets what was set.
     static void reset();
 };

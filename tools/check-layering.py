@@ -20,6 +20,11 @@ def load_graph():
     deps = {'lib:sim': set(), 'lib:sim_spine': set()}
     owners['sim'] = 'lib:sim'
     owners['sim/spine'] = 'lib:sim_spine'
+    # The script-file format is a plain library of its own inside the script host's folder
+    # (bolt/scripting/CMakeLists.txt), over the foundation.
+    for name in ('LuaScriptFiles.h', 'LuaScriptFiles.cpp'):
+        owners['bolt/scripting/lua-bindings/host/' + name] = 'lib:script_files'
+    deps['lib:script_files'] = {'lib:foundation'}
     for dirpath, dirnames, filenames in os.walk(ROOT):
         dirnames[:] = [d for d in dirnames if d not in SKIP_DIRS]
         if 'CMakeLists.txt' not in filenames:

@@ -52,6 +52,8 @@ VALUE_TYPES = [
     ("bolt::Uniform", None, "Uniform_to_luaval"),
     ("bolt::VertexAttrib", None, "VertexAttrib_to_luaval"),
     ("bolt::MeshVertexAttrib", None, "MeshVertexAttrib_to_luaval"),
+    ("bolt::ScriptBytes", None, "ScriptBytes_to_luaval",
+     "bolt/scripting/lua-bindings/extension/LuaScriptBytes.h"),
     ("studio::timeline::AnimationInfo", "luaval_to_AnimationInfo", "AnimationInfo_to_luaval",
      "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"),
 ]

@@ -388,6 +388,12 @@ struct LoopbackHttpServer::Impl {
         request.target = raw.target;
         request.path = raw.target.substr(0, raw.target.find('?'));
         request.body = raw.body;
+        // The parser takes a multipart form apart before we see it: each part is recorded as
+        // "name=<name>; filename=<file>; type=<type>" on a line of its own, then its content.
+        for (const auto& part : raw.files) {
+            request.body += "name=" + part.second.name + "; filename=" + part.second.filename +
+                            "; type=" + part.second.content_type + "\n" + part.second.content + "\n";
+        }
         for (const auto& header : raw.headers) request.headers.emplace_back(header.first, header.second);
         {
             std::lock_guard<std::mutex> lock(mutex);

@@ -17,7 +17,7 @@ struct RecordedRequest {
     std::string method;
     std::string path;    // without the query
     std::string target;  // path + "?" + query, as sent
-    std::string body;
+    std::string body;  // a multipart form: each part as "name=..; filename=..; type=..\n<content>\n"
     std::vector<std::pair<std::string, std::string>> headers;  // as received, sorted by name
 
     // The first header of that name (any letter case); "" when absent.

@@ -1,12 +1,14 @@
 #include <lua.hpp>
 
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_nanovg_auto.hpp"
+#include "bolt/scripting/lua-bindings/extension/LuaExtraManual.h"
 #include "bolt/scripting/lua-bindings/extension/LuaNVGDrawNodeManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_filters_auto.hpp"
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_extra_auto.hpp"
 
 void lua_bolt_open_extra_modules() {
     lua_State* L = bolt::LuaEngine::getInstance()->getLuaStack()->getLuaState();
@@ -17,6 +19,9 @@ void lua_bolt_open_extra_modules() {
         // native, network, HTTP request, filters, vector drawing, helper functions, store) join here
         // as their bindings are added.
         lua_bolt_open_node_touch_api(L);
+        // Crypto, Native, Network and HTTPRequest with their constants in "bt".
+        lua_bolt_bind_extra(L);
+        registerExtraManualLua(L);
         // The image filters and filtered sprites ("bt.Filter" ... "bt.FilteredSpriteWithMulti").
         lua_bolt_bind_filters(L);
         // The vector-drawing nodes, then their functions that take point tables.
