@@ -6,6 +6,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 #include "services/voice/WavAmrConverter.h"
+#include "sim/AudioOutput.h"
 #include "sim/AudioSession.h"
 #include "sim/NativeClasses.h"
 
@@ -25,6 +26,12 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+// A voice path or file as scripts give it: absolute, or relative to the writable folder (scripts
+// need not know where that is).
+std::string inWritable(const std::string& path) {
+    return !path.empty() && path[0] == '/' ? path : mirbolt::writableFolder() + path;
+}
+
 // The decoded sibling of a message: the name without its last four characters, then ".wav". Only
 // ".amr" names have one, so a sibling is never the message itself.
 std::string wavSibling(const std::string& voiceFile) {
@@ -36,7 +43,7 @@ std::string wavSibling(const std::string& voiceFile) {
 bool messagePaths(const std::string& voiceFile, std::string& amr, std::string& wav) {
     const std::string folder = mirbolt::writableFolder();
     const std::string sibling = wavSibling(voiceFile);
-    amr = sibling.empty() ? "" : mirbolt::regularFileInside(folder, voiceFile);
+    amr = sibling.empty() ? "" : mirbolt::regularFileInside(folder, inWritable(voiceFile));
     wav = amr.empty() ? "" : mirbolt::newFileInside(folder, wavSibling(amr));
     if (!wav.empty()) return true;
     BOLT_LOG_WARN("AudioRecord: \"%s\" is not a voice message of the writable folder", voiceFile.c_str());
@@ -71,7 +78,8 @@ int AudioRecord::startRecord(const std::string& playerId, const std::string& voi
     _playerId = playerId;
     _extenalPath = voicePath;
     const std::string wav = mirbolt::isPlainFileName(playerId)
-                                ? mirbolt::newFileInside(mirbolt::writableFolder(), voicePath + playerId + ".wav")
+                                ? mirbolt::newFileInside(mirbolt::writableFolder(),
+                                                         audio_record_detail::inWritable(voicePath) + playerId + ".wav")
                                 : std::string();
     if (wav.empty()) {
         BOLT_LOG_WARN("start Record: \"%s\" + \"%s\" is not a file of the writable folder", voicePath.c_str(),
@@ -197,7 +205,9 @@ void AudioRecordManager::setOutputContext(ALCcontext* context) {
 }
 
 ALCcontext* AudioRecordManager::outputContext() {
-    return state().output ? state().output : alcGetCurrentContext();
+    if (state().output) return state().output;
+    ALCcontext* current = alcGetCurrentContext();
+    return current ? current : sim::AudioOutput::sharedContext();
 }
 
 void AudioRecordManager::registerNativeClass() {

@@ -12,7 +12,8 @@
 // Scripts learn of failures: startRecord, stopRecord and playVoice: answer 1 when they did their
 // work and 0 otherwise (no recorder, a failed conversion, nothing to play); a playback that
 // could not start leaves the state idle and the next message playable. Voice files stay inside
-// the writable folder, and the player id is one plain file name. Main thread only.
+// the writable folder (a relative voicePath or voiceFile is taken inside it), and the player id
+// is one plain file name. Main thread only.
 
 #include <AL/alc.h>
 
@@ -60,7 +61,8 @@ public:
     static void registerNativeClass();
     // Drops the AudioRecord (tests).
     static void resetState();
-    // The OpenAL context playback goes into; null (the default) takes the current one.
+    // The OpenAL context playback goes into; null (the default) takes the current one, else the
+    // simulator's shared output.
     static void setOutputContext(ALCcontext* context);
     static ALCcontext* outputContext();
 
