@@ -233,28 +233,34 @@ local function burstAt(scene, where)
     release_print(string.format('demo: burst at %.0f %.0f', where.x, where.y))
 end
 
--- "Shuffle" at the top left: every tile moves to the next colour of the palette.
-local function addMenu(scene, tiles)
-    local text = bt.Label:createWithTTF('Shuffle', TITLE_FONT, 28)
+-- A menu of one text item at (x, y) over the scene; `onTap` runs for each tap.
+local function addTextButton(scene, title, colour, names, x, y, onTap)
+    local text = bt.Label:createWithTTF(title, TITLE_FONT, 28)
     if not text then return end
-    text:setTextColor({r = 90, g = 220, b = 255, a = 255})
+    text:setTextColor(colour)
     local item = bt.MenuItemLabel:create(text)
-    item:setName('shuffle')
-    item:setPosition(110, H - 36)
-    item:registerScriptTapHandler(function()
-        demo.shuffles = demo.shuffles + 1
-        for _, tile in ipairs(tiles) do
-            tile.colour = tileColour(tile.index + tile.row + demo.shuffles)
-            tile.node:stopAllActions()
-            tile.node:setScale(1)
-            tile.node:setColor(tile.colour)
-        end
-        release_print('demo: shuffled')
-    end)
+    item:setName(names.item)
+    item:setPosition(x, y)
+    item:registerScriptTapHandler(onTap)
     local menu = bt.Menu:create(item)
     menu:setPosition(0, 0)
-    menu:setName('menu')
+    menu:setName(names.menu)
     scene:addChild(menu, 10)
+end
+
+-- "Shuffle" at the top left: every tile moves to the next colour of the palette.
+local function addMenu(scene, tiles)
+    addTextButton(scene, 'Shuffle', {r = 90, g = 220, b = 255, a = 255}, {item = 'shuffle', menu = 'menu'}, 110, H - 36,
+        function()
+            demo.shuffles = demo.shuffles + 1
+            for _, tile in ipairs(tiles) do
+                tile.colour = tileColour(tile.index + tile.row + demo.shuffles)
+                tile.node:stopAllActions()
+                tile.node:setScale(1)
+                tile.node:setColor(tile.colour)
+            end
+            release_print('demo: shuffled')
+        end)
 end
 
 -- "Voice" at the right: a first tap records a voice message through the microphone, the next one
@@ -272,36 +278,27 @@ function onPlayVoiceCallback()
 end
 
 local function addVoiceButton(scene)
-    local text = bt.Label:createWithTTF('Voice', TITLE_FONT, 28)
-    if not text then return end
-    text:setTextColor({r = 255, g = 150, b = 200, a = 255})
-    local item = bt.MenuItemLabel:create(text)
-    item:setName('voice')
-    item:setPosition(870, 110)
     -- Relative paths: the files live in the writable folder.
     voice('initAudioManager')
     voice('setRecordConfig', {voicePath = ''})
     local recording = false
-    item:registerScriptTapHandler(function()
-        if not recording then
-            recording = voice('startRecord', {playerId = VOICE_ID, voicePath = ''}) == 1
-            release_print(recording and 'demo: voice recording' or 'demo: voice recording failed')
-            return
-        end
-        recording = false
-        if voice('stopRecord') ~= 1 then
-            release_print('demo: voice message not made')
-            return
-        end
-        local message = {voiceFile = VOICE_ID .. '.amr'}
-        demo.voiceMessages = demo.voiceMessages + 1
-        release_print(string.format('demo: voice message of %d s', voice('getVoiceDuration', message)))
-        if voice('playVoice', message) ~= 1 then release_print('demo: voice message cannot play') end
-    end)
-    local menu = bt.Menu:create(item)
-    menu:setPosition(0, 0)
-    menu:setName('voiceMenu')
-    scene:addChild(menu, 10)
+    addTextButton(scene, 'Voice', {r = 255, g = 150, b = 200, a = 255}, {item = 'voice', menu = 'voiceMenu'}, 870, 110,
+        function()
+            if not recording then
+                recording = voice('startRecord', {playerId = VOICE_ID, voicePath = ''}) == 1
+                release_print(recording and 'demo: voice recording' or 'demo: voice recording failed')
+                return
+            end
+            recording = false
+            if voice('stopRecord') ~= 1 then
+                release_print('demo: voice message not made')
+                return
+            end
+            local message = {voiceFile = VOICE_ID .. '.amr'}
+            demo.voiceMessages = demo.voiceMessages + 1
+            release_print(string.format('demo: voice message of %d s', voice('getVoiceDuration', message)))
+            if voice('playVoice', message) ~= 1 then release_print('demo: voice message cannot play') end
+        end)
 end
 
 -- At the top right, an orange bar that fills over each round of game time, seen through a
