@@ -119,6 +119,30 @@ bool AudioOutput::configure(const std::string& wavPath, std::string& error) {
     return true;
 }
 
+namespace audio_output_detail {
+ALCcontext* shared = nullptr;
+}
+
+ALCcontext* AudioOutput::sharedContext() {
+    ALCcontext*& context = audio_output_detail::shared;
+    if (!context) {
+        ALCdevice* device = alcOpenDevice(nullptr);
+        context = device ? alcCreateContext(device, nullptr) : nullptr;
+        if (device && !context) alcCloseDevice(device);
+    }
+    return context;
+}
+
+void AudioOutput::closeSharedContext() {
+    ALCcontext*& context = audio_output_detail::shared;
+    if (!context) return;
+    ALCdevice* device = alcGetContextsDevice(context);
+    if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    if (device) alcCloseDevice(device);
+    context = nullptr;
+}
+
 AudioOutput::Backend AudioOutput::backend() {
     return audio_output_detail::chosen;
 }

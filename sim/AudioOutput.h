@@ -5,6 +5,8 @@
 // checks), else the machine's device, else OpenAL Soft's null backend when no device opens, so a
 // machine without a sound card still runs the game, silently.
 
+#include <AL/alc.h>
+
 #include <string>
 
 namespace sim {
@@ -20,6 +22,12 @@ public:
     // cannot be written.
     static bool configure(const std::string& wavPath, std::string& error);
     static Backend backend();
+    // A context on the default device, for players that have no engine context to play beside:
+    // opened on first use (after configure) and kept for the rest of the run. Null when no device
+    // opens.
+    static ALCcontext* sharedContext();
+    // Closes that context and its device, if opened (at the end of the run, after its players).
+    static void closeSharedContext();
     static const char* backendName(Backend backend);
 };
 

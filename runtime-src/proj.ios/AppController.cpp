@@ -12,6 +12,8 @@
 #include "Screenshot.h"
 #include "UrlQuery.h"
 #include "bolt/director/Director.h"
+#include "services/avatar/ChangeHeadUtil.h"
+#include "services/voice/AudioRecordManager.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
@@ -59,6 +61,8 @@ bool AppController::didFinishLaunching(const sim::NativeValue& launchOptions) {
 
     SDKGameManager::registerNativeClass();
     FacebookApi::registerNativeClass();
+    ChangeHeadUtil::registerNativeClass();
+    AudioRecordManager::registerNativeClass();
     // The status bar shows only on the two models whose notch holds it.
     sim::UIApplication::shared().setStatusBarHidden(
         RootViewController::statusBarHiddenOnModel(SDKGameManager::getDeviceModel()));

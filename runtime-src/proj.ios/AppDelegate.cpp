@@ -20,6 +20,8 @@
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "services/voice/AudioRecordManager.h"
+#include "sim/AudioOutput.h"
 
 namespace app_delegate_detail {
 
@@ -140,6 +142,9 @@ bool AppDelegate::onLaunchFinished() {
 }
 
 void AppDelegate::endAudio() {
+    // Voice messages play outside the engines: their player goes first, then its output.
+    AudioRecordManager::resetState();
+    sim::AudioOutput::closeSharedContext();
     SimpleSound::SimpleAudioEngine::end();
     bolt::experimental::AudioEngine::end();
 }

@@ -10,7 +10,9 @@
 
 #include "bolt/director/console/Console.h"
 #include "sim/LocationManager.h"
+#include "sim/Microphone.h"
 #include "sim/MuteSwitch.h"
+#include "sim/PhotoPicker.h"
 #include "sim/PushService.h"
 #include "sim/SharingService.h"
 #include "sim/SignInService.h"
@@ -137,6 +139,36 @@ std::string screenshot(const std::vector<std::string>& w) {
     return delivered(sim::UIApplication::shared().userDidTakeScreenshot() > 0, "the screenshot");
 }
 
+std::string picker(const std::vector<std::string>& w) {
+    int width = 0;
+    int height = 0;
+    if (w.size() == 4 && w[1] == "pick") {
+        width = std::atoi(w[2].c_str());
+        height = std::atoi(w[3].c_str());
+        if (width < 1 || height < 1 || width > 8192 || height > 8192)
+            return "error: the picture is 1 to 8192 pixels wide and high";
+        return delivered(sim::PhotoPicker::pickGenerated(width, height), "the picture");
+    }
+    if (w.size() == 2 && w[1] == "none") return delivered(sim::PhotoPicker::pickNothing(), "the empty pick");
+    if (w.size() == 2 && w[1] == "cancel") return delivered(sim::PhotoPicker::cancel(), "the cancel");
+    return "error: usage: platform picker pick W H | none | cancel";
+}
+
+std::string mic(const std::vector<std::string>& w) {
+    if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
+        sim::AudioRecorder::setAvailable(w[1] == "on");
+        return "ok: microphone " + w[1];
+    }
+    if ((w.size() == 3 || w.size() == 4) && (w[1] == "tone" || w[1] == "silence")) {
+        const int milliseconds = std::atoi(w[2].c_str());
+        const double frequency = w[1] == "silence" ? 0.0 : w.size() == 4 ? std::atof(w[3].c_str()) : 440.0;
+        if (milliseconds < 1 || milliseconds > 600000 || !(frequency >= 0 && frequency <= 4000))
+            return "error: 1 to 600000 ms, at 0 to 4000 Hz";
+        return delivered(sim::AudioRecorder::deliverTone(milliseconds, frequency), "the sound");
+    }
+    return "error: usage: platform mic tone MS [HZ] | silence MS | on | off";
+}
+
 }  // namespace service_console_detail
 
 std::string runPlatformCommand(const std::string& args) {
@@ -150,7 +182,9 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "share") return d::share(w);
     if (topic == "fb") return d::socialLogin(w);
     if (topic == "screenshot") return d::screenshot(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot ...";
+    if (topic == "picker") return d::picker(w);
+    if (topic == "mic") return d::mic(w);
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -158,7 +192,7 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     bolt::Console::CommandEntry entry;
     entry.name = "platform";
     entry.help =
-        "inject platform events: push, location, mute, signin, share, fb, screenshot "
+        "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;

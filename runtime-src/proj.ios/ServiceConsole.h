@@ -16,6 +16,9 @@
 //     platform share success|fail|cancel [TEXT]     the oldest open share ended
 //     platform fb ok TOKEN | cancel | fail [TEXT]   the social network's login ended
 //     platform screenshot                           the player took a screenshot
+//     platform picker pick W H | none | cancel      the oldest open photo picker ended
+//     platform mic tone MS [HZ] | silence MS        the microphone heard a tone (440 Hz) or silence
+//     platform mic on|off                           a microphone is there (or not) for new recordings
 
 #include <string>
 

@@ -31,6 +31,26 @@ std::string regularFileInside(const std::string& folder, const std::string& path
     return file;
 }
 
+std::string newFileInside(const std::string& folder, const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || path.find('\0') != std::string::npos ||
+        !isPlainFileName(path.substr(slash + 1))) {
+        return "";
+    }
+    std::string root = service_files_detail::resolved(folder);
+    std::string dir = service_files_detail::resolved(path.substr(0, slash + 1));
+    if (root.empty() || dir.empty()) return "";
+    if (root.back() != '/') root += '/';
+    if (dir.back() != '/') dir += '/';
+    if (dir.compare(0, root.size(), root) != 0) return "";
+    return dir + path.substr(slash + 1);
+}
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name.size() <= 200 && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos && name != "." && name != "..";
+}
+
 std::string writableFolder() {
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
     return files ? files->getWritablePath() : std::string();

@@ -12,6 +12,14 @@ namespace mirbolt {
 // "" otherwise.
 std::string regularFileInside(const std::string& folder, const std::string& path);
 
+// The resolved path of a file to be written at `path`: its folder must exist and resolve inside
+// `folder`, and its name must be a plain one (see isPlainFileName). "" otherwise.
+std::string newFileInside(const std::string& folder, const std::string& path);
+
+// A name that stays one file name in its folder: not empty, at most 200 bytes, no "/" or NUL, and
+// not "." or "..". Any other bytes (non-ASCII letters included) are kept as they are.
+bool isPlainFileName(const std::string& name);
+
 // The writable (Documents) folder with its trailing slash, as the file service answers it.
 std::string writableFolder();
 

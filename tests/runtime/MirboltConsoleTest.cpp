@@ -347,6 +347,53 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     image->release();
 }
 
+// The demo's "Voice" button records through the microphone, which the console feeds, and plays
+// the message back once it is made: recorded, converted, measured and heard to its end.
+TEST_F(MirboltConsoleTest, TheVoiceButtonRecordsAndPlaysAMessage) {
+    ConsoleProgram program;
+    ASSERT_TRUE(
+        program.start({"--console=0", "--screen=320x480", "--scale=2", "--documents=" + dir + "/Documents"}));
+    const std::string port =
+        program.waitForOutput(std::regex("Console: listening on  127\\.0\\.0\\.1 : ([0-9]+)"), 60);
+    ASSERT_FALSE(port.empty()) << program.output;
+    Client client;
+    ASSERT_TRUE(client.connectTo(std::stoi(port)));
+    client.readAnswer();
+    // The button is on the grid, whose first tile (design point 130, 460) gives the view's scale.
+    std::smatch match;
+    std::string demo;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
+        demo = client.command("demo");
+        if (std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_FALSE(match.empty()) << demo;
+    const double scale = std::stoi(match[1].str()) / 130.0;
+    const std::string button = std::to_string(static_cast<int>(870 * scale)) + " " +
+                               std::to_string(static_cast<int>((640 - 110) * scale));
+    const auto heard = [&program](const std::string& line) {
+        return !program.waitForOutput(std::regex(line), 30).empty();
+    };
+
+    client.command("touch tap " + button);
+    ASSERT_TRUE(heard("demo: voice recording\n")) << program.output;
+    EXPECT_EQ(client.command("platform mic tone 1500"), "ok: the sound\n> ");
+    client.command("touch tap " + button);
+    EXPECT_TRUE(heard("demo: voice message of 1 s\n")) << program.output;
+    EXPECT_TRUE(heard("demo: voice message played\n")) << program.output;
+    EXPECT_FALSE(contains(program.output, "cannot play")) << program.output;
+    EXPECT_EQ(readFile(dir + "/Documents/demo-voice.amr").compare(0, 6, "#!AMR\n"), 0);
+    for (int i = 0; i < 100 && !contains(demo, "voice: 1 recorded, 1 played"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        demo = client.command("demo");
+    }
+    EXPECT_TRUE(contains(demo, "; voice: 1 recorded, 1 played")) << demo;
+    // Nothing records any more: the microphone's sound has nowhere to go.
+    EXPECT_EQ(client.command("platform mic tone 100").compare(0, 6, "error:"), 0);
+    client.command("director end");
+    EXPECT_EQ(program.waitForExit(60), 0) << program.output;
+}
+
 // The player takes a screenshot: the application controller, which observes that from its launch,
 // hands the screen as PNG data to the game manager, whose handler tells the script.
 TEST_F(MirboltConsoleTest, AScreenshotReachesTheScriptsHandler) {

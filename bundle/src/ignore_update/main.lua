@@ -9,7 +9,7 @@ view:setDesignResolutionSize(W, H, 2)
 director:setDisplayStats(true)
 
 demo = {tilesHit = 0, touchesEnded = 0, score = 0, shuffles = 0, bursts = 0, burstsShowing = 0, backgrounds = 0,
-        foregrounds = 0, robotSteps = 0, robotLoops = 0}
+        foregrounds = 0, robotSteps = 0, robotLoops = 0, voiceMessages = 0, voicePlayed = 0}
 -- What the player chose on the settings screen; the summary tells them only once they differ from
 -- these starting values.
 local SOUND_DEFAULT, VOLUME_DEFAULT = true, 80
@@ -50,11 +50,17 @@ local function burstSummary()
     return text
 end
 
+-- The voice messages recorded and heard to their end, once there are any.
+local function voiceSummary()
+    if demo.voiceMessages == 0 then return '' end
+    return string.format('; voice: %d recorded, %d played', demo.voiceMessages, demo.voicePlayed)
+end
+
 function clientSummary()
     return string.format('%d %s hit, %d %s ended, %d %s, %s, score %d', demo.tilesHit,
         plural(demo.tilesHit, 'tile', 'tiles'), demo.touchesEnded, plural(demo.touchesEnded, 'touch', 'touches'),
         demo.shuffles, plural(demo.shuffles, 'shuffle', 'shuffles'), burstSummary(), demo.score) ..
-        platformSummary() .. settingsSummary()
+        platformSummary() .. settingsSummary() .. voiceSummary()
 end
 
 -- The game follows the device's location, and a push that arrives while it runs is shown in game.
@@ -227,28 +233,72 @@ local function burstAt(scene, where)
     release_print(string.format('demo: burst at %.0f %.0f', where.x, where.y))
 end
 
--- "Shuffle" at the top left: every tile moves to the next colour of the palette.
-local function addMenu(scene, tiles)
-    local text = bt.Label:createWithTTF('Shuffle', TITLE_FONT, 28)
+-- A menu of one text item at (x, y) over the scene; `onTap` runs for each tap.
+local function addTextButton(scene, title, colour, names, x, y, onTap)
+    local text = bt.Label:createWithTTF(title, TITLE_FONT, 28)
     if not text then return end
-    text:setTextColor({r = 90, g = 220, b = 255, a = 255})
+    text:setTextColor(colour)
     local item = bt.MenuItemLabel:create(text)
-    item:setName('shuffle')
-    item:setPosition(110, H - 36)
-    item:registerScriptTapHandler(function()
-        demo.shuffles = demo.shuffles + 1
-        for _, tile in ipairs(tiles) do
-            tile.colour = tileColour(tile.index + tile.row + demo.shuffles)
-            tile.node:stopAllActions()
-            tile.node:setScale(1)
-            tile.node:setColor(tile.colour)
-        end
-        release_print('demo: shuffled')
-    end)
+    item:setName(names.item)
+    item:setPosition(x, y)
+    item:registerScriptTapHandler(onTap)
     local menu = bt.Menu:create(item)
     menu:setPosition(0, 0)
-    menu:setName('menu')
+    menu:setName(names.menu)
     scene:addChild(menu, 10)
+end
+
+-- "Shuffle" at the top left: every tile moves to the next colour of the palette.
+local function addMenu(scene, tiles)
+    addTextButton(scene, 'Shuffle', {r = 90, g = 220, b = 255, a = 255}, {item = 'shuffle', menu = 'menu'}, 110, H - 36,
+        function()
+            demo.shuffles = demo.shuffles + 1
+            for _, tile in ipairs(tiles) do
+                tile.colour = tileColour(tile.index + tile.row + demo.shuffles)
+                tile.node:stopAllActions()
+                tile.node:setScale(1)
+                tile.node:setColor(tile.colour)
+            end
+            release_print('demo: shuffled')
+        end)
+end
+
+-- "Voice" at the right: a first tap records a voice message through the microphone, the next one
+-- ends it; the message is then decoded, measured and played back. The native class answers 0 for
+-- anything that did not work, and calls onPlayVoiceCallback when a message has been heard out.
+local VOICE_ID = 'demo-voice'
+local function voice(method, args)
+    local ok, value = LuaObjcBridge.callStaticMethod('AudioRecordManager', method, args)
+    return ok and tonumber(value) or 0
+end
+
+function onPlayVoiceCallback()
+    demo.voicePlayed = demo.voicePlayed + 1
+    release_print('demo: voice message played')
+end
+
+local function addVoiceButton(scene)
+    -- Relative paths: the files live in the writable folder.
+    voice('initAudioManager')
+    voice('setRecordConfig', {voicePath = ''})
+    local recording = false
+    addTextButton(scene, 'Voice', {r = 255, g = 150, b = 200, a = 255}, {item = 'voice', menu = 'voiceMenu'}, 870, 110,
+        function()
+            if not recording then
+                recording = voice('startRecord', {playerId = VOICE_ID, voicePath = ''}) == 1
+                release_print(recording and 'demo: voice recording' or 'demo: voice recording failed')
+                return
+            end
+            recording = false
+            if voice('stopRecord') ~= 1 then
+                release_print('demo: voice message not made')
+                return
+            end
+            local message = {voiceFile = VOICE_ID .. '.amr'}
+            demo.voiceMessages = demo.voiceMessages + 1
+            release_print(string.format('demo: voice message of %d s', voice('getVoiceDuration', message)))
+            if voice('playVoice', message) ~= 1 then release_print('demo: voice message cannot play') end
+        end)
 end
 
 -- At the top right, an orange bar that fills over each round of game time, seen through a
@@ -754,6 +804,8 @@ createGridScene = function()
     addText(scene)
     addMenu(scene, tiles)
     addRoundBar(scene, addDrop(scene, tiles, size))
+    addVoiceButton(scene)
+    addRoundBar(scene)
     addSettings(scene)
     addScores(scene)
     addRobot(scene)

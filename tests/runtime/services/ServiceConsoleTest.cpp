@@ -125,6 +125,13 @@ TEST_F(ServiceConsoleTest, BadOrUndeliverableCommandsAnswerErrors) {
         "fb ok T",  // no login is open
         "screenshot now",
         "screenshot",  // nothing observes screenshots
+        "picker pick 0 5",
+        "picker pick 10 10",  // no picker is open
+        "picker cancel",
+        "mic tone 0",
+        "mic tone 100 9000",
+        "mic tone 100",  // nothing records
+        "mic loud",
     };
     for (const char* line : lines) {
         EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;

@@ -20,10 +20,12 @@
 #include "sim/Device.h"
 #include "sim/DeviceServices.h"
 #include "sim/LocationManager.h"
+#include "sim/Microphone.h"
 #include "sim/MuteSwitch.h"
 #include "sim/NativeClasses.h"
 #include "sim/Paths.h"
 #include "sim/PhotoAlbum.h"
+#include "sim/PhotoPicker.h"
 #include "sim/PushService.h"
 #include "sim/RunLoop.h"
 #include "sim/SharingService.h"
@@ -50,6 +52,8 @@ inline void resetStandIns() {
     sim::PhotoAlbum::reset();
     sim::DeviceServices::reset();
     sim::Device::reset();
+    sim::PhotoPicker::reset();
+    sim::AudioRecorder::reset();
 }
 
 class ServiceTest : public bolt::script_test::ScriptTest {
