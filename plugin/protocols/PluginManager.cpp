@@ -1,0 +1,83 @@
+#include "plugin/protocols/PluginManager.h"
+
+#include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/ProtocolUser.h"
+#include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
+
+namespace bolt::plugin {
+
+namespace {
+PluginFactory* factoryInstance = nullptr;
+PluginManager* managerInstance = nullptr;
+}  // namespace
+
+PluginFactory* PluginFactory::getInstance() {
+    if (!factoryInstance) factoryInstance = new PluginFactory();
+    return factoryInstance;
+}
+
+void PluginFactory::destroyInstance() {
+    delete factoryInstance;
+    factoryInstance = nullptr;
+}
+
+PluginProtocol* PluginFactory::createProtocol(const char* name) {
+    if (!name || !*name) return nullptr;
+    if (!NativePluginClasses::isRegistered(name)) {
+        PluginBridgeUtils::log("Class '%.128s' is not a registered plugin and is not loaded", name);
+        return nullptr;
+    }
+    auto object = NativePluginClasses::instantiate(name);
+    if (!object) return nullptr;
+    PluginProtocol* protocol = nullptr;
+    // The first protocol adopted, in this order, decides the kind.
+    if (object->conformsTo("InterfaceShare")) {
+        protocol = new ProtocolShare();
+    } else if (object->conformsTo("InterfaceUser")) {
+        protocol = new ProtocolUser();
+    } else {
+        PluginBridgeUtils::log("Plugin %s not implements a right protocol", name);
+        return nullptr;
+    }
+    protocol->setPluginName(name);
+    PluginBridgeUtils::registerNative(protocol, std::move(object), name);
+    return protocol;
+}
+
+PluginManager::~PluginManager() {
+    for (auto& entry : _plugins) {
+        delete entry.second;
+        entry.second = nullptr;
+    }
+    _plugins.clear();
+}
+
+PluginManager* PluginManager::getInstance() {
+    if (!managerInstance) managerInstance = new PluginManager();
+    return managerInstance;
+}
+
+void PluginManager::end() {
+    delete managerInstance;
+    managerInstance = nullptr;
+    PluginFactory::destroyInstance();
+}
+
+PluginProtocol* PluginManager::loadPlugin(const char* name) {
+    if (!name || !*name) return nullptr;
+    auto it = _plugins.find(name);
+    if (it != _plugins.end() && it->second) return it->second;
+    PluginProtocol* created = PluginFactory::getInstance()->createProtocol(name);
+    _plugins[name] = created;
+    return created;
+}
+
+void PluginManager::unloadPlugin(const char* name) {
+    if (!name || !*name) return;
+    auto it = _plugins.find(name);
+    if (it == _plugins.end() || !it->second) return;
+    delete it->second;
+    it->second = nullptr;
+}
+
+}  // namespace bolt::plugin
