@@ -11,6 +11,7 @@
 #include "bolt/director/console/Console.h"
 #include "sim/LocationManager.h"
 #include "sim/MuteSwitch.h"
+#include "sim/PaymentQueue.h"
 #include "sim/PushService.h"
 #include "sim/SharingService.h"
 #include "sim/SignInService.h"
@@ -137,6 +138,32 @@ std::string screenshot(const std::vector<std::string>& w) {
     return delivered(sim::UIApplication::shared().userDidTakeScreenshot() > 0, "the screenshot");
 }
 
+std::string store(const std::vector<std::string>& w) {
+    const std::string verb = w.size() >= 2 ? w[1] : "";
+    if (verb == "products" && w.size() == 2)
+        return delivered(sim::PaymentQueue::answerProductsRequests() > 0, "the products answer");
+    if (verb == "buy" && w.size() == 4) {
+        // The receipt arrives as hex, so that any bytes (zeros too) can be injected.
+        std::vector<uint8_t> receipt;
+        if (!parseHex(w[3], receipt)) return "error: the receipt must be hex digits (at most 256 bytes)";
+        return delivered(sim::PaymentQueue::completePurchase(w[2], std::string(receipt.begin(), receipt.end())) > 0,
+                         "the purchase");
+    }
+    if (verb == "cancel" && w.size() == 2)
+        return delivered(sim::PaymentQueue::failPurchase(sim::kPaymentCancelledError, "Cancelled") > 0,
+                         "the cancel");
+    if (verb == "fail" && w.size() >= 2)
+        return delivered(sim::PaymentQueue::failPurchase(0, rest(w, 2)) > 0, "the failure");
+    if (verb == "restore" && w.size() == 5)
+        return delivered(sim::PaymentQueue::restorePurchase(w[2], w[3], w[4]) > 0, "the restored purchase");
+    if (verb == "payments" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
+        sim::PaymentQueue::setCanMakePayments(w[2] == "on");
+        return "ok: payments " + w[2];
+    }
+    return "error: usage: platform store products | buy TXID RECEIPT_HEX | cancel | fail [TEXT] | "
+           "restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
+}
+
 }  // namespace service_console_detail
 
 std::string runPlatformCommand(const std::string& args) {
@@ -150,7 +177,8 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "share") return d::share(w);
     if (topic == "fb") return d::socialLogin(w);
     if (topic == "screenshot") return d::screenshot(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot ...";
+    if (topic == "store") return d::store(w);
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|store ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -158,7 +186,7 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     bolt::Console::CommandEntry entry;
     entry.name = "platform";
     entry.help =
-        "inject platform events: push, location, mute, signin, share, fb, screenshot "
+        "inject platform events: push, location, mute, signin, share, fb, screenshot, store "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;

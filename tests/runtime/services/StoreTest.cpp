@@ -16,6 +16,7 @@
 #include "bolt/network/http/HttpClient.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
+#include "ServiceConsole.h"
 #include "services/store/Store.h"
 #include "services/store/StoreIOS.h"
 #include "sim/PaymentQueue.h"
@@ -327,6 +328,33 @@ TEST_F(StoreTest, ProductLoads) {
     EXPECT_EQ(answers[1].at("errorCode").asInt(), 9);
     EXPECT_EQ(answers[1].at("errorString").asString(), "offline");
     EXPECT_FALSE(store()->isLoadingProducts());
+}
+
+}  // namespace
+
+namespace {
+
+// The console drives the store as the platform would.
+TEST_F(StoreTest, ConsoleInjectsProductsPurchasesAndFailures) {
+    using mirbolt::runPlatformCommand;
+    store()->loadProducts({"gems"}, [](const ValueMap&) {});
+    EXPECT_EQ(runPlatformCommand("store products"), "ok: the products answer");
+    ASSERT_TRUE(store()->purchase("gems"));
+    ASSERT_TRUE(store()->purchase("gems"));
+    EXPECT_EQ(runPlatformCommand("store buy T7 00ff0001"), "ok: the purchase");
+    EXPECT_EQ(runPlatformCommand("store cancel"), "ok: the cancel");
+    EXPECT_EQ(runPlatformCommand("store restore R2 gems T7"), "ok: the restored purchase");
+    EXPECT_EQ(runPlatformCommand("store payments off"), "ok: payments off");
+    EXPECT_FALSE(store()->canMakePurchases());
+    ASSERT_EQ(events_.size(), 3u);
+    EXPECT_EQ(events_[0].at("receipt").asString(), bolt::extra::storeBase64Encode(std::string("\0\xff\0\1", 4)));
+    EXPECT_EQ(events_[1].at("state").asString(), "cancelled");
+    EXPECT_EQ(events_[2].at("state").asString(), "restored");
+
+    for (const char* line : {"store", "store buy T8", "store buy T8 xyz", "store buy T8 abc", "store payments maybe",
+                             "store restore R3 gems", "store products", "store cancel"}) {
+        EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;
+    }
 }
 
 }  // namespace
