@@ -358,3 +358,116 @@ TEST_F(StoreTest, ConsoleInjectsProductsPurchasesAndFailures) {
 }
 
 }  // namespace
+
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "services/store/StoreLua.h"
+#include "tests/scripting/support/ScriptTestSupport.h"
+
+namespace {
+
+// The purchase flow as a script drives it, against the same HTTPS server.
+class StoreScriptTest : public bolt::script_test::ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        ASSERT_NE(L, nullptr);
+        lua_bolt_bind_store(L);
+        sim::PaymentQueue::reset();
+        sim::PaymentQueue::setCatalogue({{"gems", "Gems", "A bag of gems", "en_US", 0.99f}});
+        cert_ = bolt::testnet::TestCertificate::create(folder_.path());
+        server_ = std::make_unique<LoopbackHttpServer>(cert_);
+        ASSERT_TRUE(server_->start());
+        bolt::network::TransferSecurity::setTrustedCaFile(cert_.certificatePemPath);
+        bolt::network::HttpClient::getInstance()->setTimeoutForConnect(5);
+    }
+    void TearDown() override {
+        Store::purgeSharedStore();  // before the interpreter goes: it holds script functions
+        bolt::network::TransferSecurity::setTrustedCaFile("");
+        bolt::network::HttpClient::getInstance()->setTimeoutForConnect(30);
+        server_->stop();
+        ScriptTest::TearDown();
+    }
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            bolt::Director::getInstance()->getScheduler()->runFrame(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bolt::testnet::TempFolder folder_{"bolt-store-lua"};
+    bolt::testnet::TestCertificate cert_;
+    std::unique_ptr<LoopbackHttpServer> server_;
+};
+
+TEST_F(StoreScriptTest, ScriptBuysWithEachVerificationReply) {
+    struct Case {
+        std::string reply;
+        bool drop;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"status":0,"receipt":{"transaction_id":"T1","product_id":"gems"}})", false, 0},
+        {R"({"status":0,"receipt":{"transaction_id":"T2","product_id":"gems"}})", false, -4},
+        {R"({"status":21007})", false, 21007},
+        {"[]", false, -2},
+        {"", true, -3},
+    };
+    run(R"(
+        events = {}
+        store = bt.Store:sharedStore()
+        store:postInitWithTransactionListener(function(e) events[#events + 1] = e.transaction end)
+        store:loadProducts({"gems", 42}, function(answer) loaded = answer end)
+    )");
+    ASSERT_EQ(sim::PaymentQueue::answerProductsRequests(), 1);
+    run(R"(
+        loadedCount = #loaded.products
+        firstTitle = loaded.products[1].localizedTitle
+        invalid = loaded.invalidProductsId[1]
+    )");
+    EXPECT_EQ(number("loadedCount"), 1);
+    EXPECT_EQ(text("firstTitle"), "Gems");
+    EXPECT_EQ(text("invalid"), "42");
+
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ++index;
+        if (c.drop) server_->dropAfter("/verify", std::string(64, 'x'), 4, 1, "POST");
+        else server_->route("POST", "/verify", [c](const bolt::testnet::RecordedRequest&) {
+            LoopbackHttpServer::Response response;
+            response.body = c.reply;
+            return response;
+        });
+        run("store:setReceiptVerifyMode(bt.BTStoreReceiptVerifyModeServer, true)\n"
+            "store:setReceiptVerifyServerUrl('" + server_->url("/verify") + "')\n"
+            "bought = tostring(store:purchase('gems'))");
+        EXPECT_EQ(text("bought"), "true");
+        ASSERT_EQ(sim::PaymentQueue::completePurchase("T1", kReceipt), 1);
+        ASSERT_TRUE(pumpUntil([&] {
+            lua_getglobal(L, "events");
+            const size_t n = lua_objlen(L, -1);
+            lua_pop(L, 1);
+            return n >= static_cast<size_t>(index);
+        }));
+        run("last = events[#events]\n"
+            "state = last.state\n"
+            "status = last.receiptVerifyStatus\n"
+            "receipt = last.receipt\n"
+            "store:finishTransaction(last.transactionIdentifier)");
+        EXPECT_EQ(text("state"), "purchased");
+        EXPECT_EQ(number("status"), c.status);
+        EXPECT_EQ(text("receipt"), bolt::extra::storeBase64Encode(kReceipt));
+        const auto posted = server_->requests().back();
+        rapidjson::Document body;
+        body.Parse(posted.body.c_str());
+        ASSERT_TRUE(body.IsObject());
+        EXPECT_EQ(std::string(body["receipt-issandbox"].GetString()), "true");
+    }
+    EXPECT_TRUE(Store::sharedStore()->transactions().empty());
+    EXPECT_EQ(sim::PaymentQueue::record().finished.size(), 5u);
+}
+
+}  // namespace
