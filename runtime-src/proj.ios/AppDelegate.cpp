@@ -22,6 +22,7 @@
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 #include "services/voice/AudioRecordManager.h"
 #include "sim/AudioOutput.h"
+#include "services/store/StoreLua.h"
 
 namespace app_delegate_detail {
 
@@ -94,6 +95,8 @@ bool AppDelegate::onLaunchFinished() {
     lua_State* L = stack->getLuaState();
     registerLuaModules(L);
     lua_bolt_open_extra_modules();
+    // The in-app store ("bt.Store") lives with the native services, beside the shell.
+    lua_bolt_bind_store(L);
     // The plug-in modules register into the global table; the hand-written callback and protocol
     // functions follow the generated classes when they come.
     lua_pushvalue(L, LUA_GLOBALSINDEX);

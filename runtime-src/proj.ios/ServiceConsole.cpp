@@ -13,6 +13,7 @@
 #include "sim/Microphone.h"
 #include "sim/MuteSwitch.h"
 #include "sim/PhotoPicker.h"
+#include "sim/PaymentQueue.h"
 #include "sim/PushService.h"
 #include "sim/SharingService.h"
 #include "sim/SignInService.h"
@@ -167,6 +168,28 @@ std::string mic(const std::vector<std::string>& w) {
         return delivered(sim::AudioRecorder::deliverTone(milliseconds, frequency), "the sound");
     }
     return "error: usage: platform mic tone MS [HZ] | silence MS | on | off";
+std::string store(const std::vector<std::string>& w) {
+    const std::string verb = w.size() >= 2 ? w[1] : "";
+    if (verb == "products" && w.size() == 2)
+        return delivered(sim::PaymentQueue::answerProductsRequests() > 0, "the products answer");
+    if (verb == "buy" && w.size() == 4) {
+        // The receipt arrives as hex, so that any bytes (zeros too) can be injected.
+        std::vector<uint8_t> receipt;
+        if (!parseHex(w[3], receipt)) return "error: the receipt must be hex digits (at most 256 bytes)";
+        return delivered(sim::PaymentQueue::completePurchase(w[2], std::string(receipt.begin(), receipt.end())) > 0,
+                         "the purchase");
+    if (verb == "cancel" && w.size() == 2)
+        return delivered(sim::PaymentQueue::failPurchase(sim::kPaymentCancelledError, "Cancelled") > 0,
+                         "the cancel");
+    if (verb == "fail" && w.size() >= 2)
+        return delivered(sim::PaymentQueue::failPurchase(0, rest(w, 2)) > 0, "the failure");
+    if (verb == "restore" && w.size() == 5)
+        return delivered(sim::PaymentQueue::restorePurchase(w[2], w[3], w[4]) > 0, "the restored purchase");
+    if (verb == "payments" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
+        sim::PaymentQueue::setCanMakePayments(w[2] == "on");
+        return "ok: payments " + w[2];
+    return "error: usage: platform store products | buy TXID RECEIPT_HEX | cancel | fail [TEXT] | "
+           "restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
 }
 
 }  // namespace service_console_detail
@@ -185,6 +208,8 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "picker") return d::picker(w);
     if (topic == "mic") return d::mic(w);
     return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic ...";
+    if (topic == "store") return d::store(w);
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|store ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -193,6 +218,7 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     entry.name = "platform";
     entry.help =
         "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic "
+        "inject platform events: push, location, mute, signin, share, fb, screenshot, store "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;

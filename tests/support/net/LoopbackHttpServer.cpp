@@ -656,13 +656,13 @@ void LoopbackHttpServer::delayed(const std::string& path, int delayMs, Response 
 }
 
 void LoopbackHttpServer::dropAfter(const std::string& path, std::string bytes, std::size_t sendBytes,
-                                   int times) {
+                                   int times, const std::string& method) {
     StaticContent content = Impl::contentOf(std::make_shared<const std::string>(std::move(bytes)));
     auto remaining = std::make_shared<std::atomic<int>>(times);
-    impl_->addRoute("GET", path,
-                    [content, sendBytes, remaining](const httplib::Request& raw, httplib::Response& response,
-                                                    const RecordedRequest& request) {
-                        bool drop = request.method == "GET" && remaining->fetch_sub(1) > 0;
+    impl_->addRoute(method, path,
+                    [content, sendBytes, remaining, method](const httplib::Request& raw, httplib::Response& response,
+                                                            const RecordedRequest& request) {
+                        bool drop = request.method == method && remaining->fetch_sub(1) > 0;
                         Impl::answerContent(content, true, drop ? sendBytes : std::string::npos, raw,
                                             response);
                     });

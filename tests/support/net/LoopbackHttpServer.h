@@ -74,8 +74,10 @@ public:
     void delayed(const std::string& path, int delayMs, Response response);
     // Declares the full Content-Length of `bytes` (or of the requested range) but closes the
     // connection after sending `sendBytes` body bytes, for the first `times` requests of `path`;
-    // later requests are served whole, ranges honoured. For resume tests.
-    void dropAfter(const std::string& path, std::string bytes, std::size_t sendBytes, int times = 1);
+    // later requests are served whole, ranges honoured. For resume tests; `method` "POST" cuts the
+    // answers to posts instead.
+    void dropAfter(const std::string& path, std::string bytes, std::size_t sendBytes, int times = 1,
+                   const std::string& method = "GET");
     // The body with chunked transfer encoding: no Content-Length (a transfer without a declared size).
     void chunked(const std::string& path, std::string bytes);
 
