@@ -168,6 +168,8 @@ std::string mic(const std::vector<std::string>& w) {
         return delivered(sim::AudioRecorder::deliverTone(milliseconds, frequency), "the sound");
     }
     return "error: usage: platform mic tone MS [HZ] | silence MS | on | off";
+}
+
 std::string store(const std::vector<std::string>& w) {
     const std::string verb = w.size() >= 2 ? w[1] : "";
     if (verb == "products" && w.size() == 2)
@@ -178,6 +180,7 @@ std::string store(const std::vector<std::string>& w) {
         if (!parseHex(w[3], receipt)) return "error: the receipt must be hex digits (at most 256 bytes)";
         return delivered(sim::PaymentQueue::completePurchase(w[2], std::string(receipt.begin(), receipt.end())) > 0,
                          "the purchase");
+    }
     if (verb == "cancel" && w.size() == 2)
         return delivered(sim::PaymentQueue::failPurchase(sim::kPaymentCancelledError, "Cancelled") > 0,
                          "the cancel");
@@ -188,6 +191,7 @@ std::string store(const std::vector<std::string>& w) {
     if (verb == "payments" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
         sim::PaymentQueue::setCanMakePayments(w[2] == "on");
         return "ok: payments " + w[2];
+    }
     return "error: usage: platform store products | buy TXID RECEIPT_HEX | cancel | fail [TEXT] | "
            "restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
 }
@@ -207,9 +211,8 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "screenshot") return d::screenshot(w);
     if (topic == "picker") return d::picker(w);
     if (topic == "mic") return d::mic(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic ...";
     if (topic == "store") return d::store(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|store ...";
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic|store ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -217,8 +220,8 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     bolt::Console::CommandEntry entry;
     entry.name = "platform";
     entry.help =
-        "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic "
-        "inject platform events: push, location, mute, signin, share, fb, screenshot, store "
+        "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic, "
+        "store "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;

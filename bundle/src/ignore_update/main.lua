@@ -725,11 +725,13 @@ local GEM_FILE = 'models/gem.c3b'
 local GEM_X, GEM_Y, GEM_SCALE = 915, 80, 20
 local GEM_CAMERA_FLAG = 2 -- USER1
 local GEM_DEGREES_PER_SECOND = 120
+
 local function addGem(scene)
     local gem = bt.Sprite3D:create(GEM_FILE)
     if not gem then
         print('demo: the gem ' .. GEM_FILE .. ' cannot be used')
         return
+    end
     local camera = bt.Camera:createPerspective(60, W / H, 10, 2000)
     camera:setCameraFlag(GEM_CAMERA_FLAG)
     camera:setDepth(1)
@@ -737,6 +739,7 @@ local function addGem(scene)
     camera:setPosition3D({x = W / 2, y = H / 2, z = H / 2 / math.tan(math.pi / 6)})
     camera:lookAt({x = W / 2, y = H / 2, z = 0}, {x = 0, y = 1, z = 0})
     scene:addChild(camera)
+
     gem:setScale(GEM_SCALE)
     gem:setPosition3D({x = GEM_X, y = GEM_Y, z = 0})
     gem:setCameraMask(GEM_CAMERA_FLAG)
@@ -805,7 +808,6 @@ createGridScene = function()
     addMenu(scene, tiles)
     addRoundBar(scene, addDrop(scene, tiles, size))
     addVoiceButton(scene)
-    addRoundBar(scene)
     addSettings(scene)
     addScores(scene)
     addRobot(scene)
