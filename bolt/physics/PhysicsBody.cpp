@@ -43,6 +43,27 @@ void updateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
     }
 }
 
+// The mass and the moment are sums over the shapes that start from a default: the default goes
+// at the first addition and comes back when the sum falls to zero or below; infinity absorbs
+// every later addition.
+void accumulate(float& sum, bool& isDefault, float delta, float fallback) {
+    if (delta == PHYSICS_INFINITY) {
+        sum = PHYSICS_INFINITY;
+        isDefault = false;
+        return;
+    }
+    if (isDefault) {
+        sum = 0.0f;
+        isDefault = false;
+    }
+    if (sum + delta > 0.0f) {
+        sum += delta;
+    } else {
+        sum = fallback;
+        isDefault = true;
+    }
+}
+
 bool spaceLocked(cpBody* body) {
     cpSpace* space = body ? cpBodyGetSpace(body) : nullptr;
     return space && cpSpaceIsLocked(space);
@@ -227,46 +248,15 @@ void PhysicsBody::applyChipmunkMassAndType() {
 }
 
 void PhysicsBody::addMass(float mass) {
-    if (mass == PHYSICS_INFINITY) {
-        _mass = PHYSICS_INFINITY;
-        _massDefault = false;
-        _density = PHYSICS_INFINITY;
-    } else if (mass == -PHYSICS_INFINITY || mass != mass) {
-        return;
-    } else {
-        if (_massDefault) {
-            _mass = 0.0f;
-            _massDefault = false;
-        }
-        if (_mass + mass > 0.0f) {
-            _mass += mass;
-        } else {
-            _mass = DEFAULT_MASS;
-            _massDefault = true;
-        }
-        _density = _area > 0.0f ? _mass / _area : 0.0f;
-    }
+    if (mass == -PHYSICS_INFINITY || mass != mass) return;
+    accumulate(_mass, _massDefault, mass, DEFAULT_MASS);
+    _density = _mass == PHYSICS_INFINITY ? PHYSICS_INFINITY : (_area > 0.0f ? _mass / _area : 0.0f);
     if (_dynamic) applyChipmunkMassAndType();
 }
 
 void PhysicsBody::addMoment(float moment) {
-    if (moment == PHYSICS_INFINITY) {
-        _moment = PHYSICS_INFINITY;
-        _momentDefault = false;
-    } else if (moment == -PHYSICS_INFINITY || moment != moment) {
-        return;
-    } else if (_moment != PHYSICS_INFINITY) {
-        if (_momentDefault) {
-            _moment = 0.0f;
-            _momentDefault = false;
-        }
-        if (_moment + moment > 0.0f) {
-            _moment += moment;
-        } else {
-            _moment = DEFAULT_MOMENT;
-            _momentDefault = true;
-        }
-    }
+    if (moment == -PHYSICS_INFINITY || moment != moment) return;
+    accumulate(_moment, _momentDefault, moment, DEFAULT_MOMENT);
     if (_rotationEnabled && _dynamic) applyChipmunkMassAndType();
 }
 

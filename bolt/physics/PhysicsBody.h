@@ -130,7 +130,6 @@ public:
     // ---- world and node ----
     void removeFromWorld();
     Node* getNode() const { return _node; }
-    void setNode(Node* node) { _node = node; }
     PhysicsWorld* getWorld() const { return _world; }
     cpBody* getCPBody() const { return _cpBody; }
 
@@ -157,6 +156,10 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class PhysicsJoint;
+    // The scene graph sets the node that carries the body.
+    friend void installPhysicsSceneHooks();
+
+    void setNode(Node* node) { _node = node; }
 
     template <class Shape, class... Args>
     static PhysicsBody* createWithShape(bool edge, Args&&... args);

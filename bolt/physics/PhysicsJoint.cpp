@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "bolt/foundation/Ref.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsWorld.h"
 #include "bolt/physics/detail/PhysicsHelper.h"
@@ -76,6 +77,8 @@ using namespace physics_joint_detail;
 PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY) {}
 
 PhysicsJoint::~PhysicsJoint() {
+    // Scripts hold joints by address: their handles die with the joint.
+    forgetScriptHandles(this);
     // Whatever still refers to the joint lets go of it first: its world's lists and the space, and
     // its bodies' joint lists.
     if (_world) _world->forgetJoint(this);
@@ -131,6 +134,11 @@ bool PhysicsJoint::addConstraint(cpConstraint* constraint) {
     return true;
 }
 
+bool PhysicsJoint::createConstraints() {
+    // Called again (scripts may), it makes nothing twice.
+    return !_constraints.empty() || makeConstraints();
+}
+
 bool PhysicsJoint::initJoint() {
     if (_initDirty) {
         if (!createConstraints()) return false;
@@ -174,7 +182,7 @@ PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, 
     return joint;
 }
 
-bool PhysicsJointFixed::createConstraints() {
+bool PhysicsJointFixed::makeConstraints() {
     // Both bodies move to the anchor, their nodes and their Chipmunk bodies alike, so that the
     // pivot is made where they will be.
     for (PhysicsBody* body : {_bodyA, _bodyB}) {
@@ -210,7 +218,7 @@ PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, cons
     return joint;
 }
 
-bool PhysicsJointPin::createConstraints() {
+bool PhysicsJointPin::makeConstraints() {
     cpBody* a = _bodyA->getCPBody();
     cpBody* b = _bodyB->getCPBody();
     return addConstraint(_useSpecificAnchr ? cpPivotJointNew2(a, b, toCp(_anchr1), toCp(_anchr2))
@@ -236,7 +244,7 @@ PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, 
     return construct(a, b, anchr1, anchr2, 0.0f, worldPoint(a, anchr1).distance(worldPoint(b, anchr2)));
 }
 
-bool PhysicsJointLimit::createConstraints() {
+bool PhysicsJointLimit::makeConstraints() {
     return addConstraint(
         cpSlideJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2), _min, _max));
 }
@@ -277,7 +285,7 @@ PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBod
     return joint;
 }
 
-bool PhysicsJointDistance::createConstraints() {
+bool PhysicsJointDistance::makeConstraints() {
     return addConstraint(
         cpPinJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2)));
 }
@@ -303,7 +311,7 @@ PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b
     return joint;
 }
 
-bool PhysicsJointSpring::createConstraints() {
+bool PhysicsJointSpring::makeConstraints() {
     // At rest where the anchors are now, each taken on its own body.
     const float restLength = worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
     return addConstraint(cpDampedSpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1),
@@ -354,7 +362,7 @@ PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b
     return joint;
 }
 
-bool PhysicsJointGroove::createConstraints() {
+bool PhysicsJointGroove::makeConstraints() {
     return addConstraint(cpGrooveJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_grooveA),
                                           toCp(_grooveB), toCp(_anchr2)));
 }
@@ -390,7 +398,7 @@ PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, Ph
     return joint;
 }
 
-bool PhysicsJointRotarySpring::createConstraints() {
+bool PhysicsJointRotarySpring::makeConstraints() {
     // At rest at the bodies' present relative angle: Chipmunk measures angle A minus angle B
     // counter-clockwise in radians, which is rotation B minus rotation A (clockwise degrees).
     const double restAngle =
@@ -435,7 +443,7 @@ PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, Phys
     return construct(a, b, 0.0f, 0.0f);
 }
 
-bool PhysicsJointRotaryLimit::createConstraints() {
+bool PhysicsJointRotaryLimit::makeConstraints() {
     return addConstraint(cpRotaryLimitJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _min, _max));
 }
 
@@ -454,7 +462,8 @@ void PhysicsJointRotaryLimit::setMax(float max) {
 
 PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody* b, float phase,
                                                     float ratchet) {
-    if (!finite(phase) || !finite(ratchet)) return nullptr;
+    // Chipmunk divides by the ratchet.
+    if (!finite(phase) || !finite(ratchet) || ratchet == 0.0f) return nullptr;
     auto* joint = allocate<PhysicsJointRatchet>(a, b);
     if (!joint) return nullptr;
     joint->_phase = phase;
@@ -464,7 +473,7 @@ PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody*
     return joint;
 }
 
-bool PhysicsJointRatchet::createConstraints() {
+bool PhysicsJointRatchet::makeConstraints() {
     return addConstraint(cpRatchetJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratchet));
 }
 
@@ -485,6 +494,7 @@ float PhysicsJointRatchet::getRatchet() const {
     return readBack(first(), cpRatchetJointGetRatchet, _ratchet);
 }
 void PhysicsJointRatchet::setRatchet(float ratchet) {
+    if (ratchet == 0.0f) return;
     writeThrough(first(), cpRatchetJointSetRatchet, _ratchet, ratchet);
 }
 
@@ -500,7 +510,7 @@ PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, fl
     return joint;
 }
 
-bool PhysicsJointGear::createConstraints() {
+bool PhysicsJointGear::makeConstraints() {
     return addConstraint(cpGearJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratio));
 }
 
@@ -528,7 +538,7 @@ PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, 
     return joint;
 }
 
-bool PhysicsJointMotor::createConstraints() {
+bool PhysicsJointMotor::makeConstraints() {
     return addConstraint(cpSimpleMotorNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _rate));
 }
 

@@ -34,11 +34,14 @@ public:
     void setMaxForce(float force);
     float getMaxForce() const { return _maxForce; }
 
-    virtual bool createConstraints() { return false; }
+    // Makes the Chipmunk constraints once (the world's flush does); true when they exist.
+    bool createConstraints();
     const std::vector<cpConstraint*>& getChipmunkConstraints() const { return _constraints; }
 
 protected:
     PhysicsJoint();
+    // Each kind's constraints; false as soon as Chipmunk cannot make one.
+    virtual bool makeConstraints() { return false; }
     bool init(PhysicsBody* a, PhysicsBody* b);
     // The world's flush: makes the constraints once; false when they cannot be made.
     bool initJoint();
@@ -80,9 +83,9 @@ private:
 class PhysicsJointFixed : public PhysicsJoint {
 public:
     static PhysicsJointFixed* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchor);
-    bool createConstraints() override;
 
 protected:
+    bool makeConstraints() override;
     Vec2 _anchor;
 };
 
@@ -90,9 +93,9 @@ class PhysicsJointPin : public PhysicsJoint {
 public:
     static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& pivot);
     static PhysicsJointPin* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1, const Vec2& anchr2);
-    bool createConstraints() override;
 
 protected:
+    bool makeConstraints() override;
     Vec2 _anchr1;
     Vec2 _anchr2;
     bool _useSpecificAnchr = false;
@@ -104,7 +107,6 @@ public:
                                         const Vec2& anchr2, float min, float max);
     static PhysicsJointLimit* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                         const Vec2& anchr2);
-    bool createConstraints() override;
 
     Vec2 getAnchr1() const;
     void setAnchr1(const Vec2& anchr1);
@@ -116,6 +118,7 @@ public:
     void setMax(float max);
 
 protected:
+    bool makeConstraints() override;
     Vec2 _anchr1;
     Vec2 _anchr2;
     float _min = 0.0f;
@@ -126,12 +129,12 @@ class PhysicsJointDistance : public PhysicsJoint {
 public:
     static PhysicsJointDistance* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                            const Vec2& anchr2);
-    bool createConstraints() override;
 
     float getDistance() const;
     void setDistance(float distance);
 
 protected:
+    bool makeConstraints() override;
     Vec2 _anchr1;
     Vec2 _anchr2;
 };
@@ -140,7 +143,6 @@ class PhysicsJointSpring : public PhysicsJoint {
 public:
     static PhysicsJointSpring* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                          const Vec2& anchr2, float stiffness, float damping);
-    bool createConstraints() override;
 
     Vec2 getAnchr1() const;
     void setAnchr1(const Vec2& anchr1);
@@ -154,6 +156,7 @@ public:
     void setDamping(float damping);
 
 protected:
+    bool makeConstraints() override;
     Vec2 _anchr1;
     Vec2 _anchr2;
     float _stiffness = 0.0f;
@@ -164,7 +167,6 @@ class PhysicsJointGroove : public PhysicsJoint {
 public:
     static PhysicsJointGroove* construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
                                          const Vec2& grooveB, const Vec2& anchr2);
-    bool createConstraints() override;
 
     Vec2 getGrooveA() const;
     void setGrooveA(const Vec2& grooveA);
@@ -174,6 +176,7 @@ public:
     void setAnchr2(const Vec2& anchr2);
 
 protected:
+    bool makeConstraints() override;
     Vec2 _grooveA;
     Vec2 _grooveB;
     Vec2 _anchr2;
@@ -183,7 +186,6 @@ class PhysicsJointRotarySpring : public PhysicsJoint {
 public:
     static PhysicsJointRotarySpring* construct(PhysicsBody* a, PhysicsBody* b, float stiffness,
                                                float damping);
-    bool createConstraints() override;
 
     float getRestAngle() const;
     void setRestAngle(float restAngle);
@@ -193,6 +195,7 @@ public:
     void setDamping(float damping);
 
 protected:
+    bool makeConstraints() override;
     float _stiffness = 0.0f;
     float _damping = 0.0f;
 };
@@ -201,7 +204,6 @@ class PhysicsJointRotaryLimit : public PhysicsJoint {
 public:
     static PhysicsJointRotaryLimit* construct(PhysicsBody* a, PhysicsBody* b, float min, float max);
     static PhysicsJointRotaryLimit* construct(PhysicsBody* a, PhysicsBody* b);
-    bool createConstraints() override;
 
     float getMin() const;
     void setMin(float min);
@@ -209,6 +211,7 @@ public:
     void setMax(float max);
 
 protected:
+    bool makeConstraints() override;
     float _min = 0.0f;
     float _max = 0.0f;
 };
@@ -216,7 +219,6 @@ protected:
 class PhysicsJointRatchet : public PhysicsJoint {
 public:
     static PhysicsJointRatchet* construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratchet);
-    bool createConstraints() override;
 
     float getAngle() const;
     void setAngle(float angle);
@@ -226,6 +228,7 @@ public:
     void setRatchet(float ratchet);
 
 protected:
+    bool makeConstraints() override;
     float _phase = 0.0f;
     float _ratchet = 0.0f;
 };
@@ -233,7 +236,6 @@ protected:
 class PhysicsJointGear : public PhysicsJoint {
 public:
     static PhysicsJointGear* construct(PhysicsBody* a, PhysicsBody* b, float phase, float ratio);
-    bool createConstraints() override;
 
     float getPhase() const;
     void setPhase(float phase);
@@ -241,6 +243,7 @@ public:
     void setRatio(float ratio);
 
 protected:
+    bool makeConstraints() override;
     float _phase = 0.0f;
     float _ratio = 0.0f;
 };
@@ -248,12 +251,12 @@ protected:
 class PhysicsJointMotor : public PhysicsJoint {
 public:
     static PhysicsJointMotor* construct(PhysicsBody* a, PhysicsBody* b, float rate);
-    bool createConstraints() override;
 
     float getRate() const;
     void setRate(float rate);
 
 protected:
+    bool makeConstraints() override;
     float _rate = 0.0f;
 };
 

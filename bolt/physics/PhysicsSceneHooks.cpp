@@ -6,9 +6,7 @@
 
 namespace bolt {
 
-namespace physics_hooks_detail {
-
-PhysicsHooks makeHooks() {
+void installPhysicsSceneHooks() {
     PhysicsHooks hooks;
     hooks.createWorld = [](Scene* scene) { return PhysicsWorld::create(scene); };
     hooks.destroyWorld = [](PhysicsWorld* world) { delete world; };
@@ -31,13 +29,7 @@ PhysicsHooks makeHooks() {
     hooks.setRecordedPosition = [](PhysicsBody* body, const Vec2& position) {
         body->setRecordedPosition(position);
     };
-    return hooks;
-}
-
-}  // namespace physics_hooks_detail
-
-void installPhysicsSceneHooks() {
-    installPhysicsHooks(physics_hooks_detail::makeHooks());
+    installPhysicsHooks(hooks);
 }
 
 }  // namespace bolt

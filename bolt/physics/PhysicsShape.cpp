@@ -93,22 +93,30 @@ void PhysicsShape::addChipmunkShape(cpShape* shape) {
     registry().emplace(shape, this);
 }
 
-void PhysicsShape::setMass(float mass) {
-    if (!(mass >= 0.0f)) return;
+void PhysicsShape::replaceOnBody(float& value, float replacement, void (PhysicsBody::*add)(float)) {
+    if (!(replacement >= 0.0f)) return;
     if (_body) {
-        _body->addMass(-_mass);
-        _body->addMass(mass);
+        (_body->*add)(-value);
+        (_body->*add)(replacement);
     }
-    _mass = mass;
+    value = replacement;
+}
+
+bool PhysicsShape::initSolid(cpShape* shape, const PhysicsShapeMaterial& material) {
+    addChipmunkShape(shape);
+    _area = calculateArea();
+    _mass = material.density == PHYSICS_INFINITY ? PHYSICS_INFINITY : _area * material.density;
+    _moment = calculateDefaultMoment();
+    setMaterial(material);
+    return true;
+}
+
+void PhysicsShape::setMass(float mass) {
+    replaceOnBody(_mass, mass, &PhysicsBody::addMass);
 }
 
 void PhysicsShape::setMoment(float moment) {
-    if (!(moment >= 0.0f)) return;
-    if (_body) {
-        _body->addMoment(-_moment);
-        _body->addMoment(moment);
-    }
-    _moment = moment;
+    replaceOnBody(_moment, moment, &PhysicsBody::addMoment);
 }
 
 void PhysicsShape::setDensity(float density) {
@@ -223,12 +231,7 @@ bool PhysicsShapeCircle::init(float radius, const PhysicsShapeMaterial& material
     _originalOffset = offset;
     cpShape* shape = cpCircleShapeNew(sharedStaticBody(), radius, toCp(offset));
     if (!shape) return false;
-    addChipmunkShape(shape);
-    _area = calculateArea();
-    _mass = material.density == PHYSICS_INFINITY ? PHYSICS_INFINITY : _area * material.density;
-    _moment = calculateDefaultMoment();
-    setMaterial(material);
-    return true;
+    return initSolid(shape, material);
 }
 
 float PhysicsShapeCircle::calculateArea(float radius) {
@@ -289,12 +292,7 @@ bool PhysicsShapePolygon::init(const Vec2* points, int count, const PhysicsShape
     std::vector<cpVect> verts = toChipmunkWinding(_points);
     cpShape* shape = cpPolyShapeNewRaw(sharedStaticBody(), count, verts.data(), 0.0);
     if (!shape) return false;
-    addChipmunkShape(shape);
-    _area = calculateArea();
-    _mass = material.density == PHYSICS_INFINITY ? PHYSICS_INFINITY : _area * material.density;
-    _moment = calculateDefaultMoment();
-    setMaterial(material);
-    return true;
+    return initSolid(shape, material);
 }
 
 float PhysicsShapePolygon::calculateArea(const Vec2* points, int count) {

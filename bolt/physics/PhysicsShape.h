@@ -65,9 +65,7 @@ public:
     static void recenterPoints(Vec2* points, int count, const Vec2& center = Vec2::ZERO);
     static Vec2 getPolyonCenter(const Vec2* points, int count);
 
-    // ---- used by bodies and the world ----
-    // Detaches from the previous body first; null returns the Chipmunk shapes to the shared static body.
-    void setBody(PhysicsBody* body);
+    // ---- used by bodies, the world and the debug drawing ----
     const std::vector<cpShape*>& getChipmunkShapes() const { return _cpShapes; }
     // The shape that owns a Chipmunk shape; null for one that is not registered.
     static PhysicsShape* fromChipmunkShape(const cpShape* shape);
@@ -81,6 +79,14 @@ protected:
     // Rebuilds the Chipmunk geometry for the scale in _newScaleX/_newScaleY.
     virtual void updateScale();
     void addChipmunkShape(cpShape* shape);
+    // The kinds with an area (circle, polygon, box): area, mass and moment from the geometry and the
+    // material's density.
+    bool initSolid(cpShape* shape, const PhysicsShapeMaterial& material);
+    // Detaches from the previous body first; null returns the Chipmunk shapes to the shared static
+    // body. Only bodies attach shapes (addShape), so that a body always lists its shapes.
+    void setBody(PhysicsBody* body);
+    // The shape's mass or moment changes, and its body's sum with it.
+    void replaceOnBody(float& value, float replacement, void (PhysicsBody::*add)(float));
     // Writes the Chipmunk geometry while keeping the space consistent (its index is refreshed).
     void reindex();
     // Hangs the Chipmunk shapes that are in no space on the body's Chipmunk body (the shared static

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bolt/director/events/EventDispatcher.h"
+#include "bolt/foundation/Ref.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsContact.h"
 #include "bolt/physics/PhysicsDebugDraw.h"
@@ -167,6 +168,8 @@ bool PhysicsWorld::init(Scene* scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    // Scripts reach the world through its scene and hold it by address.
+    forgetScriptHandles(this);
     // Contacts that end now (their shapes leave the space) are not told to a scene that is going.
     _destroying = true;
     removeAllJoints(true);
@@ -232,8 +235,9 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
 void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (!body || body->_world != this) return;
     std::vector<PhysicsJoint*> joints = body->_joints;
+    // Each joint of this world lets go of the body as it goes; a joint of no world stays with it
+    // (and dies with it).
     for (PhysicsJoint* joint : joints) removeJoint(joint, true);
-    body->_joints.clear();
     requestBodyRemove(body);
     body->_world = nullptr;
     _bodies.eraseObject(body);
@@ -407,8 +411,6 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
 void PhysicsWorld::removeAllJoints(bool destroy) {
     std::vector<PhysicsJoint*> joints = _joints;
     for (PhysicsJoint* joint : joints) removeJoint(joint, destroy);
-    std::vector<PhysicsJoint*> pending = _pendingJointAdditions;
-    for (PhysicsJoint* joint : pending) removeJoint(joint, destroy);
 }
 
 void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
@@ -494,7 +496,8 @@ void PhysicsWorld::stepSpace(float dt) {
 }
 
 void PhysicsWorld::update(float delta, bool userCall) {
-    if (!(delta >= FLT_EPSILON) || !isFinite(delta)) return;
+    // Stepping from inside a step (a contact listener) is refused: Chipmunk cannot.
+    if (!(delta >= FLT_EPSILON) || !isFinite(delta) || isLocked()) return;
 
     // Joints leave before bodies do: a joint that goes with its body must not outlive it.
     if (!_pendingJointRemovals.empty()) flushPendingJoints();
@@ -593,6 +596,9 @@ void PhysicsWorld::dispatchContact(PhysicsContact& contact, PhysicsContact::Even
     if (!dispatcher) return;
     contact.setEventCode(code);
     contact.setWorld(this);
+    // One event carries the contact through all its phases: a listener that stopped one phase
+    // has not stopped the next.
+    contact._isStopped = false;
     dispatcher->dispatchEvent(&contact);
 }
 

@@ -18,6 +18,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/physics/PhysicsSceneHooks.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/TextureCache.h"
@@ -42,6 +43,7 @@ void installDirectorTables() {
     bolt::ActionManager::installDirectorHooks();
     bolt::GLView::installDirectorHooks();
     bolt::installSceneGraphHooks();
+    bolt::installPhysicsSceneHooks();
     bolt::LabelAtlas::installDirectorHooks();
     bolt::Frustum::installCameraHooks();
 }

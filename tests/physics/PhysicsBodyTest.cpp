@@ -25,9 +25,14 @@ TEST_F(PhysicsBodyTest, TheFirstShapeReplacesTheDefaultMassAndTakingItAwayRestor
     EXPECT_EQ(body->addShape(circle), circle);  // already there: nothing added twice
     EXPECT_EQ(body->getMass(), 5.0f);
     EXPECT_DOUBLE_EQ(cpBodyGetMass(body->getCPBody()), 5.0);
+    circle->setMass(7.0f);  // the body's sum follows its shapes
+    circle->setMoment(30.0f);
+    EXPECT_EQ(body->getMass(), 7.0f);
+    EXPECT_EQ(body->getMoment(), 30.0f);
 
     body->removeShape(circle);
     EXPECT_EQ(body->getMass(), PhysicsBody::DEFAULT_MASS);
+    EXPECT_EQ(body->getMoment(), PhysicsBody::DEFAULT_MOMENT);
     EXPECT_EQ(circle->getBody(), nullptr);
     EXPECT_TRUE(body->getShapes().empty());
 }

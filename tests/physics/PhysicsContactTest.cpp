@@ -126,6 +126,24 @@ TEST_F(PhysicsContactTest, AListenerVetoesACollisionAndTheLastListenerCalledDeci
     EXPECT_TRUE(restsOnFloor(drop.ball));
 }
 
+TEST_F(PhysicsContactTest, StoppingOnePhaseLeavesTheNextPhasesToEveryListener) {
+    EventListenerPhysicsContact* first = EventListenerPhysicsContact::create();
+    first->beginHandler = [](PhysicsContact& contact) {
+        contact.stopPropagation();
+        return true;
+    };
+    listen(first, 1);
+    int begins = 0, preSolves = 0;
+    EventListenerPhysicsContact* second = EventListenerPhysicsContact::create();
+    second->beginHandler = [&](PhysicsContact&) { return ++begins, true; };
+    second->preSolveHandler = [&](PhysicsContact&, PhysicsContactPreSolve&) { return ++preSolves, true; };
+    listen(second, 2);
+    dropBallOnFloor();
+    frames(30);
+    EXPECT_EQ(begins, 0);
+    EXPECT_GT(preSolves, 0);
+}
+
 TEST_F(PhysicsContactTest, NarrowingListenersHearOnlyTheirPairOrGroup) {
     Drop drop = dropBallOnFloor();
     PhysicsBody* stranger = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
@@ -211,6 +229,7 @@ TEST_F(PhysicsContactTest, ChangesMadeInsideACallbackWaitForTheSpaceToUnlock) {
             drop.ball->addShape(extra);
             drop.ball->setDynamic(false);
             drop.ball->setResting(true);
+            world->update(physics_test::kFrame, true);  // no step inside a step
         } else {
             world->removeBody(other);
             world->addJoint(PhysicsJointPin::construct(drop.ball, other, Vec2(50, 13)));

@@ -188,6 +188,29 @@ TEST_F(PhysicsJointTest, AJointWhoseBodyGoesBeforeTheNextUpdateIsNeverFlushed) {
     EXPECT_EQ(constraintsInSpace(world), 0);
 }
 
+TEST_F(PhysicsJointTest, AWorldEndingWithJointsInAndPendingLeavesNothingBehind) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(20, 0));
+    world->addJoint(PhysicsJointPin::construct(a, b, Vec2(10, 0)));
+    frames(1);
+    PhysicsJoint* pending = PhysicsJointDistance::construct(a, b, Vec2::ZERO, Vec2::ZERO);
+    world->addJoint(pending);
+    a->retain();
+    b->retain();
+    scene->release();  // the world goes with its scene, and the joint it held with it
+    scene = nullptr;
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(a->getWorld(), nullptr);
+    EXPECT_EQ(a->getJoints(), std::vector<PhysicsJoint*>{pending});
+    EXPECT_EQ(b->getJoints(), std::vector<PhysicsJoint*>{pending});
+    EXPECT_EQ(pending->getWorld(), nullptr);
+    b->release();  // the pending joint goes with its first body
+    EXPECT_TRUE(a->getJoints().empty());
+    a->release();
+}
+
 // Enabling and disabling did nothing: the joint left the world on disable and could not find it
 // again, its constraints never returning to the space.
 TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {
@@ -276,9 +299,28 @@ TEST_F(PhysicsJointTest, MaxForceAndParametersSetBeforeTheFlushAreApplied) {
     EXPECT_EQ(cpDampedSpringGetStiffness(constraint), 20.0);
     EXPECT_NEAR(cpConstraintGetErrorBias(constraint), 5.8228590205544606e-05, 1e-12);
     EXPECT_FLOAT_EQ(spring->getRestLength(), 30.0f);
+    EXPECT_TRUE(spring->createConstraints());  // made once only
+    EXPECT_EQ(spring->getChipmunkConstraints().size(), 1u);
     EXPECT_EQ(motor->getMaxForce(), PHYSICS_INFINITY);
     motor->setRate(3.0f);
     EXPECT_EQ(cpSimpleMotorGetRate(motor->getChipmunkConstraints().front()), 3.0);
+}
+
+// The rest angle is the bodies' present relative rotation, turned into Chipmunk's radians
+// counter-clockwise of body A against body B.
+TEST_F(PhysicsJointTest, ARotarySpringRestsAtTheBodiesPresentAngle) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(20, 0))->setRotation(30.0f);
+    a->setGravityEnable(false);
+    b->setGravityEnable(false);
+    PhysicsJointRotarySpring* spring = PhysicsJointRotarySpring::construct(a, b, 1000.0f, 10.0f);
+    world->addJoint(spring);
+    frames(1);
+    EXPECT_NEAR(spring->getRestAngle(), 30.0 * M_PI / 180.0, 1e-5);
+    frames(60);
+    EXPECT_NEAR(b->getRotation() - a->getRotation(), 30.0f, 0.5f);
 }
 
 // Chipmunk ends the process on a constraint it cannot solve (nothing on either side moves).
@@ -304,6 +346,7 @@ TEST_F(PhysicsJointTest, AJointBetweenBodiesThatCannotMoveWaitsOutsideTheSpace) 
     EXPECT_EQ(PhysicsJointPin::construct(a, a, Vec2::ZERO), nullptr);
     EXPECT_EQ(PhysicsJointPin::construct(a, nullptr, Vec2::ZERO), nullptr);
     EXPECT_EQ(PhysicsJointGear::construct(a, b, 0.0f, 0.0f), nullptr);
+    EXPECT_EQ(PhysicsJointRatchet::construct(a, b, 0.0f, 0.0f), nullptr);
 }
 
 }  // namespace physics_joint_tests

@@ -39,7 +39,8 @@ protected:
         ASSERT_NE(world, nullptr);
     }
     void TearDown() override {
-        for (EventListener* listener : listeners) scene->getEventDispatcher()->removeEventListener(listener);
+        for (EventListener* listener : listeners)
+            scene_test::director()->getEventDispatcher()->removeEventListener(listener);
         listeners.clear();
         scene_test::drainAutoreleasePool();
         if (scene) scene->release();

@@ -67,6 +67,16 @@ TEST_F(PhysicsWorldTest, UpdateRateAndSpeedDecideWhenAndHowFarTheSpaceSteps) {
     }
 }
 
+TEST_F(PhysicsWorldTest, TheSceneStepsItsWorldOnlyWhileSteppingIsAutomatic) {
+    PhysicsBody* body = PhysicsBody::create();
+    place(body, Vec2(0, 0));
+    scene->stepPhysics(kFrame);
+    EXPECT_NEAR(steppedTime(body), kFrame, 1e-6f);
+    world->setAutoStep(false);
+    scene->stepPhysics(kFrame);
+    EXPECT_NEAR(steppedTime(body), kFrame, 1e-6f);
+}
+
 TEST_F(PhysicsWorldTest, SettersIgnoreValuesOutOfRange) {
     world->setUpdateRate(5);
     world->setSubsteps(4);

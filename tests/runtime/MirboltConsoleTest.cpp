@@ -252,6 +252,20 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     const auto heard = [&program](const std::string& line) {
         return !program.waitForOutput(std::regex(line), 20).empty();
     };
+    // The scores screen, built from the demo's builder file on opening: a list of ten scores of
+    // which the 168-point window shows six rows of 28 (a seventh on its lower edge), and a slider
+    // over 5 to 20 rows (the track 300..660 at design height 391). Dragged from its thumb past the
+    // right end, the slider asks for all twenty rows; the window still shows as many. Closed, the
+    // screen is taken away before the settings below.
+    client.command("touch tap " + at(880, 100));  // "Scores"
+    EXPECT_TRUE(heard("demo: scores screen loaded from builder/scores\\.btbi, 10 rows, [67] shown\n"))
+        << program.output;
+    ASSERT_TRUE(heard("demo: scores opened")) << program.output;
+    client.command("touch swipe " + at(420, 391) + " " + at(700, 391));
+    EXPECT_TRUE(heard("demo: the scores list holds 20 rows, [67] shown\n")) << program.output;
+    client.command("touch tap " + at(880, 100));
+    ASSERT_TRUE(heard("demo: scores closed")) << program.output;
+
     // The panel and its button come from the demo's layout file.
     ASSERT_TRUE(heard("demo: settings panel loaded from layouts/settings\\.slb")) << program.output;
     client.command("touch tap " + at(480, 50));  // "Settings"

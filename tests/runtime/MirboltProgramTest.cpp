@@ -301,6 +301,45 @@ TEST_F(MirboltProgramTest, TheGridShowsItsMenuAndClippedRoundBar) {
     image->release();
 }
 
+// When the first round ends (about frame 190) the bottom row of tiles drops onto a floor at y 66,
+// bounces and rests there until about frame 275, when it rises back into the grid. Read from the
+// last frame at 260 (resting) and at 300 (back in place), and from what the demo prints as the
+// rest ends: where each tile came to rest, and the landings and bounces its contact listener heard.
+TEST_F(MirboltProgramTest, AtTheRoundsEndTheBottomRowDropsBouncesAndRises) {
+    // The last tile of the bottom row, yellow, at x 830: home from y 125 to 235, resting from 67 to
+    // 177 (the rows of the frame count from the top).
+    const int x = 830, onlyHome = 640 - 220, onlyFloor = 640 - 90;
+    const auto yellow = [](const Pixel& p) { return p.r > 200 && p.g > 150 && p.b < 60; };
+    for (int frames : {260, 300}) {
+        SCOPED_TRACE(frames);
+        const std::string shot = dir + "/drop" + std::to_string(frames) + ".png";
+        const ProgramRun r =
+            run("--frames " + std::to_string(frames) + " --screen=320x480 --scale=2 --screenshot " + shot);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_TRUE(contains(r.out, "demo: the round ends and the bottom row drops\n")) << r.output;
+        Image* image = new Image();
+        ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));
+        const bool resting = frames == 260;
+        EXPECT_EQ(yellow(pixelAt(*image, x, onlyFloor)), resting);
+        EXPECT_EQ(yellow(pixelAt(*image, x, onlyHome)), !resting);
+        EXPECT_EQ(dominant(pixelAt(*image, x, resting ? onlyHome : onlyFloor)), 'g') << "the background shows";
+        image->release();
+        if (resting) continue;
+
+        std::smatch match;
+        const std::regex line("demo: the bottom row rests at y ([0-9 ]+) \\(([0-9]+) landings, ([0-9]+) bounces\\)");
+        ASSERT_TRUE(std::regex_search(r.out, match, line)) << r.output;
+        std::istringstream heights(match[1].str());
+        int count = 0;
+        for (int y; heights >> y; ++count) EXPECT_NEAR(y, 66 + 1 + 55, 1) << "tile " << count;
+        EXPECT_EQ(count, 6);
+        // Each tile met the floor at least twice: it bounced.
+        EXPECT_GE(std::stoi(match[3].str()), 6);
+        EXPECT_GE(std::stoi(match[2].str()), 12);
+    }
+}
+
 // A free loopback port, for a console the test starts.
 int freePort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

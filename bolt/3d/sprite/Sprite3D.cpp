@@ -128,7 +128,13 @@ bool Sprite3D::initWithFile(const std::string& modelPath) {
 
 bool Sprite3D::readModelFile(const std::string& modelPath, NodeDatas& nodeDatas, MeshDatas& meshDatas,
                              MaterialDatas& materialDatas) {
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(modelPath);
+    return readResolvedModelFile(modelPath, FileUtils::getInstance()->fullPathForFilename(modelPath), nodeDatas,
+                                 meshDatas, materialDatas);
+}
+
+bool Sprite3D::readResolvedModelFile(const std::string& modelPath, const std::string& fullPath,
+                                     NodeDatas& nodeDatas, MeshDatas& meshDatas, MaterialDatas& materialDatas) {
+    if (fullPath.empty()) return false;
     const std::string extension = sprite3d_detail::modelExtension(modelPath);
     if (extension == ".obj") return Bundle3D::loadObj(meshDatas, materialDatas, nodeDatas, fullPath);
     if (extension != ".c3b" && extension != ".c3t") return false;

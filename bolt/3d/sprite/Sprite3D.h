@@ -38,6 +38,7 @@ public:
         void* callbackParam = nullptr;
         bool result = false;  // written by the worker
         std::string modelPath;
+        std::string fullPath;  // resolved on the main thread, which owns the file-path cache
         std::string texturePath;
         // Filled by the worker; the node and material records go to the cache when the model loads.
         std::unique_ptr<MeshDatas> meshDatas;
@@ -103,8 +104,8 @@ public:
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    // Reads the model file into the three record sets; touches no sprite state, so the file worker
-    // may run it. False for an unknown extension or a file that cannot be read.
+    // Reads the model file into the three record sets. False for an unknown extension or a file
+    // that cannot be read.
     static bool readModelFile(const std::string& modelPath, NodeDatas& nodeDatas, MeshDatas& meshDatas,
                               MaterialDatas& materialDatas);
 
@@ -133,6 +134,10 @@ protected:
     void markBoxDirty() { _boxDirty = true; }
     // Empties the meshes, vertex data, skeleton and attach nodes.
     void clearModel();
+    // readModelFile once the path is resolved: it touches no sprite state and no file-path cache,
+    // so the file worker runs it. The kind is chosen by the path as given.
+    static bool readResolvedModelFile(const std::string& modelPath, const std::string& fullPath,
+                                      NodeDatas& nodeDatas, MeshDatas& meshDatas, MaterialDatas& materialDatas);
     // Completes createAsync on the main thread: builds the sprite and calls back.
     void finishAsyncLoad();
 

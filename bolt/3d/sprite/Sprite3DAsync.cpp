@@ -3,6 +3,7 @@
 #include "bolt/3d/sprite/Sprite3D.h"
 #include "bolt/3d/sprite/Sprite3DCache.h"
 #include "bolt/foundation/AsyncTaskPool.h"
+#include "bolt/foundation/FileUtils.h"
 
 namespace bolt {
 
@@ -33,6 +34,7 @@ void Sprite3D::createAsync(const std::string& modelPath, const std::string& text
     load.callback = callback;
     load.callbackParam = callbackParam;
     load.modelPath = modelPath;
+    load.fullPath = FileUtils::getInstance()->fullPathForFilename(modelPath);
     load.texturePath = texturePath;
     load.materialDatas = std::make_unique<MaterialDatas>();
     load.meshDatas = std::make_unique<MeshDatas>();
@@ -41,7 +43,10 @@ void Sprite3D::createAsync(const std::string& modelPath, const std::string& text
     // completion has been handed over through the pool's queues.
     const bool queued = AsyncTaskPool::getInstance()->enqueue(
         AsyncTaskPool::TASK_FILE_LOADING, [](void* param) { static_cast<Sprite3D*>(param)->finishAsyncLoad(); },
-        sprite, [&load] { load.result = readModelFile(load.modelPath, *load.nodeDatas, *load.meshDatas, *load.materialDatas); });
+        sprite, [&load] {
+            load.result = readResolvedModelFile(load.modelPath, load.fullPath, *load.nodeDatas, *load.meshDatas,
+                                                *load.materialDatas);
+        });
     if (!queued) {
         sprite->release();
         answer(nullptr);

@@ -73,19 +73,25 @@ void BTBRotateAngleTo::update(float t) {
     if (_target) setAngleOf(_target, _startAngle + _difference * t);
 }
 
-#define BOLT_BTB_ROTATE_CLASS(Class, getter, setter)                                  \
-    Class* Class::create(float duration, float angle) {                              \
-        auto* action = new (std::nothrow) Class();                                   \
-        if (action && action->initWithDurationAndAngle(duration, angle)) {                   \
-            action->autorelease();                                                   \
-            return action;                                                           \
-        }                                                                            \
-        delete action;                                                               \
-        return nullptr;                                                              \
-    }                                                                                \
-    Class* Class::clone() const { return create(_duration, _targetAngle); }          \
-    float Class::angleOf(bolt::Node* node) const { return node->getter(); }          \
-    void Class::setAngleOf(bolt::Node* node, float angle) const { node->setter(angle); }
+#define BOLT_BTB_ROTATE_CLASS(Class, getter, setter)                       \
+    Class* Class::create(float duration, float angle) {                    \
+        auto* action = new (std::nothrow) Class();                         \
+        if (action && action->initWithDurationAndAngle(duration, angle)) { \
+            action->autorelease();                                         \
+            return action;                                                 \
+        }                                                                  \
+        delete action;                                                     \
+        return nullptr;                                                    \
+    }                                                                      \
+    Class* Class::clone() const {                                          \
+        return create(_duration, _targetAngle);                            \
+    }                                                                      \
+    float Class::angleOf(bolt::Node* node) const {                         \
+        return node->getter();                                             \
+    }                                                                      \
+    void Class::setAngleOf(bolt::Node* node, float angle) const {          \
+        node->setter(angle);                                               \
+    }
 
 BOLT_BTB_ROTATE_CLASS(BTBRotateTo, getRotation, setRotation)
 BOLT_BTB_ROTATE_CLASS(BTBRotateXTo, getRotationSkewX, setRotationSkewX)

@@ -45,7 +45,8 @@ public:
         for (BTBAnimationManager* manager : managers) manager->forgetNode(_node);
     }
     void add(BTBAnimationManager* manager) {
-        if (std::find(_managers.begin(), _managers.end(), manager) == _managers.end()) _managers.push_back(manager);
+        if (std::find(_managers.begin(), _managers.end(), manager) == _managers.end())
+            _managers.push_back(manager);
     }
     void remove(BTBAnimationManager* manager) {
         _managers.erase(std::remove(_managers.begin(), _managers.end(), manager), _managers.end());
@@ -131,7 +132,8 @@ void BTBAnimationManager::forgetNode(bolt::Node* node) {
     for (std::size_t i = _documentOutletNodes.size(); i-- > 0;) {
         if (_documentOutletNodes[i] != node) continue;
         _documentOutletNodes.erase(_documentOutletNodes.begin() + static_cast<std::ptrdiff_t>(i));
-        if (i < _documentOutletNames.size()) _documentOutletNames.erase(_documentOutletNames.begin() + static_cast<std::ptrdiff_t>(i));
+        if (i < _documentOutletNames.size())
+            _documentOutletNames.erase(_documentOutletNames.begin() + static_cast<std::ptrdiff_t>(i));
     }
     for (std::size_t i = _documentCallbackNodes.size(); i-- > 0;) {
         if (_documentCallbackNodes[i] != node) continue;
@@ -140,7 +142,8 @@ void BTBAnimationManager::forgetNode(bolt::Node* node) {
             _documentCallbackNames.erase(_documentCallbackNames.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (i < _documentCallbackControlEvents.size()) {
-            _documentCallbackControlEvents.erase(_documentCallbackControlEvents.begin() + static_cast<std::ptrdiff_t>(i));
+            _documentCallbackControlEvents.erase(_documentCallbackControlEvents.begin() +
+                                                 static_cast<std::ptrdiff_t>(i));
         }
     }
 }
@@ -209,13 +212,15 @@ void BTBAnimationManager::addNodeTimelines(bolt::Node* node, const SequenceTimel
     watchNode(node);
 }
 
-void BTBAnimationManager::setBaseValue(const bolt::Value& value, bolt::Node* node, const std::string& propertyName) {
+void BTBAnimationManager::setBaseValue(const bolt::Value& value, bolt::Node* node,
+                                       const std::string& propertyName) {
     if (!node) return;
     _baseValues[node][propertyName] = value;
     watchNode(node);
 }
 
-const bolt::Value& BTBAnimationManager::baseValueFor(bolt::Node* node, const std::string& propertyName) const {
+const bolt::Value& BTBAnimationManager::baseValueFor(bolt::Node* node,
+                                                     const std::string& propertyName) const {
     auto values = _baseValues.find(node);
     if (values == _baseValues.end()) return bolt::Value::EMPTY;
     auto found = values->second.find(propertyName);
@@ -266,7 +271,8 @@ void BTBAnimationManager::moveAnimationsFromNode(bolt::Node* fromNode, bolt::Nod
     }
 }
 
-void BTBAnimationManager::setCallFuncForLuaCallbackNamed(bolt::CallFunc* callFunc, const std::string& callbackKey) {
+void BTBAnimationManager::setCallFuncForLuaCallbackNamed(bolt::CallFunc* callFunc,
+                                                         const std::string& callbackKey) {
     if (!callFunc) {
         _keyframeCallFuncs.erase(callbackKey);
         return;
@@ -336,15 +342,18 @@ void BTBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
         if (values != _baseValues.end()) {
             const auto copy = values->second;
             for (const auto& entry : copy) {
-                if (!isAnimated(entry.first)) applyPropertyValue(entry.first, node, entry.second, nullptr, tween);
+                if (!isAnimated(entry.first))
+                    applyPropertyValue(entry.first, node, entry.second, nullptr, tween);
             }
         }
         auto objects = _objects.find(node);
         if (objects != _objects.end()) {
-            std::vector<std::pair<std::string, bolt::Ref*>> copy(objects->second.begin(), objects->second.end());
+            std::vector<std::pair<std::string, bolt::Ref*>> copy(objects->second.begin(),
+                                                                 objects->second.end());
             for (auto& entry : copy) entry.second->retain();
             for (auto& entry : copy) {
-                if (!isAnimated(entry.first)) applyPropertyValue(entry.first, node, bolt::Value::EMPTY, entry.second, tween);
+                if (!isAnimated(entry.first))
+                    applyPropertyValue(entry.first, node, bolt::Value::EMPTY, entry.second, tween);
             }
             for (auto& entry : copy) entry.second->release();
         }
@@ -352,8 +361,8 @@ void BTBAnimationManager::runAnimationsForSequenceIdTweenDuration(int sequenceId
 
     if (_rootNode) {
         auto* finished = bolt::CallFunc::create([this] { onSequenceFinished(); });
-        _rootNode->runAction(
-            bolt::Sequence::create(bolt::DelayTime::create(sequence->getDuration() + tween), finished, nullptr));
+        _rootNode->runAction(bolt::Sequence::create(bolt::DelayTime::create(sequence->getDuration() + tween),
+                                                    finished, nullptr));
         if (BTBSequenceProperty* channel = sequence->getCallbackChannel()) {
             if (bolt::Sequence* action = actionForCallbackChannel(channel)) _rootNode->runAction(action);
         }
@@ -384,7 +393,8 @@ void BTBAnimationManager::runPropertyTimeline(bolt::Node* node, BTBSequencePrope
     if (delay > 0.0f) actions.push_back(bolt::DelayTime::create(delay));
     for (ssize_t i = 0; i + 1 < count; ++i) {
         BTBKeyframe* from = keyframes.at(i);
-        bolt::FiniteTimeAction* action = makeKeyframeAction(from, keyframes.at(i + 1), property->getName(), node);
+        bolt::FiniteTimeAction* action =
+            makeKeyframeAction(from, keyframes.at(i + 1), property->getName(), node);
         if (action) action = applyEasing(action, from->getEasingType(), from->getEasingOption());
         if (action) actions.push_back(action);
     }
@@ -397,8 +407,8 @@ int BTBAnimationManager::baseTypeOf(bolt::Node* node, const std::string& name) c
     return base.size() > 2 ? base[2].asInt() : 0;
 }
 
-void BTBAnimationManager::applyPropertyValue(const std::string& name, bolt::Node* node, const bolt::Value& value,
-                                             bolt::Ref* object, float tween) {
+void BTBAnimationManager::applyPropertyValue(const std::string& name, bolt::Node* node,
+                                             const bolt::Value& value, bolt::Ref* object, float tween) {
     if (tween > 0.0f) {
         auto* keyframe = new (std::nothrow) BTBKeyframe();
         if (!keyframe) return;
@@ -407,13 +417,15 @@ void BTBAnimationManager::applyPropertyValue(const std::string& name, bolt::Node
         keyframe->setObject(object);
         keyframe->setTime(tween);
         keyframe->setEasingType(1);
-        if (bolt::FiniteTimeAction* action = makeKeyframeAction(nullptr, keyframe, name, node)) node->runAction(action);
+        if (bolt::FiniteTimeAction* action = makeKeyframeAction(nullptr, keyframe, name, node))
+            node->runAction(action);
         return;
     }
     if (name == "position") {
         if (!isPair(value)) return;
         const bolt::Vec2 stored(entryOf(value, 0), entryOf(value, 1));
-        node->setPosition(toAbsolutePosition(stored, baseTypeOf(node, name), parentSizeOf(*this, node), name));
+        node->setPosition(
+            toAbsolutePosition(stored, baseTypeOf(node, name), parentSizeOf(*this, node), name));
     } else if (name == "scale") {
         if (!isPair(value)) return;
         applyRelativeScale(node, entryOf(value, 0), entryOf(value, 1), baseTypeOf(node, name), name);
@@ -443,7 +455,7 @@ void BTBAnimationManager::applyPropertyValue(const std::string& name, bolt::Node
 }
 
 bolt::FiniteTimeAction* BTBAnimationManager::makeKeyframeAction(BTBKeyframe* from, BTBKeyframe* to,
-                                                              const std::string& name, bolt::Node* node) {
+                                                                const std::string& name, bolt::Node* node) {
     const float duration = to->getTime() - (from ? from->getTime() : 0.0f);
     const bolt::Value& value = to->getValue();
     if (name == "rotationX") return BTBRotateXTo::create(duration, value.asFloat());
@@ -452,13 +464,15 @@ bolt::FiniteTimeAction* BTBAnimationManager::makeKeyframeAction(BTBKeyframe* fro
     if (name == "opacity") return bolt::FadeTo::create(duration, value.asByte());
     if (name == "color") return bolt::TintTo::create(duration, colourOf(value));
     if (name == "visible") {
-        bolt::FiniteTimeAction* change = value.asBool() ? static_cast<bolt::FiniteTimeAction*>(bolt::Show::create())
-                                                        : static_cast<bolt::FiniteTimeAction*>(bolt::Hide::create());
+        bolt::FiniteTimeAction* change = value.asBool()
+                                             ? static_cast<bolt::FiniteTimeAction*>(bolt::Show::create())
+                                             : static_cast<bolt::FiniteTimeAction*>(bolt::Hide::create());
         return bolt::Sequence::create(bolt::DelayTime::create(duration), change, nullptr);
     }
     if (name == "displayFrame") {
         auto* frame = dynamic_cast<bolt::SpriteFrame*>(to->getObject());
-        return bolt::Sequence::create(bolt::DelayTime::create(duration), BTBSetSpriteFrame::create(frame), nullptr);
+        return bolt::Sequence::create(bolt::DelayTime::create(duration), BTBSetSpriteFrame::create(frame),
+                                      nullptr);
     }
     if (name == "position" && isPair(value)) {
         const bolt::Vec2 stored(entryOf(value, 0), entryOf(value, 1));
@@ -474,7 +488,8 @@ bolt::FiniteTimeAction* BTBAnimationManager::makeKeyframeAction(BTBKeyframe* fro
         }
         return bolt::ScaleTo::create(duration, x, y);
     }
-    if (name == "skew" && isPair(value)) return bolt::SkewTo::create(duration, entryOf(value, 0), entryOf(value, 1));
+    if (name == "skew" && isPair(value))
+        return bolt::SkewTo::create(duration, entryOf(value, 0), entryOf(value, 1));
     bolt::printLog("BTBReader: Failed to create animation for property: %s", name.c_str());
     return nullptr;
 }
@@ -486,20 +501,34 @@ bolt::FiniteTimeAction* BTBAnimationManager::applyEasing(bolt::FiniteTimeAction*
     auto* interval = dynamic_cast<bolt::ActionInterval*>(action);
     if (!interval) return action;
     switch (easingType) {
-        case 0: return BTBEaseInstant::create(interval);
-        case 1: return action;
-        case 2: return bolt::EaseIn::create(interval, easingOption);
-        case 3: return bolt::EaseOut::create(interval, easingOption);
-        case 4: return bolt::EaseInOut::create(interval, easingOption);
-        case 5: return bolt::EaseElasticIn::create(interval, easingOption);
-        case 6: return bolt::EaseElasticOut::create(interval, easingOption);
-        case 7: return bolt::EaseElasticInOut::create(interval, easingOption);
-        case 8: return bolt::EaseBounceIn::create(interval);
-        case 9: return bolt::EaseBounceOut::create(interval);
-        case 10: return bolt::EaseBounceInOut::create(interval);
-        case 11: return bolt::EaseBackIn::create(interval);
-        case 12: return bolt::EaseBackOut::create(interval);
-        case 13: return bolt::EaseBackInOut::create(interval);
+        case 0:
+            return BTBEaseInstant::create(interval);
+        case 1:
+            return action;
+        case 2:
+            return bolt::EaseIn::create(interval, easingOption);
+        case 3:
+            return bolt::EaseOut::create(interval, easingOption);
+        case 4:
+            return bolt::EaseInOut::create(interval, easingOption);
+        case 5:
+            return bolt::EaseElasticIn::create(interval, easingOption);
+        case 6:
+            return bolt::EaseElasticOut::create(interval, easingOption);
+        case 7:
+            return bolt::EaseElasticInOut::create(interval, easingOption);
+        case 8:
+            return bolt::EaseBounceIn::create(interval);
+        case 9:
+            return bolt::EaseBounceOut::create(interval);
+        case 10:
+            return bolt::EaseBounceInOut::create(interval);
+        case 11:
+            return bolt::EaseBackIn::create(interval);
+        case 12:
+            return bolt::EaseBackOut::create(interval);
+        case 13:
+            return bolt::EaseBackInOut::create(interval);
         default:
             bolt::printLog("BTBReader: Unknown easing type %d", easingType);
             return action;
@@ -507,41 +536,38 @@ bolt::FiniteTimeAction* BTBAnimationManager::applyEasing(bolt::FiniteTimeAction*
 }
 
 bolt::Sequence* BTBAnimationManager::actionForCallbackChannel(BTBSequenceProperty* channel) {
-    if (!channel) return nullptr;
-    std::vector<bolt::FiniteTimeAction*> actions;
-    float lastTime = 0.0f;
-    for (BTBKeyframe* keyframe : channel->getKeyframes()) {
-        const float gap = keyframe->getTime() - lastTime;
-        lastTime = keyframe->getTime();
-        if (gap > 0.0f) actions.push_back(bolt::DelayTime::create(gap));
-        const bolt::ValueVector& entries = keyframe->getValue().asValueVector();
-        if (entries.size() < 2) continue;
+    return channelSequence(channel, [this](const bolt::ValueVector& entries) -> bolt::FiniteTimeAction* {
+        if (entries.size() < 2) return nullptr;
         const std::string selector = entries[0].asString();
         const int targetType = entries[1].asInt();
         if (_scriptControlled) {
-            const std::string key = std::to_string(targetType) + ":" + selector;
-            if (bolt::CallFunc* callFunc = _keyframeCallFuncs.at(key)) {
-                if (bolt::CallFunc* copy = callFunc->clone()) actions.push_back(copy);
-            }
-            continue;
+            bolt::CallFunc* callFunc = _keyframeCallFuncs.at(std::to_string(targetType) + ":" + selector);
+            return callFunc ? callFunc->clone() : nullptr;
         }
         bolt::Ref* target = nullptr;
         if (targetType == static_cast<int>(BTBTargetType::Document)) target = _rootNode;
         if (targetType == static_cast<int>(BTBTargetType::Owner)) target = _owner;
-        if (!target || selector.empty()) continue;
+        if (!target || selector.empty()) return nullptr;
         auto* resolver = dynamic_cast<BTBSelectorResolver*>(target);
-        if (!resolver) continue;
-        NodeCallback callback = resolver->resolveCallFunc(target, selector);
-        if (!callback) continue;
+        NodeCallback callback = resolver ? resolver->resolveCallFunc(target, selector) : nullptr;
+        if (!callback) return nullptr;
         target->retain();
         // The callback owns one reference to the target; a shared holder gives it back once.
         std::shared_ptr<bolt::Ref> held(target, [](bolt::Ref* ref) { ref->release(); });
-        actions.push_back(bolt::CallFuncN::create([held, callback](bolt::Node* node) { (held.get()->*callback)(node); }));
-    }
-    return actions.empty() ? nullptr : bolt::Sequence::create(actions);
+        return bolt::CallFuncN::create([held, callback](bolt::Node* node) { (held.get()->*callback)(node); });
+    });
 }
 
 bolt::Sequence* BTBAnimationManager::actionForSoundChannel(BTBSequenceProperty* channel) {
+    return channelSequence(channel, [](const bolt::ValueVector& entries) -> bolt::FiniteTimeAction* {
+        // Pitch, pan and gain are kept in the keyframe but every effect plays plainly.
+        return entries.empty() ? nullptr : BTBSoundEffect::create(entries[0].asString());
+    });
+}
+
+bolt::Sequence* BTBAnimationManager::channelSequence(
+    BTBSequenceProperty* channel,
+    const std::function<bolt::FiniteTimeAction*(const bolt::ValueVector&)>& actionOf) {
     if (!channel) return nullptr;
     std::vector<bolt::FiniteTimeAction*> actions;
     float lastTime = 0.0f;
@@ -549,10 +575,8 @@ bolt::Sequence* BTBAnimationManager::actionForSoundChannel(BTBSequenceProperty* 
         const float gap = keyframe->getTime() - lastTime;
         lastTime = keyframe->getTime();
         if (gap > 0.0f) actions.push_back(bolt::DelayTime::create(gap));
-        const bolt::ValueVector& entries = keyframe->getValue().asValueVector();
-        if (entries.empty()) continue;
-        // Pitch, pan and gain are kept in the keyframe but every effect plays plainly.
-        actions.push_back(BTBSoundEffect::create(entries[0].asString()));
+        if (bolt::FiniteTimeAction* action = actionOf(keyframe->getValue().asValueVector()))
+            actions.push_back(action);
     }
     return actions.empty() ? nullptr : bolt::Sequence::create(actions);
 }

@@ -11,16 +11,17 @@
 // small watch component: when the node goes, its entries go with it, so a node removed by a script
 // is never touched again.
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bolt/editor-support/builder/BTBSequence.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/RefMap.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/Value.h"
 #include "bolt/foundation/math/Geometry.h"
-#include "bolt/editor-support/builder/BTBSequence.h"
 
 namespace bolt {
 class Node;
@@ -86,7 +87,9 @@ public:
     bolt::Ref* objectFor(bolt::Node* node, const std::string& propertyName) const;
     void moveAnimationsFromNode(bolt::Node* fromNode, bolt::Node* toNode);
     void setCallFuncForLuaCallbackNamed(bolt::CallFunc* callFunc, const std::string& callbackKey);
-    bolt::CallFunc* callFuncForKey(const std::string& callbackKey) const { return _keyframeCallFuncs.at(callbackKey); }
+    bolt::CallFunc* callFuncForKey(const std::string& callbackKey) const {
+        return _keyframeCallFuncs.at(callbackKey);
+    }
 
     int getSequenceId(const std::string& name) const;
     BTBSequence* sequenceById(int id) const;
@@ -114,6 +117,11 @@ private:
                                                bolt::Node* node);
     bolt::FiniteTimeAction* applyEasing(bolt::FiniteTimeAction* action, int easingType, float easingOption);
     void onSequenceFinished();
+    // The keyframes of a callback or sound channel as one sequence: a delay for every gap in time,
+    // then the keyframe's action (if any) made from its value.
+    bolt::Sequence* channelSequence(
+        BTBSequenceProperty* channel,
+        const std::function<bolt::FiniteTimeAction*(const bolt::ValueVector&)>& actionOf);
     int baseTypeOf(bolt::Node* node, const std::string& name) const;
 
     bool _scriptControlled = false;

@@ -70,16 +70,23 @@ float BTBCursor::readEncodedFloat() {
     const unsigned char type = readRawByte();
     if (_failed) return 0.0f;
     switch (type) {
-        case 0: return 0.0f;
-        case 1: return 1.0f;
-        case 2: return -1.0f;
-        case 3: return 0.5f;
-        case 4: return static_cast<float>(readEncodedInt(true));
-        default: break;
+        case 0:
+            return 0.0f;
+        case 1:
+            return 1.0f;
+        case 2:
+            return -1.0f;
+        case 3:
+            return 0.5f;
+        case 4:
+            return static_cast<float>(readEncodedInt(true));
+        default:
+            break;
     }
     if (!need(4)) return 0.0f;
     uint32_t bits = static_cast<uint32_t>(_bytes[_byte]) | static_cast<uint32_t>(_bytes[_byte + 1]) << 8 |
-                    static_cast<uint32_t>(_bytes[_byte + 2]) << 16 | static_cast<uint32_t>(_bytes[_byte + 3]) << 24;
+                    static_cast<uint32_t>(_bytes[_byte + 2]) << 16 |
+                    static_cast<uint32_t>(_bytes[_byte + 3]) << 24;
     _byte += 4;
     float value;
     std::memcpy(&value, &bits, sizeof value);
@@ -95,8 +102,8 @@ uint32_t BTBCursor::readWord() {
     if (!need(4)) return 0;
     const unsigned char* p = _bytes + _byte;
     _byte += 4;
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 std::string BTBCursor::readUTF8() {

@@ -60,8 +60,8 @@ void BTBFile::setFileRoot(bolt::Node* node) {
     _fileRoot = node;
 }
 
-BTBReader::BTBReader(NodeLoaderLibrary* library, BTBMemberVariableAssigner* assigner, BTBSelectorResolver* resolver,
-                     NodeLoaderListener* listener)
+BTBReader::BTBReader(NodeLoaderLibrary* library, BTBMemberVariableAssigner* assigner,
+                     BTBSelectorResolver* resolver, NodeLoaderListener* listener)
     : _library(library), _listener(listener), _assigner(assigner), _resolver(resolver) {
     if (_library) _library->retain();
     init();
@@ -117,7 +117,8 @@ float BTBReader::getResolutionScale() {
 }
 
 bool BTBReader::hasSuffix(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string BTBReader::lastPathPart(const std::string& path) {
@@ -166,7 +167,8 @@ bolt::Node* BTBReader::loadFromData(const std::shared_ptr<bolt::Data>& data, bol
     auto map = std::make_shared<AnimationManagerMap>();
     bolt::Node* root = readFile(true, map);
     if (root && _animationManager->getAutoPlaySequenceId() != -1) {
-        _animationManager->runAnimationsForSequenceIdTweenDuration(_animationManager->getAutoPlaySequenceId(), 0.0f);
+        _animationManager->runAnimationsForSequenceIdTweenDuration(_animationManager->getAutoPlaySequenceId(),
+                                                                   0.0f);
     }
     if (!root) return nullptr;
     for (auto& entry : *map) {
@@ -204,7 +206,8 @@ bool BTBReader::readHeader() {
     const int version = _cursor.readEncodedInt(false);
     if (_cursor.failed()) return false;
     if (version != kFileVersion) {
-        bolt::printLog("WARNING! Incompatible btbi file version (file: %d reader: %d)", version, kFileVersion);
+        bolt::printLog("WARNING! Incompatible btbi file version (file: %d reader: %d)", version,
+                       kFileVersion);
         return false;
     }
     _scriptControlled = _cursor.readFlagByte();
@@ -213,6 +216,8 @@ bool BTBReader::readHeader() {
 }
 
 bool BTBReader::readStringTable() {
+    // A reader used for a second load starts a fresh table: references index this file's strings.
+    _stringTable.clear();
     const int count = _cursor.readEncodedInt(false);
     for (int i = 0; i < count && !_cursor.failed(); ++i) _stringTable.push_back(_cursor.readUTF8());
     return count >= 0 && !_cursor.failed();
@@ -238,54 +243,53 @@ bool BTBReader::readSequences() {
 }
 
 bool BTBReader::readCallbackKeyframesForSeq(BTBSequence* sequence) {
-    const int count = _cursor.readEncodedInt(false);
-    if (count <= 0) return !_cursor.failed();
-    auto* channel = new (std::nothrow) BTBSequenceProperty();
-    if (!channel) return false;
-    channel->autorelease();
-    for (int i = 0; i < count && !_cursor.failed(); ++i) {
-        const float time = _cursor.readEncodedFloat();
+    BTBSequenceProperty* channel = readChannel([this](BTBKeyframe* keyframe) {
         const std::string name = readStringRef();
         const int targetType = _cursor.readEncodedInt(false);
-        if (_cursor.failed()) return false;
-        auto* keyframe = new (std::nothrow) BTBKeyframe();
-        if (!keyframe) return false;
-        keyframe->autorelease();
-        keyframe->setTime(time);
         keyframe->setValue(bolt::Value(bolt::ValueVector{bolt::Value(name), bolt::Value(targetType)}));
-        if (_scriptControlled) {
+        if (_scriptControlled && !_cursor.failed()) {
             _animationManager->getKeyframeCallbacks().push_back(
                 bolt::Value(std::to_string(targetType) + ":" + name));
         }
-        channel->getKeyframes().pushBack(keyframe);
-    }
-    sequence->setCallbackChannel(channel);
+    });
+    if (channel) sequence->setCallbackChannel(channel);
     return !_cursor.failed();
 }
 
 bool BTBReader::readSoundKeyframesForSeq(BTBSequence* sequence) {
-    const int count = _cursor.readEncodedInt(false);
-    if (count <= 0) return !_cursor.failed();
-    auto* channel = new (std::nothrow) BTBSequenceProperty();
-    if (!channel) return false;
-    channel->autorelease();
-    for (int i = 0; i < count && !_cursor.failed(); ++i) {
-        const float time = _cursor.readEncodedFloat();
+    BTBSequenceProperty* channel = readChannel([this](BTBKeyframe* keyframe) {
         const std::string file = readStringRef();
         const float pitch = _cursor.readEncodedFloat();
         const float pan = _cursor.readEncodedFloat();
         const float gain = _cursor.readEncodedFloat();
-        if (_cursor.failed()) return false;
-        auto* keyframe = new (std::nothrow) BTBKeyframe();
-        if (!keyframe) return false;
-        keyframe->autorelease();
-        keyframe->setTime(time);
-        keyframe->setValue(
-            bolt::Value(bolt::ValueVector{bolt::Value(file), bolt::Value(pitch), bolt::Value(pan), bolt::Value(gain)}));
-        channel->getKeyframes().pushBack(keyframe);
-    }
-    sequence->setSoundChannel(channel);
+        keyframe->setValue(bolt::Value(
+            bolt::ValueVector{bolt::Value(file), bolt::Value(pitch), bolt::Value(pan), bolt::Value(gain)}));
+    });
+    if (channel) sequence->setSoundChannel(channel);
     return !_cursor.failed();
+}
+
+BTBSequenceProperty* BTBReader::readChannel(const std::function<void(BTBKeyframe*)>& readValue) {
+    const int count = _cursor.readEncodedInt(false);
+    if (count <= 0 || _cursor.failed()) return nullptr;
+    auto* channel = new (std::nothrow) BTBSequenceProperty();
+    if (!channel) {
+        _cursor.fail();
+        return nullptr;
+    }
+    channel->autorelease();
+    for (int i = 0; i < count && !_cursor.failed(); ++i) {
+        auto* keyframe = new (std::nothrow) BTBKeyframe();
+        if (!keyframe) {
+            _cursor.fail();
+            return nullptr;
+        }
+        keyframe->autorelease();
+        keyframe->setTime(_cursor.readEncodedFloat());
+        readValue(keyframe);
+        if (!_cursor.failed()) channel->getKeyframes().pushBack(keyframe);
+    }
+    return _cursor.failed() ? nullptr : channel;
 }
 
 bolt::SpriteFrame* BTBReader::spriteFrameOf(const std::string& sheet, const std::string& name) {
@@ -324,9 +328,15 @@ BTBKeyframe* BTBReader::readKeyframe(int propertyType) {
             value = bolt::ValueVector{bolt::Value(x), bolt::Value(y)};
             break;
         }
-        case BTBPropertyType::Degrees: value = _cursor.readEncodedFloat(); break;
-        case BTBPropertyType::Flag: value = _cursor.readFlagByte(); break;
-        case BTBPropertyType::Byte: value = _cursor.readRawByte(); break;
+        case BTBPropertyType::Degrees:
+            value = _cursor.readEncodedFloat();
+            break;
+        case BTBPropertyType::Flag:
+            value = _cursor.readFlagByte();
+            break;
+        case BTBPropertyType::Byte:
+            value = _cursor.readRawByte();
+            break;
         case BTBPropertyType::Colour: {
             const unsigned char r = _cursor.readRawByte();
             const unsigned char g = _cursor.readRawByte();
@@ -340,7 +350,8 @@ BTBKeyframe* BTBReader::readKeyframe(int propertyType) {
             if (!_cursor.failed()) keyframe->setObject(spriteFrameOf(sheet, name));
             break;
         }
-        default: break;
+        default:
+            break;
     }
     if (_cursor.failed()) return nullptr;
     if (!value.isNull()) keyframe->setValue(value);
@@ -401,7 +412,8 @@ bolt::Node* BTBReader::readNodeRecord(bolt::Node* parent, int depth) {
             _animatedProperties.insert(property->getName());
             const int keyframeCount = _cursor.readEncodedInt(false);
             for (int k = 0; k < keyframeCount && !_cursor.failed(); ++k) {
-                if (BTBKeyframe* keyframe = readKeyframe(property->getType())) property->getKeyframes().pushBack(keyframe);
+                if (BTBKeyframe* keyframe = readKeyframe(property->getType()))
+                    property->getKeyframes().pushBack(keyframe);
             }
             properties.insert(property->getName(), property);
         }
@@ -456,12 +468,10 @@ bolt::Node* BTBReader::readNodeRecord(bolt::Node* parent, int depth) {
                 addOwnerOutletNode(node);
             }
         } else {
-            bolt::Ref* target = nullptr;
-            if (assignmentType == static_cast<int>(BTBTargetType::Document)) target = _animationManager->getRootNode();
-            if (assignmentType == static_cast<int>(BTBTargetType::Owner)) target = _owner;
-            if (target) {
+            if (bolt::Ref* target = targetOf(assignmentType)) {
                 auto* assigner = dynamic_cast<BTBMemberVariableAssigner*>(target);
-                if (!(assigner && assigner->assignMemberVariable(target, assignmentName, node)) && _assigner) {
+                if (!(assigner && assigner->assignMemberVariable(target, assignmentName, node)) &&
+                    _assigner) {
                     _assigner->assignMemberVariable(target, assignmentName, node);
                 }
             }
@@ -499,7 +509,8 @@ bolt::Node* BTBReader::readNodeRecord(bolt::Node* parent, int depth) {
 
 bool BTBReader::nestingAllows(const std::string& fullPath) const {
     if (_nesting >= kMaxFileNesting) {
-        bolt::printLog("BTBReader: files nest deeper than %d levels, %s not read", kMaxFileNesting, fullPath.c_str());
+        bolt::printLog("BTBReader: files nest deeper than %d levels, %s not read", kMaxFileNesting,
+                       fullPath.c_str());
         return false;
     }
     for (const BTBReader* reader = this; reader; reader = reader->_containingReader) {
@@ -526,8 +537,8 @@ bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* p
     reader->_owner = _owner;
     reader->_animationManager->setOwner(_owner);
 
-    bolt::Node* root = reader->readFile(false, _animationManagerMap ? _animationManagerMap
-                                                                    : std::make_shared<AnimationManagerMap>());
+    bolt::Node* root = reader->readFile(
+        false, _animationManagerMap ? _animationManagerMap : std::make_shared<AnimationManagerMap>());
     if (root && reader->_animationManager->getAutoPlaySequenceId() != -1) {
         reader->_animationManager->runAnimationsForSequenceIdTweenDuration(
             reader->_animationManager->getAutoPlaySequenceId(), 0.0f);
@@ -547,6 +558,12 @@ bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* p
         }
     }
     return root;
+}
+
+bolt::Ref* BTBReader::targetOf(int targetType) const {
+    if (targetType == static_cast<int>(BTBTargetType::Document)) return _animationManager->getRootNode();
+    if (targetType == static_cast<int>(BTBTargetType::Owner)) return _owner;
+    return nullptr;
 }
 
 bolt::ValueVector BTBReader::getOwnerOutletNames() const {

@@ -10,6 +10,7 @@
 // outside its table, carries an unknown property type, nests nodes deeper than kMaxNodeDepth or
 // files deeper than kMaxFileNesting, or nests a file inside itself loads as null with a log line.
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -71,7 +72,8 @@ public:
     bolt::Node* load(const std::string& fileName);
     bolt::Node* load(const std::string& fileName, bolt::Ref* owner);
     bolt::Node* load(const std::string& fileName, bolt::Ref* owner, const bolt::Size& parentSize);
-    bolt::Node* loadFromData(const std::shared_ptr<bolt::Data>& data, bolt::Ref* owner, const bolt::Size& parentSize);
+    bolt::Node* loadFromData(const std::shared_ptr<bolt::Data>& data, bolt::Ref* owner,
+                             const bolt::Size& parentSize);
 
     // Decoding, for the property readers of the loaders.
     int readEncodedInt(bool isSigned) { return _cursor.readEncodedInt(isSigned); }
@@ -102,10 +104,16 @@ public:
     void setBTBRootPath(const std::string& path) { _rootPath = path; }
     BTBAnimationManager* getAnimationManager() const { return _animationManager; }
     void setAnimationManager(BTBAnimationManager* manager);
-    const std::shared_ptr<AnimationManagerMap>& getAnimationManagerMap() const { return _animationManagerMap; }
-    void setAnimationManagerMap(const std::shared_ptr<AnimationManagerMap>& map) { _animationManagerMap = map; }
+    const std::shared_ptr<AnimationManagerMap>& getAnimationManagerMap() const {
+        return _animationManagerMap;
+    }
+    void setAnimationManagerMap(const std::shared_ptr<AnimationManagerMap>& map) {
+        _animationManagerMap = map;
+    }
     bool isScriptControlled() const { return _scriptControlled; }
     bolt::Ref* getOwner() const { return _owner; }
+    // Whom an outlet or callback of the target type binds to: the document root, the owner, or none.
+    bolt::Ref* targetOf(int targetType) const;
     // Names of the properties of the node being read that some sequence animates; empty between
     // node records.
     const std::unordered_set<std::string>& getAnimatedPropertyNames() const { return _animatedProperties; }
@@ -132,6 +140,9 @@ private:
     bool readSequences();
     bool readCallbackKeyframesForSeq(BTBSequence* sequence);
     bool readSoundKeyframesForSeq(BTBSequence* sequence);
+    // A channel's keyframe count, then per keyframe its time and what readValue reads into it; null
+    // for no keyframes or a malformed channel.
+    BTBSequenceProperty* readChannel(const std::function<void(BTBKeyframe*)>& readValue);
     bolt::Node* readNodeRecord(bolt::Node* parent, int depth);
     BTBKeyframe* readKeyframe(int propertyType);
     bolt::SpriteFrame* spriteFrameOf(const std::string& sheet, const std::string& name);

@@ -96,7 +96,9 @@ class BTBSelectorResolver {
 public:
     virtual ~BTBSelectorResolver() = default;
     virtual MenuAction resolveMenuAction(bolt::Ref* target, const std::string& selectorName) = 0;
-    virtual NodeCallback resolveCallFunc(bolt::Ref* target, const std::string& selectorName) { return nullptr; }
+    virtual NodeCallback resolveCallFunc(bolt::Ref* target, const std::string& selectorName) {
+        return nullptr;
+    }
     virtual ControlAction resolveControlAction(bolt::Ref* target, const std::string& selectorName) = 0;
 };
 

@@ -24,11 +24,16 @@ bolt::Vec2 toAbsolutePosition(const bolt::Vec2& point, int positionType, const b
     const float w = containerSize.width;
     const float h = containerSize.height;
     switch (static_cast<BTBPositionType>(positionType)) {
-        case BTBPositionType::BottomLeft: return point;
-        case BTBPositionType::TopLeft: return bolt::Vec2(point.x, h - point.y);
-        case BTBPositionType::TopRight: return bolt::Vec2(w - point.x, h - point.y);
-        case BTBPositionType::BottomRight: return bolt::Vec2(w - point.x, point.y);
-        case BTBPositionType::Percent: return bolt::Vec2(percentOf(w, point.x), percentOf(h, point.y));
+        case BTBPositionType::BottomLeft:
+            return point;
+        case BTBPositionType::TopLeft:
+            return bolt::Vec2(point.x, h - point.y);
+        case BTBPositionType::TopRight:
+            return bolt::Vec2(w - point.x, h - point.y);
+        case BTBPositionType::BottomRight:
+            return bolt::Vec2(w - point.x, point.y);
+        case BTBPositionType::Percent:
+            return bolt::Vec2(percentOf(w, point.x), percentOf(h, point.y));
         case BTBPositionType::ResolutionScaled: {
             const float s = BTBReader::getResolutionScale();
             return bolt::Vec2(point.x * s, point.y * s);
@@ -50,11 +55,16 @@ bolt::Size toAbsoluteSize(const bolt::Size& size, int sizeType, const bolt::Size
     const float w = containerSize.width;
     const float h = containerSize.height;
     switch (static_cast<BTBSizeType>(sizeType)) {
-        case BTBSizeType::Absolute: return size;
-        case BTBSizeType::Percent: return bolt::Size(percentOf(w, size.width), percentOf(h, size.height));
-        case BTBSizeType::ParentMinus: return bolt::Size(w - size.width, h - size.height);
-        case BTBSizeType::WidthPercent: return bolt::Size(percentOf(w, size.width), size.height);
-        case BTBSizeType::HeightPercent: return bolt::Size(size.width, percentOf(h, size.height));
+        case BTBSizeType::Absolute:
+            return size;
+        case BTBSizeType::Percent:
+            return bolt::Size(percentOf(w, size.width), percentOf(h, size.height));
+        case BTBSizeType::ParentMinus:
+            return bolt::Size(w - size.width, h - size.height);
+        case BTBSizeType::WidthPercent:
+            return bolt::Size(percentOf(w, size.width), size.height);
+        case BTBSizeType::HeightPercent:
+            return bolt::Size(size.width, percentOf(h, size.height));
         case BTBSizeType::ResolutionScaled: {
             const float s = BTBReader::getResolutionScale();
             return bolt::Size(size.width * s, size.height * s);

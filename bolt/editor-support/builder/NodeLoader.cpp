@@ -76,6 +76,7 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
     const int extraCount = reader->readEncodedInt(false);
     if (cursor.failed() || regularCount < 0 || extraCount < 0) return false;
     const int64_t total = int64_t{regularCount} + extraCount;
+    bool intoNestedRoot = false;
     for (int64_t i = 0; i < total && !cursor.failed(); ++i) {
         const bool extra = i >= regularCount;
         const int type = reader->readEncodedInt(false);
@@ -84,13 +85,16 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
         if (cursor.failed()) return false;
         bool set = platform == 0 || platform == 1;
 
-        // Extra properties of a nested-file placeholder go to the nested root when it declared them.
-        if (auto* placeholder = dynamic_cast<BTBFile*>(node)) {
-            if (placeholder->getFileRoot() && extra) {
-                node = placeholder->getFileRoot();
-                set = set && declaresExtraProperty(node, name);
-            }
-        } else if (extra && node == reader->getAnimationManager()->getRootNode()) {
+        // Extra properties of a nested-file placeholder go to the nested root, from the first one on,
+        // and are applied only when the nested root declared them.
+        auto* placeholder = dynamic_cast<BTBFile*>(node);
+        if (placeholder && placeholder->getFileRoot() && extra) {
+            node = placeholder->getFileRoot();
+            intoNestedRoot = true;
+        }
+        if (intoNestedRoot) {
+            set = set && declaresExtraProperty(node, name);
+        } else if (!placeholder && extra && node == reader->getAnimationManager()->getRootNode()) {
             declareExtraProperty(node, name);
         }
         if (type < 0 || type >= kBTBPropertyTypeCount) {
@@ -173,7 +177,8 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
             case BTBPropertyType::ColourWithVariance: {
                 bolt::Color4F colour, variance;
                 readColourWithVariance(node, parent, reader, &colour, &variance);
-                if (set && !cursor.failed()) applyColourWithVariance(node, parent, name, colour, variance, reader);
+                if (set && !cursor.failed())
+                    applyColourWithVariance(node, parent, name, colour, variance, reader);
                 break;
             }
             case BTBPropertyType::Flip: {
@@ -231,7 +236,8 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
             }
             case BTBPropertyType::ControlCallback: {
                 std::unique_ptr<ControlCallbackData> value(readControlCallback(node, parent, reader));
-                if (set && value && !cursor.failed()) applyControlCallback(node, parent, name, value.get(), reader);
+                if (set && value && !cursor.failed())
+                    applyControlCallback(node, parent, name, value.get(), reader);
                 break;
             }
             case BTBPropertyType::ScaledFloat: {
@@ -251,7 +257,8 @@ bool NodeLoader::parseProperties(bolt::Node* node, bolt::Node* parent, BTBReader
 
 // Readers.
 
-bolt::Vec2 NodeLoader::readPosition(bolt::Node* node, bolt::Node* parent, BTBReader* reader, const std::string& name) {
+bolt::Vec2 NodeLoader::readPosition(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
+                                    const std::string& name) {
     const float x = reader->readEncodedFloat();
     const float y = reader->readEncodedFloat();
     const int type = reader->readEncodedInt(false);
@@ -281,10 +288,12 @@ bolt::Size NodeLoader::readSize(bolt::Node*, bolt::Node* parent, BTBReader* read
     const float height = reader->readEncodedFloat();
     const int type = reader->readEncodedInt(false);
     if (reader->cursor().failed()) return bolt::Size();
-    return toAbsoluteSize(bolt::Size(width, height), type, reader->getAnimationManager()->getContainerSize(parent));
+    return toAbsoluteSize(bolt::Size(width, height), type,
+                          reader->getAnimationManager()->getContainerSize(parent));
 }
 
-bolt::Vec2 NodeLoader::readLockedScale(bolt::Node* node, bolt::Node*, BTBReader* reader, const std::string& name) {
+bolt::Vec2 NodeLoader::readLockedScale(bolt::Node* node, bolt::Node*, BTBReader* reader,
+                                       const std::string& name) {
     float x = reader->readEncodedFloat();
     float y = reader->readEncodedFloat();
     const int type = reader->readEncodedInt(false);
@@ -316,7 +325,8 @@ float NodeLoader::readDegrees(bolt::Node* node, bolt::Node*, BTBReader* reader, 
 float NodeLoader::readScaledFloat(bolt::Node*, bolt::Node*, BTBReader* reader) {
     const float value = reader->readEncodedFloat();
     const int type = reader->readEncodedInt(false);
-    return type == static_cast<int>(BTBScaleType::ResolutionScaled) ? value * BTBReader::getResolutionScale() : value;
+    return type == static_cast<int>(BTBScaleType::ResolutionScaled) ? value * BTBReader::getResolutionScale()
+                                                                    : value;
 }
 
 int NodeLoader::readInteger(bolt::Node*, bolt::Node*, BTBReader* reader) {
@@ -349,7 +359,8 @@ bolt::SpriteFrame* NodeLoader::readSpriteFrame(bolt::Node* node, bolt::Node*, BT
     bolt::SpriteFrame* frame = nullptr;
     if (sheet.empty()) {
         bolt::TextureCache* textures = bolt::Director::getInstance()->getTextureCache();
-        bolt::Texture2D* texture = textures ? textures->addImage(reader->getBTBRootPath() + frameName) : nullptr;
+        bolt::Texture2D* texture =
+            textures ? textures->addImage(reader->getBTBRootPath() + frameName) : nullptr;
         if (texture) {
             const bolt::Size size = texture->getContentSize();
             frame = bolt::SpriteFrame::createWithTexture(texture, bolt::Rect(0, 0, size.width, size.height));
@@ -382,7 +393,8 @@ bolt::Texture2D* NodeLoader::readTexture(bolt::Node*, bolt::Node*, BTBReader* re
     return textures ? textures->addImage(file) : nullptr;
 }
 
-unsigned char NodeLoader::readByte(bolt::Node* node, bolt::Node*, BTBReader* reader, const std::string& name) {
+unsigned char NodeLoader::readByte(bolt::Node* node, bolt::Node*, BTBReader* reader,
+                                   const std::string& name) {
     const unsigned char value = reader->readRawByte();
     if (!reader->cursor().failed() && isAnimated(reader, name)) {
         reader->getAnimationManager()->setBaseValue(bolt::Value(value), node, name);
@@ -390,14 +402,15 @@ unsigned char NodeLoader::readByte(bolt::Node* node, bolt::Node*, BTBReader* rea
     return value;
 }
 
-bolt::Color3B NodeLoader::readColour(bolt::Node* node, bolt::Node*, BTBReader* reader, const std::string& name) {
+bolt::Color3B NodeLoader::readColour(bolt::Node* node, bolt::Node*, BTBReader* reader,
+                                     const std::string& name) {
     const unsigned char r = reader->readRawByte();
     const unsigned char g = reader->readRawByte();
     const unsigned char b = reader->readRawByte();
     if (!reader->cursor().failed() && isAnimated(reader, name)) {
         reader->getAnimationManager()->setBaseValue(
-            bolt::Value(bolt::ValueMap{{"r", bolt::Value(r)}, {"g", bolt::Value(g)}, {"b", bolt::Value(b)}}), node,
-            name);
+            bolt::Value(bolt::ValueMap{{"r", bolt::Value(r)}, {"g", bolt::Value(g)}, {"b", bolt::Value(b)}}),
+            node, name);
     }
     return bolt::Color3B(r, g, b);
 }
@@ -458,13 +471,13 @@ MenuCallbackData* NodeLoader::readMenuCallback(bolt::Node* node, bolt::Node*, BT
         }
         return nullptr;
     }
-    bolt::Ref* target = nullptr;
-    if (targetType == static_cast<int>(BTBTargetType::Document)) target = reader->getAnimationManager()->getRootNode();
-    if (targetType == static_cast<int>(BTBTargetType::Owner)) target = reader->getOwner();
+    bolt::Ref* target = reader->targetOf(targetType);
     if (!target || selector.empty()) return nullptr;
     MenuAction action = nullptr;
-    if (auto* resolver = dynamic_cast<BTBSelectorResolver*>(target)) action = resolver->resolveMenuAction(target, selector);
-    if (!action && reader->getSelectorResolver()) action = reader->getSelectorResolver()->resolveMenuAction(target, selector);
+    if (auto* resolver = dynamic_cast<BTBSelectorResolver*>(target))
+        action = resolver->resolveMenuAction(target, selector);
+    if (!action && reader->getSelectorResolver())
+        action = reader->getSelectorResolver()->resolveMenuAction(target, selector);
     if (!action) return nullptr;
     auto* data = new (std::nothrow) MenuCallbackData();
     if (!data) return nullptr;
@@ -490,12 +503,11 @@ ControlCallbackData* NodeLoader::readControlCallback(bolt::Node* node, bolt::Nod
         }
         return nullptr;
     }
-    bolt::Ref* target = nullptr;
-    if (targetType == static_cast<int>(BTBTargetType::Document)) target = reader->getAnimationManager()->getRootNode();
-    if (targetType == static_cast<int>(BTBTargetType::Owner)) target = reader->getOwner();
+    bolt::Ref* target = reader->targetOf(targetType);
     if (!target || selector.empty()) return nullptr;
     ControlAction action = nullptr;
-    if (auto* resolver = dynamic_cast<BTBSelectorResolver*>(target)) action = resolver->resolveControlAction(target, selector);
+    if (auto* resolver = dynamic_cast<BTBSelectorResolver*>(target))
+        action = resolver->resolveControlAction(target, selector);
     if (!action && reader->getSelectorResolver()) {
         action = reader->getSelectorResolver()->resolveControlAction(target, selector);
     }
@@ -522,8 +534,8 @@ bolt::Vec2 NodeLoader::readFloatPair(bolt::Node*, bolt::Node*, BTBReader* reader
 
 // Handlers.
 
-void NodeLoader::applyPosition(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Vec2& value,
-                               BTBReader*) {
+void NodeLoader::applyPosition(bolt::Node* node, bolt::Node*, const std::string& name,
+                               const bolt::Vec2& value, BTBReader*) {
     if (name == "position") {
         node->setPosition(value);
     } else {
@@ -540,7 +552,8 @@ void NodeLoader::applyPoint(bolt::Node* node, bolt::Node*, const std::string& na
     }
 }
 
-void NodeLoader::applyLockedPoint(bolt::Node*, bolt::Node*, const std::string& name, const bolt::Vec2&, BTBReader*) {
+void NodeLoader::applyLockedPoint(bolt::Node*, bolt::Node*, const std::string& name, const bolt::Vec2&,
+                                  BTBReader*) {
     unexpectedProperty(name);
 }
 
@@ -553,8 +566,8 @@ void NodeLoader::applySize(bolt::Node* node, bolt::Node*, const std::string& nam
     }
 }
 
-void NodeLoader::applyLockedScale(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Vec2& value,
-                                  BTBReader*) {
+void NodeLoader::applyLockedScale(bolt::Node* node, bolt::Node*, const std::string& name,
+                                  const bolt::Vec2& value, BTBReader*) {
     if (name == "scale") {
         node->setScaleX(value.x);
         node->setScaleY(value.y);
@@ -567,7 +580,8 @@ void NodeLoader::applyFloat(bolt::Node*, bolt::Node*, const std::string& name, f
     _customProperties[name] = bolt::Value(value);
 }
 
-void NodeLoader::applyDegrees(bolt::Node* node, bolt::Node*, const std::string& name, float value, BTBReader*) {
+void NodeLoader::applyDegrees(bolt::Node* node, bolt::Node*, const std::string& name, float value,
+                              BTBReader*) {
     if (name == "rotation") {
         node->setRotation(value);
     } else if (name == "rotationX") {
@@ -600,8 +614,8 @@ void NodeLoader::applyFloatWithVariance(bolt::Node*, bolt::Node*, const std::str
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyFloatPair(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Vec2& value,
-                                BTBReader*) {
+void NodeLoader::applyFloatPair(bolt::Node* node, bolt::Node*, const std::string& name,
+                                const bolt::Vec2& value, BTBReader*) {
     if (name == "skew") {
         node->setSkewX(value.x);
         node->setSkewY(value.y);
@@ -620,15 +634,18 @@ void NodeLoader::applyFlag(bolt::Node* node, bolt::Node*, const std::string& nam
     }
 }
 
-void NodeLoader::applySpriteFrame(bolt::Node*, bolt::Node*, const std::string& name, bolt::SpriteFrame*, BTBReader*) {
+void NodeLoader::applySpriteFrame(bolt::Node*, bolt::Node*, const std::string& name, bolt::SpriteFrame*,
+                                  BTBReader*) {
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyAnimation(bolt::Node*, bolt::Node*, const std::string& name, bolt::Animation*, BTBReader*) {
+void NodeLoader::applyAnimation(bolt::Node*, bolt::Node*, const std::string& name, bolt::Animation*,
+                                BTBReader*) {
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyTexture(bolt::Node*, bolt::Node*, const std::string& name, bolt::Texture2D*, BTBReader*) {
+void NodeLoader::applyTexture(bolt::Node*, bolt::Node*, const std::string& name, bolt::Texture2D*,
+                              BTBReader*) {
     unexpectedProperty(name);
 }
 
@@ -636,12 +653,13 @@ void NodeLoader::applyByte(bolt::Node*, bolt::Node*, const std::string& name, un
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyColour(bolt::Node*, bolt::Node*, const std::string& name, const bolt::Color3B&, BTBReader*) {
+void NodeLoader::applyColour(bolt::Node*, bolt::Node*, const std::string& name, const bolt::Color3B&,
+                             BTBReader*) {
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyColourWithVariance(bolt::Node*, bolt::Node*, const std::string& name, const bolt::Color4F&,
-                                         const bolt::Color4F&, BTBReader*) {
+void NodeLoader::applyColourWithVariance(bolt::Node*, bolt::Node*, const std::string& name,
+                                         const bolt::Color4F&, const bolt::Color4F&, BTBReader*) {
     unexpectedProperty(name);
 }
 
@@ -659,19 +677,23 @@ void NodeLoader::applyBitmapFontFile(bolt::Node*, bolt::Node*, const std::string
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyString(bolt::Node*, bolt::Node*, const std::string& name, const std::string& value, BTBReader*) {
+void NodeLoader::applyString(bolt::Node*, bolt::Node*, const std::string& name, const std::string& value,
+                             BTBReader*) {
     _customProperties[name] = bolt::Value(value);
 }
 
-void NodeLoader::applyText(bolt::Node*, bolt::Node*, const std::string& name, const std::string&, BTBReader*) {
+void NodeLoader::applyText(bolt::Node*, bolt::Node*, const std::string& name, const std::string&,
+                           BTBReader*) {
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyFontName(bolt::Node*, bolt::Node*, const std::string& name, const std::string&, BTBReader*) {
+void NodeLoader::applyFontName(bolt::Node*, bolt::Node*, const std::string& name, const std::string&,
+                               BTBReader*) {
     unexpectedProperty(name);
 }
 
-void NodeLoader::applyMenuCallback(bolt::Node*, bolt::Node*, const std::string& name, MenuCallbackData*, BTBReader*) {
+void NodeLoader::applyMenuCallback(bolt::Node*, bolt::Node*, const std::string& name, MenuCallbackData*,
+                                   BTBReader*) {
     unexpectedProperty(name);
 }
 

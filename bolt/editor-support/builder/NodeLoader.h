@@ -55,13 +55,16 @@ protected:
     virtual bolt::Node* createNode(bolt::Node* parent, BTBReader* reader);
 
     // Property readers: each moves the cursor past the value whether or not it is applied.
-    virtual bolt::Vec2 readPosition(bolt::Node* node, bolt::Node* parent, BTBReader* reader, const std::string& name);
+    virtual bolt::Vec2 readPosition(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
+                                    const std::string& name);
     virtual bolt::Vec2 readPoint(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
     virtual bolt::Vec2 readLockedPoint(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
     virtual bolt::Size readSize(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
-    virtual bolt::Vec2 readLockedScale(bolt::Node* node, bolt::Node* parent, BTBReader* reader, const std::string& name);
+    virtual bolt::Vec2 readLockedScale(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
+                                       const std::string& name);
     virtual float readFloat(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
-    virtual float readDegrees(bolt::Node* node, bolt::Node* parent, BTBReader* reader, const std::string& name);
+    virtual float readDegrees(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
+                              const std::string& name);
     virtual float readScaledFloat(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
     virtual int readInteger(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
     virtual int readLabelledInteger(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
@@ -71,8 +74,10 @@ protected:
                                                const std::string& name);
     virtual bolt::Animation* readAnimation(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
     virtual bolt::Texture2D* readTexture(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
-    virtual unsigned char readByte(bolt::Node* node, bolt::Node* parent, BTBReader* reader, const std::string& name);
-    virtual bolt::Color3B readColour(bolt::Node* node, bolt::Node* parent, BTBReader* reader, const std::string& name);
+    virtual unsigned char readByte(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
+                                   const std::string& name);
+    virtual bolt::Color3B readColour(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
+                                     const std::string& name);
     virtual void readColourWithVariance(bolt::Node* node, bolt::Node* parent, BTBReader* reader,
                                         bolt::Color4F* colour, bolt::Color4F* variance);
     virtual void readFlip(bolt::Node* node, bolt::Node* parent, BTBReader* reader, bool* flipX, bool* flipY);
@@ -88,14 +93,14 @@ protected:
     virtual bolt::Vec2 readFloatPair(bolt::Node* node, bolt::Node* parent, BTBReader* reader);
 
     // Property handlers; the base knows what every node has (the rest logs or becomes custom).
-    virtual void applyPosition(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Vec2& value,
-                               BTBReader* reader);
-    virtual void applyPoint(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Vec2& value,
-                            BTBReader* reader);
+    virtual void applyPosition(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                               const bolt::Vec2& value, BTBReader* reader);
+    virtual void applyPoint(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                            const bolt::Vec2& value, BTBReader* reader);
     virtual void applyLockedPoint(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                   const bolt::Vec2& value, BTBReader* reader);
-    virtual void applySize(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Size& value,
-                           BTBReader* reader);
+    virtual void applySize(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                           const bolt::Size& value, BTBReader* reader);
     virtual void applyLockedScale(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                   const bolt::Vec2& value, BTBReader* reader);
     virtual void applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
@@ -106,8 +111,8 @@ protected:
                                   BTBReader* reader);
     virtual void applyInteger(bolt::Node* node, bolt::Node* parent, const std::string& name, int value,
                               BTBReader* reader);
-    virtual void applyLabelledInteger(bolt::Node* node, bolt::Node* parent, const std::string& name, int value,
-                                      BTBReader* reader);
+    virtual void applyLabelledInteger(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                      int value, BTBReader* reader);
     // value.x is the value, value.y the variance.
     virtual void applyFloatWithVariance(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                         const bolt::Vec2& value, BTBReader* reader);
@@ -117,10 +122,10 @@ protected:
                            BTBReader* reader);
     virtual void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                   bolt::SpriteFrame* value, BTBReader* reader);
-    virtual void applyAnimation(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::Animation* value,
-                                BTBReader* reader);
-    virtual void applyTexture(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::Texture2D* value,
-                              BTBReader* reader);
+    virtual void applyAnimation(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                bolt::Animation* value, BTBReader* reader);
+    virtual void applyTexture(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                              bolt::Texture2D* value, BTBReader* reader);
     virtual void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                            BTBReader* reader);
     virtual void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
@@ -128,24 +133,24 @@ protected:
     virtual void applyColourWithVariance(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                          const bolt::Color4F& colour, const bolt::Color4F& variance,
                                          BTBReader* reader);
-    virtual void applyFlip(bolt::Node* node, bolt::Node* parent, const std::string& name, bool flipX, bool flipY,
-                           BTBReader* reader);
+    virtual void applyFlip(bolt::Node* node, bolt::Node* parent, const std::string& name, bool flipX,
+                           bool flipY, BTBReader* reader);
     virtual void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                     const bolt::BlendFunc& value, BTBReader* reader);
     virtual void applyBitmapFontFile(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                      const std::string& value, BTBReader* reader);
-    virtual void applyString(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
-                             BTBReader* reader);
-    virtual void applyText(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
-                           BTBReader* reader);
+    virtual void applyString(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                             const std::string& value, BTBReader* reader);
+    virtual void applyText(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                           const std::string& value, BTBReader* reader);
     virtual void applyFontName(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                const std::string& value, BTBReader* reader);
     virtual void applyMenuCallback(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                    MenuCallbackData* value, BTBReader* reader);
     virtual void applyControlCallback(bolt::Node* node, bolt::Node* parent, const std::string& name,
                                       ControlCallbackData* value, BTBReader* reader);
-    virtual void applyNestedFile(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::Node* value,
-                                 BTBReader* reader);
+    virtual void applyNestedFile(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                 bolt::Node* value, BTBReader* reader);
 
     // "Unexpected property: '<name>'!"
     static void unexpectedProperty(const std::string& name);

@@ -1,6 +1,7 @@
 #include "bolt/editor-support/builder/StandardLoaders.h"
 
 #include "bolt/controls/ControlButton.h"
+#include "bolt/controls/ControlSlider.h"
 #include "bolt/controls/views/ScrollView.h"
 #include "bolt/editor-support/builder/BTBReader.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
@@ -23,10 +24,14 @@ int controlStateOf(const std::string& name, const char* stem) {
     const std::string prefix = std::string(stem) + "|";
     if (name.size() != prefix.size() + 1 || name.compare(0, prefix.size(), prefix) != 0) return 0;
     switch (name.back()) {
-        case '1': return bolt::extension::ControlState::Normal;
-        case '2': return bolt::extension::ControlState::Highlighted;
-        case '3': return bolt::extension::ControlState::Disabled;
-        default: return 0;
+        case '1':
+            return bolt::extension::ControlState::Normal;
+        case '2':
+            return bolt::extension::ControlState::Highlighted;
+        case '3':
+            return bolt::extension::ControlState::Disabled;
+        default:
+            return 0;
     }
 }
 
@@ -65,8 +70,8 @@ bolt::Node* LayerColorLoader::createNode(bolt::Node*, BTBReader*) {
     return bolt::LayerColor::create();
 }
 
-void LayerColorLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Color3B& value,
-                                   BTBReader*) {
+void LayerColorLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name,
+                                   const bolt::Color3B& value, BTBReader*) {
     if (name == "color") {
         node->setColor(value);
     } else {
@@ -108,8 +113,8 @@ void LayerGradientLoader::applyColour(bolt::Node* node, bolt::Node*, const std::
     }
 }
 
-void LayerGradientLoader::applyByte(bolt::Node* node, bolt::Node*, const std::string& name, unsigned char value,
-                                    BTBReader*) {
+void LayerGradientLoader::applyByte(bolt::Node* node, bolt::Node*, const std::string& name,
+                                    unsigned char value, BTBReader*) {
     auto* gradient = static_cast<bolt::LayerGradient*>(node);
     if (name == "startOpacity") {
         gradient->setStartOpacity(value);
@@ -146,8 +151,8 @@ bolt::Node* MenuLoader::createNode(bolt::Node*, BTBReader*) {
 
 // Menu items.
 
-void MenuItemLoader::applyMenuCallback(bolt::Node* node, bolt::Node*, const std::string& name, MenuCallbackData* value,
-                                       BTBReader*) {
+void MenuItemLoader::applyMenuCallback(bolt::Node* node, bolt::Node*, const std::string& name,
+                                       MenuCallbackData* value, BTBReader*) {
     if (name != "block") {
         unexpectedProperty(name);
         return;
@@ -155,7 +160,8 @@ void MenuItemLoader::applyMenuCallback(bolt::Node* node, bolt::Node*, const std:
     if (!value || !value->target || !value->action) return;
     bolt::Ref* target = value->target;
     MenuAction action = value->action;
-    static_cast<bolt::MenuItem*>(node)->setCallback([target, action](bolt::Ref* sender) { (target->*action)(sender); });
+    static_cast<bolt::MenuItem*>(node)->setCallback(
+        [target, action](bolt::Ref* sender) { (target->*action)(sender); });
 }
 
 void MenuItemLoader::applyFlag(bolt::Node* node, bolt::Node* parent, const std::string& name, bool value,
@@ -191,8 +197,8 @@ bolt::Node* SpriteLoader::createNode(bolt::Node*, BTBReader*) {
     return bolt::Sprite::create();
 }
 
-void SpriteLoader::applySpriteFrame(bolt::Node* node, bolt::Node*, const std::string& name, bolt::SpriteFrame* value,
-                                    BTBReader*) {
+void SpriteLoader::applySpriteFrame(bolt::Node* node, bolt::Node*, const std::string& name,
+                                    bolt::SpriteFrame* value, BTBReader*) {
     if (name == "displayFrame") {
         if (value) static_cast<bolt::Sprite*>(node)->setSpriteFrame(value);
     } else {
@@ -211,12 +217,13 @@ void SpriteLoader::applyFlip(bolt::Node* node, bolt::Node*, const std::string& n
     }
 }
 
-void SpriteLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Color3B& value,
-                               BTBReader*) {
+void SpriteLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name,
+                               const bolt::Color3B& value, BTBReader*) {
     if (!applyNodeColour(node, name, value)) unexpectedProperty(name);
 }
 
-void SpriteLoader::applyByte(bolt::Node* node, bolt::Node*, const std::string& name, unsigned char value, BTBReader*) {
+void SpriteLoader::applyByte(bolt::Node* node, bolt::Node*, const std::string& name, unsigned char value,
+                             BTBReader*) {
     if (name == "opacity") {
         node->setOpacity(value);
     } else {
@@ -253,8 +260,8 @@ void Scale9SpriteLoader::applyColour(bolt::Node* node, bolt::Node*, const std::s
     if (!applyNodeColour(node, name, value)) unexpectedProperty(name);
 }
 
-void Scale9SpriteLoader::applyByte(bolt::Node* node, bolt::Node*, const std::string& name, unsigned char value,
-                                   BTBReader*) {
+void Scale9SpriteLoader::applyByte(bolt::Node* node, bolt::Node*, const std::string& name,
+                                   unsigned char value, BTBReader*) {
     if (name == "opacity") {
         node->setOpacity(value);
     } else {
@@ -262,8 +269,8 @@ void Scale9SpriteLoader::applyByte(bolt::Node* node, bolt::Node*, const std::str
     }
 }
 
-void Scale9SpriteLoader::applyBlendFunction(bolt::Node*, bolt::Node*, const std::string& name, const bolt::BlendFunc&,
-                                            BTBReader*) {
+void Scale9SpriteLoader::applyBlendFunction(bolt::Node*, bolt::Node*, const std::string& name,
+                                            const bolt::BlendFunc&, BTBReader*) {
     // A nine-slice sprite keeps its own blending: the property is accepted and ignored.
     if (name != "blendFunc") unexpectedProperty(name);
 }
@@ -279,8 +286,8 @@ void Scale9SpriteLoader::applySize(bolt::Node* node, bolt::Node* parent, const s
     }
 }
 
-void Scale9SpriteLoader::applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
-                                    BTBReader* reader) {
+void Scale9SpriteLoader::applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                    float value, BTBReader* reader) {
     auto* sprite = static_cast<bolt::ui::Scale9Sprite*>(node);
     if (name == "insetLeft") {
         sprite->setInsetLeft(value);
@@ -322,8 +329,8 @@ bolt::Node* LabelBMFontLoader::createNode(bolt::Node*, BTBReader*) {
     return bolt::Label::create();
 }
 
-void LabelBMFontLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Color3B& value,
-                                    BTBReader*) {
+void LabelBMFontLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name,
+                                    const bolt::Color3B& value, BTBReader*) {
     if (!applyLabelCommon(node, name, &value, nullptr, nullptr, nullptr)) unexpectedProperty(name);
 }
 
@@ -346,8 +353,8 @@ void LabelBMFontLoader::applyBitmapFontFile(bolt::Node* node, bolt::Node*, const
     }
 }
 
-void LabelBMFontLoader::applyText(bolt::Node* node, bolt::Node*, const std::string& name, const std::string& value,
-                                  BTBReader*) {
+void LabelBMFontLoader::applyText(bolt::Node* node, bolt::Node*, const std::string& name,
+                                  const std::string& value, BTBReader*) {
     if (!applyLabelCommon(node, name, nullptr, nullptr, nullptr, &value)) unexpectedProperty(name);
 }
 
@@ -355,8 +362,8 @@ bolt::Node* LabelTTFLoader::createNode(bolt::Node*, BTBReader*) {
     return bolt::Label::create();
 }
 
-void LabelTTFLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name, const bolt::Color3B& value,
-                                 BTBReader*) {
+void LabelTTFLoader::applyColour(bolt::Node* node, bolt::Node*, const std::string& name,
+                                 const bolt::Color3B& value, BTBReader*) {
     if (!applyLabelCommon(node, name, &value, nullptr, nullptr, nullptr)) unexpectedProperty(name);
 }
 
@@ -370,13 +377,13 @@ void LabelTTFLoader::applyBlendFunction(bolt::Node* node, bolt::Node*, const std
     if (!applyLabelCommon(node, name, nullptr, nullptr, &value, nullptr)) unexpectedProperty(name);
 }
 
-void LabelTTFLoader::applyText(bolt::Node* node, bolt::Node*, const std::string& name, const std::string& value,
-                               BTBReader*) {
+void LabelTTFLoader::applyText(bolt::Node* node, bolt::Node*, const std::string& name,
+                               const std::string& value, BTBReader*) {
     if (!applyLabelCommon(node, name, nullptr, nullptr, nullptr, &value)) unexpectedProperty(name);
 }
 
-void LabelTTFLoader::applyFontName(bolt::Node* node, bolt::Node*, const std::string& name, const std::string& value,
-                                   BTBReader*) {
+void LabelTTFLoader::applyFontName(bolt::Node* node, bolt::Node*, const std::string& name,
+                                   const std::string& value, BTBReader*) {
     if (name == "fontName") {
         static_cast<bolt::Label*>(node)->setSystemFontName(value);
     } else {
@@ -405,8 +412,8 @@ void LabelTTFLoader::applyLabelledInteger(bolt::Node* node, bolt::Node*, const s
     }
 }
 
-void LabelTTFLoader::applySize(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Size& value,
-                               BTBReader* reader) {
+void LabelTTFLoader::applySize(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                               const bolt::Size& value, BTBReader* reader) {
     if (name == "dimensions") {
         static_cast<bolt::Label*>(node)->setDimensions(value.width, value.height);
     } else {
@@ -441,8 +448,8 @@ void ScrollViewLoader::applyFlag(bolt::Node* node, bolt::Node* parent, const std
     }
 }
 
-void ScrollViewLoader::applyNestedFile(bolt::Node* node, bolt::Node*, const std::string& name, bolt::Node* value,
-                                       BTBReader*) {
+void ScrollViewLoader::applyNestedFile(bolt::Node* node, bolt::Node*, const std::string& name,
+                                       bolt::Node* value, BTBReader*) {
     if (name == "container") {
         auto* view = static_cast<bolt::extension::ScrollView*>(node);
         if (value) view->setContainer(value);
@@ -539,8 +546,8 @@ void ControlButtonLoader::applyFontName(bolt::Node* node, bolt::Node*, const std
     }
 }
 
-void ControlButtonLoader::applyScaledFloat(bolt::Node* node, bolt::Node*, const std::string& name, float value,
-                                           BTBReader*) {
+void ControlButtonLoader::applyScaledFloat(bolt::Node* node, bolt::Node*, const std::string& name,
+                                           float value, BTBReader*) {
     if (const int state = controlStateOf(name, "titleTTFSize")) {
         static_cast<bolt::extension::ControlButton*>(node)->setTitleTTFSizeForState(value, state);
     } else {
@@ -569,7 +576,9 @@ void ControlButtonLoader::applySize(bolt::Node* node, bolt::Node* parent, const 
 void ControlButtonLoader::applySpriteFrame(bolt::Node* node, bolt::Node*, const std::string& name,
                                            bolt::SpriteFrame* value, BTBReader*) {
     if (const int state = controlStateOf(name, "backgroundSpriteFrame")) {
-        if (value) static_cast<bolt::extension::ControlButton*>(node)->setBackgroundSpriteFrameForState(value, state);
+        if (value)
+            static_cast<bolt::extension::ControlButton*>(node)->setBackgroundSpriteFrameForState(value,
+                                                                                                 state);
     } else {
         unexpectedProperty(name);
     }
@@ -584,16 +593,66 @@ void ControlButtonLoader::applyColour(bolt::Node* node, bolt::Node*, const std::
     }
 }
 
+bolt::Node* ControlSliderLoader::createNode(bolt::Node*, BTBReader*) {
+    return bolt::extension::ControlSlider::create(bolt::Sprite::create(), bolt::Sprite::create(),
+                                                  bolt::Sprite::create(), bolt::Sprite::create());
+}
+
+void ControlSliderLoader::applySpriteFrame(bolt::Node* node, bolt::Node*, const std::string& name,
+                                           bolt::SpriteFrame* value, BTBReader*) {
+    auto* slider = static_cast<bolt::extension::ControlSlider*>(node);
+    if (name != "backgroundSpriteFrame" && name != "progressSpriteFrame" && name != "thumbSpriteFrame") {
+        unexpectedProperty(name);
+        return;
+    }
+    if (!value) return;
+    bolt::Sprite* sprite = bolt::Sprite::createWithSpriteFrame(value);
+    if (!sprite) return;
+    if (name == "backgroundSpriteFrame") {
+        slider->setBackgroundSprite(sprite);
+        slider->setContentSize(sprite->getContentSize());
+    } else if (name == "progressSpriteFrame") {
+        slider->setProgressSprite(sprite);
+    } else {
+        slider->setThumbSprite(sprite);
+        bolt::Sprite* selected = bolt::Sprite::createWithSpriteFrame(value);
+        if (selected) {
+            selected->setColor(bolt::Color3B(166, 166, 166));
+            slider->setSelectedThumbSprite(selected);
+        }
+    }
+    slider->setValue(slider->getValue());
+}
+
+void ControlSliderLoader::applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                     float value, BTBReader* reader) {
+    auto* slider = static_cast<bolt::extension::ControlSlider*>(node);
+    if (name == "minimumValue") {
+        slider->setMinimumValue(value);
+    } else if (name == "maximumValue") {
+        slider->setMaximumValue(value);
+    } else if (name == "minimumAllowedValue") {
+        slider->setMinimumAllowedValue(value);
+    } else if (name == "maximumAllowedValue") {
+        slider->setMaximumAllowedValue(value);
+    } else if (name == "value") {
+        slider->setValue(value);
+    } else {
+        ControlLoader::applyFloat(node, parent, name, value, reader);
+    }
+}
+
 // Particles.
 
 bolt::Node* ParticleSystemQuadLoader::createNode(bolt::Node*, BTBReader*) {
     return bolt::ParticleSystemQuad::create();
 }
 
-void ParticleSystemQuadLoader::applyLabelledInteger(bolt::Node* node, bolt::Node*, const std::string& name, int value,
-                                                    BTBReader*) {
+void ParticleSystemQuadLoader::applyLabelledInteger(bolt::Node* node, bolt::Node*, const std::string& name,
+                                                    int value, BTBReader*) {
     if (name == "emitterMode") {
-        static_cast<bolt::ParticleSystem*>(node)->setEmitterMode(static_cast<bolt::ParticleSystem::Mode>(value));
+        static_cast<bolt::ParticleSystem*>(node)->setEmitterMode(
+            static_cast<bolt::ParticleSystem::Mode>(value));
     } else {
         unexpectedProperty(name);
     }
@@ -611,8 +670,8 @@ void ParticleSystemQuadLoader::applyPoint(bolt::Node* node, bolt::Node* parent, 
     }
 }
 
-void ParticleSystemQuadLoader::applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
-                                          BTBReader* reader) {
+void ParticleSystemQuadLoader::applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                          float value, BTBReader* reader) {
     auto* particles = static_cast<bolt::ParticleSystem*>(node);
     if (name == "emissionRate") {
         particles->setEmissionRate(value);
@@ -623,8 +682,8 @@ void ParticleSystemQuadLoader::applyFloat(bolt::Node* node, bolt::Node* parent, 
     }
 }
 
-void ParticleSystemQuadLoader::applyInteger(bolt::Node* node, bolt::Node* parent, const std::string& name, int value,
-                                            BTBReader* reader) {
+void ParticleSystemQuadLoader::applyInteger(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                                            int value, BTBReader* reader) {
     if (name == "totalParticles") {
         static_cast<bolt::ParticleSystem*>(node)->setTotalParticles(value);
     } else {
@@ -647,11 +706,13 @@ void ParticleSystemQuadLoader::applyFloatWithVariance(bolt::Node* node, bolt::No
         {"endSpin", [](P* p, float v, float w) { p->setEndSpin(v), p->setEndSpinVar(w); }},
         {"angle", [](P* p, float v, float w) { p->setAngle(v), p->setAngleVar(w); }},
         {"speed", [](P* p, float v, float w) { p->setSpeed(v), p->setSpeedVar(w); }},
-        {"tangentialAccel", [](P* p, float v, float w) { p->setTangentialAccel(v), p->setTangentialAccelVar(w); }},
+        {"tangentialAccel",
+         [](P* p, float v, float w) { p->setTangentialAccel(v), p->setTangentialAccelVar(w); }},
         {"radialAccel", [](P* p, float v, float w) { p->setRadialAccel(v), p->setRadialAccelVar(w); }},
         {"startRadius", [](P* p, float v, float w) { p->setStartRadius(v), p->setStartRadiusVar(w); }},
         {"endRadius", [](P* p, float v, float w) { p->setEndRadius(v), p->setEndRadiusVar(w); }},
-        {"rotatePerSecond", [](P* p, float v, float w) { p->setRotatePerSecond(v), p->setRotatePerSecondVar(w); }},
+        {"rotatePerSecond",
+         [](P* p, float v, float w) { p->setRotatePerSecond(v), p->setRotatePerSecondVar(w); }},
     };
     for (const Pair& pair : pairs) {
         if (name == pair.name) {
@@ -663,8 +724,8 @@ void ParticleSystemQuadLoader::applyFloatWithVariance(bolt::Node* node, bolt::No
 }
 
 void ParticleSystemQuadLoader::applyColourWithVariance(bolt::Node* node, bolt::Node*, const std::string& name,
-                                                       const bolt::Color4F& colour, const bolt::Color4F& variance,
-                                                       BTBReader*) {
+                                                       const bolt::Color4F& colour,
+                                                       const bolt::Color4F& variance, BTBReader*) {
     auto* particles = static_cast<bolt::ParticleSystem*>(node);
     if (name == "startColor") {
         particles->setStartColor(colour);

@@ -10,15 +10,15 @@
 
 namespace builder {
 
-#define BOLT_BTB_LOADER_CREATE(Class)                 \
-public:                                               \
-    static Class* create() {                          \
-        auto* loader = new (std::nothrow) Class();    \
-        if (loader) loader->autorelease();            \
-        return loader;                                \
-    }                                                 \
-                                                      \
-protected:                                            \
+#define BOLT_BTB_LOADER_CREATE(Class)              \
+public:                                            \
+    static Class* create() {                       \
+        auto* loader = new (std::nothrow) Class(); \
+        if (loader) loader->autorelease();         \
+        return loader;                             \
+    }                                              \
+                                                   \
+protected:                                         \
     Class() = default;
 
 class LayerLoader : public NodeLoader {
@@ -31,8 +31,8 @@ class LayerLoader : public NodeLoader {
 class LayerColorLoader : public LayerLoader {
     BOLT_BTB_LOADER_CREATE(LayerColorLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
     void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                    BTBReader* reader) override;
     void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
@@ -42,8 +42,8 @@ class LayerColorLoader : public LayerLoader {
 class LayerGradientLoader : public LayerLoader {
     BOLT_BTB_LOADER_CREATE(LayerGradientLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
     void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                    BTBReader* reader) override;
     void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
@@ -60,8 +60,8 @@ class MenuLoader : public LayerLoader {
 // Makes no node of its own.
 class MenuItemLoader : public NodeLoader {
     BOLT_BTB_LOADER_CREATE(MenuItemLoader)
-    void applyMenuCallback(bolt::Node* node, bolt::Node* parent, const std::string& name, MenuCallbackData* value,
-                           BTBReader* reader) override;
+    void applyMenuCallback(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                           MenuCallbackData* value, BTBReader* reader) override;
     void applyFlag(bolt::Node* node, bolt::Node* parent, const std::string& name, bool value,
                    BTBReader* reader) override;
 };
@@ -69,19 +69,19 @@ class MenuItemLoader : public NodeLoader {
 class MenuItemImageLoader : public MenuItemLoader {
     BOLT_BTB_LOADER_CREATE(MenuItemImageLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::SpriteFrame* value,
-                          BTBReader* reader) override;
+    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                          bolt::SpriteFrame* value, BTBReader* reader) override;
 };
 
 class SpriteLoader : public NodeLoader {
     BOLT_BTB_LOADER_CREATE(SpriteLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::SpriteFrame* value,
-                          BTBReader* reader) override;
+    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                          bolt::SpriteFrame* value, BTBReader* reader) override;
     void applyFlip(bolt::Node* node, bolt::Node* parent, const std::string& name, bool flipX, bool flipY,
                    BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
     void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                    BTBReader* reader) override;
     void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
@@ -91,10 +91,10 @@ class SpriteLoader : public NodeLoader {
 class Scale9SpriteLoader : public NodeLoader {
     BOLT_BTB_LOADER_CREATE(Scale9SpriteLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::SpriteFrame* value,
-                          BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                          bolt::SpriteFrame* value, BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
     void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                    BTBReader* reader) override;
     void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
@@ -108,14 +108,14 @@ class Scale9SpriteLoader : public NodeLoader {
 class LabelBMFontLoader : public NodeLoader {
     BOLT_BTB_LOADER_CREATE(LabelBMFontLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
     void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                    BTBReader* reader) override;
     void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
                             const bolt::BlendFunc& value, BTBReader* reader) override;
-    void applyBitmapFontFile(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
-                             BTBReader* reader) override;
+    void applyBitmapFontFile(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                             const std::string& value, BTBReader* reader) override;
     void applyText(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
                    BTBReader* reader) override;
 };
@@ -123,16 +123,16 @@ class LabelBMFontLoader : public NodeLoader {
 class LabelTTFLoader : public NodeLoader {
     BOLT_BTB_LOADER_CREATE(LabelTTFLoader)
     bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
     void applyByte(bolt::Node* node, bolt::Node* parent, const std::string& name, unsigned char value,
                    BTBReader* reader) override;
     void applyBlendFunction(bolt::Node* node, bolt::Node* parent, const std::string& name,
                             const bolt::BlendFunc& value, BTBReader* reader) override;
     void applyText(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
                    BTBReader* reader) override;
-    void applyFontName(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
-                       BTBReader* reader) override;
+    void applyFontName(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                       const std::string& value, BTBReader* reader) override;
     void applyScaledFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
                           BTBReader* reader) override;
     void applyLabelledInteger(bolt::Node* node, bolt::Node* parent, const std::string& name, int value,
@@ -179,18 +179,18 @@ class ControlButtonLoader : public ControlLoader {
                    BTBReader* reader) override;
     void applyString(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
                      BTBReader* reader) override;
-    void applyFontName(bolt::Node* node, bolt::Node* parent, const std::string& name, const std::string& value,
-                       BTBReader* reader) override;
+    void applyFontName(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                       const std::string& value, BTBReader* reader) override;
     void applyScaledFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
                           BTBReader* reader) override;
     void applyPoint(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Vec2& value,
                     BTBReader* reader) override;
     void applySize(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Size& value,
                    BTBReader* reader) override;
-    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::SpriteFrame* value,
-                          BTBReader* reader) override;
-    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name, const bolt::Color3B& value,
-                     BTBReader* reader) override;
+    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                          bolt::SpriteFrame* value, BTBReader* reader) override;
+    void applyColour(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                     const bolt::Color3B& value, BTBReader* reader) override;
 };
 
 class ParticleSystemQuadLoader : public NodeLoader {
@@ -213,6 +213,20 @@ class ParticleSystemQuadLoader : public NodeLoader {
                             const bolt::BlendFunc& value, BTBReader* reader) override;
     void applyTexture(bolt::Node* node, bolt::Node* parent, const std::string& name, bolt::Texture2D* value,
                       BTBReader* reader) override;
+};
+
+// Not among the standard loaders: a program that builds screens with sliders registers it, e.g.
+//     NodeLoaderLibrary::getInstance()->registerLoader("BTControlSlider", ControlSliderLoader::create());
+// The slider starts with empty sprites; "backgroundSpriteFrame", "progressSpriteFrame" and
+// "thumbSpriteFrame" give its images, "minimumValue", "maximumValue", "minimumAllowedValue",
+// "maximumAllowedValue" and "value" (floats, in that order in the file) its range and value.
+class ControlSliderLoader : public ControlLoader {
+    BOLT_BTB_LOADER_CREATE(ControlSliderLoader)
+    bolt::Node* createNode(bolt::Node* parent, BTBReader* reader) override;
+    void applySpriteFrame(bolt::Node* node, bolt::Node* parent, const std::string& name,
+                          bolt::SpriteFrame* value, BTBReader* reader) override;
+    void applyFloat(bolt::Node* node, bolt::Node* parent, const std::string& name, float value,
+                    BTBReader* reader) override;
 };
 
 #undef BOLT_BTB_LOADER_CREATE

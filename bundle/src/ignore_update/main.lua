@@ -253,7 +253,7 @@ end
 
 -- At the top right, an orange bar that fills over each round of game time, seen through a
 -- pill-shaped window: the square track behind it shows only through the pill.
-local function addRoundBar(scene)
+local function addRoundBar(scene, onRoundEnd)
     local radius = BAR_HEIGHT / 2
     local solid = colour4(255, 255, 255)
     local pill = bt.DrawNode:create()
@@ -287,7 +287,11 @@ local function addRoundBar(scene)
 
     local time = 0
     bar:scheduleUpdateWithPriorityLua(function(dt)
-        time = (time + dt) % ROUND_SECONDS
+        time = time + dt
+        if time >= ROUND_SECONDS then
+            time = time % ROUND_SECONDS
+            if onRoundEnd then onRoundEnd() end
+        end
         bar:setPercentage(100 * time / ROUND_SECONDS)
     end, 0)
 end
@@ -416,6 +420,114 @@ local function addSettings(scene)
     end)
 end
 
+-- "Scores" at the bottom right opens the scores screen over the grid, and closes it again. The
+-- screen is a builder file of our own (builder/scores.btbi, written by tools/make-scores-screen.cpp):
+-- a panel with its title and two slots. Into the first goes a slider that picks how many scores
+-- the list holds, into the second the list itself, a table view whose script handlers answer the
+-- rows. The screen is made on opening and taken away on closing, so nothing of it takes a touch
+-- while it is closed.
+local SCORES_SCREEN = 'builder/scores.btbi'
+local SCORE_ROW_HEIGHT, SCORES_LEAST, SCORES_MOST, SCORES_FIRST = 28, 5, 20, 10
+-- The script handler types of a table view, and the value-changed event bit of a control.
+local TABLE_CELL_SIZE, TABLE_CELL, TABLE_CELL_COUNT = 6, 7, 8
+local CONTROL_VALUE_CHANGED = 256
+
+-- A plain rectangle of one colour (a sprite with no texture draws white).
+local function solid(width, height, r, g, b)
+    local sprite = bt.Sprite:create()
+    sprite:setTextureRect({x = 0, y = 0, width = width, height = height})
+    sprite:setColor({r = r, g = g, b = b})
+    return sprite
+end
+
+local function scoresScreen()
+    local panel = bt.BTBProxy:create():createBTBReader():load(SCORES_SCREEN)
+    local sliderSlot, listSlot = panel and panel:getChildByTag(1), panel and panel:getChildByTag(2)
+    if not (sliderSlot and listSlot) then
+        print('demo: the scores screen ' .. SCORES_SCREEN .. ' cannot be used')
+        return nil
+    end
+    local rows = demo.scoreRows or SCORES_FIRST
+    local size = listSlot:getContentSize()
+    local list = bt.TableView:create(size)
+    list:setVerticalFillOrder(0) -- the first row at the top
+    list:registerScriptHandler(function() return rows end, TABLE_CELL_COUNT)
+    list:registerScriptHandler(function() return SCORE_ROW_HEIGHT, size.width end, TABLE_CELL_SIZE)
+    list:registerScriptHandler(function(table, index)
+        local cell = table:dequeueCell()
+        if not cell then
+            cell = bt.TableViewCell:create()
+            local stripe = solid(size.width, SCORE_ROW_HEIGHT - 4, 44, 70, 130)
+            stripe:setAnchorPoint({x = 0, y = 0})
+            cell:addChild(stripe)
+            local text = bt.Label:createWithBMFont(SCORE_FONT, '')
+            if text then
+                text:setAnchorPoint({x = 0, y = 0})
+                text:setPosition(8, 0)
+                text:setScale(0.7)
+                text:setTag(1)
+                cell:addChild(text)
+            end
+        end
+        local text = cell:getChildByTag(1)
+        if text then text:setString(string.format('%2d.  %d', index + 1, 5000 - 230 * index)) end
+        return cell
+    end, TABLE_CELL)
+    listSlot:addChild(list)
+    list:reloadData()
+
+    local width = sliderSlot:getContentSize().width
+    local slider = bt.ControlSlider:create(solid(width, 10, 20, 30, 40), solid(width, 10, 255, 140, 0),
+        solid(22, 22, 240, 240, 245))
+    if slider then
+        slider:setMinimumValue(SCORES_LEAST)
+        slider:setMaximumValue(SCORES_MOST)
+        slider:setValue(rows)
+        slider:setPosition(width / 2, sliderSlot:getContentSize().height / 2)
+        sliderSlot:addChild(slider)
+        slider:registerControlEventHandler(function(sender)
+            local chosen = math.floor(sender:getValue() + 0.5)
+            if chosen == rows then return end
+            rows = chosen
+            demo.scoreRows = rows
+            list:reloadData()
+            release_print(string.format('demo: the scores list holds %d rows, %d shown', rows, list:usedCellCount()))
+        end, CONTROL_VALUE_CHANGED)
+    end
+    release_print(string.format('demo: scores screen loaded from %s, %d rows, %d shown', SCORES_SCREEN, rows,
+        list:usedCellCount()))
+    return panel
+end
+
+local function addScores(scene)
+    if not (bt.BTBProxy and bt.TableView and bt.ControlSlider) then
+        print('demo: the scores screen cannot be used')
+        return
+    end
+    local text = bt.Label:createWithTTF('Scores', TITLE_FONT, 24)
+    if not text then return end
+    local panel
+    local item = bt.MenuItemLabel:create(text)
+    item:setName('scores')
+    item:setPosition(W - 80, 100)
+    item:registerScriptTapHandler(function()
+        if panel then
+            panel:removeFromParent()
+            panel = nil
+            release_print('demo: scores closed')
+            return
+        end
+        panel = scoresScreen()
+        if not panel then return end
+        panel:setPosition((W - 400) / 2, 190)
+        scene:addChild(panel, 30)
+        release_print('demo: scores opened')
+    end)
+    local menu = bt.Menu:create(item)
+    menu:setPosition(0, 0)
+    scene:addChild(menu, 10)
+end
+
 -- Below the tiles a robot walks to and fro: a skeletal armature whose bones, parts and movements
 -- are in armatures/robot.json, its parts drawn from the sprite sheet armatures/robot.png (painted by
 -- tools/make-armature-sheet.cpp). Its steps are the movement's frame events.
@@ -517,8 +629,86 @@ local function addGem(scene)
     release_print('demo: the gem turns')
 end
 
+-- When a round ends the bottom row of tiles drops onto a floor just above the robot, bounces, rests
+-- a moment and rises back into the grid. The grid scene's physics world moves the tiles, and a
+-- contact listener hears each landing and each bounce.
+local DROP_FLOOR_Y, DROP_GRAVITY, DROP_REST_SECONDS, DROP_RISE_SECONDS = 66, -980, 1.4, 0.3
+local DROP_ROW, DROP_CONTACT_MASK = 2, 1
+local DROP_MATERIAL = {density = 1, restitution = 0.7, friction = 0.5}
+-- The script handler kinds of a contact listener.
+local CONTACT_BEGIN, CONTACT_SEPARATE = 53, 56
+
+local function addDrop(scene, tiles, size)
+    local world = scene:getPhysicsWorld()
+    if not (world and bt.PhysicsBody and bt.EventListenerPhysicsContact) then
+        print('demo: the tiles cannot drop without physics')
+        return nil
+    end
+    world:setGravity({x = 0, y = DROP_GRAVITY})
+    local floor = bt.Node:create()
+    floor:setName('floor')
+    local edge = bt.PhysicsBody:createEdgeSegment({x = 0, y = DROP_FLOOR_Y}, {x = W, y = DROP_FLOOR_Y}, DROP_MATERIAL, 1)
+    edge:setContactTestBitmask(DROP_CONTACT_MASK)
+    floor:setPhysicsBody(edge)
+    scene:addChild(floor)
+
+    demo.landings, demo.bounces = 0, 0
+    local listener = bt.EventListenerPhysicsContact:create()
+    listener:registerScriptHandler(function()
+        demo.landings = demo.landings + 1
+        return true
+    end, CONTACT_BEGIN)
+    listener:registerScriptHandler(function() demo.bounces = demo.bounces + 1 end, CONTACT_SEPARATE)
+    director:getEventDispatcher():addEventListenerWithSceneGraphPriority(listener, floor)
+
+    local row = {}
+    for _, tile in ipairs(tiles) do
+        if tile.row == DROP_ROW then row[#row + 1] = tile end
+    end
+    local dropping = false
+    local function settle()
+        -- Back in place, each tile sways again from upright.
+        for _, tile in ipairs(row) do
+            tile.still = false
+            tile.sway = 0
+        end
+        dropping = false
+    end
+    local function rise()
+        local heights = {}
+        for _, tile in ipairs(row) do
+            heights[#heights + 1] = string.format('%.0f', tile.node:getPositionY())
+            tile.node:setPhysicsBody(nil)
+            tile.node:runAction(bt.MoveTo:create(DROP_RISE_SECONDS, tile.home))
+        end
+        release_print(string.format('demo: the bottom row rests at y %s (%d landings, %d bounces)',
+            table.concat(heights, ' '), demo.landings, demo.bounces))
+    end
+    return function()
+        if dropping then return end
+        dropping = true
+        for _, tile in ipairs(row) do
+            -- Physics moves the tile now: it stops swaying and drops upright.
+            tile.still = true
+            tile.node:stopAllActions()
+            tile.node:setScale(1)
+            tile.node:setRotation(0)
+            tile.node:setColor(tile.colour)
+            local body = bt.PhysicsBody:createBox({width = size, height = size}, DROP_MATERIAL)
+            body:setRotationEnable(false)
+            body:setContactTestBitmask(DROP_CONTACT_MASK)
+            tile.node:setPhysicsBody(body)
+        end
+        release_print('demo: the round ends and the bottom row drops')
+        scene:runAction(bt.Sequence:create(bt.DelayTime:create(DROP_REST_SECONDS), bt.CallFunc:create(rise),
+            bt.DelayTime:create(DROP_RISE_SECONDS), bt.CallFunc:create(settle)))
+    end
+end
+
 createGridScene = function()
-    local scene = bt.Scene:create()
+    -- A scene with a physics world, for the drop at the end of each round; without physics the
+    -- grid goes on without it.
+    local scene = bt.Scene:createWithPhysics() or bt.Scene:create()
     scene:setName('grid')
     addBackground(scene, 30, 110, 70)
     local dispatcher = director:getEventDispatcher()
@@ -534,15 +724,18 @@ createGridScene = function()
                 size, size)
             node:ignoreAnchorPointForPosition(false)
             node:setAnchorPoint({x = 0.5, y = 0.5})
-            node:setPosition(left + size / 2 + column * (size + gap), top - size / 2 - row * (size + gap))
+            entry.home = {x = left + size / 2 + column * (size + gap), y = top - size / 2 - row * (size + gap)}
+            node:setPosition(entry.home.x, entry.home.y)
             node:setName('tile' .. index)
             entry.node = node
             tiles[#tiles + 1] = entry
             -- Each tile sways at its own pace.
-            local period, time = 1 + 0.2 * (index % 5), 0
+            local period = 1 + 0.2 * (index % 5)
+            entry.sway = 0
             node:scheduleUpdateWithPriorityLua(function(dt)
-                time = time + dt
-                node:setRotation(6 - 6 * math.cos(2 * math.pi * time / period))
+                if entry.still then return end
+                entry.sway = entry.sway + dt
+                node:setRotation(6 - 6 * math.cos(2 * math.pi * entry.sway / period))
             end, 0)
             scene:addChild(node)
 
@@ -565,8 +758,9 @@ createGridScene = function()
     end
     addText(scene)
     addMenu(scene, tiles)
-    addRoundBar(scene)
+    addRoundBar(scene, addDrop(scene, tiles, size))
     addSettings(scene)
+    addScores(scene)
     addRobot(scene)
     addWalker(scene, 640, ROBOT_Y)
     addGem(scene)

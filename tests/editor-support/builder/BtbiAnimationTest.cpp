@@ -168,10 +168,15 @@ File walkFile() {
     Node child("BTNode");
     child.properties = {prop::position("position", 5, 5), prop::degrees("rotation", 0)};
     child.animated = {
-        AnimatedSequence{0, {AnimatedProperty{"position", kPosition,
-                                              {Keyframe{0, 1, 0, {F(0), F(0)}}, Keyframe{1, 1, 0, {F(60), F(30)}}}}}},
-        AnimatedSequence{1, {AnimatedProperty{"rotation", kDegrees,
-                                              {Keyframe{0, 1, 0, {F(0)}}, Keyframe{0.5f, 1, 0, {F(90)}}}}}}};
+        AnimatedSequence{
+            0,
+            {AnimatedProperty{"position",
+                              kPosition,
+                              {Keyframe{0, 1, 0, {F(0), F(0)}}, Keyframe{1, 1, 0, {F(60), F(30)}}}}}},
+        AnimatedSequence{
+            1,
+            {AnimatedProperty{
+                "rotation", kDegrees, {Keyframe{0, 1, 0, {F(0)}}, Keyframe{0.5f, 1, 0, {F(90)}}}}}}};
     file.root.children = {child};
     return file;
 }
@@ -259,10 +264,13 @@ TEST_F(BtbiTimelineTest, ScaleKeyframesOfTheResolutionScaledTypeAndEasings) {
     Node grow("BTNode");
     grow.properties = {prop::scale("scale", 1, 1, 1), prop::flag("visible", true)};
     grow.animated = {AnimatedSequence{
-        0, {AnimatedProperty{"scale", kLockedScale, {Keyframe{0, 1, 0, {F(1), F(1)}}, Keyframe{1, 1, 0, {F(2), F(3)}}}},
-            // A visibility segment asks for an ease-out: it is not eased, and switches at its end.
-            AnimatedProperty{"visible", kFlag, {Keyframe{0, 3, 2.0f, {Flag(true)}}, Keyframe{0.5f, 1, 0, {Flag(false)}}}},
-            AnimatedProperty{"rotation", kDegrees, {Keyframe{0, 14, 0, {F(0)}}, Keyframe{1, 1, 0, {F(10)}}}}}}};
+        0,
+        {AnimatedProperty{
+             "scale", kLockedScale, {Keyframe{0, 1, 0, {F(1), F(1)}}, Keyframe{1, 1, 0, {F(2), F(3)}}}},
+         // A visibility segment asks for an ease-out: it is not eased, and switches at its end.
+         AnimatedProperty{
+             "visible", kFlag, {Keyframe{0, 3, 2.0f, {Flag(true)}}, Keyframe{0.5f, 1, 0, {Flag(false)}}}},
+         AnimatedProperty{"rotation", kDegrees, {Keyframe{0, 14, 0, {F(0)}}, Keyframe{1, 1, 0, {F(10)}}}}}}};
     file.root.children = {grow};
     bolt::Node* root = start(load(file));
     ASSERT_NE(root, nullptr);
@@ -280,19 +288,21 @@ TEST_F(BtbiTimelineTest, ScaleKeyframesOfTheResolutionScaledTypeAndEasings) {
 TEST_F(BtbiTimelineTest, ScriptControlledCallbackKeyframesCallWhatWasRegisteredUnderTheirKey) {
     File file = walkFile();
     file.scriptControlled = true;
-    file.sequences[0].callbacks = {{0.0f, "onStart", 1}, {0.0f, "onStartToo", 1}, {0.5f, "onHalf", 2},
-                                   {0.75f, "onNobody", 1}};
+    file.sequences[0].callbacks = {
+        {0.0f, "onStart", 1}, {0.0f, "onStartToo", 1}, {0.5f, "onHalf", 2}, {0.75f, "onNobody", 1}};
     bolt::Node* root = start(load(file));
     ASSERT_NE(root, nullptr);
-    const bolt::ValueVector keys = {bolt::Value("1:onStart"), bolt::Value("1:onStartToo"), bolt::Value("2:onHalf"),
-                                    bolt::Value("1:onNobody")};
+    const bolt::ValueVector keys = {bolt::Value("1:onStart"), bolt::Value("1:onStartToo"),
+                                    bolt::Value("2:onHalf"), bolt::Value("1:onNobody")};
     EXPECT_EQ(manager()->getKeyframeCallbacks(), keys);
     std::vector<std::string> calls;
     double startedAt = 0;
-    manager()->setCallFuncForLuaCallbackNamed(bolt::CallFunc::create([&] { calls.push_back("start"); }), "1:onStart");
+    manager()->setCallFuncForLuaCallbackNamed(bolt::CallFunc::create([&] { calls.push_back("start"); }),
+                                              "1:onStart");
     manager()->setCallFuncForLuaCallbackNamed(bolt::CallFunc::create([&] { calls.push_back("start too"); }),
                                               "1:onStartToo");
-    manager()->setCallFuncForLuaCallbackNamed(bolt::CallFunc::create([&] { calls.push_back("half"); }), "2:onHalf");
+    manager()->setCallFuncForLuaCallbackNamed(bolt::CallFunc::create([&] { calls.push_back("half"); }),
+                                              "2:onHalf");
     (void)startedAt;
     manager()->runAnimationsForSequenceNamed("walk");
     play(1.0 / 60.0);
@@ -365,16 +375,17 @@ TEST_F(BtbiTimelineTest, ANestedFileTakesThePlaceholdersPlaceTransformAndChildre
     inner.sequences = {Sequence{1.0f, "innerLoop", 0, 0, {}, {}}};
     inner.autoPlaySequenceId = 0;
     inner.root = Node("BTLayer");
-    inner.root.extraProperties = {prop::floatValue("speed", 1)};
+    // The nested root declares "skew" as an extra property its placeholders may set.
+    inner.root.extraProperties = {prop::floatPair("skew", 0, 0)};
     writeFile("sub.btbi", inner);
 
     File outer;
     outer.root = Node("BTNode");
     Node holder("BTBFile");
     holder.properties = {prop::position("position", 10, 20), prop::degrees("rotation", 30),
-                         prop::scale("scale", 2, 3), prop::integer("tag", 7), prop::flag("visible", false),
-                         prop::nestedFile("btbFile", "sub.btb")};
-    holder.extraProperties = {prop::floatValue("speed", 4), prop::floatValue("undeclared", 5)};
+                         prop::scale("scale", 2, 3),         prop::integer("tag", 7),
+                         prop::flag("visible", false),       prop::nestedFile("btbFile", "sub.btb")};
+    holder.extraProperties = {prop::floatPair("skew", 3, 4), prop::point("anchorPoint", 0.25f, 0.25f)};
     holder.children = {Node("BTSprite")};
     Node self("BTBFile");
     self.properties = {prop::nestedFile("btbFile", "outer")};
@@ -406,7 +417,12 @@ TEST_F(BtbiTimelineTest, ANestedFileTakesThePlaceholdersPlaceTransformAndChildre
     EXPECT_STREQ(nestedManager->getRunningSequenceName(), "innerLoop");
     play(2.1);
     EXPECT_STREQ(nestedManager->getRunningSequenceName(), "innerLoop");
-    EXPECT_FALSE(log.contains("'undeclared'"));
+    // The declared extra property reaches the nested root; the undeclared one is read and dropped.
+    EXPECT_FLOAT_EQ(nested->getSkewX(), 3.0f);
+    EXPECT_FLOAT_EQ(nested->getSkewY(), 4.0f);
+    EXPECT_NE(nested->getAnchorPoint(), bolt::Vec2(0.25f, 0.25f));
+    // The lists of declared names are gone after the load: the roots hold their managers.
+    EXPECT_EQ(nested->getUserObject(), nestedManager);
 }
 
 TEST_F(BtbiTimelineTest, FilesNestedInACycleOfTwoStopAtTheRepeat) {

@@ -23,10 +23,10 @@ struct IntCase {
 
 TEST(BtbiCursorTest, EncodedIntegersDecodeAndEndOnAByteBoundary) {
     const IntCase cases[] = {
-        {{0x01}, false, 0},         {{0x02}, false, 1},       {{0x06}, false, 2},  {{0x04}, false, 3},
-        {{0x0C}, false, 5},         {{0x00, 0x01, 0x00}, false, 255},
-        {{0x01}, true, 0},          {{0x06}, true, 1},        {{0x02}, true, -1},  {{0x14}, true, 2},
-        {{0x04}, true, -2},         {{0x80, 0x49}, true, 100},
+        {{0x01}, false, 0}, {{0x02}, false, 1}, {{0x06}, false, 2},
+        {{0x04}, false, 3}, {{0x0C}, false, 5}, {{0x00, 0x01, 0x00}, false, 255},
+        {{0x01}, true, 0},  {{0x06}, true, 1},  {{0x02}, true, -1},
+        {{0x14}, true, 2},  {{0x04}, true, -2}, {{0x80, 0x49}, true, 100},
     };
     for (const IntCase& c : cases) {
         Bytes bytes = c.bytes;
@@ -39,7 +39,8 @@ TEST(BtbiCursorTest, EncodedIntegersDecodeAndEndOnAByteBoundary) {
 }
 
 TEST(BtbiCursorTest, TheWriterEncodesWhatTheCursorDecodes) {
-    const int64_t values[] = {0, 1, 2, 3, 127, 128, 255, 256, 65535, 1 << 20, std::numeric_limits<int32_t>::max()};
+    const int64_t values[] = {
+        0, 1, 2, 3, 127, 128, 255, 256, 65535, 1 << 20, std::numeric_limits<int32_t>::max()};
     for (int64_t v : values) {
         for (bool isSigned : {false, true}) {
             for (int64_t sign : {1, -1}) {
@@ -84,8 +85,14 @@ TEST(BtbiCursorTest, FloatsByTheirTypeByte) {
         float value;
     };
     const FloatCase cases[] = {
-        {{0}, 0.0f}, {{1}, 1.0f}, {{2}, -1.0f}, {{3}, 0.5f}, {{4, 0x06}, 1.0f}, {{4, 0x80, 0x49}, 100.0f},
-        {{5, 0x00, 0x00, 0x80, 0x3F}, 1.0f}, {{9, 0x00, 0x00, 0x20, 0xC1}, -10.0f},
+        {{0}, 0.0f},
+        {{1}, 1.0f},
+        {{2}, -1.0f},
+        {{3}, 0.5f},
+        {{4, 0x06}, 1.0f},
+        {{4, 0x80, 0x49}, 100.0f},
+        {{5, 0x00, 0x00, 0x80, 0x3F}, 1.0f},
+        {{9, 0x00, 0x00, 0x20, 0xC1}, -10.0f},
     };
     for (const FloatCase& c : cases) {
         BTBCursor cursor(c.bytes.data(), c.bytes.size());
@@ -174,7 +181,8 @@ TEST_F(BtbiFileTest, BadHeadersLoadNothing) {
 TEST_F(BtbiFileTest, EveryCutOfAFileLoadsNothingAndReadsInBounds) {
     File file = plainFile();
     file.sequences.push_back(Sequence{1.0f, "intro", 0, -1, {{0.5f, "onDone", 1}}, {{0.25f, "a.wav"}}});
-    AnimatedProperty rotation{"rotation", kDegrees, {Keyframe{0, 1, 0, {F(0)}}, Keyframe{1, 2, 2.0f, {F(90)}}}};
+    AnimatedProperty rotation{
+        "rotation", kDegrees, {Keyframe{0, 1, 0, {F(0)}}, Keyframe{1, 2, 2.0f, {F(90)}}}};
     file.root.animated.push_back(AnimatedSequence{0, {rotation}});
     const Bytes bytes = write(file);
     ASSERT_NE(loadBytes(bytes), nullptr);

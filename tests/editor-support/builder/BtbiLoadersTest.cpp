@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bolt/controls/ControlButton.h"
+#include "bolt/controls/ControlSlider.h"
 #include "bolt/controls/views/ScrollView.h"
 #include "bolt/editor-support/builder/StandardLoaders.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
@@ -106,20 +107,22 @@ TEST_F(BtbiLoaderTest, EachPropertyTypeOnAPlainNode) {
     // The two rotation angles share their storage with "rotation": they go on a child.
     Node skewed("BTNode");
     skewed.properties = {prop::degrees("rotationX", 10), prop::degrees("rotationY", 20)};
-    RecordingNode* node = loadRecording({
-        prop::position("position", 30, 40, 1),         // top left: y from the parent's top
-        prop::size("contentSize", 50, 25, 1),          // percent of the parent
-        prop::point("anchorPoint", 0.25f, 0.75f),
-        prop::scale("scale", 0.5f, 3, 1),              // resolution scaled
-        prop::degrees("rotation", 30),
-        prop::integer("tag", -7),
-        prop::integer("score", 12),
-        prop::floatValue("speed", 2.5f),
-        prop::flag("visible", false),
-        prop::flag("sticky", true),
-        prop::string("title", "hello"),
-        prop::floatPair("skew", 4, 5),
-    }, {skewed});
+    RecordingNode* node = loadRecording(
+        {
+            prop::position("position", 30, 40, 1),  // top left: y from the parent's top
+            prop::size("contentSize", 50, 25, 1),   // percent of the parent
+            prop::point("anchorPoint", 0.25f, 0.75f),
+            prop::scale("scale", 0.5f, 3, 1),  // resolution scaled
+            prop::degrees("rotation", 30),
+            prop::integer("tag", -7),
+            prop::integer("score", 12),
+            prop::floatValue("speed", 2.5f),
+            prop::flag("visible", false),
+            prop::flag("sticky", true),
+            prop::string("title", "hello"),
+            prop::floatPair("skew", 4, 5),
+        },
+        {skewed});
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->getPosition(), bolt::Vec2(30, 280));
     EXPECT_EQ(node->getContentSize(), bolt::Size(240, 80));
@@ -133,9 +136,10 @@ TEST_F(BtbiLoaderTest, EachPropertyTypeOnAPlainNode) {
     EXPECT_FALSE(node->isVisible());
     EXPECT_FLOAT_EQ(node->getSkewX(), 4.0f);
     EXPECT_FLOAT_EQ(node->getSkewY(), 5.0f);
-    const std::map<std::string, bolt::Value> custom = {
-        {"score", bolt::Value(12)}, {"speed", bolt::Value(2.5f)}, {"sticky", bolt::Value(true)},
-        {"title", bolt::Value("hello")}};
+    const std::map<std::string, bolt::Value> custom = {{"score", bolt::Value(12)},
+                                                       {"speed", bolt::Value(2.5f)},
+                                                       {"sticky", bolt::Value(true)},
+                                                       {"title", bolt::Value("hello")}};
     EXPECT_EQ(node->custom, custom);
     EXPECT_EQ(log.text(), "");
 }
@@ -178,13 +182,14 @@ struct PositionCase {
 TEST(BtbiValueTypesTest, PositionsBySizeOfTheParent) {
     BTBReader::setResolutionScale(2.0f);
     const PositionCase cases[] = {
-        {0, {10, 20}, {640, 480}, {10, 20}},     {1, {10, 40}, {320, 640}, {10, 600}},
-        {2, {10, 40}, {320, 640}, {310, 600}},   {3, {10, 40}, {320, 640}, {310, 40}},
-        {4, {50, 50}, {101, 101}, {50, 50}},     {4, {-1, -1}, {101, 101}, {-1, -1}},
-        {5, {3, 4}, {1, 1}, {6, 8}},             {7, {3, 4}, {100, 100}, {0, 0}},
+        {0, {10, 20}, {640, 480}, {10, 20}},   {1, {10, 40}, {320, 640}, {10, 600}},
+        {2, {10, 40}, {320, 640}, {310, 600}}, {3, {10, 40}, {320, 640}, {310, 40}},
+        {4, {50, 50}, {101, 101}, {50, 50}},   {4, {-1, -1}, {101, 101}, {-1, -1}},
+        {5, {3, 4}, {1, 1}, {6, 8}},           {7, {3, 4}, {100, 100}, {0, 0}},
     };
     for (const PositionCase& c : cases) {
-        EXPECT_EQ(toAbsolutePosition(c.stored, c.type, c.container, "position"), c.expected) << "type " << c.type;
+        EXPECT_EQ(toAbsolutePosition(c.stored, c.type, c.container, "position"), c.expected)
+            << "type " << c.type;
     }
     BTBReader::setResolutionScale(1.0f);
 }
@@ -199,9 +204,8 @@ TEST(BtbiValueTypesTest, SizesByTheirTypeAndUnknownTypesKeepTheStoredSize) {
     BTBReader::setResolutionScale(2.0f);
     const bolt::Size container(101, 200);
     const SizeCase cases[] = {
-        {0, {30, 40}, {30, 40}},   {1, {50, 25}, {50, 50}},     {2, {150, 40}, {-49, 160}},
-        {3, {50, 7}, {50, 7}},     {4, {7, 10}, {7, 20}},       {5, {3, 4}, {6, 8}},
-        {9, {3, 4}, {3, 4}},
+        {0, {30, 40}, {30, 40}}, {1, {50, 25}, {50, 50}}, {2, {150, 40}, {-49, 160}}, {3, {50, 7}, {50, 7}},
+        {4, {7, 10}, {7, 20}},   {5, {3, 4}, {6, 8}},     {9, {3, 4}, {3, 4}},
     };
     bolt::LogCapture log;
     for (const SizeCase& c : cases) {
@@ -265,8 +269,8 @@ TEST_F(BtbiLoaderTest, StandardLoadersSetTheirKindsProperties) {
     nine.properties = {prop::size("contentSize", 5, 5), prop::size("preferedSize", 60, 30),
                        prop::blend("blendFunc", 1, 771), prop::floatValue("insetLeft", 4)};
     Node button("BTControlButton");
-    button.properties = {prop::string("title|3", "Off"), prop::string("subtitle", "x"),
-                         prop::flag("zoomOnTouchDown", false), prop::scaledFloat("titleTTFSize|1", 10, 1),
+    button.properties = {prop::string("title|3", "Off"),        prop::string("subtitle", "x"),
+                         prop::flag("zoomOnTouchDown", false),  prop::scaledFloat("titleTTFSize|1", 10, 1),
                          prop::colour("titleColor|2", 1, 2, 3), prop::flag("enabled", false)};
     Node label("BTLabelTTF");
     label.properties = {prop::text("string", "Score"), prop::fontName("fontName", "Arial"),
@@ -282,7 +286,8 @@ TEST_F(BtbiLoaderTest, StandardLoadersSetTheirKindsProperties) {
     scroll.properties = {prop::size("contentSize", 100, 50), prop::flag("bounces", false),
                          prop::labelledInteger("direction", 1)};
 
-    RecordingNode* root = loadRecording({}, {colour, gradient, nine, button, label, menu, layer, particles, scroll});
+    RecordingNode* root =
+        loadRecording({}, {colour, gradient, nine, button, label, menu, layer, particles, scroll});
     ASSERT_NE(root, nullptr);
     const auto& kids = root->getChildren();
     ASSERT_EQ(kids.size(), 9u);
@@ -403,6 +408,76 @@ TEST_F(BtbiLoaderTest, ScriptControlledFilesCollectBindingsAsNames) {
     EXPECT_EQ(r->getAnimationManagersForNodes().at(0), manager);
 }
 
+class NodeJournal : public NodeLoaderListener {
+public:
+    void nodeLoaded(bolt::Node* node, NodeLoader* loader) override { heard.push_back(node); }
+    std::vector<bolt::Node*> heard;
+};
+
+class AcceptAll : public BTBMemberVariableAssigner {
+public:
+    bool assignMemberVariable(bolt::Ref*, const std::string& name, bolt::Node*) override {
+        outlets.push_back(name);
+        return true;
+    }
+    bool assignCustomProperty(bolt::Ref*, const std::string& name, const bolt::Value&) override {
+        custom.push_back(name);
+        return true;
+    }
+    std::vector<std::string> outlets, custom;
+};
+
+TEST_F(BtbiLoaderTest, TheListenerHearsEveryNodeAndCustomPropertiesGoOnlyToNodesThatTakeThem) {
+    File file;
+    file.root = Node("BTNode");
+    Node plain("BTNode");
+    plain.assignmentType = 1;  // the root is no assigner: the reader's assigner is asked
+    plain.assignmentName = "plain";
+    plain.properties = {prop::floatValue("speed", 2)};
+    file.root.children = {plain, Node("BTSprite")};
+    NodeJournal journal;
+    AcceptAll all;
+    BTBReader* fresh = newReader(&all, nullptr, &journal);
+    bolt::Node* root = fresh->loadFromData(builder_test::dataOf(write(file)), nullptr, bolt::Size(480, 320));
+    ASSERT_NE(root, nullptr);
+    // Children are told before their parent.
+    const std::vector<bolt::Node*> order = {root->getChildren()[0], root->getChildren()[1], root};
+    EXPECT_EQ(journal.heard, order);
+    EXPECT_EQ(all.outlets, std::vector<std::string>{"plain"});
+    EXPECT_TRUE(all.custom.empty());  // the plain node takes none, so they are dropped
+
+    // The same reader loads a second file with a table of its own.
+    File second;
+    second.root = Node("BTNode");
+    second.root.properties = {prop::integer("tag", 5)};
+    bolt::Node* again =
+        fresh->loadFromData(builder_test::dataOf(write(second)), nullptr, bolt::Size(480, 320));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->getTag(), 5);
+}
+
+TEST_F(BtbiLoaderTest, ASliderLoadsOnceItsLoaderIsRegistered) {
+    Node slider("BTControlSlider");
+    slider.properties = {
+        prop::floatValue("minimumValue", 10), prop::floatValue("maximumValue", 90),
+        prop::floatValue("value", 40), prop::floatValue("step", 5),
+        prop::controlCallback("btControl", "onSlide", 1, bolt::extension::ControlEvent::ValueChanged)};
+    EXPECT_EQ(loadRecording({}, {slider}), nullptr);  // not a standard loader
+    EXPECT_TRUE(log.contains("no corresponding node loader for BTControlSlider"));
+
+    ownLibrary->registerLoader("BTControlSlider", ControlSliderLoader::create());
+    RecordingNode* root = loadRecording({}, {slider});
+    ASSERT_NE(root, nullptr);
+    auto* made = dynamic_cast<bolt::extension::ControlSlider*>(root->getChildren()[0]);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->getMinimumValue(), 10.0f);
+    EXPECT_FLOAT_EQ(made->getMaximumValue(), 90.0f);
+    EXPECT_FLOAT_EQ(made->getValue(), 40.0f);
+    root->slides.clear();
+    made->setValue(60);
+    EXPECT_EQ(root->slides, std::vector<int>{bolt::extension::ControlEvent::ValueChanged});
+}
+
 TEST_F(BtbiLoaderTest, ARootThatIsItsOwnDocumentsOutletIsStillFreed) {
     // The root holds its manager; were the manager to hold the root in its outlet or callback
     // lists, neither would ever go.
@@ -421,7 +496,8 @@ TEST_F(BtbiLoaderTest, ARootThatIsItsOwnDocumentsOutletIsStillFreed) {
     library = nullptr;
     ASSERT_NE(root, nullptr);
     BTBAnimationManager* manager = reader()->getAnimationManager();
-    EXPECT_EQ(manager->getDocumentOutletNames(), (bolt::ValueVector{bolt::Value("self"), bolt::Value("child")}));
+    EXPECT_EQ(manager->getDocumentOutletNames(),
+              (bolt::ValueVector{bolt::Value("self"), bolt::Value("child")}));
     EXPECT_EQ(manager->getDocumentOutletNodes().at(0), root);
     EXPECT_EQ(manager->getDocumentCallbackNodes().at(0), root);
 

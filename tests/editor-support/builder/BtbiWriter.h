@@ -30,23 +30,60 @@ struct Item {
     std::string text;
 };
 
-inline Item U(int64_t v) { return Item{Item::Unsigned, v, 0.0f, {}}; }
-inline Item S(int64_t v) { return Item{Item::Signed, v, 0.0f, {}}; }
+inline Item U(int64_t v) {
+    return Item{Item::Unsigned, v, 0.0f, {}};
+}
+inline Item S(int64_t v) {
+    return Item{Item::Signed, v, 0.0f, {}};
+}
 // A float in its shortest form (type bytes 0 to 4 where they fit).
-inline Item F(float v) { return Item{Item::Float, 0, v, {}}; }
+inline Item F(float v) {
+    return Item{Item::Float, 0, v, {}};
+}
 // A float always as type byte 5 and four little-endian bytes.
-inline Item RawF(float v) { return Item{Item::RawFloat, 0, v, {}}; }
-inline Item B(int v) { return Item{Item::Byte, v & 0xff, 0.0f, {}}; }
-inline Item Flag(bool v) { return Item{Item::Flag, v ? 1 : 0, 0.0f, {}}; }
-inline Item Ref(const std::string& s) { return Item{Item::Ref, 0, 0.0f, s}; }
+inline Item RawF(float v) {
+    return Item{Item::RawFloat, 0, v, {}};
+}
+inline Item B(int v) {
+    return Item{Item::Byte, v & 0xff, 0.0f, {}};
+}
+inline Item Flag(bool v) {
+    return Item{Item::Flag, v ? 1 : 0, 0.0f, {}};
+}
+inline Item Ref(const std::string& s) {
+    return Item{Item::Ref, 0, 0.0f, s};
+}
 
 // Property type numbers.
 enum Type {
-    kPosition = 0, kSize = 1, kPoint = 2, kLockedPoint = 3, kLockedScale = 4, kDegrees = 5, kInteger = 6,
-    kFloat = 7, kFloatWithVariance = 8, kFlag = 9, kSpriteFrame = 10, kTexture = 11, kByte = 12, kColour = 13,
-    kColourWithVariance = 14, kFlip = 15, kBlendFunction = 16, kBitmapFontFile = 17, kText = 18, kFontName = 19,
-    kLabelledInteger = 20, kMenuCallback = 21, kAnimation = 22, kNestedFile = 23, kString = 24,
-    kControlCallback = 25, kScaledFloat = 26, kFloatPair = 27,
+    kPosition = 0,
+    kSize = 1,
+    kPoint = 2,
+    kLockedPoint = 3,
+    kLockedScale = 4,
+    kDegrees = 5,
+    kInteger = 6,
+    kFloat = 7,
+    kFloatWithVariance = 8,
+    kFlag = 9,
+    kSpriteFrame = 10,
+    kTexture = 11,
+    kByte = 12,
+    kColour = 13,
+    kColourWithVariance = 14,
+    kFlip = 15,
+    kBlendFunction = 16,
+    kBitmapFontFile = 17,
+    kText = 18,
+    kFontName = 19,
+    kLabelledInteger = 20,
+    kMenuCallback = 21,
+    kAnimation = 22,
+    kNestedFile = 23,
+    kString = 24,
+    kControlCallback = 25,
+    kScaledFloat = 26,
+    kFloatPair = 27,
 };
 
 struct Property {
@@ -132,45 +169,82 @@ inline Property position(const std::string& n, float x, float y, int type = 0) {
 inline Property size(const std::string& n, float w, float h, int type = 0) {
     return make(kSize, n, {F(w), F(h), U(type)});
 }
-inline Property point(const std::string& n, float x, float y) { return make(kPoint, n, {F(x), F(y)}); }
-inline Property lockedPoint(const std::string& n, float x, float y) { return make(kLockedPoint, n, {F(x), F(y)}); }
+inline Property point(const std::string& n, float x, float y) {
+    return make(kPoint, n, {F(x), F(y)});
+}
+inline Property lockedPoint(const std::string& n, float x, float y) {
+    return make(kLockedPoint, n, {F(x), F(y)});
+}
 inline Property scale(const std::string& n, float x, float y, int type = 0) {
     return make(kLockedScale, n, {F(x), F(y), U(type)});
 }
-inline Property degrees(const std::string& n, float v) { return make(kDegrees, n, {F(v)}); }
-inline Property integer(const std::string& n, int v) { return make(kInteger, n, {S(v)}); }
-inline Property floatValue(const std::string& n, float v) { return make(kFloat, n, {F(v)}); }
+inline Property degrees(const std::string& n, float v) {
+    return make(kDegrees, n, {F(v)});
+}
+inline Property integer(const std::string& n, int v) {
+    return make(kInteger, n, {S(v)});
+}
+inline Property floatValue(const std::string& n, float v) {
+    return make(kFloat, n, {F(v)});
+}
 inline Property floatWithVariance(const std::string& n, float v, float w) {
     return make(kFloatWithVariance, n, {F(v), F(w)});
 }
-inline Property flag(const std::string& n, bool v) { return make(kFlag, n, {Flag(v)}); }
+inline Property flag(const std::string& n, bool v) {
+    return make(kFlag, n, {Flag(v)});
+}
 inline Property spriteFrame(const std::string& n, const std::string& sheet, const std::string& frame) {
     return make(kSpriteFrame, n, {Ref(sheet), Ref(frame)});
 }
-inline Property texture(const std::string& n, const std::string& file) { return make(kTexture, n, {Ref(file)}); }
-inline Property byteValue(const std::string& n, int v) { return make(kByte, n, {B(v)}); }
-inline Property colour(const std::string& n, int r, int g, int b) { return make(kColour, n, {B(r), B(g), B(b)}); }
-inline Property colourWithVariance(const std::string& n, const float (&c)[4], const float (&v)[4]) {
-    return make(kColourWithVariance, n, {F(c[0]), F(c[1]), F(c[2]), F(c[3]), F(v[0]), F(v[1]), F(v[2]), F(v[3])});
+inline Property texture(const std::string& n, const std::string& file) {
+    return make(kTexture, n, {Ref(file)});
 }
-inline Property flip(const std::string& n, bool x, bool y) { return make(kFlip, n, {Flag(x), Flag(y)}); }
-inline Property blend(const std::string& n, int src, int dst) { return make(kBlendFunction, n, {U(src), U(dst)}); }
+inline Property byteValue(const std::string& n, int v) {
+    return make(kByte, n, {B(v)});
+}
+inline Property colour(const std::string& n, int r, int g, int b) {
+    return make(kColour, n, {B(r), B(g), B(b)});
+}
+inline Property colourWithVariance(const std::string& n, const float (&c)[4], const float (&v)[4]) {
+    return make(kColourWithVariance, n,
+                {F(c[0]), F(c[1]), F(c[2]), F(c[3]), F(v[0]), F(v[1]), F(v[2]), F(v[3])});
+}
+inline Property flip(const std::string& n, bool x, bool y) {
+    return make(kFlip, n, {Flag(x), Flag(y)});
+}
+inline Property blend(const std::string& n, int src, int dst) {
+    return make(kBlendFunction, n, {U(src), U(dst)});
+}
 inline Property bitmapFont(const std::string& n, const std::string& file) {
     return make(kBitmapFontFile, n, {Ref(file)});
 }
-inline Property text(const std::string& n, const std::string& v) { return make(kText, n, {Ref(v)}); }
-inline Property fontName(const std::string& n, const std::string& v) { return make(kFontName, n, {Ref(v)}); }
-inline Property labelledInteger(const std::string& n, int v) { return make(kLabelledInteger, n, {S(v)}); }
+inline Property text(const std::string& n, const std::string& v) {
+    return make(kText, n, {Ref(v)});
+}
+inline Property fontName(const std::string& n, const std::string& v) {
+    return make(kFontName, n, {Ref(v)});
+}
+inline Property labelledInteger(const std::string& n, int v) {
+    return make(kLabelledInteger, n, {S(v)});
+}
 inline Property menuCallback(const std::string& n, const std::string& selector, int target) {
     return make(kMenuCallback, n, {Ref(selector), U(target)});
 }
-inline Property nestedFile(const std::string& n, const std::string& file) { return make(kNestedFile, n, {Ref(file)}); }
-inline Property string(const std::string& n, const std::string& v) { return make(kString, n, {Ref(v)}); }
+inline Property nestedFile(const std::string& n, const std::string& file) {
+    return make(kNestedFile, n, {Ref(file)});
+}
+inline Property string(const std::string& n, const std::string& v) {
+    return make(kString, n, {Ref(v)});
+}
 inline Property controlCallback(const std::string& n, const std::string& selector, int target, int events) {
     return make(kControlCallback, n, {Ref(selector), U(target), U(events)});
 }
-inline Property scaledFloat(const std::string& n, float v, int type = 0) { return make(kScaledFloat, n, {F(v), U(type)}); }
-inline Property floatPair(const std::string& n, float x, float y) { return make(kFloatPair, n, {F(x), F(y)}); }
+inline Property scaledFloat(const std::string& n, float v, int type = 0) {
+    return make(kScaledFloat, n, {F(v), U(type)});
+}
+inline Property floatPair(const std::string& n, float x, float y) {
+    return make(kFloatPair, n, {F(x), F(y)});
+}
 
 }  // namespace prop
 
@@ -190,7 +264,9 @@ public:
         _bit = 0;
     }
     void unsignedInt(int64_t v) { raw(static_cast<uint64_t>(v) + 1); }
-    void signedInt(int64_t v) { raw(v >= 0 ? static_cast<uint64_t>(v) * 2 + 1 : static_cast<uint64_t>(-v) * 2); }
+    void signedInt(int64_t v) {
+        raw(v >= 0 ? static_cast<uint64_t>(v) * 2 + 1 : static_cast<uint64_t>(-v) * 2);
+    }
     void byte(int v) { out.push_back(static_cast<uint8_t>(v)); }
     void floatValue(float v, bool forceRaw = false) {
         if (!forceRaw) {
@@ -276,13 +352,27 @@ private:
     void items(Encoder& e, const std::vector<Item>& value) {
         for (const Item& item : value) {
             switch (item.kind) {
-                case Item::Unsigned: e.unsignedInt(item.integer); break;
-                case Item::Signed: e.signedInt(item.integer); break;
-                case Item::Float: e.floatValue(item.real); break;
-                case Item::RawFloat: e.floatValue(item.real, true); break;
-                case Item::Byte: e.byte(static_cast<int>(item.integer)); break;
-                case Item::Flag: e.byte(item.integer ? 1 : 0); break;
-                case Item::Ref: ref(e, item.text); break;
+                case Item::Unsigned:
+                    e.unsignedInt(item.integer);
+                    break;
+                case Item::Signed:
+                    e.signedInt(item.integer);
+                    break;
+                case Item::Float:
+                    e.floatValue(item.real);
+                    break;
+                case Item::RawFloat:
+                    e.floatValue(item.real, true);
+                    break;
+                case Item::Byte:
+                    e.byte(static_cast<int>(item.integer));
+                    break;
+                case Item::Flag:
+                    e.byte(item.integer ? 1 : 0);
+                    break;
+                case Item::Ref:
+                    ref(e, item.text);
+                    break;
             }
         }
     }

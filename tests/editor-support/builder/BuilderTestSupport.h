@@ -36,10 +36,11 @@ protected:
     }
 
     // A new reader over the shared library (kept until the next one or the end of the test).
-    BTBReader* newReader(BTBMemberVariableAssigner* withAssigner = nullptr, BTBSelectorResolver* withResolver = nullptr,
+    BTBReader* newReader(BTBMemberVariableAssigner* withAssigner = nullptr,
+                         BTBSelectorResolver* withResolver = nullptr,
                          NodeLoaderListener* withListener = nullptr) {
-        auto* reader = new BTBReader(library ? library : NodeLoaderLibrary::getInstance(), withAssigner, withResolver,
-                                     withListener);
+        auto* reader = new BTBReader(library ? library : NodeLoaderLibrary::getInstance(), withAssigner,
+                                     withResolver, withListener);
         setReader(reader);
         reader->release();
         return reader;

@@ -39,6 +39,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
+#include "bolt/physics/PhysicsSceneHooks.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/TextureCache.h"
@@ -552,6 +553,7 @@ bool boot() {
     ActionManager::installDirectorHooks();
     GLView::installDirectorHooks();
     installSceneGraphHooks();
+    installPhysicsSceneHooks();
     Frustum::installCameraHooks();
     Director* director = Director::getInstance();
     if (!director) return false;

@@ -6,6 +6,7 @@
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -78,6 +79,11 @@ void Skin::updateArmatureTransformFor(const Bone* bone, const bolt::Mat4& boneTr
         return;
     }
     setNodeToParentTransform(boneTransform * _skinMatrix);
+}
+
+void Skin::prefetchPlacement() const {
+    prefetchRange(this, sizeof(bolt::Node));
+    prefetchRange(&_linkedBone, sizeof(_linkedBone) + sizeof(_skinMatrix));
 }
 
 void Skin::updateTransform() {

@@ -44,6 +44,9 @@ public:
     // The same for the bone that shows the skin, its transform in armature space given, as the
     // bone's update places its display: the bone is not looked up again.
     void updateArmatureTransformFor(const Bone* bone, const bolt::Mat4& boneTransform);
+    // Asks for what updateArmatureTransformFor reads and writes: the node's transform and the
+    // skin's own placement, not the sprite's drawing state.
+    void prefetchPlacement() const;
     // The quad's corners in armature space (all at the origin while hidden).
     void updateTransform() override;
     using bolt::Sprite::draw;

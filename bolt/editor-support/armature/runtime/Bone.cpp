@@ -8,6 +8,7 @@
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
+#include "bolt/editor-support/armature/utils/NodeCast.h"
 #include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 
@@ -196,8 +197,9 @@ void Bone::prefetchFrameState() const {
     prefetchRange(_tweenData, sizeof(BaseData));
     prefetchRange(_worldInfo, sizeof(BaseData));
     prefetchRange(_boneData, sizeof(BaseData));
-    // Sprites are what bones show nearly always; a smaller node is asked for past its end, harmlessly.
-    prefetchRange(_displayRenderNode, sizeof(Skin));
+    if (_displayRenderNodeType == DISPLAY_SPRITE) {
+        if (auto* skin = nodeAs<Skin>(_displayRenderNode)) skin->prefetchPlacement();
+    }
 }
 
 bolt::Mat4 Bone::getNodeToWorldTransform() const {

@@ -38,7 +38,8 @@ builder::BTBReader* BTBProxy::createBTBReader() {
     return reader;
 }
 
-bolt::Node* BTBProxy::readBTBFromFile(const std::string& fileName, builder::BTBReader* reader, bool setOwner) {
+bolt::Node* BTBProxy::readBTBFromFile(const std::string& fileName, builder::BTBReader* reader,
+                                      bool setOwner) {
     if (fileName.empty() || !reader) return nullptr;
     return setOwner ? reader->load(fileName, this) : reader->load(fileName);
 }
@@ -69,7 +70,8 @@ void BTBProxy::setCallback(bolt::Node* node, int handler, int controlEvents) {
     if (!node) return;
     bolt::ScriptHandlerMgr* handlers = bolt::ScriptHandlerMgr::getInstance();
     if (dynamic_cast<bolt::MenuItem*>(node)) {
-        handlers->registerScriptHandler(node, handler, bolt::ScriptHandlerMgr::HandlerType::MenuItemActivated);
+        handlers->registerScriptHandler(node, handler,
+                                        bolt::ScriptHandlerMgr::HandlerType::MenuItemActivated);
     } else if (dynamic_cast<bolt::extension::Control*>(node)) {
         for (int bit = 0; bit < 9; ++bit) {
             if (controlEvents & (1 << bit)) {
@@ -83,7 +85,8 @@ void BTBProxy::setCallback(bolt::Node* node, int handler, int controlEvents) {
 namespace bolt::lua_builder_manual {
 namespace {
 
-const char* const kProxyCountError = "%s function of BTBProxy has wrong number of arguments: %d, was expecting %d\n";
+const char* const kProxyCountError =
+    "%s function of BTBProxy has wrong number of arguments: %d, was expecting %d\n";
 const char* const kProxyCountErrorTwoBlanks =
     "%s function of BTBProxy  has wrong number of arguments: %d, was expecting %d\n";
 const char* const kLeadingBlankCountError = " %s has wrong number of arguments: %d, was expecting %d\n";
@@ -125,7 +128,8 @@ int BTBProxy_readBTBFromFile(lua_State* L) {
     auto* proxy = lua_binding::receiver<BTBProxy>(L, "bt.BTBProxy");
     if (!proxy) return 0;
     std::string fileName;
-    if (lua_type(L, 2) != LUA_TSTRING || !luaval_to_String(L, 2, &fileName, "bt.BTBProxy:readBTBFromFile")) return 0;
+    if (lua_type(L, 2) != LUA_TSTRING || !luaval_to_String(L, 2, &fileName, "bt.BTBProxy:readBTBFromFile"))
+        return 0;
     auto* reader = static_cast<builder::BTBReader*>(tolua_tousertype(L, 3, nullptr));
     const bool setOwner = argc == 3 ? lua_toboolean(L, 4) != 0 : true;
     object_to_luaval<bolt::Node>(L, "bt.Node", proxy->readBTBFromFile(fileName, reader, setOwner));
@@ -166,7 +170,8 @@ int BTBProxy_setCallback(lua_State* L) {
 
 int BTBReader_load(lua_State* L) {
     const int argc = argumentCount(L);
-    if (argc < 1 || argc > 3) return luaL_error(L, lua_binding::kCountErrorNewline, "bt.BTBReader:load", argc, 1);
+    if (argc < 1 || argc > 3)
+        return luaL_error(L, lua_binding::kCountErrorNewline, "bt.BTBReader:load", argc, 1);
     auto* reader = lua_binding::receiver<builder::BTBReader>(L, "bt.BTBReader");
     if (!reader) return 0;
     std::string fileName;
@@ -191,8 +196,8 @@ int BTBReader_load(lua_State* L) {
 int BTBAnimationManager_setCallFuncForLuaCallbackNamed(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 2) {
-        return luaL_error(L, lua_binding::kCountErrorNewline, "bt.BTBAnimationManager:setCallFuncForLuaCallbackNamed",
-                          argc, 2);
+        return luaL_error(L, lua_binding::kCountErrorNewline,
+                          "bt.BTBAnimationManager:setCallFuncForLuaCallbackNamed", argc, 2);
     }
     auto* manager = lua_binding::receiver<builder::BTBAnimationManager>(L, "bt.BTBAnimationManager");
     if (!manager) return 0;
@@ -224,7 +229,8 @@ int lua_bolt_open_builder_manual(lua_State* L) {
 
     static const luaL_Reg reader[] = {{"load", BTBReader_load}};
     bolt::lua_binding::installClassFunctions(L, "bt.BTBReader", reader);
-    static const luaL_Reg manager[] = {{"setCallFuncForLuaCallbackNamed", BTBAnimationManager_setCallFuncForLuaCallbackNamed}};
+    static const luaL_Reg manager[] = {
+        {"setCallFuncForLuaCallbackNamed", BTBAnimationManager_setCallFuncForLuaCallbackNamed}};
     bolt::lua_binding::installClassFunctions(L, "bt.BTBAnimationManager", manager);
     return 0;
 }

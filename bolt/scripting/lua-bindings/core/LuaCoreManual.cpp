@@ -5,6 +5,7 @@
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/foundation/math/Mat4.h"
+#include "bolt/physics/PhysicsBody.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
@@ -218,15 +219,12 @@ int Node_removeFromPhysicsWorld(lua_State* L) {
     return returnSelf(L);
 }
 
-// Bodies belong to the physics library, which the scene graph sees only as an incomplete type: a
-// body cannot be pushed as a tracked object from here, so scripts get nil until the physics
-// classes are bound. Bodies can only come from native code for now.
 int Node_getPhysicsBody(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 0) return countError(L, kCountErrorSpaced, "bt.Node:getPhysicsBody", argc, 0);
     Node* node = receiver<Node>(L, "bt.Node");
     if (!node) return invalidArguments(L, "lua_bolt_Node_getPhysicsBody");
-    lua_pushnil(L);
+    object_to_luaval<PhysicsBody>(L, "bt.PhysicsBody", node->getPhysicsBody());
     return 1;
 }
 

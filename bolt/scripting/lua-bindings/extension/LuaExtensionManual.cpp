@@ -302,57 +302,47 @@ bool viewHandlerType(lua_State* L, int index, int lastType, int* type) {
     return true;
 }
 
-// "registerScriptHandler" of a view (view, function, type): the function becomes the view's
-// handler of kind type + 21.
-int registerViewHandler(lua_State* L, const char* countError, const char* scriptName, const char* scriptType,
-                        int lastType) {
+// "registerScriptHandler" (view, function, type) and "unregisterScriptHandler" (view, type) of the
+// views: the function becomes, or stops being, the view's handler of kind type + 21.
+int viewHandlerCall(lua_State* L, bool registering, const char* countError, const char* scriptName,
+                    const char* scriptType, int lastType) {
+    const int expected = registering ? 2 : 1;
     const int argc = argumentCount(L);
-    if (argc != 2) return luaL_error(L, countError, scriptName, argc, 2);
+    if (argc != expected) return luaL_error(L, countError, scriptName, argc, expected);
     auto* view = lua_binding::receiver<ScrollView>(L, scriptType);
-    if (!view) return 0;
     int type = 0;
     // Only the kinds of the views: any other number would tie the function to an unrelated kind.
-    if (!viewHandlerType(L, 3, lastType, &type)) return 0;
-    const int handler = toluafix_store_function(L, 2, 0);
-    ScriptHandlerMgr::getInstance()->registerScriptHandler(viewKey(view), handler,
-                                                           int(HandlerKind::ScrollViewScrolled) + type);
-    return 0;
-}
-
-// "unregisterScriptHandler" of a view (view, type): drops the handler of kind type + 21.
-int unregisterViewHandler(lua_State* L, const char* countError, const char* scriptName,
-                          const char* scriptType, int lastType) {
-    const int argc = argumentCount(L);
-    if (argc != 1) return luaL_error(L, countError, scriptName, argc, 1);
-    auto* view = lua_binding::receiver<ScrollView>(L, scriptType);
-    if (!view) return 0;
-    int type = 0;
-    if (!viewHandlerType(L, 2, lastType, &type)) return 0;
-    ScriptHandlerMgr::getInstance()->unregisterScriptHandler(viewKey(view),
-                                                             int(HandlerKind::ScrollViewScrolled) + type);
+    if (!view || !viewHandlerType(L, expected + 1, lastType, &type)) return 0;
+    const int kind = int(HandlerKind::ScrollViewScrolled) + type;
+    if (registering) {
+        ScriptHandlerMgr::getInstance()->registerScriptHandler(viewKey(view),
+                                                               toluafix_store_function(L, 2, 0), kind);
+    } else {
+        ScriptHandlerMgr::getInstance()->unregisterScriptHandler(viewKey(view), kind);
+    }
     return 0;
 }
 
 int ScrollView_registerScriptHandler(lua_State* L) {
-    return registerViewHandler(
-        L, "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
-        "bt.ScrollView:registerScriptHandler", "bt.ScrollView", kLastScrollViewType);
+    return viewHandlerCall(L, true,
+                           "%s function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
+                           "bt.ScrollView:registerScriptHandler", "bt.ScrollView", kLastScrollViewType);
 }
 
 int ScrollView_unregisterScriptHandler(lua_State* L) {
-    return unregisterViewHandler(
-        L, "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
-        "bt.ScrollView:unregisterScriptHandler", "bt.ScrollView", kLastScrollViewType);
+    return viewHandlerCall(L, false,
+                           "%s function of ScrollView  has wrong number of arguments: %d, was expecting %d\n",
+                           "bt.ScrollView:unregisterScriptHandler", "bt.ScrollView", kLastScrollViewType);
 }
 
 int TableView_registerScriptHandler(lua_State* L) {
-    return registerViewHandler(L, lua_binding::kCountErrorNewline, "bt.TableView:registerScriptHandler",
-                               "bt.TableView", kLastTableViewType);
+    return viewHandlerCall(L, true, lua_binding::kCountErrorNewline, "bt.TableView:registerScriptHandler",
+                           "bt.TableView", kLastTableViewType);
 }
 
 int TableView_unregisterScriptHandler(lua_State* L) {
-    return unregisterViewHandler(L, lua_binding::kCountErrorNewline, "bt.TableView:unregisterScriptHandler",
-                                 "bt.TableView", kLastTableViewType);
+    return viewHandlerCall(L, false, lua_binding::kCountErrorNewline, "bt.TableView:unregisterScriptHandler",
+                           "bt.TableView", kLastTableViewType);
 }
 
 // "setDelegate" and "setDataSource" of "bt.TableView" (table): a new adapter, kept in the table's

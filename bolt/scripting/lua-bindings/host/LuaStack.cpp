@@ -22,6 +22,7 @@
 #include "bolt/scripting/lua-bindings/utility/LuaUtilityManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
 #include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
+#include "bolt/scripting/lua-bindings/physics/LuaPhysicsManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 #include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
@@ -210,6 +211,7 @@ bool LuaStack::init() {
     lua_bolt_open_experimental_manual(L);
     lua_bolt_open_glnode_draw_handler(L);
     lua_bolt_bind_physics(L);
+    lua_bolt_open_physics_manual(L);
     lua_pop(L, 1);
     LuaObjcBridge::openScriptTable(L);
     lua_bolt_open_deprecated_classes(L);
