@@ -2,12 +2,13 @@
 // with a texture coordinate per corner), and paints its texture, a 64x64 image of eight coloured
 // bands, one per face, each lighter towards the gem's tips.
 //
-//   make-demo-model OUT_DIR
+//   make-demo-model OUT_DIR NAME
 //
-// writes OUT_DIR/gem.c3b (the binary model format, version 0.6) and OUT_DIR/gem.png. The demo
-// turns the gem in a corner of its grid scene under a 3D camera:
+// writes OUT_DIR/NAME.c3b (the binary model format, version 0.6), whose material names the texture
+// NAME.png, and OUT_DIR/NAME.png. The demo turns the gem in a corner of its grid scene under a 3D
+// camera:
 //
-//   make-demo-model bundle/models
+//   make-demo-model bundle/models gem
 
 #include <algorithm>
 #include <array>
@@ -37,7 +38,7 @@ const Rgb kFaceColours[kFaces] = {{0.95f, 0.25f, 0.30f}, {0.98f, 0.60f, 0.15f}, 
 // The octahedron: the four corners of its waist and its two tips; each face is a waist edge and a
 // tip, and its texture coordinates lie in the face's own band of the texture (band f spans v from
 // f/8 to (f+1)/8), the tip at the band's top.
-model_writer::Model gem() {
+model_writer::Model gem(const std::string& textureFile) {
     using namespace model_writer;
     const std::array<std::array<float, 3>, 4> waist = {{{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}}};
     Mesh mesh;
@@ -65,7 +66,7 @@ model_writer::Model gem() {
 
     Model model;
     model.meshes.push_back(mesh);
-    model.materials.push_back({"gem_mat", {{"gem_tex", "gem.png", "DIFFUSE", "CLAMP", "CLAMP"}}});
+    model.materials.push_back({"gem_mat", {{"gem_tex", textureFile, "DIFFUSE", "CLAMP", "CLAMP"}}});
     Node node;
     node.id = "gem";
     node.parts.push_back({"gem_part", "gem_mat", {}});
@@ -95,9 +96,9 @@ std::vector<unsigned char> texture() {
     return rgba;
 }
 
-int run(const std::string& outDir) {
-    const std::string modelPath = outDir + "/gem.c3b";
-    const std::string bytes = model_writer::writeC3b(gem());
+int run(const std::string& outDir, const std::string& name) {
+    const std::string modelPath = outDir + "/" + name + ".c3b";
+    const std::string bytes = model_writer::writeC3b(gem(name + ".png"));
     std::ofstream out(modelPath, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -108,7 +109,7 @@ int run(const std::string& outDir) {
 
     std::vector<unsigned char> rgba = texture();
     auto* image = new bolt::Image();
-    const std::string imagePath = outDir + "/gem.png";
+    const std::string imagePath = outDir + "/" + name + ".png";
     const bool saved =
         image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kTextureSize, kTextureSize, 8) &&
         image->saveToFile(imagePath, false);
@@ -123,9 +124,9 @@ int run(const std::string& outDir) {
 }  // namespace make_demo_model
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-demo-model OUT_DIR\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make-demo-model OUT_DIR NAME\n");
         return 2;
     }
-    return make_demo_model::run(argv[1]);
+    return make_demo_model::run(argv[1], argv[2]);
 }

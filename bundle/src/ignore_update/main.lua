@@ -643,6 +643,42 @@ local function addWalker(scene, x, y)
     scene:addChild(walker, 5)
 end
 
+-- In the bottom-right corner, between the score and the tiles, a gem of our own turns: a 3D model
+-- (models/gem.c3b with its texture models/gem.png, both built by tools/make-demo-model) drawn by a
+-- perspective camera of its own beside the scene's 2D one. The camera stands where the 2D view's
+-- eye would, so the gem's position is in design points like everything else.
+local GEM_FILE = 'models/gem.c3b'
+local GEM_X, GEM_Y, GEM_SCALE = 915, 80, 20
+local GEM_CAMERA_FLAG = 2 -- USER1
+local GEM_DEGREES_PER_SECOND = 120
+
+local function addGem(scene)
+    local gem = bt.Sprite3D:create(GEM_FILE)
+    if not gem then
+        print('demo: the gem ' .. GEM_FILE .. ' cannot be used')
+        return
+    end
+    local camera = bt.Camera:createPerspective(60, W / H, 10, 2000)
+    camera:setCameraFlag(GEM_CAMERA_FLAG)
+    camera:setDepth(1)
+    -- A 60-degree view shows the design height at this distance.
+    camera:setPosition3D({x = W / 2, y = H / 2, z = H / 2 / math.tan(math.pi / 6)})
+    camera:lookAt({x = W / 2, y = H / 2, z = 0}, {x = 0, y = 1, z = 0})
+    scene:addChild(camera)
+
+    gem:setScale(GEM_SCALE)
+    gem:setPosition3D({x = GEM_X, y = GEM_Y, z = 0})
+    gem:setCameraMask(GEM_CAMERA_FLAG)
+    gem:setName('gem')
+    scene:addChild(gem, 4)
+    local angle = 0
+    gem:scheduleUpdateWithPriorityLua(function(dt)
+        angle = (angle + GEM_DEGREES_PER_SECOND * dt) % 360
+        gem:setRotation3D({x = 20, y = angle, z = 0})
+    end, 0)
+    release_print('demo: the gem turns')
+end
+
 -- When a round ends the bottom row of tiles drops onto a floor just above the robot, bounces, rests
 -- a moment and rises back into the grid. The grid scene's physics world moves the tiles, and a
 -- contact listener hears each landing and each bounce.
