@@ -98,24 +98,28 @@ const MeshVertexAttrib& Mesh::getMeshVertexAttribute(int index) const {
     return _vertexData->getMeshVertexAttrib(index);
 }
 
+VertexBuffer* Mesh::vertexBuffer() const {
+    return _vertexData ? _vertexData->getVertexBuffer() : nullptr;
+}
+
+IndexBuffer* Mesh::indexBuffer() const {
+    return _indexData ? _indexData->getIndexBuffer() : nullptr;
+}
+
 int Mesh::getVertexSizeInBytes() const {
-    VertexBuffer* buffer = _vertexData ? _vertexData->getVertexBuffer() : nullptr;
-    return buffer ? buffer->getBytesPerVertex() : 0;
+    return vertexBuffer() ? vertexBuffer()->getBytesPerVertex() : 0;
 }
 
 GLuint Mesh::getVertexBufferName() const {
-    VertexBuffer* buffer = _vertexData ? _vertexData->getVertexBuffer() : nullptr;
-    return buffer ? buffer->getBufferName() : 0;
+    return vertexBuffer() ? vertexBuffer()->getBufferName() : 0;
 }
 
 GLuint Mesh::getIndexBufferName() const {
-    IndexBuffer* buffer = _indexData ? _indexData->getIndexBuffer() : nullptr;
-    return buffer ? buffer->getBufferName() : 0;
+    return indexBuffer() ? indexBuffer()->getBufferName() : 0;
 }
 
 ssize_t Mesh::getIndexCount() const {
-    IndexBuffer* buffer = _indexData ? _indexData->getIndexBuffer() : nullptr;
-    return buffer ? buffer->getIndexCount() : 0;
+    return indexBuffer() ? indexBuffer()->getIndexCount() : 0;
 }
 
 GLenum Mesh::getPrimitiveType() const {

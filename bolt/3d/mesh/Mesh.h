@@ -13,10 +13,12 @@
 namespace bolt {
 
 class GLProgramState;
+class IndexBuffer;
 class MeshIndexData;
 class MeshSkin;
 class MeshVertexData;
 class Texture2D;
+class VertexBuffer;
 
 // One drawable part of a 3D sprite: a mesh part with its texture, program state, blend function,
 // visibility, optional skin and current box, and the command that draws it. The sprite queues the
@@ -74,6 +76,9 @@ protected:
     void prepareCommand();
     // The box from the part, moved by the skin's root bone when skinned.
     void updateBox();
+    // The buffers drawn from; null without a part.
+    VertexBuffer* vertexBuffer() const;
+    IndexBuffer* indexBuffer() const;
 
 private:
     Texture2D* _texture = nullptr;
