@@ -8,11 +8,21 @@
 //   network_download case=small files=N bytes=B seconds=S files_per_s=F mb_per_s=M peak_rss_kb=K
 //   network_download case=big files=1 bytes=B seconds=S files_per_s=F mb_per_s=M peak_rss_kb=K
 //
+// Then (c) quick HTTP requests (bolt::extra::HTTPRequest): --requests N (1,000 by default) started
+// at once against the same server, each answer checked, reported on the main thread:
+//
+//   network_quick_http requests=N seconds=S requests_per_s=R peak_workers=W worker_bound=B peak_threads=T
+//
+// peak_workers is the most transfer threads that ran at once (never above worker_bound,
+// HTTPRequest::kMaxWorkerThreads, whatever N is); peak_threads the process's own thread count,
+// sampled every frame (the server's threads included).
+//
 // peak_rss_kb is the process's peak resident size during the case (VmHWM, reset before each case
 // where the kernel allows it; otherwise the peak since start). Exits 1 when a check fails.
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +37,8 @@
 #include "bench/BenchCommandLine.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
+#include "bolt/extra_libs/src/extra/HTTPRequest.h"
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/network/download/Downloader.h"
 #include "tests/support/net/LoopbackHttpServer.h"
 #include "tests/support/net/TempFolder.h"
@@ -46,10 +58,11 @@ struct Options {
     int files = 1000;
     int bigMegabytes = 100;
     int timeoutSeconds = 600;
+    int requests = 1000;
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: network_bench [--files N] [--big-mb M] [--timeout S]\n");
+    std::fprintf(stderr, "usage: network_bench [--files N] [--big-mb M] [--requests N] [--timeout S]\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options) {
@@ -57,6 +70,7 @@ bool parseOptions(int argc, char** argv, Options* options) {
         int* target = flag == "--files"     ? &options->files
                       : flag == "--big-mb"  ? &options->bigMegabytes
                       : flag == "--timeout" ? &options->timeoutSeconds
+                      : flag == "--requests" ? &options->requests
                                             : nullptr;
         return target && parseNumber(value, 1, 100000, target);
     });
@@ -248,6 +262,81 @@ bool bigFile(LoopbackHttpServer& server, const std::string& source, const std::s
     return true;
 }
 
+// The process's thread count now (Threads: of /proc/self/status), 0 when unreadable.
+int processThreads() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 8, "Threads:") == 0) return std::atoi(line.c_str() + 8);
+    }
+    return 0;
+}
+
+// Counts the final answers and checks each body against the one its path was given.
+struct QuickHttpTally : extra::HTTPRequestDelegate {
+    int finished = 0;
+    int failed = 0;
+    int wrong = 0;
+    std::string firstError;
+    void onRequestFinished(extra::HTTPRequest* request) override {
+        ++finished;
+        const std::string& url = request->getRequestUrl();
+        const std::string want = "answer " + url.substr(url.rfind('=') + 1);
+        if (request->getResponseStatusCode() != 200 || request->getResponseData() != want) ++wrong;
+    }
+    void onRequestFailed(extra::HTTPRequest* request) override {
+        ++failed;
+        if (firstError.empty()) firstError = request->getErrorMessage();
+    }
+};
+
+bool quickHttp(LoopbackHttpServer& server, const Options& options) {
+    // One route answers every request with the number its query carries.
+    server.route("GET", "/q", [](const testnet::RecordedRequest& request) {
+        LoopbackHttpServer::Response response;
+        response.body = "answer " + request.target.substr(request.target.find('=') + 1);
+        return response;
+    });
+    QuickHttpTally tally;
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    const int threadsBefore = processThreads();
+    int peakThreads = threadsBefore;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(options.timeoutSeconds);
+    for (int i = 0; i < options.requests; ++i) {
+        extra::HTTPRequest::createWithUrl(&tally, server.url("/q?n=" + std::to_string(i)))->start();
+    }
+    // The requests hold themselves until their worker ends; the creation references go here.
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    while (tally.finished + tally.failed < options.requests && std::chrono::steady_clock::now() < deadline) {
+        scheduler->runFrame(1.0f / 60.0f);
+        peakThreads = std::max(peakThreads, processThreads());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A few more frames let the release watchers see the last workers end.
+    for (int i = 0; i < 10; ++i) {
+        scheduler->runFrame(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (tally.finished != options.requests || tally.wrong != 0) {
+        std::fprintf(stderr, "quick http: finished=%d failed=%d wrong=%d %s\n", tally.finished, tally.failed,
+                     tally.wrong, tally.firstError.c_str());
+        return false;
+    }
+    const int peakWorkers = extra::HTTPRequest::peakWorkerThreads();
+    std::printf("network_quick_http requests=%d seconds=%.3f requests_per_s=%.1f peak_workers=%d worker_bound=%d "
+                "peak_threads=%d\n",
+                options.requests, seconds, options.requests / seconds, peakWorkers,
+                extra::HTTPRequest::kMaxWorkerThreads, peakThreads);
+    std::fflush(stdout);
+    if (peakWorkers > extra::HTTPRequest::kMaxWorkerThreads) {
+        std::fprintf(stderr, "quick http: %d workers ran at once, above the bound\n", peakWorkers);
+        return false;
+    }
+    return true;
+}
+
 int run(const Options& options) {
     TempFolder source("bolt-bench-source");
     TempFolder storage("bolt-bench-storage");
@@ -258,8 +347,9 @@ int run(const Options& options) {
     }
     const bool small = smallFiles(server, storage.path() + "/", options);
     const bool big = bigFile(server, source.path(), storage.path() + "/", options);
+    const bool quick = quickHttp(server, options);
     server.stop();
-    return small && big ? 0 : 1;
+    return small && big && quick ? 0 : 1;
 }
 
 }  // namespace network_bench

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bolt/director/console/Console.h"
+#include "sim/AlertView.h"
 #include "sim/LocationManager.h"
 #include "sim/Microphone.h"
 #include "sim/MuteSwitch.h"
@@ -194,6 +195,37 @@ std::string store(const std::vector<std::string>& w) {
     }
     return "error: usage: platform store products | buy TXID RECEIPT_HEX | cancel | fail [TEXT] | "
            "restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
+// The player answers the shown alert: "alert press N" presses button N (1 = the first button, the
+// cancel button when there is one, as scripts count them).
+std::string alert(const std::vector<std::string>& w) {
+    if (w.size() == 3 && w[1] == "press" && w[2].size() <= 3 &&
+        w[2].find_first_not_of("0123456789") == std::string::npos) {
+        return delivered(sim::AlertView::press(std::atoi(w[2].c_str()) - 1), "the button press");
+    }
+    return "error: usage: platform alert press N";
+}
+
+// What the reachability monitors report: "network wifi|internet|host NAME STATUS", STATUS being
+// wifi, wwan or none.
+std::string network(const std::vector<std::string>& w) {
+    const std::string& word = w.back();
+    const int status = word == "wifi" ? sim::Reachability::kViaWiFi
+                       : word == "wwan" ? sim::Reachability::kViaWWAN
+                       : word == "none" ? sim::Reachability::kNotReachable
+                                        : -1;
+    if (status >= 0 && w.size() == 3 && (w[1] == "wifi" || w[1] == "internet")) {
+        if (w[1] == "wifi") {
+            sim::Reachability::setLocalWiFi(static_cast<sim::Reachability::Status>(status));
+        } else {
+            sim::Reachability::setInternetConnection(static_cast<sim::Reachability::Status>(status));
+        }
+        return "ok: " + w[1] + " " + word;
+    }
+    if (status >= 0 && w.size() == 4 && w[1] == "host" && w[2].size() <= 253) {
+        sim::Reachability::setHost(w[2], static_cast<sim::Reachability::Status>(status));
+        return "ok: " + w[2] + " " + word;
+    }
+    return "error: usage: platform network wifi|internet STATUS | host NAME STATUS (STATUS wifi|wwan|none)";
 }
 
 }  // namespace service_console_detail
@@ -213,6 +245,9 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "mic") return d::mic(w);
     if (topic == "store") return d::store(w);
     return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic|store ...";
+    if (topic == "alert") return d::alert(w);
+    if (topic == "network") return d::network(w);
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|alert|network ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -222,6 +257,7 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     entry.help =
         "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic, "
         "store "
+        "inject platform events: push, location, mute, signin, share, fb, screenshot, alert, network "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;

@@ -16,6 +16,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/scripting/lua-bindings/bridge/LuaObjcBridge.h"
+#include "sim/AlertView.h"
 #include "sim/AttributionReporter.h"
 #include "sim/Device.h"
 #include "sim/DeviceServices.h"
@@ -51,6 +52,8 @@ inline void resetStandIns() {
     sim::SocialSdk::reset();
     sim::PhotoAlbum::reset();
     sim::DeviceServices::reset();
+    sim::AlertView::reset();
+    sim::Reachability::reset();
     sim::Device::reset();
     sim::PhotoPicker::reset();
     sim::AudioRecorder::reset();
