@@ -372,7 +372,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         ASSERT_NE(L, nullptr);
-        lua_bolt_bind_store(L);
+        lua_bolt_open_store(L);
         sim::PaymentQueue::reset();
         sim::PaymentQueue::setCatalogue({{"gems", "Gems", "A bag of gems", "en_US", 0.99f}});
         cert_ = bolt::testnet::TestCertificate::create(folder_.path());
