@@ -96,7 +96,7 @@ bool AppDelegate::onLaunchFinished() {
     registerLuaModules(L);
     lua_bolt_open_extra_modules();
     // The in-app store ("bt.Store") lives with the native services, beside the shell.
-    lua_bolt_bind_store(L);
+    lua_bolt_open_store(L);
     // The plug-in modules register into the global table; the hand-written callback and protocol
     // functions follow the generated classes when they come.
     lua_pushvalue(L, LUA_GLOBALSINDEX);

@@ -63,6 +63,18 @@ protected:
 
     static Store* store() { return Store::sharedStore(); }
 
+    // A new store and queue for the next case of a table, the server kept.
+    void startAfresh() {
+        Store::purgeSharedStore();
+        sim::PaymentQueue::reset();
+        sim::PaymentQueue::setCatalogue({{"gems", "Gems", "", "en_US", 0.99f}});
+        events_.clear();
+        server_->clearRequests();
+        store()->postInitWithTransactionListener([this](const ValueMap& event) {
+            events_.push_back(event.at("transaction").asValueMap());
+        });
+    }
+
     static bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
@@ -144,14 +156,7 @@ TEST_F(StoreTest, VerificationRepliesDecideTheReportedStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Store::purgeSharedStore();
-        sim::PaymentQueue::reset();
-        sim::PaymentQueue::setCatalogue({{"gems", "Gems", "", "en_US", 0.99f}});
-        events_.clear();
-        server_->clearRequests();
-        store()->postInitWithTransactionListener([this](const ValueMap& event) {
-            events_.push_back(event.at("transaction").asValueMap());
-        });
+        startAfresh();
         store()->setReceiptVerifyMode(1, true);
         if (c.drop) server_->dropAfter("/sandbox", std::string(64, 'x'), 4, 1, "POST");
         else answer("/sandbox", c.reply);
@@ -196,14 +201,7 @@ TEST_F(StoreTest, EndpointFollowsModeSandboxAndServerUrl) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Store::purgeSharedStore();
-        sim::PaymentQueue::reset();
-        sim::PaymentQueue::setCatalogue({{"gems", "Gems", "", "en_US", 0.99f}});
-        events_.clear();
-        server_->clearRequests();
-        store()->postInitWithTransactionListener([this](const ValueMap& event) {
-            events_.push_back(event.at("transaction").asValueMap());
-        });
+        startAfresh();
         const std::string reply = R"({"status":0,"receipt":{"transaction_id":"T1","product_id":"gems"}})";
         for (const char* path : {"/production", "/sandbox", "/own"}) answer(path, reply);
         store()->setReceiptVerifyMode(c.mode, c.sandbox);
@@ -372,7 +370,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         ASSERT_NE(L, nullptr);
-        lua_bolt_bind_store(L);
+        lua_bolt_open_store(L);
         sim::PaymentQueue::reset();
         sim::PaymentQueue::setCatalogue({{"gems", "Gems", "A bag of gems", "en_US", 0.99f}});
         cert_ = bolt::testnet::TestCertificate::create(folder_.path());

@@ -158,7 +158,7 @@ int setReceiptVerifyServerUrl(lua_State* L) {
 
 }  // namespace
 
-void lua_bolt_bind_store(lua_State* L) {
+void lua_bolt_open_store(lua_State* L) {
     lua_getglobal(L, "bt");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
