@@ -8,6 +8,7 @@
 #include "AppSettings.h"
 #include "ClientSession.h"
 #include "FacebookApi.h"
+#include "plugin/protocols/platform/ios/social/UserFacebook.h"
 #include "SDKGameManager.h"
 #include "Screenshot.h"
 #include "UrlQuery.h"
@@ -59,6 +60,7 @@ bool AppController::didFinishLaunching(const sim::NativeValue& launchOptions) {
 
     SDKGameManager::registerNativeClass();
     FacebookApi::registerNativeClass();
+    bolt::plugin::registerUserFacebook();
     // The status bar shows only on the two models whose notch holds it.
     sim::UIApplication::shared().setStatusBarHidden(
         RootViewController::statusBarHiddenOnModel(SDKGameManager::getDeviceModel()));
