@@ -9,6 +9,8 @@ namespace bolt::plugin {
 
 namespace {
 
+PluginProtocol::DestructionObserver destructionObserver = nullptr;
+
 std::vector<PluginParam*> collect(PluginParam* first, va_list args) {
     std::vector<PluginParam*> params;
     for (PluginParam* p = first; p; p = va_arg(args, PluginParam*)) params.push_back(p);
@@ -39,7 +41,12 @@ bool callNative(PluginProtocol* protocol, const char* name, const std::vector<Pl
 
 }  // namespace
 
+void PluginProtocol::setDestructionObserver(DestructionObserver observer) {
+    destructionObserver = observer;
+}
+
 PluginProtocol::~PluginProtocol() {
+    if (destructionObserver) destructionObserver(this);
     PluginBridgeUtils::forget(this);
 }
 

@@ -72,3 +72,11 @@ eq(share:callStringFuncWithParam("missing", "z"), "", "a missing method answers 
 has(table.concat(testhost.pluginLog(), "\n"), "Can't find function 'missing:' in class 'ScriptTestShare'", "logged")
 eq(checks.count(share:callStringFuncWithParam()), 0, "no name, no results")
 manager:unloadPlugin("ScriptTestShare")
+
+-- A plug-in unloaded under a script's feet: the script's object is emptied, so a call on it reaches
+-- nothing instead of a destroyed plug-in.
+local gone = manager:loadPlugin("UserFacebook")
+gone:setCallback(function() end)
+manager:unloadPlugin("UserFacebook")
+ok(not pcall(gone.isLoggedIn, gone), "a generated call on an unloaded plug-in is refused")
+eq(checks.count(gone:login()), 0, "login on an unloaded plug-in does nothing")

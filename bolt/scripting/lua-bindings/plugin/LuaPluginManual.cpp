@@ -56,6 +56,20 @@ std::map<const PluginProtocol*, int>& handlerIds() {
     return ids;
 }
 
+// A destroyed plug-in: the script objects that pointed to it are emptied (a later call on one
+// does nothing) and its persistent handler is released, so that a new plug-in at the same address
+// never meets either.
+void forgetProtocol(PluginProtocol* protocol) {
+    auto& ids = handlerIds();
+    auto entry = ids.find(protocol);
+    if (entry != ids.end()) {
+        if (entry->second != 0) releaseHandler(entry->second);
+        ids.erase(entry);
+    }
+    if (LuaEngine* engine = LuaEngine::peekInstance())
+        engine->getLuaStack()->forgetPlainScriptObject(protocol);
+}
+
 PluginProtocol* protocolAt(lua_State* L) {
     return lua_binding::receiver<PluginProtocol>(L, "plugin.PluginProtocol");
 }
@@ -259,6 +273,7 @@ int lua_pluginx_open_manual_protocols(lua_State* L) {
 }
 
 int lua_bolt_open_plugin_module(lua_State* L) {
+    bolt::plugin::PluginProtocol::setDestructionObserver(bolt::plugin_manual::forgetProtocol);
     return bolt::lua_binding::openModule(
         L, {lua_bolt_bind_plugin, lua_pluginx_open_manual_callbacks, lua_pluginx_open_manual_protocols});
 }
