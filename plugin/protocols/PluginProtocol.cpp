@@ -1,6 +1,7 @@
 #include "plugin/protocols/PluginProtocol.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <memory>
 
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
@@ -8,6 +9,8 @@
 namespace bolt::plugin {
 
 namespace {
+
+PluginProtocol::DestructionObserver destructionObserver = nullptr;
 
 std::vector<PluginParam*> collect(PluginParam* first, va_list args) {
     std::vector<PluginParam*> params;
@@ -39,51 +42,62 @@ bool callNative(PluginProtocol* protocol, const char* name, const std::vector<Pl
 
 }  // namespace
 
+void PluginProtocol::setDestructionObserver(DestructionObserver observer) {
+    destructionObserver = observer;
+}
+
 PluginProtocol::~PluginProtocol() {
+    if (destructionObserver) destructionObserver(this);
     PluginBridgeUtils::forget(this);
 }
 
-std::string PluginProtocol::getPluginVersion() {
-    auto* record = PluginBridgeUtils::findRecord(this);
+namespace {
+
+// The record's native object when it answers the selector; otherwise logs why not (the message
+// for a protocol object without record is the caller's) and answers null.
+NativePluginObject* answering(PluginProtocol* protocol, const char* selector, const char* shownName,
+                              const std::string& notInitialized) {
+    auto* record = PluginBridgeUtils::findRecord(protocol);
     if (!record) {
-        PluginBridgeUtils::log("Plugin %p is not initialized", static_cast<void*>(this));
-        return {};
+        PluginBridgeUtils::log("%s", notInitialized.c_str());
+        return nullptr;
     }
-    if (!record->object->respondsTo("getPluginVersion")) {
-        PluginBridgeUtils::log("Can't find function 'getPluginVersion' in class '%s'",
+    if (!record->object->respondsTo(selector)) {
+        PluginBridgeUtils::log("Can't find function '%s' in class '%s'", shownName,
                                record->className.c_str());
-        return {};
+        return nullptr;
     }
-    NativeValue v = record->object->perform("getPluginVersion");
+    return record->object.get();
+}
+
+std::string versionText(NativePluginObject* object, const char* selector) {
+    if (!object) return {};
+    NativeValue v = object->perform(selector);
     return v.isNil() ? std::string() : v.stringValue();
+}
+
+std::string notInitialized(const char* name) {
+    return std::string("Plugin ") + name + " is not initialized";
+}
+
+}  // namespace
+
+std::string PluginProtocol::getPluginVersion() {
+    char address[32];
+    std::snprintf(address, sizeof(address), "%p", static_cast<void*>(this));
+    return versionText(answering(this, "getPluginVersion", "getPluginVersion", notInitialized(address)),
+                       "getPluginVersion");
 }
 
 std::string PluginProtocol::getSDKVersion() {
-    auto* record = PluginBridgeUtils::findRecord(this);
-    if (!record) {
-        PluginBridgeUtils::log("Plugin %s is not initialized", getPluginName());
-        return {};
-    }
-    if (!record->object->respondsTo("getSDKVersion")) {
-        PluginBridgeUtils::log("Can't find function 'getSDKVersion' in class '%s'",
-                               record->className.c_str());
-        return {};
-    }
-    NativeValue v = record->object->perform("getSDKVersion");
-    return v.isNil() ? std::string() : v.stringValue();
+    return versionText(answering(this, "getSDKVersion", "getSDKVersion", notInitialized(getPluginName())),
+                       "getSDKVersion");
 }
 
 void PluginProtocol::setDebugMode(bool debug) {
-    auto* record = PluginBridgeUtils::findRecord(this);
-    if (!record) {
-        PluginBridgeUtils::log("Plugin %s is not initialized", getPluginName());
-        return;
+    if (auto* object = answering(this, "setDebugMode:", "setDebugMode", notInitialized(getPluginName()))) {
+        object->perform("setDebugMode:", {NativeValue::fromChar(debug ? 1 : 0)});
     }
-    if (!record->object->respondsTo("setDebugMode:")) {
-        PluginBridgeUtils::log("Can't find function 'setDebugMode' in class '%s'", record->className.c_str());
-        return;
-    }
-    record->object->perform("setDebugMode:", {NativeValue::fromChar(debug ? 1 : 0)});
 }
 
 void PluginProtocol::callFuncWithParam(const char* name, PluginParam* param, ...) {

@@ -34,6 +34,11 @@ public:
     int callIntFuncWithParam(const char* funcName, std::vector<PluginParam*> params);
     float callFloatFuncWithParam(const char* funcName, std::vector<PluginParam*> params);
 
+    // Told of every protocol object as it is destroyed (the script host empties the script
+    // objects that pointed to it). One observer; null removes it.
+    using DestructionObserver = void (*)(PluginProtocol* protocol);
+    static void setDestructionObserver(DestructionObserver observer);
+
 private:
     std::string _pluginName;
 };

@@ -8,6 +8,7 @@
 #include "AppSettings.h"
 #include "ClientSession.h"
 #include "FacebookApi.h"
+#include "plugin/protocols/platform/ios/social/UserFacebook.h"
 #include "SDKGameManager.h"
 #include "Screenshot.h"
 #include "UrlQuery.h"
@@ -63,6 +64,7 @@ bool AppController::didFinishLaunching(const sim::NativeValue& launchOptions) {
     FacebookApi::registerNativeClass();
     ChangeHeadUtil::registerNativeClass();
     AudioRecordManager::registerNativeClass();
+    bolt::plugin::registerUserFacebook();
     // The status bar shows only on the two models whose notch holds it.
     sim::UIApplication::shared().setStatusBarHidden(
         RootViewController::statusBarHiddenOnModel(SDKGameManager::getDeviceModel()));

@@ -9,13 +9,13 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/platform/ios/GLView.h"
-#include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
 #include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
 #include "bolt/scripting/lua-bindings/builder/LuaBuilderManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/extension/LuaExtensionManual.h"
 #include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
 #include "bolt/scripting/lua-bindings/3d/Lua3DManual.h"
+#include "bolt/scripting/lua-bindings/plugin/LuaPluginManual.h"
 #include "bolt/scripting/lua-bindings/spine/LuaSpineManual.h"
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
@@ -102,6 +102,9 @@ bool AppDelegate::onLaunchFinished() {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     lua_bolt_bind_plugin(L);
     lua_pop(L, 1);
+    // The plug-in module: the generated classes, then the hand-written callback and protocol
+    // functions.
+    lua_bolt_open_plugin_module(L);
 
     const mirbolt::AppSettings settings = mirbolt::AppSettings::read();
     stack->setScriptCipher(reinterpret_cast<const unsigned char*>(settings.scriptKey.data()),

@@ -24,7 +24,7 @@ protected:
         NativePluginClasses::registerClass("TestUser", [this] {
             auto object = std::make_shared<NativePluginObject>("TestUser");
             object->adopt("InterfaceUser");
-            for (const char* selector : {"login", "logout", "share:", "answer:"}) {
+            for (const char* selector : {"login", "logout", "share:", "answer:", "configDeveloperInfo:"}) {
                 std::string name = selector;
                 object->addMethod(name, [this, name](const std::vector<NativeValue>& args) {
                     recorder.selectors.push_back(name);
@@ -93,6 +93,13 @@ TEST_F(PluginBridgeTest, TypedResultsAndMissingMethods) {
     EXPECT_EQ(logLines.back(), "Can't find function 'missing:' in class 'TestUser'");
     EXPECT_EQ(user->getPluginVersion(), "");
     EXPECT_EQ(logLines.back(), "Can't find function 'getPluginVersion' in class 'TestUser'");
+
+    // Developer info: an empty map is refused, a filled one arrives as a dictionary.
+    user->configDeveloperInfo({});
+    EXPECT_EQ(logLines.back(), "The developer info is empty for TestUser!");
+    user->configDeveloperInfo({{"appId", "42"}});
+    ASSERT_EQ(recorder.selectors.back(), "configDeveloperInfo:");
+    EXPECT_EQ(recorder.arguments.back()["appId"].stringValue(), "42");
 }
 
 TEST_F(PluginBridgeTest, ParamDictionaryLeavesOutValuesThatConvertToNothing) {

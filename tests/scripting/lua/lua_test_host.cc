@@ -47,6 +47,7 @@
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
+#include "bolt/scripting/lua-bindings/plugin/LuaPluginManual.h"
 #include "bolt/scripting/lua-bindings/builder/LuaBuilderManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/touch/LuaEventNode.h"
@@ -65,6 +66,8 @@
 #include "tests/foundation/image/ImageFixtures.h"
 #include "tests/scripting/bridge/BridgeScriptTestClass.h"
 #include "tests/scripting/lua/lua_test_host_net.h"
+#include "tests/scripting/lua/lua_test_host_plugin.h"
+#include "plugin/protocols/PluginManager.h"
 #include "tests/scripting/support/ScriptFileFixtures.h"
 #include "tests/scripting/support/ScriptTestBindings.h"
 
@@ -541,6 +544,7 @@ void openHostTable(lua_State* L) {
                                          {nullptr, nullptr}};
     luaL_register(L, "testhost", functions);
     lua_test_host_net::open(L);
+    lua_test_host_plugin::open(L);
     // The generator's lists of bound and not-bound classes, per module.
     lua_pushstring(L, BOLT_BOUND_CLASSES_FILE);
     lua_setfield(L, -2, "boundClassesFile");
@@ -564,6 +568,7 @@ bool boot() {
     director->setOpenGLView(view);
     // Native classes that test scripts call through the bridge.
     script_test::registerBridgeScriptTestClass();
+    lua_test_host_plugin::registerClasses();
     return true;
 }
 
@@ -599,6 +604,7 @@ std::string runScript(const std::string& path) {
     lua_bolt_open_3d_module(L);
     lua_bolt_open_audioengine_module(L);
     lua_bolt_open_extra_modules();
+    lua_bolt_open_plugin_module(L);
     openHostTable(L);
 
     char pattern[] = "/tmp/bolt-lua-test-XXXXXX";
@@ -630,6 +636,8 @@ std::string runScript(const std::string& path) {
     }
     scriptLog.reset();
     lua_test_host_net::reset();
+    lua_test_host_plugin::reset();
+    bolt::plugin::PluginManager::end();
     Console::setSettings(Console::Settings());
     // The hub's script observers name functions of this interpreter.
     NotificationHub::destroyInstance();

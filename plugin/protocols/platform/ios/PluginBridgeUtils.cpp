@@ -151,6 +151,18 @@ std::string invokeForString(PluginProtocol* p, const char* n, const NativeValue&
     return asString(invoke(p, n, a));
 }
 
+void sendDeveloperInfo(PluginProtocol* protocol, const char* nativeProtocol,
+                       const std::map<std::string, std::string>& info) {
+    if (info.empty()) {
+        log("The developer info is empty for %s!", protocol->getPluginName());
+        return;
+    }
+    auto* record = findRecord(protocol);
+    if (record && record->object->conformsTo(nativeProtocol)) {
+        record->object->perform("configDeveloperInfo:", {toNativeDictionary(&info)});
+    }
+}
+
 void log(const char* format, ...) {
     char buffer[257] = {0};
     va_list args;

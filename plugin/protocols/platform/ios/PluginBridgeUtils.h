@@ -42,6 +42,11 @@ bool invokeForBool(PluginProtocol* protocol, const char* name, const NativeValue
 std::string invokeForString(PluginProtocol* protocol, const char* name);
 std::string invokeForString(PluginProtocol* protocol, const char* name, const NativeValue& argument);
 
+// configDeveloperInfo of every protocol kind: an empty map is refused with a log line, otherwise
+// "configDeveloperInfo:" goes to the native object when it adopts the kind's native protocol.
+void sendDeveloperInfo(PluginProtocol* protocol, const char* nativeProtocol,
+                       const std::map<std::string, std::string>& info);
+
 // "Plugin-x: " and the message (at most 255 characters) on standard output, and to the sink when
 // one is set (tests read the layer's log through it).
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -9,14 +9,7 @@ ProtocolShare::~ProtocolShare() {
 }
 
 void ProtocolShare::configDeveloperInfo(const std::map<std::string, std::string>& info) {
-    if (info.empty()) {
-        PluginBridgeUtils::log("The developer info is empty for %s!", getPluginName());
-        return;
-    }
-    auto* record = PluginBridgeUtils::findRecord(this);
-    if (record && record->object->conformsTo("InterfaceShare")) {
-        record->object->perform("configDeveloperInfo:", {PluginBridgeUtils::toNativeDictionary(&info)});
-    }
+    PluginBridgeUtils::sendDeveloperInfo(this, "InterfaceShare", info);
 }
 
 void ProtocolShare::share(const std::map<std::string, std::string>& info) {

@@ -4,27 +4,12 @@
 
 namespace bolt::plugin {
 
-namespace {
-
-NativePluginObject* adopting(PluginProtocol* protocol, const char* interface) {
-    auto* record = PluginBridgeUtils::findRecord(protocol);
-    return record && record->object->conformsTo(interface) ? record->object.get() : nullptr;
-}
-
-}  // namespace
-
 ProtocolUser::~ProtocolUser() {
     PluginBridgeUtils::forget(this);
 }
 
 void ProtocolUser::configDeveloperInfo(const std::map<std::string, std::string>& info) {
-    if (info.empty()) {
-        PluginBridgeUtils::log("The developer info is empty for %s!", getPluginName());
-        return;
-    }
-    if (auto* object = adopting(this, "InterfaceUser")) {
-        object->perform("configDeveloperInfo:", {PluginBridgeUtils::toNativeDictionary(&info)});
-    }
+    PluginBridgeUtils::sendDeveloperInfo(this, "InterfaceUser", info);
 }
 
 void ProtocolUser::login() {

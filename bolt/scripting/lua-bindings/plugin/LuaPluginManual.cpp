@@ -1,0 +1,279 @@
+// The plug-in layer's hand-written script functions: result callbacks, calls by operation name
+// and the info-table conversion.
+
+#include "bolt/scripting/lua-bindings/plugin/LuaPluginManual.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "bolt/scripting/lua-bindings/auto/lua_bolt_plugin_auto.hpp"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaStack.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+#include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/ProtocolUser.h"
+
+namespace bolt {
+namespace plugin_manual {
+
+using plugin::PluginCallback;
+using plugin::PluginParam;
+using plugin::PluginProtocol;
+using plugin::ProtocolShare;
+using plugin::ProtocolUser;
+
+void releaseHandler(int handler) {
+    if (LuaEngine* engine = LuaEngine::peekInstance()) engine->releaseScriptHandler(handler);
+}
+
+// Delivers (code, message) to a script function; a one-shot adapter releases its handler after
+// the first delivery and delivers nothing after that.
+PluginCallback makeAdapter(lua_State* L, int handler, bool oneShot) {
+    auto released = std::make_shared<bool>(false);
+    return [origin = LuaCallbackOrigin(L), handler, oneShot, released](int code, std::string& message) {
+        if (*released) return;
+        if (LuaStack* stack = origin.liveStack()) {
+            stack->pushInteger(code);
+            // The text up to its first NUL, as scripts have always received it.
+            stack->pushString(message.c_str());
+            stack->callHandler(handler, 2);
+        }
+        if (oneShot) {
+            *released = true;
+            releaseHandler(handler);
+        }
+    };
+}
+
+// The persistent handler of each plug-in object, by identity.
+std::map<const PluginProtocol*, int>& handlerIds() {
+    static std::map<const PluginProtocol*, int> ids;
+    return ids;
+}
+
+// A destroyed plug-in: the script objects that pointed to it are emptied (a later call on one
+// does nothing) and its persistent handler is released, so that a new plug-in at the same address
+// never meets either.
+void forgetProtocol(PluginProtocol* protocol) {
+    auto& ids = handlerIds();
+    auto entry = ids.find(protocol);
+    if (entry != ids.end()) {
+        if (entry->second != 0) releaseHandler(entry->second);
+        ids.erase(entry);
+    }
+    if (LuaEngine* engine = LuaEngine::peekInstance())
+        engine->getLuaStack()->forgetPlainScriptObject(protocol);
+}
+
+PluginProtocol* protocolAt(lua_State* L) {
+    return lua_binding::receiver<PluginProtocol>(L, "plugin.PluginProtocol");
+}
+
+int PluginProtocol_setCallback(lua_State* L) {
+    PluginProtocol* object = protocolAt(L);
+    if (!object || lua_gettop(L) != 2) return 0;
+    const int handler = toluafix_store_function(L, 2, 0);
+    if (handler == 0) return 0;
+    PluginCallback adapter = makeAdapter(L, handler, false);
+    if (auto* share = dynamic_cast<ProtocolShare*>(object)) {
+        share->setCallback(adapter);
+    } else if (auto* user = dynamic_cast<ProtocolUser*>(object)) {
+        user->setCallback(adapter);
+    } else {
+        releaseHandler(handler);
+        return 0;
+    }
+    auto& ids = handlerIds();
+    auto previous = ids.find(object);
+    if (previous != ids.end() && previous->second != 0) releaseHandler(previous->second);
+    ids[object] = handler;
+    return 0;
+}
+
+int PluginProtocol_getCallback(lua_State* L) {
+    PluginProtocol* object = protocolAt(L);
+    if (!object || lua_gettop(L) != 1) return 0;
+    const int handler = handlerIds()[object];
+    LuaEngine* engine = LuaEngine::peekInstance();
+    if (handler == 0 || !engine) return 0;
+    return engine->getLuaStack()->pushHandlerFunction(handler) ? 1 : 0;
+}
+
+int ProtocolUser_login(lua_State* L) {
+    auto* user = lua_binding::receiver<ProtocolUser>(L, "plugin.ProtocolUser");
+    const int count = lua_gettop(L);
+    if (!user) return 0;
+    if (count == 1) user->login();
+    if (count == 2) user->login(makeAdapter(L, toluafix_store_function(L, 2, 0), true));
+    return 0;
+}
+
+int ProtocolUser_logout(lua_State* L) {
+    auto* user = lua_binding::receiver<ProtocolUser>(L, "plugin.ProtocolUser");
+    const int count = lua_gettop(L);
+    if (!user) return 0;
+    if (count == 1) user->logout();
+    if (count == 2) user->logout(makeAdapter(L, toluafix_store_function(L, 2, 0), true));
+    return 0;
+}
+
+int ProtocolShare_share(lua_State* L) {
+    auto* share = lua_binding::receiver<ProtocolShare>(L, "plugin.ProtocolShare");
+    const int count = lua_gettop(L);
+    std::map<std::string, std::string> info;
+    if (!share || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info, "plugin.ProtocolShare:share"))
+        return 0;
+    if (count == 2) share->share(info);
+    if (count == 3) share->share(info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
+    return 0;
+}
+
+int ProtocolShare_configDeveloperInfo(lua_State* L) {
+    auto* share = lua_binding::receiver<ProtocolShare>(L, "plugin.ProtocolShare");
+    std::map<std::string, std::string> info;
+    if (share && lua_gettop(L) == 2 && luaval_to_StringMap(L, 2, &info)) share->configDeveloperInfo(info);
+    return 0;
+}
+
+int ProtocolUser_configDeveloperInfo(lua_State* L) {
+    auto* user = lua_binding::receiver<ProtocolUser>(L, "plugin.ProtocolUser");
+    std::map<std::string, std::string> info;
+    if (user && lua_gettop(L) == 2 && luaval_to_StringMap(L, 2, &info)) user->configDeveloperInfo(info);
+    return 0;
+}
+
+// A script argument as a plug-in parameter; null for what has no parameter kind (an array table,
+// nil, a function). Whole numbers in the int range become Int, other numbers Float.
+std::unique_ptr<PluginParam> paramFrom(lua_State* L, int index) {
+    Value value;
+    if (!luaval_to_Value(L, index, &value)) return nullptr;
+    switch (value.getType()) {
+        case Value::Type::BOOLEAN:
+            return std::make_unique<PluginParam>(value.asBool());
+        case Value::Type::STRING:
+            return std::make_unique<PluginParam>(value.asString().c_str());
+        case Value::Type::MAP: {
+            std::map<std::string, std::string> strings;
+            for (const auto& entry : value.asValueMap()) strings[entry.first] = entry.second.asString();
+            return std::make_unique<PluginParam>(strings);
+        }
+        case Value::Type::BYTE:
+        case Value::Type::INTEGER:
+        case Value::Type::FLOAT:
+        case Value::Type::DOUBLE: {
+            const double number = value.asDouble();
+            if (std::trunc(number) == number && number >= std::numeric_limits<int>::min() &&
+                number <= std::numeric_limits<int>::max()) {
+                return std::make_unique<PluginParam>(static_cast<int>(number));
+            }
+            return std::make_unique<PluginParam>(static_cast<float>(number));
+        }
+        default:
+            return nullptr;
+    }
+}
+
+using CallOperation = std::function<int(PluginProtocol*, const char*, std::vector<PluginParam*>&)>;
+
+int callPluginFuncWithParams(lua_State* L, const CallOperation& call) {
+    PluginProtocol* object = protocolAt(L);
+    const int count = lua_gettop(L);
+    std::string name;
+    if (!object || count < 2 || !luaval_to_String(L, 2, &name)) return 0;
+    std::vector<std::unique_ptr<PluginParam>> owned;
+    std::vector<PluginParam*> params;
+    for (int i = 3; i <= count; ++i) {
+        if (auto param = paramFrom(L, i)) {
+            params.push_back(param.get());
+            owned.push_back(std::move(param));
+        }
+    }
+    return call(object, name.c_str(), params);
+}
+
+int PluginProtocol_callFuncWithParam(lua_State* L) {
+    return callPluginFuncWithParams(L,
+                                    [](PluginProtocol* p, const char* n, std::vector<PluginParam*>& params) {
+                                        p->callFuncWithParam(n, params);
+                                        return 0;
+                                    });
+}
+int PluginProtocol_callStringFuncWithParam(lua_State* L) {
+    return callPluginFuncWithParams(L,
+                                    [L](PluginProtocol* p, const char* n, std::vector<PluginParam*>& params) {
+                                        const std::string result = p->callStringFuncWithParam(n, params);
+                                        lua_pushlstring(L, result.data(), result.size());
+                                        return 1;
+                                    });
+}
+int PluginProtocol_callIntFuncWithParam(lua_State* L) {
+    return callPluginFuncWithParams(L,
+                                    [L](PluginProtocol* p, const char* n, std::vector<PluginParam*>& params) {
+                                        lua_pushnumber(L, p->callIntFuncWithParam(n, params));
+                                        return 1;
+                                    });
+}
+int PluginProtocol_callFloatFuncWithParam(lua_State* L) {
+    return callPluginFuncWithParams(L,
+                                    [L](PluginProtocol* p, const char* n, std::vector<PluginParam*>& params) {
+                                        lua_pushnumber(L, p->callFloatFuncWithParam(n, params));
+                                        return 1;
+                                    });
+}
+int PluginProtocol_callBoolFuncWithParam(lua_State* L) {
+    return callPluginFuncWithParams(L,
+                                    [L](PluginProtocol* p, const char* n, std::vector<PluginParam*>& params) {
+                                        lua_pushboolean(L, p->callBoolFuncWithParam(n, params));
+                                        return 1;
+                                    });
+}
+
+}  // namespace plugin_manual
+}  // namespace bolt
+
+bool luaval_to_StringMap(lua_State* L, int lo, std::map<std::string, std::string>* out,
+                         const char* funcName) {
+    bolt::ValueMap values;
+    if (!out || !luaval_to_ValueMap(L, lo, &values, funcName)) return false;
+    for (const auto& entry : values) (*out)[entry.first] = entry.second.asString();
+    return true;
+}
+
+int lua_pluginx_open_manual_callbacks(lua_State* L) {
+    if (!L) return 0;
+    using namespace bolt::plugin_manual;
+    static const luaL_Reg protocol[] = {{"setCallback", PluginProtocol_setCallback},
+                                        {"getCallback", PluginProtocol_getCallback}};
+    static const luaL_Reg share[] = {{"share", ProtocolShare_share},
+                                     {"configDeveloperInfo", ProtocolShare_configDeveloperInfo}};
+    static const luaL_Reg user[] = {{"login", ProtocolUser_login},
+                                    {"logout", ProtocolUser_logout},
+                                    {"configDeveloperInfo", ProtocolUser_configDeveloperInfo}};
+    bolt::lua_binding::installClassFunctions(L, "plugin.PluginProtocol", protocol);
+    bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolShare", share);
+    bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolUser", user);
+    return 0;
+}
+
+int lua_pluginx_open_manual_protocols(lua_State* L) {
+    if (!L) return 0;
+    using namespace bolt::plugin_manual;
+    static const luaL_Reg functions[] = {{"callFuncWithParam", PluginProtocol_callFuncWithParam},
+                                         {"callStringFuncWithParam", PluginProtocol_callStringFuncWithParam},
+                                         {"callIntFuncWithParam", PluginProtocol_callIntFuncWithParam},
+                                         {"callFloatFuncWithParam", PluginProtocol_callFloatFuncWithParam},
+                                         {"callBoolFuncWithParam", PluginProtocol_callBoolFuncWithParam}};
+    bolt::lua_binding::installClassFunctions(L, "plugin.PluginProtocol", functions);
+    return 0;
+}
+
+int lua_bolt_open_plugin_module(lua_State* L) {
+    bolt::plugin::PluginProtocol::setDestructionObserver(bolt::plugin_manual::forgetProtocol);
+    return bolt::lua_binding::openModule(
+        L, {lua_bolt_bind_plugin, lua_pluginx_open_manual_callbacks, lua_pluginx_open_manual_protocols});
+}
