@@ -120,6 +120,11 @@ bool startConsole(const ConsoleSettings& settings, bolt::GLView* glView,
         return false;
     }
     console->setEngine(std::make_shared<ClientConsoleEngine>(glView, std::move(endRun)));
+    // Commands wait for a frame of the client to run them. The console's own wait (two seconds) is
+    // shorter than one slow frame of a debug build on a busy machine (loading the first scene,
+    // taking a screenshot), and a command given up on still runs later; the wait here only has to
+    // tell a stopped main thread apart from a slow one.
+    console->setMainThreadTimeout(kConsoleMainThreadSeconds);
     console->setBindAddress(settings.bindAddress);
     console->setAccessToken(settings.token);
 

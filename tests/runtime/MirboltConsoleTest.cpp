@@ -66,12 +66,7 @@ public:
         while (Clock::now() < deadline) {
             if (std::regex_search(output, match, pattern))
                 return match.size() > 1 ? match[1].str() : match[0].str();
-            pollfd p{_out, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            char chunk[4096];
-            const ssize_t n = ::read(_out, chunk, sizeof(chunk));
-            if (n <= 0) break;
-            output.append(chunk, static_cast<std::size_t>(n));
+            if (!readSome()) break;
         }
         return std::regex_search(output, match, pattern) ? match[match.size() > 1 ? 1 : 0].str()
                                                          : std::string();
@@ -83,7 +78,7 @@ public:
             int status = 0;
             if (::waitpid(_pid, &status, WNOHANG) == _pid) {
                 _pid = -1;
-                waitForOutput(std::regex("$^"), 0.2);  // the rest of its output
+                readToEnd(seconds);  // the rest of its output
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -93,6 +88,22 @@ public:
     std::string output;
 
 private:
+    // Waits a little for output and appends what came; false once the pipe is closed.
+    bool readSome() {
+        pollfd p{_out, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) return true;
+        char chunk[4096];
+        const ssize_t n = ::read(_out, chunk, sizeof(chunk));
+        if (n <= 0) return false;
+        output.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+    // Reads until the program's end of the pipe is closed, or the deadline.
+    void readToEnd(double seconds) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+        while (Clock::now() < deadline && readSome()) {
+        }
+    }
     pid_t _pid = -1;
     int _out = -1;
 };
@@ -110,8 +121,11 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         return ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     }
-    // Reads until the text ends with the prompt (or the connection closes); what came.
-    std::string readAnswer(double seconds = 10.0) {
+    // Reads until the text ends with the prompt (or the connection closes); what came. The client
+    // answers between frames, and a loaded machine makes its frames slow (taking and encoding a
+    // screenshot can take seconds there): the deadline is generous, as an answer cut short leaves
+    // its prompt to be taken for the next command's answer.
+    std::string readAnswer(double seconds = 120.0) {
         const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
         while (Clock::now() < deadline) {
             if (_buffer.size() >= 2 && _buffer.compare(_buffer.size() - 2, 2, "> ") == 0) break;
@@ -164,6 +178,18 @@ void writeFile(const std::string& path, const std::string& text) {
 
 bool contains(const std::string& text, const std::string& needle) {
     return text.find(needle) != std::string::npos;
+}
+
+// Asks for the demo's summary until it holds the text (the game sees what was sent on later
+// frames); the last summary.
+std::string demoUntil(Client& client, const std::string& needle) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    std::string demo = client.command("demo");
+    while (!contains(demo, needle) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        demo = client.command("demo");
+    }
+    return demo;
 }
 
 class MirboltConsoleTest : public ::testing::Test {
@@ -221,10 +247,7 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     EXPECT_EQ(client.command("touch swipe " + std::to_string(x) + " " + std::to_string(y) + " " +
                              std::to_string(x + 40) + " " + std::to_string(y + 20)),
               "> ");
-    for (int i = 0; i < 100 && !contains(demo, "demo: 2 tiles hit, 2 touches ended"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        demo = client.command("demo");
-    }
+    demo = demoUntil(client, "demo: 2 tiles hit, 2 touches ended");
     EXPECT_TRUE(contains(demo, "demo: 2 tiles hit, 2 touches ended")) << demo;
     // Each hit threw its own burst of sparks.
     EXPECT_TRUE(contains(demo, "0 shuffles, 2 bursts")) << demo;
@@ -234,10 +257,7 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     EXPECT_EQ(client.command("platform push foreground table is ready"), "ok: the push\n> ");
     EXPECT_EQ(client.command("platform location 1.5 -2.25"), "ok: the location reached 1 manager(s)\n> ");
     EXPECT_EQ(client.command("platform mute on"), "ok: the mute answer\n> ");
-    for (int i = 0; i < 100 && !contains(demo, "muted"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        demo = client.command("demo");
-    }
+    demo = demoUntil(client, "muted");
     EXPECT_TRUE(contains(demo, "; push: table is ready; location 1.500000 -2.250000; muted")) << demo;
     EXPECT_FALSE(contains(demo, "settings")) << "untouched settings stay out of the summary: " << demo;
 
@@ -250,7 +270,7 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
                std::to_string(static_cast<int>((640 - designY) * scale));
     };
     const auto heard = [&program](const std::string& line) {
-        return !program.waitForOutput(std::regex(line), 20).empty();
+        return !program.waitForOutput(std::regex(line), 60).empty();
     };
     // The scores screen, built from the demo's builder file on opening: a list of ten scores of
     // which the 168-point window shows six rows of 28 (a seventh on its lower edge), and a slider
@@ -281,10 +301,7 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     client.command("touch swipe " + at(574, 327) + " " + at(475, 327));
     // A tap on the panel where a tile lies under it reaches no tile.
     client.command("touch tap " + at(410, 300));
-    for (int i = 0; i < 100 && !contains(demo, "volume 25%"); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        demo = client.command("demo");
-    }
+    demo = demoUntil(client, "volume 25%");
     EXPECT_TRUE(contains(demo, "demo: 2 tiles hit, 2 touches ended")) << demo;
     EXPECT_TRUE(contains(demo, "; muted; settings: sound off, volume 25%; first tile")) << demo;
     client.command("touch tap " + at(480, 239));  // "Done"
@@ -411,7 +428,7 @@ TEST_F(MirboltConsoleTest, AScreenshotReachesTheScriptsHandler) {
     ASSERT_TRUE(client.connectTo(std::stoi(port)));
     client.readAnswer();
     EXPECT_EQ(client.command("platform screenshot"), "ok: the screenshot\n> ");
-    EXPECT_FALSE(program.waitForOutput(std::regex("\\[LUA-print\\] screenshot heard\n"), 30).empty())
+    EXPECT_FALSE(program.waitForOutput(std::regex("\\[LUA-print\\] screenshot heard\n"), 60).empty())
         << program.output;
     EXPECT_TRUE(contains(program.output, "用户截屏了哟\n")) << program.output;
     // The manager logs this only for PNG data, before it tells the script.

@@ -11,6 +11,7 @@
 
 #include <GLES2/gl2.h>
 #include <ftw.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -684,6 +686,42 @@ std::string runScript(const std::string& path) {
     return failure;
 }
 
+// The script being run, for a process that dies under it: an abort (a sanitizer's report, an
+// uncaught exception) or a fault would otherwise end the run without naming the script.
+const char* runningScript = nullptr;
+
+void writeRaw(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void nameTheScriptAndDie(int signal) {
+    if (const char* script = runningScript) {
+        writeRaw("lua test host: died running ");
+        writeRaw(script);
+        writeRaw("\n");
+    }
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void nameTheScriptOnDeath() {
+    for (int signal : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        struct sigaction previous {};
+        // A sanitizer's own fault handler stays: it reports, then aborts, which lands here.
+        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = nameTheScriptAndDie;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 }  // namespace lua_test_host
 
 int main(int argc, char** argv) {
@@ -705,9 +743,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lua test host: the director or its GL view could not be made\n");
         return 2;
     }
+    lua_test_host::nameTheScriptOnDeath();
     int failed = 0;
     for (int i = 1; i < argc; ++i) {
+        lua_test_host::runningScript = argv[i];
         std::string failure = lua_test_host::runScript(argv[i]);
+        lua_test_host::runningScript = nullptr;
         if (failure.empty()) {
             std::printf("PASS %s\n", argv[i]);
         } else {

@@ -153,7 +153,7 @@ for _, case in ipairs({{'chars/later.xml'}, {'', '', 'chars/sheetless.xml'}}) do
     end
     manager:addArmatureFileInfoAsync(unpack(arguments))
     eq(heard, nil, name .. ' answers on a later frame')
-    assert(testhost.waitFor(function() return heard ~= nil end, 10), name .. ': the asynchronous load answered')
+    assert(testhost.waitFor(function() return heard ~= nil end, 60), name .. ': the asynchronous load answered')
     eq(heard, 1, name .. ': one file queued, one done')
 end
 -- Anything but a function loads the file and calls nothing.

@@ -127,7 +127,7 @@ local function model()
     bt.Sprite3D:createAsync(testhost.writeFile('broken.c3b', 'not a model'), function(sprite)
         failed[#failed + 1] = sprite == nil
     end)
-    eq(testhost.waitFor(function() return #loaded == 1 and #failed == 1 end, 10), true, 'both loads called back')
+    eq(testhost.waitFor(function() return #loaded == 1 and #failed == 1 end, 60), true, 'both loads called back')
     eq(tolua.type(loaded[1]), 'bt.Sprite3D', 'the loaded sprite')
     eq(failed[1], true, 'the broken file gives nil')
     eq(errorOf(bt.Sprite3D.createAsync, bt.Sprite3D, path, 'a.png', function() end, 4),

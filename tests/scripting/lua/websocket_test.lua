@@ -7,6 +7,10 @@
 local checks = require('checks')
 local eq = checks.eq
 
+-- Seconds a wait for the socket's thread may take: a wait ends as soon as its condition holds, and
+-- a TLS handshake of a sanitizer build on a busy machine can take several seconds.
+local PATIENCE = 60
+
 local server = testhost.wsServer()
 
 -- A socket whose handlers record every call in order.
@@ -27,13 +31,13 @@ local function open(url, make)
 end
 
 local function waitMessages(log, count)
-    assert(testhost.waitFor(function() return #log.messages >= count end, 5),
+    assert(testhost.waitFor(function() return #log.messages >= count end, PATIENCE),
         string.format("expected %d messages, got %d", count, #log.messages))
 end
 
 local ws, log = open(server:url())
 eq(ws:getReadyState(), 0, "ready state while connecting")
-assert(testhost.waitFor(function() return #log.events > 0 end, 5), "never opened")
+assert(testhost.waitFor(function() return #log.events > 0 end, PATIENCE), "never opened")
 eq(log.events[1], "open", "first event")
 eq(log.openArg, "", "open handler argument")
 eq(ws:getReadyState(), 1, "ready state when open")
@@ -76,11 +80,11 @@ eq(#log.messages, 4, "split message arrives once")
 local replaced = {}
 ws:registerScriptHandler(function(message) replaced[#replaced + 1] = message end, 1)
 ws:sendString("second")
-assert(testhost.waitFor(function() return #replaced == 1 end, 5), "replacement handler not called")
+assert(testhost.waitFor(function() return #replaced == 1 end, PATIENCE), "replacement handler not called")
 eq(#log.messages, 4, "replaced handler no longer called")
 ws:unregisterScriptHandler(1)
 ws:sendString("unheard")
-assert(testhost.waitFor(function() return #server:messages() >= 5 end, 5), "server did not get the message")
+assert(testhost.waitFor(function() return #server:messages() >= 5 end, PATIENCE), "server did not get the message")
 testhost.sleep(0.1)
 eq(#replaced, 1, "no handler after unregistering")
 
@@ -95,9 +99,9 @@ eq(table.concat(log.events, ","), "open,close", "events of the first socket")
 
 -- The server closes: one close handler call.
 local ws2, log2 = open(server:url())
-assert(testhost.waitFor(function() return log2.events[1] == "open" end, 5), "second socket never opened")
+assert(testhost.waitFor(function() return log2.events[1] == "open" end, PATIENCE), "second socket never opened")
 server:closeAll()
-assert(testhost.waitFor(function() return #log2.events >= 2 end, 5), "server close not reported")
+assert(testhost.waitFor(function() return #log2.events >= 2 end, PATIENCE), "server close not reported")
 testhost.sleep(0.1)
 eq(table.concat(log2.events, ","), "open,close", "server close events")
 eq(ws2:getReadyState(), 3, "ready state after the server closed")
@@ -109,7 +113,7 @@ local goneUrl = gone:url()
 gone:stop()
 for _, url in ipairs({goneUrl, server:url() .. "refuse", "http://127.0.0.1:1/"}) do
     local failedSocket, failed = open(url)
-    assert(testhost.waitFor(function() return #failed.events >= 2 end, 5), url .. ": failure not reported")
+    assert(testhost.waitFor(function() return #failed.events >= 2 end, PATIENCE), url .. ": failure not reported")
     testhost.sleep(0.1)
     eq(table.concat(failed.events, ","), "error,close", url .. " events")
     eq(failedSocket:getReadyState(), 3, url .. " ready state")
@@ -119,7 +123,7 @@ end
 -- refused (error, then close).
 local secure = testhost.wssServer()
 local wss, wssLog = open(secure:url())
-assert(testhost.waitFor(function() return #wssLog.events > 0 end, 5), "wss never opened")
+assert(testhost.waitFor(function() return #wssLog.events > 0 end, PATIENCE), "wss never opened")
 eq(wssLog.events[1], "open", "wss first event")
 wss:sendString("over tls")
 waitMessages(wssLog, 1)
@@ -127,17 +131,17 @@ eq(wssLog.messages[1], "over tls", "wss echo")
 wss:close()
 local untrusted = testhost.wssServer(false)
 local _, untrustedLog = open(untrusted:url())
-assert(testhost.waitFor(function() return #untrustedLog.events >= 2 end, 5), "untrusted wss not refused")
+assert(testhost.waitFor(function() return #untrustedLog.events >= 2 end, PATIENCE), "untrusted wss not refused")
 eq(table.concat(untrustedLog.events, ","), "error,close", "untrusted wss events")
 
 -- Sub-protocols: one by name, several from an array of engine strings.
 local ws3, log3 = open(server:url(), function(url) return bt.WebSocket:createByAProtocol(url, "chat") end)
-assert(testhost.waitFor(function() return log3.events[1] == "open" end, 5), "protocol socket never opened")
+assert(testhost.waitFor(function() return log3.events[1] == "open" end, PATIENCE), "protocol socket never opened")
 local protocols = BTArray:create()
 protocols:addObject(BTString:create("one"))
 protocols:addObject(BTString:create("two"))
 local ws4, log4 = open(server:url(), function(url) return bt.WebSocket:createByProtocolArray(url, protocols) end)
-assert(testhost.waitFor(function() return log4.events[1] == "open" end, 5), "array socket never opened")
+assert(testhost.waitFor(function() return log4.events[1] == "open" end, PATIENCE), "array socket never opened")
 local offered = server:offeredProtocols()
 eq(offered[#offered - 1], "chat", "one protocol offered")
 eq(offered[#offered], "one, two", "protocols from the array offered")
@@ -145,7 +149,7 @@ local openBeforeClose = server:openConnections()
 ws3:close()
 ws4:close()
 -- The server sees the two ends a moment later; the count below starts from there.
-assert(testhost.waitFor(function() return server:openConnections() == openBeforeClose - 2 end, 5),
+assert(testhost.waitFor(function() return server:openConnections() == openBeforeClose - 2 end, PATIENCE),
        "closed sockets still open")
 
 -- Collecting an open socket closes the connection without calling its close handler.
@@ -153,14 +157,14 @@ assert(testhost.waitFor(function() return server:openConnections() == openBefore
 local before = server:openConnections()
 local function openAndDrop()
     local _, droppedLog = open(server:url())
-    assert(testhost.waitFor(function() return droppedLog.events[1] == "open" end, 5), "socket never opened")
-    assert(testhost.waitFor(function() return server:openConnections() == before + 1 end, 5), "not connected")
+    assert(testhost.waitFor(function() return droppedLog.events[1] == "open" end, PATIENCE), "socket never opened")
+    assert(testhost.waitFor(function() return server:openConnections() == before + 1 end, PATIENCE), "not connected")
     return droppedLog
 end
 local droppedLog = openAndDrop()
 collectgarbage("collect")
 collectgarbage("collect")
-assert(testhost.waitFor(function() return server:openConnections() == before end, 5), "collected socket still open")
+assert(testhost.waitFor(function() return server:openConnections() == before end, PATIENCE), "collected socket still open")
 eq(table.concat(droppedLog.events, ","), "open", "no close handler for a collected socket")
 
 -- A socket collected from inside one of its own handlers (the collector runs during the report)
@@ -177,8 +181,8 @@ local function openUnheld()
 end
 local baseline = server:openConnections()
 openUnheld()
-assert(testhost.waitFor(function() return inside.opened > 0 end, 5), "unheld socket never opened")
-assert(testhost.waitFor(function() return server:openConnections() == baseline end, 5),
+assert(testhost.waitFor(function() return inside.opened > 0 end, PATIENCE), "unheld socket never opened")
+assert(testhost.waitFor(function() return server:openConnections() == baseline end, PATIENCE),
     "socket collected in its handler still connected")
 testhost.sleep(0.05)
 eq(inside.opened, 1, "open handler calls of the collected socket")

@@ -46,7 +46,7 @@ local function request(method, url, options)
     for _, h in ipairs(options.headers or {}) do xhr:setRequestHeader(h[1], h[2]) end
     if options.body then xhr:send(options.body) else xhr:send() end
     if options.abort then xhr:abort() end
-    local finished = testhost.waitFor(function() return seen.calls > 0 end, options.wait or 5)
+    local finished = testhost.waitFor(function() return seen.calls > 0 end, options.wait or 60)
     if options.abort then eq(finished, false, "aborted request's handler") end
     if not options.abort then assert(finished, method .. " " .. url .. ": no answer") end
     -- A second call would come with the next frames.
@@ -158,7 +158,7 @@ again:abort()
 eq(again.readyState, 0, "ready state after abort")
 again:open("GET", server:url("/created"))
 again:send()
-assert(testhost.waitFor(function() return retry.calls > 0 end, 5), "the retried request never answered")
+assert(testhost.waitFor(function() return retry.calls > 0 end, 60), "the retried request never answered")
 eq(retry.status, 201, "the retried request's answer")
 eq(retry.text, "made", "the retried request's body")
 
@@ -173,7 +173,7 @@ end
 sendAndForget()
 collectgarbage("collect")
 testhost.drain()
-assert(testhost.waitFor(function() return dropped.calls > 0 end, 5), "a dropped request's handler never ran")
+assert(testhost.waitFor(function() return dropped.calls > 0 end, 60), "a dropped request's handler never ran")
 testhost.sleep(0.05)
 eq(dropped.calls, 1, "a dropped request's handler calls")
 
