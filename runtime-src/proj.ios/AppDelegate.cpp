@@ -97,11 +97,6 @@ bool AppDelegate::onLaunchFinished() {
     lua_bolt_open_extra_modules();
     // The in-app store ("bt.Store") lives with the native services, beside the shell.
     lua_bolt_open_store(L);
-    // The plug-in modules register into the global table; the hand-written callback and protocol
-    // functions follow the generated classes when they come.
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    lua_bolt_bind_plugin(L);
-    lua_pop(L, 1);
     // The plug-in module: the generated classes, then the hand-written callback and protocol
     // functions.
     lua_bolt_open_plugin_module(L);

@@ -195,6 +195,8 @@ std::string store(const std::vector<std::string>& w) {
     }
     return "error: usage: platform store products | buy TXID RECEIPT_HEX | cancel | fail [TEXT] | "
            "restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
+}
+
 // The player answers the shown alert: "alert press N" presses button N (1 = the first button, the
 // cancel button when there is one, as scripts count them).
 std::string alert(const std::vector<std::string>& w) {
@@ -244,10 +246,9 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "picker") return d::picker(w);
     if (topic == "mic") return d::mic(w);
     if (topic == "store") return d::store(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic|store ...";
     if (topic == "alert") return d::alert(w);
     if (topic == "network") return d::network(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|alert|network ...";
+    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic|store|alert|network ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -256,8 +257,7 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     entry.name = "platform";
     entry.help =
         "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic, "
-        "store "
-        "inject platform events: push, location, mute, signin, share, fb, screenshot, alert, network "
+        "store, alert, network "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {
         std::string answer;

@@ -386,8 +386,8 @@ TEST_F(MirboltConsoleTest, TheVoiceButtonRecordsAndPlaysAMessage) {
     }
     ASSERT_FALSE(match.empty()) << demo;
     const double scale = std::stoi(match[1].str()) / 130.0;
-    const std::string button = std::to_string(static_cast<int>(870 * scale)) + " " +
-                               std::to_string(static_cast<int>((640 - 110) * scale));
+    const std::string button = std::to_string(static_cast<int>(110 * scale)) + " " +
+                               std::to_string(static_cast<int>(90 * scale));
     const auto heard = [&program](const std::string& line) {
         return !program.waitForOutput(std::regex(line), 30).empty();
     };

@@ -263,7 +263,7 @@ local function addMenu(scene, tiles)
         end)
 end
 
--- "Voice" at the right: a first tap records a voice message through the microphone, the next one
+-- "Voice" under "Shuffle": a first tap records a voice message through the microphone, the next one
 -- ends it; the message is then decoded, measured and played back. The native class answers 0 for
 -- anything that did not work, and calls onPlayVoiceCallback when a message has been heard out.
 local VOICE_ID = 'demo-voice'
@@ -282,7 +282,7 @@ local function addVoiceButton(scene)
     voice('initAudioManager')
     voice('setRecordConfig', {voicePath = ''})
     local recording = false
-    addTextButton(scene, 'Voice', {r = 255, g = 150, b = 200, a = 255}, {item = 'voice', menu = 'voiceMenu'}, 870, 110,
+    addTextButton(scene, 'Voice', {r = 255, g = 150, b = 200, a = 255}, {item = 'voice', menu = 'voiceMenu'}, 110, H - 90,
         function()
             if not recording then
                 recording = voice('startRecord', {playerId = VOICE_ID, voicePath = ''}) == 1
@@ -753,40 +753,6 @@ local function addDrop(scene, tiles, size)
         scene:runAction(bt.Sequence:create(bt.DelayTime:create(DROP_REST_SECONDS), bt.CallFunc:create(rise),
             bt.DelayTime:create(DROP_RISE_SECONDS), bt.CallFunc:create(settle)))
     end
--- In the bottom-right corner, between the score and the tiles, a gem of our own turns: a 3D model
--- (models/gem.c3b with its texture models/gem.png, both built by tools/make-demo-model) drawn by a
--- perspective camera of its own beside the scene's 2D one. The camera stands where the 2D view's
--- eye would, so the gem's position is in design points like everything else.
-local GEM_FILE = 'models/gem.c3b'
-local GEM_X, GEM_Y, GEM_SCALE = 915, 80, 20
-local GEM_CAMERA_FLAG = 2 -- USER1
-local GEM_DEGREES_PER_SECOND = 120
-
-local function addGem(scene)
-    local gem = bt.Sprite3D:create(GEM_FILE)
-    if not gem then
-        print('demo: the gem ' .. GEM_FILE .. ' cannot be used')
-        return
-    end
-    local camera = bt.Camera:createPerspective(60, W / H, 10, 2000)
-    camera:setCameraFlag(GEM_CAMERA_FLAG)
-    camera:setDepth(1)
-    -- A 60-degree view shows the design height at this distance.
-    camera:setPosition3D({x = W / 2, y = H / 2, z = H / 2 / math.tan(math.pi / 6)})
-    camera:lookAt({x = W / 2, y = H / 2, z = 0}, {x = 0, y = 1, z = 0})
-    scene:addChild(camera)
-
-    gem:setScale(GEM_SCALE)
-    gem:setPosition3D({x = GEM_X, y = GEM_Y, z = 0})
-    gem:setCameraMask(GEM_CAMERA_FLAG)
-    gem:setName('gem')
-    scene:addChild(gem, 4)
-    local angle = 0
-    gem:scheduleUpdateWithPriorityLua(function(dt)
-        angle = (angle + GEM_DEGREES_PER_SECOND * dt) % 360
-        gem:setRotation3D({x = 20, y = angle, z = 0})
-    end, 0)
-    release_print('demo: the gem turns')
 end
 
 createGridScene = function()
