@@ -36,6 +36,11 @@ bool finite(float a) {
 bool finite(const Vec2& a) {
     return isFinite(a);
 }
+// A spring's damping below zero feeds energy in: Chipmunk's damping factor grows exponentially
+// with it and overflows to infinity within one step, on which Chipmunk stops the process.
+bool damping(float a) {
+    return isFinite(a) && a >= 0.0f;
+}
 
 // Parameter accessors read Chipmunk once the constraint exists, and otherwise the value it will be
 // made with; a setter keeps both (Chipmunk's setters wake the two bodies).
@@ -300,7 +305,8 @@ void PhysicsJointDistance::setDistance(float distance) {
 
 PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& anchr1,
                                                   const Vec2& anchr2, float stiffness, float damping) {
-    if (!finite(anchr1) || !finite(anchr2) || !finite(stiffness) || !finite(damping)) return nullptr;
+    if (!finite(anchr1) || !finite(anchr2) || !finite(stiffness) || !physics_joint_detail::damping(damping))
+        return nullptr;
     auto* joint = allocate<PhysicsJointSpring>(a, b);
     if (!joint) return nullptr;
     joint->_anchr1 = anchr1;
@@ -347,12 +353,15 @@ float PhysicsJointSpring::getDamping() const {
     return readBack(first(), cpDampedSpringGetDamping, _damping);
 }
 void PhysicsJointSpring::setDamping(float damping) {
+    if (!physics_joint_detail::damping(damping)) return;
     writeThrough(first(), cpDampedSpringSetDamping, _damping, damping);
 }
 
 PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b, const Vec2& grooveA,
                                                   const Vec2& grooveB, const Vec2& anchr2) {
-    if (!finite(grooveA) || !finite(grooveB) || !finite(anchr2)) return nullptr;
+    // A groove of no length has no direction: Chipmunk would divide by its length and stop the
+    // process on the NaN it makes.
+    if (!finite(grooveA) || !finite(grooveB) || !finite(anchr2) || grooveA == grooveB) return nullptr;
     auto* joint = allocate<PhysicsJointGroove>(a, b);
     if (!joint) return nullptr;
     joint->_grooveA = grooveA;
@@ -371,12 +380,14 @@ Vec2 PhysicsJointGroove::getGrooveA() const {
     return readBack(first(), cpGrooveJointGetGrooveA, _grooveA);
 }
 void PhysicsJointGroove::setGrooveA(const Vec2& grooveA) {
+    if (grooveA == getGrooveB()) return;
     writeThrough(first(), cpGrooveJointSetGrooveA, _grooveA, grooveA);
 }
 Vec2 PhysicsJointGroove::getGrooveB() const {
     return readBack(first(), cpGrooveJointGetGrooveB, _grooveB);
 }
 void PhysicsJointGroove::setGrooveB(const Vec2& grooveB) {
+    if (grooveB == getGrooveA()) return;
     writeThrough(first(), cpGrooveJointSetGrooveB, _grooveB, grooveB);
 }
 Vec2 PhysicsJointGroove::getAnchr2() const {
@@ -388,7 +399,7 @@ void PhysicsJointGroove::setAnchr2(const Vec2& anchr2) {
 
 PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, PhysicsBody* b, float stiffness,
                                                               float damping) {
-    if (!finite(stiffness) || !finite(damping)) return nullptr;
+    if (!finite(stiffness) || !physics_joint_detail::damping(damping)) return nullptr;
     auto* joint = allocate<PhysicsJointRotarySpring>(a, b);
     if (!joint) return nullptr;
     joint->_stiffness = stiffness;
@@ -424,6 +435,7 @@ float PhysicsJointRotarySpring::getDamping() const {
     return readBack(first(), cpDampedRotarySpringGetDamping, _damping);
 }
 void PhysicsJointRotarySpring::setDamping(float damping) {
+    if (!physics_joint_detail::damping(damping)) return;
     writeThrough(first(), cpDampedRotarySpringSetDamping, _damping, damping);
 }
 

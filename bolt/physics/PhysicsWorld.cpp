@@ -7,6 +7,7 @@
 #include <new>
 
 #include "bolt/director/events/EventDispatcher.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsContact.h"
@@ -490,8 +491,49 @@ void PhysicsWorld::pushSceneTransforms() {
     if (_scene) _scene->pushTransformToPhysicsBody(_scene->getNodeToParentTransform(), 0, 1.0f, 1.0f);
 }
 
+namespace physics_world_detail {
+
+// Past this a body is running away (a joint or force far too stiff for the step feeds on itself):
+// a few more steps would reach infinity, on which Chipmunk stops the process, and its node's float
+// coordinates would already be infinite.
+constexpr double kRunawayLimit = 1e30;
+
+bool sane(double value) {
+    return value == value && value <= kRunawayLimit && value >= -kRunawayLimit;
+}
+bool sane(cpVect v) {
+    return sane(v.x) && sane(v.y);
+}
+
+// A body that ran away is stopped where it is (or at the origin when its place itself is lost)
+// with a log line, so that the world goes on.
+void stopRunawayBody(cpBody* body) {
+    if (!body || cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
+    if (sane(cpBodyGetPosition(body)) && sane(cpBodyGetVelocity(body)) && sane(cpBodyGetForce(body)) &&
+        sane(cpBodyGetAngle(body)) && sane(cpBodyGetAngularVelocity(body)) && sane(cpBodyGetTorque(body)))
+        return;
+    // A runaway body is stopped again at every step until what drives it goes: a few lines tell.
+    static int told = 0;
+    if (told < 5) {
+        ++told;
+        BOLT_LOG_WARN("physics: a body left the range the world can step and is stopped");
+    }
+    if (!sane(cpBodyGetPosition(body))) cpBodySetPosition(body, cpvzero);
+    if (!sane(cpBodyGetAngle(body))) cpBodySetAngle(body, 0);
+    cpBodySetVelocity(body, cpvzero);
+    cpBodySetAngularVelocity(body, 0);
+    cpBodySetForce(body, cpvzero);
+    cpBodySetTorque(body, 0);
+}
+
+}  // namespace physics_world_detail
+
 void PhysicsWorld::stepSpace(float dt) {
+    // Before the step, so that Chipmunk never meets such a body; after it, so that no node takes
+    // coordinates beyond what it can hold.
+    for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
     cpSpaceStep(_space, dt);
+    for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
     for (PhysicsBody* body : _bodies) body->applyDamping(dt);
 }
 

@@ -306,6 +306,41 @@ TEST_F(PhysicsJointTest, MaxForceAndParametersSetBeforeTheFlushAreApplied) {
     EXPECT_EQ(cpSimpleMotorGetRate(motor->getChipmunkConstraints().front()), 3.0);
 }
 
+// Chipmunk ends the process on a NaN or an infinity in a body: a groove of no length (no
+// direction) is refused, and a spring far too stiff for the step, which would feed on itself until
+// the bodies reach infinity, has its bodies stopped instead.
+TEST_F(PhysicsJointTest, DegenerateAndRunawayJointsNeverStopTheProcess) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(30, 0));
+    EXPECT_EQ(PhysicsJointGroove::construct(a, b, Vec2(10, 0), Vec2(10, 0), Vec2::ZERO), nullptr);
+    PhysicsJointGroove* groove = PhysicsJointGroove::construct(a, b, Vec2(-50, 0), Vec2(50, 0), Vec2::ZERO);
+    ASSERT_NE(groove, nullptr);
+    groove->setGrooveA(Vec2(50, 0));  // would leave no length: ignored
+    EXPECT_EQ(groove->getGrooveA(), Vec2(-50, 0));
+
+    // Damping below zero would overflow within one step: refused.
+    EXPECT_EQ(PhysicsJointSpring::construct(a, b, Vec2::ZERO, Vec2::ZERO, 10.0f, -1.0f), nullptr);
+    EXPECT_EQ(PhysicsJointRotarySpring::construct(a, b, 10.0f, -1.0f), nullptr);
+    PhysicsBody* c = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* d = PhysicsBody::createCircle(5.0f);
+    place(c, Vec2(0, 100));
+    place(d, Vec2(30, 100));
+    PhysicsJointSpring* spring = PhysicsJointSpring::construct(c, d, Vec2::ZERO, Vec2::ZERO, 1e30f, 0.0f);
+    ASSERT_NE(spring, nullptr);
+    spring->setDamping(-1e30f);  // ignored
+    EXPECT_EQ(spring->getDamping(), 0.0f);
+    world->addJoint(spring);
+    frames(1);
+    spring->setRestLength(1000.0f);
+    frames(600);
+    for (PhysicsBody* body : {c, d}) {
+        EXPECT_TRUE(finite(body->getPosition()));
+        EXPECT_TRUE(finite(body->getVelocity()));
+    }
+}
+
 // The rest angle is the bodies' present relative rotation, turned into Chipmunk's radians
 // counter-clockwise of body A against body B.
 TEST_F(PhysicsJointTest, ARotarySpringRestsAtTheBodiesPresentAngle) {
