@@ -582,6 +582,7 @@ void WebSocket::writeStep(struct lws* wsi) {
 }
 
 void WebSocket::deliverMessage(WsMessage* message) {
+    if (message && message->kind == WsMessage::OPENED) _openDelivered.store(true);
     if (!message || !_delegate) return;
     switch (message->kind) {
         case WsMessage::OPENED:

@@ -143,7 +143,12 @@ public:
     // delegate's onClose directly.
     void close();
 
-    State getReadyState() const { return static_cast<State>(_readyState.load()); }
+    // What the main thread may know: the socket reads as connecting until its open event has been
+    // delivered here, although the network thread already treats it as open.
+    State getReadyState() const {
+        const int state = _readyState.load();
+        return static_cast<State>(state == OPEN && !_openDelivered.load() ? CONNECTING : state);
+    }
 
     const std::string& getHost() const { return _host; }
     int getPort() const { return _port; }
@@ -187,6 +192,8 @@ private:
     void destroyContext();
 
     std::atomic<int> _readyState{CONNECTING};
+    // Set on the main thread when the open event is delivered.
+    std::atomic<bool> _openDelivered{false};
     std::string _host;
     int _port = 80;
     std::string _path;

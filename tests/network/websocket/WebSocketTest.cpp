@@ -171,6 +171,23 @@ TEST(WebSocketUrl, UnusableUrlStartsNothing) {
     EXPECT_TRUE(recorder.events.empty());
 }
 
+// The network thread treats the socket as open once the handshake is done, but the main thread
+// reads it as connecting until the open event has reached it: a script that creates a socket and
+// asks at once never sees "open" before its open handler.
+TEST_F(WebSocketTest, ReadsAsConnectingUntilTheOpenEventIsDelivered) {
+    socket.reset(new WebSocket());
+    ASSERT_TRUE(socket->init(recorder, server.url()));
+    ASSERT_TRUE(server.waitForOpenConnections(1, 30.0));
+    // Time for the network thread to read the server's answer, with no frame run meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(WebSocket::CONNECTING, socket->getReadyState());
+    socket->sendText("too early");  // refused: not open here yet
+    ASSERT_TRUE(pumpUntil([&] { return recorder.count("open") == 1; }, 30.0));
+    EXPECT_EQ(WebSocket::OPEN, socket->getReadyState());
+    pumpFor(0.1);
+    EXPECT_TRUE(recorder.messages.empty());
+}
+
 TEST_F(WebSocketTest, OffersTheGivenSubProtocolsOrTheDefault) {
     connect();
     EXPECT_EQ("default-protocol", socket->getOfferedProtocols());
