@@ -1,0 +1,214 @@
+#include "bolt/particle3d/script/PUScriptTranslator.h"
+
+#include <cstdio>
+
+#include "bolt/particle3d/script/PUTranslateManager.h"
+
+namespace bolt {
+
+namespace script_translator_detail {
+
+const PUAtomAbstractNode* asAtom(const PUAbstractNode* node) {
+    return node != nullptr && node->type == PUAbstractNode::Atom ? static_cast<const PUAtomAbstractNode*>(node)
+                                                                   : nullptr;
+}
+
+const PUPropertyAbstractNode* asProperty(const PUAbstractNode* node) {
+    return node != nullptr && node->type == PUAbstractNode::Property
+               ? static_cast<const PUPropertyAbstractNode*>(node)
+               : nullptr;
+}
+
+// Converts up to maxCount values into the first `size` components; see parseVec3Values.
+bool parseComponents(PUScriptTranslator::NodeIterator i, PUScriptTranslator::NodeIterator end, float* components,
+                     int size, int maxCount) {
+    int converted = 0;
+    for (; i != end && converted < maxCount; ++i) {
+        float value = 0.0f;
+        if (!PUScriptTranslator::parseFloatValue(i->get(), value)) {
+            return false;
+        }
+        if (converted < size) {
+            components[converted] = value;
+        }
+        ++converted;
+    }
+    return converted == maxCount || converted >= size;
+}
+
+}  // namespace script_translator_detail
+
+void PUScriptTranslator::translateNode(PUScriptCompiler*, PUAbstractNode*) {}
+
+bool PUScriptTranslator::handleChildProperty(PUScriptCompiler*, PUAbstractNode*) {
+    return false;
+}
+
+bool PUScriptTranslator::handleChildObject(PUScriptCompiler*, PUAbstractNode*) {
+    return false;
+}
+
+bool PUScriptTranslator::parseFloatValue(const PUAbstractNode* node, float& out) {
+    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
+    float value = 0.0f;
+    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%f", &value) != 1) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool PUScriptTranslator::parseIntValue(const PUAbstractNode* node, int& out) {
+    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
+    int value = 0;
+    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%d", &value) != 1) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool PUScriptTranslator::parseUIntValue(const PUAbstractNode* node, unsigned& out) {
+    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
+    unsigned value = 0;
+    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%u", &value) != 1) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool PUScriptTranslator::parseBoolValue(const PUAbstractNode* node, bool& out) {
+    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
+    if (atom == nullptr) {
+        return false;
+    }
+    out = atom->value == "true";
+    return true;
+}
+
+bool PUScriptTranslator::parseStringValue(const PUAbstractNode* node, std::string& out) {
+    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
+    if (atom == nullptr) {
+        return false;
+    }
+    out = atom->value;
+    return true;
+}
+
+bool PUScriptTranslator::parseVec2Values(NodeIterator i, NodeIterator end, Vec2& out, int maxCount) {
+    float c[2] = {out.x, out.y};
+    const bool ok = script_translator_detail::parseComponents(i, end, c, 2, maxCount);
+    out.x = c[0];
+    out.y = c[1];
+    return ok;
+}
+
+bool PUScriptTranslator::parseVec3Values(NodeIterator i, NodeIterator end, Vec3& out, int maxCount) {
+    float c[3] = {out.x, out.y, out.z};
+    const bool ok = script_translator_detail::parseComponents(i, end, c, 3, maxCount);
+    out.set(c[0], c[1], c[2]);
+    return ok;
+}
+
+bool PUScriptTranslator::parseVec4Values(NodeIterator i, NodeIterator end, Vec4& out, int maxCount) {
+    float c[4] = {out.x, out.y, out.z, out.w};
+    const bool ok = script_translator_detail::parseComponents(i, end, c, 4, maxCount);
+    out.set(c[0], c[1], c[2], c[3]);
+    return ok;
+}
+
+bool PUScriptTranslator::parseQuaternionValues(NodeIterator i, NodeIterator end, Quaternion& out, int maxCount) {
+    float c[4] = {out.w, out.x, out.y, out.z};  // scripts write w first
+    const bool ok = script_translator_detail::parseComponents(i, end, c, 4, maxCount);
+    out.w = c[0];
+    out.x = c[1];
+    out.y = c[2];
+    out.z = c[3];
+    return ok;
+}
+
+bool PUScriptTranslator::hasValues(const PUAbstractNode* node) {
+    const PUPropertyAbstractNode* property = script_translator_detail::asProperty(node);
+    return property != nullptr && !property->values.empty();
+}
+
+bool PUScriptTranslator::hasAtMostValues(const PUAbstractNode* node, size_t maximum) {
+    const PUPropertyAbstractNode* property = script_translator_detail::asProperty(node);
+    return property != nullptr && property->values.size() <= maximum;
+}
+
+bool PUScriptTranslator::hasValueCountBetween(const PUAbstractNode* node, size_t minimum, size_t maximum) {
+    const PUPropertyAbstractNode* property = script_translator_detail::asProperty(node);
+    return property != nullptr && property->values.size() >= minimum && property->values.size() <= maximum;
+}
+
+bool PUScriptTranslator::checkPropertyValues(const PUAbstractNode* node, ValueKind kind) {
+    return checkPropertyValues(node, static_cast<int>(kind));
+}
+
+bool PUScriptTranslator::checkPropertyValues(const PUAbstractNode* node, int kind) {
+    const PUPropertyAbstractNode* property = script_translator_detail::asProperty(node);
+    if (property == nullptr || property->values.empty()) {
+        return false;
+    }
+    const PUAbstractNodeList& values = property->values;
+    const size_t count = values.size();
+    switch (kind) {
+        case ValueFloat: {
+            float f;
+            return count == 1 && parseFloatValue(values.front().get(), f);
+        }
+        case ValueBool:
+            return count == 1 && values.front()->type == PUAbstractNode::Atom;
+        case ValueUInt: {
+            unsigned u;
+            return count == 1 && parseUIntValue(values.front().get(), u);
+        }
+        case ValueInt: {
+            int n;
+            return count == 1 && parseIntValue(values.front().get(), n);
+        }
+        case ValueString:
+            return count == 1;
+        case ValueVec2: {
+            Vec2 v;
+            return count <= 2 && parseVec2Values(values.begin(), values.end(), v, 2);
+        }
+        case ValueVec3: {
+            Vec3 v;
+            return count <= 3 && parseVec3Values(values.begin(), values.end(), v, 3);
+        }
+        case ValueVec4: {
+            Vec4 v;
+            return count <= 4 && parseVec4Values(values.begin(), values.end(), v, 4);
+        }
+        case ValueColour:
+            return count == 3 || count == 4;
+        case ValueQuaternion: {
+            Quaternion q;
+            return count <= 4 && parseQuaternionValues(values.begin(), values.end(), q, 4);
+        }
+        default:
+            return true;
+    }
+}
+
+void PUScriptTranslator::translateNestedObject(PUScriptCompiler* compiler, PUAbstractNode* node) {
+    if (node == nullptr || node->type != PUAbstractNode::Object) {
+        return;
+    }
+    if (static_cast<PUObjectAbstractNode*>(node)->isAbstract) {
+        return;
+    }
+    PUScriptTranslator* translator = PUTranslateManager::getInstance()->findTranslator(node);
+    if (translator != nullptr) {
+        translator->translateNode(compiler, node);
+    }
+}
+
+void PUScriptTranslator::noteUnexpectedAtom(PUScriptCompiler*, PUAbstractNode*) {}
+
+void PUScriptTranslator::noteUnexpectedProperty(PUScriptCompiler*, PUAbstractNode*) {}
+
+}  // namespace bolt

@@ -1,0 +1,7 @@
+#include "bolt/particle3d/script/PUTechniqueTranslator.h"
+
+namespace bolt {
+
+void PUTechniqueTranslator::translateNode(PUScriptCompiler*, PUAbstractNode*) {}
+
+}  // namespace bolt

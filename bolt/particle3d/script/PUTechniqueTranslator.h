@@ -1,0 +1,28 @@
+#pragma once
+
+#include "bolt/particle3d/script/PUScriptTranslator.h"
+
+namespace bolt {
+
+class PUParticleSystem3D;
+
+// Creates one technique (a child particle system of the system in the parent node's context) per
+// "technique" object, and sets its quotas, sizes, material and the like.
+class PUTechniqueTranslator : public PUScriptTranslator {
+public:
+    // Caps on the counts a script gives: every particle of a quota is allocated when the technique
+    // is first prepared, and scripts arrive by hot update.
+    static constexpr unsigned MAX_VISUAL_PARTICLE_QUOTA = 20000;
+    static constexpr unsigned MAX_EMITTED_EMITTER_QUOTA = 500;
+    static constexpr unsigned MAX_EMITTED_TECHNIQUE_QUOTA = 50;
+
+    void translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+
+    // The technique built last.
+    PUParticleSystem3D* getSystem() const { return _system; }
+
+private:
+    PUParticleSystem3D* _system = nullptr;  // not retained; its container holds it
+};
+
+}  // namespace bolt
