@@ -102,10 +102,10 @@ void Node::syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags
     const PhysicsHooks& hooks = physicsHooks();
     if (!hooks.getPosition || !hooks.getRotation) return;
 
-    // A node without children that follows its body need not tell the world that its transform
-    // changed: the world would only push the body's own place back into it. A node with children
-    // does, since bodies below it move with it.
-    node_physics_sync::readingBody = _children.empty();
+    // Following its body is no change the world must hear of: the visit that runs this takes up
+    // the new transform at once, so the world's next push would find nothing changed below this
+    // node and only walk the whole scene to learn so.
+    node_physics_sync::readingBody = true;
     PhysicsBody* body = _rare->physicsBody;
     const Vec2 bodyPosition = hooks.getPosition(body);
     const Vec2 recorded = hooks.getRecordedPosition ? hooks.getRecordedPosition(body) : Vec2(NAN, NAN);
