@@ -566,8 +566,10 @@ void PhysicsWorld::stepSpace(float dt) {
     for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
     refreshWantedContactPhases();
     cpSpaceStep(_space, dt);
-    for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
-    for (PhysicsBody* body : _bodies) body->applyDamping(dt);
+    for (PhysicsBody* body : _bodies) {
+        physics_world_detail::stopRunawayBody(body->getCPBody());
+        body->applyDamping(dt);
+    }
 }
 
 void PhysicsWorld::update(float delta, bool userCall) {
