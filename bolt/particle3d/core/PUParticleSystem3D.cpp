@@ -526,6 +526,11 @@ void PUParticleSystem3D::notifyEmitted(PUParticle3D* particle) {
 
 void PUParticleSystem3D::updateParticles(float delta) {
     _frameScale = getDerivedScale();
+    _frameRender = getPURender();
+    // Particles of a technique inside a container that keeps them local turn with the node unless
+    // the technique keeps them itself or its render turns them.
+    _frameRotatesParticles = _parentParticleSystem && _parentParticleSystem->isKeepLocal() && !_keepLocal &&
+                             _frameRender && !technique_render::rotatesAutomatically(_frameRender);
     bool firstActive = true;
     bool firstParticle = true;
     processPool(_particlePool, delta, firstActive, firstParticle);
@@ -534,7 +539,7 @@ void PUParticleSystem3D::updateParticles(float delta) {
 }
 
 void PUParticleSystem3D::processPool(ParticlePool& pool, float delta, bool& firstActive, bool& firstParticle) {
-    PURender* render = getPURender();
+    PURender* render = _frameRender;
     for (PUParticle3D* particle = asParticle(pool.getFirstActive()); particle;
          particle = asParticle(pool.getNextActive())) {
         if (particle->lifeLeft < delta) {
@@ -591,9 +596,7 @@ void PUParticleSystem3D::moveParticle(PUParticle3D* particle, float delta) {
         if (!movedByEmitter && !makeParticleLocal(particle) && containerKeepsLocal)
             particle->position += _parentParticleSystem->getPositionDelta();
     }
-    PURender* render = getPURender();
-    if (containerKeepsLocal && !_keepLocal && render && !technique_render::rotatesAutomatically(render))
-        rotationOffset(particle->position);
+    if (_frameRotatesParticles) rotationOffset(particle->position);
     if (emittedNow) return;
     if (_maxVelocitySet && particle->currentSpeed() > _maxVelocity) {
         const float length = particle->motion.length();

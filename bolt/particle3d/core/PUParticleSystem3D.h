@@ -199,6 +199,8 @@ protected:
     // Taken once per update rather than decomposing the world transform for every particle.
     Vec3 _frameScale{1.0f, 1.0f, 1.0f};
     Mat4 _rotationOffsetMatrix;
+    PURender* _frameRender = nullptr;
+    bool _frameRotatesParticles = false;
 };
 
 }  // namespace bolt
