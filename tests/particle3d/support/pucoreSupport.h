@@ -21,15 +21,20 @@ namespace pucore_test {
 
 using Log = std::vector<std::string>;
 
+// The engine's create pattern for the test classes: made without throwing, then autoreleased.
+template <class T>
+T* autoreleased(T* object) {
+    if (object) object->autorelease();
+    return object;
+}
+
 class ParticleCoreTest : public scene_test::SceneGraphTest {};
 
 // A base system that tests can make (the base node has no create of its own).
 class BareParticleSystem : public ParticleSystem3D {
 public:
     static BareParticleSystem* create() {
-        auto* system = new (std::nothrow) BareParticleSystem();
-        if (system) system->autorelease();
-        return system;
+        return autoreleased(new (std::nothrow) BareParticleSystem());
     }
     // Lets a test give the base node a particle count so that draw goes through.
     int aliveOverride = 0;
@@ -39,9 +44,7 @@ public:
 class LoggingRender : public Particle3DRender {
 public:
     static LoggingRender* create(Log* log) {
-        auto* render = new (std::nothrow) LoggingRender(log);
-        if (render) render->autorelease();
-        return render;
+        return autoreleased(new (std::nothrow) LoggingRender(log));
     }
     void drawParticles(Renderer*, const Mat4&, ParticleSystem3D*) override { _log->push_back("render:draw"); }
     void onSystemStart() override {
@@ -62,9 +65,7 @@ private:
 class LoggingEmitter : public Particle3DEmitter {
 public:
     static LoggingEmitter* create(Log* log) {
-        auto* emitter = new (std::nothrow) LoggingEmitter(log);
-        if (emitter) emitter->autorelease();
-        return emitter;
+        return autoreleased(new (std::nothrow) LoggingEmitter(log));
     }
     void updateParticle(Particle3D* particle, float) override {
         _log->push_back("emitter:" + std::to_string(static_cast<int>(particle->width)));
@@ -78,9 +79,7 @@ private:
 class LoggingAffector : public Particle3DAffector {
 public:
     static LoggingAffector* create(const std::string& label, Log* log) {
-        auto* affector = new (std::nothrow) LoggingAffector(label, log);
-        if (affector) affector->autorelease();
-        return affector;
+        return autoreleased(new (std::nothrow) LoggingAffector(label, log));
     }
     void updateParticle(Particle3D* particle, float) override {
         _log->push_back(_label + ":" + std::to_string(static_cast<int>(particle->width)));
@@ -117,9 +116,7 @@ namespace pucore_test {
 class TestEmitter : public PUEmitter {
 public:
     static TestEmitter* create(const std::string& label, Log* log) {
-        auto* emitter = new (std::nothrow) TestEmitter(label, log);
-        if (emitter) emitter->autorelease();
-        return emitter;
+        return autoreleased(new (std::nothrow) TestEmitter(label, log));
     }
     unsigned int countParticlesToEmit(float) override {
         note("count");
@@ -192,9 +189,7 @@ private:
 class TestTechnique : public PUParticleSystem3D {
 public:
     static TestTechnique* create() {
-        auto* technique = new (std::nothrow) TestTechnique();
-        if (technique) technique->autorelease();
-        return technique;
+        return autoreleased(new (std::nothrow) TestTechnique());
     }
     PUParticleSystem3D* clone() override {
         TestTechnique* copy = create();
@@ -208,9 +203,7 @@ public:
 class TestAffector : public PUAffector {
 public:
     static TestAffector* create(const std::string& label, Log* log) {
-        auto* affector = new (std::nothrow) TestAffector(label, log);
-        if (affector) affector->autorelease();
-        return affector;
+        return autoreleased(new (std::nothrow) TestAffector(label, log));
     }
     void affectParticle(PUParticle3D*, float) override { note("affect"); }
     void onParticleEmitted(PUParticle3D*) override { note("emitted"); }
@@ -233,9 +226,7 @@ private:
 class TestObserver : public PUObserver {
 public:
     static TestObserver* create(const std::string& label, Log* log) {
-        auto* observer = new (std::nothrow) TestObserver(label, log);
-        if (observer) observer->autorelease();
-        return observer;
+        return autoreleased(new (std::nothrow) TestObserver(label, log));
     }
     bool checkCondition(PUParticle3D*, float) override { return false; }
     void updateParticle(PUParticle3D* particle, float, bool firstParticle) override {
@@ -257,9 +248,7 @@ private:
 class TestBehaviour : public PUBehaviour {
 public:
     static TestBehaviour* create(Log* log) {
-        auto* behaviour = new (std::nothrow) TestBehaviour(log);
-        if (behaviour) behaviour->autorelease();
-        return behaviour;
+        return autoreleased(new (std::nothrow) TestBehaviour(log));
     }
     void prepare() override { _log->push_back("behaviour:prepare"); }
     void unprepare() override { _log->push_back("behaviour:unprepare"); }
