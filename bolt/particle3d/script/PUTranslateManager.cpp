@@ -96,11 +96,13 @@ void PUTranslateManager::translateMaterialNodes(PUMaterialLibrary* library, PUAb
     }
 }
 
-void PUTranslateManager::setTranslator(Family family, std::unique_ptr<PUScriptTranslator> translator) {
+std::unique_ptr<PUScriptTranslator> PUTranslateManager::setTranslator(Family family,
+                                                                      std::unique_ptr<PUScriptTranslator> translator) {
     if (family < 0 || family >= FamilyCount || family == SystemFamily || family == MaterialFamily) {
-        return;
+        return translator;
     }
-    _translators[family] = std::move(translator);
+    std::swap(_translators[family], translator);
+    return translator;
 }
 
 PUScriptTranslator* PUTranslateManager::getTranslator(Family family) const {
