@@ -1,0 +1,17 @@
+#pragma once
+
+#include "bolt/particle3d/affectors/kinds/PUAffectorKindTranslator.h"
+
+namespace bolt {
+
+// Reads the keywords of an affector object of type "Line".
+class PULineAffectorTranslator : public PUAffectorKindTranslator {
+public:
+    PULineAffectorTranslator() = default;
+    ~PULineAffectorTranslator() override = default;
+
+    bool handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+    bool handleChildObject(PUScriptCompiler* compiler, PUAbstractNode* node) override;
+};
+
+}  // namespace bolt
