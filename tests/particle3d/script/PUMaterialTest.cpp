@@ -154,5 +154,31 @@ TEST_F(PUMaterialTest, FolderWalkLoadsEveryMaterialFileBelow) {
     library->loadMaterialsInFolder(folder.path() + "/no-such-folder");  // nothing, no failure
 }
 
+TEST(PUMaterialLibrary, MaterialFolderBesideTheScriptsFolder) {
+    const struct {
+        const char* script;
+        const char* folder;
+    } cases[] = {
+        {"/res/effects/scripts/fire.pu", "/res/effects/materials"},
+        {"effects/scripts/fire.pu", "effects/materials"},
+        {"scripts/fire.pu", "materials"},
+        {"/fire.pu", "materials"},
+        {"fire.pu", "materials"},
+        {"/scripts/fire.pu", "/materials"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PUMaterialLibrary::materialFolderForScript(c.script), c.folder) << c.script;
+}
+
+TEST_F(PUMaterialTest, AScriptsMaterialFolderLoadsOnce) {
+    folder.write("fx/materials/first.material", material("script_first", ""));
+    const std::string script = folder.path() + "/fx/scripts/a.pu";
+    library->loadMaterialsForScript(script);
+    EXPECT_NE(library->getMaterial("script_first"), nullptr);
+    // A material added later in the same folder is not seen by the next script of that folder.
+    folder.write("fx/materials/second.material", material("script_second", ""));
+    library->loadMaterialsForScript(folder.path() + "/fx/scripts/b.pu");
+    EXPECT_EQ(library->getMaterial("script_second"), nullptr);
+}
+
 }  // namespace
 }  // namespace bolt
