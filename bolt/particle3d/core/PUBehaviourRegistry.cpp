@@ -1,0 +1,26 @@
+#include "bolt/particle3d/core/PUBehaviourRegistry.h"
+
+#include "bolt/particle3d/core/PUBehaviour.h"
+
+namespace bolt {
+
+namespace behaviour_registry_detail {
+const char* const kSlaveType = "Slave";
+}
+
+PUBehaviourRegistry::PUBehaviourRegistry() = default;
+PUBehaviourRegistry::~PUBehaviourRegistry() = default;
+
+PUBehaviourRegistry* PUBehaviourRegistry::getInstance() {
+    static PUBehaviourRegistry instance;
+    return &instance;
+}
+
+PUScriptTranslator* PUBehaviourRegistry::getTranslator(const std::string& /*type*/) { return nullptr; }
+
+PUBehaviour* PUBehaviourRegistry::createBehaviour(const std::string& type) {
+    if (type == behaviour_registry_detail::kSlaveType) return PUSlaveBehaviour::create();
+    return nullptr;
+}
+
+}  // namespace bolt
