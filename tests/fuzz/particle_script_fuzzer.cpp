@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
@@ -103,6 +104,18 @@ void translateMaterials(PUScriptCompiler* compiler, const std::string& text) {
     }
 }
 
+// Every technique hangs below the system it was translated into, and its quotas kept their caps.
+void checkSystem(PUParticleSystem3D* system) {
+    for (Node* child : system->getChildren()) {
+        auto* technique = dynamic_cast<PUParticleSystem3D*>(child);
+        if (technique == nullptr) continue;
+        if (technique->getParticleQuota() > PUParticleSystem3D::MAX_PARTICLE_QUOTA ||
+            technique->getEmittedEmitterQuota() > PUParticleSystem3D::MAX_EMITTED_QUOTA ||
+            technique->getEmittedSystemQuota() > PUParticleSystem3D::MAX_EMITTED_QUOTA)
+            std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -125,5 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bolt::PUAbstractNodeList nodes;
     if (!compiler->compileText(script, "fuzz.pu", nodes)) return 0;
     checkCompiled(nodes);
+    bolt::PUParticleSystem3D* system = bolt::PUParticleSystem3D::create();
+    bolt::PUTranslateManager::getInstance()->translateSystemNodes(system, nodes);
+    checkSystem(system);
+    checkSystem(system->clone());
     return 0;
 }

@@ -142,6 +142,23 @@ system techs
     EXPECT_EQ(capped->getEmittedSystemQuota(), PUParticleSystem3D::MAX_EMITTED_QUOTA);
 }
 
+TEST_F(PUSystemScriptTest, MaterialsInsideAParticleScriptGoToTheProcessWideLibrary) {
+    const std::string materialText = "material local_only\n{\n}\n";
+    {
+        // A library of the caller's, gone before the next script is translated.
+        PUMaterialLibrary local;
+        auto compiled = puscript_test::compile(materialText, folder.path() + "/local.material");
+        PUTranslateManager::getInstance()->translateMaterialNodes(&local, compiled.nodes);
+        EXPECT_NE(local.getMaterial("local_only"), nullptr);
+    }
+    EXPECT_EQ(PUMaterialLibrary::getInstance()->getMaterial("local_only"), nullptr);
+    translate("system inline\n{\n  material inline_material\n  {\n    technique\n    {\n      pass\n      {\n"
+              "        scene_blend add\n      }\n    }\n  }\n}\n");
+    PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial("inline_material");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->blendFunc, (BlendFunc{GL_ONE, GL_ONE}));
+}
+
 TEST_F(PUSystemScriptTest, CreateFromAScriptUsesTheMaterialsBesideItsFolder) {
     folder.write("fx/materials/glow.material",
                  "material create_glow\n{\n technique\n {\n  pass\n  {\n   scene_blend src_colour one\n  }\n }\n}\n");
