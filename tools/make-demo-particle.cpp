@@ -32,7 +32,8 @@ std::vector<unsigned char> droplet() {
             const float dy = (static_cast<float>(y) - centre) / (centre + 0.5f);
             const float r = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
             const float falloff = 1.0f - r * r;
-            unsigned char* texel = &rgba[(static_cast<size_t>(y) * kTextureSize + static_cast<size_t>(x)) * 4];
+            unsigned char* texel =
+                &rgba[(static_cast<size_t>(y) * kTextureSize + static_cast<size_t>(x)) * 4];
             texel[0] = channel(1.0f - 0.45f * r);
             texel[1] = channel(1.0f - 0.20f * r);
             texel[2] = channel(1.0f);
@@ -46,9 +47,9 @@ int run(const std::string& outDir, const std::string& name) {
     std::vector<unsigned char> rgba = droplet();
     auto* image = new bolt::Image();
     const std::string imagePath = outDir + "/" + name + ".png";
-    const bool saved =
-        image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kTextureSize, kTextureSize, 8) &&
-        image->saveToFile(imagePath, false);
+    const bool saved = image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kTextureSize,
+                                              kTextureSize, 8) &&
+                       image->saveToFile(imagePath, false);
     image->release();
     if (!saved) {
         std::fprintf(stderr, "make-demo-particle: cannot write %s\n", imagePath.c_str());

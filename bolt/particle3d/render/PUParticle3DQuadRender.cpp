@@ -22,9 +22,9 @@ struct OriginOffset {
     float y;
 };
 constexpr OriginOffset kOriginOffsets[] = {
-    {1.0f, -1.0f},  {0.0f, -1.0f}, {-1.0f, -1.0f},  // top left, centre, right
-    {1.0f, 0.0f},   {0.0f, 0.0f},  {-1.0f, 0.0f},   // centre left, centre, right
-    {1.0f, 1.0f},   {0.0f, 1.0f},  {-1.0f, 1.0f},   // bottom left, centre, right
+    {1.0f, -1.0f}, {0.0f, -1.0f}, {-1.0f, -1.0f},  // top left, centre, right
+    {1.0f, 0.0f},  {0.0f, 0.0f},  {-1.0f, 0.0f},   // centre left, centre, right
+    {1.0f, 1.0f},  {0.0f, 1.0f},  {-1.0f, 1.0f},   // bottom left, centre, right
 };
 
 OriginOffset originOffset(PUParticle3DQuadRender::Origin origin) {
@@ -35,7 +35,9 @@ OriginOffset originOffset(PUParticle3DQuadRender::Origin origin) {
     return kOriginOffsets[index];
 }
 
-Vec3 column(const Mat4& m, int index) { return Vec3(m.m[index * 4], m.m[index * 4 + 1], m.m[index * 4 + 2]); }
+Vec3 column(const Mat4& m, int index) {
+    return Vec3(m.m[index * 4], m.m[index * 4 + 1], m.m[index * 4 + 2]);
+}
 
 Vec3 crossNormalized(const Vec3& a, const Vec3& b) {
     Vec3 result;
@@ -100,7 +102,8 @@ void PUParticle3DQuadRender::determineTextureCoords(PUParticle3D* particle) cons
     particle->textureCoordMax = Vec2(u + _textureCoordsColumnStep, v + _textureCoordsRowStep);
 }
 
-void PUParticle3DQuadRender::drawParticles(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system) {
+void PUParticle3DQuadRender::drawParticles(Renderer* renderer, const Mat4& transform,
+                                           ParticleSystem3D* system) {
     using namespace quad_render_detail;
     if (!_isVisible || !system) return;
     const auto& particles = system->getParticlePool().getActiveParticleList();
@@ -186,7 +189,7 @@ void PUParticle3DQuadRender::drawParticles(Renderer* renderer, const Mat4& trans
         index[5] = static_cast<uint16_t>(k16 + 2);
         ++quad;
     }
-    submit(renderer, transform, system);
+    submit(renderer, transform, system, drawn);
 }
 
 PURender* PUParticle3DQuadRender::clone() {

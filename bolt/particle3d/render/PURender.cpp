@@ -18,7 +18,8 @@ namespace bolt {
 
 namespace pu_render_detail {
 
-static_assert(sizeof(PUParticle3DEntityRender::Vertex) == 36, "the program state maps a packed 36-byte vertex");
+static_assert(sizeof(PUParticle3DEntityRender::Vertex) == 36,
+              "the program state maps a packed 36-byte vertex");
 static_assert(offsetof(PUParticle3DEntityRender::Vertex, uv) == 12, "texture coordinate at byte 12");
 static_assert(offsetof(PUParticle3DEntityRender::Vertex, color) == 20, "colour at byte 20");
 
@@ -117,10 +118,12 @@ uint32_t PUParticle3DEntityRender::ensureBuffers(uint32_t quota, uint32_t vertic
     for (uint32_t b = 0; b < batchCount; ++b) {
         const uint32_t inBatch = std::min(perBatch, particles - b * perBatch);
         Batch batch;
-        batch.vertexBuffer = VertexBuffer::create(static_cast<int32_t>(sizeof(Vertex)),
-                                                  static_cast<int32_t>(inBatch * verticesPerParticle), GL_STATIC_DRAW);
-        batch.indexBuffer = IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16,
-                                                static_cast<int32_t>(inBatch * indicesPerParticle), GL_STATIC_DRAW);
+        batch.vertexBuffer =
+            VertexBuffer::create(static_cast<int32_t>(sizeof(Vertex)),
+                                 static_cast<int32_t>(inBatch * verticesPerParticle), GL_STATIC_DRAW);
+        batch.indexBuffer =
+            IndexBuffer::create(IndexBuffer::IndexType::INDEX_TYPE_SHORT_16,
+                                static_cast<int32_t>(inBatch * indicesPerParticle), GL_STATIC_DRAW);
         if (batch.vertexBuffer) batch.vertexBuffer->retain();
         if (batch.indexBuffer) batch.indexBuffer->retain();
         if (b == 0) {
@@ -153,9 +156,22 @@ void PUParticle3DEntityRender::sizeCopies(uint32_t particles) {
     _indices.resize(static_cast<size_t>(particles) * _indicesPerParticle);
 }
 
-void PUParticle3DEntityRender::submit(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system) {
-    if (_vertices.empty() || _indices.empty() || !_programState || _verticesPerParticle == 0) return;
-    const auto particles = static_cast<uint32_t>(_vertices.size() / _verticesPerParticle);
+void PUParticle3DEntityRender::fillIndexPatternOnce(const uint16_t* pattern) {
+    if (_indices.size() == static_cast<size_t>(_bufferParticles) * _indicesPerParticle) return;
+    sizeCopies(_bufferParticles);
+    for (uint32_t slot = 0; slot < _bufferParticles; ++slot) {
+        const uint16_t first = firstVertexOf(slot);
+        uint16_t* out = &_indices[static_cast<size_t>(slot) * _indicesPerParticle];
+        for (uint32_t i = 0; i < _indicesPerParticle; ++i) out[i] = static_cast<uint16_t>(first + pattern[i]);
+    }
+}
+
+void PUParticle3DEntityRender::submit(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system,
+                                      uint32_t particles) {
+    if (particles == 0 || !_programState || _verticesPerParticle == 0) return;
+    particles = std::min(particles, static_cast<uint32_t>(_vertices.size() / _verticesPerParticle));
+    if (_indicesPerParticle)
+        particles = std::min(particles, static_cast<uint32_t>(_indices.size() / _indicesPerParticle));
     const GLuint textureName = _texture ? _texture->getName() : 0;
     for (size_t b = 0; b < _batches.size(); ++b) {
         const uint32_t first = static_cast<uint32_t>(b) * _particlesPerBatch;
@@ -166,10 +182,10 @@ void PUParticle3DEntityRender::submit(Renderer* renderer, const Mat4& transform,
                                            static_cast<int32_t>(count * _verticesPerParticle), 0);
         batch.indexBuffer->uploadIndices(&_indices[static_cast<size_t>(first) * _indicesPerParticle],
                                          static_cast<int32_t>(count * _indicesPerParticle), 0);
-        batch.command->init(0.0f, textureName, _programState, system->getBlendFunc(),
-                            batch.vertexBuffer->getBufferName(), batch.indexBuffer->getBufferName(), GL_TRIANGLES,
-                            GL_UNSIGNED_SHORT, static_cast<ssize_t>(count * _indicesPerParticle), transform,
-                            pu_render_detail::kMeshCommand3D);
+        batch.command->init(
+            0.0f, textureName, _programState, system->getBlendFunc(), batch.vertexBuffer->getBufferName(),
+            batch.indexBuffer->getBufferName(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+            static_cast<ssize_t>(count * _indicesPerParticle), transform, pu_render_detail::kMeshCommand3D);
         batch.command->setTransparency(true);
         renderer->queueCommand(batch.command);
     }

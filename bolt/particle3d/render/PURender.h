@@ -98,13 +98,16 @@ protected:
     uint32_t ensureBuffers(uint32_t quota, uint32_t verticesPerParticle, uint32_t indicesPerParticle);
     // Sets the CPU copies to exactly this many particles' worth, within the reserved storage.
     void sizeCopies(uint32_t particles);
+    // The first draw of the renders whose indices never change: the copies sized for every slot
+    // and the index pattern of each slot written once, numbered inside its batch.
+    void fillIndexPatternOnce(const uint16_t* pattern);
     // The 16-bit number, inside its batch, of the first vertex of a particle slot.
     uint16_t firstVertexOf(uint32_t slot) const {
         return static_cast<uint16_t>((slot % _particlesPerBatch) * _verticesPerParticle);
     }
-    // Uploads each batch's share of the CPU copies and queues its command with the system's blend
-    // function, drawn as 3D.
-    void submit(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system);
+    // Uploads each batch's share of the first `particles` slots of the CPU copies and queues its
+    // command with the system's blend function, drawn as 3D.
+    void submit(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system, uint32_t particles);
     // On every batch's command.
     void enableFaceCulling(bool enable);
 

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/render/PUParticle3DBoxRender.h"
+#include "bolt/particle3d/render/PUParticle3DModelRender.h"
 #include "bolt/particle3d/render/PUParticle3DQuadRender.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptKeywordTable.h"
@@ -23,15 +25,17 @@ bool lookUpWord(const char* const (&words)[N], const std::string& word, Enum& ou
 }
 
 // In the order of the enumerations' values.
-const char* const kBillboardTypes[] = {"point",         "oriented_common",      "oriented_self",
+const char* const kBillboardTypes[] = {"point",          "oriented_common",      "oriented_self",
                                        "oriented_shape", "perpendicular_common", "perpendicular_self"};
-const char* const kBillboardOrigins[] = {"top_left",    "top_center",  "top_right",
-                                         "center_left", "center",      "center_right",
+const char* const kBillboardOrigins[] = {"top_left",    "top_center",    "top_right",
+                                         "center_left", "center",        "center_right",
                                          "bottom_left", "bottom_center", "bottom_right"};
 const char* const kRotationTypes[] = {"texcoord", "vertex"};
 
 // The first value of a property that passed its check.
-const PUAbstractNode* firstValue(const PUPropertyAbstractNode* property) { return property->values.front().get(); }
+const PUAbstractNode* firstValue(const PUPropertyAbstractNode* property) {
+    return property->values.front().get();
+}
 
 bool wordValue(const PUPropertyAbstractNode* property, std::string& out) {
     return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
@@ -53,7 +57,20 @@ bool vec3Value(const PUPropertyAbstractNode* property, Vec3& out) {
     return true;
 }
 
+template <typename Apply>
+void forEachProperty(const PUObjectAbstractNode* object, Apply apply) {
+    for (const auto& child : object->children) {
+        if (child->type == PUAbstractNode::Property)
+            apply(static_cast<const PUPropertyAbstractNode*>(child.get()));
+    }
+}
+
 }  // namespace renderer_translator_detail
+
+std::string PURendererTranslator::modelFileOf(const std::string& meshName) {
+    const size_t dot = meshName.rfind('.');
+    return (dot == std::string::npos ? std::string() : meshName.substr(0, dot + 1)) + "c3b";
+}
 
 std::string PURendererTranslator::textureFolderOf(const std::string& scriptFile) {
     const std::string fallback = "textures/";
@@ -74,7 +91,8 @@ void PURendererTranslator::applyBillboardProperty(PUParticle3DQuadRender* render
     Vec3 vector;
     if (isKeyword(property, KW_BILLBOARD_TYPE)) {
         Quad::Type type;
-        if (wordValue(property, word) && lookUpWord(kBillboardTypes, word, type)) render->setBillboardType(type);
+        if (wordValue(property, word) && lookUpWord(kBillboardTypes, word, type))
+            render->setBillboardType(type);
     } else if (isKeyword(property, KW_BILLBOARD_ORIGIN)) {
         Quad::Origin origin;
         if (wordValue(property, word) && lookUpWord(kBillboardOrigins, word, origin)) {
@@ -104,6 +122,7 @@ void PURendererTranslator::applyBillboardProperty(PUParticle3DQuadRender* render
 }
 
 void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstractNode* node) {
+    using namespace renderer_translator_detail;
     _render = nullptr;
     if (!node || node->type != PUAbstractNode::Object) return;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
@@ -111,16 +130,29 @@ void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstr
     auto* technique = object->parent ? static_cast<PUParticleSystem3D*>(object->parent->context) : nullptr;
     if (technique) {
         PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial(technique->getMaterialName());
-        const std::string texture = material ? textureFolderOf(object->file) + material->textureFile : std::string();
+        const std::string texture =
+            material ? textureFolderOf(object->file) + material->textureFile : std::string();
         if (type == "Billboard") {
             PUParticle3DQuadRender* quad = PUParticle3DQuadRender::create(texture);
             _render = quad;
-            if (quad) {
-                for (const auto& child : object->children) {
-                    if (child->type != PUAbstractNode::Property) continue;
-                    applyBillboardProperty(quad, static_cast<const PUPropertyAbstractNode*>(child.get()));
+            forEachProperty(object, [quad](const PUPropertyAbstractNode* property) {
+                if (quad) applyBillboardProperty(quad, property);
+            });
+        } else if (type == "Box") {
+            _render = PUParticle3DBoxRender::create(texture);
+        } else if (type == "Sphere") {
+            _render = PUSphereRender::create(texture);
+        } else if (type == "Entity") {
+            // Each mesh name makes the render anew; the model is the binary file of that name.
+            forEachProperty(object, [this, &texture](const PUPropertyAbstractNode* property) {
+                std::string mesh;
+                if (!isKeyword(property, KW_MESH_NAME) ||
+                    !PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) ||
+                    !PUScriptTranslator::parseStringValue(property->values.front().get(), mesh)) {
+                    return;
                 }
-            }
+                _render = PUParticle3DModelRender::create(modelFileOf(mesh), texture);
+            });
         }
         if (_render) {
             if (material) {

@@ -20,9 +20,13 @@ public:
     // The folder of a technique's textures: "textures/" beside the folder of the script's own
     // folder (fx/scripts/fire.pu gives fx/textures/), or plain "textures/".
     static std::string textureFolderOf(const std::string& scriptFile);
+    // The model a mesh name stands for: the binary model file of the same stem (rock.mesh gives
+    // rock.c3b; a name without a dot gives "c3b").
+    static std::string modelFileOf(const std::string& meshName);
 
 private:
-    static void applyBillboardProperty(PUParticle3DQuadRender* render, const PUPropertyAbstractNode* property);
+    static void applyBillboardProperty(PUParticle3DQuadRender* render,
+                                       const PUPropertyAbstractNode* property);
 
     // The render made by the current translation; not owned.
     PURender* _render = nullptr;

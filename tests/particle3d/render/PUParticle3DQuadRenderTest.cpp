@@ -1,9 +1,8 @@
-#include "bolt/particle3d/render/PUParticle3DQuadRender.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "bolt/particle3d/render/PUParticle3DQuadRender.h"
 #include "bolt/renderer/VertexBuffer.h"
 #include "bolt/renderer/commands/MeshCommand.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -21,19 +20,22 @@ using Quad = PUParticle3DQuadRender;
 
 ::testing::AssertionResult near(const Vec3& actual, const Vec3& expected) {
     if (actual.distance(expected) < 1e-4f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of ("
-                                         << expected.x << ", " << expected.y << ", " << expected.z << ")";
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
+           << ", " << expected.y << ", " << expected.z << ")";
 }
 
 ::testing::AssertionResult near(const Vec2& actual, const Vec2& expected) {
     if (std::fabs(actual.x - expected.x) < 1e-5f && std::fabs(actual.y - expected.y) < 1e-5f) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") instead of (" << expected.x
-                                         << ", " << expected.y << ")";
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") instead of ("
+                                         << expected.x << ", " << expected.y << ")";
 }
 
-bool isColour(const Color4B& actual, const Color4B& expected) { return colorNear(actual, expected, 40); }
+bool isColour(const Color4B& actual, const Color4B& expected) {
+    return colorNear(actual, expected, 40);
+}
 
 class QuadRenderTest : public purender_test::RenderTest {};
 
@@ -80,9 +82,15 @@ TEST_F(QuadRenderTest, TheOriginPutsTheParticleAtThatPointOfItsQuad) {
         float x, y;  // the quad's centre from the particle, in half-extents
     };
     const Case cases[] = {
-        {Quad::Origin::TOP_LEFT, 1, -1},    {Quad::Origin::TOP_CENTER, 0, -1},   {Quad::Origin::TOP_RIGHT, -1, -1},
-        {Quad::Origin::CENTER_LEFT, 1, 0},  {Quad::Origin::CENTER, 0, 0},        {Quad::Origin::CENTER_RIGHT, -1, 0},
-        {Quad::Origin::BOTTOM_LEFT, 1, 1},  {Quad::Origin::BOTTOM_CENTER, 0, 1}, {Quad::Origin::BOTTOM_RIGHT, -1, 1},
+        {Quad::Origin::TOP_LEFT, 1, -1},
+        {Quad::Origin::TOP_CENTER, 0, -1},
+        {Quad::Origin::TOP_RIGHT, -1, -1},
+        {Quad::Origin::CENTER_LEFT, 1, 0},
+        {Quad::Origin::CENTER, 0, 0},
+        {Quad::Origin::CENTER_RIGHT, -1, 0},
+        {Quad::Origin::BOTTOM_LEFT, 1, 1},
+        {Quad::Origin::BOTTOM_CENTER, 0, 1},
+        {Quad::Origin::BOTTOM_RIGHT, -1, 1},
         {static_cast<Quad::Origin>(42), 1, -1},  // any other value: top left
     };
     Quad* quad = Quad::create();
@@ -184,13 +192,14 @@ TEST_F(QuadRenderTest, BillboardTypesTurnTheQuadByTheirAxes) {
         {"point", Quad::Type::POINT, Vec3(0, 0, 1), Vec3(1, 0, 0), identity, true, false},
         {"oriented common", Quad::Type::ORIENTED_COMMON, Vec3(1, 0, 0), Vec3(0, 1, 0), identity, false, true},
         {"oriented self", Quad::Type::ORIENTED_SELF, Vec3(0, 1, 0), Vec3(3, 0, 0), identity, false, true},
-        {"oriented shape", Quad::Type::ORIENTED_SHAPE, Vec3(0, 1, 0), Vec3(0, 1, 0), Quaternion(1, 0, 0, 0), false,
-         true},
-        {"perpendicular common, facing", Quad::Type::PERPENDICULAR_COMMON, Vec3(0, 0, 1), Vec3(1, 0, 0), identity,
-         true, false},
-        {"perpendicular common, edge on", Quad::Type::PERPENDICULAR_COMMON, Vec3(1, 0, 0), Vec3(0, 0, 1), identity,
-         false, false},
-        {"perpendicular self", Quad::Type::PERPENDICULAR_SELF, Vec3(1, 0, 0), Vec3(0, 0, 2), identity, true, false},
+        {"oriented shape", Quad::Type::ORIENTED_SHAPE, Vec3(0, 1, 0), Vec3(0, 1, 0), Quaternion(1, 0, 0, 0),
+         false, true},
+        {"perpendicular common, facing", Quad::Type::PERPENDICULAR_COMMON, Vec3(0, 0, 1), Vec3(1, 0, 0),
+         identity, true, false},
+        {"perpendicular common, edge on", Quad::Type::PERPENDICULAR_COMMON, Vec3(1, 0, 0), Vec3(0, 0, 1),
+         identity, false, false},
+        {"perpendicular self", Quad::Type::PERPENDICULAR_SELF, Vec3(1, 0, 0), Vec3(0, 0, 2), identity, true,
+         false},
     };
     Quad* quad = Quad::create();
     show(quad);

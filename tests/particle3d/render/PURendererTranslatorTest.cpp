@@ -1,13 +1,13 @@
-#include "bolt/particle3d/render/PURendererTranslator.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <functional>
 #include <string>
 
+#include "bolt/particle3d/render/PUParticle3DBoxRender.h"
+#include "bolt/particle3d/render/PUParticle3DModelRender.h"
 #include "bolt/particle3d/render/PUParticle3DQuadRender.h"
+#include "bolt/particle3d/render/PURendererTranslator.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
 #include "bolt/renderer/commands/MeshCommand.h"
@@ -36,9 +36,8 @@ protected:
     // returns what it left in the node's context.
     PURender* translate(const std::string& rendererHeader, const std::string& body,
                         const std::string& file = "fx/scripts/test.pu", PUParticleSystem3D* into = nullptr) {
-        const std::string text =
-            "system test\n{\n    technique\n    {\n        renderer " + rendererHeader + "\n        {\n" + body +
-            "\n        }\n    }\n}\n";
+        const std::string text = "system test\n{\n    technique\n    {\n        renderer " + rendererHeader +
+                                 "\n        {\n" + body + "\n        }\n    }\n}\n";
         _nodes.emplace_back();
         PUAbstractNodeList& nodes = _nodes.back();
         EXPECT_TRUE(PUScriptCompiler::getInstance()->compileText(text, file, nodes));
@@ -158,7 +157,23 @@ TEST_F(RendererTranslatorTest, TheTextureFolderIsBesideTheScriptsFolder) {
         {"fire.txt", "textures/"},
         {"", "textures/"},
     };
-    for (const auto& c : cases) EXPECT_EQ(PURendererTranslator::textureFolderOf(c.first), c.second) << c.first;
+    for (const auto& c : cases)
+        EXPECT_EQ(PURendererTranslator::textureFolderOf(c.first), c.second) << c.first;
+}
+
+TEST_F(RendererTranslatorTest, EachTypeNameMakesItsRender) {
+    EXPECT_NE(dynamic_cast<PUParticle3DBoxRender*>(translate("Box", "billboard_type point")), nullptr);
+    EXPECT_NE(dynamic_cast<PUSphereRender*>(translate("Sphere", "")), nullptr);
+    // An entity needs a mesh name; the last one given makes the render, of the binary model file.
+    EXPECT_EQ(translate("Entity", "billboard_type point"), nullptr);
+    auto* model = dynamic_cast<PUParticle3DModelRender*>(
+        translate("Entity", "mesh_name a.mesh\nmesh_name rock.v2.mesh"));
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->getModelFile(), "rock.v2.c3b");
+    EXPECT_EQ(technique->getRender(), model);
+    const std::pair<const char*, const char*> names[] = {
+        {"rock.mesh", "rock.c3b"}, {"rock", "c3b"}, {"a/b.c/d", "a/b.c3b"}};
+    for (const auto& n : names) EXPECT_EQ(PURendererTranslator::modelFileOf(n.first), n.second) << n.first;
 }
 
 TEST_F(RendererTranslatorTest, AnUnknownTypeOrAMissingTechniqueGivesNoRender) {
@@ -174,7 +189,8 @@ TEST_F(RendererTranslatorTest, AnUnknownTypeOrAMissingTechniqueGivesNoRender) {
 
     // A renderer object outside any technique.
     PUAbstractNodeList nodes;
-    ASSERT_TRUE(PUScriptCompiler::getInstance()->compileText("renderer Billboard\n{\n}\n", "loose.pu", nodes));
+    ASSERT_TRUE(
+        PUScriptCompiler::getInstance()->compileText("renderer Billboard\n{\n}\n", "loose.pu", nodes));
     PUObjectAbstractNode* loose = findObject(nodes, "renderer");
     ASSERT_NE(loose, nullptr);
     PURendererTranslator translator;

@@ -107,7 +107,8 @@ protected:
         }
         const std::string path = ::testing::TempDir() + name;
         auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), size, size, 8));
+        EXPECT_TRUE(
+            image->initWithRawData(texels.data(), static_cast<ssize_t>(texels.size()), size, size, 8));
         EXPECT_TRUE(image->saveToFile(path, false));
         image->release();
         _files.push_back(path);
