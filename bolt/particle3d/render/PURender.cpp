@@ -75,30 +75,34 @@ void PUParticle3DEntityRender::enableFaceCulling(bool enable) {
     for (Batch& batch : _batches) batch.command->enableFaceCulling(enable);
 }
 
-bool PUParticle3DEntityRender::initRenderState(const std::string& textureFile) {
+GLProgramState* createParticleProgramState(const std::string& textureFile, Texture2D** texture) {
     GLProgramCache* programs = GLProgramCache::getInstance();
     GLProgram* program = programs->getGLProgram(GLProgram::SHADER_3D_PARTICLE_COLOR);
     Director* director = Director::getInstance();
     TextureCache* textures = director ? director->getTextureCache() : nullptr;
     if (!textureFile.empty() && textures) {
-        Texture2D* texture = textures->addImage(textureFile);
-        if (texture) {
-            _texture = texture;
-            _textureFile = textureFile;
+        if (Texture2D* loaded = textures->addImage(textureFile)) {
+            *texture = loaded;
             program = programs->getGLProgram(GLProgram::SHADER_3D_PARTICLE_TEXTURE);
         }
     }
-    _programState = GLProgramState::create(program);
-    if (_programState) {
-        _programState->retain();
-        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-        _programState->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, stride,
-                                              reinterpret_cast<const GLvoid*>(offsetof(Vertex, position)));
-        _programState->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, stride,
-                                              reinterpret_cast<const GLvoid*>(offsetof(Vertex, uv)));
-        _programState->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, stride,
-                                              reinterpret_cast<const GLvoid*>(offsetof(Vertex, color)));
-    }
+    GLProgramState* state = GLProgramState::create(program);
+    if (!state) return nullptr;
+    state->retain();
+    using Vertex = PUParticle3DEntityRender::Vertex;
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(offsetof(Vertex, position)));
+    state->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(offsetof(Vertex, uv)));
+    state->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const GLvoid*>(offsetof(Vertex, color)));
+    return state;
+}
+
+bool PUParticle3DEntityRender::initRenderState(const std::string& textureFile) {
+    _programState = createParticleProgramState(textureFile, &_texture);
+    if (_texture) _textureFile = textureFile;
     _meshCommand = new MeshCommand();
     _meshCommand->setTransparency(true);
     _meshCommand->enableDepthTest(_depthTest);

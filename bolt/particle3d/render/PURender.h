@@ -18,6 +18,12 @@ class PUParticle3D;
 class Texture2D;
 class VertexBuffer;
 
+// The program state of the particle vertex layout (PUParticle3DEntityRender::Vertex) over the
+// colour program, or over the texture program with the texture when the file loads through the
+// director's texture cache (written to `texture`, which stays untouched otherwise). Retained for
+// the caller; null only when the program cache lacks the program.
+GLProgramState* createParticleProgramState(const std::string& textureFile, Texture2D** texture);
+
 // The base of every render of a scripted particle system: the script type that made it, whether it
 // turns its particles itself, and the hooks through which a technique prepares, feeds and copies it.
 class PURender : public Particle3DRender {
