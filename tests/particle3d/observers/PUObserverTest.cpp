@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/handlers/PUDoScaleEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerRegistry.h"
 #include "bolt/particle3d/observers/PUObserverRegistry.h"
@@ -22,7 +23,13 @@ public:
         observer->autorelease();
         return observer;
     }
-    bool checkCondition(PUParticle3D*, float) override { return true; }
+    bool checkCondition(PUParticle3D*, float) override {
+        ++conditionTests;
+        return true;
+    }
+    void onFirstParticle(PUParticle3D*, float) override { ++firstParticles; }
+    int conditionTests = 0;
+    int firstParticles = 0;
 };
 
 // Runs `updates` technique updates on an observer that fires outside the per-particle step and
@@ -84,6 +91,22 @@ TEST_F(PUObserverTest, FirstSetEnabledFixesTheValueEveryStartRestores) {
     AlwaysObserver* untouched = AlwaysObserver::create();
     untouched->onSystemStart();
     EXPECT_TRUE(untouched->isEnabled());
+}
+
+TEST_F(PUObserverTest, ParticleTypeFilterKeepsOtherKindsFromTheCondition) {
+    observer->setParticleTypeToObserve(PUObserver::PARTICLE_TYPE_EMITTER);
+    observer->addEventHandler(handler);
+    PUParticle3D visual;
+    PUParticle3D emitter;
+    emitter.kind = PUParticle3D::EMITTER;
+    observer->preUpdate(0.1f);
+    observer->updateParticle(&visual, 0.1f, true);
+    EXPECT_EQ(observer->firstParticles, 1);  // the first particle of the update, whatever its kind
+    EXPECT_EQ(observer->conditionTests, 0);
+    observer->updateParticle(&emitter, 0.1f, false);
+    EXPECT_EQ(observer->firstParticles, 1);
+    EXPECT_EQ(observer->conditionTests, 1);
+    EXPECT_EQ(handler->lastParticle, &emitter);
 }
 
 TEST_F(PUObserverTest, CopyTakesSettingsStateAndTwinsOfTypedHandlers) {

@@ -7,13 +7,14 @@
 
 #include <string>
 
-#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/handlers/PUEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
 #include "bolt/particle3d/observers/PUObserver.h"
 #include "bolt/particle3d/observers/PUObserverTranslator.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace bolt {
 namespace puobserve_test {
@@ -36,21 +37,21 @@ public:
     PUParticle3D* lastParticle = nullptr;
 };
 
-// Drains the autorelease pool after each test, as the director does after each frame.
-class PUObserveTest : public ::testing::Test {
+// The real director (techniques are nodes) and a drained autorelease pool after each test.
+class PUObserveTest : public scene_test::SceneGraphTest {
 protected:
     void SetUp() override {
+        scene_test::SceneGraphTest::SetUp();
         // Observer and handler objects reach their translators through the translate manager.
         PUTranslateManager* manager = PUTranslateManager::getInstance();
         manager->setTranslator(PUTranslateManager::ObserverFamily, std::make_unique<PUObserverTranslator>());
         manager->setTranslator(PUTranslateManager::EventHandlerFamily, std::make_unique<PUEventHandlerTranslator>());
     }
-    void TearDown() override { AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
 
     // Compiles `observerText` inside a technique object and translates the observer object with its
     // handlers. `technique`, when given, is the technique the observer joins. The observer stays alive
     // until the test ends.
-    PUObserver* observerFromScript(const std::string& observerText, void* technique = nullptr) {
+    PUObserver* observerFromScript(const std::string& observerText, PUParticleSystem3D* technique = nullptr) {
         PUAbstractNodeList nodes;
         const std::string text = "system s {\n technique t {\n" + observerText + "\n }\n}\n";
         EXPECT_TRUE(PUScriptCompiler::getInstance()->compileText(text, "observer_test.pu", nodes));
