@@ -27,6 +27,19 @@ protected:
     static bool readComparison(PUAbstractNode* property, PUComparisonOperator& comparison, float& value);
     static bool readComparison(PUAbstractNode* property, PUComparisonOperator& comparison, unsigned& value);
 
+    // Reads "<comparison> <number>" into an observer with a comparison and a threshold.
+    template <class Kind>
+    static bool readThresholdComparison(PUAbstractNode* property, Kind* observer) {
+        PUComparisonOperator comparison = observer->getComparison();
+        decltype(observer->getThreshold()) threshold{};
+        const bool read = readComparison(property, comparison, threshold);
+        observer->setComparison(comparison);
+        if (read) {
+            observer->setThreshold(threshold);
+        }
+        return read;
+    }
+
 private:
     static const PUAbstractNode* readComparisonWord(PUAbstractNode* property, PUComparisonOperator& comparison);
 };

@@ -1,7 +1,7 @@
 #include "bolt/particle3d/observers/PUObserverTranslator.h"
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
-#include "bolt/particle3d/observers/PUComponentChildren.h"
+#include "bolt/particle3d/observers/PUComponentTranslation.h"
 #include "bolt/particle3d/observers/PUObserver.h"
 #include "bolt/particle3d/observers/PUObserverRegistry.h"
 #include "bolt/particle3d/observers/PUSingleValue.h"
@@ -23,37 +23,21 @@ const ParticleTypeWord PARTICLE_TYPE_WORDS[] = {
     {KW_SYSTEM_PARTICLE, PUObserver::PARTICLE_TYPE_SYSTEM},
 };
 
+struct ObserverFamily {
+    using Component = PUObserver;
+    using Parent = PUParticleSystem3D;
+    static PUScriptTranslator* kindTranslator(const std::string& type) {
+        return PUObserverRegistry::getInstance()->getTranslator(type);
+    }
+    static PUObserver* create(const std::string& type) { return PUObserverRegistry::getInstance()->createObserver(type); }
+    static void setType(PUObserver* observer, const std::string& type) { observer->setObserverType(type); }
+    static void attach(PUParticleSystem3D* technique, PUObserver* observer) { technique->addObserver(observer); }
+};
+
 }  // namespace observer_translator_detail
 
 void PUObserverTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
-    _observer = nullptr;
-    if (node == nullptr || node->type != PUAbstractNode::Object) {
-        return;
-    }
-    auto* object = static_cast<PUObjectAbstractNode*>(node);
-    // The compiler takes the first word after the keyword as the object's name: here, the type.
-    const std::string& type = object->name;
-    if (type.empty()) {
-        return;
-    }
-    PUObserverRegistry* registry = PUObserverRegistry::getInstance();
-    PUScriptTranslator* kindTranslator = registry->getTranslator(type);
-    PUObserver* observer = kindTranslator != nullptr ? registry->createObserver(type) : nullptr;
-    if (observer == nullptr) {
-        return;
-    }
-    _observer = observer;
-    observer->setObserverType(type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addObserver(observer);
-    }
-    if (!object->values.empty()) {
-        observer->setName(object->values.front()->getText());
-    }
-    object->context = observer;
-
-    translateComponentChildren(compiler, object, kindTranslator,
-                               [observer](PUPropertyAbstractNode* property) { return handleCommonProperty(observer, property); });
+    _observer = translateComponentNode<observer_translator_detail::ObserverFamily>(compiler, node, &handleCommonProperty);
 }
 
 bool PUObserverTranslator::handleCommonProperty(PUObserver* observer, PUPropertyAbstractNode* property) {

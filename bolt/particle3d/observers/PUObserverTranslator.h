@@ -18,9 +18,7 @@ public:
     PUObserver* getObserver() const { return _observer; }
 
 private:
-    // True when the property is one of the common keywords (applied when its value is valid). The
-    // observer is passed along rather than read from the member, which a nested translation through
-    // an "alias" object could replace.
+    // True when the property is one of the common keywords (applied when its value is valid).
     static bool handleCommonProperty(PUObserver* observer, PUPropertyAbstractNode* property);
 
     PUObserver* _observer = nullptr;

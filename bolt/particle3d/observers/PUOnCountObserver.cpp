@@ -53,14 +53,7 @@ bool PUOnCountObserverTranslator::handleChildProperty(PUScriptCompiler* compiler
     if (observer == nullptr || !isKeyword(static_cast<PUPropertyAbstractNode*>(node), KW_COUNT_THRESHOLD)) {
         return false;
     }
-    PUComparisonOperator comparison = observer->getComparison();
-    unsigned threshold = 0;
-    const bool read = readComparison(node, comparison, threshold);
-    observer->setComparison(comparison);
-    if (read) {
-        observer->setThreshold(threshold);
-    }
-    return read;
+    return readThresholdComparison(node, observer);
 }
 
 }  // namespace bolt

@@ -49,14 +49,7 @@ bool PUOnTimeObserverTranslator::handleChildProperty(PUScriptCompiler* compiler,
     }
     auto* property = static_cast<PUPropertyAbstractNode*>(node);
     if (isKeyword(property, KW_ON_TIME)) {
-        PUComparisonOperator comparison = observer->getComparison();
-        float threshold = 0.0f;
-        const bool read = readComparison(node, comparison, threshold);
-        observer->setComparison(comparison);
-        if (read) {
-            observer->setThreshold(threshold);
-        }
-        return read;
+        return readThresholdComparison(node, observer);
     }
     bool sinceStart = false;
     if (isKeyword(property, KW_SINCE_START_SYSTEM) && readSingleBool(node, sinceStart)) {

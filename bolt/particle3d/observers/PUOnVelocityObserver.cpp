@@ -31,14 +31,7 @@ bool PUOnVelocityObserverTranslator::handleChildProperty(PUScriptCompiler* compi
     if (observer == nullptr || !isKeyword(static_cast<PUPropertyAbstractNode*>(node), KW_VELOCITY_THRESHOLD)) {
         return false;
     }
-    PUComparisonOperator comparison = observer->getComparison();
-    float threshold = 0.0f;
-    const bool read = readComparison(node, comparison, threshold);
-    observer->setComparison(comparison);
-    if (read) {
-        observer->setThreshold(threshold);
-    }
-    return read;
+    return readThresholdComparison(node, observer);
 }
 
 }  // namespace bolt
