@@ -16,6 +16,9 @@ struct State {
     std::vector<SocialSdk::LoginRequest> requests;
     std::deque<SocialSdk::LoginCompletion> open;
     std::vector<SocialSdk::ShownDialog> dialogs;
+    std::set<SocialSdk::DialogKind> unpresentable;
+    std::string version = "4.0";
+    std::deque<std::pair<SocialSdk::OpenDialog, SocialSdk::DialogCompletion>> openDialogs;
 };
 std::mutex mutex;
 State& state() {
@@ -59,6 +62,80 @@ bool SocialSdk::ShareDialog::show() {
     std::lock_guard<std::mutex> lock(mutex);
     state().dialogs.push_back(ShownDialog{_content, _fromController, _mode});
     return true;
+}
+
+std::string SocialSdk::sdkVersion() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().version;
+}
+
+void SocialSdk::setSdkVersion(const std::string& version) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().version = version;
+}
+
+bool SocialSdk::canPresentDialog(DialogKind kind) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().unpresentable.count(kind) == 0;
+}
+
+void SocialSdk::presentDialog(DialogKind kind, NativeValue contents, DialogCompletion completion) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().openDialogs.emplace_back(OpenDialog{kind, std::move(contents)}, std::move(completion));
+}
+
+void SocialSdk::setUnpresentableDialogs(const std::set<DialogKind>& kinds) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().unpresentable = kinds;
+}
+
+bool SocialSdk::finishDialog(const DialogOutcome& outcome) {
+    DialogCompletion completion;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state().openDialogs.empty()) return false;
+        completion = std::move(state().openDialogs.front().second);
+        state().openDialogs.pop_front();
+    }
+    // Outside the lock: the completion may open the next dialog.
+    if (completion) completion(outcome);
+    return true;
+}
+
+SocialSdk::DialogOutcome SocialSdk::posted(const std::string& postId) {
+    DialogOutcome outcome;
+    outcome.results = NativeValue::fromDictionary(
+        {{"completionGesture", NativeValue::fromString("post")}, {"postId", NativeValue::fromString(postId)}});
+    outcome.completed = true;
+    outcome.url = "fbconnect://success?post_id=" + postId;
+    return outcome;
+}
+
+SocialSdk::DialogOutcome SocialSdk::closed() {
+    DialogOutcome outcome;
+    outcome.results = NativeValue::fromDictionary({{"completionGesture", NativeValue::fromString("cancel")}});
+    return outcome;
+}
+
+SocialSdk::DialogOutcome SocialSdk::completedWithURL(const std::string& url) {
+    DialogOutcome outcome;
+    outcome.results = NativeValue::fromDictionary({});
+    outcome.completed = true;
+    outcome.url = url;
+    return outcome;
+}
+
+SocialSdk::DialogOutcome SocialSdk::failed(int code, const std::string& description) {
+    DialogOutcome outcome;
+    outcome.error = DialogError{code, description};
+    return outcome;
+}
+
+std::vector<SocialSdk::OpenDialog> SocialSdk::openDialogs() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<OpenDialog> open;
+    for (const auto& entry : state().openDialogs) open.push_back(entry.first);
+    return open;
 }
 
 void SocialSdk::applicationDidFinishLaunching(const NativeValue&) {

@@ -6,7 +6,6 @@
 #include "plugin/protocols/platform/ios/NativePlugin.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 #include "plugin/protocols/platform/ios/Wrappers.h"
-#include "sim/JSONSerialization.h"
 #include "sim/SocialSdk.h"
 
 namespace bolt::plugin {
@@ -23,14 +22,8 @@ struct UserState {
     std::vector<std::string> permissions{"public_profile"};
 };
 
-std::string json(const sim::NativeDictionary& object) {
-    return sim::JSONSerialization::dataWithJSONObject(NativeValue::fromDictionary(object), false)
-        .value_or("{}");
-}
-
-std::string errorMessage(const std::string& text) {
-    return json({{"error_message", NativeValue::fromString(text)}});
-}
+using ParseUtils::errorMessage;
+using ParseUtils::json;
 
 std::shared_ptr<NativePluginObject> makeUserFacebook() {
     auto object = std::make_shared<NativePluginObject>("UserFacebook");
@@ -51,8 +44,13 @@ std::shared_ptr<NativePluginObject> makeUserFacebook() {
         state->debug = args[0].boolValue();
         return NativeValue();
     });
-    object->addMethod("getSDKVersion",
-                      [](const std::vector<NativeValue>&) { return NativeValue::fromString("4.0"); });
+    object->addMethod("getSDKVersion", [](const std::vector<NativeValue>&) {
+        return NativeValue::fromString(sim::SocialSdk::sdkVersion());
+    });
+    object->addMethod("setSDKVersion:", [](const std::vector<NativeValue>& args) {
+        sim::SocialSdk::setSdkVersion(args[0].stringValue());
+        return NativeValue();
+    });
     object->addMethod("getPluginVersion",
                       [](const std::vector<NativeValue>&) { return NativeValue::fromString("0.2.0"); });
     object->addMethod("isLoggedIn", [state](const std::vector<NativeValue>&) {
