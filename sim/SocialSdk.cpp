@@ -18,6 +18,9 @@ struct State {
     std::vector<SocialSdk::ShownDialog> dialogs;
     std::set<SocialSdk::DialogKind> unpresentable;
     std::string version = "4.0";
+    std::vector<SocialSdk::GraphRequest> graphRequests;
+    std::deque<SocialSdk::GraphCompletion> openGraphRequests;
+    std::vector<SocialSdk::AppEvent> events;
     std::deque<std::pair<SocialSdk::OpenDialog, SocialSdk::DialogCompletion>> openDialogs;
 };
 std::mutex mutex;
@@ -131,6 +134,54 @@ SocialSdk::DialogOutcome SocialSdk::failed(int code, const std::string& descript
     return outcome;
 }
 
+void SocialSdk::startGraphRequest(GraphRequest request, GraphCompletion completion) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().graphRequests.push_back(std::move(request));
+    state().openGraphRequests.push_back(std::move(completion));
+}
+
+namespace social_detail {
+bool endGraphRequest(const NativeValue& result, const std::optional<SocialSdk::DialogError>& error) {
+    SocialSdk::GraphCompletion completion;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state().openGraphRequests.empty()) return false;
+        completion = std::move(state().openGraphRequests.front());
+        state().openGraphRequests.pop_front();
+    }
+    if (completion) completion(result, error);
+    return true;
+}
+}  // namespace social_detail
+
+bool SocialSdk::finishGraphRequest(const NativeValue& result) {
+    return social_detail::endGraphRequest(result, std::nullopt);
+}
+
+bool SocialSdk::failGraphRequest(int code, const std::string& description) {
+    return social_detail::endGraphRequest(NativeValue(), DialogError{code, description});
+}
+
+std::vector<SocialSdk::GraphRequest> SocialSdk::graphRequests() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().graphRequests;
+}
+
+void SocialSdk::logAppEvent(const std::string& name, std::optional<double> valueToSum, const NativeValue& parameters) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().events.push_back(AppEvent{name, valueToSum, "", parameters});
+}
+
+void SocialSdk::logPurchase(double amount, const std::string& currency, const NativeValue& parameters) {
+    std::lock_guard<std::mutex> lock(mutex);
+    state().events.push_back(AppEvent{"purchase", amount, currency, parameters});
+}
+
+std::vector<SocialSdk::AppEvent> SocialSdk::appEvents() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return state().events;
+}
+
 std::vector<SocialSdk::OpenDialog> SocialSdk::openDialogs() {
     std::lock_guard<std::mutex> lock(mutex);
     std::vector<OpenDialog> open;
@@ -166,14 +217,14 @@ std::optional<std::string> SocialSdk::currentAccessToken() {
     return state().token;
 }
 
-bool SocialSdk::completeLogin(const std::string& token) {
+bool SocialSdk::completeLogin(const std::string& token, const std::string& userId) {
     LoginCompletion completion;
     if (!social_detail::takeOpenLogin(completion)) return false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         state().token = token;
     }
-    if (completion) completion(LoginResult{false, token}, "");
+    if (completion) completion(LoginResult{false, token, userId}, "");
     return true;
 }
 

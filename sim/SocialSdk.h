@@ -21,7 +21,8 @@ class SocialSdk {
 public:
     struct LoginResult {
         bool cancelled = false;
-        std::string token;  // the access token's text after a successful login
+        std::string token;   // the access token's text after a successful login
+        std::string userId;  // the "id" of the player's profile after a successful login
     };
     // `error` is empty unless the login failed.
     using LoginCompletion = std::function<void(const LoginResult& result, const std::string& error)>;
@@ -103,6 +104,29 @@ public:
     // Opens the dialog; its completion runs when a test or the console ends it.
     static void presentDialog(DialogKind kind, NativeValue contents, DialogCompletion completion);
 
+    // Graph requests (path, parameters, "GET", "POST" or "DELETE"): each answers a result object or
+    // an error when a test or the console ends it.
+    struct GraphRequest {
+        std::string path;
+        NativeValue parameters;
+        std::string method;
+    };
+    using GraphCompletion = std::function<void(const NativeValue& result, const std::optional<DialogError>& error)>;
+    static void startGraphRequest(GraphRequest request, GraphCompletion completion);
+    // Ends the oldest open graph request (false when none is open).
+    static bool finishGraphRequest(const NativeValue& result);
+    static bool failGraphRequest(int code, const std::string& description);
+
+    // App events and purchases the SDK logs for the game.
+    struct AppEvent {
+        std::string name;  // "purchase" for a purchase
+        std::optional<double> valueToSum;
+        std::string currency;
+        NativeValue parameters;
+    };
+    static void logAppEvent(const std::string& name, std::optional<double> valueToSum, const NativeValue& parameters);
+    static void logPurchase(double amount, const std::string& currency, const NativeValue& parameters);
+
     // The application hooks.
     static void applicationDidFinishLaunching(const NativeValue& launchOptions);
     static void activateApp();
@@ -119,7 +143,7 @@ public:
 
     // Injection: the end of the oldest open login (false when none is open), the token the SDK
     // holds from an earlier run, and the dialog modes that cannot show.
-    static bool completeLogin(const std::string& token);
+    static bool completeLogin(const std::string& token, const std::string& userId = "");
     static bool cancelLogin();
     static bool failLogin(const std::string& error);
     static void setCurrentAccessToken(const std::optional<std::string>& token);
@@ -144,6 +168,8 @@ public:
     static std::vector<ShownDialog> shownDialogs();
     // The social-network dialogs presented and not ended yet, oldest first.
     static std::vector<OpenDialog> openDialogs();
+    static std::vector<GraphRequest> graphRequests();  // every one started
+    static std::vector<AppEvent> appEvents();
     static void reset();
 };
 

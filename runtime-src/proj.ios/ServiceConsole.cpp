@@ -134,7 +134,23 @@ std::string socialLogin(const std::vector<std::string>& w) {
     if (w.size() == 3 && w[1] == "ok") return delivered(sim::SocialSdk::completeLogin(w[2]), "the login");
     if (w.size() == 2 && w[1] == "cancel") return delivered(sim::SocialSdk::cancelLogin(), "the login");
     if (w.size() >= 2 && w[1] == "fail") return delivered(sim::SocialSdk::failLogin(rest(w, 2)), "the login");
-    return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT]";
+    // The oldest graph request answers an object of the given texts, or an error.
+    if (w.size() >= 2 && w[1] == "graph" && w.size() <= 34) {
+        sim::NativeDictionary result;
+        for (size_t i = 2; i < w.size(); ++i) {
+            const size_t eq = w[i].find('=');
+            if (eq == std::string::npos || eq == 0 || w[i].size() > 1024)
+                return "error: graph answers are KEY=VALUE words (at most 32, each at most 1024 bytes)";
+            result[w[i].substr(0, eq)] = sim::NativeValue::fromString(w[i].substr(eq + 1));
+        }
+        return delivered(sim::SocialSdk::finishGraphRequest(sim::NativeValue::fromDictionary(result)),
+                         "the graph answer");
+    }
+    if (w.size() >= 3 && w[1] == "graphfail" && w[2].size() <= 9 && !w[2].empty() &&
+        w[2].find_first_not_of("-0123456789") == std::string::npos) {
+        return delivered(sim::SocialSdk::failGraphRequest(std::atoi(w[2].c_str()), rest(w, 3)), "the graph answer");
+    }
+    return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT] | graph KEY=VALUE... | graphfail CODE [TEXT]";
 }
 
 // How the player ends the oldest open social-network dialog (share, message, feed or request):

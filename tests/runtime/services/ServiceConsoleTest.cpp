@@ -140,6 +140,9 @@ TEST_F(ServiceConsoleTest, BadOrUndeliverableCommandsAnswerErrors) {
         "social post p1",  // no dialog is open
         "social fail x broken",
         "social dialogs maybe",
+        "fb graph novalue",
+        "fb graph id=1",  // no graph request is open
+        "fb graphfail x",
     };
     for (const char* line : lines) {
         EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;
@@ -169,9 +172,17 @@ TEST_F(ServiceConsoleTest, SocialDialogsEndFromTheConsole) {
     EXPECT_EQ(runPlatformCommand("social dialogs off"), "ok: native social dialogs off");
     dialog("shareLink");
     EXPECT_EQ(runPlatformCommand("social cancel").compare(0, 7, "error: "), 0) << "nothing was opened";
+    // A graph request answered from the console.
+    std::string path = "/me";
+    sim::SocialSdk::startGraphRequest({path, sim::NativeValue(), "GET"},
+                                      [&](const sim::NativeValue& result, const auto& error) {
+                                          results.emplace_back(error ? error->code : 0, result["id"].stringValue());
+                                      });
+    EXPECT_EQ(runPlatformCommand("fb graph id=42 name=Ann"), "ok: the graph answer");
     bolt::plugin::PluginManager::end();
     sim::SocialSdk::reset();
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[3], std::make_pair(0, std::string("42")));
     EXPECT_EQ(results[0], std::make_pair(0, std::string("{\"post_id\":\"f9\"}")));
     EXPECT_EQ(results[1], std::make_pair(190, std::string("{\"error_message\":\"token expired\"}")));
     EXPECT_EQ(results[2].first, 1);

@@ -124,6 +124,33 @@ int endDialog(lua_State* L) {
     return 1;
 }
 
+// socialEvents() -> the app events the SDK logged, as JSON text
+// {"arg": [[name, value or null, currency, parameters], ...]}.
+int socialEvents(lua_State* L) {
+    sim::NativeArray events;
+    for (const auto& event : sim::SocialSdk::appEvents()) {
+        events.push_back(NativeValue::fromArray(
+            {NativeValue::fromString(event.name),
+             event.valueToSum ? NativeValue::fromDouble(*event.valueToSum) : NativeValue(),
+             NativeValue::fromString(event.currency), event.parameters}));
+    }
+    const std::string text = json(NativeValue::fromArray(events));
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int socialLoginPermissions(lua_State* L) {
+    const auto requests = sim::SocialSdk::loginRequests();
+    lua_newtable(L);
+    if (requests.empty()) return 1;
+    int i = 0;
+    for (const auto& name : requests.back().permissions) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawseti(L, -2, ++i);
+    }
+    return 1;
+}
+
 int socialLogin(lua_State* L) {
     const std::string kind = luaL_checkstring(L, 1);
     const char* text = lua_tostring(L, 2);
@@ -186,6 +213,8 @@ void open(lua_State* L) {
                                          {"pluginCall", pluginCall},
                                          {"graphResult", graphResult},
                                          {"endDialog", endDialog},
+                                         {"socialEvents", socialEvents},
+                                         {"socialLoginPermissions", socialLoginPermissions},
                                          {nullptr, nullptr}};
     luaL_register(L, nullptr, functions);
 }

@@ -15,7 +15,9 @@ void registerClasses();
 // plug-in reports a result (false when there is none); pluginCall() -> the last call those test
 // plug-ins received, as JSON text {"arg": [selector, arguments...]}; graphResult(code, message,
 // index) -> a graph request's result; endDialog("post", id | "cancel" | "url", url) -> the player
-// ends the oldest open social-network dialog.
+// ends the oldest open social-network dialog; socialEvents() -> the SDK's logged app events as
+// JSON text {"arg": [[name, value or null, currency, parameters], ...]};
+// socialLoginPermissions() -> the permissions the last login asked for.
 void open(lua_State* L);
 // Forgets what the last script left: the SDK's state and the log lines.
 void reset();
