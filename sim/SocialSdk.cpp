@@ -29,13 +29,20 @@ State& state() {
     return s;
 }
 
-// Takes the oldest open login's completion; empty when none is open.
-bool takeOpenLogin(SocialSdk::LoginCompletion& completion) {
+// Takes the oldest entry of one of the queues of open logins, dialogs and graph requests; false
+// when it is empty. The caller runs the completion outside the lock: it may open the next one.
+template <typename T>
+bool takeOldest(std::deque<T> State::*queue, T& out) {
     std::lock_guard<std::mutex> lock(mutex);
-    if (state().open.empty()) return false;
-    completion = std::move(state().open.front());
-    state().open.pop_front();
+    auto& open = state().*queue;
+    if (open.empty()) return false;
+    out = std::move(open.front());
+    open.pop_front();
     return true;
+}
+
+bool takeOpenLogin(SocialSdk::LoginCompletion& completion) {
+    return takeOldest(&State::open, completion);
 }
 }  // namespace social_detail
 
@@ -93,15 +100,9 @@ void SocialSdk::setUnpresentableDialogs(const std::set<DialogKind>& kinds) {
 }
 
 bool SocialSdk::finishDialog(const DialogOutcome& outcome) {
-    DialogCompletion completion;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (state().openDialogs.empty()) return false;
-        completion = std::move(state().openDialogs.front().second);
-        state().openDialogs.pop_front();
-    }
-    // Outside the lock: the completion may open the next dialog.
-    if (completion) completion(outcome);
+    std::pair<OpenDialog, DialogCompletion> dialog{OpenDialog{DialogKind::Feed, NativeValue()}, nullptr};
+    if (!social_detail::takeOldest(&social_detail::State::openDialogs, dialog)) return false;
+    if (dialog.second) dialog.second(outcome);
     return true;
 }
 
@@ -143,12 +144,7 @@ void SocialSdk::startGraphRequest(GraphRequest request, GraphCompletion completi
 namespace social_detail {
 bool endGraphRequest(const NativeValue& result, const std::optional<SocialSdk::DialogError>& error) {
     SocialSdk::GraphCompletion completion;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (state().openGraphRequests.empty()) return false;
-        completion = std::move(state().openGraphRequests.front());
-        state().openGraphRequests.pop_front();
-    }
+    if (!takeOldest(&State::openGraphRequests, completion)) return false;
     if (completion) completion(result, error);
     return true;
 }

@@ -137,15 +137,25 @@ int ProtocolUser_logout(lua_State* L) {
     return 0;
 }
 
-int ProtocolShare_share(lua_State* L) {
-    auto* share = lua_binding::receiver<ProtocolShare>(L, "plugin.ProtocolShare");
+// An info table, then optionally a script function: the operation's plain form, or its form with a
+// one-shot callback.
+template <class Protocol, class Plain, class WithCallback>
+int infoThenHandler(lua_State* L, const char* scriptType, Plain plain, WithCallback withCallback) {
+    auto* protocol = lua_binding::receiver<Protocol>(L, scriptType);
     const int count = lua_gettop(L);
     std::map<std::string, std::string> info;
-    if (!share || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info, "plugin.ProtocolShare:share"))
-        return 0;
-    if (count == 2) share->share(info);
-    if (count == 3) share->share(info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
+    if (!protocol || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info)) return 0;
+    if (count == 2) plain(protocol, info);
+    if (count == 3) withCallback(protocol, info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
     return 0;
+}
+
+using Info = std::map<std::string, std::string>;
+
+int ProtocolShare_share(lua_State* L) {
+    return infoThenHandler<ProtocolShare>(
+        L, "plugin.ProtocolShare", [](ProtocolShare* p, const Info& info) { p->share(info); },
+        [](ProtocolShare* p, const Info& info, PluginCallback cb) { p->share(info, std::move(cb)); });
 }
 
 // configDeveloperInfo of every kind but analytics: one info table.
@@ -189,13 +199,9 @@ int ProtocolAds_hideAds(lua_State* L) {
 }
 
 int ProtocolIAP_payForProduct(lua_State* L) {
-    auto* iap = lua_binding::receiver<ProtocolIAP>(L, "plugin.ProtocolIAP");
-    const int count = lua_gettop(L);
-    std::map<std::string, std::string> info;
-    if (!iap || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info)) return 0;
-    if (count == 2) iap->payForProduct(info);
-    if (count == 3) iap->payForProduct(info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
-    return 0;
+    return infoThenHandler<ProtocolIAP>(
+        L, "plugin.ProtocolIAP", [](ProtocolIAP* p, const Info& info) { p->payForProduct(info); },
+        [](ProtocolIAP* p, const Info& info, PluginCallback cb) { p->payForProduct(info, std::move(cb)); });
 }
 
 int ProtocolSocial_submitScore(lua_State* L) {
@@ -211,13 +217,9 @@ int ProtocolSocial_submitScore(lua_State* L) {
 }
 
 int ProtocolSocial_unlockAchievement(lua_State* L) {
-    auto* social = lua_binding::receiver<ProtocolSocial>(L, "plugin.ProtocolSocial");
-    const int count = lua_gettop(L);
-    std::map<std::string, std::string> info;
-    if (!social || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info)) return 0;
-    if (count == 2) social->unlockAchievement(info);
-    if (count == 3) social->unlockAchievement(info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
-    return 0;
+    return infoThenHandler<ProtocolSocial>(
+        L, "plugin.ProtocolSocial", [](ProtocolSocial* p, const Info& info) { p->unlockAchievement(info); },
+        [](ProtocolSocial* p, const Info& info, PluginCallback cb) { p->unlockAchievement(info, std::move(cb)); });
 }
 
 // The social-network agent. Its functions take the agent as argument 1, as every method does.
