@@ -42,6 +42,7 @@
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/script/PUAbstractNode.h"
 #include "tests/particle3d/support/puaffect2Support.h"
+#include "tests/particle3d/support/puaffectSupport.h"
 
 namespace bolt {
 namespace affector_kind_translators_test {
@@ -102,6 +103,15 @@ struct PropertyCase {
 template <class T>
 T* as(PUAffector* affector) {
     return static_cast<T*>(affector);
+}
+
+// The technique's affector at the index as the asked class, or null (failing the test).
+template <class T>
+T* affectorAt(PUParticleSystem3D* technique, size_t index) {
+    const std::vector<PUAffector*>& affectors = technique->getPUAffectors();
+    T* affector = index < affectors.size() ? dynamic_cast<T*>(affectors[index]) : nullptr;
+    EXPECT_NE(affector, nullptr) << "no affector of the class at " << index;
+    return affector;
 }
 
 class AffectorKindTranslatorsTest : public AffectorTest {
@@ -467,6 +477,81 @@ TEST_F(AffectorKindTranslatorsTest, NestedAttributeObjectsSetTheRates) {
     auto* colourAffector = PUColorAffector::create();
     AffectorObject colourObject(colourAffector);
     EXPECT_FALSE(colour.handleChildObject(nullptr, colourObject.child("time_colour", "dyn_random", {})));
+}
+
+// The whole path from script text: each type name makes its class through the registry, the
+// header's next word names it, and its kind translator reads the keywords inside.
+TEST_F(AffectorKindTranslatorsTest, ScriptObjectsMakeEachKindByTypeName) {
+    PUParticleSystem3D* technique = puaffect_test::techniqueFromScript(R"(
+        affector Gravity g { gravity 3 }
+        affector Jet {
+            acceleration dyn_random {
+                min 4
+                max 4
+            }
+        }
+        affector Vortex { vortex_aff_vector 0 1 0 }
+        affector Line { line_aff_time_step 0 }
+        affector Randomiser { rand_aff_direction false }
+        affector Align { resize true }
+        affector FlockCentering { }
+        affector CollisionAvoidance { avoidance_radius 5 }
+        affector VelocityMatching { radius 6 }
+        affector PathFollower { path_follower_point 1 2 3
+                                path_follower_point 4 5 6 }
+        affector ParticleFollower { min_distance 2 }
+        affector Colour { time_colour 0 1 0 0 1
+                          colour_operation multiply }
+        affector Scale { xyz_scale 2 }
+        affector ScaleVelocity { stop_at_flip true }
+        affector GeometryRotator { geom_rot_rotation_speed 2 }
+        affector TextureRotator { tex_rot_rotation 1 }
+        affector TextureAnimator { texture_animation_type random }
+    )");
+    const char* types[] = {"Gravity",
+                           "Jet",
+                           "Vortex",
+                           "Line",
+                           "Randomiser",
+                           "Align",
+                           "FlockCentering",
+                           "CollisionAvoidance",
+                           "VelocityMatching",
+                           "PathFollower",
+                           "ParticleFollower",
+                           "Colour",
+                           "Scale",
+                           "ScaleVelocity",
+                           "GeometryRotator",
+                           "TextureRotator",
+                           "TextureAnimator"};
+    const std::vector<PUAffector*>& affectors = technique->getPUAffectors();
+    ASSERT_EQ(affectors.size(), 17u);
+    for (size_t i = 0; i < 17; ++i) {
+        EXPECT_EQ(affectors[i]->getTypeName(), types[i]);
+        EXPECT_EQ(affectors[i]->getParticleSystem(), technique);
+    }
+    EXPECT_EQ(affectorAt<PUGravityAffector>(technique, 0)->getName(), "g");
+    EXPECT_EQ(affectorAt<PUGravityAffector>(technique, 0)->getGravity(), 3.0f);
+    EXPECT_EQ(affectorAt<PUJetAffector>(technique, 1)->getAcceleration()->getValue(0.0f), 4.0f);
+    EXPECT_EQ(affectorAt<PUVortexAffector>(technique, 2)->getRotationVector(), Vec3(0, 1, 0));
+    EXPECT_EQ(affectorAt<PULineAffector>(technique, 3)->getTimeStep(), 0.0f);
+    EXPECT_FALSE(affectorAt<PURandomiser>(technique, 4)->isRandomDirection());
+    EXPECT_TRUE(affectorAt<PUAlignAffector>(technique, 5)->isResize());
+    EXPECT_NE(affectorAt<PUFlockCenteringAffector>(technique, 6), nullptr);
+    EXPECT_EQ(affectorAt<PUCollisionAvoidanceAffector>(technique, 7)->getRadius(), 5.0f);
+    EXPECT_EQ(affectorAt<PUVelocityMatchingAffector>(technique, 8)->getRadius(), 6.0f);
+    EXPECT_EQ(affectorAt<PUPathFollower>(technique, 9)->getSpline().getPointCount(), 2u);
+    EXPECT_EQ(affectorAt<PUParticleFollower>(technique, 10)->getMinDistance(), 2.0f);
+    auto* colourAffector = affectorAt<PUColorAffector>(technique, 11);
+    EXPECT_EQ(colourAffector->getTimeColourMap().at(0.0f), Vec4(1, 0, 0, 1));
+    EXPECT_EQ(colourAffector->getColourOperation(), PUColorAffector::ColorOperation::Multiply);
+    EXPECT_TRUE(affectorAt<PUScaleAffector>(technique, 12)->isScaleXYZSet());
+    EXPECT_TRUE(affectorAt<PUScaleVelocityAffector>(technique, 13)->isStopAtFlip());
+    EXPECT_EQ(affectorAt<PUGeometryRotator>(technique, 14)->getRotationSpeed()->getValue(0.0f), 2.0f);
+    EXPECT_EQ(affectorAt<PUTextureRotator>(technique, 15)->getRotation()->getValue(0.0f), 1.0f);
+    EXPECT_EQ(affectorAt<PUTextureAnimator>(technique, 16)->getTextureAnimationType(),
+              PUTextureAnimator::TextureAnimationType::Random);
 }
 
 }  // namespace affector_kind_translators_test
