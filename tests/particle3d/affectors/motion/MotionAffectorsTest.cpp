@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "bolt/particle3d/affectors/kinds/PUAffectorAttributes.h"
 #include "bolt/particle3d/affectors/motion/PUGravityAffector.h"
@@ -179,38 +180,53 @@ public:
     float accumulated() const { return _timeSinceLastUpdate; }
 };
 
+// A moved particle goes a drift's share of the way to a random point beside its emission position,
+// perpendicular to the line's direction; with no direction the point is the emission position.
 TEST_F(MotionAffectorsTest, LineMovesEveryParticleButTheFirstTowardsAPointBesideItsPath) {
-    auto* line = PULineAffector::create();
-    auto* technique = CountedTechnique::create(3);
-    technique->addAffector(line);
-    line->setEnd(Vec3(0, 0, 1));
-    line->setMaxDeviation(2.0f);
-    line->setDrift(0.25f);
-    line->setTimeStep(0.1f);
-    PUParticle3D particles[3];
-    for (int i = 0; i < 3; ++i) {
-        particles[i].position = Vec3(float(i), 1, 0);
-        particles[i].emissionPosition = Vec3(float(i), 0, 0);
-    }
-    std::srand(5);
-    runUpdates(line, {&particles[0], &particles[1], &particles[2]}, 0.15f, 1);
-
-    RandReplay replay(5);
-    replay.unit();  // the first particle draws its chance but is never moved
-    expectVec3Near(particles[0].position, Vec3(0, 1, 0));
-    for (int i = 1; i < 3; ++i) {
-        Vec3 expected(float(i), 1, 0);
-        if (replay.unit() > 0.5f) {
-            Vec3 random(replay.signedUnit(), replay.signedUnit(), replay.signedUnit());
-            Vec3 perpendicular;
-            Vec3::crossStatic(Vec3(0, 0, 1), random, &perpendicular);
-            perpendicular.normalize();
-            // The deviation is scaled by the length of the affector's scale, (1, 1, 1).
-            const Vec3 target =
-                Vec3(float(i), 0, 0) + perpendicular * (2.0f * std::sqrt(3.0f) * replay.unit());
-            expected = target * 0.25f + expected * 0.75f;
+    constexpr int kCount = 8;
+    for (const Vec3& end : {Vec3(0, 0, 1), Vec3()}) {
+        SCOPED_TRACE(end.z);
+        auto* line = PULineAffector::create();
+        auto* technique = CountedTechnique::create(kCount);
+        technique->addAffector(line);
+        line->setEnd(end);
+        line->setMaxDeviation(2.0f);
+        line->setDrift(0.25f);
+        line->setTimeStep(0.1f);
+        PUParticle3D particles[kCount];
+        std::vector<PUParticle3D*> all;
+        for (int i = 0; i < kCount; ++i) {
+            particles[i].position = Vec3(float(i), 1, 0);
+            particles[i].emissionPosition = Vec3(float(i), 0, 0);
+            all.push_back(&particles[i]);
         }
-        expectVec3Near(particles[i].position, expected);
+        std::srand(5);
+        runUpdates(line, all, 0.15f, 1);
+
+        RandReplay replay(5);
+        replay.unit();  // the first particle draws its chance but is never moved
+        expectVec3Near(particles[0].position, Vec3(0, 1, 0));
+        int moved = 0;
+        for (int i = 1; i < kCount; ++i) {
+            Vec3 expected(float(i), 1, 0);
+            if (replay.unit() > 0.5f) {
+                Vec3 random(replay.signedUnit(), replay.signedUnit(), replay.signedUnit());
+                Vec3 perpendicular;
+                Vec3::crossStatic(end, random, &perpendicular);
+                perpendicular.normalize();
+                // The deviation is scaled by the length of the affector's scale, (1, 1, 1).
+                const Vec3 target =
+                    Vec3(float(i), 0, 0) + perpendicular * (2.0f * std::sqrt(3.0f) * replay.unit());
+                expected = target * 0.25f + expected * 0.75f;
+                ++moved;
+            }
+            expectVec3Near(particles[i].position, expected);
+        }
+        EXPECT_GT(moved, 0);  // the seed moves some particles, or the test would show nothing
+        if (end == Vec3()) {
+            for (int i = 1; i < kCount; ++i)
+                EXPECT_TRUE(particles[i].position.y == 1.0f || particles[i].position.y == 0.75f);
+        }
     }
 }
 
