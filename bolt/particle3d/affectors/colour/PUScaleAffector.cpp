@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "bolt/particle3d/affectors/kinds/PUAffectorAttributes.h"
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -47,7 +47,7 @@ void PUScaleAffector::setScaleXYZ(PUDynamicAttribute* scale) {
 }
 
 float PUScaleAffector::rateOf(PUDynamicAttribute* attribute, PUParticle3D* particle) const {
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     const float at =
         (_sinceStartSystem && technique) ? technique->getTimeElapsedSinceStart() : particle->lifeFraction;
     return dynamicValueOrDefault(attribute, at, 0.0f);

@@ -1,9 +1,9 @@
 #include "bolt/particle3d/affectors/colour/PUScaleVelocityAffector.h"
 
 #include "bolt/particle3d/affectors/kinds/PUAffectorAttributes.h"
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -36,7 +36,7 @@ void PUScaleVelocityAffector::affectParticle(PUParticle3D* particle, float delta
     const float length = motion.length();
     // A particle at rest has no direction to speed up or slow down along; it stays at rest.
     if (!(length > 0.0f)) return;
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     const float at =
         (_sinceStartSystem && technique) ? technique->getTimeElapsedSinceStart() : particle->lifeFraction;
     const float change = dynamicValueOrDefault(_velocityScale, at, 0.0f) * deltaTime;

@@ -1,7 +1,7 @@
 #include "bolt/particle3d/affectors/motion/PUGravityAffector.h"
 
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -20,7 +20,7 @@ void PUGravityAffector::affectParticle(PUParticle3D* particle, float deltaTime) 
     const float lengthSquared = distance.lengthSquared();
     // A particle sitting on the affector has no direction to be pulled in.
     if (lengthSquared <= 0.0f) return;
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     const float scaleVelocity = technique ? technique->getParticleSystemScaleVelocity() : 1.0f;
     const float force = (scaleVelocity * _gravity * particle->mass * getMass()) / lengthSquared;
     particle->motion += distance * force * deltaTime * specialisationFactor(particle);

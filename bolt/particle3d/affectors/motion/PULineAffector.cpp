@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "bolt/particle3d/affectors/kinds/PUAffectorRandom.h"
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -38,7 +38,7 @@ void PULineAffector::onRescaled(const Vec3& scale) {
 }
 
 void PULineAffector::preUpdate(float deltaTime) {
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     if (!technique) return;
     if (technique->getAliveParticleCount() >= 1) {
         _timeSinceLastUpdate += deltaTime;
@@ -62,7 +62,7 @@ void PULineAffector::onFirstParticle(PUParticle3D* /*particle*/, float /*deltaTi
 }
 
 void PULineAffector::affectParticle(PUParticle3D* particle, float /*deltaTime*/) {
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     if (technique) technique->rotationOffset(particle->emissionPosition);
     if (_update && affector_random::unitFraction() > 0.5f && !_first) {
         Vec3 random;

@@ -1,8 +1,8 @@
 #include "bolt/particle3d/affectors/motion/PURandomiser.h"
 
 #include "bolt/particle3d/affectors/kinds/PUAffectorRandom.h"
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -13,7 +13,7 @@ PURandomiser* PURandomiser::create() {
 }
 
 void PURandomiser::preUpdate(float deltaTime) {
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     if (!technique || technique->getAliveParticleCount() < 1) return;
     _timeSinceLastUpdate += deltaTime;
     if (_timeSinceLastUpdate > _timeStep) {

@@ -2,9 +2,9 @@
 
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/particle3d/affectors/kinds/PUAffectorAttributes.h"
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -25,7 +25,7 @@ void PUVortexAffector::setRotationSpeed(PUDynamicAttribute* rotationSpeed) {
 }
 
 void PUVortexAffector::preUpdate(float deltaTime) {
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     Vec3 axis = _rotationVector;
     // Without a technique there is neither an orientation nor a running time: the axis stays in
     // the affector's own frame and the speed is taken at time 0.

@@ -1,9 +1,9 @@
 #include "bolt/particle3d/affectors/rotation/PUTextureRotator.h"
 
 #include "bolt/particle3d/affectors/kinds/PUAffectorAttributes.h"
-#include "bolt/particle3d/affectors/kinds/PUAffectorTechnique.h"
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 
 namespace bolt {
 
@@ -31,7 +31,7 @@ void PUTextureRotator::setRotationSpeed(PUDynamicAttribute* rotationSpeed) {
 }
 
 void PUTextureRotator::onParticleEmitted(PUParticle3D* particle) {
-    PUParticleSystem3D* technique = techniqueOf(this);
+    PUParticleSystem3D* technique = getParticleSystem();
     const float elapsed = technique ? technique->getTimeElapsedSinceStart() : 0.0f;
     particle->textureSpin = dynamicValueOrDefault(_rotation, elapsed, 0.0f);
     particle->textureSpinSpeed = dynamicValueOrDefault(_rotationSpeed, particle->lifeFraction, 0.0f);
