@@ -554,5 +554,27 @@ TEST_F(AffectorKindTranslatorsTest, ScriptObjectsMakeEachKindByTypeName) {
               PUTextureAnimator::TextureAnimationType::Random);
 }
 
+// A script from a hot update cannot grow a path or a colour table without end: lines past the cap
+// are consumed and dropped, while an age already in the table can still be recoloured.
+TEST_F(AffectorKindTranslatorsTest, ScriptListsStopGrowingAtTheirCaps) {
+    auto* pathAffector = PUPathFollower::create();
+    AffectorObject pathObject(pathAffector);
+    auto* colourAffector = PUColorAffector::create();
+    AffectorObject colourObject(colourAffector);
+    for (int i = 0; i < 1100; ++i) {
+        const std::string number = std::to_string(i);
+        EXPECT_TRUE(path.handleChildProperty(
+            nullptr, pathObject.property("path_follower_point", {number.c_str(), "0", "0"})));
+        EXPECT_TRUE(colour.handleChildProperty(
+            nullptr, colourObject.property("time_colour", {number.c_str(), "1", "1", "1", "1"})));
+    }
+    EXPECT_EQ(pathAffector->getSpline().getPointCount(), 1024u);
+    EXPECT_EQ(pathAffector->getSpline().getPoint(1023), Vec3(1023, 0, 0));
+    EXPECT_EQ(colourAffector->getTimeColourMap().size(), 1024u);
+    EXPECT_TRUE(
+        colour.handleChildProperty(nullptr, colourObject.property("time_colour", {"5", "0", "0", "0", "0"})));
+    EXPECT_EQ(colourAffector->getTimeColourMap().at(5.0f), Vec4(0, 0, 0, 0));
+}
+
 }  // namespace affector_kind_translators_test
 }  // namespace bolt
