@@ -192,5 +192,31 @@ TEST_F(PUEmitterTest, CloneCopiesSettingsIntoItsOwnAttributes) {
     EXPECT_EQ(copy->getDuration()->getValue(0), 2.0f);
 }
 
+// The same counts seen from a running technique, driven by explicit frame times.
+TEST_F(PUEmitterTest, TechniqueEmitsWhatItsEmitterCounts) {
+    auto* steady = PUPointEmitter::create();
+    steady->setEmissionRate(fixed(2.5f));
+    technique->addEmitter(steady);
+    technique->startParticleSystem();
+    std::vector<int> emitted;
+    int before = technique->getAliveParticleCount();
+    for (int i = 0; i < 4; ++i) {
+        technique->forceUpdate(0.5f);
+        emitted.push_back(technique->getAliveParticleCount() - before);
+        before = technique->getAliveParticleCount();
+    }
+    EXPECT_EQ(emitted, (std::vector<int>{1, 1, 1, 2}));
+
+    steady->setEmissionRate(fixed(30.0f));
+    steady->setForceEmission(true);
+    for (int start = 0; start < 2; ++start) {
+        technique->startParticleSystem();
+        technique->forceUpdate(0.1f);
+        EXPECT_EQ(technique->getAliveParticleCount(), 30);
+        technique->forceUpdate(0.1f);
+        EXPECT_EQ(technique->getAliveParticleCount(), 30);
+    }
+}
+
 }  // namespace
 }  // namespace bolt
