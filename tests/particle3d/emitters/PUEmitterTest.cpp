@@ -218,5 +218,40 @@ TEST_F(PUEmitterTest, TechniqueEmitsWhatItsEmitterCounts) {
     }
 }
 
+TEST_F(PUEmitterTest, EmittedEmittersAndTechniquesAreFoundByName) {
+    // An emitter of the same technique...
+    auto* source = PUPointEmitter::create();
+    source->setEmitsKind(PUEmitter::EMITS_EMITTER);
+    source->setEmitsName("child");
+    auto* child = PUPointEmitter::create();
+    child->setName("child");
+    technique->addEmitter(source);
+    technique->addEmitter(child);
+    technique->startParticleSystem();
+    technique->forceUpdate(1.0f);
+    EXPECT_EQ(source->getEmitsComponent(), child);
+    EXPECT_TRUE(child->isMarkedForEmission());
+    EXPECT_EQ(technique->getEmittedEmitterParticlePool()["child"].getActiveCount(), 10u);
+
+    // ...and a sibling technique of the same system.
+    PUParticleSystem3D* system = PUParticleSystem3D::create();
+    PUParticleSystem3D* emitting = PUParticleSystem3D::create();
+    PUParticleSystem3D* emitted = PUParticleSystem3D::create();
+    emitted->setName("sparks");
+    system->addChild(emitting);
+    system->addChild(emitted);
+    auto* launcher = PUPointEmitter::create();
+    launcher->setEmitsKind(PUEmitter::EMITS_TECHNIQUE);
+    launcher->setEmitsName("sparks");
+    emitting->addEmitter(launcher);
+    emitted->addEmitter(PUPointEmitter::create());
+    system->startParticleSystem();
+    emitting->forceUpdate(1.0f);
+    EXPECT_EQ(launcher->getEmitsComponent(), emitted);
+    EXPECT_TRUE(emitted->isMarkedForEmission());
+    EXPECT_EQ(emitting->getEmittedSystemParticlePool()["sparks"].getActiveCount(), 10u);
+    system->stopParticleSystem();
+}
+
 }  // namespace
 }  // namespace bolt
