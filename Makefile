@@ -80,6 +80,7 @@ bench: build
 	@for b in $(RELEASE_DIR)/bench/bolt_bench_*; do echo "== $$b"; $$b; done
 	@bench/lua-call-figures.sh $(RELEASE_DIR)/bench/bolt_bench_lua_calls
 	$(RELEASE_DIR)/bench/network_bench
+	$(RELEASE_DIR)/bench/particle3d_bench
 	@for n in 1000 5000 20000 50000; do for batch in on off; do \
 		$(RELEASE_DIR)/bench/sprites --count $$n --frames 300 --batch $$batch; \
 		$(RELEASE_DIR)/bench/lua_sprites --count $$n --frames 300 --batch $$batch; done; done

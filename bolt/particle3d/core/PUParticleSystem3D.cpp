@@ -13,6 +13,7 @@
 #include "bolt/particle3d/emitters/PUEmitterRegistry.h"
 #include "bolt/particle3d/observers/PUObserver.h"
 #include "bolt/particle3d/observers/PUObserverRegistry.h"
+#include "bolt/particle3d/render/PURender.h"
 
 namespace bolt {
 
@@ -39,6 +40,25 @@ void forEachActive(const PUParticleSystem3D::PoolMap& pools, F f) {
         for (Particle3D* particle : entry.second.getActiveParticleList()) f(asParticle(particle));
 }
 
+// A technique's affector list holds only scripted affectors (addAffector refuses the others), so
+// the walks see them typed.
+PUAffector* asAffector(Particle3DAffector* affector) { return static_cast<PUAffector*>(affector); }
+
+struct ScriptedAffectors {
+    const std::vector<Particle3DAffector*>& list;
+    struct Iterator {
+        std::vector<Particle3DAffector*>::const_iterator at;
+        PUAffector* operator*() const { return asAffector(*at); }
+        Iterator& operator++() {
+            ++at;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return at != other.at; }
+    };
+    Iterator begin() const { return {list.begin()}; }
+    Iterator end() const { return {list.end()}; }
+};
+
 PUEmitter* carriedEmitter(PUParticle3D* particle) { return static_cast<PUEmitter*>(particle->carriedComponent); }
 PUParticleSystem3D* carriedTechnique(PUParticle3D* particle) {
     return static_cast<PUParticleSystem3D*>(particle->carriedComponent);
@@ -52,18 +72,9 @@ void scaleEach(Vec3& v, const Vec3& s, float factor) {
 
 }  // namespace technique_detail
 
-// What the technique asks of its render beyond the base interface. Until the render family's base
-// lands these are the do-nothing defaults of a render that rotates nothing by itself.
-namespace technique_render {
-void prepare(PURender*) {}
-void unprepare(PURender*) {}
-void updateParticle(PURender*, PUParticle3D*, float, bool) {}
-bool rotatesAutomatically(PURender*) { return false; }
-Particle3DRender* clone(Particle3DRender*) { return nullptr; }
-}  // namespace technique_render
+PURender* PUParticleSystem3D::getPURender() const { return dynamic_cast<PURender*>(_render); }
 
-PURender* PUParticleSystem3D::getPURender() const { return nullptr; }
-
+using technique_detail::asAffector;
 using technique_detail::asParticle;
 using technique_detail::carriedEmitter;
 using technique_detail::carriedTechnique;
@@ -108,23 +119,14 @@ PUEmitter* PUParticleSystem3D::getEmitter(const std::string& name) const {
     return nullptr;
 }
 
-void PUParticleSystem3D::addAffector(PUAffector* affector) {
-    if (!affector || std::find(_puAffectors.begin(), _puAffectors.end(), affector) != _puAffectors.end()) return;
-    affector->setParticleSystem(this);
-    affector->retain();
-    _puAffectors.push_back(affector);
-}
-
-void PUParticleSystem3D::removeAllAffector() {
-    ParticleSystem3D::removeAllAffector();
-    std::vector<PUAffector*> affectors;
-    affectors.swap(_puAffectors);
-    for (PUAffector* affector : affectors) affector->release();
+void PUParticleSystem3D::addAffector(Particle3DAffector* affector) {
+    // Only scripted affectors: the technique drives its list through their hooks.
+    if (dynamic_cast<PUAffector*>(affector)) ParticleSystem3D::addAffector(affector);
 }
 
 PUAffector* PUParticleSystem3D::getAffector(const std::string& name) const {
-    for (PUAffector* affector : _puAffectors)
-        if (affector->getName() == name) return affector;
+    for (Particle3DAffector* affector : _affectors)
+        if (asAffector(affector)->getName() == name) return asAffector(affector);
     return nullptr;
 }
 
@@ -236,7 +238,7 @@ void PUParticleSystem3D::startParticleSystem() {
     if (_render) _render->onSystemStart();
     for (PUObserver* observer : _observers) observer->onSystemStart();
     for (PUEmitter* emitter : _emitters) emitter->onSystemStart();
-    for (PUAffector* affector : _puAffectors) affector->onSystemStart();
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onSystemStart();
     scheduleUpdate();
     _state = State::RUNNING;
     _latestPosition = getDerivedPosition();
@@ -257,7 +259,7 @@ void PUParticleSystem3D::stopParticleSystem() {
 void PUParticleSystem3D::pauseParticleSystem() {
     if (_state == State::RUNNING) {
         for (PUEmitter* emitter : _emitters) emitter->onSystemPause();
-        for (PUAffector* affector : _puAffectors) affector->onSystemPause();
+        for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onSystemPause();
         _state = State::PAUSE;
     }
     for (Node* child : getChildren())
@@ -267,7 +269,7 @@ void PUParticleSystem3D::pauseParticleSystem() {
 void PUParticleSystem3D::resumeParticleSystem() {
     if (_state == State::PAUSE) {
         for (PUEmitter* emitter : _emitters) emitter->onSystemResume();
-        for (PUAffector* affector : _puAffectors) affector->onSystemResume();
+        for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onSystemResume();
         _state = State::RUNNING;
     }
     for (Node* child : getChildren())
@@ -279,7 +281,7 @@ void PUParticleSystem3D::finishStop() {
     if (_render) _render->onSystemStop();
     for (PUObserver* observer : _observers) observer->onSystemStop();
     for (PUEmitter* emitter : _emitters) emitter->onSystemStop();
-    for (PUAffector* affector : _puAffectors) affector->onSystemStop();
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onSystemStop();
     unscheduleUpdate();
     unprepareComponents();
 }
@@ -323,10 +325,10 @@ void PUParticleSystem3D::forceUpdate(float delta) {
 
 void PUParticleSystem3D::prepareComponents() {
     if (!_prepared) {
-        if (PURender* render = getPURender()) technique_render::prepare(render);
+        if (PURender* render = getPURender()) render->prepare();
         for (PUBehaviour* behaviour : _behaviourTemplates) behaviour->prepare();
         for (PUEmitter* emitter : _emitters) emitter->prepare();
-        for (PUAffector* affector : _puAffectors) affector->prepare();
+        for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->prepare();
         if (!_poolsPrepared) fillPools();
         _prepared = true;
         _timeElapsedSinceStart = 0.0f;
@@ -382,11 +384,11 @@ void PUParticleSystem3D::fillPools() {
 
 void PUParticleSystem3D::unprepareComponents() {
     if (!_prepared) return;
-    if (PURender* render = getPURender()) technique_render::unprepare(render);
+    if (PURender* render = getPURender()) render->unprepare();
     for (PUBehaviour* behaviour : _behaviourTemplates) behaviour->unprepare();
     for (PUEmitter* emitter : _emitters)
         if (emitter->isEnabled()) emitter->unprepare();
-    for (PUAffector* affector : _puAffectors)
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors})
         if (affector->isEnabled()) affector->unprepare();
     _particlePool.releaseAllParticles();
     for (auto& entry : _emittedEmitterParticlePool) {
@@ -404,7 +406,7 @@ void PUParticleSystem3D::unprepareComponents() {
 void PUParticleSystem3D::rescaleComponents(const Vec3& scale) {
     if (_render) _render->onRescaled(scale);
     for (PUEmitter* emitter : _emitters) emitter->onRescaled(scale);
-    for (PUAffector* affector : _puAffectors) affector->onRescaled(scale);
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onRescaled(scale);
     for (PUObserver* observer : _observers) observer->onRescaled(scale);
     forEachActive(_emittedEmitterParticlePool,
                   [&scale](PUParticle3D* particle) { carriedEmitter(particle)->onRescaled(scale); });
@@ -415,7 +417,7 @@ void PUParticleSystem3D::rescaleComponents(const Vec3& scale) {
 void PUParticleSystem3D::runPreUpdates(float delta) {
     for (PUEmitter* emitter : _emitters)
         if (!emitter->isFinished()) emitter->preUpdate(delta);
-    for (PUAffector* affector : _puAffectors)
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors})
         if (affector->isEnabled()) affector->preUpdate(delta);
     for (PUObserver* observer : _observers)
         if (observer->isEnabled()) observer->preUpdate(delta);
@@ -427,7 +429,7 @@ void PUParticleSystem3D::runPreUpdates(float delta) {
 void PUParticleSystem3D::runPostUpdates(float delta) {
     for (PUEmitter* emitter : _emitters)
         if (emitter->isEnabled()) emitter->postUpdate(delta);
-    for (PUAffector* affector : _puAffectors)
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors})
         if (affector->isEnabled()) affector->postUpdate(delta);
     for (PUObserver* observer : _observers)
         if (observer->isEnabled()) observer->postUpdate(delta);
@@ -497,7 +499,7 @@ void PUParticleSystem3D::emitIntoPool(ParticlePool& pool, PUEmitter* emitter, un
         emitter->onParticleEmitted(particle);
         rotation.transformVector(&particle->motion);
         rotation.transformVector(&particle->emissionDirection);
-        for (PUAffector* affector : _puAffectors)
+        for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors})
             if (affector->isEnabled()) affector->onParticleEmitted(particle);
         notifyEmitted(particle);
         Vec3 advanceBy = particle->motion;
@@ -530,7 +532,7 @@ void PUParticleSystem3D::updateParticles(float delta) {
     // Particles of a technique inside a container that keeps them local turn with the node unless
     // the technique keeps them itself or its render turns them.
     _frameRotatesParticles = _parentParticleSystem && _parentParticleSystem->isKeepLocal() && !_keepLocal &&
-                             _frameRender && !technique_render::rotatesAutomatically(_frameRender);
+                             _frameRender && !_frameRender->isRotatesAutomatically();
     bool firstActive = true;
     bool firstParticle = true;
     processPool(_particlePool, delta, firstActive, firstParticle);
@@ -550,9 +552,9 @@ void PUParticleSystem3D::processPool(ParticlePool& pool, float delta, bool& firs
             particle->processBehaviours(delta);
             for (PUEmitter* emitter : _emitters)
                 if (emitter->isEnabled() && !emitter->isMarkedForEmission()) emitter->updateParticle(particle, delta);
-            for (PUAffector* affector : _puAffectors)
+            for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors})
                 if (affector->isEnabled()) affector->processParticle(particle, firstActive, delta);
-            if (render) technique_render::updateParticle(render, particle, delta, firstActive);
+            if (render) render->updateParticle(particle, delta, firstActive);
             if (_isEnabled) {
                 if (particle->kind == PUParticle3D::EMITTER) {
                     PUEmitter* carried = carriedEmitter(particle);
@@ -661,13 +663,14 @@ void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
 
     system->setName(getName());
     system->_state = _state;
-    system->setRender(_render ? technique_render::clone(_render) : nullptr);
+    PURender* render = getPURender();
+    system->setRender(render ? render->clone() : nullptr);
     system->_particleQuota = _particleQuota;
     system->_blend = _blend;
     system->_keepLocal = _keepLocal;
     system->_isEnabled = _isEnabled;
 
-    for (PUAffector* affector : _puAffectors) {
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) {
         PUAffector* copy = PUAffectorRegistry::getInstance()->createAffector(affector->getTypeName());
         if (!copy) continue;
         affector->copyAttributesTo(copy);

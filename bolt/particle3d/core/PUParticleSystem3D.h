@@ -70,11 +70,8 @@ public:
 
     bool loadScriptFile(const std::string& filePath);
 
-    // Components. A technique keeps its affectors typed; the base list stays for base affectors.
-    using ParticleSystem3D::addAffector;
-    void addAffector(PUAffector* affector);
-    void removeAllAffector() override;
-    const std::vector<PUAffector*>& getPUAffectors() const { return _puAffectors; }
+    // Components. The affector list of a technique takes scripted affectors (PUAffector) only.
+    void addAffector(Particle3DAffector* affector) override;
     void addEmitter(PUEmitter* emitter);
     void removeAllEmitter();
     PUEmitter* getEmitter(const std::string& name) const;
@@ -171,7 +168,6 @@ protected:
     void tellListeners(Tell tell);
 
     std::vector<PUEmitter*> _emitters;
-    std::vector<PUAffector*> _puAffectors;
     std::vector<PUObserver*> _observers;
     PoolMap _emittedEmitterParticlePool;
     PoolMap _emittedSystemParticlePool;

@@ -1,10 +1,12 @@
 #include "bolt/particle3d/core/ParticlePool.h"
 
+#include "bolt/foundation/Ref.h"
 #include "bolt/particle3d/core/Particle3D.h"
 
 namespace bolt {
 
-ParticlePool::~ParticlePool() = default;
+// Scripts reach a system's pool by address: their handles must not outlive it.
+ParticlePool::~ParticlePool() { forgetScriptHandles(this); }
 
 ParticlePool::ParticlePool(ParticlePool&& other) noexcept {
     _active.splice(_active.end(), other._active);

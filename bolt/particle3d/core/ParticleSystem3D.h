@@ -42,9 +42,9 @@ public:
     Particle3DEmitter* getEmitter() const { return _emitter; }
     void setRender(Particle3DRender* render);
     Particle3DRender* getRender() const { return _render; }
-    void addAffector(Particle3DAffector* affector);
+    virtual void addAffector(Particle3DAffector* affector);
     void removeAffector(int index);
-    virtual void removeAllAffector();
+    void removeAllAffector();
     const std::vector<Particle3DAffector*>& getAffectors() const { return _affectors; }
     Particle3DAffector* getAffectorAt(int index) const;
 

@@ -56,6 +56,7 @@ TEST_F(PUParticleSystem3DTest, UpdateRunsTheComponentsInProtocolOrder) {
     technique->addAffector(TestAffector::create("a", &log));
     technique->addObserver(TestObserver::create("o", &log));
     technique->addBehaviourTemplate(TestBehaviour::create(&log));
+    technique->setRender(TestRender::create(&log));
     TestListener listener(&log);
     technique->addListener(&listener);
     technique->setParticleQuota(4);
@@ -64,16 +65,26 @@ TEST_F(PUParticleSystem3DTest, UpdateRunsTheComponentsInProtocolOrder) {
     log.clear();
 
     technique->update(0.1f);
-    EXPECT_EQ(log, Log({"behaviour:prepare", "e:prepare", "a:prepare",                        // prepare
-                        "e:count", "behaviour:emitted", "e:emitted", "a:emitted", "listener:emitted",  // emit
-                        "e:pre", "a:pre", "o:pre",                                           // before
-                        "behaviour:update", "e:update", "a:affect", "o:observe-first",       // particle
-                        "e:post", "a:post", "o:post"}));                                     // after
+    const Log emission = {"e:count", "behaviour:emitted", "e:emitted", "a:emitted", "listener:emitted"};
+    const Log before = {"e:pre", "a:pre", "o:pre"};
+    const Log after = {"e:post", "a:post", "o:post"};
+    Log expected = {"render:prepare", "behaviour:prepare", "e:prepare", "a:prepare"};
+    expected.insert(expected.end(), emission.begin(), emission.end());
+    expected.insert(expected.end(), before.begin(), before.end());
+    for (const char* step : {"behaviour:update", "e:update", "a:affect", "render:update-first", "o:observe-first"})
+        expected.push_back(step);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(log, expected);
+
     log.clear();
     technique->update(0.1f);  // prepared once; the second particle comes after the first
-    EXPECT_EQ(log, Log({"e:count", "behaviour:emitted", "e:emitted", "a:emitted", "listener:emitted", "e:pre",
-                        "a:pre", "o:pre", "behaviour:update", "e:update", "a:affect", "o:observe-first",
-                        "behaviour:update", "e:update", "a:affect", "o:observe", "e:post", "a:post", "o:post"}));
+    expected = emission;
+    expected.insert(expected.end(), before.begin(), before.end());
+    for (const char* step : {"behaviour:update", "e:update", "a:affect", "render:update-first", "o:observe-first",
+                             "behaviour:update", "e:update", "a:affect", "render:update", "o:observe"})
+        expected.push_back(step);
+    expected.insert(expected.end(), after.begin(), after.end());
+    EXPECT_EQ(log, expected);
     technique->removeAllListener();
 }
 
@@ -333,6 +344,49 @@ TEST_F(PUContainerTest, PauseAndStopReachTheTechniques) {
     EXPECT_EQ(spark->getState(), 2);
     container->resumeParticleSystem();
     EXPECT_EQ(spark->getState(), 1);
+}
+
+// Inside a container that keeps its particles local, a technique that does not turns its particles
+// with the container, about the technique's position, unless its render turns them itself.
+TEST_F(PUContainerTest, LocalContainerTurnsTheParticlesOfItsTechniques) {
+    for (bool renderRotates : {false, true}) {
+        auto* box = PUParticleSystem3D::create();
+        box->setKeepLocal(true);
+        auto* technique = PUParticleSystem3D::create();
+        auto* still = TestEmitter::create("still", nullptr);
+        still->perUpdate = 0;
+        still->speed = 0.0f;
+        still->setPosition(Vec3(10, 0, 0));
+        technique->addEmitter(still);
+        auto* render = TestRender::create(nullptr);
+        render->setRotatesAutomatically(renderRotates);
+        technique->setRender(render);
+        technique->setParticleQuota(1);
+        box->addChild(technique);
+        box->startParticleSystem();
+        technique->update(0.0f);
+        technique->forceEmission(still, 1);
+        box->setRotationQuat(Quaternion(Vec3(0, 0, 1), static_cast<float>(M_PI / 2)));
+        technique->update(0.1f);
+        const Vec3 expected = renderRotates ? Vec3(10, 0, 0) : Vec3(0, 10, 0);
+        const Vec3 got = technique->getParticlePool().getActiveParticleList().front()->position;
+        EXPECT_NEAR(got.x, expected.x, 1e-4) << renderRotates;
+        EXPECT_NEAR(got.y, expected.y, 1e-4) << renderRotates;
+        box->stopParticleSystem();
+    }
+}
+
+TEST_F(PUContainerTest, DrawingHandsTheParticlesToTheRenderAndDrawsTechniqueCopies) {
+    fire->setRender(TestRender::create(&log));
+    spark->setRender(TestRender::create(&log));
+    container->startParticleSystem();
+    log.clear();
+    fire->draw(nullptr, Mat4::IDENTITY, 0);  // nothing alive: nothing drawn
+    EXPECT_TRUE(log.empty());
+    fire->update(0.1f);
+    log.clear();
+    fire->draw(nullptr, Mat4::IDENTITY, 0);
+    EXPECT_EQ(log, Log({"render:draw", "render:draw"}));  // its own particles, then the spark copy's
 }
 
 // A technique that emits copies of itself must not clone itself without end while its pools fill.

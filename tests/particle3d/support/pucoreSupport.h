@@ -106,6 +106,7 @@ private:
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/emitters/PUEmitter.h"
 #include "bolt/particle3d/observers/PUObserver.h"
+#include "bolt/particle3d/render/PURender.h"
 
 namespace bolt {
 namespace pucore_test {
@@ -198,6 +199,31 @@ public:
         for (PUEmitter* emitter : getEmitters()) copy->addEmitter(emitter->clone());
         return copy;
     }
+};
+
+// A render that draws nothing and logs what the technique asks of it.
+class TestRender : public PURender {
+public:
+    static TestRender* create(Log* log) { return autoreleased(new (std::nothrow) TestRender(log)); }
+    void drawParticles(Renderer*, const Mat4&, ParticleSystem3D*) override { note("draw"); }
+    void prepare() override { note("prepare"); }
+    void unprepare() override { note("unprepare"); }
+    void updateParticle(PUParticle3D*, float, bool firstParticle) override {
+        note(firstParticle ? "update-first" : "update");
+    }
+    PURender* clone() override {
+        TestRender* copy = create(_log);
+        if (copy) copyAttributesTo(copy);
+        return copy;
+    }
+    void setRotatesAutomatically(bool rotates) { _rotatesAutomatically = rotates; }
+
+private:
+    explicit TestRender(Log* log) : _log(log) {}
+    void note(const char* what) {
+        if (_log) _log->push_back(std::string("render:") + what);
+    }
+    Log* _log;
 };
 
 class TestAffector : public PUAffector {

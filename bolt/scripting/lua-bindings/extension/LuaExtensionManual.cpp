@@ -12,6 +12,9 @@
 #include "bolt/network/update/AssetsManagerEx.h"
 #include "bolt/network/update/EventAssetsManagerEx.h"
 #include "bolt/network/update/EventListenerAssetsManagerEx.h"
+#include "bolt/particle3d/core/Particle3D.h"
+#include "bolt/particle3d/core/ParticlePool.h"
+#include "bolt/particle3d/core/ParticleSystem3D.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_extension_auto.hpp"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
@@ -452,14 +455,43 @@ int EventListenerAssetsManagerEx_create(lua_State* L) {
     return 1;
 }
 
+// "getParticlePool" of "bt.ParticleSystem3D" (system): the pool inside the system, a plain value
+// that lives as long as the system (its handle empties when the system goes).
+int ParticleSystem3D_getParticlePool(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, lua_binding::kCountErrorBlankNewline, "bt.ParticleSystem3D:getParticlePool", argc, 0);
+    auto* system = lua_binding::receiver<ParticleSystem3D>(L, "bt.ParticleSystem3D");
+    if (!system) return 0;
+    bolt::lua_binding::plain_object_to_luaval(L, "bt.ParticlePool", &system->getParticlePool());
+    return 1;
+}
+
+// "getActiveDataList" (also "getActiveParticleList") of "bt.ParticlePool" (pool): a new table of
+// the live particles, keyed from 1 in the pool's order.
+int ParticlePool_getActiveDataList(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 0)
+        return luaL_error(L, lua_binding::kCountErrorBlankNewline, "bt.ParticlePool:getActiveParticleList", argc, 0);
+    auto* pool = lua_binding::receiver<ParticlePool>(L, "bt.ParticlePool");
+    if (!pool) return 0;
+    lua_newtable(L);
+    int key = 1;
+    for (Particle3D* particle : pool->getActiveParticleList()) {
+        if (!particle) continue;
+        lua_pushnumber(L, key++);
+        bolt::lua_binding::plain_object_to_luaval(L, "bt.Particle3D", particle);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
+
 }  // namespace
 }  // namespace bolt::lua_extension_manual
 
 int lua_bolt_open_extension_manual(lua_State* L) {
     if (!L) return 0;
     using namespace bolt::lua_extension_manual;
-    // Classes the engine does not have yet (3D particles) are not registered, so their functions
-    // are skipped.
     static const luaL_Reg control[] = {
         {"registerControlEventHandler", Control_registerControlEventHandler},
         {"unregisterControlEventHandler", Control_unregisterControlEventHandler}};
@@ -479,6 +511,11 @@ int lua_bolt_open_extension_manual(lua_State* L) {
     bolt::lua_binding::installClassFunctions(L, "bt.TableView", tableView);
     static const luaL_Reg listener[] = {{"create", EventListenerAssetsManagerEx_create}};
     bolt::lua_binding::installClassFunctions(L, "bt.EventListenerAssetsManagerEx", listener);
+    static const luaL_Reg particleSystem[] = {{"getParticlePool", ParticleSystem3D_getParticlePool}};
+    bolt::lua_binding::installClassFunctions(L, "bt.ParticleSystem3D", particleSystem);
+    static const luaL_Reg particlePool[] = {{"getActiveDataList", ParticlePool_getActiveDataList},
+                                            {"getActiveParticleList", ParticlePool_getActiveDataList}};
+    bolt::lua_binding::installClassFunctions(L, "bt.ParticlePool", particlePool);
     return 0;
 }
 

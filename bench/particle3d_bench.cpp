@@ -1,0 +1,187 @@
+// The scripted 3D particle benchmark: one technique with one point emitter and a billboard quad
+// render, N particles alive (each living 2 s, the emitter replacing them as they die), drawn by the
+// director's frame on the headless surface.
+//
+//   particle3d_bench [--count N] [--frames M]
+//
+// Without --count it runs N = 10,000 and 50,000. One line per run:
+//
+//   particle3d_bench count=N alive=<mean> frames=M sim_ns_per_particle=<mean>
+//       render_ns_per_particle=<mean> engine_ns_per_particle=<mean> main_cpu_ns_per_particle=<mean>
+//       frame_ms=<median>
+//       draw_calls=<per frame> draw_calls_per_technique=<per frame> allocations_per_frame=<mean>
+//
+// The technique is updated with a fixed 1/60 s step before each director frame, so runs compare
+// whatever the frame time. All figures are the main thread's CPU time per particle alive per frame:
+// sim_ns_per_particle the update alone; render_ns_per_particle the render's drawParticles alone
+// (building the frame's vertices and handing them to their GPU buffers), timed in frames of their
+// own whose commands are drawn outside the timing; engine_ns_per_particle the two together, the engine's own
+// work; main_cpu_ns_per_particle the whole director frame on the main thread with the update, where
+// a software GL driver also does its vertex processing. allocations_per_frame counts every operator
+// new of the director frames. Measure in the release tree.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "bench/AllocationCounter.h"
+#include "bench/BenchCommandLine.h"
+#include "bench/SceneBenchSupport.h"
+#include "bolt/foundation/TextUtils.h"
+#include "bolt/particle3d/core/PUDynamicAttribute.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/emitters/PUPointEmitter.h"
+#include "bolt/particle3d/render/PUParticle3DQuadRender.h"
+
+namespace bolt {
+namespace particle3d_bench {
+
+using bench::parseNumber;
+using bench::readFlags;
+using bench_support::kHeight;
+using bench_support::kWidth;
+
+constexpr float kLife = 2.0f;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kWarmUpFrames = 10;
+
+struct Options {
+    int count = -1;  // -1: the whole table
+    int frames = 300;
+};
+
+void usage() { std::fprintf(stderr, "usage: particle3d_bench [--count N] [--frames M]\n"); }
+
+bool parseOptions(int argc, char** argv, Options* options) {
+    return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
+        if (flag == "--count") return parseNumber(value, 1, 100000, &options->count);
+        if (flag == "--frames") return parseNumber(value, 1, 1000000, &options->frames);
+        return false;
+    });
+}
+
+PUDynamicAttribute* fixed(float value) {
+    auto* attribute = new PUDynamicAttributeFixed();
+    attribute->setValue(value);
+    return attribute;
+}
+
+// A fountain: particles leave the centre upward in a 30-degree cone at 200 px/s.
+PUParticleSystem3D* makeSystem(int count, PUParticleSystem3D** techniqueOut) {
+    PUParticleSystem3D* system = PUParticleSystem3D::create();
+    PUParticleSystem3D* technique = PUParticleSystem3D::create();
+    PUPointEmitter* emitter = PUPointEmitter::create();
+    PUParticle3DQuadRender* render = PUParticle3DQuadRender::create();
+    if (!system || !technique || !emitter || !render) return nullptr;
+    technique->setParticleQuota(static_cast<unsigned int>(count));
+    technique->setDefaultWidth(6.0f);
+    technique->setDefaultHeight(6.0f);
+    technique->setDefaultDepth(6.0f);
+    emitter->setEmissionRate(fixed(static_cast<float>(count) / kLife));
+    emitter->setTimeToLive(fixed(kLife));
+    emitter->setVelocity(fixed(200.0f));
+    emitter->setAngle(fixed(0.5f));
+    emitter->setDirection(Vec3(0.0f, 1.0f, 0.0f));
+    technique->addEmitter(emitter);
+    technique->setRender(render);
+    system->addChild(technique);
+    system->setPosition3D(Vec3(kWidth / 2.0f, kHeight / 4.0f, 0.0f));
+    *techniqueOut = technique;
+    return system;
+}
+
+bool runOnce(int count, int frames) {
+    bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
+    Director* director = context.director;
+    Scene* scene = bench_support::runEmptyScene(director);
+    std::srand(1);
+    sharedRandomEngine().seed(1);
+    PUParticleSystem3D* technique = nullptr;
+    PUParticleSystem3D* system = makeSystem(count, &technique);
+    if (!system) {
+        std::fprintf(stderr, "particle3d_bench: no particle system\n");
+        return false;
+    }
+    scene->addChild(system);
+    system->startParticleSystem();
+    // Driven by the loop below with a fixed step, so that runs compare whatever the frame time.
+    system->unscheduleUpdate();
+    technique->unscheduleUpdate();
+    // Warm up to the steady state: a full life of emission.
+    for (int i = 0; i < static_cast<int>(kLife / kFrame) + 10; ++i) technique->update(kFrame);
+    bench_support::drawFrame(director);
+
+    std::vector<double> frameMs;
+    double simSeconds = 0.0, renderSeconds = 0.0, cpuSeconds = 0.0, drawCalls = 0.0, alive = 0.0;
+    unsigned long long allocations = 0;
+    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        const unsigned long long allocationsBefore = bench_support::allocationCount();
+        const double cpuStart = bench::threadCpuSeconds();
+        technique->update(kFrame);
+        const double simEnd = bench::threadCpuSeconds();
+        director->drawScene();
+        const double cpuEnd = bench::threadCpuSeconds();
+        const unsigned long long allocationsAfter = bench_support::allocationCount();
+        glFinish();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        if (frame < kWarmUpFrames) continue;
+        frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        simSeconds += simEnd - cpuStart;
+        cpuSeconds += cpuEnd - cpuStart;
+        allocations += allocationsAfter - allocationsBefore;
+        drawCalls += static_cast<double>(context.renderer->getDrawCallCount());
+        alive += static_cast<double>(technique->getAliveParticleCount());
+    }
+    // The render alone, on the same population; its commands are drawn outside the timing.
+    for (int frame = 0; frame < frames; ++frame) {
+        technique->update(kFrame);
+        const double start = bench::threadCpuSeconds();
+        technique->getRender()->drawParticles(context.renderer, technique->getNodeToWorldTransform(), technique);
+        renderSeconds += bench::threadCpuSeconds() - start;
+        context.renderer->drawAllQueues();
+        glFinish();
+    }
+    system->stopParticleSystem();
+    bench_support::runEmptyScene(director);
+
+    const double perFrame = 1.0 / frames;
+    const double perParticle = 1e9 * perFrame / std::max(1.0, alive * perFrame);
+    // The scene draws nothing else, so every draw call is the one technique's.
+    std::printf(
+        "particle3d_bench count=%d alive=%.0f frames=%d sim_ns_per_particle=%.1f render_ns_per_particle=%.1f "
+        "engine_ns_per_particle=%.1f main_cpu_ns_per_particle=%.1f frame_ms=%.3f draw_calls=%.1f "
+        "draw_calls_per_technique=%.1f allocations_per_frame=%.2f\n",
+        count, alive * perFrame, frames, simSeconds * perParticle, renderSeconds * perParticle,
+        (simSeconds + renderSeconds) * perParticle, cpuSeconds * perParticle, bench::median(frameMs),
+        drawCalls * perFrame, drawCalls * perFrame, static_cast<double>(allocations) * perFrame);
+    std::fflush(stdout);
+    return true;
+}
+
+int run(const Options& options) {
+    if (!bench_support::sceneBenchContext().director) {
+        std::fprintf(stderr, "particle3d_bench: no GL surface\n");
+        return 1;
+    }
+    std::vector<int> counts = {10000, 50000};
+    if (options.count > 0) counts = {options.count};
+    for (int count : counts)
+        if (!runOnce(count, options.frames)) return 1;
+    return 0;
+}
+
+}  // namespace particle3d_bench
+}  // namespace bolt
+
+int main(int argc, char** argv) {
+    bolt::particle3d_bench::Options options;
+    if (!bolt::particle3d_bench::parseOptions(argc, argv, &options)) {
+        bolt::particle3d_bench::usage();
+        return 2;
+    }
+    return bolt::particle3d_bench::run(options);
+}
