@@ -24,6 +24,17 @@ bool isObject(const PUAbstractNode* node, PUMaterialKeyword keyword) {
     return node->type == PUAbstractNode::Object && is(static_cast<const PUObjectAbstractNode*>(node)->className, keyword);
 }
 
+// Each child object of the class goes to a translator of its own, made for it and dropped after.
+template <typename Translator>
+void translateChildObjects(PUScriptCompiler* compiler, PUObjectAbstractNode* object, PUMaterialKeyword className) {
+    for (auto& child : object->children) {
+        if (isObject(child.get(), className)) {
+            Translator translator;
+            translator.translateNode(compiler, child.get());
+        }
+    }
+}
+
 // The text of the property's single value, for the on/off and mode keywords.
 bool singleWord(const PUPropertyAbstractNode* property, std::string& word) {
     return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
@@ -165,12 +176,7 @@ void BTPUMaterialTranslator::translateNode(PUScriptCompiler* compiler, PUAbstrac
     (_library != nullptr ? _library : PUMaterialLibrary::getInstance())->addMaterial(material);
     _material = material;
     object->context = material;
-    for (auto& child : object->children) {
-        if (isObject(child.get(), MKW_TECHNIQUE)) {
-            PUMaterialTechniqueTranslator technique;
-            technique.translateNode(compiler, child.get());
-        }
-    }
+    translateChildObjects<PUMaterialTechniqueTranslator>(compiler, object, MKW_TECHNIQUE);
 }
 
 void PUMaterialTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
@@ -179,12 +185,7 @@ void PUMaterialTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PU
     if (object->parent != nullptr) {
         object->context = object->parent->context;
     }
-    for (auto& child : object->children) {
-        if (isObject(child.get(), MKW_PASS)) {
-            PUMaterialPassTranslator pass;
-            pass.translateNode(compiler, child.get());
-        }
-    }
+    translateChildObjects<PUMaterialPassTranslator>(compiler, object, MKW_PASS);
 }
 
 void PUMaterialPassTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {

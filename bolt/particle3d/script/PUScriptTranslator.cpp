@@ -19,6 +19,18 @@ const PUPropertyAbstractNode* asProperty(const PUAbstractNode* node) {
                : nullptr;
 }
 
+// One number read from an atom's text with a scanf conversion; `out` is left alone on failure.
+template <typename Number>
+bool scanAtom(const PUAbstractNode* node, const char* conversion, Number& out) {
+    const PUAtomAbstractNode* atom = asAtom(node);
+    Number value{};
+    if (atom == nullptr || std::sscanf(atom->value.c_str(), conversion, &value) != 1) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 // Converts up to maxCount values into the first `size` components; see parseVec3Values.
 bool parseComponents(PUScriptTranslator::NodeIterator i, PUScriptTranslator::NodeIterator end, float* components,
                      int size, int maxCount) {
@@ -49,33 +61,15 @@ bool PUScriptTranslator::handleChildObject(PUScriptCompiler*, PUAbstractNode*) {
 }
 
 bool PUScriptTranslator::parseFloatValue(const PUAbstractNode* node, float& out) {
-    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
-    float value = 0.0f;
-    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%f", &value) != 1) {
-        return false;
-    }
-    out = value;
-    return true;
+    return script_translator_detail::scanAtom(node, "%f", out);
 }
 
 bool PUScriptTranslator::parseIntValue(const PUAbstractNode* node, int& out) {
-    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
-    int value = 0;
-    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%d", &value) != 1) {
-        return false;
-    }
-    out = value;
-    return true;
+    return script_translator_detail::scanAtom(node, "%d", out);
 }
 
 bool PUScriptTranslator::parseUIntValue(const PUAbstractNode* node, unsigned& out) {
-    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
-    unsigned value = 0;
-    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%u", &value) != 1) {
-        return false;
-    }
-    out = value;
-    return true;
+    return script_translator_detail::scanAtom(node, "%u", out);
 }
 
 bool PUScriptTranslator::parseBoolValue(const PUAbstractNode* node, bool& out) {
