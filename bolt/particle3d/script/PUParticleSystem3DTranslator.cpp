@@ -14,7 +14,12 @@ void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUA
         return;
     }
     PUParticleSystem3D* system = _system;
-    object->context = system;
+    // Every top-level object of a script fills the system, whatever its class; but a node's context
+    // is the runtime object of the node's own class, which the translators of its children rely on
+    // (a handler casts its parent's to an observer), so only a system object carries the system.
+    if (PUScriptKeywordTable::matches(object->className, KW_SYSTEM)) {
+        object->context = system;
+    }
     system->setName(object->name);
 
     for (auto& child : object->children) {

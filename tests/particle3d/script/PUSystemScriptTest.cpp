@@ -177,6 +177,34 @@ system families
     EXPECT_EQ(technique->getBehaviourTemplates().size(), 1u);
 }
 
+TEST_F(PUSystemScriptTest, TopLevelObjectsOfOtherClassesFillTheSystemButLendItToNoChild) {
+    // Children route on their parent's class: a handler below an observer takes its parent's
+    // object for an observer, so the system must not stand in the observer node.
+    PUParticleSystem3D* system = translate(R"(
+observer stray
+{
+    scale_velocity 3
+    handler DoAffector h
+    {
+    }
+}
+technique loose
+{
+    emitter Point e
+    {
+    }
+    affector LinearForce a
+    {
+    }
+}
+)");
+    EXPECT_EQ(system->getName(), "loose");
+    EXPECT_EQ(system->getParticleSystemScaleVelocity(), 3.0f);
+    EXPECT_TRUE(techniques(system).empty());
+    EXPECT_TRUE(system->getPUAffectors().empty());
+    EXPECT_TRUE(system->getEmitters().empty());
+}
+
 TEST_F(PUSystemScriptTest, MaterialsInsideAParticleScriptGoToTheProcessWideLibrary) {
     const std::string materialText = "material local_only\n{\n}\n";
     {
