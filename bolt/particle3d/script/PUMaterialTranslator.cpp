@@ -35,12 +35,6 @@ void translateChildObjects(PUScriptCompiler* compiler, PUObjectAbstractNode* obj
     }
 }
 
-// The text of the property's single value, for the on/off and mode keywords.
-bool singleWord(const PUPropertyAbstractNode* property, std::string& word) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
-           PUScriptTranslator::parseStringValue(property->values.front().get(), word);
-}
-
 void applySceneBlend(const PUPropertyAbstractNode* property, PUMaterial* material) {
     if (property->values.empty()) {
         return;
@@ -83,7 +77,7 @@ void applySceneBlend(const PUPropertyAbstractNode* property, PUMaterial* materia
 
 void applyOnOff(const PUPropertyAbstractNode* property, bool& flag) {
     std::string word;
-    if (!singleWord(property, word)) {
+    if (!PUScriptTranslator::propertyString(property, word)) {
         return;
     }
     if (is(word, MKW_ON)) {
@@ -114,8 +108,7 @@ void applyPassProperty(const PUPropertyAbstractNode* property, PUMaterial* mater
         applyOnOff(property, material->lightingEnabled);
     } else if (is(name, MKW_AMBIENT) || is(name, MKW_DIFFUSE) || is(name, MKW_EMISSIVE)) {
         Vec4 colour;
-        if (PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueVec4) &&
-            PUScriptTranslator::parseVec4Values(property->values.begin(), property->values.end(), colour)) {
+        if (PUScriptTranslator::propertyVec4(property, colour)) {
             (is(name, MKW_AMBIENT) ? material->ambient : is(name, MKW_DIFFUSE) ? material->diffuse : material->emissive) =
                 colour;
         }
@@ -139,7 +132,7 @@ void applyTextureUnitProperty(const PUPropertyAbstractNode* property, PUMaterial
         }
     } else if (is(name, MKW_TEX_ADDRESS_MODE)) {
         std::string mode;
-        if (!singleWord(property, mode)) {
+        if (!PUScriptTranslator::propertyString(property, mode)) {
             return;
         }
         if (is(mode, MKW_CLAMP)) {

@@ -30,20 +30,19 @@ void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUA
             auto* property = static_cast<PUPropertyAbstractNode*>(item);
             if (isKeyword(property, KW_SCALE)) {
                 Vec3 scale;
-                if (checkPropertyValues(property, ValueVec3) &&
-                    parseVec3Values(property->values.begin(), property->values.end(), scale)) {
+                if (propertyVec3(property, scale)) {
                     system->setScaleX(scale.x);
                     system->setScaleY(scale.y);
                     system->setScaleZ(scale.z);
                 }
             } else if (isKeyword(property, KW_SCALE_VELOCITY)) {
                 float scaleVelocity = 0.0f;
-                if (checkPropertyValues(property, ValueFloat) && parseFloatValue(property->values.front().get(), scaleVelocity)) {
+                if (propertyFloat(property, scaleVelocity)) {
                     system->setParticleSystemScaleVelocity(scaleVelocity);
                 }
             } else if (isKeyword(property, KW_KEEP_LOCAL)) {
                 bool keepLocal = false;
-                if (checkPropertyValues(property, ValueBool) && parseBoolValue(property->values.front().get(), keepLocal)) {
+                if (propertyBool(property, keepLocal)) {
                     system->setKeepLocal(keepLocal);
                 }
             }

@@ -48,6 +48,32 @@ bool parseComponents(PUScriptTranslator::NodeIterator i, PUScriptTranslator::Nod
     return converted == maxCount || converted >= size;
 }
 
+// A one-value property: checked for its kind, then its value converted.
+template <typename Value>
+bool readSingle(const PUAbstractNode* property, PUScriptTranslator::ValueKind kind,
+                bool (*parse)(const PUAbstractNode*, Value&), Value& out) {
+    return PUScriptTranslator::checkPropertyValues(property, kind) &&
+           parse(asProperty(property)->values.front().get(), out);
+}
+
+// A property of several numbers: checked for its kind, then converted into a copy so that a
+// failed conversion leaves `out` whole.
+template <typename Value>
+bool readList(const PUAbstractNode* property, PUScriptTranslator::ValueKind kind,
+              bool (*parse)(PUScriptTranslator::NodeIterator, PUScriptTranslator::NodeIterator, Value&, int),
+              int count, Value& out) {
+    if (!PUScriptTranslator::checkPropertyValues(property, kind)) {
+        return false;
+    }
+    const PUAbstractNodeList& values = asProperty(property)->values;
+    Value value = out;
+    if (!parse(values.begin(), values.end(), value, count)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 }  // namespace script_translator_detail
 
 void PUScriptTranslator::translateNode(PUScriptCompiler*, PUAbstractNode*) {}
@@ -186,6 +212,46 @@ bool PUScriptTranslator::checkPropertyValues(const PUAbstractNode* node, int kin
         default:
             return true;
     }
+}
+
+bool PUScriptTranslator::propertyFloat(const PUAbstractNode* property, float& out) {
+    return script_translator_detail::readSingle(property, ValueFloat, &parseFloatValue, out);
+}
+
+bool PUScriptTranslator::propertyInt(const PUAbstractNode* property, int& out) {
+    return script_translator_detail::readSingle(property, ValueInt, &parseIntValue, out);
+}
+
+bool PUScriptTranslator::propertyUInt(const PUAbstractNode* property, unsigned& out) {
+    return script_translator_detail::readSingle(property, ValueUInt, &parseUIntValue, out);
+}
+
+bool PUScriptTranslator::propertyBool(const PUAbstractNode* property, bool& out) {
+    return script_translator_detail::readSingle(property, ValueBool, &parseBoolValue, out);
+}
+
+bool PUScriptTranslator::propertyString(const PUAbstractNode* property, std::string& out) {
+    return script_translator_detail::readSingle(property, ValueString, &parseStringValue, out);
+}
+
+bool PUScriptTranslator::propertyVec2(const PUAbstractNode* property, Vec2& out) {
+    return script_translator_detail::readList(property, ValueVec2, &parseVec2Values, 2, out);
+}
+
+bool PUScriptTranslator::propertyVec3(const PUAbstractNode* property, Vec3& out) {
+    return script_translator_detail::readList(property, ValueVec3, &parseVec3Values, 3, out);
+}
+
+bool PUScriptTranslator::propertyVec4(const PUAbstractNode* property, Vec4& out) {
+    return script_translator_detail::readList(property, ValueVec4, &parseVec4Values, 4, out);
+}
+
+bool PUScriptTranslator::propertyQuaternion(const PUAbstractNode* property, Quaternion& out) {
+    return script_translator_detail::readList(property, ValueQuaternion, &parseQuaternionValues, 4, out);
+}
+
+bool PUScriptTranslator::propertyColour(const PUAbstractNode* property, Vec4& out) {
+    return script_translator_detail::readList(property, ValueColour, &parseVec4Values, 4, out);
 }
 
 void PUScriptTranslator::translateNestedObject(PUScriptCompiler* compiler, PUAbstractNode* node) {

@@ -2,6 +2,7 @@
 
 #include "bolt/particle3d/affectors/PUAffectorTranslator.h"
 #include "bolt/particle3d/core/PUBehaviourTranslator.h"
+#include "bolt/particle3d/emitters/PUEmitterTranslator.h"
 #include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
 #include "bolt/particle3d/observers/PUObserverTranslator.h"
 #include "bolt/particle3d/render/PURendererTranslator.h"
@@ -49,6 +50,7 @@ PUTranslateManager::PUTranslateManager() {
     _translators[SystemFamily] = std::move(system);
     _translators[TechniqueFamily] = std::make_unique<PUTechniqueTranslator>();
     _translators[RendererFamily] = std::make_unique<PURendererTranslator>();
+    _translators[EmitterFamily] = std::make_unique<PUEmitterTranslator>();
     _translators[AffectorFamily] = std::make_unique<PUAffectorTranslator>();
     auto material = std::make_unique<BTPUMaterialTranslator>();
     _materialTranslator = material.get();

@@ -152,6 +152,9 @@ system families
         renderer Billboard
         {
         }
+        emitter Point spout
+        {
+        }
         affector LinearForce pull
         {
         }
@@ -171,6 +174,7 @@ system families
     ASSERT_EQ(found.size(), 1u);
     PUParticleSystem3D* technique = found[0];
     EXPECT_NE(technique->getRender(), nullptr);
+    EXPECT_EQ(technique->getEmitters().size(), 1u);
     EXPECT_EQ(technique->getPUAffectors().size(), 1u);
     ASSERT_EQ(technique->getObservers().size(), 1u);
     EXPECT_EQ(technique->getObservers()[0]->getEventHandlers().size(), 1u);
