@@ -28,6 +28,7 @@ PUBillboardChain::PUBillboardChain(const std::string& /*name*/, const std::strin
                                    bool useColours, bool dynamic)
     : _maxElementsPerChain(std::max<size_t>(maxElements, 1)),
       _chainCount(numberOfChains),
+      _chainsRequested(numberOfChains),
       _useTexCoords(useTextureCoords),
       _useVertexColour(useColours),
       _dynamic(dynamic) {
@@ -49,7 +50,7 @@ PUBillboardChain::~PUBillboardChain() {
 }
 
 void PUBillboardChain::setupChainContainers() {
-    _chainCount = std::min(_chainCount, kMaxSlots / _maxElementsPerChain);
+    _chainCount = std::min(_chainsRequested, kMaxSlots / _maxElementsPerChain);
     _chainElementList.resize(_chainCount * _maxElementsPerChain);
     _chainSegmentList.resize(_chainCount);
     for (size_t i = 0; i < _chainCount; ++i) {
@@ -67,7 +68,7 @@ void PUBillboardChain::setMaxElements(size_t maxElements) {
 }
 
 void PUBillboardChain::setChainCount(size_t numChains) {
-    _chainCount = numChains;
+    _chainsRequested = numChains;
     setupChainContainers();
     _buffersNeedRecreating = _indexContentDirty = _vertexContentDirty = true;
 }

@@ -114,7 +114,8 @@ protected:
     }
 
     size_t _maxElementsPerChain;
-    size_t _chainCount;
+    size_t _chainCount;  // as many of the requested as fit kMaxSlots
+    size_t _chainsRequested = 0;
     bool _useTexCoords;
     bool _useVertexColour;
     bool _dynamic;
