@@ -3,9 +3,11 @@
 #include <string>
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/render/PUBeamRender.h"
 #include "bolt/particle3d/render/PUParticle3DBoxRender.h"
 #include "bolt/particle3d/render/PUParticle3DModelRender.h"
 #include "bolt/particle3d/render/PUParticle3DQuadRender.h"
+#include "bolt/particle3d/render/PURibbonTrailRender.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptKeywordTable.h"
 
@@ -55,6 +57,78 @@ bool vec3Value(const PUPropertyAbstractNode* property, Vec3& out) {
     }
     out = value;
     return true;
+}
+
+bool floatValue(const PUPropertyAbstractNode* property, float& out) {
+    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueFloat) &&
+           PUScriptTranslator::parseFloatValue(firstValue(property), out);
+}
+
+bool boolValue(const PUPropertyAbstractNode* property, bool& out) {
+    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueBool) &&
+           PUScriptTranslator::parseBoolValue(firstValue(property), out);
+}
+
+// Applied only with all four numbers, though three pass the check.
+bool colourValue(const PUPropertyAbstractNode* property, Vec4& out) {
+    Vec4 value(0, 0, 0, 0);
+    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueColour) ||
+        !PUScriptTranslator::parseVec4Values(property->values.begin(), property->values.end(), value, 4)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool either(const PUPropertyAbstractNode* property, unsigned shortKeyword, unsigned longKeyword) {
+    return PUScriptTranslator::isKeyword(property, shortKeyword) ||
+           PUScriptTranslator::isKeyword(property, longKeyword);
+}
+
+void applyBeamProperty(PUBeamRender* render, const PUPropertyAbstractNode* property) {
+    float real = 0.0f;
+    unsigned count = 0;
+    bool flag = false;
+    std::string word;
+    if (either(property, KW_UPDATE_INTERVAL, KW_BEAM_UPDATE_INTERVAL)) {
+        if (floatValue(property, real)) render->setUpdateInterval(real);
+    } else if (PUScriptTranslator::isKeyword(property, KW_BEAM_DEVIATION)) {
+        if (floatValue(property, real)) render->setDeviation(real);
+    } else if (either(property, KW_NUMBER_OF_SEGMENTS, KW_BEAM_NUMBER_SEGMENTS)) {
+        if (uintValue(property, count)) render->setNumberOfSegments(count);
+    } else if (PUScriptTranslator::isKeyword(property, KW_BEAM_JUMP_SEGMENTS)) {
+        if (boolValue(property, flag)) render->setJump(flag);
+    } else if (PUScriptTranslator::isKeyword(property, KW_BEAM_TEXCOORD_DIRECTION)) {
+        if (wordValue(property, word) && word == "tcd_u")
+            render->setTexCoordDirection(PUBillboardChain::TCD_U);
+        if (word == "tcd_v") render->setTexCoordDirection(PUBillboardChain::TCD_V);
+    } else if (either(property, KW_USE_VERTEX_COLOURS, KW_BEAM_VERTEX_COLOURS)) {
+        if (boolValue(property, flag)) render->setUseVertexColours(flag);
+    } else if (either(property, KW_MAX_ELEMENTS, KW_BEAM_MAX_ELEMENTS)) {
+        if (uintValue(property, count)) render->setMaxElements(count);
+    }
+}
+
+void applyRibbonTrailProperty(PURibbonTrailRender* render, const PUPropertyAbstractNode* property) {
+    float real = 0.0f;
+    unsigned count = 0;
+    bool flag = false;
+    Vec4 colour;
+    if (either(property, KW_USE_VERTEX_COLOURS, KW_RIBBONTRAIL_VERTEX_COLOURS)) {
+        if (boolValue(property, flag)) render->setUseVertexColours(flag);
+    } else if (either(property, KW_MAX_ELEMENTS, KW_RIBBONTRAIL_MAX_ELEMENTS)) {
+        if (uintValue(property, count)) render->setMaxChainElements(count);
+    } else if (PUScriptTranslator::isKeyword(property, KW_RIBBONTRAIL_LENGTH)) {
+        if (floatValue(property, real)) render->setTrailLength(real);
+    } else if (PUScriptTranslator::isKeyword(property, KW_RIBBONTRAIL_WIDTH)) {
+        if (floatValue(property, real)) render->setTrailWidth(real);
+    } else if (either(property, KW_RANDOM_INITIAL_COLOUR, KW_RIBBONTRAIL_RANDOM_INITIAL_COLOUR)) {
+        if (boolValue(property, flag)) render->setRandomInitialColour(flag);
+    } else if (either(property, KW_INITIAL_COLOUR, KW_RIBBONTRAIL_INITIAL_COLOUR)) {
+        if (colourValue(property, colour)) render->setInitialColour(colour);
+    } else if (either(property, KW_COLOUR_CHANGE, KW_RIBBONTRAIL_COLOUR_CHANGE)) {
+        if (colourValue(property, colour)) render->setColourChange(colour);
+    }
 }
 
 template <typename Apply>
@@ -137,6 +211,18 @@ void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstr
             _render = quad;
             forEachProperty(object, [quad](const PUPropertyAbstractNode* property) {
                 if (quad) applyBillboardProperty(quad, property);
+            });
+        } else if (type == "Beam") {
+            PUBeamRender* beam = PUBeamRender::create(texture);
+            _render = beam;
+            forEachProperty(object, [beam](const PUPropertyAbstractNode* property) {
+                if (beam) applyBeamProperty(beam, property);
+            });
+        } else if (type == "RibbonTrail") {
+            PURibbonTrailRender* ribbon = PURibbonTrailRender::create(texture);
+            _render = ribbon;
+            forEachProperty(object, [ribbon](const PUPropertyAbstractNode* property) {
+                if (ribbon) applyRibbonTrailProperty(ribbon, property);
             });
         } else if (type == "Box") {
             _render = PUParticle3DBoxRender::create(texture);

@@ -39,7 +39,9 @@ PURibbonTrailRender* PURibbonTrailRender::create(const std::string& textureFile)
 }
 
 PURibbonTrailRender::~PURibbonTrailRender() {
-    if (_particleSystem) unprepare();
+    // A technique unprepares its render before it lets it go in its own destruction: only a render
+    // replaced while prepared still has a live system to leave.
+    if (_particleSystem && _trail) unprepare();
     releaseVisualData();
     delete _trail;
 }
@@ -61,15 +63,16 @@ void PURibbonTrailRender::setTrailWidth(float width) {
 void PURibbonTrailRender::prepare() {
     auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
     if (!system || _trail) return;
-    system->addListener(this);
-    _quota = system->getParticleQuota();
     if (!_childNode) {
+        // Without a parent for the ribbons' nodes there is no trail, and nothing to be told.
         Node* parent = system->getParent();
         if (!parent) return;
         _childNode = Node::create();
         _childNode->retain();
         parent->addChild(_childNode);
     }
+    system->addListener(this);
+    _quota = system->getParticleQuota();
     _trail = new PURibbonTrail("ribbon", _textureFile, 20, 1, true, true);
     _trail->setChainCount(_quota);
     _trail->setMaxElements(_maxChainElements);
@@ -103,25 +106,7 @@ void PURibbonTrailRender::prepare() {
 void PURibbonTrailRender::releaseVisualData() {
     if (_allVisualData.empty()) return;
     // Particles keep their visual data across expiry; none may point at freed ones.
-    if (auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem)) {
-        std::vector<PURibbonTrailVisualData*> ours(_allVisualData);
-        std::sort(ours.begin(), ours.end());
-        const auto forget = [&ours](const ParticlePool& pool) {
-            for (const ParticlePool::ParticleList* list :
-                 {&pool.getActiveParticleList(), &pool.getFreeParticleList()}) {
-                for (Particle3D* base : *list) {
-                    auto* p = static_cast<PUParticle3D*>(base);
-                    if (std::binary_search(ours.begin(), ours.end(),
-                                           static_cast<PURibbonTrailVisualData*>(p->renderData))) {
-                        p->renderData = nullptr;
-                    }
-                }
-            }
-        };
-        forget(system->getParticlePool());
-        for (const auto& entry : system->getEmittedEmitterParticlePool()) forget(entry.second);
-        for (const auto& entry : system->getEmittedSystemParticlePool()) forget(entry.second);
-    }
+    forgetRenderData(_particleSystem, std::vector<void*>(_allVisualData.begin(), _allVisualData.end()));
     for (PURibbonTrailVisualData* data : _allVisualData) data->release();
     _allVisualData.clear();
     _visualData.clear();
@@ -170,7 +155,8 @@ void PURibbonTrailRender::drawParticles(Renderer* renderer, const Mat4& transfor
     for (const auto& entry : technique->getEmittedSystemParticlePool()) updateVisuals(entry.second);
     if (visualParticles || !technique->getEmittedEmitterParticlePool().empty() ||
         !technique->getEmittedSystemParticlePool().empty()) {
-        _trail->render(renderer, transform, system);
+        // Elements lie in the space of the nodes' container.
+        _trail->render(renderer, _childNode ? _childNode->getNodeToWorldTransform() : transform, system);
     }
 }
 

@@ -91,9 +91,11 @@ protected:
     }
 
     // Shows the technique's particles through the render in the test camera's view.
-    void show(Particle3DRender* render) {
+    Node* show(Particle3DRender* render) {
         technique->setRender(render);
-        add(RenderProbe::create(technique, render));
+        Node* probe = RenderProbe::create(technique, render);
+        add(probe);
+        return probe;
     }
 
     // A size x size PNG of one colour in the temporary folder, removed after the test.
