@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bolt/foundation/math/Vec3.h"
-#include "bolt/foundation/Ref.h"
+#include "bolt/particle3d/core/Particle3DAffector.h"
 
 namespace bolt {
 
@@ -15,7 +15,7 @@ class PUParticleSystem3D;
 // Base of every affector of a scripted technique. The technique drives it through the hooks below
 // and hands each live particle to processParticle, which applies the emitter exclusions before the
 // affector's own affectParticle.
-class PUAffector : public Ref {
+class PUAffector : public Particle3DAffector {
 public:
     // How specialisationFactor weighs a particle: not at all, by the life used, or by the life left.
     enum AffectSpecialisation : int32_t {
@@ -58,12 +58,10 @@ public:
     void addExcludedEmitter(const std::string& emitterName);
     const std::vector<std::string>& getExcludedEmitters() const { return _excludedEmitters; }
 
-    // The technique this affector belongs to (null before it is added to one).
-    PUParticleSystem3D* getParticleSystem() const { return _particleSystem; }
-    void setParticleSystem(PUParticleSystem3D* system) { _particleSystem = system; }
+    // The technique this affector belongs to; null before it is added to one, and for a system that
+    // is not a scripted technique.
+    PUParticleSystem3D* getParticleSystem() const;
 
-    void setEnabled(bool enabled) { _isEnabled = enabled; }
-    bool isEnabled() const { return _isEnabled; }
     void setPosition(const Vec3& position) { _position = position; }
     const Vec3& getPosition() const { return _position; }
     void setMass(float mass) { _mass = mass; }
@@ -79,8 +77,6 @@ public:
 protected:
     PUAffector();
 
-    PUParticleSystem3D* _particleSystem = nullptr;
-    bool _isEnabled = true;
     Vec3 _position;
     Vec3 _scale{1.0f, 1.0f, 1.0f};
     Vec3 _derivedPosition;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace bolt {
 
@@ -23,8 +25,19 @@ public:
     PUAffectorRegistry& operator=(const PUAffectorRegistry&) = delete;
 
 private:
+    struct Kind {
+        const char* typeName;
+        std::unique_ptr<PUScriptTranslator> translator;
+        // Null for the abstract kinds.
+        PUAffector* (*create)();
+    };
+
     PUAffectorRegistry();
     ~PUAffectorRegistry();
+
+    const Kind* find(const std::string& typeName) const;
+
+    std::vector<Kind> _kinds;
 };
 
 }  // namespace bolt
