@@ -9,17 +9,12 @@
 namespace bolt {
 namespace beam_render_tests {
 
+using purender_test::isColour;
+using purender_test::near;
 using purender_test::screenOf;
 using renderer_test::colorNear;
 using renderer_test::pixel;
 using Beam = PUParticle3DBeamVisualData;
-
-::testing::AssertionResult near(const Vec3& actual, const Vec3& expected) {
-    if (actual.distance(expected) < 1e-4f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
-           << ", " << expected.y << ", " << expected.z << ")";
-}
 
 class BeamRenderTest : public purender_test::RenderTest {
 protected:

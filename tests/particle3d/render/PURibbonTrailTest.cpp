@@ -7,16 +7,11 @@
 namespace bolt {
 namespace ribbon_trail_tests {
 
+using purender_test::isColour;
+using purender_test::near;
 using purender_test::screenOf;
 using renderer_test::colorNear;
 using renderer_test::pixel;
-
-::testing::AssertionResult near(const Vec3& actual, const Vec3& expected) {
-    if (actual.distance(expected) < 1e-4f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
-           << ", " << expected.y << ", " << expected.z << ")";
-}
 
 class RibbonTrailTest : public purender_test::RenderTest {};
 
