@@ -10,10 +10,13 @@
 // Counters, in main-thread CPU time so that a busy machine does not count: step_ms (median of the
 // frames: physics step and node sync), chipmunk_ms (median of the bare space's steps), sync_ms (the
 // node sync alone, mean), engine_share (the engine's part of the frame beyond Chipmunk's step:
-// (step - chipmunk) / step, from the means), contacts (contact events heard per frame).
+// (step - chipmunk) / step, from the means), contacts (contact events heard per frame), pairs and
+// bare_pairs (touching pairs in each space at the end: equal counts show that both simulate the
+// same pile, so that their step times compare).
 
 #include <benchmark/benchmark.h>
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 #include <time.h>
 
 #include <algorithm>
@@ -88,6 +91,7 @@ public:
     BareSpace& operator=(const BareSpace&) = delete;
 
     void step() { cpSpaceStep(_space, kFrame); }
+    cpSpace* space() const { return _space; }
 
 private:
     cpSpace* _space = nullptr;
@@ -193,6 +197,8 @@ void circles(benchmark::State& state) {
     state.counters["sync_ms"] = syncTotal / frames * 1e3;
     state.counters["engine_share"] = stepTotal > 0 ? (stepTotal - bareTotal) / stepTotal : 0;
     state.counters["contacts"] = static_cast<double>(contacts) / frames;
+    state.counters["pairs"] = world->getSpace()->arbiters->num;
+    state.counters["bare_pairs"] = bare.space()->arbiters->num;
     c.director->replaceScene(Scene::create());
     bench_support::drawFrame(c.director);
     bench_support::drawFrame(c.director);

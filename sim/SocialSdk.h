@@ -21,7 +21,8 @@ class SocialSdk {
 public:
     struct LoginResult {
         bool cancelled = false;
-        std::string token;  // the access token's text after a successful login
+        std::string token;   // the access token's text after a successful login
+        std::string userId;  // the "id" of the player's profile after a successful login
     };
     // `error` is empty unless the login failed.
     using LoginCompletion = std::function<void(const LoginResult& result, const std::string& error)>;
@@ -68,6 +69,64 @@ public:
         int _mode = 0;
     };
 
+    // The social network's own dialogs. Native dialogs (share or message, of a link, an open-graph
+    // action or a photo) answer (results dictionary, error); the web dialogs (feed, request) answer
+    // (completed or not, result URL, error). Contents are dictionaries of what the dialog shows.
+    enum class DialogKind {
+        LinkShare,
+        LinkMessage,
+        OpenGraphShare,
+        OpenGraphMessage,
+        PhotoShare,
+        PhotoMessage,
+        Feed,
+        Request,
+    };
+    struct DialogError {
+        int code = 0;
+        std::string description;
+    };
+    // How an open dialog ends: `error` set, or for native dialogs the results, for web dialogs
+    // whether it completed and the result URL.
+    struct DialogOutcome {
+        NativeValue results;
+        bool completed = false;
+        std::string url;
+        std::optional<DialogError> error;
+    };
+    using DialogCompletion = std::function<void(const DialogOutcome& outcome)>;
+    struct OpenDialog {
+        DialogKind kind;
+        NativeValue contents;
+    };
+
+    static bool canPresentDialog(DialogKind kind);
+    // Opens the dialog; its completion runs when a test or the console ends it.
+    static void presentDialog(DialogKind kind, NativeValue contents, DialogCompletion completion);
+
+    // Graph requests (path, parameters, "GET", "POST" or "DELETE"): each answers a result object or
+    // an error when a test or the console ends it.
+    struct GraphRequest {
+        std::string path;
+        NativeValue parameters;
+        std::string method;
+    };
+    using GraphCompletion = std::function<void(const NativeValue& result, const std::optional<DialogError>& error)>;
+    static void startGraphRequest(GraphRequest request, GraphCompletion completion);
+    // Ends the oldest open graph request (false when none is open).
+    static bool finishGraphRequest(const NativeValue& result);
+    static bool failGraphRequest(int code, const std::string& description);
+
+    // App events and purchases the SDK logs for the game.
+    struct AppEvent {
+        std::string name;  // "purchase" for a purchase
+        std::optional<double> valueToSum;
+        std::string currency;
+        NativeValue parameters;
+    };
+    static void logAppEvent(const std::string& name, std::optional<double> valueToSum, const NativeValue& parameters);
+    static void logPurchase(double amount, const std::string& currency, const NativeValue& parameters);
+
     // The application hooks.
     static void applicationDidFinishLaunching(const NativeValue& launchOptions);
     static void activateApp();
@@ -78,13 +137,27 @@ public:
 
     static std::optional<std::string> currentAccessToken();
 
+    // The SDK's version text ("4.0"); the plug-ins add their own after it.
+    static std::string sdkVersion();
+    static void setSdkVersion(const std::string& version);
+
     // Injection: the end of the oldest open login (false when none is open), the token the SDK
     // holds from an earlier run, and the dialog modes that cannot show.
-    static bool completeLogin(const std::string& token);
+    static bool completeLogin(const std::string& token, const std::string& userId = "");
     static bool cancelLogin();
     static bool failLogin(const std::string& error);
     static void setCurrentAccessToken(const std::optional<std::string>& token);
     static void setUnavailableDialogModes(const std::set<int>& modes);
+    // The social network's dialogs that cannot be presented (the Facebook app or Messenger missing).
+    static void setUnpresentableDialogs(const std::set<DialogKind>& kinds);
+    // Ends the oldest open social-network dialog (false when none is open).
+    static bool finishDialog(const DialogOutcome& outcome);
+    // How a player ends a dialog: posting (a native dialog's results hold the post id, a web
+    // dialog's URL carries it), closing it, the dialog's own result URL, or an error.
+    static DialogOutcome posted(const std::string& postId);
+    static DialogOutcome closed();
+    static DialogOutcome completedWithURL(const std::string& url);
+    static DialogOutcome failed(int code, const std::string& description);
 
     // What it was given.
     static int launches();
@@ -93,6 +166,10 @@ public:
     static std::vector<LoginRequest> loginRequests();
     static size_t openLogins();
     static std::vector<ShownDialog> shownDialogs();
+    // The social-network dialogs presented and not ended yet, oldest first.
+    static std::vector<OpenDialog> openDialogs();
+    static std::vector<GraphRequest> graphRequests();  // every one started
+    static std::vector<AppEvent> appEvents();
     static void reset();
 };
 

@@ -1,9 +1,12 @@
 #include "bolt/physics/PhysicsWorld.h"
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <new>
 
 #include "bolt/director/events/EventDispatcher.h"
@@ -109,7 +112,21 @@ void collectShape(cpShape* cpshape, cpVect, cpFloat, cpVect, void* data) {
 using namespace physics_world_detail;
 
 // Chipmunk's collision callbacks, turned into the world's contact handling.
+//
+// A contact that nobody is told of (no listening bitmasks, or a joint that keeps its bodies apart)
+// is marked in the arbiter's user data itself, in the low bit of the contact's address: the
+// pre-solve and post-solve callbacks, which run for every touching pair at every step, then answer
+// without reaching into the contact, which would cost a cache miss per pair.
 struct PhysicsWorldCallbacks {
+    static constexpr std::uintptr_t kSilent = 1;
+
+    static PhysicsContact* contactOf(cpDataPointer data) {
+        return reinterpret_cast<PhysicsContact*>(reinterpret_cast<std::uintptr_t>(data) & ~kSilent);
+    }
+    static bool isSilent(cpDataPointer data) {
+        return (reinterpret_cast<std::uintptr_t>(data) & kSilent) != 0;
+    }
+
     static cpBool begin(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
         auto* world = static_cast<PhysicsWorld*>(data);
         cpShape* a = nullptr;
@@ -120,22 +137,31 @@ struct PhysicsWorldCallbacks {
         if (!contact) return cpFalse;  // a shape that is not ours: never collides
         cpArbiterSetUserData(arbiter, contact);
         contact->setContactInfo(arbiter);
-        return world->handleContactBegin(*contact) ? cpTrue : cpFalse;
+        const bool collide = world->handleContactBegin(*contact);
+        if (!contact->isNotificationEnabled()) {
+            cpArbiterSetUserData(arbiter, reinterpret_cast<cpDataPointer>(reinterpret_cast<std::uintptr_t>(contact) | kSilent));
+        }
+        return collide ? cpTrue : cpFalse;
     }
 
     static cpBool preSolve(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
-        auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
+        cpDataPointer tagged = cpArbiterGetUserData(arbiter);
+        if (isSilent(tagged) || !static_cast<PhysicsWorld*>(data)->wantsContactPhase(PhysicsContact::EventCode::PRESOLVE))
+            return cpTrue;
+        auto* contact = contactOf(tagged);
         if (!contact) return cpFalse;
         return static_cast<PhysicsWorld*>(data)->handleContactPreSolve(*contact) ? cpTrue : cpFalse;
     }
 
     static void postSolve(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
-        auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
-        if (contact) static_cast<PhysicsWorld*>(data)->handleContactPostSolve(*contact);
+        cpDataPointer tagged = cpArbiterGetUserData(arbiter);
+        if (isSilent(tagged) || !static_cast<PhysicsWorld*>(data)->wantsContactPhase(PhysicsContact::EventCode::POSTSOLVE))
+            return;
+        if (auto* contact = contactOf(tagged)) static_cast<PhysicsWorld*>(data)->handleContactPostSolve(*contact);
     }
 
     static void separate(cpArbiter* arbiter, cpSpace*, cpDataPointer data) {
-        auto* contact = static_cast<PhysicsContact*>(cpArbiterGetUserData(arbiter));
+        auto* contact = contactOf(cpArbiterGetUserData(arbiter));
         if (!contact) return;
         cpArbiterSetUserData(arbiter, nullptr);
         static_cast<PhysicsWorld*>(data)->handleContactSeparate(*contact);
@@ -159,7 +185,11 @@ bool PhysicsWorld::init(Scene* scene) {
     if (!_space) return false;
     _scene = scene;
     cpSpaceSetGravity(_space, toCp(_gravity));
-    cpCollisionHandler* handler = cpSpaceAddDefaultCollisionHandler(_space);
+    // The space's own default handler takes the world's callbacks. Asking Chipmunk for it
+    // (cpSpaceAddDefaultCollisionHandler) would also turn on its wildcard handlers, which costs two
+    // more handler look-ups for every touching pair at every step; the world uses no collision
+    // types, so it has nothing to gain from them.
+    cpCollisionHandler* handler = &_space->defaultHandler;
     handler->beginFunc = PhysicsWorldCallbacks::begin;
     handler->preSolveFunc = PhysicsWorldCallbacks::preSolve;
     handler->postSolveFunc = PhysicsWorldCallbacks::postSolve;
@@ -498,20 +528,22 @@ namespace physics_world_detail {
 // coordinates would already be infinite.
 constexpr double kRunawayLimit = 1e30;
 
-bool sane(double value) {
-    return value == value && value <= kRunawayLimit && value >= -kRunawayLimit;
+// False for NaN too. Every body passes here twice a step: no branch per value.
+inline bool sane(double value) {
+    return std::fabs(value) <= kRunawayLimit;
 }
-bool sane(cpVect v) {
-    return sane(v.x) && sane(v.y);
+inline bool sane(cpVect v) {
+    return sane(v.x) & sane(v.y);
 }
 
 // A body that ran away is stopped where it is (or at the origin when its place itself is lost)
 // with a log line, so that the world goes on.
 void stopRunawayBody(cpBody* body) {
-    if (!body || cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
-    if (sane(cpBodyGetPosition(body)) && sane(cpBodyGetVelocity(body)) && sane(cpBodyGetForce(body)) &&
-        sane(cpBodyGetAngle(body)) && sane(cpBodyGetAngularVelocity(body)) && sane(cpBodyGetTorque(body)))
-        return;
+    if (!body) return;
+    // Read straight from the body, as Chipmunk's own inline accessors would: this runs for every
+    // body twice a step, and six calls into the library per body showed in the step's profile.
+    if (sane(body->p) & sane(body->v) & sane(body->f) & sane(body->a) & sane(body->w) & sane(body->t)) return;
+    if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
     // A runaway body is stopped again at every step until what drives it goes: a few lines tell.
     static int told = 0;
     if (told < 5) {
@@ -532,9 +564,12 @@ void PhysicsWorld::stepSpace(float dt) {
     // Before the step, so that Chipmunk never meets such a body; after it, so that no node takes
     // coordinates beyond what it can hold.
     for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
+    refreshWantedContactPhases();
     cpSpaceStep(_space, dt);
-    for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
-    for (PhysicsBody* body : _bodies) body->applyDamping(dt);
+    for (PhysicsBody* body : _bodies) {
+        physics_world_detail::stopRunawayBody(body->getCPBody());
+        body->applyDamping(dt);
+    }
 }
 
 void PhysicsWorld::update(float delta, bool userCall) {
@@ -632,8 +667,31 @@ PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const {
 
 // ---------------------------------------------------------------- contacts
 
+void PhysicsWorld::refreshWantedContactPhases() {
+    _wantedContactPhases = 0;
+    if (!_scene) return;
+    EventDispatcher* dispatcher = _scene->getEventDispatcher();
+    if (!dispatcher) return;
+    dispatcher->visitListeners(PhysicsContact::EVENT_NAME, [this](EventListener* listener) {
+        auto* contactListener = dynamic_cast<EventListenerPhysicsContact*>(listener);
+        if (!contactListener) {
+            // Any other listener of the event hears every phase.
+            _wantedContactPhases = ~0u;
+            return;
+        }
+        if (contactListener->beginHandler) _wantedContactPhases |= phaseBit(PhysicsContact::EventCode::BEGIN);
+        if (contactListener->preSolveHandler) _wantedContactPhases |= phaseBit(PhysicsContact::EventCode::PRESOLVE);
+        if (contactListener->postSolveHandler) _wantedContactPhases |= phaseBit(PhysicsContact::EventCode::POSTSOLVE);
+        if (contactListener->separateHandler) _wantedContactPhases |= phaseBit(PhysicsContact::EventCode::SEPARATE);
+    });
+}
+
 void PhysicsWorld::dispatchContact(PhysicsContact& contact, PhysicsContact::EventCode code) {
     if (_destroying || !_scene) return;
+    // The pre-solve and post-solve phases come for every touching pair at every step: nobody
+    // listening for one, it is not sent. The listeners are looked at again before each step and
+    // after each begin and separate event, whose handlers may add or change listeners.
+    if (!wantsContactPhase(code)) return;
     EventDispatcher* dispatcher = _scene->getEventDispatcher();
     if (!dispatcher) return;
     contact.setEventCode(code);
@@ -642,6 +700,8 @@ void PhysicsWorld::dispatchContact(PhysicsContact& contact, PhysicsContact::Even
     // has not stopped the next.
     contact._isStopped = false;
     dispatcher->dispatchEvent(&contact);
+    if (code == PhysicsContact::EventCode::BEGIN || code == PhysicsContact::EventCode::SEPARATE)
+        refreshWantedContactPhases();
 }
 
 bool PhysicsWorld::handleContactBegin(PhysicsContact& contact) {

@@ -143,6 +143,10 @@ private:
 
     void pushSceneTransforms();
     void dispatchContact(PhysicsContact& contact, PhysicsContact::EventCode code);
+    // Which contact phases some listener of the scene hears (a bit per event code).
+    void refreshWantedContactPhases();
+    static unsigned phaseBit(PhysicsContact::EventCode code) { return 1u << static_cast<unsigned>(code); }
+    bool wantsContactPhase(PhysicsContact::EventCode code) const { return (_wantedContactPhases & phaseBit(code)) != 0; }
     // Puts the shape's Chipmunk shapes into the space, on its body, or takes them out, as its body
     // and the body's world now say.
     void syncShape(PhysicsShape* shape);
@@ -157,6 +161,7 @@ private:
     int _substeps = 1;
     cpSpace* _space = nullptr;
     bool _bodyTransformsDirty = false;
+    unsigned _wantedContactPhases = ~0u;
     Vector<PhysicsBody*> _bodies;
     std::vector<PhysicsJoint*> _joints;
     Scene* _scene = nullptr;

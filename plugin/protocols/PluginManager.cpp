@@ -1,6 +1,11 @@
 #include "plugin/protocols/PluginManager.h"
 
+#include "plugin/protocols/AgentManager.h"
+#include "plugin/protocols/ProtocolAds.h"
+#include "plugin/protocols/ProtocolAnalytics.h"
+#include "plugin/protocols/ProtocolIAP.h"
 #include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/ProtocolSocial.h"
 #include "plugin/protocols/ProtocolUser.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 
@@ -31,8 +36,16 @@ PluginProtocol* PluginFactory::createProtocol(const char* name) {
     if (!object) return nullptr;
     PluginProtocol* protocol = nullptr;
     // The first protocol adopted, in this order, decides the kind.
-    if (object->conformsTo("InterfaceShare")) {
+    if (object->conformsTo("InterfaceAds")) {
+        protocol = new ProtocolAds();
+    } else if (object->conformsTo("InterfaceAnalytics")) {
+        protocol = new ProtocolAnalytics();
+    } else if (object->conformsTo("InterfaceIAP")) {
+        protocol = new ProtocolIAP();
+    } else if (object->conformsTo("InterfaceShare")) {
         protocol = new ProtocolShare();
+    } else if (object->conformsTo("InterfaceSocial")) {
+        protocol = new ProtocolSocial();
     } else if (object->conformsTo("InterfaceUser")) {
         protocol = new ProtocolUser();
     } else {
@@ -46,6 +59,7 @@ PluginProtocol* PluginFactory::createProtocol(const char* name) {
 
 PluginManager::~PluginManager() {
     for (auto& entry : _plugins) {
+        AgentManager::pluginDeleted(entry.second);
         delete entry.second;
         entry.second = nullptr;
     }
@@ -76,6 +90,7 @@ void PluginManager::unloadPlugin(const char* name) {
     if (!name || !*name) return;
     auto it = _plugins.find(name);
     if (it == _plugins.end() || !it->second) return;
+    AgentManager::pluginDeleted(it->second);
     delete it->second;
     it->second = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "ClientSession.h"
 #include "FacebookApi.h"
 #include "plugin/protocols/platform/ios/social/UserFacebook.h"
+#include "plugin/protocols/platform/ios/social/ShareFacebook.h"
 #include "SDKGameManager.h"
 #include "Screenshot.h"
 #include "UrlQuery.h"
@@ -65,6 +66,7 @@ bool AppController::didFinishLaunching(const sim::NativeValue& launchOptions) {
     ChangeHeadUtil::registerNativeClass();
     AudioRecordManager::registerNativeClass();
     bolt::plugin::registerUserFacebook();
+    bolt::plugin::registerShareFacebook();
     // The status bar shows only on the two models whose notch holds it.
     sim::UIApplication::shared().setStatusBarHidden(
         RootViewController::statusBarHiddenOnModel(SDKGameManager::getDeviceModel()));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -133,7 +134,50 @@ std::string socialLogin(const std::vector<std::string>& w) {
     if (w.size() == 3 && w[1] == "ok") return delivered(sim::SocialSdk::completeLogin(w[2]), "the login");
     if (w.size() == 2 && w[1] == "cancel") return delivered(sim::SocialSdk::cancelLogin(), "the login");
     if (w.size() >= 2 && w[1] == "fail") return delivered(sim::SocialSdk::failLogin(rest(w, 2)), "the login");
-    return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT]";
+    // The oldest graph request answers an object of the given texts, or an error.
+    if (w.size() >= 2 && w[1] == "graph" && w.size() <= 34) {
+        sim::NativeDictionary result;
+        for (size_t i = 2; i < w.size(); ++i) {
+            const size_t eq = w[i].find('=');
+            if (eq == std::string::npos || eq == 0 || w[i].size() > 1024)
+                return "error: graph answers are KEY=VALUE words (at most 32, each at most 1024 bytes)";
+            result[w[i].substr(0, eq)] = sim::NativeValue::fromString(w[i].substr(eq + 1));
+        }
+        return delivered(sim::SocialSdk::finishGraphRequest(sim::NativeValue::fromDictionary(result)),
+                         "the graph answer");
+    }
+    if (w.size() >= 3 && w[1] == "graphfail" && w[2].size() <= 9 && !w[2].empty() &&
+        w[2].find_first_not_of("-0123456789") == std::string::npos) {
+        return delivered(sim::SocialSdk::failGraphRequest(std::atoi(w[2].c_str()), rest(w, 3)), "the graph answer");
+    }
+    return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT] | graph KEY=VALUE... | graphfail CODE [TEXT]";
+}
+
+// How the player ends the oldest open social-network dialog (share, message, feed or request):
+// posting, closing it, its result URL, or an error; or which of them can be presented at all.
+std::string socialDialog(const std::vector<std::string>& w) {
+    const std::string verb = w.size() >= 2 ? w[1] : "";
+    const bool bounded = w.size() < 3 || w[2].size() <= 2048;
+    if (bounded && verb == "post" && w.size() == 3)
+        return delivered(sim::SocialSdk::finishDialog(sim::SocialSdk::posted(w[2])), "the dialog's end");
+    if (verb == "cancel" && w.size() == 2)
+        return delivered(sim::SocialSdk::finishDialog(sim::SocialSdk::closed()), "the dialog's end");
+    if (bounded && verb == "url" && w.size() == 3)
+        return delivered(sim::SocialSdk::finishDialog(sim::SocialSdk::completedWithURL(w[2])), "the dialog's end");
+    if (bounded && verb == "fail" && w.size() >= 3 && w[2].size() <= 9 &&
+        w[2].find_first_not_of("-0123456789") == std::string::npos && !w[2].empty()) {
+        const int code = std::atoi(w[2].c_str());
+        return delivered(sim::SocialSdk::finishDialog(sim::SocialSdk::failed(code, rest(w, 3))), "the dialog's end");
+    }
+    if (verb == "dialogs" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
+        using Kind = sim::SocialSdk::DialogKind;
+        sim::SocialSdk::setUnpresentableDialogs(
+            w[2] == "on" ? std::set<Kind>{}
+                         : std::set<Kind>{Kind::LinkShare, Kind::LinkMessage, Kind::OpenGraphShare,
+                                          Kind::OpenGraphMessage, Kind::PhotoShare, Kind::PhotoMessage});
+        return "ok: native social dialogs " + w[2];
+    }
+    return "error: usage: platform social post ID | cancel | url URL | fail CODE [TEXT] | dialogs on|off";
 }
 
 std::string screenshot(const std::vector<std::string>& w) {
@@ -242,13 +286,14 @@ std::string runPlatformCommand(const std::string& args) {
     if (topic == "signin") return d::signIn(w);
     if (topic == "share") return d::share(w);
     if (topic == "fb") return d::socialLogin(w);
+    if (topic == "social") return d::socialDialog(w);
     if (topic == "screenshot") return d::screenshot(w);
     if (topic == "picker") return d::picker(w);
     if (topic == "mic") return d::mic(w);
     if (topic == "store") return d::store(w);
     if (topic == "alert") return d::alert(w);
     if (topic == "network") return d::network(w);
-    return "error: usage: platform push|location|mute|signin|share|fb|screenshot|picker|mic|store|alert|network ...";
+    return "error: usage: platform push|location|mute|signin|share|fb|social|screenshot|picker|mic|store|alert|network ...";
 }
 
 void addPlatformConsoleCommand(bolt::Console* console) {
@@ -256,7 +301,7 @@ void addPlatformConsoleCommand(bolt::Console* console) {
     bolt::Console::CommandEntry entry;
     entry.name = "platform";
     entry.help =
-        "inject platform events: push, location, mute, signin, share, fb, screenshot, picker, mic, "
+        "inject platform events: push, location, mute, signin, share, fb, social, screenshot, picker, mic, "
         "store, alert, network "
         "(\"platform\" alone shows how)";
     entry.callback = [console](int fd, const std::string& args) {

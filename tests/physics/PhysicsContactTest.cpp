@@ -103,6 +103,44 @@ TEST_F(PhysicsContactTest, ContactTestMasksSilenceAPairThatStillCollides) {
     EXPECT_TRUE(restsOnFloor(drop.ball));
 }
 
+// The world sends a phase only when some listener hears it; what listens may change between steps
+// and from inside a begin handler, and any other listener of the event hears every phase.
+TEST_F(PhysicsContactTest, PhasesReachListenersThatTakeThemUpLater) {
+    std::vector<Code> codes;
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&codes, listener](PhysicsContact& contact) {
+        codes.push_back(contact.getEventCode());
+        // From now on the pair's resting contact is vetoed at every step.
+        listener->preSolveHandler = [&codes](PhysicsContact& solving, PhysicsContactPreSolve&) {
+            codes.push_back(solving.getEventCode());
+            return false;
+        };
+        return true;
+    };
+    listen(listener);
+    Drop drop = dropBallOnFloor();
+    frames(30);
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.front(), Code::BEGIN);
+    EXPECT_GT(std::count(codes.begin(), codes.end(), Code::PRESOLVE), 0);
+    // Vetoed at every step, the ball sinks through the floor.
+    EXPECT_FALSE(restsOnFloor(drop.ball));
+}
+
+TEST_F(PhysicsContactTest, APlainListenerOfTheEventHearsEveryPhase) {
+    std::vector<Code> codes;
+    EventListenerCustom* plain = EventListenerCustom::create(PhysicsContact::EVENT_NAME, [&codes](EventCustom* event) {
+        codes.push_back(static_cast<PhysicsContact*>(event)->getEventCode());
+    });
+    listen(plain);
+    Drop drop = dropBallOnFloor();
+    frames(30);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), Code::BEGIN), 1);
+    EXPECT_GT(std::count(codes.begin(), codes.end(), Code::PRESOLVE), 0);
+    EXPECT_GT(std::count(codes.begin(), codes.end(), Code::POSTSOLVE), 0);
+    EXPECT_TRUE(restsOnFloor(drop.ball));
+}
+
 TEST_F(PhysicsContactTest, AListenerVetoesACollisionAndTheLastListenerCalledDecides) {
     EventListenerPhysicsContact* veto = EventListenerPhysicsContact::create();
     veto->beginHandler = [](PhysicsContact&) { return false; };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/protocols/FacebookAgent.h"
 #include "plugin/protocols/PluginManager.h"
 #include "plugin/protocols/ProtocolUser.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
@@ -23,6 +24,7 @@ protected:
         user->setDebugMode(true);
     }
     void TearDown() override {
+        FacebookAgent::destroyInstance();
         PluginManager::end();
         PluginBridgeUtils::setLogSink(nullptr);
         sim::SocialSdk::reset();
@@ -74,6 +76,84 @@ TEST_F(UserFacebookTest, ALoginEndingAfterTheUnloadReportsNothing) {
     PluginManager::getInstance()->unloadPlugin("UserFacebook");
     EXPECT_TRUE(sim::SocialSdk::completeLogin("tok"));
     EXPECT_TRUE(results.empty());
+}
+
+TEST_F(UserFacebookTest, PermissionsBeforeAndAfterLogin) {
+    EXPECT_EQ(user->callStringFuncWithParam("getPermissionList", nullptr),
+              "{\"error_message\":\"session closed please login first\"}");
+    PluginParam more("user_friends");
+    user->setCallback([this](int code, std::string& message) { results.emplace_back(code, message); });
+    user->callFuncWithParam("requestPermissions", &more, nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0], std::make_pair(1, std::string("{\"error_message\":\"Session closed please login first\"}")));
+
+    // Names split at every comma, blanks kept.
+    PluginParam wanted("email, user_friends");
+    user->callFuncWithParam("loginWithPermission", &wanted, nullptr);
+    ASSERT_EQ(sim::SocialSdk::loginRequests().back().permissions,
+              (std::vector<std::string>{"email", " user_friends"}));
+    ASSERT_TRUE(sim::SocialSdk::completeLogin("tok", "u42"));
+    EXPECT_EQ(user->callStringFuncWithParam("getUserID", nullptr), "u42");
+    PluginParam likes("user_likes");
+    user->callFuncWithParam("requestPermissions", &likes, nullptr);
+    ASSERT_TRUE(sim::SocialSdk::completeLogin("tok"));
+    EXPECT_EQ(results.back(),
+              std::make_pair(0, std::string("{\"permissions\":[\"email\",\" user_friends\",\"user_likes\"]}")));
+    EXPECT_EQ(user->callStringFuncWithParam("getPermissionList", nullptr),
+              "{\"permissions\":[\"email\",\" user_friends\",\"user_likes\"]}");
+    EXPECT_EQ(user->getSessionID(), "");
+    EXPECT_EQ(user->getPluginVersion(), "");
+}
+
+// Through the social-network agent: graph requests and app events reach the SDK, graph results come
+// back to the request's callback.
+TEST_F(UserFacebookTest, GraphRequestsAndEventsThroughTheAgent) {
+    FacebookAgent* agent = FacebookAgent::getInstance();
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent->getSDKVersion(), "3.18.0/bolt-3.5");
+    std::vector<std::pair<int, std::string>> graphs;
+    std::string path = "/me/friends";
+    std::map<std::string, std::string> params{{"limit", "5"}};
+    for (int method : {0, 1, 2, 7}) {
+        agent->api(path, method, params, [&graphs, method](int code, std::string& message) {
+            graphs.emplace_back(code, std::to_string(method) + " " + message);
+        });
+    }
+    const auto requests = sim::SocialSdk::graphRequests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[2].method, "DELETE");
+    EXPECT_EQ(requests[3].method, "DELETE");
+    EXPECT_EQ(requests[0].path, "/me/friends");
+    EXPECT_EQ(requests[0].parameters["limit"].stringValue(), "5");
+    ASSERT_TRUE(sim::SocialSdk::finishGraphRequest(
+        NativeValue::fromDictionary({{"data", NativeValue::fromArray({NativeValue::fromString("f")})}})));
+    ASSERT_TRUE(sim::SocialSdk::failGraphRequest(190, "expired"));
+    ASSERT_TRUE(sim::SocialSdk::finishGraphRequest(NativeValue::fromData({1, 2})));
+    EXPECT_EQ(graphs, (std::vector<std::pair<int, std::string>>{
+                          {0, "0 {\"data\":[\"f\"]}"},
+                          {190, "1 {\"error_message\":\"expired\"}"},
+                          {1, "2 {\"error_message\":\"parse result failed\"}"}}));
+
+    std::string name = "level_done";
+    std::map<std::string, std::string> none;
+    agent->logEvent(name);
+    agent->logEvent(name, 3.5f);
+    agent->logEvent(name, params);
+    agent->logEvent(name, 2.0f, params);
+    std::string currency = "EUR";
+    agent->logPurchase(0.99f, currency, params);
+    const auto events = sim::SocialSdk::appEvents();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_FALSE(events[0].valueToSum.has_value());
+    EXPECT_EQ(events[1].valueToSum.value_or(0), 3.5);
+    EXPECT_FALSE(events[2].valueToSum.has_value());
+    EXPECT_EQ(events[2].parameters["limit"].stringValue(), "5");
+    EXPECT_EQ(events[3].valueToSum.value_or(0), 2.0);
+    EXPECT_EQ(events[4].name, "purchase");
+    EXPECT_EQ(events[4].currency, "EUR");
+    EXPECT_NEAR(events[4].valueToSum.value_or(0), 0.99, 1e-6);
 }
 
 }  // namespace

@@ -591,6 +591,21 @@ EventDispatcher::ListenerBucket* EventDispatcher::findBucket(
 
 // A reference to a name that outlives the dispatch: every event goes through here, and a copy of
 // a custom event's name cost an allocation per dispatch.
+void EventDispatcher::visitListeners(const EventListener::ListenerID& listenerID,
+                                     const std::function<void(EventListener*)>& visit) const {
+    if (ListenerBucket* bucket = findBucket(listenerID)) {
+        if (auto* fixed = bucket->getFixedPriorityListeners()) {
+            for (EventListener* listener : *fixed) visit(listener);
+        }
+        if (auto* sceneGraph = bucket->getSceneGraphPriorityListeners()) {
+            for (EventListener* listener : *sceneGraph) visit(listener);
+        }
+    }
+    for (EventListener* listener : _toAddedListeners) {
+        if (listener->getListenerID() == listenerID) visit(listener);
+    }
+}
+
 const std::string& EventDispatcher::listenerIdForEvent(Event* event) {
     if (!event) return event_dispatcher_detail::kNoListenerId;
     switch (event->getType()) {

@@ -60,6 +60,10 @@ public:
     bool isEnabled() const { return _isEnabled; }
 
     void dispatchEvent(Event* event);
+    // Calls visit for every listener of the id, those still waiting to be added included, so that
+    // a sender can tell whether anyone wants an event before it builds and sends it.
+    void visitListeners(const EventListener::ListenerID& listenerID,
+                        const std::function<void(EventListener*)>& visit) const;
     void dispatchNamedEvent(const std::string& eventName, void* optionalUserData = nullptr);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr) {
         dispatchNamedEvent(eventName, optionalUserData);

@@ -1,6 +1,7 @@
 #include "bolt/particle3d/core/PUBehaviourRegistry.h"
 
 #include "bolt/particle3d/core/PUBehaviour.h"
+#include "bolt/particle3d/core/PUBehaviourTranslator.h"
 
 namespace bolt {
 
@@ -8,7 +9,7 @@ namespace behaviour_registry_detail {
 const char* const kSlaveType = "Slave";
 }
 
-PUBehaviourRegistry::PUBehaviourRegistry() = default;
+PUBehaviourRegistry::PUBehaviourRegistry() : _slaveTranslator(std::make_unique<PUSlaveBehaviourTranslator>()) {}
 PUBehaviourRegistry::~PUBehaviourRegistry() = default;
 
 PUBehaviourRegistry* PUBehaviourRegistry::getInstance() {
@@ -16,7 +17,9 @@ PUBehaviourRegistry* PUBehaviourRegistry::getInstance() {
     return &instance;
 }
 
-PUScriptTranslator* PUBehaviourRegistry::getTranslator(const std::string& /*type*/) { return nullptr; }
+PUScriptTranslator* PUBehaviourRegistry::getTranslator(const std::string& type) {
+    return type == behaviour_registry_detail::kSlaveType ? _slaveTranslator.get() : nullptr;
+}
 
 PUBehaviour* PUBehaviourRegistry::createBehaviour(const std::string& type) {
     if (type == behaviour_registry_detail::kSlaveType) return PUSlaveBehaviour::create();

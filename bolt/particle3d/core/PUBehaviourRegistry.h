@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace bolt {
 
 class PUBehaviour;
 class PUScriptTranslator;
+class PUSlaveBehaviourTranslator;
 
 // Creates behaviours by type name ("Slave" is the one kind) and holds their script translators.
 class PUBehaviourRegistry {
@@ -21,6 +23,9 @@ public:
     ~PUBehaviourRegistry();
     PUBehaviourRegistry(const PUBehaviourRegistry&) = delete;
     PUBehaviourRegistry& operator=(const PUBehaviourRegistry&) = delete;
+
+private:
+    std::unique_ptr<PUSlaveBehaviourTranslator> _slaveTranslator;
 };
 
 }  // namespace bolt

@@ -3,9 +3,71 @@
 #include <algorithm>
 #include <new>
 
+#include "bolt/particle3d/affectors/PUAffector.h"
+#include "bolt/particle3d/affectors/PUAffectorRegistry.h"
+#include "bolt/particle3d/core/PUBehaviour.h"
+#include "bolt/particle3d/core/PUListener.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/Particle3DRender.h"
+#include "bolt/particle3d/emitters/PUEmitter.h"
+#include "bolt/particle3d/emitters/PUEmitterRegistry.h"
+#include "bolt/particle3d/observers/PUObserver.h"
+#include "bolt/particle3d/observers/PUObserverRegistry.h"
 
 namespace bolt {
+
+namespace technique_detail {
+
+// Emitted techniques may emit techniques in turn; a technique that (directly or through others)
+// emits itself would otherwise clone itself without end while its pools are filled. Copies nested
+// deeper than this fill no technique pools.
+constexpr int kMaxTechniqueNesting = 2;
+int techniqueFillDepth = 0;
+
+PUParticle3D* asParticle(Particle3D* particle) { return static_cast<PUParticle3D*>(particle); }
+
+// Walks the active particles of every pool of a map, handing each to f.
+template <class F>
+void forEachActive(PUParticleSystem3D::PoolMap& pools, F f) {
+    for (auto& entry : pools)
+        for (Particle3D* particle : entry.second.getActiveParticleList()) f(asParticle(particle));
+}
+
+template <class F>
+void forEachActive(const PUParticleSystem3D::PoolMap& pools, F f) {
+    for (const auto& entry : pools)
+        for (Particle3D* particle : entry.second.getActiveParticleList()) f(asParticle(particle));
+}
+
+PUEmitter* carriedEmitter(PUParticle3D* particle) { return static_cast<PUEmitter*>(particle->carriedComponent); }
+PUParticleSystem3D* carriedTechnique(PUParticle3D* particle) {
+    return static_cast<PUParticleSystem3D*>(particle->carriedComponent);
+}
+
+void scaleEach(Vec3& v, const Vec3& s, float factor) {
+    v.x *= s.x * factor;
+    v.y *= s.y * factor;
+    v.z *= s.z * factor;
+}
+
+}  // namespace technique_detail
+
+// What the technique asks of its render beyond the base interface. Until the render family's base
+// lands these are the do-nothing defaults of a render that rotates nothing by itself.
+namespace technique_render {
+void prepare(PURender*) {}
+void unprepare(PURender*) {}
+void updateParticle(PURender*, PUParticle3D*, float, bool) {}
+bool rotatesAutomatically(PURender*) { return false; }
+Particle3DRender* clone(Particle3DRender*) { return nullptr; }
+}  // namespace technique_render
+
+PURender* PUParticleSystem3D::getPURender() const { return nullptr; }
+
+using technique_detail::asParticle;
+using technique_detail::carriedEmitter;
+using technique_detail::carriedTechnique;
+using technique_detail::forEachActive;
 
 PUParticleSystem3D* PUParticleSystem3D::create() {
     auto* system = new (std::nothrow) PUParticleSystem3D();
@@ -15,30 +77,94 @@ PUParticleSystem3D* PUParticleSystem3D::create() {
 
 PUParticleSystem3D::PUParticleSystem3D() { _particleQuota = DEFAULT_PARTICLE_QUOTA; }
 
-PUParticleSystem3D::~PUParticleSystem3D() { _particlePool.destroyAllParticles(); }
+PUParticleSystem3D::~PUParticleSystem3D() {
+    stopParticleSystem();
+    unprepareComponents();
+    destroyPools();
+    removeAllEmitter();
+    removerAllObserver();
+    removeAllBehaviourTemplate();
+    removeAllAffector();
+}
 
-void PUParticleSystem3D::update(float delta) {}
-void PUParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
-void PUParticleSystem3D::startParticleSystem() {}
-void PUParticleSystem3D::stopParticleSystem() {}
-void PUParticleSystem3D::pauseParticleSystem() {}
-void PUParticleSystem3D::resumeParticleSystem() {}
-int PUParticleSystem3D::getAliveParticleCount() const { return 0; }
-PUParticleSystem3D* PUParticleSystem3D::clone() { return create(); }
-void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {}
-void PUParticleSystem3D::forceUpdate(float delta) {}
-void PUParticleSystem3D::addEmitter(PUEmitter* emitter) {}
-void PUParticleSystem3D::removeAllEmitter() {}
-PUEmitter* PUParticleSystem3D::getEmitter(const std::string& name) const { return nullptr; }
-PUAffector* PUParticleSystem3D::getAffector(const std::string& name) const { return nullptr; }
-void PUParticleSystem3D::addObserver(PUObserver* observer) {}
-void PUParticleSystem3D::removerAllObserver() {}
-PUObserver* PUParticleSystem3D::getObserver(const std::string& name) const { return nullptr; }
-void PUParticleSystem3D::addBehaviourTemplate(PUBehaviour* behaviour) {}
-void PUParticleSystem3D::removeAllBehaviourTemplate() {}
+// ---- components
+
+void PUParticleSystem3D::addEmitter(PUEmitter* emitter) {
+    if (!emitter || std::find(_emitters.begin(), _emitters.end(), emitter) != _emitters.end()) return;
+    emitter->setParticleSystem(this);
+    emitter->retain();
+    _emitters.push_back(emitter);
+}
+
+void PUParticleSystem3D::removeAllEmitter() {
+    std::vector<PUEmitter*> emitters;
+    emitters.swap(_emitters);
+    for (PUEmitter* emitter : emitters) emitter->release();
+}
+
+PUEmitter* PUParticleSystem3D::getEmitter(const std::string& name) const {
+    for (PUEmitter* emitter : _emitters)
+        if (emitter->getName() == name) return emitter;
+    return nullptr;
+}
+
+void PUParticleSystem3D::addAffector(PUAffector* affector) {
+    if (!affector || std::find(_puAffectors.begin(), _puAffectors.end(), affector) != _puAffectors.end()) return;
+    affector->setParticleSystem(this);
+    affector->retain();
+    _puAffectors.push_back(affector);
+}
+
+void PUParticleSystem3D::removeAllAffector() {
+    ParticleSystem3D::removeAllAffector();
+    std::vector<PUAffector*> affectors;
+    affectors.swap(_puAffectors);
+    for (PUAffector* affector : affectors) affector->release();
+}
+
+PUAffector* PUParticleSystem3D::getAffector(const std::string& name) const {
+    for (PUAffector* affector : _puAffectors)
+        if (affector->getName() == name) return affector;
+    return nullptr;
+}
+
+void PUParticleSystem3D::addObserver(PUObserver* observer) {
+    if (!observer || std::find(_observers.begin(), _observers.end(), observer) != _observers.end()) return;
+    observer->setParticleSystem(this);
+    observer->retain();
+    _observers.push_back(observer);
+}
+
+void PUParticleSystem3D::removerAllObserver() {
+    std::vector<PUObserver*> observers;
+    observers.swap(_observers);
+    for (PUObserver* observer : observers) observer->release();
+}
+
+PUObserver* PUParticleSystem3D::getObserver(const std::string& name) const {
+    for (PUObserver* observer : _observers)
+        if (observer->getName() == name) return observer;
+    return nullptr;
+}
+
+void PUParticleSystem3D::addBehaviourTemplate(PUBehaviour* behaviour) {
+    if (!behaviour ||
+        std::find(_behaviourTemplates.begin(), _behaviourTemplates.end(), behaviour) != _behaviourTemplates.end())
+        return;
+    behaviour->setParticleSystem(this);
+    behaviour->retain();
+    _behaviourTemplates.push_back(behaviour);
+}
+
+void PUParticleSystem3D::removeAllBehaviourTemplate() {
+    std::vector<PUBehaviour*> templates;
+    templates.swap(_behaviourTemplates);
+    for (PUBehaviour* behaviour : templates) behaviour->release();
+}
 
 void PUParticleSystem3D::addListener(PUListener* listener) {
-    if (std::find(_listeners.begin(), _listeners.end(), listener) == _listeners.end()) _listeners.push_back(listener);
+    if (!listener || std::find(_listeners.begin(), _listeners.end(), listener) != _listeners.end()) return;
+    _listeners.push_back(listener);
 }
 
 void PUParticleSystem3D::removeListener(PUListener* listener) {
@@ -47,37 +173,531 @@ void PUParticleSystem3D::removeListener(PUListener* listener) {
 }
 
 void PUParticleSystem3D::removeAllListener() { _listeners.clear(); }
-PURender* PUParticleSystem3D::getPURender() const { return nullptr; }
-void PUParticleSystem3D::forceEmission(PUEmitter* emitter, unsigned int count) {}
-void PUParticleSystem3D::clearAllParticles() {}
-bool PUParticleSystem3D::makeParticleLocal(PUParticle3D* particle) { return false; }
-void PUParticleSystem3D::rotationOffset(Vec3& pos) {}
-void PUParticleSystem3D::calulateRotationOffset() {}
 
 void PUParticleSystem3D::setMaxVelocity(float maxVelocity) {
     _maxVelocity = maxVelocity;
     _maxVelocitySet = true;
 }
 
-void PUParticleSystem3D::setEmittedEmitterQuota(unsigned int quota) { _emittedEmitterQuota = quota; }
-void PUParticleSystem3D::setEmittedSystemQuota(unsigned int quota) { _emittedSystemQuota = quota; }
-Vec3 PUParticleSystem3D::getDerivedPosition() { return getPosition3D(); }
-Quaternion PUParticleSystem3D::getDerivedOrientation() { return getRotationQuat(); }
-Vec3 PUParticleSystem3D::getDerivedScale() { return Vec3(getScaleX(), getScaleY(), getScaleZ()); }
-void PUParticleSystem3D::prepareComponents() {}
-void PUParticleSystem3D::unprepareComponents() {}
-void PUParticleSystem3D::rescaleComponents(const Vec3& scale) {}
-void PUParticleSystem3D::runPreUpdates(float delta) {}
-void PUParticleSystem3D::runPostUpdates(float delta) {}
-void PUParticleSystem3D::emitFromEmitters(float delta) {}
-void PUParticleSystem3D::emitRequested(PUEmitter* emitter, unsigned int requested, float delta) {}
-void PUParticleSystem3D::emitIntoPool(ParticlePool& pool, PUEmitter* emitter, unsigned int requested, float delta) {}
-void PUParticleSystem3D::updateParticles(float delta) {}
-void PUParticleSystem3D::processPool(ParticlePool& pool, float delta, bool& firstActive, bool& firstParticle) {}
-void PUParticleSystem3D::expireParticle(PUParticle3D* particle, float delta) {}
-void PUParticleSystem3D::moveParticle(PUParticle3D* particle, float delta) {}
-void PUParticleSystem3D::finishStop() {}
-void PUParticleSystem3D::fillPools() {}
-void PUParticleSystem3D::destroyPools() {}
+void PUParticleSystem3D::setEmittedEmitterQuota(unsigned int quota) {
+    _emittedEmitterQuota = std::min(quota, MAX_EMITTED_QUOTA);
+}
+
+void PUParticleSystem3D::setEmittedSystemQuota(unsigned int quota) {
+    _emittedSystemQuota = std::min(quota, MAX_EMITTED_QUOTA);
+}
+
+// ---- derived transform
+
+Vec3 PUParticleSystem3D::getDerivedPosition() {
+    if (_isMarkedForEmission) return getPosition3D();
+    const Mat4 world = getNodeToWorldTransform();
+    return Vec3(world.m[12], world.m[13], world.m[14]);
+}
+
+Quaternion PUParticleSystem3D::getDerivedOrientation() {
+    if (_isMarkedForEmission) return getRotationQuat();
+    Quaternion orientation;
+    getNodeToWorldTransform().decompose(nullptr, &orientation, nullptr);
+    return orientation;
+}
+
+Vec3 PUParticleSystem3D::getDerivedScale() {
+    if (_isMarkedForEmission) return Vec3(getScaleX(), getScaleY(), getScaleZ());
+    Vec3 scale(1.0f, 1.0f, 1.0f);
+    getNodeToWorldTransform().decompose(&scale, nullptr, nullptr);
+    return scale;
+}
+
+void PUParticleSystem3D::calulateRotationOffset() {
+    PUParticleSystem3D* centreSource = _isMarkedForEmission && _parentParticleSystem ? _parentParticleSystem : this;
+    _rotationCentre = centreSource->getDerivedPosition();
+    _rotationOffset = getDerivedOrientation() * _latestOrientation.getInversed();
+    Mat4::createRotation(_rotationOffset, &_rotationOffsetMatrix);
+}
+
+void PUParticleSystem3D::rotationOffset(Vec3& pos) {
+    Vec3 relative = pos - _rotationCentre;
+    _rotationOffsetMatrix.transformVector(&relative);
+    pos = _rotationCentre + relative;
+}
+
+bool PUParticleSystem3D::makeParticleLocal(PUParticle3D* particle) {
+    if (!_keepLocal) return false;
+    if (particle) particle->position += _positionDelta;
+    return true;
+}
+
+// ---- state
+
+void PUParticleSystem3D::startParticleSystem() {
+    stopParticleSystem();
+    finishStop();
+    if (_render) _render->onSystemStart();
+    for (PUObserver* observer : _observers) observer->onSystemStart();
+    for (PUEmitter* emitter : _emitters) emitter->onSystemStart();
+    for (PUAffector* affector : _puAffectors) affector->onSystemStart();
+    scheduleUpdate();
+    _state = State::RUNNING;
+    _latestPosition = getDerivedPosition();
+    for (Node* child : getChildren()) {
+        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) {
+            technique->setParentParticleSystem(this);
+            technique->startParticleSystem();
+        }
+    }
+}
+
+void PUParticleSystem3D::stopParticleSystem() {
+    _state = State::STOP;
+    for (Node* child : getChildren())
+        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) technique->stopParticleSystem();
+}
+
+void PUParticleSystem3D::pauseParticleSystem() {
+    if (_state == State::RUNNING) {
+        for (PUEmitter* emitter : _emitters) emitter->onSystemPause();
+        for (PUAffector* affector : _puAffectors) affector->onSystemPause();
+        _state = State::PAUSE;
+    }
+    for (Node* child : getChildren())
+        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) technique->pauseParticleSystem();
+}
+
+void PUParticleSystem3D::resumeParticleSystem() {
+    if (_state == State::PAUSE) {
+        for (PUEmitter* emitter : _emitters) emitter->onSystemResume();
+        for (PUAffector* affector : _puAffectors) affector->onSystemResume();
+        _state = State::RUNNING;
+    }
+    for (Node* child : getChildren())
+        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) technique->resumeParticleSystem();
+}
+
+void PUParticleSystem3D::finishStop() {
+    if (_emitters.empty()) return;
+    if (_render) _render->onSystemStop();
+    for (PUObserver* observer : _observers) observer->onSystemStop();
+    for (PUEmitter* emitter : _emitters) emitter->onSystemStop();
+    for (PUAffector* affector : _puAffectors) affector->onSystemStop();
+    unscheduleUpdate();
+    unprepareComponents();
+}
+
+int PUParticleSystem3D::getAliveParticleCount() const {
+    std::size_t count = _particlePool.getActiveCount();
+    for (const auto& entry : _emittedEmitterParticlePool) count += entry.second.getActiveCount();
+    for (const auto& entry : _emittedSystemParticlePool) count += entry.second.getActiveCount();
+    forEachActive(_emittedSystemParticlePool, [&count](PUParticle3D* particle) {
+        count += static_cast<std::size_t>(std::max(0, carriedTechnique(particle)->getAliveParticleCount()));
+    });
+    return static_cast<int>(count);
+}
+
+// ---- update
+
+void PUParticleSystem3D::update(float delta) {
+    if (_isMarkedForEmission || _state == State::PAUSE) return;
+    if (_state == State::STOP && getAliveParticleCount() <= 0) {
+        finishStop();
+        return;
+    }
+    forceUpdate(delta);
+}
+
+void PUParticleSystem3D::forceUpdate(float delta) {
+    if (!_emitters.empty()) {
+        calulateRotationOffset();
+        prepareComponents();
+        emitFromEmitters(delta);
+        runPreUpdates(delta);
+        updateParticles(delta);
+        runPostUpdates(delta);
+    }
+    const Vec3 derived = getDerivedPosition();
+    _positionDelta = derived - _latestPosition;
+    _latestPosition = derived;
+    _latestOrientation = getDerivedOrientation();
+    _timeElapsedSinceStart += delta;
+}
+
+void PUParticleSystem3D::prepareComponents() {
+    if (!_prepared) {
+        if (PURender* render = getPURender()) technique_render::prepare(render);
+        for (PUBehaviour* behaviour : _behaviourTemplates) behaviour->prepare();
+        for (PUEmitter* emitter : _emitters) emitter->prepare();
+        for (PUAffector* affector : _puAffectors) affector->prepare();
+        if (!_poolsPrepared) fillPools();
+        _prepared = true;
+        _timeElapsedSinceStart = 0.0f;
+        if (_parentParticleSystem) _particleSystemScaleVelocity = _parentParticleSystem->_particleSystemScaleVelocity;
+    }
+    rescaleComponents(getDerivedScale());
+}
+
+void PUParticleSystem3D::fillPools() {
+    for (PUEmitter* emitter : _emitters) {
+        Ref* emitted = emitter->getEmitsComponent();
+        if (!emitted) continue;
+        if (emitter->getEmitsKind() == PUEmitter::EMITS_EMITTER) {
+            auto* emittedEmitter = static_cast<PUEmitter*>(emitted);
+            ParticlePool& pool = _emittedEmitterParticlePool[emittedEmitter->getName()];
+            for (unsigned int i = 0; i < _emittedEmitterQuota; ++i) {
+                PUEmitter* copy = emittedEmitter->clone();
+                if (!copy) break;
+                auto* particle = new PUParticle3D();
+                particle->kind = PUParticle3D::EMITTER;
+                copy->retain();
+                particle->carriedComponent = copy;
+                particle->adoptBehaviourTemplates(_behaviourTemplates);
+                pool.addFreeParticle(particle);
+            }
+        } else if (emitter->getEmitsKind() == PUEmitter::EMITS_TECHNIQUE) {
+            if (technique_detail::techniqueFillDepth >= technique_detail::kMaxTechniqueNesting) continue;
+            auto* emittedTechnique = static_cast<PUParticleSystem3D*>(emitted);
+            ParticlePool& pool = _emittedSystemParticlePool[emittedTechnique->getName()];
+            ++technique_detail::techniqueFillDepth;
+            for (unsigned int i = 0; i < _emittedSystemQuota; ++i) {
+                PUParticleSystem3D* copy = emittedTechnique->clone();
+                if (!copy) break;
+                auto* particle = new PUParticle3D();
+                particle->kind = PUParticle3D::TECHNIQUE;
+                copy->retain();
+                particle->carriedComponent = copy;
+                particle->adoptBehaviourTemplates(_behaviourTemplates);
+                pool.addFreeParticle(particle);
+                copy->prepareComponents();
+            }
+            --technique_detail::techniqueFillDepth;
+        }
+    }
+    const unsigned int quota = std::min(_particleQuota, MAX_PARTICLE_QUOTA);
+    for (unsigned int i = 0; i < quota; ++i) {
+        auto* particle = new PUParticle3D();
+        particle->adoptBehaviourTemplates(_behaviourTemplates);
+        _particlePool.addFreeParticle(particle);
+    }
+    _poolsPrepared = true;
+}
+
+void PUParticleSystem3D::unprepareComponents() {
+    if (!_prepared) return;
+    if (PURender* render = getPURender()) technique_render::unprepare(render);
+    for (PUBehaviour* behaviour : _behaviourTemplates) behaviour->unprepare();
+    for (PUEmitter* emitter : _emitters)
+        if (emitter->isEnabled()) emitter->unprepare();
+    for (PUAffector* affector : _puAffectors)
+        if (affector->isEnabled()) affector->unprepare();
+    _particlePool.releaseAllParticles();
+    for (auto& entry : _emittedEmitterParticlePool) {
+        for (Particle3D* particle : entry.second.getActiveParticleList()) carriedEmitter(asParticle(particle))->unprepare();
+        entry.second.releaseAllParticles();
+    }
+    for (auto& entry : _emittedSystemParticlePool) {
+        for (Particle3D* particle : entry.second.getActiveParticleList())
+            carriedTechnique(asParticle(particle))->unprepareComponents();
+        entry.second.releaseAllParticles();
+    }
+    _prepared = false;
+}
+
+void PUParticleSystem3D::rescaleComponents(const Vec3& scale) {
+    if (_render) _render->onRescaled(scale);
+    for (PUEmitter* emitter : _emitters) emitter->onRescaled(scale);
+    for (PUAffector* affector : _puAffectors) affector->onRescaled(scale);
+    for (PUObserver* observer : _observers) observer->onRescaled(scale);
+    forEachActive(_emittedEmitterParticlePool,
+                  [&scale](PUParticle3D* particle) { carriedEmitter(particle)->onRescaled(scale); });
+    forEachActive(_emittedSystemParticlePool,
+                  [&scale](PUParticle3D* particle) { carriedTechnique(particle)->rescaleComponents(scale); });
+}
+
+void PUParticleSystem3D::runPreUpdates(float delta) {
+    for (PUEmitter* emitter : _emitters)
+        if (!emitter->isFinished()) emitter->preUpdate(delta);
+    for (PUAffector* affector : _puAffectors)
+        if (affector->isEnabled()) affector->preUpdate(delta);
+    for (PUObserver* observer : _observers)
+        if (observer->isEnabled()) observer->preUpdate(delta);
+    forEachActive(_emittedEmitterParticlePool, [delta](PUParticle3D* particle) { carriedEmitter(particle)->preUpdate(delta); });
+    forEachActive(_emittedSystemParticlePool,
+                  [delta](PUParticle3D* particle) { carriedTechnique(particle)->runPreUpdates(delta); });
+}
+
+void PUParticleSystem3D::runPostUpdates(float delta) {
+    for (PUEmitter* emitter : _emitters)
+        if (emitter->isEnabled()) emitter->postUpdate(delta);
+    for (PUAffector* affector : _puAffectors)
+        if (affector->isEnabled()) affector->postUpdate(delta);
+    for (PUObserver* observer : _observers)
+        if (observer->isEnabled()) observer->postUpdate(delta);
+    forEachActive(_emittedEmitterParticlePool,
+                  [delta](PUParticle3D* particle) { carriedEmitter(particle)->postUpdate(delta); });
+    forEachActive(_emittedSystemParticlePool,
+                  [delta](PUParticle3D* particle) { carriedTechnique(particle)->runPostUpdates(delta); });
+}
+
+// ---- emission
+
+void PUParticleSystem3D::emitFromEmitters(float delta) {
+    for (PUEmitter* emitter : _emitters) {
+        if (emitter->isMarkedForEmission()) continue;
+        emitRequested(emitter, emitter->countParticlesToEmit(delta), delta);
+    }
+}
+
+void PUParticleSystem3D::emitRequested(PUEmitter* emitter, unsigned int requested, float delta) {
+    if (_state == State::STOP) return;
+    switch (emitter->getEmitsKind()) {
+        case PUEmitter::EMITS_VISUAL_PARTICLE:
+            emitIntoPool(_particlePool, emitter, requested, delta);
+            break;
+        case PUEmitter::EMITS_EMITTER:
+            emitIntoPool(_emittedEmitterParticlePool[emitter->getEmitsName()], emitter, requested, delta);
+            break;
+        case PUEmitter::EMITS_TECHNIQUE:
+            emitIntoPool(_emittedSystemParticlePool[emitter->getEmitsName()], emitter, requested, delta);
+            break;
+        default:
+            break;
+    }
+}
+
+void PUParticleSystem3D::forceEmission(PUEmitter* emitter, unsigned int count) {
+    if (!_isEnabled || !emitter) return;
+    switch (emitter->getEmitsKind()) {
+        case PUEmitter::EMITS_VISUAL_PARTICLE:
+            emitIntoPool(_particlePool, emitter, count, 0.0f);
+            break;
+        case PUEmitter::EMITS_EMITTER:
+            emitIntoPool(_emittedEmitterParticlePool[emitter->getEmitsName()], emitter, count, 0.0f);
+            break;
+        case PUEmitter::EMITS_TECHNIQUE:
+            emitIntoPool(_emittedSystemParticlePool[emitter->getEmitsName()], emitter, count, 0.0f);
+            break;
+        default:
+            break;
+    }
+}
+
+void PUParticleSystem3D::emitIntoPool(ParticlePool& pool, PUEmitter* emitter, unsigned int requested, float delta) {
+    if (requested == 0) return;
+    const Vec3 scale = getDerivedScale();
+    Mat4 rotation;
+    Mat4::createRotation(getDerivedOrientation(), &rotation);
+    const float step = delta / static_cast<float>(requested);
+    float advance = 0.0f;
+    for (unsigned int i = 0; i < requested; ++i) {
+        PUParticle3D* particle = asParticle(pool.takeFreeParticle());
+        if (!particle) break;
+        particle->lifeFraction = 0.0f;
+        particle->events = PUParticle3D::EVENT_EMITTED;
+        particle->frozen = false;
+        for (PUBehaviour* behaviour : particle->ownBehaviours) behaviour->onParticleEmitted(particle);
+        emitter->onParticleEmitted(particle);
+        rotation.transformVector(&particle->motion);
+        rotation.transformVector(&particle->emissionDirection);
+        for (PUAffector* affector : _puAffectors)
+            if (affector->isEnabled()) affector->onParticleEmitted(particle);
+        notifyEmitted(particle);
+        Vec3 advanceBy = particle->motion;
+        technique_detail::scaleEach(advanceBy, scale, _particleSystemScaleVelocity * advance);
+        particle->position += advanceBy;
+        advance += step;
+    }
+}
+
+// A listener may remove itself (or another) while it is told: walk by index and step on only
+// when the listener just told is still in its place.
+template <class Tell>
+void PUParticleSystem3D::tellListeners(Tell tell) {
+    for (std::size_t i = 0; i < _listeners.size();) {
+        PUListener* listener = _listeners[i];
+        tell(listener);
+        if (i < _listeners.size() && _listeners[i] == listener) ++i;
+    }
+}
+
+void PUParticleSystem3D::notifyEmitted(PUParticle3D* particle) {
+    tellListeners([this, particle](PUListener* listener) { listener->onParticleEmitted(this, particle); });
+}
+
+// ---- particles
+
+void PUParticleSystem3D::updateParticles(float delta) {
+    _frameScale = getDerivedScale();
+    _frameRender = getPURender();
+    // Particles of a technique inside a container that keeps them local turn with the node unless
+    // the technique keeps them itself or its render turns them.
+    _frameRotatesParticles = _parentParticleSystem && _parentParticleSystem->isKeepLocal() && !_keepLocal &&
+                             _frameRender && !technique_render::rotatesAutomatically(_frameRender);
+    bool firstActive = true;
+    bool firstParticle = true;
+    processPool(_particlePool, delta, firstActive, firstParticle);
+    for (auto& entry : _emittedEmitterParticlePool) processPool(entry.second, delta, firstActive, firstParticle);
+    for (auto& entry : _emittedSystemParticlePool) processPool(entry.second, delta, firstActive, firstParticle);
+}
+
+void PUParticleSystem3D::processPool(ParticlePool& pool, float delta, bool& firstActive, bool& firstParticle) {
+    PURender* render = _frameRender;
+    for (PUParticle3D* particle = asParticle(pool.getFirstActive()); particle;
+         particle = asParticle(pool.getNextActive())) {
+        if (particle->lifeLeft < delta) {
+            particle->addEvent(PUParticle3D::EVENT_EXPIRED);
+            expireParticle(particle, delta);
+            pool.releaseCurrentParticle();
+        } else {
+            particle->processBehaviours(delta);
+            for (PUEmitter* emitter : _emitters)
+                if (emitter->isEnabled() && !emitter->isMarkedForEmission()) emitter->updateParticle(particle, delta);
+            for (PUAffector* affector : _puAffectors)
+                if (affector->isEnabled()) affector->processParticle(particle, firstActive, delta);
+            if (render) technique_render::updateParticle(render, particle, delta, firstActive);
+            if (_isEnabled) {
+                if (particle->kind == PUParticle3D::EMITTER) {
+                    PUEmitter* carried = carriedEmitter(particle);
+                    carried->setPosition(particle->position);
+                    emitRequested(carried, carried->countParticlesToEmit(delta), delta);
+                } else if (particle->kind == PUParticle3D::TECHNIQUE) {
+                    PUParticleSystem3D* carried = carriedTechnique(particle);
+                    carried->setPosition3D(particle->position);
+                    carried->setRotationQuat(particle->orientation);
+                    carried->forceUpdate(delta);
+                }
+            }
+            firstActive = false;
+            particle->previousPosition = particle->position;
+            moveParticle(particle, delta);
+        }
+        for (PUObserver* observer : _observers)
+            if (observer->isEnabled()) observer->updateParticle(particle, delta, firstParticle);
+        particle->events &= PUParticle3D::EVENT_EXPIRED;
+        particle->lifeLeft -= delta;
+        firstParticle = false;
+    }
+}
+
+void PUParticleSystem3D::expireParticle(PUParticle3D* particle, float delta) {
+    if (particle->kind == PUParticle3D::EMITTER) {
+        carriedEmitter(particle)->unprepare();
+    } else if (particle->kind == PUParticle3D::TECHNIQUE) {
+        carriedTechnique(particle)->unprepareComponents();
+    }
+    for (PUBehaviour* behaviour : particle->ownBehaviours) behaviour->onParticleExpired(particle, delta);
+    tellListeners([this, particle](PUListener* listener) { listener->onParticleExpired(this, particle); });
+}
+
+void PUParticleSystem3D::moveParticle(PUParticle3D* particle, float delta) {
+    if (particle->frozen) return;
+    const bool emittedNow = particle->hasEvent(PUParticle3D::EVENT_EMITTED);
+    const bool containerKeepsLocal = _parentParticleSystem && _parentParticleSystem->isKeepLocal();
+    if (!emittedNow) {
+        const bool movedByEmitter = particle->emittedBy && particle->emittedBy->makeParticleLocal(particle);
+        if (!movedByEmitter && !makeParticleLocal(particle) && containerKeepsLocal)
+            particle->position += _parentParticleSystem->getPositionDelta();
+    }
+    if (_frameRotatesParticles) rotationOffset(particle->position);
+    if (emittedNow) return;
+    if (_maxVelocitySet && particle->currentSpeed() > _maxVelocity) {
+        const float length = particle->motion.length();
+        if (length > 0.0f) particle->motion *= _maxVelocity / length;
+    }
+    Vec3 step = particle->motion;
+    technique_detail::scaleEach(step, _frameScale, _particleSystemScaleVelocity * delta);
+    particle->position += step;
+}
+
+void PUParticleSystem3D::clearAllParticles() {
+    _particlePool.releaseAllParticles();
+    for (auto& entry : _emittedEmitterParticlePool) entry.second.releaseAllParticles();
+    for (auto& entry : _emittedSystemParticlePool) entry.second.releaseAllParticles();
+}
+
+void PUParticleSystem3D::destroyPools() {
+    _particlePool.destroyAllParticles();
+    for (PoolMap* pools : {&_emittedEmitterParticlePool, &_emittedSystemParticlePool}) {
+        for (auto& entry : *pools) {
+            entry.second.releaseAllParticles();
+            for (Particle3D* particle : entry.second.getFreeParticleList()) {
+                PUParticle3D* record = asParticle(particle);
+                if (record->carriedComponent) record->carriedComponent->release();
+                record->carriedComponent = nullptr;
+            }
+            entry.second.destroyAllParticles();
+        }
+        pools->clear();
+    }
+}
+
+// ---- drawing
+
+void PUParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (getAliveParticleCount() < 1) return;
+    if (_render) _render->drawParticles(renderer, transform, this);
+    forEachActive(_emittedSystemParticlePool, [&](PUParticle3D* particle) {
+        carriedTechnique(particle)->draw(renderer, transform, flags);
+    });
+}
+
+// ---- copies
+
+PUParticleSystem3D* PUParticleSystem3D::clone() {
+    PUParticleSystem3D* system = create();
+    if (system) copyAttributesTo(system);
+    return system;
+}
+
+void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
+    if (!system || system == this) return;
+    system->removeAllEmitter();
+    system->removeAllAffector();
+    system->removerAllObserver();
+    system->removeAllBehaviourTemplate();
+    system->removeAllListener();
+    system->_prepared = false;  // its pools go now: nothing may stay prepared on them
+    system->destroyPools();
+    // The pools were destroyed, so the copy fills its own again when it is first prepared.
+    system->_poolsPrepared = false;
+
+    system->setName(getName());
+    system->_state = _state;
+    system->setRender(_render ? technique_render::clone(_render) : nullptr);
+    system->_particleQuota = _particleQuota;
+    system->_blend = _blend;
+    system->_keepLocal = _keepLocal;
+    system->_isEnabled = _isEnabled;
+
+    for (PUAffector* affector : _puAffectors) {
+        PUAffector* copy = PUAffectorRegistry::getInstance()->createAffector(affector->getTypeName());
+        if (!copy) continue;
+        affector->copyAttributesTo(copy);
+        system->addAffector(copy);
+    }
+    for (PUEmitter* emitter : _emitters) {
+        PUEmitter* copy = PUEmitterRegistry::getInstance()->createEmitter(emitter->getTypeName());
+        if (!copy) continue;
+        emitter->copyAttributesTo(copy);
+        system->addEmitter(copy);
+    }
+    for (PUObserver* observer : _observers) {
+        PUObserver* copy = PUObserverRegistry::getInstance()->createObserver(observer->getObserverType());
+        if (!copy) continue;
+        observer->copyAttributesTo(copy);
+        system->addObserver(copy);
+    }
+    for (PUBehaviour* behaviour : _behaviourTemplates) system->addBehaviourTemplate(behaviour->clone());
+
+    system->_emittedEmitterQuota = _emittedEmitterQuota;
+    system->_emittedSystemQuota = _emittedSystemQuota;
+    system->_particleSystemScaleVelocity = _particleSystemScaleVelocity;
+    system->_defaultWidth = _defaultWidth;
+    system->_defaultHeight = _defaultHeight;
+    system->_defaultDepth = _defaultDepth;
+    system->_maxVelocity = _maxVelocity;
+    system->_maxVelocitySet = _maxVelocitySet;
+    system->_matName = _matName;
+    system->_isMarkedForEmission = _isMarkedForEmission;
+    system->_parentParticleSystem = _parentParticleSystem;
+}
 
 }  // namespace bolt

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Quaternion.h"
 #include "bolt/foundation/math/Vec3.h"
 #include "bolt/particle3d/core/ParticleSystem3D.h"
@@ -69,7 +70,11 @@ public:
 
     bool loadScriptFile(const std::string& filePath);
 
-    // Components.
+    // Components. A technique keeps its affectors typed; the base list stays for base affectors.
+    using ParticleSystem3D::addAffector;
+    void addAffector(PUAffector* affector);
+    void removeAllAffector() override;
+    const std::vector<PUAffector*>& getPUAffectors() const { return _puAffectors; }
     void addEmitter(PUEmitter* emitter);
     void removeAllEmitter();
     PUEmitter* getEmitter(const std::string& name) const;
@@ -159,9 +164,14 @@ protected:
     void moveParticle(PUParticle3D* particle, float delta);
     void finishStop();
     void fillPools();
+    // Deletes every particle of every pool, releasing what emitter and technique particles carry.
     void destroyPools();
+    void notifyEmitted(PUParticle3D* particle);
+    template <class Tell>
+    void tellListeners(Tell tell);
 
     std::vector<PUEmitter*> _emitters;
+    std::vector<PUAffector*> _puAffectors;
     std::vector<PUObserver*> _observers;
     PoolMap _emittedEmitterParticlePool;
     PoolMap _emittedSystemParticlePool;
@@ -186,6 +196,11 @@ protected:
     Vec3 _latestPosition{0.0f, 0.0f, 0.0f};
     Quaternion _latestOrientation;
     PUParticleSystem3D* _parentParticleSystem = nullptr;  // the container, not retained
+    // Taken once per update rather than decomposing the world transform for every particle.
+    Vec3 _frameScale{1.0f, 1.0f, 1.0f};
+    Mat4 _rotationOffsetMatrix;
+    PURender* _frameRender = nullptr;
+    bool _frameRotatesParticles = false;
 };
 
 }  // namespace bolt

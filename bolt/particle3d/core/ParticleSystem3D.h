@@ -44,7 +44,7 @@ public:
     Particle3DRender* getRender() const { return _render; }
     void addAffector(Particle3DAffector* affector);
     void removeAffector(int index);
-    void removeAllAffector();
+    virtual void removeAllAffector();
     const std::vector<Particle3DAffector*>& getAffectors() const { return _affectors; }
     Particle3DAffector* getAffectorAt(int index) const;
 

@@ -3,14 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Quaternion.h"
 #include "bolt/foundation/math/Vec3.h"
 #include "bolt/foundation/math/Vec4.h"
+#include "bolt/particle3d/core/Particle3DEmitter.h"
 
 namespace bolt {
 
-class Particle3D;
 class PUDynamicAttribute;
 class PUParticle3D;
 class PUParticleSystem3D;
@@ -21,7 +20,7 @@ class PUParticleSystem3D;
 // life and size. The kinds replace the position step and sometimes the direction step.
 //
 // The emitter owns its eleven dynamic attributes outright: a setter deletes the one it replaces.
-class PUEmitter : public Ref {
+class PUEmitter : public Particle3DEmitter {
 public:
     // What an emitter emits, in the particle kinds of the scripted particle record.
     enum EmitsKind : uint32_t {
@@ -34,13 +33,15 @@ public:
 
     ~PUEmitter() override;
 
-    // The owning technique (not retained); set by the technique's addEmitter.
-    PUParticleSystem3D* getParticleSystem() const { return particleSystem; }
-    void setParticleSystem(PUParticleSystem3D* system) { particleSystem = system; }
+    // A new fixed attribute of that value for one of the setters below (null when out of memory).
+    static PUDynamicAttribute* createFixedAttribute(float value);
+
+    // The owning technique (set by its addEmitter), or null while the emitter belongs to none.
+    PUParticleSystem3D* getTechnique() const;
 
     // Component protocol (the technique calls these).
-    virtual void updateParticle(Particle3D* particle, float deltaTime);
-    virtual void emitCount(int count);
+    void updateParticle(Particle3D* particle, float deltaTime) override;
+    void emitCount(int count) override;
     virtual void onSystemStart();
     virtual void onSystemStop();
     virtual void onSystemPause();
@@ -157,11 +158,10 @@ public:
     void setForceEmission(bool forceEmission);
 
     // The first call after construction also fixes the state every start restores.
-    void setEnabled(bool enabled);
-    bool isEnabled() const { return enabled; }
+    void setEnabled(bool enabled) override;
     bool isEnabledAtStart() const { return _enabledAtStart; }
     // Disabled with nothing to enable it again: the technique skips its preUpdate.
-    bool isFinished() const { return !enabled && !_repeatDelaySet; }
+    bool isFinished() const { return !_isEnabled && !_repeatDelaySet; }
 
     float getEmissionRemainder() const { return _emissionRemainder; }
     float getDurationLeft() const { return _durationLeft; }
@@ -173,15 +173,31 @@ public:
 protected:
     PUEmitter();
 
+    // The create operations of the kinds: a new emitter (null when out of memory), autoreleased.
+    template <class T>
+    static T* autoreleased(T* emitter) {
+        if (emitter) {
+            emitter->autorelease();
+        }
+        return emitter;
+    }
+    // The clone of every kind: a new emitter of the kind with this one's settings.
+    template <class T>
+    T* cloneInto(T* created) {
+        if (created) {
+            copyAttributesTo(created);
+        }
+        return created;
+    }
+
     // The technique's elapsed time, at which the dynamic attributes are read (0 before the emitter joins one).
     float elapsedTime() const;
+    // The technique's derived orientation (identity while the emitter belongs to none).
+    Quaternion techniqueOrientation() const;
     // The spread of one particle's direction, in radians.
     float randomSpreadAngle() const;
     // Restarts the duration or the repeat delay after the enabled state changed.
     void refreshTimers();
-
-    PUParticleSystem3D* particleSystem = nullptr;
-    bool enabled = true;
 
     Vec3 _position;
     Vec3 _lastDerivedPosition;

@@ -1,5 +1,6 @@
 #include "bolt/particle3d/observers/PUObserver.h"
 
+#include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/handlers/PUEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerRegistry.h"
 
@@ -50,7 +51,10 @@ void PUObserver::updateParticle(PUParticle3D* particle, float elapsed, bool firs
     if (firstParticle) {
         onFirstParticle(particle, elapsed);
     }
-    testAndHandle(particle, elapsed);
+    if (!_particleTypeToObserveSet ||
+        (particle != nullptr && static_cast<int>(particle->kind) == _particleTypeToObserve)) {
+        testAndHandle(particle, elapsed);
+    }
 }
 
 void PUObserver::testAndHandle(PUParticle3D* particle, float elapsed) {

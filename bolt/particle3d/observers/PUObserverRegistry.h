@@ -2,10 +2,11 @@
 
 #include <string>
 
+#include "bolt/particle3d/observers/PUComponentKinds.h"
+
 namespace bolt {
 
 class PUObserver;
-class PUScriptTranslator;
 
 // Creates observers by their script type name ("OnClear", "OnCount", ...) and holds the translator of
 // each kind; other names, including other letter cases, yield null.
@@ -17,9 +18,14 @@ public:
     // A new autoreleased observer of that kind; the caller sets its type.
     PUObserver* createObserver(const std::string& type) const;
 
+    PUObserverRegistry(const PUObserverRegistry&) = delete;
+    PUObserverRegistry& operator=(const PUObserverRegistry&) = delete;
+
 private:
     PUObserverRegistry();
     ~PUObserverRegistry();
+
+    PUComponentKinds<PUObserver> _kinds;
 };
 
 // The name under which the other component families know their registries.

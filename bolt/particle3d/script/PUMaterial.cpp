@@ -2,6 +2,7 @@
 
 #include <ftw.h>
 
+#include <algorithm>
 #include <new>
 
 #include "bolt/particle3d/script/PUScriptCompiler.h"
@@ -71,6 +72,29 @@ void PUMaterialLibrary::loadMaterialsInFolder(const std::string& folder) {
     walkingLibrary = this;
     nftw(folder.c_str(), visitEntry, MAX_OPEN_DIRECTORIES, 0);
     walkingLibrary = saved;
+}
+
+std::string PUMaterialLibrary::materialFolderForScript(const std::string& scriptPath) {
+    static const char materials[] = "materials";
+    const size_t slash = scriptPath.rfind('/');
+    if (slash == std::string::npos) {
+        return materials;
+    }
+    const std::string scriptFolder = scriptPath.substr(0, slash);
+    const size_t parentSlash = scriptFolder.rfind('/');
+    if (parentSlash == std::string::npos) {
+        return materials;
+    }
+    return scriptFolder.substr(0, parentSlash + 1) + materials;
+}
+
+void PUMaterialLibrary::loadMaterialsForScript(const std::string& scriptPath) {
+    const std::string folder = materialFolderForScript(scriptPath);
+    if (std::find(_loadedFolders.begin(), _loadedFolders.end(), folder) != _loadedFolders.end()) {
+        return;
+    }
+    loadMaterialsInFolder(folder);
+    _loadedFolders.push_back(folder);
 }
 
 PUMaterial* PUMaterialLibrary::getMaterial(const std::string& name) const {

@@ -48,6 +48,14 @@ public:
     bool loadMaterials(const std::string& file);
     // Loads every file under the folder tree whose path ends in ".material", in walk order.
     void loadMaterialsInFolder(const std::string& folder);
+    // The folder whose materials a particle script uses: "materials" beside the script's folder
+    // (…/effects/scripts/fire.pu gives …/effects/materials); the relative "materials" when the path
+    // has no folder of two levels.
+    static std::string materialFolderForScript(const std::string& scriptPath);
+    // Loads the materials of the script's material folder, once per folder for the whole process
+    // (a folder is remembered whether or not it held any material).
+    void loadMaterialsForScript(const std::string& scriptPath);
+
     // The first material of the name, or null; not retained for the caller.
     PUMaterial* getMaterial(const std::string& name) const;
     // Retains and appends the material unless one of the same name is present.
@@ -57,6 +65,7 @@ public:
 
 private:
     std::vector<PUMaterial*> _materials;
+    std::vector<std::string> _loadedFolders;
 };
 
 }  // namespace bolt

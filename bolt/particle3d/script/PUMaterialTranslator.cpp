@@ -162,9 +162,7 @@ void BTPUMaterialTranslator::translateNode(PUScriptCompiler* compiler, PUAbstrac
     material->name = object->name;
     // A name already taken keeps its first material; this one is filled all the same and freed
     // with the autorelease pool.
-    if (_library != nullptr) {
-        _library->addMaterial(material);
-    }
+    (_library != nullptr ? _library : PUMaterialLibrary::getInstance())->addMaterial(material);
     _material = material;
     object->context = material;
     for (auto& child : object->children) {

@@ -49,7 +49,11 @@ class BTPUMaterialTranslator : public PUScriptTranslator {
 public:
     void translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) override;
 
+    // The library the next materials go into; null means the process-wide one. A "material"
+    // object may also stand inside a particle script, which reaches this translator outside any
+    // material file: it then fills the process-wide library.
     void setLibrary(PUMaterialLibrary* library) { _library = library; }
+    PUMaterialLibrary* getLibrary() const { return _library; }
     PUMaterial* getMaterial() const { return _material; }
 
 private:

@@ -1,7 +1,52 @@
 #include "bolt/particle3d/script/PUParticleSystem3DTranslator.h"
 
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+
 namespace bolt {
 
-void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler*, PUAbstractNode*) {}
+void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
+    if (node == nullptr || node->type != PUAbstractNode::Object || _system == nullptr) {
+        return;  // a top-level property or atom of a script, or nothing to fill
+    }
+    auto* object = static_cast<PUObjectAbstractNode*>(node);
+    // An unnamed system builds nothing: its techniques are never created.
+    if (object->name.empty()) {
+        return;
+    }
+    PUParticleSystem3D* system = _system;
+    object->context = system;
+    system->setName(object->name);
+
+    for (auto& child : object->children) {
+        PUAbstractNode* item = child.get();
+        if (item->type == PUAbstractNode::Object) {
+            translateNestedObject(compiler, item);
+        } else if (item->type == PUAbstractNode::Property) {
+            auto* property = static_cast<PUPropertyAbstractNode*>(item);
+            if (isKeyword(property, KW_SCALE)) {
+                Vec3 scale;
+                if (checkPropertyValues(property, ValueVec3) &&
+                    parseVec3Values(property->values.begin(), property->values.end(), scale)) {
+                    system->setScaleX(scale.x);
+                    system->setScaleY(scale.y);
+                    system->setScaleZ(scale.z);
+                }
+            } else if (isKeyword(property, KW_SCALE_VELOCITY)) {
+                float scaleVelocity = 0.0f;
+                if (checkPropertyValues(property, ValueFloat) && parseFloatValue(property->values.front().get(), scaleVelocity)) {
+                    system->setParticleSystemScaleVelocity(scaleVelocity);
+                }
+            } else if (isKeyword(property, KW_KEEP_LOCAL)) {
+                bool keepLocal = false;
+                if (checkPropertyValues(property, ValueBool) && parseBoolValue(property->values.front().get(), keepLocal)) {
+                    system->setKeepLocal(keepLocal);
+                }
+            }
+            // Every other property of a system is ignored.
+        } else {
+            noteUnexpectedAtom(compiler, item);
+        }
+    }
+}
 
 }  // namespace bolt

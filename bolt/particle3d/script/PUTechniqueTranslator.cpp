@@ -1,7 +1,124 @@
 #include "bolt/particle3d/script/PUTechniqueTranslator.h"
 
+#include <algorithm>
+
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/script/PUMaterial.h"
+
 namespace bolt {
 
-void PUTechniqueTranslator::translateNode(PUScriptCompiler*, PUAbstractNode*) {}
+namespace technique_translator_detail {
+
+bool readFloat(const PUPropertyAbstractNode* property, float& value) {
+    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueFloat) &&
+           PUScriptTranslator::parseFloatValue(property->values.front().get(), value);
+}
+
+bool readBool(const PUPropertyAbstractNode* property, bool& value) {
+    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueBool) &&
+           PUScriptTranslator::parseBoolValue(property->values.front().get(), value);
+}
+
+// A quota, held to the system's cap: every particle of a quota is allocated when the technique is
+// first prepared, and scripts arrive by hot update.
+bool readQuota(const PUPropertyAbstractNode* property, unsigned cap, unsigned& value) {
+    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueUInt) ||
+        !PUScriptTranslator::parseUIntValue(property->values.front().get(), value)) {
+        return false;
+    }
+    value = std::min(value, cap);
+    return true;
+}
+
+// Keywords a technique accepts without acting on them.
+bool isIgnoredKeyword(const PUPropertyAbstractNode* property) {
+    static const unsigned ignored[] = {KW_EMITTED_AFFECTOR_QUOTA,
+                                       KW_EMITTED_SYSTEM_QUOTA,
+                                       KW_LOD_INDEX,
+                                       KW_SPATIAL_HASHING_CELL_DIMENSION,
+                                       KW_SPATIAL_HASHING_CELL_OVERLAP,
+                                       KW_SPATIAL_HASHTABLE_SIZE,
+                                       KW_SPATIAL_HASHING_UPDATE_INTERVAL,
+                                       KW_USE_ALIAS};
+    for (unsigned keyword : ignored) {
+        if (PUScriptTranslator::isKeyword(property, keyword)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace technique_translator_detail
+
+void PUTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
+    using namespace technique_translator_detail;
+    if (node == nullptr || node->type != PUAbstractNode::Object) {
+        return;
+    }
+    auto* object = static_cast<PUObjectAbstractNode*>(node);
+    PUParticleSystem3D* technique = PUParticleSystem3D::create();
+    if (technique == nullptr) {
+        return;
+    }
+    _system = technique;
+    // The container (a system, or whatever an enclosing alias built) holds the technique.
+    if (object->parent != nullptr && object->parent->context != nullptr) {
+        static_cast<PUParticleSystem3D*>(object->parent->context)->addChild(technique);
+    }
+    technique->setName(object->name);
+    object->context = technique;
+
+    for (auto& child : object->children) {
+        PUAbstractNode* item = child.get();
+        if (item->type == PUAbstractNode::Object) {
+            translateNestedObject(compiler, item);
+            continue;
+        }
+        if (item->type != PUAbstractNode::Property) {
+            noteUnexpectedAtom(compiler, item);
+            continue;
+        }
+        auto* property = static_cast<PUPropertyAbstractNode*>(item);
+        float f = 0.0f;
+        bool b = false;
+        unsigned u = 0;
+        if (isKeyword(property, KW_ENABLED)) {
+            if (readBool(property, b)) technique->setEnabled(b);
+        } else if (isKeyword(property, KW_POSITION)) {
+            Vec3 position;
+            if (checkPropertyValues(property, ValueVec3) &&
+                parseVec3Values(property->values.begin(), property->values.end(), position)) {
+                technique->setPosition3D(position);
+            }
+        } else if (isKeyword(property, KW_KEEP_LOCAL)) {
+            if (readBool(property, b)) technique->setKeepLocal(b);
+        } else if (isKeyword(property, KW_VISUAL_PARTICLE_QUOTA)) {
+            if (readQuota(property, PUParticleSystem3D::MAX_PARTICLE_QUOTA, u)) technique->setParticleQuota(u);
+        } else if (isKeyword(property, KW_EMITTED_EMITTER_QUOTA)) {
+            if (readQuota(property, PUParticleSystem3D::MAX_EMITTED_QUOTA, u)) technique->setEmittedEmitterQuota(u);
+        } else if (isKeyword(property, KW_EMITTED_TECHNIQUE_QUOTA)) {
+            if (readQuota(property, PUParticleSystem3D::MAX_EMITTED_QUOTA, u)) technique->setEmittedSystemQuota(u);
+        } else if (isKeyword(property, KW_MATERIAL)) {
+            std::string name;
+            if (checkPropertyValues(property, ValueString) && parseStringValue(property->values.front().get(), name)) {
+                technique->setMaterialName(name);
+                // The material must be in the library already: scripts load their materials first.
+                if (PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial(name)) {
+                    technique->setBlendFunc(material->blendFunc);
+                }
+            }
+        } else if (isKeyword(property, KW_DEFAULT_PARTICLE_WIDTH)) {
+            if (readFloat(property, f)) technique->setDefaultWidth(f);
+        } else if (isKeyword(property, KW_DEFAULT_PARTICLE_HEIGHT)) {
+            if (readFloat(property, f)) technique->setDefaultHeight(f);
+        } else if (isKeyword(property, KW_DEFAULT_PARTICLE_DEPTH)) {
+            if (readFloat(property, f)) technique->setDefaultDepth(f);
+        } else if (isKeyword(property, KW_MAX_VELOCITY)) {
+            if (readFloat(property, f)) technique->setMaxVelocity(f);
+        } else if (!isIgnoredKeyword(property)) {
+            noteUnexpectedProperty(compiler, property);
+        }
+    }
+}
 
 }  // namespace bolt

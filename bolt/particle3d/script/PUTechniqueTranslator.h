@@ -10,12 +10,6 @@ class PUParticleSystem3D;
 // "technique" object, and sets its quotas, sizes, material and the like.
 class PUTechniqueTranslator : public PUScriptTranslator {
 public:
-    // Caps on the counts a script gives: every particle of a quota is allocated when the technique
-    // is first prepared, and scripts arrive by hot update.
-    static constexpr unsigned MAX_VISUAL_PARTICLE_QUOTA = 20000;
-    static constexpr unsigned MAX_EMITTED_EMITTER_QUOTA = 500;
-    static constexpr unsigned MAX_EMITTED_TECHNIQUE_QUOTA = 50;
-
     void translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) override;
 
     // The technique built last.

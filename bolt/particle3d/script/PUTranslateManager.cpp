@@ -90,17 +90,23 @@ void PUTranslateManager::translateSystemNodes(PUParticleSystem3D* system, PUAbst
 
 void PUTranslateManager::translateMaterialNodes(PUMaterialLibrary* library, PUAbstractNodeList& nodes) {
     PUScriptCompiler* compiler = PUScriptCompiler::getInstance();
+    // The library is given for these nodes only: a library of the caller's may be gone by the
+    // time a material object of a particle script reaches the translator.
+    PUMaterialLibrary* previous = _materialTranslator->getLibrary();
     for (auto& node : nodes) {
         _materialTranslator->setLibrary(library);
         _materialTranslator->translateNode(compiler, node.get());
     }
+    _materialTranslator->setLibrary(previous);
 }
 
-void PUTranslateManager::setTranslator(Family family, std::unique_ptr<PUScriptTranslator> translator) {
+std::unique_ptr<PUScriptTranslator> PUTranslateManager::setTranslator(Family family,
+                                                                      std::unique_ptr<PUScriptTranslator> translator) {
     if (family < 0 || family >= FamilyCount || family == SystemFamily || family == MaterialFamily) {
-        return;
+        return translator;
     }
-    _translators[family] = std::move(translator);
+    std::swap(_translators[family], translator);
+    return translator;
 }
 
 PUScriptTranslator* PUTranslateManager::getTranslator(Family family) const {

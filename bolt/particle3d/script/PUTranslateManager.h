@@ -51,10 +51,11 @@ public:
     void translateMaterialNodes(PUMaterialLibrary* library, PUAbstractNodeList& nodes);
 
     // The manager makes the translator of every family itself. setTranslator replaces the one of a
-    // family (the manager owns the new one; null leaves the family without translator), for
-    // families whose translator is made elsewhere and for stand-ins in tests. The system and
-    // material translators are fixed: translateSystemNodes and translateMaterialNodes drive them.
-    void setTranslator(Family family, std::unique_ptr<PUScriptTranslator> translator);
+    // family (the manager owns the new one; null leaves the family without translator) and hands
+    // back the previous one, for stand-ins in tests. The system and material translators are fixed,
+    // since translateSystemNodes and translateMaterialNodes drive them: asking to replace one of
+    // them changes nothing and hands back the translator given.
+    std::unique_ptr<PUScriptTranslator> setTranslator(Family family, std::unique_ptr<PUScriptTranslator> translator);
     PUScriptTranslator* getTranslator(Family family) const;
 
 private:

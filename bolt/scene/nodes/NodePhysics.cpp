@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/NodeRareState.h"
@@ -77,21 +78,47 @@ void Node::removeFromPhysicsWorld() {
     }
 }
 
+namespace node_physics_sync {
+
+bool readingBody = false;
+
+// The siblings of a physics scene share their parent's transform: its inverse is taken once for
+// them all rather than once for each node whose body moved.
+const Mat4& inverseOf(const Mat4& transform) {
+    static Mat4 lastTransform;
+    static Mat4 lastInverse;
+    static bool valid = false;
+    if (!valid || std::memcmp(lastTransform.m, transform.m, sizeof(transform.m)) != 0) {
+        lastTransform = transform;
+        lastInverse = transform.getInversed();
+        valid = true;
+    }
+    return lastInverse;
+}
+
+}  // namespace node_physics_sync
+
 void Node::syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags) {
     const PhysicsHooks& hooks = physicsHooks();
     if (!hooks.getPosition || !hooks.getRotation) return;
 
+    // Following its body is no change the world must hear of: the visit that runs this takes up
+    // the new transform at once, so the world's next push would find nothing changed below this
+    // node and only walk the whole scene to learn so.
+    node_physics_sync::readingBody = true;
     PhysicsBody* body = _rare->physicsBody;
     const Vec2 bodyPosition = hooks.getPosition(body);
     const Vec2 recorded = hooks.getRecordedPosition ? hooks.getRecordedPosition(body) : Vec2(NAN, NAN);
     if (parentFlags != 0 || !(bodyPosition.x == recorded.x && bodyPosition.y == recorded.y)) {
         if (hooks.setRecordedPosition) hooks.setRecordedPosition(body, bodyPosition);
         Vec3 local;
-        parentTransform.getInversed().transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
+        node_physics_sync::inverseOf(parentTransform)
+            .transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
         setPosition(local.x, local.y);
     }
     setPhysicsRotation(hooks.getRotation(body));
     setRotation(physicsRotation() - (_parent ? _parent->physicsRotation() : 0.0f));
+    node_physics_sync::readingBody = false;
 }
 
 void Node::pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags, float parentScaleX,

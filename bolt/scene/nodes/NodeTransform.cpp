@@ -73,7 +73,7 @@ void Node::detachScaleZ(float newScaleX) {
 }
 
 void Node::notifyPhysics() {
-    if (!_hasPhysicsBody) return;
+    if (!_hasPhysicsBody || node_physics_sync::readingBody) return;
     const PhysicsHooks& hooks = physicsHooks();
     PhysicsWorld* world = hooks.getWorld ? hooks.getWorld(_rare->physicsBody) : nullptr;
     if (world && hooks.setTransformsStale) hooks.setTransformsStale(world);

@@ -47,4 +47,10 @@ struct PhysicsHooks {
 void installPhysicsHooks(const PhysicsHooks& hooks);
 const PhysicsHooks& physicsHooks();
 
+namespace node_physics_sync {
+// Set while a node takes its place from its body, when that need not mark the world's body
+// transforms stale (main thread only, like the scene graph).
+extern bool readingBody;
+}  // namespace node_physics_sync
+
 }  // namespace bolt

@@ -5,6 +5,9 @@
 
 #include "ServiceConsole.h"
 #include "ServiceTestSupport.h"
+#include "plugin/protocols/PluginManager.h"
+#include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/platform/ios/social/ShareFacebook.h"
 
 namespace mirbolt {
 namespace service_test {
@@ -132,6 +135,14 @@ TEST_F(ServiceConsoleTest, BadOrUndeliverableCommandsAnswerErrors) {
         "mic tone 100 9000",
         "mic tone 100",  // nothing records
         "mic loud",
+        "social",
+        "social post",
+        "social post p1",  // no dialog is open
+        "social fail x broken",
+        "social dialogs maybe",
+        "fb graph novalue",
+        "fb graph id=1",  // no graph request is open
+        "fb graphfail x",
     };
     for (const char* line : lines) {
         EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;
@@ -140,6 +151,41 @@ TEST_F(ServiceConsoleTest, BadOrUndeliverableCommandsAnswerErrors) {
     EXPECT_EQ(runPlatformCommand("location 1 2"), "error: no location manager is updating");
     sim::PushService::setDelegate(nullptr);
     EXPECT_EQ(runPlatformCommand("push foreground hi").compare(0, 14, "error: nothing"), 0);
+}
+
+// The player ends the social network's dialogs that the share plug-in opened.
+TEST_F(ServiceConsoleTest, SocialDialogsEndFromTheConsole) {
+    bolt::plugin::registerShareFacebook();
+    auto* share = dynamic_cast<bolt::plugin::ProtocolShare*>(
+        bolt::plugin::PluginManager::getInstance()->loadPlugin("ShareFacebook"));
+    ASSERT_NE(share, nullptr);
+    std::vector<std::pair<int, std::string>> results;
+    share->setCallback([&](int code, std::string& message) { results.emplace_back(code, message); });
+    auto dialog = [&](const char* name) {
+        bolt::plugin::PluginParam info(std::map<std::string, std::string>{{"dialog", name}, {"siteUrl", "http://a.invalid"}});
+        share->callFuncWithParam("dialog", &info, nullptr);
+    };
+    dialog("feedDialog");
+    EXPECT_EQ(runPlatformCommand("social post f9"), "ok: the dialog's end");
+    dialog("shareLink");
+    EXPECT_EQ(runPlatformCommand("social fail 190 token expired"), "ok: the dialog's end");
+    EXPECT_EQ(runPlatformCommand("social dialogs off"), "ok: native social dialogs off");
+    dialog("shareLink");
+    EXPECT_EQ(runPlatformCommand("social cancel").compare(0, 7, "error: "), 0) << "nothing was opened";
+    // A graph request answered from the console.
+    std::string path = "/me";
+    sim::SocialSdk::startGraphRequest({path, sim::NativeValue(), "GET"},
+                                      [&](const sim::NativeValue& result, const auto& error) {
+                                          results.emplace_back(error ? error->code : 0, result["id"].stringValue());
+                                      });
+    EXPECT_EQ(runPlatformCommand("fb graph id=42 name=Ann"), "ok: the graph answer");
+    bolt::plugin::PluginManager::end();
+    sim::SocialSdk::reset();
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[3], std::make_pair(0, std::string("42")));
+    EXPECT_EQ(results[0], std::make_pair(0, std::string("{\"post_id\":\"f9\"}")));
+    EXPECT_EQ(results[1], std::make_pair(190, std::string("{\"error_message\":\"token expired\"}")));
+    EXPECT_EQ(results[2].first, 1);
 }
 
 }  // namespace service_test

@@ -8,6 +8,8 @@
 #include "plugin/protocols/platform/ios/NativePlugin.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 #include "plugin/protocols/platform/ios/Wrappers.h"
+#include "plugin/protocols/FacebookAgent.h"
+#include "plugin/protocols/platform/ios/social/ShareFacebook.h"
 #include "plugin/protocols/platform/ios/social/UserFacebook.h"
 #include "sim/JSONSerialization.h"
 #include "sim/SocialSdk.h"
@@ -50,6 +52,105 @@ std::shared_ptr<NativePluginObject> makeShare() {
     return object;
 }
 
+// The purchase, ads and social test plug-ins: each records its last call as JSON text
+// {"arg": [selector, arguments...]} and reports what the script tells it to.
+std::string lastCall;
+std::weak_ptr<NativePluginObject> lastIAP, lastAds, lastSocial;
+
+std::shared_ptr<NativePluginObject> makeRecording(const char* className, const char* protocol,
+                                                  std::vector<const char*> selectors,
+                                                  std::weak_ptr<NativePluginObject>* last) {
+    auto object = std::make_shared<NativePluginObject>(className);
+    object->adopt(protocol);
+    for (const char* selector : selectors) {
+        std::string name = selector;
+        object->addMethod(name, [name](const std::vector<NativeValue>& args) {
+            sim::NativeArray call{NativeValue::fromString(name)};
+            call.insert(call.end(), args.begin(), args.end());
+            lastCall = json(NativeValue::fromArray(call));
+            return NativeValue();
+        });
+    }
+    *last = object;
+    return object;
+}
+
+template <void (*Report)(const NativePluginObject*, int, const std::string&)>
+int reportFrom(lua_State* L, const std::weak_ptr<NativePluginObject>& last) {
+    auto plugin = last.lock();
+    size_t length = 0;
+    const char* message = lua_tolstring(L, 2, &length);
+    if (plugin) Report(plugin.get(), static_cast<int>(lua_tointeger(L, 1)), std::string(message ? message : "", length));
+    lua_pushboolean(L, plugin != nullptr);
+    return 1;
+}
+
+int payResult(lua_State* L) {
+    return reportFrom<bolt::plugin::IAPWrapper::onPayResult>(L, lastIAP);
+}
+int adsResult(lua_State* L) {
+    return reportFrom<bolt::plugin::AdsWrapper::onAdsResult>(L, lastAds);
+}
+int socialResult(lua_State* L) {
+    return reportFrom<bolt::plugin::SocialWrapper::onSocialResult>(L, lastSocial);
+}
+
+int pluginCall(lua_State* L) {
+    lua_pushlstring(L, lastCall.data(), lastCall.size());
+    return 1;
+}
+
+// graphResult(code, message, index): the user plug-in reports a graph request's result.
+int graphResult(lua_State* L) {
+    size_t length = 0;
+    const char* message = lua_tolstring(L, 2, &length);
+    bolt::plugin::UserWrapper::onGraphResult(nullptr, static_cast<int>(lua_tointeger(L, 1)),
+                                             std::string(message ? message : "", length),
+                                             static_cast<int>(lua_tointeger(L, 3)));
+    return 0;
+}
+
+// endDialog("post", id) / ("cancel") / ("url", url): the player ends the oldest open social
+// dialog; answers whether one was open.
+int endDialog(lua_State* L) {
+    const std::string how = luaL_checkstring(L, 1);
+    const char* text = lua_tostring(L, 2);
+    const std::string arg = text ? text : "";
+    bool ended = false;
+    if (how == "post") ended = sim::SocialSdk::finishDialog(sim::SocialSdk::posted(arg));
+    if (how == "cancel") ended = sim::SocialSdk::finishDialog(sim::SocialSdk::closed());
+    if (how == "url") ended = sim::SocialSdk::finishDialog(sim::SocialSdk::completedWithURL(arg));
+    lua_pushboolean(L, ended);
+    return 1;
+}
+
+// socialEvents() -> the app events the SDK logged, as JSON text
+// {"arg": [[name, value or null, currency, parameters], ...]}.
+int socialEvents(lua_State* L) {
+    sim::NativeArray events;
+    for (const auto& event : sim::SocialSdk::appEvents()) {
+        events.push_back(NativeValue::fromArray(
+            {NativeValue::fromString(event.name),
+             event.valueToSum ? NativeValue::fromDouble(*event.valueToSum) : NativeValue(),
+             NativeValue::fromString(event.currency), event.parameters}));
+    }
+    const std::string text = json(NativeValue::fromArray(events));
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int socialLoginPermissions(lua_State* L) {
+    const auto requests = sim::SocialSdk::loginRequests();
+    lua_newtable(L);
+    if (requests.empty()) return 1;
+    int i = 0;
+    for (const auto& name : requests.back().permissions) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_rawseti(L, -2, ++i);
+    }
+    return 1;
+}
+
 int socialLogin(lua_State* L) {
     const std::string kind = luaL_checkstring(L, 1);
     const char* text = lua_tostring(L, 2);
@@ -87,6 +188,17 @@ int shareTwice(lua_State* L) {
 void registerClasses() {
     bolt::plugin::registerUserFacebook();
     bolt::plugin::NativePluginClasses::registerClass("ScriptTestShare", makeShare);
+    bolt::plugin::registerShareFacebook();
+    bolt::plugin::NativePluginClasses::registerClass("ScriptTestIAP", [] {
+        return makeRecording("ScriptTestIAP", "InterfaceIAP", {"payForProduct:", "configDeveloperInfo:"}, &lastIAP);
+    });
+    bolt::plugin::NativePluginClasses::registerClass("ScriptTestAds", [] {
+        return makeRecording("ScriptTestAds", "InterfaceAds", {"showAds:position:", "hideAds:"}, &lastAds);
+    });
+    bolt::plugin::NativePluginClasses::registerClass("ScriptTestSocial", [] {
+        return makeRecording("ScriptTestSocial", "InterfaceSocial", {"submitScore:withScore:", "unlockAchievement:"},
+                             &lastSocial);
+    });
     bolt::plugin::PluginBridgeUtils::setLogSink([](const std::string& line) { logLines.push_back(line); });
 }
 
@@ -95,13 +207,23 @@ void open(lua_State* L) {
                                          {"socialLogOuts", socialLogOuts},
                                          {"pluginLog", pluginLog},
                                          {"shareTwice", shareTwice},
+                                         {"payResult", payResult},
+                                         {"adsResult", adsResult},
+                                         {"socialResult", socialResult},
+                                         {"pluginCall", pluginCall},
+                                         {"graphResult", graphResult},
+                                         {"endDialog", endDialog},
+                                         {"socialEvents", socialEvents},
+                                         {"socialLoginPermissions", socialLoginPermissions},
                                          {nullptr, nullptr}};
     luaL_register(L, nullptr, functions);
 }
 
 void reset() {
+    bolt::plugin::FacebookAgent::destroyInstance();
     sim::SocialSdk::reset();
     logLines.clear();
+    lastCall.clear();
 }
 
 }  // namespace lua_test_host_plugin

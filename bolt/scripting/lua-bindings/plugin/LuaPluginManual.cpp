@@ -15,16 +15,24 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/host/LuaStack.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
+#include "plugin/protocols/FacebookAgent.h"
+#include "plugin/protocols/ProtocolAds.h"
+#include "plugin/protocols/ProtocolIAP.h"
 #include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/ProtocolSocial.h"
 #include "plugin/protocols/ProtocolUser.h"
 
 namespace bolt {
 namespace plugin_manual {
 
+using plugin::FacebookAgent;
 using plugin::PluginCallback;
 using plugin::PluginParam;
 using plugin::PluginProtocol;
+using plugin::ProtocolAds;
+using plugin::ProtocolIAP;
 using plugin::ProtocolShare;
+using plugin::ProtocolSocial;
 using plugin::ProtocolUser;
 
 void releaseHandler(int handler) {
@@ -80,8 +88,15 @@ int PluginProtocol_setCallback(lua_State* L) {
     const int handler = toluafix_store_function(L, 2, 0);
     if (handler == 0) return 0;
     PluginCallback adapter = makeAdapter(L, handler, false);
-    if (auto* share = dynamic_cast<ProtocolShare*>(object)) {
+    // The kinds that report results; an analytics plug-in reports none.
+    if (auto* iap = dynamic_cast<ProtocolIAP*>(object)) {
+        iap->setCallback(adapter);
+    } else if (auto* ads = dynamic_cast<ProtocolAds*>(object)) {
+        ads->setCallback(adapter);
+    } else if (auto* share = dynamic_cast<ProtocolShare*>(object)) {
         share->setCallback(adapter);
+    } else if (auto* social = dynamic_cast<ProtocolSocial*>(object)) {
+        social->setCallback(adapter);
     } else if (auto* user = dynamic_cast<ProtocolUser*>(object)) {
         user->setCallback(adapter);
     } else {
@@ -122,29 +137,185 @@ int ProtocolUser_logout(lua_State* L) {
     return 0;
 }
 
-int ProtocolShare_share(lua_State* L) {
-    auto* share = lua_binding::receiver<ProtocolShare>(L, "plugin.ProtocolShare");
+// An info table, then optionally a script function: the operation's plain form, or its form with a
+// one-shot callback.
+template <class Protocol, class Plain, class WithCallback>
+int infoThenHandler(lua_State* L, const char* scriptType, Plain plain, WithCallback withCallback) {
+    auto* protocol = lua_binding::receiver<Protocol>(L, scriptType);
     const int count = lua_gettop(L);
     std::map<std::string, std::string> info;
-    if (!share || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info, "plugin.ProtocolShare:share"))
-        return 0;
-    if (count == 2) share->share(info);
-    if (count == 3) share->share(info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
+    if (!protocol || count < 2 || count > 3 || !luaval_to_StringMap(L, 2, &info)) return 0;
+    if (count == 2) plain(protocol, info);
+    if (count == 3) withCallback(protocol, info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
     return 0;
 }
 
+using Info = std::map<std::string, std::string>;
+
+int ProtocolShare_share(lua_State* L) {
+    return infoThenHandler<ProtocolShare>(
+        L, "plugin.ProtocolShare", [](ProtocolShare* p, const Info& info) { p->share(info); },
+        [](ProtocolShare* p, const Info& info, PluginCallback cb) { p->share(info, std::move(cb)); });
+}
+
+// configDeveloperInfo of every kind but analytics: one info table.
+template <class Protocol>
+int configDeveloperInfo(lua_State* L, const char* scriptType) {
+    auto* protocol = lua_binding::receiver<Protocol>(L, scriptType);
+    std::map<std::string, std::string> info;
+    if (protocol && lua_gettop(L) == 2 && luaval_to_StringMap(L, 2, &info)) protocol->configDeveloperInfo(info);
+    return 0;
+}
 int ProtocolShare_configDeveloperInfo(lua_State* L) {
-    auto* share = lua_binding::receiver<ProtocolShare>(L, "plugin.ProtocolShare");
+    return configDeveloperInfo<ProtocolShare>(L, "plugin.ProtocolShare");
+}
+int ProtocolUser_configDeveloperInfo(lua_State* L) {
+    return configDeveloperInfo<ProtocolUser>(L, "plugin.ProtocolUser");
+}
+int ProtocolIAP_configDeveloperInfo(lua_State* L) {
+    return configDeveloperInfo<ProtocolIAP>(L, "plugin.ProtocolIAP");
+}
+int ProtocolAds_configDeveloperInfo(lua_State* L) {
+    return configDeveloperInfo<ProtocolAds>(L, "plugin.ProtocolAds");
+}
+int ProtocolSocial_configDeveloperInfo(lua_State* L) {
+    return configDeveloperInfo<ProtocolSocial>(L, "plugin.ProtocolSocial");
+}
+
+int ProtocolAds_showAds(lua_State* L) {
+    auto* ads = lua_binding::receiver<ProtocolAds>(L, "plugin.ProtocolAds");
     std::map<std::string, std::string> info;
-    if (share && lua_gettop(L) == 2 && luaval_to_StringMap(L, 2, &info)) share->configDeveloperInfo(info);
+    int position = 0;
+    if (ads && lua_gettop(L) == 3 && luaval_to_StringMap(L, 2, &info) && luaval_to_Int(L, 3, &position))
+        ads->showAds(info, position);
     return 0;
 }
 
-int ProtocolUser_configDeveloperInfo(lua_State* L) {
-    auto* user = lua_binding::receiver<ProtocolUser>(L, "plugin.ProtocolUser");
+int ProtocolAds_hideAds(lua_State* L) {
+    auto* ads = lua_binding::receiver<ProtocolAds>(L, "plugin.ProtocolAds");
     std::map<std::string, std::string> info;
-    if (user && lua_gettop(L) == 2 && luaval_to_StringMap(L, 2, &info)) user->configDeveloperInfo(info);
+    if (ads && lua_gettop(L) == 2 && luaval_to_StringMap(L, 2, &info)) ads->hideAds(info);
     return 0;
+}
+
+int ProtocolIAP_payForProduct(lua_State* L) {
+    return infoThenHandler<ProtocolIAP>(
+        L, "plugin.ProtocolIAP", [](ProtocolIAP* p, const Info& info) { p->payForProduct(info); },
+        [](ProtocolIAP* p, const Info& info, PluginCallback cb) { p->payForProduct(info, std::move(cb)); });
+}
+
+int ProtocolSocial_submitScore(lua_State* L) {
+    auto* social = lua_binding::receiver<ProtocolSocial>(L, "plugin.ProtocolSocial");
+    const int count = lua_gettop(L);
+    std::string id;
+    long score = 0;
+    if (!social || count < 3 || count > 4 || !luaval_to_String(L, 2, &id) || !luaval_to_Long(L, 3, &score))
+        return 0;
+    if (count == 3) social->submitScore(id.c_str(), score);
+    if (count == 4) social->submitScore(id.c_str(), score, makeAdapter(L, toluafix_store_function(L, 4, 0), true));
+    return 0;
+}
+
+int ProtocolSocial_unlockAchievement(lua_State* L) {
+    return infoThenHandler<ProtocolSocial>(
+        L, "plugin.ProtocolSocial", [](ProtocolSocial* p, const Info& info) { p->unlockAchievement(info); },
+        [](ProtocolSocial* p, const Info& info, PluginCallback cb) { p->unlockAchievement(info, std::move(cb)); });
+}
+
+// The social-network agent. Its functions take the agent as argument 1, as every method does.
+FacebookAgent* agentAt(lua_State* L) {
+    return lua_binding::receiver<FacebookAgent>(L, "plugin.FacebookAgent");
+}
+
+int FacebookAgent_getInstance(lua_State* L) {
+    if (lua_gettop(L) != 1) return 0;
+    FacebookAgent* agent = FacebookAgent::getInstanceForScripts();
+    auto known = scriptTypeNameByTypeId.find(typeid(FacebookAgent).name());
+    const char* type = known != scriptTypeNameByTypeId.end() ? known->second.c_str() : "plugin.FacebookAgent";
+    if (agent) {
+        tolua_pushusertype(L, agent, type);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+int FacebookAgent_login(lua_State* L) {
+    FacebookAgent* agent = agentAt(L);
+    const int count = lua_gettop(L);
+    if (!agent) return 0;
+    if (count == 2) agent->login(makeAdapter(L, toluafix_store_function(L, 2, 0), true));
+    std::string permissions;
+    if (count == 3 && luaval_to_String(L, 2, &permissions))
+        agent->login(permissions, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
+    return 0;
+}
+
+int FacebookAgent_api(lua_State* L) {
+    FacebookAgent* agent = agentAt(L);
+    std::string path;
+    int method = 0;
+    FacebookAgent::FBInfo params;
+    if (agent && lua_gettop(L) == 5 && luaval_to_String(L, 2, &path) && luaval_to_Int(L, 3, &method) &&
+        luaval_to_StringMap(L, 4, &params)) {
+        agent->api(path, method, params, makeAdapter(L, toluafix_store_function(L, 5, 0), true));
+    }
+    return 0;
+}
+
+// share, dialog, webDialog and appRequest: an info table and a function.
+template <void (FacebookAgent::*Operation)(FacebookAgent::FBInfo&, PluginCallback)>
+int agentInfoWithCallback(lua_State* L) {
+    FacebookAgent* agent = agentAt(L);
+    FacebookAgent::FBInfo info;
+    if (agent && lua_gettop(L) == 3 && luaval_to_StringMap(L, 2, &info))
+        (agent->*Operation)(info, makeAdapter(L, toluafix_store_function(L, 3, 0), true));
+    return 0;
+}
+
+int FacebookAgent_logEvent(lua_State* L) {
+    FacebookAgent* agent = agentAt(L);
+    const int count = lua_gettop(L);
+    std::string name;
+    if (!agent || count < 2 || count > 4 || !luaval_to_String(L, 2, &name)) return 0;
+    double value = 0;
+    FacebookAgent::FBInfo params;
+    if (count == 2) {
+        agent->logEvent(name);
+    } else if (count == 3) {
+        // A number first, then a table.
+        if (luaval_to_Double(L, 3, &value)) {
+            agent->logEvent(name, static_cast<float>(value));
+        } else if (luaval_to_StringMap(L, 3, &params)) {
+            agent->logEvent(name, params);
+        }
+    } else if (luaval_to_Double(L, 3, &value) && luaval_to_StringMap(L, 4, &params)) {
+        agent->logEvent(name, static_cast<float>(value), params);
+    }
+    return 0;
+}
+
+int FacebookAgent_logPurchase(lua_State* L) {
+    FacebookAgent* agent = agentAt(L);
+    FacebookAgent::FBInfo params;
+    if (!agent || lua_gettop(L) != 4 || !luaval_to_StringMap(L, 4, &params)) return 0;
+    const float amount = static_cast<float>(lua_tonumber(L, 2));
+    std::string currency;
+    if (lua_type(L, 3) == LUA_TSTRING || lua_type(L, 3) == LUA_TNUMBER) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, 3, &length);
+        currency.assign(text, length);
+    }
+    agent->logPurchase(amount, currency, params);
+    return 0;
+}
+
+int FacebookAgent_canPresentDialogWithParams(lua_State* L) {
+    FacebookAgent* agent = agentAt(L);
+    FacebookAgent::FBInfo info;
+    if (!agent || lua_gettop(L) != 2 || !luaval_to_StringMap(L, 2, &info)) return 0;
+    lua_pushboolean(L, agent->canPresentDialogWithParams(info));
+    return 1;
 }
 
 // A script argument as a plug-in parameter; null for what has no parameter kind (an array table,
@@ -254,9 +425,33 @@ int lua_pluginx_open_manual_callbacks(lua_State* L) {
     static const luaL_Reg user[] = {{"login", ProtocolUser_login},
                                     {"logout", ProtocolUser_logout},
                                     {"configDeveloperInfo", ProtocolUser_configDeveloperInfo}};
+    static const luaL_Reg iap[] = {{"payForProduct", ProtocolIAP_payForProduct},
+                                   {"configDeveloperInfo", ProtocolIAP_configDeveloperInfo}};
+    static const luaL_Reg social[] = {{"submitScore", ProtocolSocial_submitScore},
+                                      {"unlockAchievement", ProtocolSocial_unlockAchievement},
+                                      {"configDeveloperInfo", ProtocolSocial_configDeveloperInfo}};
+    static const luaL_Reg ads[] = {{"showAds", ProtocolAds_showAds},
+                                   {"hideAds", ProtocolAds_hideAds},
+                                   {"configDeveloperInfo", ProtocolAds_configDeveloperInfo}};
+    using Agent = bolt::plugin::FacebookAgent;
+    static const luaL_Reg agent[] = {
+        {"api", FacebookAgent_api},
+        {"share", agentInfoWithCallback<&Agent::share>},
+        {"dialog", agentInfoWithCallback<&Agent::dialog>},
+        {"login", FacebookAgent_login},
+        {"appRequest", agentInfoWithCallback<&Agent::appRequest>},
+        {"logEvent", FacebookAgent_logEvent},
+        {"webDialog", agentInfoWithCallback<&Agent::webDialog>},
+        {"logPurchase", FacebookAgent_logPurchase},
+        {"canPresentDialogWithParams", FacebookAgent_canPresentDialogWithParams},
+        {"getInstance", FacebookAgent_getInstance}};
     bolt::lua_binding::installClassFunctions(L, "plugin.PluginProtocol", protocol);
+    bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolIAP", iap);
     bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolShare", share);
+    bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolSocial", social);
     bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolUser", user);
+    bolt::lua_binding::installClassFunctions(L, "plugin.FacebookAgent", agent);
+    bolt::lua_binding::installClassFunctions(L, "plugin.ProtocolAds", ads);
     return 0;
 }
 

@@ -151,16 +151,19 @@ std::string invokeForString(PluginProtocol* p, const char* n, const NativeValue&
     return asString(invoke(p, n, a));
 }
 
+NativePluginObject* adopting(PluginProtocol* protocol, const char* nativeProtocol) {
+    auto* record = findRecord(protocol);
+    return record && record->object->conformsTo(nativeProtocol) ? record->object.get() : nullptr;
+}
+
 void sendDeveloperInfo(PluginProtocol* protocol, const char* nativeProtocol,
                        const std::map<std::string, std::string>& info) {
     if (info.empty()) {
         log("The developer info is empty for %s!", protocol->getPluginName());
         return;
     }
-    auto* record = findRecord(protocol);
-    if (record && record->object->conformsTo(nativeProtocol)) {
-        record->object->perform("configDeveloperInfo:", {toNativeDictionary(&info)});
-    }
+    if (auto* object = adopting(protocol, nativeProtocol))
+        object->perform("configDeveloperInfo:", {toNativeDictionary(&info)});
 }
 
 void log(const char* format, ...) {

@@ -42,6 +42,10 @@ bool invokeForBool(PluginProtocol* protocol, const char* name, const NativeValue
 std::string invokeForString(PluginProtocol* protocol, const char* name);
 std::string invokeForString(PluginProtocol* protocol, const char* name, const NativeValue& argument);
 
+// The protocol object's native instance when it adopts the native protocol; null otherwise (no log:
+// a plug-in of another kind silently receives nothing).
+NativePluginObject* adopting(PluginProtocol* protocol, const char* nativeProtocol);
+
 // configDeveloperInfo of every protocol kind: an empty map is refused with a log line, otherwise
 // "configDeveloperInfo:" goes to the native object when it adopts the kind's native protocol.
 void sendDeveloperInfo(PluginProtocol* protocol, const char* nativeProtocol,

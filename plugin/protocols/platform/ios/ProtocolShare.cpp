@@ -18,10 +18,8 @@ void ProtocolShare::share(const std::map<std::string, std::string>& info) {
         PluginBridgeUtils::log("The Share info of %s is empty!", getPluginName());
         return;
     }
-    auto* record = PluginBridgeUtils::findRecord(this);
-    if (record && record->object->conformsTo("InterfaceShare")) {
-        record->object->perform("share:", {PluginBridgeUtils::toNativeDictionary(&info)});
-    }
+    if (auto* object = PluginBridgeUtils::adopting(this, "InterfaceShare"))
+        object->perform("share:", {PluginBridgeUtils::toNativeDictionary(&info)});
 }
 
 void ProtocolShare::share(const std::map<std::string, std::string>& info, PluginCallback callback) {

@@ -1,0 +1,37 @@
+#include "bolt/particle3d/core/PUBehaviourTranslator.h"
+
+#include "bolt/particle3d/core/PUBehaviour.h"
+#include "bolt/particle3d/core/PUBehaviourRegistry.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+
+namespace bolt {
+
+void PUBehaviourTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
+    _behaviour = nullptr;
+    if (!node || node->type != PUAbstractNode::Object) return;
+    auto* object = static_cast<PUObjectAbstractNode*>(node);
+    const std::string& type = object->name;
+    if (type.empty()) return;
+    PUBehaviourRegistry* registry = PUBehaviourRegistry::getInstance();
+    PUScriptTranslator* kindTranslator = registry->getTranslator(type);
+    if (!kindTranslator) return;
+    _behaviour = registry->createBehaviour(type);
+    if (!_behaviour) return;
+    _behaviour->setBehaviourType(type);
+    if (object->parent && object->parent->context) {
+        static_cast<PUParticleSystem3D*>(object->parent->context)->addBehaviourTemplate(_behaviour);
+    }
+    object->context = _behaviour;
+
+    for (const auto& child : object->children) {
+        if (child->type == PUAbstractNode::Property) {
+            if (!kindTranslator->handleChildProperty(compiler, child.get())) noteUnexpectedProperty(compiler, child.get());
+        } else if (child->type == PUAbstractNode::Object) {
+            if (!kindTranslator->handleChildObject(compiler, child.get())) translateNestedObject(compiler, child.get());
+        } else {
+            noteUnexpectedAtom(compiler, child.get());
+        }
+    }
+}
+
+}  // namespace bolt

@@ -1,0 +1,169 @@
+#include "bolt/particle3d/render/PURendererTranslator.h"
+
+#include <string>
+
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/render/PUParticle3DBoxRender.h"
+#include "bolt/particle3d/render/PUParticle3DModelRender.h"
+#include "bolt/particle3d/render/PUParticle3DQuadRender.h"
+#include "bolt/particle3d/script/PUMaterial.h"
+#include "bolt/particle3d/script/PUScriptKeywordTable.h"
+
+namespace bolt {
+
+namespace renderer_translator_detail {
+
+template <typename Enum, size_t N>
+bool lookUpWord(const char* const (&words)[N], const std::string& word, Enum& out) {
+    for (size_t i = 0; i < N; ++i) {
+        if (word == words[i]) {
+            out = static_cast<Enum>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// In the order of the enumerations' values.
+const char* const kBillboardTypes[] = {"point",          "oriented_common",      "oriented_self",
+                                       "oriented_shape", "perpendicular_common", "perpendicular_self"};
+const char* const kBillboardOrigins[] = {"top_left",    "top_center",    "top_right",
+                                         "center_left", "center",        "center_right",
+                                         "bottom_left", "bottom_center", "bottom_right"};
+const char* const kRotationTypes[] = {"texcoord", "vertex"};
+
+// The first value of a property that passed its check.
+const PUAbstractNode* firstValue(const PUPropertyAbstractNode* property) {
+    return property->values.front().get();
+}
+
+bool wordValue(const PUPropertyAbstractNode* property, std::string& out) {
+    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
+           PUScriptTranslator::parseStringValue(firstValue(property), out);
+}
+
+bool uintValue(const PUPropertyAbstractNode* property, unsigned& out) {
+    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueUInt) &&
+           PUScriptTranslator::parseUIntValue(firstValue(property), out);
+}
+
+bool vec3Value(const PUPropertyAbstractNode* property, Vec3& out) {
+    Vec3 value = out;
+    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueVec3) ||
+        !PUScriptTranslator::parseVec3Values(property->values.begin(), property->values.end(), value)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+template <typename Apply>
+void forEachProperty(const PUObjectAbstractNode* object, Apply apply) {
+    for (const auto& child : object->children) {
+        if (child->type == PUAbstractNode::Property)
+            apply(static_cast<const PUPropertyAbstractNode*>(child.get()));
+    }
+}
+
+}  // namespace renderer_translator_detail
+
+std::string PURendererTranslator::modelFileOf(const std::string& meshName) {
+    const size_t dot = meshName.rfind('.');
+    return (dot == std::string::npos ? std::string() : meshName.substr(0, dot + 1)) + "c3b";
+}
+
+std::string PURendererTranslator::textureFolderOf(const std::string& scriptFile) {
+    const std::string fallback = "textures/";
+    const size_t last = scriptFile.rfind('/');
+    if (last == std::string::npos) return fallback;
+    const std::string scriptFolder = scriptFile.substr(0, last);
+    const size_t parent = scriptFolder.rfind('/');
+    if (parent == std::string::npos) return fallback;
+    return scriptFolder.substr(0, parent + 1) + fallback;
+}
+
+void PURendererTranslator::applyBillboardProperty(PUParticle3DQuadRender* render,
+                                                  const PUPropertyAbstractNode* property) {
+    using namespace renderer_translator_detail;
+    using Quad = PUParticle3DQuadRender;
+    std::string word;
+    unsigned count = 0;
+    Vec3 vector;
+    if (isKeyword(property, KW_BILLBOARD_TYPE)) {
+        Quad::Type type;
+        if (wordValue(property, word) && lookUpWord(kBillboardTypes, word, type))
+            render->setBillboardType(type);
+    } else if (isKeyword(property, KW_BILLBOARD_ORIGIN)) {
+        Quad::Origin origin;
+        if (wordValue(property, word) && lookUpWord(kBillboardOrigins, word, origin)) {
+            render->setBillboardOrigin(origin);
+        }
+    } else if (isKeyword(property, KW_BILLBOARD_ROTATION_TYPE)) {
+        Quad::RotationType type;
+        if (wordValue(property, word) && lookUpWord(kRotationTypes, word, type)) {
+            render->setBillboardRotationType(type);
+        }
+    } else if (isKeyword(property, KW_COMMON_DIRECTION)) {
+        vector = render->getCommonDirection();
+        if (vec3Value(property, vector)) render->setCommonDirection(vector);
+    } else if (isKeyword(property, KW_COMMON_UP_VECTOR)) {
+        vector = render->getCommonUpVector();
+        if (vec3Value(property, vector)) render->setCommonUpVector(vector);
+    } else if (isKeyword(property, KW_TEXTURE_COORDS_ROWS)) {
+        // Stored as 16 bits; a count that wraps to 0 leaves the grid as it was.
+        if (uintValue(property, count) && (count & 0xFFFFu) != 0) {
+            render->setTextureCoordsRows(static_cast<uint16_t>(count));
+        }
+    } else if (isKeyword(property, KW_TEXTURE_COORDS_COLUMNS)) {
+        if (uintValue(property, count) && (count & 0xFFFFu) != 0) {
+            render->setTextureCoordsColumns(static_cast<uint16_t>(count));
+        }
+    }
+}
+
+void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstractNode* node) {
+    using namespace renderer_translator_detail;
+    _render = nullptr;
+    if (!node || node->type != PUAbstractNode::Object) return;
+    auto* object = static_cast<PUObjectAbstractNode*>(node);
+    const std::string& type = object->name;
+    auto* technique = object->parent ? static_cast<PUParticleSystem3D*>(object->parent->context) : nullptr;
+    if (technique) {
+        PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial(technique->getMaterialName());
+        const std::string texture =
+            material ? textureFolderOf(object->file) + material->textureFile : std::string();
+        if (type == "Billboard") {
+            PUParticle3DQuadRender* quad = PUParticle3DQuadRender::create(texture);
+            _render = quad;
+            forEachProperty(object, [quad](const PUPropertyAbstractNode* property) {
+                if (quad) applyBillboardProperty(quad, property);
+            });
+        } else if (type == "Box") {
+            _render = PUParticle3DBoxRender::create(texture);
+        } else if (type == "Sphere") {
+            _render = PUSphereRender::create(texture);
+        } else if (type == "Entity") {
+            // Each mesh name makes the render anew; the model is the binary file of that name.
+            forEachProperty(object, [this, &texture](const PUPropertyAbstractNode* property) {
+                std::string mesh;
+                if (!isKeyword(property, KW_MESH_NAME) ||
+                    !PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) ||
+                    !PUScriptTranslator::parseStringValue(property->values.front().get(), mesh)) {
+                    return;
+                }
+                _render = PUParticle3DModelRender::create(modelFileOf(mesh), texture);
+            });
+        }
+        if (_render) {
+            if (material) {
+                _render->setDepthTest(material->depthTest);
+                _render->setDepthWrite(material->depthWrite);
+                _render->setRenderType(type);
+            }
+            technique->setRender(_render);
+        }
+    }
+    node->context = _render;
+}
+
+}  // namespace bolt

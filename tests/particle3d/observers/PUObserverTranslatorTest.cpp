@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bolt/particle3d/handlers/PUDoScaleEventHandler.h"
+#include "bolt/particle3d/observers/PUObserverRegistry.h"
+#include "bolt/particle3d/observers/PUOnCountObserver.h"
+#include "bolt/particle3d/observers/PUOnEventFlagObserver.h"
+#include "bolt/particle3d/observers/PUOnPositionObserver.h"
+#include "bolt/particle3d/observers/PUOnRandomObserver.h"
+#include "bolt/particle3d/observers/PUOnTimeObserver.h"
+#include "bolt/particle3d/observers/PUOnVelocityObserver.h"
+#include "tests/particle3d/support/puobserveSupport.h"
+
+namespace bolt {
+namespace observer_translator_tests {
+
+using puobserve_test::PUObserveTest;
+using Comparison = PUComparisonOperator;
+
+class PUObserverTranslatorTest : public PUObserveTest {};
+
+TEST_F(PUObserverTranslatorTest, TypeWordPicksTheKindExactly) {
+    const char* kinds[] = {"OnClear",  "OnCollision", "OnCount",  "OnEmission", "OnEventFlag", "OnExpire",
+                           "OnPosition", "OnQuota",   "OnRandom", "OnTime",     "OnVelocity"};
+    for (const char* kind : kinds) {
+        PUObserver* observer = observerFromScript(std::string("observer ") + kind + " watcher {}");
+        ASSERT_NE(observer, nullptr) << kind;
+        EXPECT_EQ(observer->getObserverType(), kind);
+        EXPECT_EQ(observer->getName(), "watcher");
+        EXPECT_NE(PUObserverRegistry::getInstance()->getTranslator(kind), nullptr);
+    }
+    for (const char* unknown : {"oncount", "OnCounts", "OnCoun", ""}) {
+        EXPECT_EQ(PUObserverRegistry::getInstance()->createObserver(unknown), nullptr) << unknown;
+        EXPECT_EQ(PUObserverRegistry::getInstance()->getTranslator(unknown), nullptr) << unknown;
+    }
+    EXPECT_EQ(observerFromScript("observer oncount {}"), nullptr);
+    EXPECT_EQ(observerFromScript("observer {}"), nullptr);
+}
+
+TEST_F(PUObserverTranslatorTest, CommonPropertiesAndTheirMalformedForms) {
+    PUObserver* observer = observerFromScript(
+        "observer OnExpire {\n"
+        " enabled false\n"
+        " observe_particle_type emitter_particle\n"
+        " observe_interval 0.25\n"
+        " observe_until_event true\n"
+        "}");
+    ASSERT_NE(observer, nullptr);
+    EXPECT_FALSE(observer->isEnabled());
+    EXPECT_FALSE(observer->isEnabledAtStart());
+    EXPECT_TRUE(observer->isParticleTypeToObserveSet());
+    EXPECT_EQ(observer->getParticleTypeToObserve(), PUObserver::PARTICLE_TYPE_EMITTER);
+    EXPECT_TRUE(observer->isObserveIntervalSet());
+    EXPECT_FLOAT_EQ(observer->getObserveInterval(), 0.25f);
+    EXPECT_TRUE(observer->getObserveUntilEvent());
+
+    // Wrong counts, non-numbers and unknown words leave every field as a fresh observer has it.
+    PUObserver* untouched = observerFromScript(
+        "observer OnExpire {\n"
+        " observe_particle_type Emitter_Particle\n"
+        " observe_interval fast\n"
+        " observe_interval 0.1 0.2\n"
+        " observe_until_event\n"
+        " no_such_property 3\n"
+        "}");
+    ASSERT_NE(untouched, nullptr);
+    EXPECT_TRUE(untouched->isEnabled());
+    EXPECT_FALSE(untouched->isParticleTypeToObserveSet());
+    EXPECT_FALSE(untouched->isObserveIntervalSet());
+    EXPECT_FLOAT_EQ(untouched->getObserveInterval(), PUObserver::DEFAULT_OBSERVE_INTERVAL);
+    EXPECT_FALSE(untouched->getObserveUntilEvent());
+}
+
+TEST_F(PUObserverTranslatorTest, KindPropertiesTable) {
+    struct Case {
+        const char* script;
+        std::function<void(PUObserver*)> check;
+    };
+    const Case cases[] = {
+        {"observer OnCount { count_threshold greater_than 3 }",
+         [](PUObserver* o) {
+             auto* count = static_cast<PUOnCountObserver*>(o);
+             EXPECT_EQ(count->getComparison(), Comparison::GREATER_THAN);
+             EXPECT_EQ(count->getThreshold(), 3u);
+         }},
+        // The comparison word is stored before the number fails to convert.
+        {"observer OnCount { count_threshold equals many }",
+         [](PUObserver* o) {
+             auto* count = static_cast<PUOnCountObserver*>(o);
+             EXPECT_EQ(count->getComparison(), Comparison::EQUALS);
+             EXPECT_EQ(count->getThreshold(), 1u);
+         }},
+        // One value or three: nothing changes.
+        {"observer OnCount { count_threshold equals\n count_threshold equals 4 5 }",
+         [](PUObserver* o) {
+             auto* count = static_cast<PUOnCountObserver*>(o);
+             EXPECT_EQ(count->getComparison(), Comparison::LESS_THAN);
+             EXPECT_EQ(count->getThreshold(), 1u);
+         }},
+        // An unknown word keeps the comparison but the number still counts.
+        {"observer OnVelocity { velocity_threshold about 100 }",
+         [](PUObserver* o) {
+             auto* velocity = static_cast<PUOnVelocityObserver*>(o);
+             EXPECT_EQ(velocity->getComparison(), Comparison::LESS_THAN);
+             EXPECT_FLOAT_EQ(velocity->getThreshold(), 100.0f);
+         }},
+        {"observer OnTime { on_time less_than 2.5\n since_start_system true }",
+         [](PUObserver* o) {
+             auto* time = static_cast<PUOnTimeObserver*>(o);
+             EXPECT_EQ(time->getComparison(), Comparison::LESS_THAN);
+             EXPECT_FLOAT_EQ(time->getThreshold(), 2.5f);
+             EXPECT_TRUE(time->isSinceStartSystem());
+         }},
+        // The axis counts only once its number converted.
+        {"observer OnPosition { position_y greater_than 10\n position_z equals far }",
+         [](PUObserver* o) {
+             auto* position = static_cast<PUOnPositionObserver*>(o);
+             EXPECT_FALSE(position->getComparePositionX());
+             EXPECT_TRUE(position->getComparePositionY());
+             EXPECT_EQ(position->getComparisonY(), Comparison::GREATER_THAN);
+             EXPECT_FLOAT_EQ(position->getPositionThreshold().y, 10.0f);
+             EXPECT_FALSE(position->getComparePositionZ());
+             EXPECT_EQ(position->getComparisonZ(), Comparison::EQUALS);
+         }},
+        {"observer OnEventFlag { event_flag 3 }",
+         [](PUObserver* o) { EXPECT_EQ(static_cast<PUOnEventFlagObserver*>(o)->getEventFlag(), 3u); }},
+        {"observer OnRandom { random_threshold 0.9 0.1 }",
+         [](PUObserver* o) { EXPECT_FLOAT_EQ(static_cast<PUOnRandomObserver*>(o)->getThreshold(), 0.5f); }},
+        // Another kind's keyword is not read.
+        {"observer OnRandom { event_flag 3\n random_threshold -1 }",
+         [](PUObserver* o) { EXPECT_FLOAT_EQ(static_cast<PUOnRandomObserver*>(o)->getThreshold(), -1.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        PUObserver* observer = observerFromScript(c.script);
+        ASSERT_NE(observer, nullptr);
+        c.check(observer);
+    }
+}
+
+TEST_F(PUObserverTranslatorTest, HandlersAttachInOrderAndTakeTheObserversScale) {
+    PUObserver* observer = observerFromScript(
+        "observer OnExpire {\n"
+        " handler DoScale shrink { scale_fraction 0.5\n scale_type velocity }\n"
+        " handler DoScale { scale_type sideways }\n"
+        " handler DoNothing {}\n"
+        " handler DoExpire {}\n"
+        "}");
+    ASSERT_NE(observer, nullptr);
+    const auto& handlers = observer->getEventHandlers();
+    ASSERT_EQ(handlers.size(), 3u);
+    auto* shrink = dynamic_cast<PUDoScaleEventHandler*>(handlers[0]);
+    ASSERT_NE(shrink, nullptr);
+    EXPECT_EQ(shrink->getName(), "shrink");
+    EXPECT_EQ(shrink->getEventHandlerType(), "DoScale");
+    EXPECT_EQ(shrink->getObserver(), observer);
+    EXPECT_FLOAT_EQ(shrink->getScaleFraction(), 0.5f);
+    EXPECT_EQ(shrink->getScaleType(), PUDoScaleEventHandler::SCALE_VELOCITY);
+    EXPECT_EQ(static_cast<PUDoScaleEventHandler*>(handlers[1])->getScaleType(),
+              PUDoScaleEventHandler::SCALE_TIME_TO_LIVE);
+    EXPECT_EQ(handlers[2]->getEventHandlerType(), "DoExpire");
+
+    observer->onRescaled(Vec3(2.0f, 3.0f, 4.0f));
+    for (PUEventHandler* handler : handlers) {
+        EXPECT_FLOAT_EQ(handler->getScale().y, 3.0f);
+    }
+}
+
+}  // namespace observer_translator_tests
+}  // namespace bolt

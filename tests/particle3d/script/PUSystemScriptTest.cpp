@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/script/PUMaterial.h"
+#include "bolt/particle3d/script/PUTranslateManager.h"
+#include "tests/particle3d/support/puscriptSupport.h"
+
+namespace bolt {
+namespace {
+
+using puscript_test::ScratchFolder;
+
+// Systems built from script texts written to a scratch folder; every test names its files and
+// materials apart, since the compiler and the material library keep them for the process.
+class PUSystemScriptTest : public ::testing::Test {
+protected:
+    // A system filled from the text through the translate manager, as loading a file does.
+    PUParticleSystem3D* translate(const std::string& text) {
+        auto compiled = puscript_test::compile(text, folder.path() + "/inline.pu");
+        scripts.push_back(std::move(compiled.nodes));
+        PUParticleSystem3D* system = PUParticleSystem3D::create();
+        PUTranslateManager::getInstance()->translateSystemNodes(system, scripts.back());
+        return system;
+    }
+
+    static std::vector<PUParticleSystem3D*> techniques(PUParticleSystem3D* system) {
+        std::vector<PUParticleSystem3D*> found;
+        for (Node* child : system->getChildren()) {
+            if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) found.push_back(technique);
+        }
+        return found;
+    }
+
+    AutoreleasePool pool{"systems"};
+    ScratchFolder folder;
+    std::vector<PUAbstractNodeList> scripts;  // the nodes keep the contexts of what they built
+};
+
+TEST_F(PUSystemScriptTest, AnUnnamedSystemStaysEmpty) {
+    PUParticleSystem3D* system = translate("system\n{\n  scale 2 2 2\n  technique t\n  {\n  }\n}\n");
+    EXPECT_TRUE(techniques(system).empty());
+    EXPECT_EQ(system->getScaleX(), 1.0f);
+    EXPECT_EQ(system->getName(), "");
+}
+
+TEST_F(PUSystemScriptTest, SystemProperties) {
+    PUParticleSystem3D* system = translate(R"(
+system fire
+{
+    scale 1 2
+    scale_velocity 2.5
+    keep_local true
+    visual_particle_quota 7
+    technique a
+    {
+    }
+    technique b
+    {
+    }
+}
+)");
+    EXPECT_EQ(system->getName(), "fire");
+    EXPECT_EQ(system->getScaleX(), 1.0f);  // two numbers: ignored
+    EXPECT_EQ(system->getParticleSystemScaleVelocity(), 2.5f);
+    EXPECT_TRUE(system->isKeepLocal());
+    const auto found = techniques(system);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->getName(), "a");
+    EXPECT_EQ(found[1]->getName(), "b");
+
+    PUParticleSystem3D* scaled = translate("system scaled\n{\n  scale 1 2 3\n}\n");
+    EXPECT_EQ(scaled->getScaleX(), 1.0f);
+    EXPECT_EQ(scaled->getScaleY(), 2.0f);
+    EXPECT_EQ(scaled->getScaleZ(), 3.0f);
+}
+
+TEST_F(PUSystemScriptTest, TechniqueProperties) {
+    PUMaterialLibrary::getInstance()->loadMaterials(folder.write(
+        "tech.material", "material tech_additive\n{\n technique\n {\n  pass\n  {\n   scene_blend add\n  }\n }\n}\n"));
+    PUParticleSystem3D* system = translate(R"(
+system techs
+{
+    technique full
+    {
+        enabled false
+        position 1 2 3
+        keep_local true
+        visual_particle_quota 7
+        emitted_emitter_quota 9
+        emitted_technique_quota 4
+        emitted_system_quota 99
+        no_such_keyword 1
+        default_particle_width 5
+        default_particle_height 6
+        default_particle_depth 7
+        max_velocity 30
+        material tech_additive
+        lod_index 2
+    }
+    technique missing
+    {
+        material tech_nowhere
+        visual_particle_quota many
+        max_velocity fast
+        position 1 2
+    }
+    technique capped
+    {
+        visual_particle_quota 4000000000
+        emitted_emitter_quota -1
+        emitted_technique_quota 1000
+    }
+}
+)");
+    const auto found = techniques(system);
+    ASSERT_EQ(found.size(), 3u);
+    PUParticleSystem3D* full = found[0];
+    EXPECT_FALSE(full->isEnabled());
+    EXPECT_EQ(full->getPosition3D(), Vec3(1.0f, 2.0f, 3.0f));
+    EXPECT_TRUE(full->isKeepLocal());
+    EXPECT_EQ(full->getParticleQuota(), 7u);
+    EXPECT_EQ(full->getEmittedEmitterQuota(), 9u);
+    EXPECT_EQ(full->getEmittedSystemQuota(), 4u);
+    EXPECT_EQ(full->getDefaultWidth(), 5.0f);
+    EXPECT_EQ(full->getDefaultHeight(), 6.0f);
+    EXPECT_EQ(full->getDefaultDepth(), 7.0f);
+    EXPECT_EQ(full->getMaxVelocity(), 30.0f);
+    EXPECT_EQ(full->getMaterialName(), "tech_additive");
+    EXPECT_EQ(full->getBlendFunc(), (BlendFunc{GL_ONE, GL_ONE}));
+
+    PUParticleSystem3D* missing = found[1];
+    EXPECT_EQ(missing->getMaterialName(), "tech_nowhere");
+    EXPECT_EQ(missing->getBlendFunc(), PUParticleSystem3D::create()->getBlendFunc());
+    EXPECT_EQ(missing->getParticleQuota(), 500u);
+    EXPECT_EQ(missing->getMaxVelocity(), 9999.0f);
+    EXPECT_EQ(missing->getPosition3D(), Vec3());
+
+    PUParticleSystem3D* capped = found[2];
+    EXPECT_EQ(capped->getParticleQuota(), PUParticleSystem3D::MAX_PARTICLE_QUOTA);
+    EXPECT_EQ(capped->getEmittedEmitterQuota(), PUParticleSystem3D::MAX_EMITTED_QUOTA);
+    EXPECT_EQ(capped->getEmittedSystemQuota(), PUParticleSystem3D::MAX_EMITTED_QUOTA);
+}
+
+TEST_F(PUSystemScriptTest, MaterialsInsideAParticleScriptGoToTheProcessWideLibrary) {
+    const std::string materialText = "material local_only\n{\n}\n";
+    {
+        // A library of the caller's, gone before the next script is translated.
+        PUMaterialLibrary local;
+        auto compiled = puscript_test::compile(materialText, folder.path() + "/local.material");
+        PUTranslateManager::getInstance()->translateMaterialNodes(&local, compiled.nodes);
+        EXPECT_NE(local.getMaterial("local_only"), nullptr);
+    }
+    EXPECT_EQ(PUMaterialLibrary::getInstance()->getMaterial("local_only"), nullptr);
+    translate("system inline\n{\n  material inline_material\n  {\n    technique\n    {\n      pass\n      {\n"
+              "        scene_blend add\n      }\n    }\n  }\n}\n");
+    PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial("inline_material");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->blendFunc, (BlendFunc{GL_ONE, GL_ONE}));
+}
+
+TEST_F(PUSystemScriptTest, CreateFromAScriptUsesTheMaterialsBesideItsFolder) {
+    folder.write("fx/materials/glow.material",
+                 "material create_glow\n{\n technique\n {\n  pass\n  {\n   scene_blend src_colour one\n  }\n }\n}\n");
+    const std::string script = folder.write(
+        "fx/scripts/glow.pu", "system glow\n{\n  technique t\n  {\n    material create_glow\n  }\n}\n");
+    PUParticleSystem3D* system = PUParticleSystem3D::create(script);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->getName(), "glow");
+    const auto found = techniques(system);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->getBlendFunc(), (BlendFunc{GL_SRC_COLOR, GL_ONE}));
+}
+
+TEST_F(PUSystemScriptTest, CreateWithAMaterialFile) {
+    const std::string material = folder.write(
+        "elsewhere/one.material", "material create_given\n{\n technique\n {\n  pass\n  {\n   scene_blend modulate\n  }\n }\n}\n");
+    const std::string script =
+        folder.write("given.pu", "system given\n{\n  technique t\n  {\n    material create_given\n  }\n}\n");
+    PUParticleSystem3D* system = PUParticleSystem3D::create(script, material);
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(techniques(system).at(0)->getBlendFunc(), (BlendFunc{GL_DST_COLOR, GL_ZERO}));
+}
+
+TEST_F(PUSystemScriptTest, CreateFailsWithoutAScript) {
+    EXPECT_EQ(PUParticleSystem3D::create(folder.path() + "/missing.pu"), nullptr);
+    EXPECT_EQ(PUParticleSystem3D::create(folder.write("comments.pu", "// nothing\n")), nullptr);
+    EXPECT_EQ(PUParticleSystem3D::create(folder.path() + "/missing.pu", folder.path() + "/missing.material"), nullptr);
+    // A script that compiles to something is a system, even when that is no system object.
+    EXPECT_NE(PUParticleSystem3D::create(folder.write("other.pu", "widget w\n{\n}\n")), nullptr);
+}
+
+}  // namespace
+}  // namespace bolt

@@ -1,0 +1,73 @@
+#pragma once
+
+// What the observer and event-handler tests share: handlers that record their calls, and observers
+// and handlers built from script text the way an effect file builds them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/handlers/PUEventHandler.h"
+#include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
+#include "bolt/particle3d/observers/PUObserver.h"
+#include "bolt/particle3d/observers/PUObserverTranslator.h"
+#include "bolt/particle3d/script/PUScriptCompiler.h"
+#include "bolt/particle3d/script/PUTranslateManager.h"
+#include "tests/scene/SceneTestSupport.h"
+
+namespace bolt {
+namespace puobserve_test {
+
+// Counts its calls and remembers what the last one was given.
+class RecordingHandler : public PUEventHandler {
+public:
+    static RecordingHandler* create() {
+        auto* handler = new RecordingHandler();
+        handler->autorelease();
+        return handler;
+    }
+    void handle(PUParticleSystem3D* technique, PUParticle3D* particle, float elapsed) override {
+        ++calls;
+        lastTechnique = technique;
+        lastParticle = particle;
+    }
+    int calls = 0;
+    PUParticleSystem3D* lastTechnique = nullptr;
+    PUParticle3D* lastParticle = nullptr;
+};
+
+// The real director (techniques are nodes) and a drained autorelease pool after each test.
+class PUObserveTest : public scene_test::SceneGraphTest {
+protected:
+    void SetUp() override {
+        scene_test::SceneGraphTest::SetUp();
+        // Observer and handler objects reach their translators through the translate manager.
+        PUTranslateManager* manager = PUTranslateManager::getInstance();
+        manager->setTranslator(PUTranslateManager::ObserverFamily, std::make_unique<PUObserverTranslator>());
+        manager->setTranslator(PUTranslateManager::EventHandlerFamily, std::make_unique<PUEventHandlerTranslator>());
+    }
+
+    // Compiles `observerText` inside a technique object and translates the observer object with its
+    // handlers. `technique`, when given, is the technique the observer joins. The observer stays alive
+    // until the test ends.
+    PUObserver* observerFromScript(const std::string& observerText, PUParticleSystem3D* technique = nullptr) {
+        PUAbstractNodeList nodes;
+        const std::string text = "system s {\n technique t {\n" + observerText + "\n }\n}\n";
+        EXPECT_TRUE(PUScriptCompiler::getInstance()->compileText(text, "observer_test.pu", nodes));
+        if (nodes.empty()) {
+            return nullptr;
+        }
+        auto* system = static_cast<PUObjectAbstractNode*>(nodes.front().get());
+        auto* techniqueNode = static_cast<PUObjectAbstractNode*>(system->children.front().get());
+        techniqueNode->context = technique;
+        PUObserverTranslator translator;
+        for (auto& child : techniqueNode->children) {
+            translator.translateNode(PUScriptCompiler::getInstance(), child.get());
+        }
+        return translator.getObserver();
+    }
+};
+
+}  // namespace puobserve_test
+}  // namespace bolt

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "plugin/protocols/FacebookAgent.h"
+#include "plugin/protocols/PluginManager.h"
+#include "plugin/protocols/ProtocolAds.h"
+#include "plugin/protocols/ProtocolAnalytics.h"
+#include "plugin/protocols/ProtocolIAP.h"
+#include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/ProtocolSocial.h"
+#include "plugin/protocols/ProtocolUser.h"
+#include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
+#include "plugin/protocols/platform/ios/Wrappers.h"
+
+namespace bolt::plugin {
+namespace {
+
+using Strings = std::map<std::string, std::string>;
+
+struct Sent {
+    std::string selector;
+    std::vector<NativeValue> arguments;
+};
+
+// A test plug-in class adopting the given native protocols and answering every selector listed,
+// recording what reaches it.
+class ProtocolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PluginBridgeUtils::setLogSink([this](const std::string& line) { logLines.push_back(line); });
+    }
+    void TearDown() override {
+        PluginManager::end();
+        for (const auto& name : registered) NativePluginClasses::unregisterClass(name);
+        PluginBridgeUtils::setLogSink(nullptr);
+    }
+    PluginProtocol* load(const std::string& name, const std::vector<std::string>& protocols,
+                         const std::vector<std::string>& selectors = {}) {
+        NativePluginClasses::registerClass(name, [this, name, protocols, selectors] {
+            auto object = std::make_shared<NativePluginObject>(name);
+            for (const auto& p : protocols) object->adopt(p);
+            for (const auto& selector : selectors) {
+                object->addMethod(selector, [this, selector](const std::vector<NativeValue>& args) {
+                    sent.push_back({selector, args});
+                    return NativeValue();
+                });
+            }
+            native = object.get();
+            return object;
+        });
+        registered.push_back(name);
+        return PluginManager::getInstance()->loadPlugin(name.c_str());
+    }
+    std::vector<std::string> selectors() const {
+        std::vector<std::string> out;
+        for (const auto& s : sent) out.push_back(s.selector);
+        return out;
+    }
+
+    std::vector<Sent> sent;
+    std::vector<std::string> logLines;
+    std::vector<std::string> registered;
+    NativePluginObject* native = nullptr;
+};
+
+TEST_F(ProtocolsTest, TheFirstAdoptedProtocolInFixedOrderDecidesTheKind) {
+    struct Case {
+        std::vector<std::string> protocols;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {{"InterfaceAds"}, "ads"},
+        {{"InterfaceAnalytics"}, "analytics"},
+        {{"InterfaceIAP"}, "iap"},
+        {{"InterfaceSocial"}, "social"},
+        {{"InterfaceUser", "InterfaceShare"}, "share"},
+        {{"InterfaceUser", "InterfaceSocial"}, "social"},
+        {{"InterfaceShare", "InterfaceIAP"}, "iap"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        PluginProtocol* p = load("Kind" + std::to_string(i++), c.protocols);
+        const char* kind = dynamic_cast<ProtocolAds*>(p)         ? "ads"
+                           : dynamic_cast<ProtocolAnalytics*>(p) ? "analytics"
+                           : dynamic_cast<ProtocolIAP*>(p)       ? "iap"
+                           : dynamic_cast<ProtocolShare*>(p)     ? "share"
+                           : dynamic_cast<ProtocolSocial*>(p)    ? "social"
+                           : dynamic_cast<ProtocolUser*>(p)      ? "user"
+                                                                 : "none";
+        EXPECT_STREQ(kind, c.expected) << c.protocols[0];
+    }
+}
+
+struct AdsListener : ProtocolAdsListener {
+    std::vector<std::pair<int, std::string>> results;
+    std::vector<int> points;
+    void onAdsResult(int code, const char* message) override { results.emplace_back(code, message); }
+    void onPlayerGetPoints(ProtocolAds*, int p) override { points.push_back(p); }
+};
+
+TEST_F(ProtocolsTest, AdsForwardTheirOperationsAndReportToListenerElseCallback) {
+    auto* ads = dynamic_cast<ProtocolAds*>(
+        load("TestAds", {"InterfaceAds"}, {"showAds:position:", "hideAds:", "queryPoints", "spendPoints:"}));
+    ASSERT_NE(ads, nullptr);
+    ads->showAds({{"size", "banner"}}, ProtocolAds::kPosBottom);
+    ads->hideAds({{"size", "banner"}});
+    ads->queryPoints();
+    ads->spendPoints(30);
+    ASSERT_EQ(selectors(), (std::vector<std::string>{"showAds:position:", "hideAds:", "queryPoints", "spendPoints:"}));
+    EXPECT_EQ(sent[0].arguments[0]["size"].stringValue(), "banner");
+    EXPECT_EQ(sent[0].arguments[1].intValue(), 4);
+    EXPECT_EQ(sent[3].arguments[0].intValue(), 30);
+
+    std::vector<std::pair<int, std::string>> called;
+    ads->setCallback([&](int code, std::string& message) { called.emplace_back(code, message); });
+    AdsWrapper::onAdsResult(native, 2, "shown");
+    AdsWrapper::onPlayerGetPoints(native, 5);  // no listener: nothing
+    AdsListener listener;
+    ads->setAdsListener(&listener);
+    AdsWrapper::onAdsResult(native, 3, "closed");
+    AdsWrapper::onPlayerGetPoints(native, 7);
+    EXPECT_EQ(called, (std::vector<std::pair<int, std::string>>{{2, "shown"}}));
+    EXPECT_EQ(listener.results, (std::vector<std::pair<int, std::string>>{{3, "closed"}}));
+    EXPECT_EQ(listener.points, std::vector<int>{7});
+
+    // A wrapper called for a native object of another kind finds nothing to report to.
+    SocialWrapper::onSocialResult(native, 0, "x");
+    EXPECT_EQ(logLines.back(), "Can't find the C++ object of the Social plugin");
+}
+
+TEST_F(ProtocolsTest, AnalyticsForwardsEveryOperationWithItsArguments) {
+    auto* analytics = dynamic_cast<ProtocolAnalytics*>(
+        load("TestAnalytics", {"InterfaceAnalytics"},
+             {"startSession:", "setSessionContinueMillis:", "logError:withMsg:", "logEvent:withParam:",
+              "logTimedEventBegin:", "setCaptureUncaughtException:"}));
+    ASSERT_NE(analytics, nullptr);
+    analytics->startSession("key");
+    analytics->setSessionContinueMillis(5000000000LL);
+    analytics->logError("e1", "boom");
+    analytics->logEvent("plain");
+    const Strings params{{"level", "3"}};
+    analytics->logEvent("withParams", &params);
+    analytics->logTimedEventBegin("t");
+    analytics->setCaptureUncaughtException(true);
+    analytics->stopSession();  // not answered: nothing happens
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_EQ(sent[1].arguments[0].longLongValue(), 5000000000LL);
+    EXPECT_EQ(sent[2].arguments[1].stringValue(), "boom");
+    EXPECT_TRUE(sent[3].arguments[1].isNil()) << "a missing map is sent as none";
+    EXPECT_EQ(sent[4].arguments[1]["level"].stringValue(), "3");
+    EXPECT_TRUE(sent[6].arguments[0].boolValue());
+}
+
+struct IAPListener : ProtocolIAPListener {
+    std::vector<std::pair<int, Strings>> pays;
+    std::vector<std::vector<Strings>> products;
+    void onPayResult(int code, const char*, const Strings& info) override { pays.emplace_back(code, info); }
+    void onRequestProductResult(int, const std::vector<Strings>& list) override { products.push_back(list); }
+};
+
+TEST_F(ProtocolsTest, OnePaymentAtATimeAcrossPurchasePlugins) {
+    auto* iap = dynamic_cast<ProtocolIAP*>(load("TestIAP", {"InterfaceIAP"}, {"payForProduct:"}));
+    auto* other = dynamic_cast<ProtocolIAP*>(load("TestIAP2", {"InterfaceIAP"}, {"payForProduct:"}));
+    NativePluginObject* iapNative = PluginBridgeUtils::findRecord(iap)->object.get();
+    ASSERT_TRUE(iap && other);
+    std::vector<std::pair<int, std::string>> called;
+    auto callback = [&](int code, std::string& message) { called.emplace_back(code, message); };
+
+    // Empty info: refused at once, to the given callback, and the flag stays clear.
+    iap->payForProduct({}, callback);
+    EXPECT_EQ(called, (std::vector<std::pair<int, std::string>>{{1, "Product info error"}}));
+    EXPECT_EQ(logLines.back(), "The product info is empty for TestIAP!");
+    EXPECT_FALSE(ProtocolIAP::isPaying());
+
+    iap->payForProduct({{"productId", "gems"}}, callback);
+    other->payForProduct({{"productId", "coins"}});
+    EXPECT_EQ(logLines.back(), "Now is paying");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].arguments[0]["productId"].stringValue(), "gems");
+
+    // Without a listener the pay result reaches the callback that the request stored.
+    IAPWrapper::onPayResult(iapNative, 0, "paid");
+    EXPECT_EQ(called.back(), std::make_pair(0, std::string("paid")));
+    EXPECT_FALSE(ProtocolIAP::isPaying());
+    EXPECT_EQ(logLines.back(), "Pay result of TestIAP is : 0(paid)");
+
+    IAPListener listener;
+    iap->setResultListener(&listener);
+    iap->payForProduct({{"productId", "gold"}});
+    EXPECT_EQ(sent.size(), 2u);
+    IAPWrapper::onPayResult(iapNative, 1, "declined");
+    ASSERT_EQ(listener.pays.size(), 1u);
+    EXPECT_EQ(listener.pays[0].second, (Strings{{"productId", "gold"}}));
+
+    const NativeValue products = NativeValue::fromArray(
+        {NativeValue::fromDictionary({{"productIdentifier", NativeValue::fromString("gems")},
+                                      {"localizedTitle", NativeValue::fromString("Gems")},
+                                      {"price", NativeValue::fromDouble(0.99)},
+                                      {"localizedDescription", NativeValue::fromString("Shiny")}})});
+    IAPWrapper::onRequestProduct(iapNative, 0, products);
+    ASSERT_EQ(listener.products.size(), 1u);
+    EXPECT_EQ(listener.products[0], (std::vector<Strings>{{{"productId", "gems"},
+                                                           {"productName", "Gems"},
+                                                           {"productPrice", "0.99"},
+                                                           {"productDesc", "Shiny"}}}));
+    iap->setResultListener(nullptr);
+    IAPWrapper::onRequestProduct(iapNative, 0, products);
+    EXPECT_EQ(called.back().second,
+              "[{\"localizedDescription\":\"Shiny\",\"localizedTitle\":\"Gems\",\"price\":0.99,"
+              "\"productIdentifier\":\"gems\"}]");
+}
+
+TEST_F(ProtocolsTest, SocialScoresAndAchievements) {
+    auto* social = dynamic_cast<ProtocolSocial*>(
+        load("TestSocial", {"InterfaceSocial"}, {"submitScore:withScore:", "unlockAchievement:", "showAchievements"}));
+    ASSERT_NE(social, nullptr);
+    std::vector<std::pair<int, std::string>> called;
+    social->submitScore("board", 9000000000LL,
+                        [&](int code, std::string& message) { called.emplace_back(code, message); });
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].arguments[0].stringValue(), "board");
+    EXPECT_EQ(sent[0].arguments[1].longLongValue(), 9000000000LL);
+    SocialWrapper::onSocialResult(native, 0, "submitted");
+    EXPECT_EQ(called, (std::vector<std::pair<int, std::string>>{{0, "submitted"}}));
+
+    // An empty achievement is refused before its callback is stored.
+    social->unlockAchievement({}, [&](int, std::string&) { called.emplace_back(-1, "wrong"); });
+    EXPECT_EQ(logLines.back(), "The achievement info is empty!");
+    EXPECT_EQ(sent.size(), 1u);
+    SocialWrapper::onSocialResult(native, 0, "again");
+    EXPECT_EQ(called.back(), std::make_pair(0, std::string("again")));
+    social->unlockAchievement({{"id", "a1"}});
+    social->showAchievements();
+    EXPECT_EQ(selectors().back(), "showAchievements");
+}
+
+TEST_F(ProtocolsTest, ResultsWithNowhereToGoAreLogged) {
+    load("TestShareOnly", {"InterfaceShare"});
+    ShareWrapper::onShareResult(native, 0, "done");
+    EXPECT_EQ(logLines.back(), "Can't find the listener of plugin TestShareOnly");
+    UserWrapper::onGraphResult(native, 0, "{}", 3);
+    EXPECT_EQ(logLines.back(), "an't find the C++ object of the requestCallback");
+    FacebookAgent::destroyInstance();
+}
+
+TEST(AdViewPlacementTest, FramesByPositionAndRotation) {
+    struct Case {
+        int position;
+        bool rotate;
+        int orientation;
+        float x, y;
+    };
+    for (const Case& c : std::vector<Case>{{ProtocolAds::kPosBottom, false, 1, 224, 974},
+                                           {ProtocolAds::kPosCenter, false, 1, 224, 487},
+                                           {ProtocolAds::kPosTopRight, false, 1, 448, 0},
+                                           {ProtocolAds::kPosBottomLeft, false, 1, 0, 974},
+                                           {99, false, 1, 224, 487},
+                                           // Landscape on a system that does not rotate for us.
+                                           {ProtocolAds::kPosBottomRight, true, 3, 704, 718},
+                                           {ProtocolAds::kPosBottomRight, true, 1, 448, 974}}) {
+        auto frame = AdsWrapper::adViewFrame(768, 1024, 320, 50, c.position, c.rotate, c.orientation);
+        EXPECT_EQ(frame.x, c.x) << c.position;
+        EXPECT_EQ(frame.y, c.y) << c.position;
+        EXPECT_EQ(frame.width, 320);
+    }
+}
+
+TEST(AdViewPlacementTest, BuildVersionsCompareByNumber) {
+    auto info = [](const char* key, const char* value) {
+        return NativeValue::fromDictionary({{key, NativeValue::fromString(value)}});
+    };
+    // "10.0" sorts before "8.0" as text; built for 10 is built for 8 or later.
+    EXPECT_TRUE(AdsWrapper::wasBuiltForiOS8orLater(info("DTPlatformVersion", "10.0")));
+    EXPECT_FALSE(AdsWrapper::requireRotation(info("DTPlatformVersion", "10.0"), "11.2"));
+    EXPECT_FALSE(AdsWrapper::wasBuiltForiOS8orLater(info("DTPlatformVersion", "7.1")));
+    EXPECT_TRUE(AdsWrapper::requireRotation(info("DTPlatformVersion", "7.1"), "11.2"));
+    EXPECT_TRUE(AdsWrapper::requireRotation(info("DTPlatformVersion", "9.0"), "7.1"));
+    EXPECT_EQ(AdsWrapper::buildVersion(info("DTSDKName", "iphoneos12.1")).value_or(""), "12.1");
+    EXPECT_TRUE(AdsWrapper::wasBuiltForiOS8orLater(info("DTSDKName", "iphoneos12.1")));
+    EXPECT_FALSE(AdsWrapper::buildVersion(NativeValue::fromDictionary({})).has_value());
+}
+
+}  // namespace
+}  // namespace bolt::plugin
