@@ -134,7 +134,7 @@ public:
     void updateParticle(Particle3D*, float) override { note("update"); }
     void prepare() override {
         note("prepare");
-        PUParticleSystem3D* technique = getParticleSystem();
+        auto* technique = static_cast<PUParticleSystem3D*>(getParticleSystem());
         if (getEmitsKind() == EMITS_EMITTER && technique) {
             PUEmitter* found = technique->getEmitter(getEmitsName());
             if (found) found->setMarkedForEmission(true);
