@@ -28,7 +28,7 @@ TEST(PUAffectorTranslatorTest, CommonPropertiesNameAndExclusions) {
             affect_specialisation sideways
             enabled TRUE
         })");
-    ASSERT_EQ(technique->getAffectors().size(), 2u);
+    ASSERT_EQ(technique->getPUAffectors().size(), 2u);
     auto* first = affectorAt<PULinearForceAffector>(technique, 0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->getName(), "g1");
@@ -59,7 +59,7 @@ TEST(PUAffectorTranslatorTest, AbstractAndUnknownTypesAddNothing) {
         affector boxcollider { }
         affector { }
         affector BoxCollider inner { inner_collision true })");
-    ASSERT_EQ(technique->getAffectors().size(), 1u);
+    ASSERT_EQ(technique->getPUAffectors().size(), 1u);
     auto* box = affectorAt<PUBoxCollider>(technique, 0);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getName(), "inner");
