@@ -51,6 +51,20 @@ TEST(PUAffectorTranslatorTest, CommonPropertiesNameAndExclusions) {
     EXPECT_FALSE(second->isEnabled());
 }
 
+TEST(PUAffectorTranslatorTest, ExcludedEmitterNamesAreCapped) {
+    std::string names;
+    for (int i = 0; i < 70; ++i) {
+        names += " e" + std::to_string(i);
+    }
+    PUParticleSystem3D* technique =
+        techniqueFromScript("affector LinearForce {\n exclude_emitter" + names + "\n exclude_emitter late\n}");
+    auto* force = affectorAt<PULinearForceAffector>(technique, 0);
+    ASSERT_NE(force, nullptr);
+    ASSERT_EQ(force->getExcludedEmitters().size(), 64u);
+    EXPECT_EQ(force->getExcludedEmitters().front(), "e0");
+    EXPECT_EQ(force->getExcludedEmitters().back(), "e63");
+}
+
 TEST(PUAffectorTranslatorTest, AbstractAndUnknownTypesAddNothing) {
     PUParticleSystem3D* technique = techniqueFromScript(R"(
         affector Dummy01 { force_vector 1 2 3 }
