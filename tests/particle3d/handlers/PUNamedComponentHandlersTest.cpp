@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "bolt/particle3d/affectors/PUAffector.h"
+#include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/emitters/PUEmitter.h"
+#include "bolt/particle3d/handlers/PUDoAffectorEventHandler.h"
 #include "bolt/particle3d/handlers/PUDoEnableComponentEventHandler.h"
 #include "bolt/particle3d/handlers/PUDoStopSystemEventHandler.h"
 #include "bolt/particle3d/observers/PUOnExpireObserver.h"
 #include "tests/particle3d/support/puobserveSupport.h"
 
 namespace bolt {
-namespace component_switch_tests {
+namespace named_component_tests {
 
 using puobserve_test::PUObserveTest;
 using EnableComponent = PUDoEnableComponentEventHandler;
@@ -23,9 +26,24 @@ public:
     PUEmitter* clone() override { return create(getName()); }
 };
 
+// Logs the hooks a handler calls on it.
+class LoggingAffector : public PUAffector {
+public:
+    static LoggingAffector* create(const std::string& name) {
+        auto* affector = new LoggingAffector();
+        affector->setName(name);
+        affector->autorelease();
+        return affector;
+    }
+    void preUpdate(float) override { log += "pre "; }
+    void affectParticle(PUParticle3D*, float) override { log += "affect "; }
+    void postUpdate(float) override { log += "post "; }
+    std::string log;
+};
+
 // A container with the techniques "near" (emitter "spray", observer "watch") and "far" (emitter
-// "sparks"); the handlers run for "near".
-class PUComponentSwitchHandlersTest : public PUObserveTest {
+// "sparks", affector "wind"); the handlers run for "near".
+class PUNamedComponentHandlersTest : public PUObserveTest {
 protected:
     void SetUp() override {
         PUObserveTest::SetUp();
@@ -35,6 +53,8 @@ protected:
         watch = PUOnExpireObserver::create();
         watch->setName("watch");
         nearTechnique->addObserver(watch);
+        wind = LoggingAffector::create("wind");
+        farTechnique->addAffector(wind);
     }
 
     PUParticleSystem3D* addTechnique(const char* name, const char* emitterName) {
@@ -58,12 +78,16 @@ protected:
     PUParticleSystem3D* nearTechnique = nullptr;
     PUParticleSystem3D* farTechnique = nullptr;
     PUObserver* watch = nullptr;
+    LoggingAffector* wind = nullptr;
 };
 
-TEST_F(PUComponentSwitchHandlersTest, EnableComponentFindsItsTargetInTheTechniqueOrASibling) {
+TEST_F(PUNamedComponentHandlersTest, EnableComponentFindsItsTargetInTheTechniqueOrASibling) {
     switchOff(EnableComponent::COMPONENT_EMITTER, "sparks");
     EXPECT_FALSE(farTechnique->getEmitter("sparks")->isEnabled());
     EXPECT_TRUE(nearTechnique->getEmitter("spray")->isEnabled());
+
+    switchOff(EnableComponent::COMPONENT_AFFECTOR, "wind");
+    EXPECT_FALSE(wind->isEnabled());
 
     switchOff(EnableComponent::COMPONENT_EMITTER, "smoke");  // exists nowhere
     EXPECT_TRUE(nearTechnique->getEmitter("spray")->isEnabled());
@@ -88,7 +112,7 @@ TEST_F(PUComponentSwitchHandlersTest, EnableComponentFindsItsTargetInTheTechniqu
     EXPECT_FALSE(lone->getEmitter("alone")->isEnabled());
 }
 
-TEST_F(PUComponentSwitchHandlersTest, StopSystemStopsTheParentOnly) {
+TEST_F(PUNamedComponentHandlersTest, StopSystemStopsTheParentOnly) {
     container->startParticleSystem();
     PUDoStopSystemEventHandler* stop = PUDoStopSystemEventHandler::create();
     PUParticleSystem3D* lone = PUParticleSystem3D::create();
@@ -101,5 +125,34 @@ TEST_F(PUComponentSwitchHandlersTest, StopSystemStopsTheParentOnly) {
     EXPECT_EQ(farTechnique->getStateEnum(), ParticleSystem3D::State::STOP);
 }
 
-}  // namespace component_switch_tests
+TEST_F(PUNamedComponentHandlersTest, AffectorHandlerAppliesASiblingsAffectorWhateverItsState) {
+    struct Case {
+        bool prePost;
+        bool withParticle;
+        const char* log;
+    };
+    const Case cases[] = {
+        {false, true, "affect "},
+        {true, true, "pre affect post "},
+        {true, false, "pre post "},  // an observer firing without a particle
+        {false, false, ""},
+    };
+    wind->setEnabled(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log);
+        wind->log.clear();
+        PUDoAffectorEventHandler* handler = PUDoAffectorEventHandler::create();
+        handler->setAffectorName("wind");
+        handler->setPrePost(c.prePost);
+        PUParticle3D particle;
+        handler->handle(nearTechnique, c.withParticle ? &particle : nullptr, 0.1f);
+        EXPECT_EQ(wind->log, c.log);
+    }
+    PUDoAffectorEventHandler* missing = PUDoAffectorEventHandler::create();
+    missing->setAffectorName("gust");
+    PUParticle3D particle;
+    missing->handle(nearTechnique, &particle, 0.1f);  // nothing to find: nothing happens
+}
+
+}  // namespace named_component_tests
 }  // namespace bolt
