@@ -140,6 +140,7 @@ TEST_F(PUObserverTest, CopyTakesSettingsStateAndTwinsOfTypedHandlers) {
     auto* twin = static_cast<PUDoScaleEventHandler*>(copy->getEventHandlers()[0]);
     EXPECT_NE(twin, scale);
     EXPECT_EQ(twin->getObserver(), copy);
+    EXPECT_EQ(twin->getEventHandlerType(), "DoScale");  // so that a copy of the copy has it too
     EXPECT_FLOAT_EQ(twin->getScaleFraction(), 0.75f);
 
     // The countdown continues where the source's stood: four more updates of 0.1 s, then one fires.

@@ -167,5 +167,31 @@ TEST_F(PUObserverTranslatorTest, HandlersAttachInOrderAndTakeTheObserversScale) 
     }
 }
 
+TEST_F(PUObserverTranslatorTest, ObserverJoinsItsTechniqueAndIsCopiedWithIt) {
+    PUParticleSystem3D* technique = PUParticleSystem3D::create();
+    PUObserver* observer = observerFromScript(
+        "observer OnCount counter {\n"
+        " observe_interval 0.5\n"
+        " count_threshold equals 3\n"
+        " handler DoScale grow { scale_fraction 0.5 }\n"
+        "}",
+        technique);
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(technique->getObserver("counter"), observer);
+    EXPECT_EQ(observer->getParticleSystem(), technique);
+
+    PUParticleSystem3D* copy = technique->clone();
+    auto* twin = dynamic_cast<PUOnCountObserver*>(copy->getObserver("counter"));
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin, observer);
+    EXPECT_EQ(twin->getThreshold(), 3u);
+    EXPECT_FLOAT_EQ(twin->getObserveInterval(), 0.5f);
+    ASSERT_EQ(twin->getEventHandlers().size(), 1u);
+    auto* grow = static_cast<PUDoScaleEventHandler*>(twin->getEventHandlers().front());
+    EXPECT_EQ(grow->getName(), "grow");
+    EXPECT_EQ(grow->getEventHandlerType(), "DoScale");
+    EXPECT_FLOAT_EQ(grow->getScaleFraction(), 0.5f);
+}
+
 }  // namespace observer_translator_tests
 }  // namespace bolt
