@@ -44,8 +44,7 @@ void PUOnCountObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
     auto* target = static_cast<PUOnCountObserver*>(observer);
     target->_count = _count;
-    target->_threshold = _threshold;
-    target->_comparison = _comparison;
+    copyThresholdComparisonTo(*target);
 }
 
 bool PUOnCountObserverTranslator::handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {

@@ -22,8 +22,7 @@ bool PUOnVelocityObserver::checkCondition(PUParticle3D* particle, float elapsed)
 void PUOnVelocityObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
     auto* target = static_cast<PUOnVelocityObserver*>(observer);
-    target->_threshold = _threshold;
-    target->_comparison = _comparison;
+    copyThresholdComparisonTo(*target);
 }
 
 bool PUOnVelocityObserverTranslator::handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {

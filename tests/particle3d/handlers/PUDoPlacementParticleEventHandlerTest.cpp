@@ -13,20 +13,8 @@ namespace bolt {
 namespace placement_handler_tests {
 
 using puobserve_test::PUObserveTest;
+using puobserve_test::QuietEmitter;
 using Placement = PUDoPlacementParticleEventHandler;
-
-// An emitter that emits nothing on its own; the handler's forced emissions are all it makes.
-class QuietEmitter : public PUEmitter {
-public:
-    static QuietEmitter* create(const std::string& name) {
-        auto* emitter = new QuietEmitter();
-        emitter->setName(name);
-        emitter->autorelease();
-        return emitter;
-    }
-    PUEmitter* clone() override { return create(getName()); }
-    unsigned int countParticlesToEmit(float) override { return 0; }
-};
 
 std::vector<PUParticle3D*> activeParticles(PUParticleSystem3D* technique) {
     std::vector<PUParticle3D*> particles;

@@ -13,18 +13,8 @@ namespace bolt {
 namespace named_component_tests {
 
 using puobserve_test::PUObserveTest;
+using puobserve_test::QuietEmitter;
 using EnableComponent = PUDoEnableComponentEventHandler;
-
-class NamedEmitter : public PUEmitter {
-public:
-    static NamedEmitter* create(const std::string& name) {
-        auto* emitter = new NamedEmitter();
-        emitter->setName(name);
-        emitter->autorelease();
-        return emitter;
-    }
-    PUEmitter* clone() override { return create(getName()); }
-};
 
 // Logs the hooks a handler calls on it.
 class LoggingAffector : public PUAffector {
@@ -62,7 +52,7 @@ protected:
         technique->setName(name);
         technique->setParentParticleSystem(container);
         container->addChild(technique);
-        technique->addEmitter(NamedEmitter::create(emitterName));
+        technique->addEmitter(QuietEmitter::create(emitterName));
         return technique;
     }
 
@@ -105,7 +95,7 @@ TEST_F(PUNamedComponentHandlersTest, EnableComponentFindsItsTargetInTheTechnique
     // Without a parent system, techniques are not searched; components of the own technique still are.
     PUParticleSystem3D* lone = PUParticleSystem3D::create();
     lone->setName("lone");
-    lone->addEmitter(NamedEmitter::create("alone"));
+    lone->addEmitter(QuietEmitter::create("alone"));
     switchOff(EnableComponent::COMPONENT_TECHNIQUE, "lone", lone);
     EXPECT_TRUE(lone->isEnabled());
     switchOff(EnableComponent::COMPONENT_EMITTER, "alone", lone);

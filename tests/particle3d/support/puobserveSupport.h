@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/emitters/PUEmitter.h"
 #include "bolt/particle3d/handlers/PUEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
 #include "bolt/particle3d/observers/PUObserver.h"
@@ -35,6 +36,19 @@ public:
     int calls = 0;
     PUParticleSystem3D* lastTechnique = nullptr;
     PUParticle3D* lastParticle = nullptr;
+};
+
+// A named emitter that emits nothing on its own: the particles it makes are the ones a handler forces.
+class QuietEmitter : public PUEmitter {
+public:
+    static QuietEmitter* create(const std::string& name) {
+        auto* emitter = new QuietEmitter();
+        emitter->setName(name);
+        emitter->autorelease();
+        return emitter;
+    }
+    PUEmitter* clone() override { return create(getName()); }
+    unsigned int countParticlesToEmit(float) override { return 0; }
 };
 
 // The real director (techniques are nodes) and a drained autorelease pool after each test.
