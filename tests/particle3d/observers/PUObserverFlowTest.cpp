@@ -7,6 +7,7 @@
 #include "bolt/particle3d/emitters/PUPointEmitter.h"
 #include "bolt/particle3d/handlers/PUDoExpireEventHandler.h"
 #include "bolt/particle3d/handlers/PUDoFreezeEventHandler.h"
+#include "bolt/particle3d/observers/PUOnClearObserver.h"
 #include "bolt/particle3d/observers/PUOnEmissionObserver.h"
 #include "bolt/particle3d/observers/PUOnTimeObserver.h"
 #include "tests/particle3d/support/puobserveSupport.h"
@@ -15,6 +16,8 @@ namespace bolt {
 namespace observer_flow_tests {
 
 using puobserve_test::PUObserveTest;
+using puobserve_test::QuietEmitter;
+using puobserve_test::RecordingHandler;
 
 PUDynamicAttribute* fixed(float value) {
     auto* attribute = new PUDynamicAttributeFixed();
@@ -93,6 +96,49 @@ TEST_F(PUObserverFlowTest, ObserveUntilEventFreezesOnlyTheFirstEmittedParticleOf
         technique->update(0.1f);
     }
     EXPECT_EQ(frozen(), 1);
+}
+
+TEST_F(PUObserverFlowTest, TimeSinceStartFiresInATechniqueWithoutParticles) {
+    PUParticleSystem3D* empty = PUParticleSystem3D::create();
+    empty->addEmitter(QuietEmitter::create("quiet"));
+    PUOnTimeObserver* observer = PUOnTimeObserver::create();
+    observer->setSinceStartSystem(true);
+    observer->setThreshold(1.95f);
+    RecordingHandler* handler = RecordingHandler::create();
+    observer->addEventHandler(handler);
+    empty->addObserver(observer);
+    empty->startParticleSystem();
+    for (int update = 0; update < 25; ++update) {
+        empty->update(0.1f);
+    }
+    // Past 1.95 s from the 21st update on (the time counts the updates before each one), with no particle.
+    EXPECT_EQ(handler->calls, 5);
+    EXPECT_EQ(handler->lastParticle, nullptr);
+
+    observer->setObserveUntilEvent(true);
+    empty->startParticleSystem();
+    for (int update = 0; update < 25; ++update) {
+        empty->update(0.1f);
+    }
+    EXPECT_EQ(handler->calls, 6);
+}
+
+TEST_F(PUObserverFlowTest, ClearObserverRunsOnceWhenTheLastParticleIsGone) {
+    PUOnClearObserver* observer = PUOnClearObserver::create();
+    RecordingHandler* handler = RecordingHandler::create();
+    technique->getEmitters().front()->setTimeToLive(fixed(0.25f));
+    start(observer, handler);
+    for (int update = 0; update < 5; ++update) {
+        technique->update(0.1f);
+    }
+    EXPECT_EQ(handler->calls, 0);
+    technique->getEmitters().front()->setEnabled(false);
+    for (int update = 0; update < 10; ++update) {
+        technique->update(0.1f);
+    }
+    EXPECT_TRUE(particles().empty());
+    EXPECT_EQ(handler->calls, 1);
+    EXPECT_EQ(handler->lastParticle, nullptr);
 }
 
 }  // namespace observer_flow_tests
