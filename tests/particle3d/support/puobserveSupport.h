@@ -63,23 +63,28 @@ protected:
     }
 
     // Compiles `observerText` inside a technique object and translates the observer object with its
-    // handlers. `technique`, when given, is the technique the observer joins. The observer stays alive
-    // until the test ends.
+    // handlers. `technique`, when given, is the technique the observer joins. Returns the first observer
+    // built (alive until the test ends), or null.
     PUObserver* observerFromScript(const std::string& observerText, PUParticleSystem3D* technique = nullptr) {
         PUAbstractNodeList nodes;
         const std::string text = "system s {\n technique t {\n" + observerText + "\n }\n}\n";
-        EXPECT_TRUE(PUScriptCompiler::getInstance()->compileText(text, "observer_test.pu", nodes));
-        if (nodes.empty()) {
+        if (!PUScriptCompiler::getInstance()->compileText(text, "observer_test.pu", nodes) || nodes.empty() ||
+            nodes.front()->type != PUAbstractNode::Object) {
             return nullptr;
         }
         auto* system = static_cast<PUObjectAbstractNode*>(nodes.front().get());
+        if (system->children.empty() || system->children.front()->type != PUAbstractNode::Object) {
+            return nullptr;  // a mangled script whose technique did not survive
+        }
         auto* techniqueNode = static_cast<PUObjectAbstractNode*>(system->children.front().get());
         techniqueNode->context = technique;
         PUObserverTranslator translator;
+        PUObserver* observer = nullptr;
         for (auto& child : techniqueNode->children) {
             translator.translateNode(PUScriptCompiler::getInstance(), child.get());
+            observer = observer != nullptr ? observer : translator.getObserver();
         }
-        return translator.getObserver();
+        return observer;
     }
 };
 
