@@ -38,12 +38,12 @@ protected:
 // magnitude, since neither a particle's age nor its speed ever lands exactly on a threshold.
 inline bool puCompareWithinTolerance(float value, float limit, PUComparisonOperator comparison) {
     switch (comparison) {
-    case PUComparisonOperator::GREATER_THAN:
-        return value > limit;
-    case PUComparisonOperator::LESS_THAN:
-        return value < limit;
-    default:
-        return std::fabs(value - limit) <= std::max(std::fabs(value), std::fabs(limit)) * 0.01f;
+        case PUComparisonOperator::GREATER_THAN:
+            return value > limit;
+        case PUComparisonOperator::LESS_THAN:
+            return value < limit;
+        default:
+            return std::fabs(value - limit) <= std::max(std::fabs(value), std::fabs(limit)) * 0.01f;
     }
 }
 

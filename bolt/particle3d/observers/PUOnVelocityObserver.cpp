@@ -27,7 +27,8 @@ void PUOnVelocityObserver::copyAttributesTo(PUObserver* observer) {
 
 bool PUOnVelocityObserverTranslator::handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {
     auto* observer = observerOf<PUOnVelocityObserver>(node);
-    if (observer == nullptr || !isKeyword(static_cast<PUPropertyAbstractNode*>(node), KW_VELOCITY_THRESHOLD)) {
+    if (observer == nullptr ||
+        !isKeyword(static_cast<PUPropertyAbstractNode*>(node), KW_VELOCITY_THRESHOLD)) {
         return false;
     }
     return readThresholdComparison(node, observer);

@@ -13,7 +13,6 @@ public:
     bool checkCondition(PUParticle3D* particle, float elapsed) override;
     void copyAttributesTo(PUObserver* observer) override;
 
-
 private:
 };
 

@@ -104,7 +104,8 @@ TEST_F(PUDoPlacementParticleEventHandlerTest, EmitterOfASiblingPlacesIntoTheSibl
     ASSERT_EQ(activeParticles(farTechnique).size(), 1u);
     EXPECT_FLOAT_EQ(activeParticles(farTechnique).front()->position.y, 6.0f);
     const auto& listeners = farTechnique->getListeners();
-    EXPECT_NE(std::find(listeners.begin(), listeners.end(), static_cast<PUListener*>(placement)), listeners.end());
+    EXPECT_NE(std::find(listeners.begin(), listeners.end(), static_cast<PUListener*>(placement)),
+              listeners.end());
 
     // The other way round: the container lets "near" go before "far", whose handler listens to it;
     // the handler keeps "near" until it has left its listeners.

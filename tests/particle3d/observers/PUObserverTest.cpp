@@ -119,14 +119,16 @@ TEST_F(PUObserverTest, CopyTakesSettingsStateAndTwinsOfTypedHandlers) {
     source->setComparison(PUComparisonOperator::EQUALS);
     source->preUpdate(0.1f);  // remainder 0.4 after the first observing update
     source->setEnabled(false);
-    auto* scale = static_cast<PUDoScaleEventHandler*>(PUEventHandlerRegistry::getInstance()->createEventHandler("DoScale"));
+    auto* scale = static_cast<PUDoScaleEventHandler*>(
+        PUEventHandlerRegistry::getInstance()->createEventHandler("DoScale"));
     scale->setEventHandlerType("DoScale");
     scale->setScaleFraction(0.75f);
     source->addEventHandler(scale);
     source->addEventHandler(handler);  // made in code, without a type: not copied
     source->onRescaled(Vec3(2.0f, 2.0f, 2.0f));
 
-    auto* copy = static_cast<PUOnCountObserver*>(PUObserverRegistry::getInstance()->createObserver("OnCount"));
+    auto* copy =
+        static_cast<PUOnCountObserver*>(PUObserverRegistry::getInstance()->createObserver("OnCount"));
     source->copyAttributesTo(copy);
     EXPECT_EQ(copy->getName(), "counter");
     EXPECT_TRUE(copy->getObserveUntilEvent());

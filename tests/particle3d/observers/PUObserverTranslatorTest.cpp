@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "bolt/particle3d/handlers/PUDoScaleEventHandler.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/handlers/PUDoScaleEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerRegistry.h"
 #include "bolt/particle3d/observers/PUObserverRegistry.h"
 #include "bolt/particle3d/observers/PUOnCountObserver.h"
@@ -26,8 +26,8 @@ using Comparison = PUComparisonOperator;
 class PUObserverTranslatorTest : public PUObserveTest {};
 
 TEST_F(PUObserverTranslatorTest, TypeWordPicksTheKindExactly) {
-    const char* kinds[] = {"OnClear",  "OnCollision", "OnCount",  "OnEmission", "OnEventFlag", "OnExpire",
-                           "OnPosition", "OnQuota",   "OnRandom", "OnTime",     "OnVelocity"};
+    const char* kinds[] = {"OnClear",    "OnCollision", "OnCount",  "OnEmission", "OnEventFlag", "OnExpire",
+                           "OnPosition", "OnQuota",     "OnRandom", "OnTime",     "OnVelocity"};
     for (const char* kind : kinds) {
         PUObserver* observer = observerFromScript(std::string("observer ") + kind + " watcher {}");
         ASSERT_NE(observer, nullptr) << kind;
@@ -209,8 +209,9 @@ TEST_F(PUObserverTranslatorTest, MangledScriptsBuildOnlyWellFormedObservers) {
     std::vector<std::string> words;
     std::istringstream stream(script);
     for (std::string word; stream >> word;) words.push_back(word);
-    const char* odd[] = {"-1", "nan", "1e39", "{", "}", "", "4294967296", "OnCount", "handler", "observer",
-                         "true", "equals", "\"quoted\"", "0x10", "-0"};
+    const char* odd[] = {"-1",   "nan",        "1e39",       "{",       "}",
+                         "",     "4294967296", "OnCount",    "handler", "observer",
+                         "true", "equals",     "\"quoted\"", "0x10",    "-0"};
     std::mt19937 random(1215);
     PUEventHandlerRegistry* handlers = PUEventHandlerRegistry::getInstance();
     int built = 0;
@@ -219,9 +220,15 @@ TEST_F(PUObserverTranslatorTest, MangledScriptsBuildOnlyWellFormedObservers) {
         for (int change = 0; change < 3; ++change) {
             const std::size_t at = random() % mangled.size();
             switch (random() % 3) {
-            case 0: mangled.erase(mangled.begin() + static_cast<long>(at)); break;
-            case 1: mangled.insert(mangled.begin() + static_cast<long>(at), mangled[at]); break;
-            default: mangled[at] = odd[random() % (sizeof(odd) / sizeof(odd[0]))]; break;
+                case 0:
+                    mangled.erase(mangled.begin() + static_cast<long>(at));
+                    break;
+                case 1:
+                    mangled.insert(mangled.begin() + static_cast<long>(at), mangled[at]);
+                    break;
+                default:
+                    mangled[at] = odd[random() % (sizeof(odd) / sizeof(odd[0]))];
+                    break;
             }
         }
         std::string text;

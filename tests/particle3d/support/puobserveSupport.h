@@ -59,7 +59,8 @@ protected:
         // Observer and handler objects reach their translators through the translate manager.
         PUTranslateManager* manager = PUTranslateManager::getInstance();
         manager->setTranslator(PUTranslateManager::ObserverFamily, std::make_unique<PUObserverTranslator>());
-        manager->setTranslator(PUTranslateManager::EventHandlerFamily, std::make_unique<PUEventHandlerTranslator>());
+        manager->setTranslator(PUTranslateManager::EventHandlerFamily,
+                               std::make_unique<PUEventHandlerTranslator>());
     }
 
     // Compiles `observerText` inside a technique object and translates the observer object with its
