@@ -11,6 +11,8 @@
 //       frame_ms=<mean> median_ms=<median> update_ms=<mean> submit_ms=<mean> gl_wait_ms=<mean>
 //       draw_calls=<per frame> bytes_per_instance=<heap> bytes_per_instance_before_drawing=<heap>
 //       skeleton_bytes=<heap> bytes_per_instance_beyond_skeleton=<heap>
+//       engine_bytes_per_instance=<C++ heap> engine_skeleton_bytes=<C++ heap>
+//       engine_bytes_per_instance_beyond_skeleton=<C++ heap>
 //
 // A frame is split as bench/armature_bench splits it: update (the animation actions depositing
 // joint values, through the scheduler), submit (the scene's visit: the skeletons blending and
@@ -19,7 +21,11 @@
 // bytes_per_instance is the growth of the heap in use per model added after the first (mallinfo2),
 // measured after the models' first frames (bytes_per_instance_before_drawing: right after they were
 // added, before any of them animated or drew), skeleton_bytes what one animated skeleton of the model
-// takes alone (its bones with room for one deposited value each). Measure in the release tree.
+// takes alone (its bones with room for one deposited value each). These read the whole process heap,
+// the GL driver's included: a software rasterizer keeps a copy of each draw's uniforms (the skin's
+// matrix palette among them) in pools that grow with the draws of a frame. The engine_ figures are
+// the same measures over the engine's own heap (what operator new holds), without the driver.
+// Measure in the release tree.
 
 #include <malloc.h>
 #include <sys/stat.h>
@@ -32,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "bench/BenchCommandLine.h"
 #include "bench/SceneBenchSupport.h"
 #include "bolt/3d/animation/Animate3D.h"
@@ -154,14 +161,25 @@ size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
+// What the engine holds on the heap; read right after heapInUse.
+long long engineHeap() {
+    return bench_support::liveAllocatedBytes();
+}
+
+struct HeapFigures {
+    size_t process = 0;
+    long long engine = 0;
+};
+
 // What one skeleton of the model takes on the heap alone.
-size_t skeletonBytes(const std::string& path) {
+HeapFigures skeletonBytes(const std::string& path) {
     Bundle3D* bundle = Bundle3D::createBundle();
     NodeDatas nodes;
     const bool loaded = bundle->load(path) && bundle->loadNodes(nodes);
     Bundle3D::destroyBundle(bundle);
-    if (!loaded) return 0;
+    if (!loaded) return {};
     const size_t before = heapInUse();
+    const long long engineBefore = engineHeap();
     Skeleton3D* skeleton = Skeleton3D::create(nodes.skeleton);
     skeleton->retain();
     // An animated skeleton: each bone keeps room for the value an action deposits each frame.
@@ -170,8 +188,9 @@ size_t skeletonBytes(const std::string& path) {
         skeleton->getBoneByIndex(i)->setAnimationValue(still, nullptr, nullptr, skeleton, 1.0f);
     skeleton->updateBoneMatrix();
     const size_t after = heapInUse();
+    const long long engineAfter = engineHeap();
     skeleton->release();
-    return after - before;
+    return {after - before, engineAfter - engineBefore};
 }
 
 // The grid position of the i-th of n things on the screen.
@@ -199,7 +218,7 @@ Sprite3D* addModel(Scene* scene, const std::string& path, Animation3D* animation
     return sprite;
 }
 
-bool runOnce(const std::string& path, int count, int frames, size_t skeleton) {
+bool runOnce(const std::string& path, int count, int frames, const HeapFigures& skeleton) {
     bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
     Director* director = context.director;
     Scene* scene = bench_support::runEmptyScene(director);
@@ -216,15 +235,18 @@ bool runOnce(const std::string& path, int count, int frames, size_t skeleton) {
     // The heap is read after two frames each time, once every model has animated and drawn.
     for (int frame = 0; frame < 2; ++frame) bench_support::drawFrame(director);
     const size_t before = heapInUse();
+    const long long engineBefore = engineHeap();
     for (int i = 1; i < count; ++i) {
         if (!addModel(scene, path, animation, i, count)) return false;
     }
     const size_t created = heapInUse();
     for (int frame = 0; frame < 2; ++frame) bench_support::drawFrame(director);
     const size_t after = heapInUse();
+    const long long engineAfter = engineHeap();
     const double extra = count > 1 ? 1.0 / (count - 1) : 0.0;
     const double perInstance = static_cast<double>(after - before) * extra;
     const double perCreated = static_cast<double>(created - before) * extra;
+    const double enginePerInstance = static_cast<double>(engineAfter - engineBefore) * extra;
 
     const bench_support::SplitFrames result = bench_support::drawSplitFrames(kWarmUpFrames, frames);
     bench_support::runEmptyScene(director);
@@ -239,11 +261,13 @@ bool runOnce(const std::string& path, int count, int frames, size_t skeleton) {
         "sprite3d_bench count=%d joints=%d frames=%d update_ns_per_joint=%.1f cpu_ns_per_joint=%.1f "
         "frame_ms=%.3f median_ms=%.3f update_ms=%.3f submit_ms=%.3f gl_wait_ms=%.3f draw_calls=%.1f "
         "bytes_per_instance=%.0f bytes_per_instance_before_drawing=%.0f skeleton_bytes=%zu "
-        "bytes_per_instance_beyond_skeleton=%.0f\n",
+        "bytes_per_instance_beyond_skeleton=%.0f engine_bytes_per_instance=%.0f engine_skeleton_bytes=%lld "
+        "engine_bytes_per_instance_beyond_skeleton=%.0f\n",
         count, count * kJoints, frames, result.updateCpu * 1e9 * perJoint, result.mainCpu * 1e9 * perJoint,
         totalMs * perFrame, medianMs, result.update * 1000.0 * perFrame, result.submit * 1000.0 * perFrame,
-        result.wait * 1000.0 * perFrame, result.drawCalls * perFrame, perInstance, perCreated, skeleton,
-        perInstance - static_cast<double>(skeleton));
+        result.wait * 1000.0 * perFrame, result.drawCalls * perFrame, perInstance, perCreated, skeleton.process,
+        perInstance - static_cast<double>(skeleton.process), enginePerInstance, skeleton.engine,
+        enginePerInstance - static_cast<double>(skeleton.engine));
     std::fflush(stdout);
     return true;
 }
@@ -260,7 +284,7 @@ int run(const Options& options) {
         std::fprintf(stderr, "sprite3d_bench: cannot write the model file\n");
         return 1;
     }
-    const size_t skeleton = skeletonBytes(path);
+    const HeapFigures skeleton = skeletonBytes(path);
 
     std::vector<int> counts = {10, 100, 500};
     if (options.count > 0) counts = {options.count};

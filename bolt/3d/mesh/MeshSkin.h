@@ -46,7 +46,8 @@ protected:
 
 private:
     Vector<Bone3D*> _bones;
-    std::vector<Mat4> _inverseBindPoses;
+    // Shared by the skins of every instance of the model.
+    std::shared_ptr<const std::vector<Mat4>> _inverseBindPoses;
     Skeleton3D* _skeleton = nullptr;
     std::unique_ptr<Vec4[]> _palette;
 };

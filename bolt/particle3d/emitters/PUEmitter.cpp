@@ -77,15 +77,15 @@ PUEmitter::~PUEmitter() {
     }
 }
 
-PUParticleSystem3D* PUEmitter::getTechnique() const { return dynamic_cast<PUParticleSystem3D*>(_particleSystem); }
+PUParticleSystem3D* PUEmitter::getParticleSystem() const { return dynamic_cast<PUParticleSystem3D*>(_particleSystem); }
 
 float PUEmitter::elapsedTime() const {
-    PUParticleSystem3D* technique = getTechnique();
+    PUParticleSystem3D* technique = getParticleSystem();
     return technique ? technique->getTimeElapsedSinceStart() : 0.0f;
 }
 
 Quaternion PUEmitter::techniqueOrientation() const {
-    PUParticleSystem3D* technique = getTechnique();
+    PUParticleSystem3D* technique = getParticleSystem();
     return technique ? technique->getDerivedOrientation() : Quaternion();
 }
 
@@ -112,7 +112,7 @@ void PUEmitter::prepare() {
     if (_emitsComponent) {
         return;
     }
-    PUParticleSystem3D* technique = getTechnique();
+    PUParticleSystem3D* technique = getParticleSystem();
     if (!technique) {
         return;
     }
@@ -207,7 +207,7 @@ void PUEmitter::refreshTimers() {
 }
 
 const Vec3& PUEmitter::getDerivedPosition() {
-    PUParticleSystem3D* technique = getTechnique();
+    PUParticleSystem3D* technique = getParticleSystem();
     if (_markedForEmission || !technique) {
         _derivedPosition = _position;
     } else {
@@ -323,7 +323,7 @@ void PUEmitter::assignParticleSize(PUParticle3D* particle) {
     if (_allParticleDimensionsSet) {
         return;
     }
-    PUParticleSystem3D* technique = getTechnique();
+    PUParticleSystem3D* technique = getParticleSystem();
     if (!technique) {
         return;
     }

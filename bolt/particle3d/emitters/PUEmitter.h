@@ -36,8 +36,9 @@ public:
     // A new fixed attribute of that value for one of the setters below (null when out of memory).
     static PUDynamicAttribute* createFixedAttribute(float value);
 
-    // The owning technique (set by its addEmitter), or null while the emitter belongs to none.
-    PUParticleSystem3D* getTechnique() const;
+    // The owning technique (set by its addEmitter), or null while the emitter belongs to none. A
+    // scripted emitter only ever works for a scripted technique, so this hides the base's accessor.
+    PUParticleSystem3D* getParticleSystem() const;
 
     // Component protocol (the technique calls these).
     void updateParticle(Particle3D* particle, float deltaTime) override;

@@ -50,6 +50,24 @@ TEST_F(MeshSkinTest, ThePaletteHoldsTheUpperThreeRowsOfEachBonesSkinningMatrix) 
     }
 }
 
+// Instances of one model share their skins' poses; a skin with other poses keeps its own, and a
+// skin made after every holder of a copy went still finds its poses.
+TEST_F(MeshSkinTest, SkinsWithTheSamePosesShareOneCopy) {
+    Bone3D* lower = skeleton->getBoneByName("lower");
+    MeshSkin* first = MeshSkin::create(skeleton, {"lower"}, {translation(0, -2, 0)});
+    MeshSkin* second = MeshSkin::create(skeleton, {"lower"}, {translation(0, -2, 0)});
+    MeshSkin* other = MeshSkin::create(skeleton, {"lower"}, {translation(0, -3, 0)});
+    ASSERT_TRUE(first && second && other);
+    EXPECT_EQ(&first->getInverseBindPose(lower), &second->getInverseBindPose(lower));
+    EXPECT_NE(&first->getInverseBindPose(lower), &other->getInverseBindPose(lower));
+    EXPECT_EQ(other->getInverseBindPose(lower), translation(0, -3, 0));
+
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    MeshSkin* later = MeshSkin::create(skeleton, {"lower"}, {translation(0, -2, 0)});
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(later->getInverseBindPose(lower), translation(0, -2, 0));
+}
+
 TEST_F(MeshSkinTest, PosesAreFoundByTheBonesFirstEntry) {
     Bone3D* lower = skeleton->getBoneByName("lower");
     MeshSkin* skin = MeshSkin::create(skeleton, {"lower", "lower"}, {translation(0, -2, 0), translation(5, 5, 5)});

@@ -192,5 +192,66 @@ TEST_F(PUEmitterTest, CloneCopiesSettingsIntoItsOwnAttributes) {
     EXPECT_EQ(copy->getDuration()->getValue(0), 2.0f);
 }
 
+// The same counts seen from a running technique, driven by explicit frame times.
+TEST_F(PUEmitterTest, TechniqueEmitsWhatItsEmitterCounts) {
+    auto* steady = PUPointEmitter::create();
+    steady->setEmissionRate(fixed(2.5f));
+    technique->addEmitter(steady);
+    technique->startParticleSystem();
+    std::vector<int> emitted;
+    int before = technique->getAliveParticleCount();
+    for (int i = 0; i < 4; ++i) {
+        technique->forceUpdate(0.5f);
+        emitted.push_back(technique->getAliveParticleCount() - before);
+        before = technique->getAliveParticleCount();
+    }
+    EXPECT_EQ(emitted, (std::vector<int>{1, 1, 1, 2}));
+
+    steady->setEmissionRate(fixed(30.0f));
+    steady->setForceEmission(true);
+    for (int start = 0; start < 2; ++start) {
+        technique->startParticleSystem();
+        technique->forceUpdate(0.1f);
+        EXPECT_EQ(technique->getAliveParticleCount(), 30);
+        technique->forceUpdate(0.1f);
+        EXPECT_EQ(technique->getAliveParticleCount(), 30);
+    }
+}
+
+TEST_F(PUEmitterTest, EmittedEmittersAndTechniquesAreFoundByName) {
+    // An emitter of the same technique...
+    auto* source = PUPointEmitter::create();
+    source->setEmitsKind(PUEmitter::EMITS_EMITTER);
+    source->setEmitsName("child");
+    auto* child = PUPointEmitter::create();
+    child->setName("child");
+    technique->addEmitter(source);
+    technique->addEmitter(child);
+    technique->startParticleSystem();
+    technique->forceUpdate(1.0f);
+    EXPECT_EQ(source->getEmitsComponent(), child);
+    EXPECT_TRUE(child->isMarkedForEmission());
+    EXPECT_EQ(technique->getEmittedEmitterParticlePool()["child"].getActiveCount(), 10u);
+
+    // ...and a sibling technique of the same system.
+    PUParticleSystem3D* system = PUParticleSystem3D::create();
+    PUParticleSystem3D* emitting = PUParticleSystem3D::create();
+    PUParticleSystem3D* emitted = PUParticleSystem3D::create();
+    emitted->setName("sparks");
+    system->addChild(emitting);
+    system->addChild(emitted);
+    auto* launcher = PUPointEmitter::create();
+    launcher->setEmitsKind(PUEmitter::EMITS_TECHNIQUE);
+    launcher->setEmitsName("sparks");
+    emitting->addEmitter(launcher);
+    emitted->addEmitter(PUPointEmitter::create());
+    system->startParticleSystem();
+    emitting->forceUpdate(1.0f);
+    EXPECT_EQ(launcher->getEmitsComponent(), emitted);
+    EXPECT_TRUE(emitted->isMarkedForEmission());
+    EXPECT_EQ(emitting->getEmittedSystemParticlePool()["sparks"].getActiveCount(), 10u);
+    system->stopParticleSystem();
+}
+
 }  // namespace
 }  // namespace bolt

@@ -6,6 +6,7 @@
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/ParticleReader.h"
 #include "bolt/editor-support/layout/readers/SingleNodeReader.h"
+#include "bolt/editor-support/layout/readers/Particle3DReader.h"
 #include "bolt/editor-support/layout/readers/Sprite3DReader.h"
 #include "bolt/editor-support/layout/readers/SpriteReader.h"
 #include "bolt/editor-support/layout/readers/UserCameraReader.h"
@@ -55,6 +56,7 @@ void registerLayoutReaders() {
         {"Node3DReader", &Node3DReader::createInstance},
         {"UserCameraReader", &UserCameraReader::createInstance},
         {"Sprite3DReader", &Sprite3DReader::createInstance},
+        {"Particle3DReader", &Particle3DReader::createInstance},
     };
     bolt::ObjectFactory* factory = bolt::ObjectFactory::getInstance();
     for (const Entry& entry : kReaders) {

@@ -2,7 +2,7 @@
 
 #include "bolt/foundation/math/Vec3.h"
 #include "bolt/particle3d/affectors/PUAffector.h"
-#include "bolt/particle3d/core/PUDynamicAttribute.h"
+#include "bolt/particle3d/core/PUHermiteSpline.h"
 
 namespace bolt {
 

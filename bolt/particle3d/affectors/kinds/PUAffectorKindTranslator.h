@@ -1,48 +1,39 @@
 #pragma once
 
-#include <string>
-
-#include "bolt/foundation/math/Vec3.h"
+#include "bolt/particle3d/affectors/PUAffectorTranslator.h"
 #include "bolt/particle3d/script/PUScriptTranslator.h"
 
 namespace bolt {
 
 class PUAbstractNode;
-class PUAffector;
 class PUDynamicAttribute;
 class PUObjectAbstractNode;
-class PUPropertyAbstractNode;
 class PUScriptCompiler;
 
-// What the translators of the affector kinds share: finding the affector that the enclosing
-// "affector" object made, and reading one value of a property in the forms the keyword tables use.
-// Every reader checks the value count and form first and leaves its output alone when either is
-// wrong, so a malformed property is simply not consumed.
+// What the translators of the motion, flocking, follower, colour and rotation kinds share on top
+// of the value readers of the affector translator: the affector of their own class, and rates that
+// a script writes either as one number or as a nested dynamic-attribute object.
 class PUAffectorKindTranslator : public PUScriptTranslator {
 public:
     ~PUAffectorKindTranslator() override = default;
 
 protected:
-    // The affector stored in the context of the object node that owns this property or object,
-    // or null when there is none or it is not of the asked class.
+    // The value readers every affector kind uses.
+    using Common = PUAffectorTranslator;
+
+    // The affector stored in the context of the object node that owns this property or object, or
+    // null when there is none or it is not of the asked class.
     template <class AffectorType>
     static AffectorType* affectorOf(PUAbstractNode* node) {
-        return dynamic_cast<AffectorType*>(owningAffector(node));
+        return dynamic_cast<AffectorType*>(Common::affectorOf(node));
     }
-    static PUAffector* owningAffector(PUAbstractNode* node);
 
-    // True when name equals one of the keywords.
-    static bool isKeyword(const std::string& name, const char* keyword, const char* otherKeyword = nullptr);
+    // The node as an object whose class name is either keyword, or null.
+    static PUObjectAbstractNode* objectNamed(PUAbstractNode* node, unsigned keyword, unsigned otherKeyword);
 
-    bool readFloat(PUPropertyAbstractNode* property, float& value);
-    bool readBool(PUPropertyAbstractNode* property, bool& value);
-    bool readUInt(PUPropertyAbstractNode* property, unsigned int& value);
-    bool readWord(PUPropertyAbstractNode* property, std::string& value);
-    bool readVec3(PUPropertyAbstractNode* property, Vec3& value);
-
-    // A new fixed attribute of one real, owned by the caller; null when the property does not hold
-    // exactly one real.
-    PUDynamicAttribute* readFixedAttribute(PUPropertyAbstractNode* property);
+    // A new fixed attribute of the property's one real, owned by the caller; null when the
+    // property does not hold exactly one real.
+    static PUDynamicAttribute* readFixedAttribute(PUAbstractNode* property);
 
     // Translates a nested dynamic-attribute object and hands back the attribute it built (owned by
     // the caller), or null when nothing was built.
