@@ -9,6 +9,7 @@
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/emitters/PUEmitter.h"
+#include "bolt/particle3d/emitters/PUEmitterTranslator.h"
 #include "bolt/particle3d/handlers/PUEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
 #include "bolt/particle3d/observers/PUObserver.h"
@@ -56,11 +57,33 @@ class PUObserveTest : public scene_test::SceneGraphTest {
 protected:
     void SetUp() override {
         scene_test::SceneGraphTest::SetUp();
-        // Observer and handler objects reach their translators through the translate manager.
+        // Emitter, observer and handler objects reach their translators through the translate manager;
+        // these tests give it the ones it does not make itself.
         PUTranslateManager* manager = PUTranslateManager::getInstance();
-        manager->setTranslator(PUTranslateManager::ObserverFamily, std::make_unique<PUObserverTranslator>());
-        manager->setTranslator(PUTranslateManager::EventHandlerFamily,
-                               std::make_unique<PUEventHandlerTranslator>());
+        provide<PUEmitterTranslator>(manager, PUTranslateManager::EmitterFamily);
+        provide<PUObserverTranslator>(manager, PUTranslateManager::ObserverFamily);
+        provide<PUEventHandlerTranslator>(manager, PUTranslateManager::EventHandlerFamily);
+    }
+
+    template <class Translator>
+    static void provide(PUTranslateManager* manager, PUTranslateManager::Family family) {
+        if (manager->getTranslator(family) == nullptr) {
+            manager->setTranslator(family, std::make_unique<Translator>());
+        }
+    }
+
+    // The first technique of a system built from a file of the test data folder, or null.
+    static PUParticleSystem3D* techniqueFromFile(const std::string& name) {
+        PUParticleSystem3D* system = PUParticleSystem3D::create(std::string(BOLT_TEST_DATA_DIR) + "/" + name);
+        if (system == nullptr) {
+            return nullptr;
+        }
+        for (Node* child : system->getChildren()) {
+            if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) {
+                return technique;
+            }
+        }
+        return nullptr;
     }
 
     // Compiles `observerText` inside a technique object and translates the observer object with its
