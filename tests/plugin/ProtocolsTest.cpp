@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,33 @@ TEST(AdViewPlacementTest, BuildVersionsCompareByNumber) {
     EXPECT_EQ(AdsWrapper::buildVersion(info("DTSDKName", "iphoneos12.1")).value_or(""), "12.1");
     EXPECT_TRUE(AdsWrapper::wasBuiltForiOS8orLater(info("DTSDKName", "iphoneos12.1")));
     EXPECT_FALSE(AdsWrapper::buildVersion(NativeValue::fromDictionary({})).has_value());
+}
+
+TEST(ParseUtilsTest, ReadsAnyJSONValueFromUTF8Text) {
+    struct Case {
+        std::string text;
+        std::optional<NativeValue> value;
+    };
+    const Case cases[] = {
+        {R"({"id": 7, "name": "é"})", NativeValue::fromDictionary({{"id", NativeValue::fromInt(7)},
+                                                                    {"name", NativeValue::fromString("é")}})},
+        {R"([1, "two", [true]])", NativeValue::fromArray({NativeValue::fromInt(1), NativeValue::fromString("two"),
+                                                          NativeValue::fromArray({NativeValue::fromBool(true)})})},
+        {"\"just text\"", NativeValue::fromString("just text")},
+        {" 2.5 ", NativeValue::fromDouble(2.5)},
+        {"null", NativeValue()},
+        {R"({"id": 7,})", std::nullopt},
+        {"[1] [2]", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"\"\xff\xfe\"", std::nullopt},   // not UTF-8
+        {"[\"\xc3\"]", std::nullopt},      // a cut multi-byte character
+    };
+    for (const Case& c : cases) {
+        const std::optional<NativeValue> value = ParseUtils::fromJSON(c.text);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+        if (value) EXPECT_EQ(*value, *c.value) << c.text;
+    }
 }
 
 }  // namespace

@@ -157,6 +157,10 @@ bool AdsWrapper::requireRotation(const NativeValue& info, const std::string& sys
     return !wasBuiltForiOS8orLater(info) || compareVersions(systemVersion, "8") < 0;
 }
 
+std::optional<NativeValue> ParseUtils::fromJSON(const std::string& text) {
+    return sim::JSONSerialization::JSONObjectWithData(text, true);
+}
+
 std::optional<std::string> ParseUtils::toJSON(const NativeValue& object) {
     std::string error;
     auto text = sim::JSONSerialization::dataWithJSONObject(object, false, &error);

@@ -58,6 +58,9 @@ bool requireRotation(const NativeValue& infoDictionary, const std::string& syste
 
 // JSON for native plug-ins' messages.
 namespace ParseUtils {
+// The value of JSON text (any value at the top level, not only a container); none when the text is
+// not valid UTF-8 JSON.
+std::optional<NativeValue> fromJSON(const std::string& text);
 // Compact JSON text of a dictionary or an array; none (after a log line) for anything else.
 std::optional<std::string> toJSON(const NativeValue& object);
 // The JSON text of {key: object}.
