@@ -112,26 +112,34 @@ PUParticleSystem3D* makeSystem(int count, PUParticleSystem3D** techniqueOut, PUR
     return system;
 }
 
-bool runOnce(int count, int frames) {
-    bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
-    Director* director = context.director;
+// The fountain in an empty running scene, started and warmed up to its steady state (a full life
+// of emission); the caller drives its technique with a fixed step, so that runs compare whatever
+// the frame time.
+PUParticleSystem3D* startFountain(Director* director, int count, PURender* render,
+                                  PUParticleSystem3D** technique) {
     Scene* scene = bench_support::runEmptyScene(director);
-    std::srand(1);
-    sharedRandomEngine().seed(1);
-    PUParticleSystem3D* technique = nullptr;
-    PUParticleSystem3D* system = makeSystem(count, &technique);
+    PUParticleSystem3D* system = makeSystem(count, technique, render);
     if (!system) {
         std::fprintf(stderr, "particle3d_bench: no particle system\n");
-        return false;
+        return nullptr;
     }
     scene->addChild(system);
     system->startParticleSystem();
-    // Driven by the loop below with a fixed step, so that runs compare whatever the frame time.
     system->unscheduleUpdate();
-    technique->unscheduleUpdate();
-    // Warm up to the steady state: a full life of emission.
-    for (int i = 0; i < static_cast<int>(kLife / kFrame) + 10; ++i) technique->update(kFrame);
+    (*technique)->unscheduleUpdate();
+    for (int i = 0; i < static_cast<int>(kLife / kFrame) + 10; ++i) (*technique)->update(kFrame);
     bench_support::drawFrame(director);
+    return system;
+}
+
+bool runOnce(int count, int frames) {
+    bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
+    Director* director = context.director;
+    std::srand(1);
+    sharedRandomEngine().seed(1);
+    PUParticleSystem3D* technique = nullptr;
+    PUParticleSystem3D* system = startFountain(director, count, nullptr, &technique);
+    if (!system) return false;
 
     std::vector<double> frameMs;
     double simSeconds = 0.0, renderSeconds = 0.0, cpuSeconds = 0.0, drawCalls = 0.0, alive = 0.0;
@@ -186,7 +194,6 @@ bool runOnce(int count, int frames) {
 bool runRibbon(int elements, int frames) {
     bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
     Director* director = context.director;
-    Scene* scene = bench_support::runEmptyScene(director);
     std::srand(1);
     sharedRandomEngine().seed(1);
     PURibbonTrailRender* ribbon = PURibbonTrailRender::create();
@@ -195,17 +202,12 @@ bool runRibbon(int elements, int frames) {
     ribbon->setTrailLength(60.0f);
     ribbon->setTrailWidth(4.0f);
     PUParticleSystem3D* technique = nullptr;
-    PUParticleSystem3D* system = makeSystem(elements / kRibbonElementsPerParticle, &technique, ribbon);
-    if (!system) {
-        std::fprintf(stderr, "particle3d_bench: no particle system\n");
-        return false;
-    }
-    scene->addChild(system);
-    system->startParticleSystem();
-    system->unscheduleUpdate();
-    technique->unscheduleUpdate();
-    for (int i = 0; i < static_cast<int>(kLife / kFrame) + 10; ++i) technique->update(kFrame);
-    bench_support::drawFrame(director);
+    // Kept across the empty scene's frame, which drains the autorelease pool.
+    ribbon->retain();
+    PUParticleSystem3D* system =
+        startFountain(director, elements / kRibbonElementsPerParticle, ribbon, &technique);
+    ribbon->release();
+    if (!system) return false;
 
     std::vector<double> frameMs;
     double updateSeconds = 0.0, renderSeconds = 0.0, alive = 0.0;
