@@ -1,9 +1,9 @@
 #include "bolt/particle3d/core/PUDirections.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "bolt/foundation/math/Mat4.h"
+#include "bolt/particle3d/core/PURandom.h"
 
 namespace bolt {
 
@@ -17,7 +17,7 @@ Vec3 perpendicularDirection(const Vec3& v) {
 
 Vec3 randomDeviantDirection(const Vec3& v, float angle, const Vec3& up) {
     Vec3 newUp = (up.x == 0.0f && up.y == 0.0f && up.z == 0.0f) ? perpendicularDirection(v) : up;
-    const float spin = static_cast<float>(2.0 * M_PI * (static_cast<double>(std::rand()) / 2147483648.0));
+    const float spin = static_cast<float>(2.0 * M_PI) * pu_random::randomFraction();
     Mat4 rotation;
     Mat4::createRotation(v, spin, &rotation);
     rotation.transformVector(&newUp);

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <new>
 
-#include "bolt/foundation/TextUtils.h"
+#include "bolt/particle3d/core/PURandom.h"
 
 namespace bolt {
 
 namespace dynamic_attribute_detail {
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kTwoPow32 = 4294967296.0;
 }  // namespace dynamic_attribute_detail
 
 float dynamicValueOrDefault(PUDynamicAttribute* attribute, float x, float defaultValue) {
@@ -35,8 +34,7 @@ PUDynamicAttributeFixed* PUDynamicAttributeFixed::clone() {
 // ---- random
 
 float PUDynamicAttributeRandom::getValue(float /*x*/) {
-    const double r = static_cast<double>(sharedRandomEngine()()) / dynamic_attribute_detail::kTwoPow32;
-    return _min + (_max - _min) * static_cast<float>(r);
+    return _min + (_max - _min) * pu_random::engineFraction();
 }
 
 void PUDynamicAttributeRandom::copyAttributesTo(PUDynamicAttribute* attribute) {

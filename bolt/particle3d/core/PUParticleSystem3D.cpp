@@ -124,6 +124,13 @@ void PUParticleSystem3D::addAffector(Particle3DAffector* affector) {
     if (dynamic_cast<PUAffector*>(affector)) ParticleSystem3D::addAffector(affector);
 }
 
+std::vector<PUAffector*> PUParticleSystem3D::getPUAffectors() const {
+    std::vector<PUAffector*> affectors;
+    affectors.reserve(_affectors.size());
+    for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affectors.push_back(affector);
+    return affectors;
+}
+
 PUAffector* PUParticleSystem3D::getAffector(const std::string& name) const {
     for (Particle3DAffector* affector : _affectors)
         if (asAffector(affector)->getName() == name) return asAffector(affector);

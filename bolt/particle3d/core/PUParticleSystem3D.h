@@ -72,6 +72,8 @@ public:
 
     // Components. The affector list of a technique takes scripted affectors (PUAffector) only.
     void addAffector(Particle3DAffector* affector) override;
+    // The affector list typed as what it holds (a copy, for callers outside the update).
+    std::vector<PUAffector*> getPUAffectors() const;
     void addEmitter(PUEmitter* emitter);
     void removeAllEmitter();
     PUEmitter* getEmitter(const std::string& name) const;
