@@ -31,6 +31,8 @@ public:
     // Gives the focus up; the keyboard hides. False when this responder was not first.
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+    // The next object of the responder chain: a view's controller, or what the view lies on.
+    virtual Responder* nextResponder() const { return nullptr; }
 
     // Keyboard input, delivered to the first responder only.
     virtual void insertText(const std::string& text) {}

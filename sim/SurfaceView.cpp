@@ -8,6 +8,7 @@
 
 #include "sim/GLSurface.h"
 #include "sim/RunLoop.h"
+#include "sim/Window.h"
 #include "sim/WindowInput.h"
 
 namespace sim {
@@ -31,7 +32,16 @@ void NativeView::deleteBackward() {
 
 SurfaceView::SurfaceView(const ViewRect& frame) : _frame(frame) {}
 
-SurfaceView::~SurfaceView() = default;
+SurfaceView::~SurfaceView() {
+    // Neither the window nor the controller owns the view: both forget it.
+    if (_window) _window->removeSubview(this);
+    if (_controller) _controller->setView(nullptr);
+}
+
+Responder* SurfaceView::nextResponder() const {
+    if (_controller) return _controller;
+    return _window;
+}
 
 void SurfaceView::setWindowed(bool windowed) {
     surface_view_detail::windowedViews = windowed;

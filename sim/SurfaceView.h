@@ -10,6 +10,8 @@
 namespace sim {
 
 class GLSurface;
+class ViewController;
+class Window;
 class WindowInput;
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -152,7 +154,12 @@ public:
     void setMarkedText(const std::string& text) override;
     void unmarkText() override;
 
+    // The controller whose view this is, else the window the view lies on (sim/Window.h).
+    Responder* nextResponder() const override;
+
 private:
+    friend class ViewController;
+    friend class Window;
     std::vector<TouchPoint> filterForSingleTouch(TouchPhase phase, const std::vector<TouchPoint>& touches);
 
     SurfaceViewDelegate* _delegate = nullptr;
@@ -172,6 +179,8 @@ private:
     int _lastFrameHeight = 0;
     unsigned long _presentedFrames = 0;
     std::unique_ptr<WindowInput> _windowInput;
+    ViewController* _controller = nullptr;
+    Window* _window = nullptr;
     // Tasks posted to the run loop hold it weakly, so a view may go before they run.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };

@@ -1,5 +1,6 @@
 #include "sim/UIApplication.h"
 
+#include <algorithm>
 #include <map>
 
 #include "sim/Device.h"
@@ -115,6 +116,12 @@ void UIApplication::reset() {
     _statusBarHidden = false;
     _orientation = InterfaceOrientation::LandscapeRight;
     _screenshotObservers.clear();
+    _infoDictionary = NativeValue::fromDictionary({});
+}
+
+void UIApplication::removeWindow(Window* window) {
+    _windows.erase(std::remove(_windows.begin(), _windows.end(), window), _windows.end());
+    if (_keyWindow == window) _keyWindow = nullptr;
 }
 
 }  // namespace sim

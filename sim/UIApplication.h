@@ -15,6 +15,8 @@
 
 namespace sim {
 
+class Window;
+
 // The platform's application states (active 0, inactive 1, background 2).
 enum class ApplicationState { Active = 0, Inactive = 1, Background = 2 };
 
@@ -51,6 +53,8 @@ public:
     using DelegateFactory = std::function<std::unique_ptr<ApplicationDelegate>()>;
 
     static UIApplication& shared();
+    // The delegate goes first, while the windows it may own can still leave the list.
+    ~UIApplication() { _delegate.reset(); }
 
     // Makes a delegate class known by name, as the platform's run-time finds it.
     static void registerDelegateClass(const std::string& name, DelegateFactory factory);
@@ -93,10 +97,26 @@ public:
     // The platform's version, as the device reports it ("16.4").
     static std::string systemVersion();
 
-    // Forgets the delegate and every recorded value (tests).
+    // The application's windows in the order they were made (sim/Window.h: a window joins and
+    // leaves on its own), and the key window, null when there is none.
+    const std::vector<Window*>& windows() const { return _windows; }
+    Window* keyWindow() const { return _keyWindow; }
+    void setKeyWindow(Window* window) { _keyWindow = window; }
+
+    // The main bundle's information dictionary: what the build recorded ("DTPlatformVersion",
+    // "DTSDKName"). An empty dictionary unless a test or the shell sets one.
+    const NativeValue& infoDictionary() const { return _infoDictionary; }
+    void setInfoDictionary(const NativeValue& info) { _infoDictionary = info; }
+
+    // Forgets the delegate and every recorded value (tests). Windows that outlive the delegate
+    // stay listed until they go.
     void reset();
 
 private:
+    friend class Window;
+    void addWindow(Window* window) { _windows.push_back(window); }
+    void removeWindow(Window* window);
+
     std::unique_ptr<ApplicationDelegate> _delegate;
     ApplicationState _state = ApplicationState::Inactive;
     bool _terminating = false;
@@ -109,6 +129,9 @@ private:
     };
     std::vector<ScreenshotObserver> _screenshotObservers;
     int _nextScreenshotToken = 1;
+    std::vector<Window*> _windows;
+    Window* _keyWindow = nullptr;
+    NativeValue _infoDictionary = NativeValue::fromDictionary({});
 };
 
 }  // namespace sim

@@ -60,6 +60,9 @@ bool AppController::didFinishLaunching(const sim::NativeValue& launchOptions) {
     _view->setMultipleTouchEnabled(true);
     _viewController = std::make_unique<RootViewController>();
     _viewController->setView(_view);
+    _window = std::make_unique<sim::Window>();
+    _window->setRootViewController(_viewController.get());
+    _window->makeKeyWindow();
 
     SDKGameManager::registerNativeClass();
     FacebookApi::registerNativeClass();

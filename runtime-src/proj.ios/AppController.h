@@ -61,12 +61,15 @@ public:
     void handleUrl(const std::string& url);
 
     RootViewController* viewController() const { return _viewController.get(); }
+    sim::Window* window() const { return _window.get(); }
     bool launched() const { return _launched; }
 
 private:
     void configureOutsideServices(const sim::NativeValue& launchOptions);
 
     std::unique_ptr<RootViewController> _viewController;
+    // Made after the controller, so it goes first.
+    std::unique_ptr<sim::Window> _window;
     bolt::BTEAGLView* _view = nullptr;
     std::shared_ptr<sim::LocationManager> _locationManager;
     int _screenshotObserver = 0;

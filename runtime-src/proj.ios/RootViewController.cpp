@@ -4,9 +4,15 @@
 #include "SDKGameManager.h"
 #include "bolt/director/Director.h"
 #include "bolt/platform/ios/Application.h"
+#include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLView.h"
 
 RootViewController::RootViewController() = default;
+
+void RootViewController::setView(bolt::BTEAGLView* view) {
+    _view = view;
+    sim::ViewController::setView(view ? &view->surfaceView() : nullptr);
+}
 
 bool RootViewController::shouldAutorotateToInterfaceOrientation(sim::InterfaceOrientation orientation) const {
     const int value = static_cast<int>(orientation);

@@ -8,17 +8,19 @@
 
 #include "sim/SignInService.h"
 #include "sim/UIApplication.h"
+#include "sim/Window.h"
 
 namespace bolt {
 class BTEAGLView;
 }
 
-class RootViewController : public sim::SignInDelegate {
+class RootViewController : public sim::ViewController, public sim::SignInDelegate {
 public:
     // initWithNibName:bundle: the base set-up, then the sign-in service's delegate.
     RootViewController();
 
-    void setView(bolt::BTEAGLView* view) { _view = view; }
+    // The GL view; its surface view is the controller's view, the one native views are laid on.
+    void setView(bolt::BTEAGLView* view);
     bolt::BTEAGLView* view() const { return _view; }
 
     bool shouldAutorotateToInterfaceOrientation(sim::InterfaceOrientation orientation) const;

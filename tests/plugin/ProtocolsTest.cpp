@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@
 #include "plugin/protocols/ProtocolUser.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 #include "plugin/protocols/platform/ios/Wrappers.h"
+#include "sim/Device.h"
+#include "sim/OverlayView.h"
+#include "sim/SurfaceView.h"
+#include "sim/Window.h"
 
 namespace bolt::plugin {
 namespace {
@@ -280,6 +286,155 @@ TEST(AdViewPlacementTest, BuildVersionsCompareByNumber) {
     EXPECT_EQ(AdsWrapper::buildVersion(info("DTSDKName", "iphoneos12.1")).value_or(""), "12.1");
     EXPECT_TRUE(AdsWrapper::wasBuiltForiOS8orLater(info("DTSDKName", "iphoneos12.1")));
     EXPECT_FALSE(AdsWrapper::buildVersion(NativeValue::fromDictionary({})).has_value());
+}
+
+// A window of the application holding a controller whose view is 768 x 1024 points, and an ad view
+// of 320 x 50 to lay over it.
+class AdViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PluginBridgeUtils::setLogSink([this](const std::string& line) { logLines.push_back(line); });
+        arrange();
+    }
+    void arrange() {
+        controller.setView(&controllerView);
+        window.setRootViewController(&controller);
+        window.makeKeyWindow();
+        ad.setFrame({5, 5, 320, 50});
+    }
+    void TearDown() override {
+        PluginBridgeUtils::setLogSink(nullptr);
+        sim::UIApplication::shared().reset();
+        sim::Device::reset();
+    }
+    static void builtFor(const char* version) {
+        sim::UIApplication::shared().setInfoDictionary(
+            NativeValue::fromDictionary({{"DTPlatformVersion", NativeValue::fromString(version)}}));
+    }
+
+    std::vector<std::string> logLines;
+    sim::SurfaceView controllerView{sim::ViewRect{0, 0, 768, 1024}};
+    sim::ViewController controller;
+    sim::Window window;
+    sim::OverlayView ad{"AdView"};
+};
+
+TEST_F(AdViewTest, PlacedByPositionOverTheControllersViewTurnedByHandOnlyWhereNeeded) {
+    struct Place {
+        int position;
+        double x, y;                // in the upright view
+        double turnedX, turnedY;    // with width and height swapped for a landscape interface
+    };
+    const Place places[] = {{0, 224, 487, 352, 359},  {1, 224, 0, 352, 0},     {2, 0, 0, 0, 0},
+                            {3, 448, 0, 704, 0},      {4, 224, 974, 352, 718}, {5, 0, 974, 0, 718},
+                            {6, 448, 974, 704, 718},  {42, 224, 487, 352, 359}};
+    struct Setup {
+        const char* builtFor;
+        const char* system;
+        sim::InterfaceOrientation orientation;
+        bool turned;
+    };
+    const Setup setups[] = {
+        {"10.0", "11.0", sim::InterfaceOrientation::LandscapeRight, false},  // the system turns the view
+        {"7.1", "11.0", sim::InterfaceOrientation::LandscapeRight, true},    // built before 8
+        {"9.0", "7.1", sim::InterfaceOrientation::LandscapeLeft, true},      // running before 8
+        {"7.1", "7.1", sim::InterfaceOrientation::Portrait, false},
+    };
+    for (const Setup& setup : setups) {
+        builtFor(setup.builtFor);
+        sim::DeviceConfig device;
+        device.systemVersion = setup.system;
+        sim::Device::configure(device);
+        sim::UIApplication::shared().setStatusBarOrientation(setup.orientation);
+        for (const Place& place : places) {
+            ad.removeFromSuperview();
+            AdsWrapper::addAdView(&ad, place.position);
+            SCOPED_TRACE(std::string(setup.builtFor) + " on " + setup.system + ", position " +
+                         std::to_string(place.position));
+            EXPECT_EQ(ad.frame().x, setup.turned ? place.turnedX : place.x);
+            EXPECT_EQ(ad.frame().y, setup.turned ? place.turnedY : place.y);
+            EXPECT_EQ(ad.frame().width, 320);
+            EXPECT_EQ(ad.frame().height, 50);
+            EXPECT_EQ(ad.superview(), &controllerView);
+            ASSERT_EQ(controllerView.subviews().size(), 1u);
+        }
+    }
+    EXPECT_TRUE(logLines.empty());
+}
+
+TEST_F(AdViewTest, TheControllerIsFoundThroughTheWindowAtTheNormalLevel) {
+    EXPECT_EQ(AdsWrapper::getCurrentRootViewController(), &controller);
+
+    // The first subview's controller comes before the window's root view controller.
+    sim::Window second;
+    sim::SurfaceView otherView{sim::ViewRect{0, 0, 100, 100}};
+    sim::ViewController other, root;
+    other.setView(&otherView);
+    second.addSubview(&otherView);
+    second.setRootViewController(&root);  // no view of its own: the subviews stay
+    second.makeKeyWindow();
+    EXPECT_EQ(AdsWrapper::getCurrentRootViewController(), &other);
+    // A first subview that is no controller's view answers the window: the root controller it is.
+    other.setView(nullptr);
+    EXPECT_EQ(otherView.nextResponder(), &second);
+    EXPECT_EQ(AdsWrapper::getCurrentRootViewController(), &root);
+
+    // An alert's window is key: the first window at the normal level is taken instead.
+    second.setWindowLevel(sim::kWindowLevelAlert);
+    EXPECT_EQ(AdsWrapper::getCurrentRootViewController(), &controller);
+    window.setWindowLevel(sim::kWindowLevelStatusBar);
+    EXPECT_EQ(AdsWrapper::getCurrentRootViewController(), nullptr);
+    EXPECT_EQ(logLines, std::vector<std::string>{"Could not find a root view controller."});
+}
+
+TEST_F(AdViewTest, WithoutAControllerNothingIsAdded) {
+    struct NoController {
+        const char* what;
+        std::function<void(sim::Window&, sim::ViewController&)> make;
+    };
+    const NoController cases[] = {
+        {"no key window",
+         [](sim::Window&, sim::ViewController&) { sim::UIApplication::shared().setKeyWindow(nullptr); }},
+        {"a window without controller", [](sim::Window& w, sim::ViewController&) { w.setRootViewController(nullptr); }},
+        {"a controller without view", [](sim::Window&, sim::ViewController& c) { c.setView(nullptr); }},
+    };
+    for (const NoController& c : cases) {
+        arrange();
+        logLines.clear();
+        c.make(window, controller);
+        AdsWrapper::addAdView(&ad, ProtocolAds::kPosBottom);
+        EXPECT_EQ(logLines.back(), "Can't get the UIViewController object") << c.what;
+        EXPECT_TRUE(controllerView.subviews().empty()) << c.what;
+        EXPECT_EQ(ad.superview(), nullptr) << c.what;
+        EXPECT_EQ(ad.frame().x, 5) << c.what;
+    }
+}
+
+TEST(ParseUtilsTest, ReadsAnyJSONValueFromUTF8Text) {
+    struct Case {
+        std::string text;
+        std::optional<NativeValue> value;
+    };
+    const Case cases[] = {
+        {R"({"id": 7, "name": "é"})", NativeValue::fromDictionary({{"id", NativeValue::fromInt(7)},
+                                                                    {"name", NativeValue::fromString("é")}})},
+        {R"([1, "two", [true]])", NativeValue::fromArray({NativeValue::fromInt(1), NativeValue::fromString("two"),
+                                                          NativeValue::fromArray({NativeValue::fromBool(true)})})},
+        {"\"just text\"", NativeValue::fromString("just text")},
+        {" 2.5 ", NativeValue::fromDouble(2.5)},
+        {"null", NativeValue()},
+        {R"({"id": 7,})", std::nullopt},
+        {"[1] [2]", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"\"\xff\xfe\"", std::nullopt},   // not UTF-8
+        {"[\"\xc3\"]", std::nullopt},      // a cut multi-byte character
+    };
+    for (const Case& c : cases) {
+        const std::optional<NativeValue> value = ParseUtils::fromJSON(c.text);
+        ASSERT_EQ(value.has_value(), c.value.has_value()) << c.text;
+        if (value) EXPECT_EQ(*value, *c.value) << c.text;
+    }
 }
 
 }  // namespace

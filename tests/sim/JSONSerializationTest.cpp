@@ -50,4 +50,49 @@ TEST(JSONSerialization, RefusesWhatJSONCannotHold) {
     }
 }
 
+TEST(JSONSerialization, ReadsNumbersWithTheirTypesAndWritesThemBack) {
+    const std::string text =
+        R"({"b":[true,null,-3,1.5e-07,"\u00e9\ud83d\ude00"],"big":18446744073709551615,"k":2,"k":9,)"
+        R"("n":9223372036854775807})";
+    const auto value = JSONSerialization::JSONObjectWithData(text, false);
+    ASSERT_TRUE(value.has_value());
+    const NativeValue& list = (*value)["b"];
+    EXPECT_EQ(list.array()[0].numberType(), NativeValue::kBool);
+    EXPECT_TRUE(list.array()[1].isNil());
+    EXPECT_EQ(list.array()[2].numberType(), NativeValue::kLongLong);
+    EXPECT_EQ(list.array()[3].numberType(), NativeValue::kDouble);
+    EXPECT_EQ(list.array()[4].stringValue(), "\u00e9\U0001F600");
+    EXPECT_EQ((*value)["big"].numberType(), NativeValue::kUnsignedLongLong);
+    EXPECT_EQ((*value)["n"].longLongValue(), 9223372036854775807LL);
+    EXPECT_EQ((*value)["k"].intValue(), 9);  // the last of repeated keys
+    EXPECT_EQ(JSONSerialization::dataWithJSONObject(*value, false),
+              "{\"b\":[true,null,-3,1.5e-07,\"\u00e9\U0001F600\"],\"big\":18446744073709551615,\"k\":9,"
+              "\"n\":9223372036854775807}");
+}
+
+TEST(JSONSerialization, RefusesTextItCannotRead) {
+    const std::string deepest = std::string(JSONSerialization::kMaxReadDepth, '[') +
+                                std::string(JSONSerialization::kMaxReadDepth, ']');
+    EXPECT_TRUE(JSONSerialization::JSONObjectWithData(deepest, false).has_value());
+    struct Case {
+        std::string text;
+        bool allowFragments;
+    };
+    const Case cases[] = {
+        {"\"text\"", false},  // a fragment where only containers are allowed
+        {"3", false},
+        {"[" + deepest + "]", true},
+        {"[1e400]", true},
+        {"[\"\\ud800\"]", true},  // half a surrogate pair
+        {"[\"a\nb\"]", true},      // a raw control character in a string
+        {"{\"a\":1}x", true},
+        {std::string("[1]\0", 4), true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(JSONSerialization::JSONObjectWithData(c.text, c.allowFragments, &error).has_value()) << c.text;
+        EXPECT_FALSE(error.empty()) << c.text;
+    }
+}
+
 }  // namespace sim_test

@@ -83,8 +83,7 @@ PUAffectorRegistry::PUAffectorRegistry() {
     add("PlaneCollider", std::make_unique<PUPlaneColliderTranslator>(), createKind<PUPlaneCollider>);
     add("Randomiser", std::make_unique<PURandomiserTranslator>(), createKind<PURandomiser>);
     add("Scale", std::make_unique<PUScaleAffectorTranslator>(), createKind<PUScaleAffector>);
-    add("ScaleVelocity", std::make_unique<PUScaleVelocityAffectorTranslator>(),
-        createKind<PUScaleVelocityAffector>);
+    add("ScaleVelocity", std::make_unique<PUScaleVelocityAffectorTranslator>(), createKind<PUScaleVelocityAffector>);
     add("SineForce", std::make_unique<PUSineForceAffectorTranslator>(), createKind<PUSineForceAffector>);
     add("SphereCollider", std::make_unique<PUSphereColliderTranslator>(), createKind<PUSphereCollider>);
     add("TextureAnimator", std::make_unique<PUTextureAnimatorTranslator>(), createKind<PUTextureAnimator>);

@@ -6,6 +6,14 @@
 
 namespace bolt {
 
+namespace affector_translator_detail {
+
+// Every particle of every update is checked against the excluded names, so a script keeps to a
+// handful of them; names past this many are ignored.
+constexpr size_t kMaxExcludedEmitters = 64;
+
+}  // namespace affector_translator_detail
+
 PUAffector* PUAffectorTranslator::affectorOf(const PUAbstractNode* property) {
     if (property == nullptr || property->parent == nullptr) {
         return nullptr;
@@ -128,6 +136,9 @@ bool PUAffectorTranslator::handleCommonProperty(PUPropertyAbstractNode* property
         if (hasValues(property)) {
             for (const auto& value : property->values) {
                 std::string emitterName;
+                if (_affector->getExcludedEmitters().size() >= affector_translator_detail::kMaxExcludedEmitters) {
+                    break;
+                }
                 if (parseStringValue(value.get(), emitterName)) {
                     _affector->addExcludedEmitter(emitterName);
                 }

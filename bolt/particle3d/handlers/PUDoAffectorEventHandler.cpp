@@ -35,7 +35,8 @@ void PUDoAffectorEventHandler::copyAttributesTo(PUEventHandler* eventHandler) {
     target->_prePost = _prePost;
 }
 
-bool PUDoAffectorEventHandlerTranslator::handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {
+bool PUDoAffectorEventHandlerTranslator::handleChildProperty(PUScriptCompiler* compiler,
+                                                             PUAbstractNode* node) {
     auto* handler = handlerOf<PUDoAffectorEventHandler>(node);
     if (handler == nullptr) {
         return false;

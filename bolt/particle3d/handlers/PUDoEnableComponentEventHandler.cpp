@@ -35,40 +35,43 @@ void PUDoEnableComponentEventHandler::handle(PUParticleSystem3D* technique, PUPa
         return;
     }
     switch (_componentType) {
-    case COMPONENT_TECHNIQUE: {
-        PUParticleSystem3D* parent = technique->getParentParticleSystem();
-        if (parent == nullptr) {
-            return;
-        }
-        for (Node* child : parent->getChildren()) {
-            auto* sibling = dynamic_cast<PUParticleSystem3D*>(child);
-            if (sibling != nullptr && sibling->getName() == _componentName) {
-                sibling->setEnabled(_componentEnabled);
+        case COMPONENT_TECHNIQUE: {
+            PUParticleSystem3D* parent = technique->getParentParticleSystem();
+            if (parent == nullptr) {
                 return;
             }
+            for (Node* child : parent->getChildren()) {
+                auto* sibling = dynamic_cast<PUParticleSystem3D*>(child);
+                if (sibling != nullptr && sibling->getName() == _componentName) {
+                    sibling->setEnabled(_componentEnabled);
+                    return;
+                }
+            }
+            return;
         }
-        return;
-    }
-    case COMPONENT_EMITTER:
-        if (PUEmitter* emitter = findInTechniques(
-                technique, [this](PUParticleSystem3D* system) { return system->getEmitter(_componentName); })) {
-            emitter->setEnabled(_componentEnabled);
-        }
-        return;
-    case COMPONENT_AFFECTOR:
-        if (PUAffector* affector = findInTechniques(
-                technique, [this](PUParticleSystem3D* system) { return system->getAffector(_componentName); })) {
-            affector->setEnabled(_componentEnabled);
-        }
-        return;
-    case COMPONENT_OBSERVER:
-        if (PUObserver* observer = findInTechniques(
-                technique, [this](PUParticleSystem3D* system) { return system->getObserver(_componentName); })) {
-            observer->setEnabled(_componentEnabled);
-        }
-        return;
-    default:
-        return;
+        case COMPONENT_EMITTER:
+            if (PUEmitter* emitter = findInTechniques(technique, [this](PUParticleSystem3D* system) {
+                    return system->getEmitter(_componentName);
+                })) {
+                emitter->setEnabled(_componentEnabled);
+            }
+            return;
+        case COMPONENT_AFFECTOR:
+            if (PUAffector* affector = findInTechniques(technique, [this](PUParticleSystem3D* system) {
+                    return system->getAffector(_componentName);
+                })) {
+                affector->setEnabled(_componentEnabled);
+            }
+            return;
+        case COMPONENT_OBSERVER:
+            if (PUObserver* observer = findInTechniques(technique, [this](PUParticleSystem3D* system) {
+                    return system->getObserver(_componentName);
+                })) {
+                observer->setEnabled(_componentEnabled);
+            }
+            return;
+        default:
+            return;
     }
 }
 
@@ -90,7 +93,8 @@ bool PUDoEnableComponentEventHandlerTranslator::handleChildProperty(PUScriptComp
     std::string word;
     std::string name;
     bool enabled = true;
-    if (!parseStringValue(property->values[0].get(), word) || !parseStringValue(property->values[1].get(), name) ||
+    if (!parseStringValue(property->values[0].get(), word) ||
+        !parseStringValue(property->values[1].get(), name) ||
         !parseBoolValue(property->values[2].get(), enabled)) {
         return false;
     }

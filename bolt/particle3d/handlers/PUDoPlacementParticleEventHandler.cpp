@@ -55,7 +55,8 @@ void PUDoPlacementParticleEventHandler::setNumberOfParticles(unsigned count) {
 void PUDoPlacementParticleEventHandler::findEmitter(PUParticleSystem3D* technique) {
     PUParticleSystem3D* holder = nullptr;
     PUEmitter* emitter = findInTechniques(
-        technique, [this](PUParticleSystem3D* system) { return system->getEmitter(_forceEmitterName); }, &holder);
+        technique, [this](PUParticleSystem3D* system) { return system->getEmitter(_forceEmitterName); },
+        &holder);
     if (emitter == nullptr) {
         return;
     }
@@ -85,7 +86,8 @@ void PUDoPlacementParticleEventHandler::handle(PUParticleSystem3D* technique, PU
     _baseParticle = nullptr;
 }
 
-void PUDoPlacementParticleEventHandler::onParticleEmitted(PUParticleSystem3D* technique, PUParticle3D* particle) {
+void PUDoPlacementParticleEventHandler::onParticleEmitted(PUParticleSystem3D* technique,
+                                                          PUParticle3D* particle) {
     if (particle == nullptr || _baseParticle == nullptr || particle->emittedBy != _forceEmitter) {
         return;
     }

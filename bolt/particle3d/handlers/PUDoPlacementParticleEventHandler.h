@@ -68,7 +68,7 @@ private:
     // owns the handler.
     PUParticleSystem3D* _emitterTechnique = nullptr;
     bool _emitterTechniqueRetained = false;
-    PUEmitter* _forceEmitter = nullptr;               // not retained
+    PUEmitter* _forceEmitter = nullptr;  // not retained
     bool _emitterFound = false;
     PUParticle3D* _baseParticle = nullptr;  // set only while this handler's own emission runs
     bool _inheritPosition = true;

@@ -48,11 +48,13 @@ bool PUDoScaleEventHandlerTranslator::handleChildProperty(PUScriptCompiler* comp
     if (!isKeyword(property, KW_SCALE_TYPE) || !readSingleWord(node, word)) {
         return false;
     }
-    if (PUScriptKeywordTable::matches(word, KW_TIME_TO_LIVE) || PUScriptKeywordTable::matches(word, KW_ST_TIME_TO_LIVE)) {
+    if (PUScriptKeywordTable::matches(word, KW_TIME_TO_LIVE) ||
+        PUScriptKeywordTable::matches(word, KW_ST_TIME_TO_LIVE)) {
         handler->setScaleType(PUDoScaleEventHandler::SCALE_TIME_TO_LIVE);
         return true;
     }
-    if (PUScriptKeywordTable::matches(word, KW_VELOCITY) || PUScriptKeywordTable::matches(word, KW_ST_VELOCITY)) {
+    if (PUScriptKeywordTable::matches(word, KW_VELOCITY) ||
+        PUScriptKeywordTable::matches(word, KW_ST_VELOCITY)) {
         handler->setScaleType(PUDoScaleEventHandler::SCALE_VELOCITY);
         return true;
     }

@@ -10,7 +10,8 @@ PUDoStopSystemEventHandler* PUDoStopSystemEventHandler::create() {
     return handler;
 }
 
-void PUDoStopSystemEventHandler::handle(PUParticleSystem3D* technique, PUParticle3D* particle, float elapsed) {
+void PUDoStopSystemEventHandler::handle(PUParticleSystem3D* technique, PUParticle3D* particle,
+                                        float elapsed) {
     PUParticleSystem3D* system = technique != nullptr ? technique->getParentParticleSystem() : nullptr;
     if (system != nullptr) {
         system->stopParticleSystem();

@@ -19,7 +19,6 @@ protected:
         }
         return dynamic_cast<Kind*>(static_cast<PUEventHandler*>(property->parent->context));
     }
-
 };
 
 }  // namespace bolt

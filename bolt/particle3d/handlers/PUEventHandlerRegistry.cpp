@@ -17,10 +17,12 @@ PUEventHandlerRegistry* PUEventHandlerRegistry::getInstance() {
 
 PUEventHandlerRegistry::PUEventHandlerRegistry() {
     _kinds.add<PUDoAffectorEventHandler, PUDoAffectorEventHandlerTranslator>("DoAffector");
-    _kinds.add<PUDoEnableComponentEventHandler, PUDoEnableComponentEventHandlerTranslator>("DoEnableComponent");
+    _kinds.add<PUDoEnableComponentEventHandler, PUDoEnableComponentEventHandlerTranslator>(
+        "DoEnableComponent");
     _kinds.add<PUDoExpireEventHandler, PUDoExpireEventHandlerTranslator>("DoExpire");
     _kinds.add<PUDoFreezeEventHandler, PUDoFreezeEventHandlerTranslator>("DoFreeze");
-    _kinds.add<PUDoPlacementParticleEventHandler, PUDoPlacementParticleEventHandlerTranslator>("DoPlacementParticle");
+    _kinds.add<PUDoPlacementParticleEventHandler, PUDoPlacementParticleEventHandlerTranslator>(
+        "DoPlacementParticle");
     _kinds.add<PUDoScaleEventHandler, PUDoScaleEventHandlerTranslator>("DoScale");
     _kinds.add<PUDoStopSystemEventHandler, PUDoStopSystemEventHandlerTranslator>("DoStopSystem");
 }

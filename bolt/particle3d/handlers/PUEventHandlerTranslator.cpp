@@ -18,7 +18,9 @@ struct EventHandlerFamily {
     static PUEventHandler* create(const std::string& type) {
         return PUEventHandlerRegistry::getInstance()->createEventHandler(type);
     }
-    static void setType(PUEventHandler* handler, const std::string& type) { handler->setEventHandlerType(type); }
+    static void setType(PUEventHandler* handler, const std::string& type) {
+        handler->setEventHandlerType(type);
+    }
     static void attach(PUObserver* observer, PUEventHandler* handler) { observer->addEventHandler(handler); }
 };
 

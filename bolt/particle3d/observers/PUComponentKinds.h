@@ -15,7 +15,8 @@ class PUComponentKinds {
 public:
     template <class Kind, class KindTranslator>
     void add(const char* type) {
-        _kinds.push_back({type, std::make_unique<KindTranslator>(), []() -> Component* { return Kind::create(); }});
+        _kinds.push_back(
+            {type, std::make_unique<KindTranslator>(), []() -> Component* { return Kind::create(); }});
     }
 
     PUScriptTranslator* getTranslator(const std::string& type) const {

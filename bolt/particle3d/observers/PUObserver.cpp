@@ -96,6 +96,8 @@ void PUObserver::copyAttributesTo(PUObserver* observer) {
         if (copy == nullptr) {
             continue;
         }
+        // The creator gives a new handler its type, so that copies of the copy find their kind too.
+        copy->setEventHandlerType(handler->getEventHandlerType());
         handler->copyAttributesTo(copy);
         observer->addEventHandler(copy);
     }

@@ -41,7 +41,8 @@ protected:
     }
 
 private:
-    static const PUAbstractNode* readComparisonWord(PUAbstractNode* property, PUComparisonOperator& comparison);
+    static const PUAbstractNode* readComparisonWord(PUAbstractNode* property,
+                                                    PUComparisonOperator& comparison);
 };
 
 }  // namespace bolt

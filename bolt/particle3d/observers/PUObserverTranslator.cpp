@@ -29,15 +29,20 @@ struct ObserverFamily {
     static PUScriptTranslator* kindTranslator(const std::string& type) {
         return PUObserverRegistry::getInstance()->getTranslator(type);
     }
-    static PUObserver* create(const std::string& type) { return PUObserverRegistry::getInstance()->createObserver(type); }
+    static PUObserver* create(const std::string& type) {
+        return PUObserverRegistry::getInstance()->createObserver(type);
+    }
     static void setType(PUObserver* observer, const std::string& type) { observer->setObserverType(type); }
-    static void attach(PUParticleSystem3D* technique, PUObserver* observer) { technique->addObserver(observer); }
+    static void attach(PUParticleSystem3D* technique, PUObserver* observer) {
+        technique->addObserver(observer);
+    }
 };
 
 }  // namespace observer_translator_detail
 
 void PUObserverTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
-    _observer = translateComponentNode<observer_translator_detail::ObserverFamily>(compiler, node, &handleCommonProperty);
+    _observer = translateComponentNode<observer_translator_detail::ObserverFamily>(compiler, node,
+                                                                                   &handleCommonProperty);
 }
 
 bool PUObserverTranslator::handleCommonProperty(PUObserver* observer, PUPropertyAbstractNode* property) {

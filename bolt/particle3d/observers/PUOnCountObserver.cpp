@@ -20,23 +20,23 @@ bool PUOnCountObserver::checkCondition(PUParticle3D* particle, float elapsed) {
         return false;
     }
     switch (_comparison) {
-    case PUComparisonOperator::GREATER_THAN:
-        if (_count > _threshold) {
-            return true;
-        }
-        ++_count;
-        return false;
-    case PUComparisonOperator::LESS_THAN:
-        if (_count >= _threshold) {
+        case PUComparisonOperator::GREATER_THAN:
+            if (_count > _threshold) {
+                return true;
+            }
+            ++_count;
             return false;
+        case PUComparisonOperator::LESS_THAN:
+            if (_count >= _threshold) {
+                return false;
+            }
+            ++_count;
+            return true;
+        default: {
+            const bool reached = _count == _threshold;
+            ++_count;
+            return reached;
         }
-        ++_count;
-        return true;
-    default: {
-        const bool reached = _count == _threshold;
-        ++_count;
-        return reached;
-    }
     }
 }
 
@@ -44,8 +44,7 @@ void PUOnCountObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
     auto* target = static_cast<PUOnCountObserver*>(observer);
     target->_count = _count;
-    target->_threshold = _threshold;
-    target->_comparison = _comparison;
+    copyThresholdComparisonTo(*target);
 }
 
 bool PUOnCountObserverTranslator::handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {

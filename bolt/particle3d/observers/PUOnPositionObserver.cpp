@@ -10,14 +10,14 @@ namespace on_position_observer_detail {
 // unknown comparison never holds.
 bool passes(float value, float limit, PUComparisonOperator comparison) {
     switch (comparison) {
-    case PUComparisonOperator::GREATER_THAN:
-        return value > limit;
-    case PUComparisonOperator::EQUALS:
-        return value == limit;
-    case PUComparisonOperator::LESS_THAN:
-        return value < limit;
-    default:
-        return false;
+        case PUComparisonOperator::GREATER_THAN:
+            return value > limit;
+        case PUComparisonOperator::EQUALS:
+            return value == limit;
+        case PUComparisonOperator::LESS_THAN:
+            return value < limit;
+        default:
+            return false;
     }
 }
 

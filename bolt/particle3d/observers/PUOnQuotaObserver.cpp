@@ -18,17 +18,17 @@ void PUOnQuotaObserver::postUpdate(float elapsed) {
     unsigned quota = 0;
     if (_particleTypeToObserveSet) {
         switch (_particleTypeToObserve) {
-        case PARTICLE_TYPE_VISUAL:
-            quota = _particleSystem->getParticleQuota();
-            break;
-        case PARTICLE_TYPE_TECHNIQUE:
-            quota = _particleSystem->getEmittedSystemQuota();
-            break;
-        case PARTICLE_TYPE_EMITTER:
-            quota = _particleSystem->getEmittedEmitterQuota();
-            break;
-        default:
-            break;
+            case PARTICLE_TYPE_VISUAL:
+                quota = _particleSystem->getParticleQuota();
+                break;
+            case PARTICLE_TYPE_TECHNIQUE:
+                quota = _particleSystem->getEmittedSystemQuota();
+                break;
+            case PARTICLE_TYPE_EMITTER:
+                quota = _particleSystem->getEmittedEmitterQuota();
+                break;
+            default:
+                break;
         }
     } else {
         quota = _particleSystem->getParticleQuota() + _particleSystem->getEmittedSystemQuota() +

@@ -37,8 +37,7 @@ bool PUOnTimeObserver::checkCondition(PUParticle3D* particle, float elapsed) {
 void PUOnTimeObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
     auto* target = static_cast<PUOnTimeObserver*>(observer);
-    target->_threshold = _threshold;
-    target->_comparison = _comparison;
+    copyThresholdComparisonTo(*target);
     target->_sinceStartSystem = _sinceStartSystem;
 }
 

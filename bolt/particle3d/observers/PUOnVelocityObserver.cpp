@@ -22,13 +22,13 @@ bool PUOnVelocityObserver::checkCondition(PUParticle3D* particle, float elapsed)
 void PUOnVelocityObserver::copyAttributesTo(PUObserver* observer) {
     PUObserver::copyAttributesTo(observer);
     auto* target = static_cast<PUOnVelocityObserver*>(observer);
-    target->_threshold = _threshold;
-    target->_comparison = _comparison;
+    copyThresholdComparisonTo(*target);
 }
 
 bool PUOnVelocityObserverTranslator::handleChildProperty(PUScriptCompiler* compiler, PUAbstractNode* node) {
     auto* observer = observerOf<PUOnVelocityObserver>(node);
-    if (observer == nullptr || !isKeyword(static_cast<PUPropertyAbstractNode*>(node), KW_VELOCITY_THRESHOLD)) {
+    if (observer == nullptr ||
+        !isKeyword(static_cast<PUPropertyAbstractNode*>(node), KW_VELOCITY_THRESHOLD)) {
         return false;
     }
     return readThresholdComparison(node, observer);

@@ -5,21 +5,15 @@
 namespace bolt {
 
 // Compares a particle's speed with the threshold scaled by the technique's velocity scale.
-class PUOnVelocityObserver : public PUObserver {
+class PUOnVelocityObserver : public PUObserver, public PUThresholdComparison<float> {
 public:
     static PUOnVelocityObserver* create();
+    PUOnVelocityObserver() : PUThresholdComparison(0.0f, PUComparisonOperator::LESS_THAN) {}
 
     bool checkCondition(PUParticle3D* particle, float elapsed) override;
     void copyAttributesTo(PUObserver* observer) override;
 
-    float getThreshold() const { return _threshold; }
-    void setThreshold(float threshold) { _threshold = threshold; }
-    PUComparisonOperator getComparison() const { return _comparison; }
-    void setComparison(PUComparisonOperator comparison) { _comparison = comparison; }
-
 private:
-    float _threshold = 0.0f;
-    PUComparisonOperator _comparison = PUComparisonOperator::LESS_THAN;
 };
 
 // "velocity_threshold" <comparison> <real>.

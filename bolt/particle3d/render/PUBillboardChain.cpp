@@ -28,6 +28,7 @@ PUBillboardChain::PUBillboardChain(const std::string& /*name*/, const std::strin
                                    bool useColours, bool dynamic)
     : _maxElementsPerChain(std::max<size_t>(maxElements, 1)),
       _chainCount(numberOfChains),
+      _chainsRequested(numberOfChains),
       _useTexCoords(useTextureCoords),
       _useVertexColour(useColours),
       _dynamic(dynamic) {
@@ -49,7 +50,7 @@ PUBillboardChain::~PUBillboardChain() {
 }
 
 void PUBillboardChain::setupChainContainers() {
-    _chainCount = std::min(_chainCount, kMaxSlots / _maxElementsPerChain);
+    _chainCount = std::min(_chainsRequested, kMaxSlots / _maxElementsPerChain);
     _chainElementList.resize(_chainCount * _maxElementsPerChain);
     _chainSegmentList.resize(_chainCount);
     for (size_t i = 0; i < _chainCount; ++i) {
@@ -67,7 +68,7 @@ void PUBillboardChain::setMaxElements(size_t maxElements) {
 }
 
 void PUBillboardChain::setChainCount(size_t numChains) {
-    _chainCount = numChains;
+    _chainsRequested = numChains;
     setupChainContainers();
     _buffersNeedRecreating = _indexContentDirty = _vertexContentDirty = true;
 }
@@ -185,11 +186,14 @@ void PUBillboardChain::setupBuffers() {
     _buffersNeedRecreating = false;
 }
 
-void PUBillboardChain::updateVertexBuffer(const Mat4& cameraMatrix) {
+void PUBillboardChain::updateVertexBuffer(const Mat4& placement, const Vec3& eye) {
     setupBuffers();
+    if (placement != _placement) {
+        _placement = placement;
+        _vertexContentDirty = true;
+    }
     if (!_vertexContentDirty) return;
     std::fill(_vertices.begin(), _vertices.end(), billboard_chain_detail::kDefaultVertex);
-    const Vec3 eye(cameraMatrix.m[12], cameraMatrix.m[13], cameraMatrix.m[14]);
     for (const ChainRange& segment : _chainSegmentList) {
         if (segment.head == SEGMENT_EMPTY || segment.head == segment.tail) continue;
         const size_t lastOffset = segment.tail + 1 == _maxElementsPerChain ? 0 : segment.tail + 1;
@@ -197,24 +201,25 @@ void PUBillboardChain::updateVertexBuffer(const Mat4& cameraMatrix) {
         for (size_t e = segment.head;; e = e + 1 == _maxElementsPerChain ? 0 : e + 1) {
             const size_t next = e + 1 == _maxElementsPerChain ? 0 : e + 1;
             const Element& element = _chainElementList[segment.start + e];
+            const Vec3 position = placed(element.position);
             Vec3 tangent;
             if (e == segment.head) {
-                tangent = _chainElementList[segment.start + next].position - element.position;
+                tangent = placed(_chainElementList[segment.start + next].position) - position;
             } else if (e == segment.tail) {
-                tangent = element.position - _chainElementList[segment.start + previous].position;
+                tangent = position - placed(_chainElementList[segment.start + previous].position);
             } else {
-                tangent = _chainElementList[segment.start + next].position -
-                          _chainElementList[segment.start + previous].position;
+                tangent = placed(_chainElementList[segment.start + next].position) -
+                          placed(_chainElementList[segment.start + previous].position);
             }
             Vec3 side;
-            Vec3::crossStatic(tangent, eye - element.position, &side);
+            Vec3::crossStatic(tangent, eye - position, &side);
             side.normalize();
             side *= element.width * 0.5f;
             const size_t base = (segment.start + e) * 2;
             PUParticle3DEntityRender::Vertex& left = _vertices[base];
             PUParticle3DEntityRender::Vertex& right = _vertices[base + 1];
-            left.position = element.position - side;
-            right.position = element.position + side;
+            left.position = position - side;
+            right.position = position + side;
             if (_useVertexColour) left.color = right.color = element.colour;
             if (_useTexCoords) {
                 if (_texCoordDirection == TCD_U) {
@@ -262,10 +267,13 @@ void PUBillboardChain::updateIndexBuffer() {
 }
 
 void PUBillboardChain::render(Renderer* renderer, const Mat4& transform, ParticleSystem3D* particleSystem) {
+    if (_chainCount == 0) return;
+    // The particle program draws world positions: the elements, kept in the space of the transform
+    // (beams relative to their system, ribbons to their nodes' container), are placed in the world
+    // here, and the strips turn towards the camera there.
     Camera* camera = Camera::getVisitingCamera();
     const Mat4 cameraMatrix = camera ? camera->getNodeToWorldTransform() : Mat4::IDENTITY;
-    if (_chainCount == 0) return;
-    updateVertexBuffer(cameraMatrix);
+    updateVertexBuffer(transform, Vec3(cameraMatrix.m[12], cameraMatrix.m[13], cameraMatrix.m[14]));
     updateIndexBuffer();
     if (_indexCount == 0 || !_vertexBuffer || !_indexBuffer || !_programState || !particleSystem) return;
     _meshCommand->init(0.0f, _texture ? _texture->getName() : 0, _programState,

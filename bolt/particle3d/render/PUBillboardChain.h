@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Quaternion.h"
 #include "bolt/foundation/math/Vec3.h"
 #include "bolt/foundation/math/Vec4.h"
@@ -14,7 +15,6 @@ namespace bolt {
 
 class GLProgramState;
 class IndexBuffer;
-class Mat4;
 class MeshCommand;
 class ParticleSystem3D;
 class Renderer;
@@ -106,7 +106,14 @@ public:
 protected:
     void setupChainContainers();
     void setupBuffers();
-    void updateVertexBuffer(const Mat4& cameraMatrix);
+    // Rebuilds the vertices after a change of the elements or of their placement in the world, the
+    // strips turned towards the eye.
+    void updateVertexBuffer(const Mat4& placement, const Vec3& eye);
+    Vec3 placed(const Vec3& position) const {
+        Vec3 world;
+        _placement.transformVector(position.x, position.y, position.z, 1.0f, &world);
+        return world;
+    }
     void updateIndexBuffer();
     size_t slotOf(const ChainRange& segment, size_t elementIndex) const {
         const size_t head = segment.head == SEGMENT_EMPTY ? 0 : segment.head;
@@ -114,7 +121,8 @@ protected:
     }
 
     size_t _maxElementsPerChain;
-    size_t _chainCount;
+    size_t _chainCount;  // as many of the requested as fit kMaxSlots
+    size_t _chainsRequested = 0;
     bool _useTexCoords;
     bool _useVertexColour;
     bool _dynamic;
@@ -134,6 +142,7 @@ protected:
     std::vector<PUParticle3DEntityRender::Vertex> _vertices;
     std::vector<uint16_t> _indices;
     size_t _indexCount = 0;
+    Mat4 _placement;  // of the latest rebuild
 };
 
 }  // namespace bolt

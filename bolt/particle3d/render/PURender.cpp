@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "bolt/director/Director.h"
+#include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/core/ParticleSystem3D.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/VertexBuffer.h"
@@ -40,6 +42,25 @@ void PURender::copyAttributesTo(PURender* render) {
     render->setDepthTest(_depthTest);
     render->setDepthWrite(_depthWrite);
     render->_renderType = _renderType;
+}
+
+void PURender::forgetRenderData(ParticleSystem3D* system, std::vector<void*> data) {
+    auto* technique = dynamic_cast<PUParticleSystem3D*>(system);
+    if (!technique || data.empty()) return;
+    std::sort(data.begin(), data.end());
+    const auto forget = [&data](const ParticlePool& pool) {
+        for (const ParticlePool::ParticleList* list :
+             {&pool.getActiveParticleList(), &pool.getFreeParticleList()}) {
+            for (Particle3D* base : *list) {
+                auto* particle = static_cast<PUParticle3D*>(base);
+                if (std::binary_search(data.begin(), data.end(), particle->renderData))
+                    particle->renderData = nullptr;
+            }
+        }
+    };
+    forget(technique->getParticlePool());
+    for (const auto& entry : technique->getEmittedEmitterParticlePool()) forget(entry.second);
+    for (const auto& entry : technique->getEmittedSystemParticlePool()) forget(entry.second);
 }
 
 PUParticle3DEntityRender::~PUParticle3DEntityRender() {

@@ -47,6 +47,11 @@ public:
 protected:
     PURender() = default;
 
+    // Renders that hang data on particles (renderData) and free it while particles live on: every
+    // particle of the system's pools that points at one of `data` is cleared, so none keeps a
+    // pointer to freed data.
+    static void forgetRenderData(ParticleSystem3D* system, std::vector<void*> data);
+
     // When false, the technique applies its rotation offset to particle positions itself.
     bool _rotatesAutomatically = false;
     std::string _renderType;

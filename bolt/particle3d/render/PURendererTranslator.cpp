@@ -3,9 +3,12 @@
 #include <string>
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/emitters/PUEmitterPropertyValues.h"
+#include "bolt/particle3d/render/PUBeamRender.h"
 #include "bolt/particle3d/render/PUParticle3DBoxRender.h"
 #include "bolt/particle3d/render/PUParticle3DModelRender.h"
 #include "bolt/particle3d/render/PUParticle3DQuadRender.h"
+#include "bolt/particle3d/render/PURibbonTrailRender.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptKeywordTable.h"
 
@@ -32,29 +35,63 @@ const char* const kBillboardOrigins[] = {"top_left",    "top_center",    "top_ri
                                          "bottom_left", "bottom_center", "bottom_right"};
 const char* const kRotationTypes[] = {"texcoord", "vertex"};
 
-// The first value of a property that passed its check.
-const PUAbstractNode* firstValue(const PUPropertyAbstractNode* property) {
-    return property->values.front().get();
+// The property value readers every family translator shares.
+using pu_emitter_values::propertyBool;
+using pu_emitter_values::propertyColour;
+using pu_emitter_values::propertyFloat;
+using pu_emitter_values::propertyString;
+using pu_emitter_values::propertyUInt;
+using pu_emitter_values::propertyVec3;
+
+bool either(const PUPropertyAbstractNode* property, unsigned shortKeyword, unsigned longKeyword) {
+    return PUScriptTranslator::isKeyword(property, shortKeyword) ||
+           PUScriptTranslator::isKeyword(property, longKeyword);
 }
 
-bool wordValue(const PUPropertyAbstractNode* property, std::string& out) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
-           PUScriptTranslator::parseStringValue(firstValue(property), out);
-}
-
-bool uintValue(const PUPropertyAbstractNode* property, unsigned& out) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueUInt) &&
-           PUScriptTranslator::parseUIntValue(firstValue(property), out);
-}
-
-bool vec3Value(const PUPropertyAbstractNode* property, Vec3& out) {
-    Vec3 value = out;
-    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueVec3) ||
-        !PUScriptTranslator::parseVec3Values(property->values.begin(), property->values.end(), value)) {
-        return false;
+void applyBeamProperty(PUBeamRender* render, const PUPropertyAbstractNode* property) {
+    float real = 0.0f;
+    unsigned count = 0;
+    bool flag = false;
+    std::string word;
+    if (either(property, KW_UPDATE_INTERVAL, KW_BEAM_UPDATE_INTERVAL)) {
+        if (propertyFloat(property, real)) render->setUpdateInterval(real);
+    } else if (PUScriptTranslator::isKeyword(property, KW_BEAM_DEVIATION)) {
+        if (propertyFloat(property, real)) render->setDeviation(real);
+    } else if (either(property, KW_NUMBER_OF_SEGMENTS, KW_BEAM_NUMBER_SEGMENTS)) {
+        if (propertyUInt(property, count)) render->setNumberOfSegments(count);
+    } else if (PUScriptTranslator::isKeyword(property, KW_BEAM_JUMP_SEGMENTS)) {
+        if (propertyBool(property, flag)) render->setJump(flag);
+    } else if (PUScriptTranslator::isKeyword(property, KW_BEAM_TEXCOORD_DIRECTION)) {
+        if (propertyString(property, word) && word == "tcd_u")
+            render->setTexCoordDirection(PUBillboardChain::TCD_U);
+        if (word == "tcd_v") render->setTexCoordDirection(PUBillboardChain::TCD_V);
+    } else if (either(property, KW_USE_VERTEX_COLOURS, KW_BEAM_VERTEX_COLOURS)) {
+        if (propertyBool(property, flag)) render->setUseVertexColours(flag);
+    } else if (either(property, KW_MAX_ELEMENTS, KW_BEAM_MAX_ELEMENTS)) {
+        if (propertyUInt(property, count)) render->setMaxElements(count);
     }
-    out = value;
-    return true;
+}
+
+void applyRibbonTrailProperty(PURibbonTrailRender* render, const PUPropertyAbstractNode* property) {
+    float real = 0.0f;
+    unsigned count = 0;
+    bool flag = false;
+    Vec4 colour;
+    if (either(property, KW_USE_VERTEX_COLOURS, KW_RIBBONTRAIL_VERTEX_COLOURS)) {
+        if (propertyBool(property, flag)) render->setUseVertexColours(flag);
+    } else if (either(property, KW_MAX_ELEMENTS, KW_RIBBONTRAIL_MAX_ELEMENTS)) {
+        if (propertyUInt(property, count)) render->setMaxChainElements(count);
+    } else if (PUScriptTranslator::isKeyword(property, KW_RIBBONTRAIL_LENGTH)) {
+        if (propertyFloat(property, real)) render->setTrailLength(real);
+    } else if (PUScriptTranslator::isKeyword(property, KW_RIBBONTRAIL_WIDTH)) {
+        if (propertyFloat(property, real)) render->setTrailWidth(real);
+    } else if (either(property, KW_RANDOM_INITIAL_COLOUR, KW_RIBBONTRAIL_RANDOM_INITIAL_COLOUR)) {
+        if (propertyBool(property, flag)) render->setRandomInitialColour(flag);
+    } else if (either(property, KW_INITIAL_COLOUR, KW_RIBBONTRAIL_INITIAL_COLOUR)) {
+        if (propertyColour(property, colour)) render->setInitialColour(colour);
+    } else if (either(property, KW_COLOUR_CHANGE, KW_RIBBONTRAIL_COLOUR_CHANGE)) {
+        if (propertyColour(property, colour)) render->setColourChange(colour);
+    }
 }
 
 template <typename Apply>
@@ -91,31 +128,31 @@ void PURendererTranslator::applyBillboardProperty(PUParticle3DQuadRender* render
     Vec3 vector;
     if (isKeyword(property, KW_BILLBOARD_TYPE)) {
         Quad::Type type;
-        if (wordValue(property, word) && lookUpWord(kBillboardTypes, word, type))
+        if (propertyString(property, word) && lookUpWord(kBillboardTypes, word, type))
             render->setBillboardType(type);
     } else if (isKeyword(property, KW_BILLBOARD_ORIGIN)) {
         Quad::Origin origin;
-        if (wordValue(property, word) && lookUpWord(kBillboardOrigins, word, origin)) {
+        if (propertyString(property, word) && lookUpWord(kBillboardOrigins, word, origin)) {
             render->setBillboardOrigin(origin);
         }
     } else if (isKeyword(property, KW_BILLBOARD_ROTATION_TYPE)) {
         Quad::RotationType type;
-        if (wordValue(property, word) && lookUpWord(kRotationTypes, word, type)) {
+        if (propertyString(property, word) && lookUpWord(kRotationTypes, word, type)) {
             render->setBillboardRotationType(type);
         }
     } else if (isKeyword(property, KW_COMMON_DIRECTION)) {
         vector = render->getCommonDirection();
-        if (vec3Value(property, vector)) render->setCommonDirection(vector);
+        if (propertyVec3(property, vector)) render->setCommonDirection(vector);
     } else if (isKeyword(property, KW_COMMON_UP_VECTOR)) {
         vector = render->getCommonUpVector();
-        if (vec3Value(property, vector)) render->setCommonUpVector(vector);
+        if (propertyVec3(property, vector)) render->setCommonUpVector(vector);
     } else if (isKeyword(property, KW_TEXTURE_COORDS_ROWS)) {
         // Stored as 16 bits; a count that wraps to 0 leaves the grid as it was.
-        if (uintValue(property, count) && (count & 0xFFFFu) != 0) {
+        if (propertyUInt(property, count) && (count & 0xFFFFu) != 0) {
             render->setTextureCoordsRows(static_cast<uint16_t>(count));
         }
     } else if (isKeyword(property, KW_TEXTURE_COORDS_COLUMNS)) {
-        if (uintValue(property, count) && (count & 0xFFFFu) != 0) {
+        if (propertyUInt(property, count) && (count & 0xFFFFu) != 0) {
             render->setTextureCoordsColumns(static_cast<uint16_t>(count));
         }
     }
@@ -138,6 +175,18 @@ void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstr
             forEachProperty(object, [quad](const PUPropertyAbstractNode* property) {
                 if (quad) applyBillboardProperty(quad, property);
             });
+        } else if (type == "Beam") {
+            PUBeamRender* beam = PUBeamRender::create(texture);
+            _render = beam;
+            forEachProperty(object, [beam](const PUPropertyAbstractNode* property) {
+                if (beam) applyBeamProperty(beam, property);
+            });
+        } else if (type == "RibbonTrail") {
+            PURibbonTrailRender* ribbon = PURibbonTrailRender::create(texture);
+            _render = ribbon;
+            forEachProperty(object, [ribbon](const PUPropertyAbstractNode* property) {
+                if (ribbon) applyRibbonTrailProperty(ribbon, property);
+            });
         } else if (type == "Box") {
             _render = PUParticle3DBoxRender::create(texture);
         } else if (type == "Sphere") {
@@ -146,11 +195,7 @@ void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstr
             // Each mesh name makes the render anew; the model is the binary file of that name.
             forEachProperty(object, [this, &texture](const PUPropertyAbstractNode* property) {
                 std::string mesh;
-                if (!isKeyword(property, KW_MESH_NAME) ||
-                    !PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) ||
-                    !PUScriptTranslator::parseStringValue(property->values.front().get(), mesh)) {
-                    return;
-                }
+                if (!isKeyword(property, KW_MESH_NAME) || !propertyString(property, mesh)) return;
                 _render = PUParticle3DModelRender::create(modelFileOf(mesh), texture);
             });
         }

@@ -24,10 +24,15 @@ bool isObject(const PUAbstractNode* node, PUMaterialKeyword keyword) {
     return node->type == PUAbstractNode::Object && is(static_cast<const PUObjectAbstractNode*>(node)->className, keyword);
 }
 
-// The text of the property's single value, for the on/off and mode keywords.
-bool singleWord(const PUPropertyAbstractNode* property, std::string& word) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
-           PUScriptTranslator::parseStringValue(property->values.front().get(), word);
+// Each child object of the class goes to a translator of its own, made for it and dropped after.
+template <typename Translator>
+void translateChildObjects(PUScriptCompiler* compiler, PUObjectAbstractNode* object, PUMaterialKeyword className) {
+    for (auto& child : object->children) {
+        if (isObject(child.get(), className)) {
+            Translator translator;
+            translator.translateNode(compiler, child.get());
+        }
+    }
 }
 
 void applySceneBlend(const PUPropertyAbstractNode* property, PUMaterial* material) {
@@ -72,7 +77,7 @@ void applySceneBlend(const PUPropertyAbstractNode* property, PUMaterial* materia
 
 void applyOnOff(const PUPropertyAbstractNode* property, bool& flag) {
     std::string word;
-    if (!singleWord(property, word)) {
+    if (!PUScriptTranslator::propertyString(property, word)) {
         return;
     }
     if (is(word, MKW_ON)) {
@@ -103,8 +108,7 @@ void applyPassProperty(const PUPropertyAbstractNode* property, PUMaterial* mater
         applyOnOff(property, material->lightingEnabled);
     } else if (is(name, MKW_AMBIENT) || is(name, MKW_DIFFUSE) || is(name, MKW_EMISSIVE)) {
         Vec4 colour;
-        if (PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueVec4) &&
-            PUScriptTranslator::parseVec4Values(property->values.begin(), property->values.end(), colour)) {
+        if (PUScriptTranslator::propertyVec4(property, colour)) {
             (is(name, MKW_AMBIENT) ? material->ambient : is(name, MKW_DIFFUSE) ? material->diffuse : material->emissive) =
                 colour;
         }
@@ -128,7 +132,7 @@ void applyTextureUnitProperty(const PUPropertyAbstractNode* property, PUMaterial
         }
     } else if (is(name, MKW_TEX_ADDRESS_MODE)) {
         std::string mode;
-        if (!singleWord(property, mode)) {
+        if (!PUScriptTranslator::propertyString(property, mode)) {
             return;
         }
         if (is(mode, MKW_CLAMP)) {
@@ -165,12 +169,7 @@ void BTPUMaterialTranslator::translateNode(PUScriptCompiler* compiler, PUAbstrac
     (_library != nullptr ? _library : PUMaterialLibrary::getInstance())->addMaterial(material);
     _material = material;
     object->context = material;
-    for (auto& child : object->children) {
-        if (isObject(child.get(), MKW_TECHNIQUE)) {
-            PUMaterialTechniqueTranslator technique;
-            technique.translateNode(compiler, child.get());
-        }
-    }
+    translateChildObjects<PUMaterialTechniqueTranslator>(compiler, object, MKW_TECHNIQUE);
 }
 
 void PUMaterialTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {
@@ -179,12 +178,7 @@ void PUMaterialTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PU
     if (object->parent != nullptr) {
         object->context = object->parent->context;
     }
-    for (auto& child : object->children) {
-        if (isObject(child.get(), MKW_PASS)) {
-            PUMaterialPassTranslator pass;
-            pass.translateNode(compiler, child.get());
-        }
-    }
+    translateChildObjects<PUMaterialPassTranslator>(compiler, object, MKW_PASS);
 }
 
 void PUMaterialPassTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNode* node) {

@@ -14,7 +14,12 @@ void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUA
         return;
     }
     PUParticleSystem3D* system = _system;
-    object->context = system;
+    // Every top-level object of a script fills the system, whatever its class; but a node's context
+    // is the runtime object of the node's own class, which the translators of its children rely on
+    // (a handler casts its parent's to an observer), so only a system object carries the system.
+    if (PUScriptKeywordTable::matches(object->className, KW_SYSTEM)) {
+        object->context = system;
+    }
     system->setName(object->name);
 
     for (auto& child : object->children) {
@@ -25,20 +30,19 @@ void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUA
             auto* property = static_cast<PUPropertyAbstractNode*>(item);
             if (isKeyword(property, KW_SCALE)) {
                 Vec3 scale;
-                if (checkPropertyValues(property, ValueVec3) &&
-                    parseVec3Values(property->values.begin(), property->values.end(), scale)) {
+                if (propertyVec3(property, scale)) {
                     system->setScaleX(scale.x);
                     system->setScaleY(scale.y);
                     system->setScaleZ(scale.z);
                 }
             } else if (isKeyword(property, KW_SCALE_VELOCITY)) {
                 float scaleVelocity = 0.0f;
-                if (checkPropertyValues(property, ValueFloat) && parseFloatValue(property->values.front().get(), scaleVelocity)) {
+                if (propertyFloat(property, scaleVelocity)) {
                     system->setParticleSystemScaleVelocity(scaleVelocity);
                 }
             } else if (isKeyword(property, KW_KEEP_LOCAL)) {
                 bool keepLocal = false;
-                if (checkPropertyValues(property, ValueBool) && parseBoolValue(property->values.front().get(), keepLocal)) {
+                if (propertyBool(property, keepLocal)) {
                     system->setKeepLocal(keepLocal);
                 }
             }

@@ -19,6 +19,18 @@ const PUPropertyAbstractNode* asProperty(const PUAbstractNode* node) {
                : nullptr;
 }
 
+// One number read from an atom's text with a scanf conversion; `out` is left alone on failure.
+template <typename Number>
+bool scanAtom(const PUAbstractNode* node, const char* conversion, Number& out) {
+    const PUAtomAbstractNode* atom = asAtom(node);
+    Number value{};
+    if (atom == nullptr || std::sscanf(atom->value.c_str(), conversion, &value) != 1) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 // Converts up to maxCount values into the first `size` components; see parseVec3Values.
 bool parseComponents(PUScriptTranslator::NodeIterator i, PUScriptTranslator::NodeIterator end, float* components,
                      int size, int maxCount) {
@@ -36,6 +48,32 @@ bool parseComponents(PUScriptTranslator::NodeIterator i, PUScriptTranslator::Nod
     return converted == maxCount || converted >= size;
 }
 
+// A one-value property: checked for its kind, then its value converted.
+template <typename Value>
+bool readSingle(const PUAbstractNode* property, PUScriptTranslator::ValueKind kind,
+                bool (*parse)(const PUAbstractNode*, Value&), Value& out) {
+    return PUScriptTranslator::checkPropertyValues(property, kind) &&
+           parse(asProperty(property)->values.front().get(), out);
+}
+
+// A property of several numbers: checked for its kind, then converted into a copy so that a
+// failed conversion leaves `out` whole.
+template <typename Value>
+bool readList(const PUAbstractNode* property, PUScriptTranslator::ValueKind kind,
+              bool (*parse)(PUScriptTranslator::NodeIterator, PUScriptTranslator::NodeIterator, Value&, int),
+              int count, Value& out) {
+    if (!PUScriptTranslator::checkPropertyValues(property, kind)) {
+        return false;
+    }
+    const PUAbstractNodeList& values = asProperty(property)->values;
+    Value value = out;
+    if (!parse(values.begin(), values.end(), value, count)) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
 }  // namespace script_translator_detail
 
 void PUScriptTranslator::translateNode(PUScriptCompiler*, PUAbstractNode*) {}
@@ -49,33 +87,15 @@ bool PUScriptTranslator::handleChildObject(PUScriptCompiler*, PUAbstractNode*) {
 }
 
 bool PUScriptTranslator::parseFloatValue(const PUAbstractNode* node, float& out) {
-    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
-    float value = 0.0f;
-    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%f", &value) != 1) {
-        return false;
-    }
-    out = value;
-    return true;
+    return script_translator_detail::scanAtom(node, "%f", out);
 }
 
 bool PUScriptTranslator::parseIntValue(const PUAbstractNode* node, int& out) {
-    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
-    int value = 0;
-    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%d", &value) != 1) {
-        return false;
-    }
-    out = value;
-    return true;
+    return script_translator_detail::scanAtom(node, "%d", out);
 }
 
 bool PUScriptTranslator::parseUIntValue(const PUAbstractNode* node, unsigned& out) {
-    const PUAtomAbstractNode* atom = script_translator_detail::asAtom(node);
-    unsigned value = 0;
-    if (atom == nullptr || std::sscanf(atom->value.c_str(), "%u", &value) != 1) {
-        return false;
-    }
-    out = value;
-    return true;
+    return script_translator_detail::scanAtom(node, "%u", out);
 }
 
 bool PUScriptTranslator::parseBoolValue(const PUAbstractNode* node, bool& out) {
@@ -192,6 +212,46 @@ bool PUScriptTranslator::checkPropertyValues(const PUAbstractNode* node, int kin
         default:
             return true;
     }
+}
+
+bool PUScriptTranslator::propertyFloat(const PUAbstractNode* property, float& out) {
+    return script_translator_detail::readSingle(property, ValueFloat, &parseFloatValue, out);
+}
+
+bool PUScriptTranslator::propertyInt(const PUAbstractNode* property, int& out) {
+    return script_translator_detail::readSingle(property, ValueInt, &parseIntValue, out);
+}
+
+bool PUScriptTranslator::propertyUInt(const PUAbstractNode* property, unsigned& out) {
+    return script_translator_detail::readSingle(property, ValueUInt, &parseUIntValue, out);
+}
+
+bool PUScriptTranslator::propertyBool(const PUAbstractNode* property, bool& out) {
+    return script_translator_detail::readSingle(property, ValueBool, &parseBoolValue, out);
+}
+
+bool PUScriptTranslator::propertyString(const PUAbstractNode* property, std::string& out) {
+    return script_translator_detail::readSingle(property, ValueString, &parseStringValue, out);
+}
+
+bool PUScriptTranslator::propertyVec2(const PUAbstractNode* property, Vec2& out) {
+    return script_translator_detail::readList(property, ValueVec2, &parseVec2Values, 2, out);
+}
+
+bool PUScriptTranslator::propertyVec3(const PUAbstractNode* property, Vec3& out) {
+    return script_translator_detail::readList(property, ValueVec3, &parseVec3Values, 3, out);
+}
+
+bool PUScriptTranslator::propertyVec4(const PUAbstractNode* property, Vec4& out) {
+    return script_translator_detail::readList(property, ValueVec4, &parseVec4Values, 4, out);
+}
+
+bool PUScriptTranslator::propertyQuaternion(const PUAbstractNode* property, Quaternion& out) {
+    return script_translator_detail::readList(property, ValueQuaternion, &parseQuaternionValues, 4, out);
+}
+
+bool PUScriptTranslator::propertyColour(const PUAbstractNode* property, Vec4& out) {
+    return script_translator_detail::readList(property, ValueColour, &parseVec4Values, 4, out);
 }
 
 void PUScriptTranslator::translateNestedObject(PUScriptCompiler* compiler, PUAbstractNode* node) {

@@ -78,6 +78,20 @@ public:
     static bool checkPropertyValues(const PUAbstractNode* node, ValueKind kind);
     static bool checkPropertyValues(const PUAbstractNode* node, int kind);
 
+    // The value of a property read whole: the value check of its kind and the conversion must both
+    // pass, otherwise false with `out` untouched and the caller skips the property. A colour needs
+    // four numbers (three pass the colour check but not the conversion).
+    static bool propertyFloat(const PUAbstractNode* property, float& out);
+    static bool propertyInt(const PUAbstractNode* property, int& out);
+    static bool propertyUInt(const PUAbstractNode* property, unsigned& out);
+    static bool propertyBool(const PUAbstractNode* property, bool& out);
+    static bool propertyString(const PUAbstractNode* property, std::string& out);
+    static bool propertyVec2(const PUAbstractNode* property, Vec2& out);
+    static bool propertyVec3(const PUAbstractNode* property, Vec3& out);
+    static bool propertyVec4(const PUAbstractNode* property, Vec4& out);
+    static bool propertyQuaternion(const PUAbstractNode* property, Quaternion& out);
+    static bool propertyColour(const PUAbstractNode* property, Vec4& out);
+
     // Hands a nested object node that is not abstract to the translator the translate manager
     // finds for it; an object no translator accepts is skipped silently.
     static void translateNestedObject(PUScriptCompiler* compiler, PUAbstractNode* node);
@@ -89,6 +103,10 @@ public:
     // keyword match the same names).
     static bool isKeyword(const PUPropertyAbstractNode* property, unsigned keyword) {
         return PUScriptKeywordTable::matches(property->name, keyword);
+    }
+    // Either form of a component keyword: the short one or the one prefixed by the kind.
+    static bool isEitherKeyword(const PUPropertyAbstractNode* property, unsigned shortForm, unsigned longForm) {
+        return isKeyword(property, shortForm) || isKeyword(property, longForm);
     }
 };
 

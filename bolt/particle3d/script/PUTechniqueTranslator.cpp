@@ -9,21 +9,10 @@ namespace bolt {
 
 namespace technique_translator_detail {
 
-bool readFloat(const PUPropertyAbstractNode* property, float& value) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueFloat) &&
-           PUScriptTranslator::parseFloatValue(property->values.front().get(), value);
-}
-
-bool readBool(const PUPropertyAbstractNode* property, bool& value) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueBool) &&
-           PUScriptTranslator::parseBoolValue(property->values.front().get(), value);
-}
-
 // A quota, held to the system's cap: every particle of a quota is allocated when the technique is
 // first prepared, and scripts arrive by hot update.
 bool readQuota(const PUPropertyAbstractNode* property, unsigned cap, unsigned& value) {
-    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueUInt) ||
-        !PUScriptTranslator::parseUIntValue(property->values.front().get(), value)) {
+    if (!PUScriptTranslator::propertyUInt(property, value)) {
         return false;
     }
     value = std::min(value, cap);
@@ -83,15 +72,12 @@ void PUTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstract
         bool b = false;
         unsigned u = 0;
         if (isKeyword(property, KW_ENABLED)) {
-            if (readBool(property, b)) technique->setEnabled(b);
+            if (propertyBool(property, b)) technique->setEnabled(b);
         } else if (isKeyword(property, KW_POSITION)) {
             Vec3 position;
-            if (checkPropertyValues(property, ValueVec3) &&
-                parseVec3Values(property->values.begin(), property->values.end(), position)) {
-                technique->setPosition3D(position);
-            }
+            if (propertyVec3(property, position)) technique->setPosition3D(position);
         } else if (isKeyword(property, KW_KEEP_LOCAL)) {
-            if (readBool(property, b)) technique->setKeepLocal(b);
+            if (propertyBool(property, b)) technique->setKeepLocal(b);
         } else if (isKeyword(property, KW_VISUAL_PARTICLE_QUOTA)) {
             if (readQuota(property, PUParticleSystem3D::MAX_PARTICLE_QUOTA, u)) technique->setParticleQuota(u);
         } else if (isKeyword(property, KW_EMITTED_EMITTER_QUOTA)) {
@@ -100,7 +86,7 @@ void PUTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstract
             if (readQuota(property, PUParticleSystem3D::MAX_EMITTED_QUOTA, u)) technique->setEmittedSystemQuota(u);
         } else if (isKeyword(property, KW_MATERIAL)) {
             std::string name;
-            if (checkPropertyValues(property, ValueString) && parseStringValue(property->values.front().get(), name)) {
+            if (propertyString(property, name)) {
                 technique->setMaterialName(name);
                 // The material must be in the library already: scripts load their materials first.
                 if (PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial(name)) {
@@ -108,13 +94,13 @@ void PUTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstract
                 }
             }
         } else if (isKeyword(property, KW_DEFAULT_PARTICLE_WIDTH)) {
-            if (readFloat(property, f)) technique->setDefaultWidth(f);
+            if (propertyFloat(property, f)) technique->setDefaultWidth(f);
         } else if (isKeyword(property, KW_DEFAULT_PARTICLE_HEIGHT)) {
-            if (readFloat(property, f)) technique->setDefaultHeight(f);
+            if (propertyFloat(property, f)) technique->setDefaultHeight(f);
         } else if (isKeyword(property, KW_DEFAULT_PARTICLE_DEPTH)) {
-            if (readFloat(property, f)) technique->setDefaultDepth(f);
+            if (propertyFloat(property, f)) technique->setDefaultDepth(f);
         } else if (isKeyword(property, KW_MAX_VELOCITY)) {
-            if (readFloat(property, f)) technique->setMaxVelocity(f);
+            if (propertyFloat(property, f)) technique->setMaxVelocity(f);
         } else if (!isIgnoredKeyword(property)) {
             noteUnexpectedProperty(compiler, property);
         }

@@ -1,5 +1,11 @@
 #include "bolt/particle3d/script/PUTranslateManager.h"
 
+#include "bolt/particle3d/affectors/PUAffectorTranslator.h"
+#include "bolt/particle3d/core/PUBehaviourTranslator.h"
+#include "bolt/particle3d/emitters/PUEmitterTranslator.h"
+#include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
+#include "bolt/particle3d/observers/PUObserverTranslator.h"
+#include "bolt/particle3d/render/PURendererTranslator.h"
 #include "bolt/particle3d/script/PUMaterialTranslator.h"
 #include "bolt/particle3d/script/PUParticleSystem3DTranslator.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
@@ -43,9 +49,15 @@ PUTranslateManager::PUTranslateManager() {
     _systemTranslator = system.get();
     _translators[SystemFamily] = std::move(system);
     _translators[TechniqueFamily] = std::make_unique<PUTechniqueTranslator>();
+    _translators[RendererFamily] = std::make_unique<PURendererTranslator>();
+    _translators[EmitterFamily] = std::make_unique<PUEmitterTranslator>();
+    _translators[AffectorFamily] = std::make_unique<PUAffectorTranslator>();
     auto material = std::make_unique<BTPUMaterialTranslator>();
     _materialTranslator = material.get();
     _translators[MaterialFamily] = std::move(material);
+    _translators[EventHandlerFamily] = std::make_unique<PUEventHandlerTranslator>();
+    _translators[ObserverFamily] = std::make_unique<PUObserverTranslator>();
+    _translators[BehaviourFamily] = std::make_unique<PUBehaviourTranslator>();
 }
 
 PUTranslateManager::~PUTranslateManager() {

@@ -652,6 +652,26 @@ local GEM_X, GEM_Y, GEM_SCALE = 915, 80, 20
 local GEM_CAMERA_FLAG = 2 -- USER1
 local GEM_DEGREES_PER_SECOND = 120
 
+-- Beneath the gem a fountain of our own plays: a 3D particle effect (particles/scripts/fountain.pu
+-- with its material and the droplet texture painted by tools/make-demo-particle) throwing droplets
+-- up around the gem's lower tip, drawn by the gem's camera.
+local FOUNTAIN_FILE = 'particles/scripts/fountain.pu'
+local FOUNTAIN_X, FOUNTAIN_Y = GEM_X, GEM_Y - 30
+
+local function addFountain(scene)
+    local fountain = bt.PUParticleSystem3D and bt.PUParticleSystem3D:create(FOUNTAIN_FILE)
+    if not fountain then
+        print('demo: the fountain ' .. FOUNTAIN_FILE .. ' cannot be used')
+        return
+    end
+    fountain:setPosition3D({x = FOUNTAIN_X, y = FOUNTAIN_Y, z = 0})
+    fountain:setCameraMask(GEM_CAMERA_FLAG)
+    fountain:setName('fountain')
+    scene:addChild(fountain, 4)
+    fountain:startParticleSystem()
+    release_print('demo: the fountain plays')
+end
+
 local function addGem(scene)
     local gem = bt.Sprite3D:create(GEM_FILE)
     if not gem then
@@ -677,6 +697,7 @@ local function addGem(scene)
         gem:setRotation3D({x = 20, y = angle, z = 0})
     end, 0)
     release_print('demo: the gem turns')
+    addFountain(scene)
 end
 
 -- When a round ends the bottom row of tiles drops onto a floor just above the robot, bounces, rests

@@ -48,8 +48,8 @@ TEST_F(PUEventHandlerTest, HandledParticleTable) {
     const Case cases[] = {
         {"expire", [] { return PUDoExpireEventHandler::create(); }, 0.1f, 0.0f, 10.0f, false},
         {"freeze", [] { return PUDoFreezeEventHandler::create(); }, 0.1f, 2.0f, 10.0f, true},
-        {"scale life by the default 0.2 per second", [] { return PUDoScaleEventHandler::create(); }, 0.1f, 1.96f,
-         10.0f, false},
+        {"scale life by the default 0.2 per second", [] { return PUDoScaleEventHandler::create(); }, 0.1f,
+         1.96f, 10.0f, false},
         {"scale velocity by 1 per second",
          [] {
              auto* scale = PUDoScaleEventHandler::create();
@@ -150,9 +150,11 @@ TEST_F(PUEventHandlerTest, HandlerPropertiesTable) {
          }},
         {"handler DoScale { scale_type velocity\n scale_type Time_To_Live }",
          [](PUEventHandler* h) {
-             EXPECT_EQ(static_cast<PUDoScaleEventHandler*>(h)->getScaleType(), PUDoScaleEventHandler::SCALE_VELOCITY);
+             EXPECT_EQ(static_cast<PUDoScaleEventHandler*>(h)->getScaleType(),
+                       PUDoScaleEventHandler::SCALE_VELOCITY);
          }},
-        {"handler DoPlacementParticle { force_emitter sparks\n number_of_particles 4\n inherit_position false\n"
+        {"handler DoPlacementParticle { force_emitter sparks\n number_of_particles 4\n inherit_position "
+         "false\n"
          " inherit_colour true\n inherit_depth true }",
          [](PUEventHandler* h) {
              auto* placement = static_cast<Placement*>(h);
@@ -166,7 +168,8 @@ TEST_F(PUEventHandlerTest, HandlerPropertiesTable) {
         // A count from a hot-updated script is capped; a negative one wraps as "%u" reads it.
         {"handler DoPlacementParticle { number_of_particles -1 }",
          [](PUEventHandler* h) {
-             EXPECT_EQ(static_cast<Placement*>(h)->getNumberOfParticles(), Placement::MAX_PARTICLES_PER_EVENT);
+             EXPECT_EQ(static_cast<Placement*>(h)->getNumberOfParticles(),
+                       Placement::MAX_PARTICLES_PER_EVENT);
          }},
         {"handler DoPlacementParticle { number_of_particles many\n inherit_mass }",
          [](PUEventHandler* h) {

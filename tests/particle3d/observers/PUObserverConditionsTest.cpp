@@ -30,8 +30,8 @@ struct Case {
     const char* what;
     std::function<PUObserver*()> make;
     std::function<void(PUParticle3D&)> particle;
-    int handlerCalls;             // over two updates that each see the particle once
-    bool nullParticle = false;    // the handler is called without the particle
+    int handlerCalls;           // over two updates that each see the particle once
+    bool nullParticle = false;  // the handler is called without the particle
 };
 
 template <class Kind>
@@ -69,7 +69,8 @@ class PUObserverConditionsTest : public PUObserveTest {};
 TEST_F(PUObserverConditionsTest, ObservedConditionRunsTheHandler) {
     const Case cases[] = {
         {"expired particle", make<PUOnExpireObserver>(), events(PUParticle3D::EVENT_EXPIRED), 2},
-        {"emitted particle is not expired", make<PUOnExpireObserver>(), events(PUParticle3D::EVENT_EMITTED), 0},
+        {"emitted particle is not expired", make<PUOnExpireObserver>(), events(PUParticle3D::EVENT_EMITTED),
+         0},
         {"emitted particle", make<PUOnEmissionObserver>(), events(PUParticle3D::EVENT_EMITTED), 2},
         {"collided particle", make<PUOnCollisionObserver>(), events(PUParticle3D::EVENT_COLLIDED), 2},
         {"no collision", make<PUOnCollisionObserver>(), events(3), 0},
@@ -79,10 +80,9 @@ TEST_F(PUObserverConditionsTest, ObservedConditionRunsTheHandler) {
          events(PUParticle3D::EVENT_COLLIDED), 0},
         {"flag 0 never holds", make<PUOnEventFlagObserver>(), events(7), 0},
         {"count defaults never fire", make<PUOnCountObserver>(), events(PUParticle3D::EVENT_EMITTED), 0},
-        {"count less than 3: first two",
-         make<PUOnCountObserver>([](auto* o) { o->setThreshold(3); }), events(PUParticle3D::EVENT_EMITTED), 2},
-        {"count equals 2: the second",
-         make<PUOnCountObserver>([](auto* o) {
+        {"count less than 3: first two", make<PUOnCountObserver>([](auto* o) { o->setThreshold(3); }),
+         events(PUParticle3D::EVENT_EMITTED), 2},
+        {"count equals 2: the second", make<PUOnCountObserver>([](auto* o) {
              o->setThreshold(2);
              o->setComparison(Comparison::EQUALS);
          }),
@@ -92,14 +92,12 @@ TEST_F(PUObserverConditionsTest, ObservedConditionRunsTheHandler) {
          events(PUParticle3D::EVENT_EMITTED), 1},
         {"count ignores particles not emitted now",
          make<PUOnCountObserver>([](auto* o) { o->setThreshold(3); }), events(0), 0},
-        {"speed 99.5 equals 100 within 1%",
-         make<PUOnVelocityObserver>([](auto* o) {
+        {"speed 99.5 equals 100 within 1%", make<PUOnVelocityObserver>([](auto* o) {
              o->setThreshold(100.0f);
              o->setComparison(Comparison::EQUALS);
          }),
          speed(99.5f), 2},
-        {"speed 98.9 is not 100",
-         make<PUOnVelocityObserver>([](auto* o) {
+        {"speed 98.9 is not 100", make<PUOnVelocityObserver>([](auto* o) {
              o->setThreshold(100.0f);
              o->setComparison(Comparison::EQUALS);
          }),
@@ -125,9 +123,8 @@ TEST_F(PUObserverConditionsTest, ObservedConditionRunsTheHandler) {
              o->setPositionYThreshold(10.0f, Comparison::GREATER_THAN);
          }),
          atY(20.0f), 0},
-        {"y exactly at the scaled limit", make<PUOnPositionObserver>([](auto* o) {
-             o->setPositionYThreshold(10.0f, Comparison::EQUALS);
-         }),
+        {"y exactly at the scaled limit",
+         make<PUOnPositionObserver>([](auto* o) { o->setPositionYThreshold(10.0f, Comparison::EQUALS); }),
          atY(20.0f), 2},
         // The quota is compared after each update and read in the next one.
         {"affector quota 0 is reached", make<PUOnQuotaObserver>([](auto* o) {
@@ -139,7 +136,8 @@ TEST_F(PUObserverConditionsTest, ObservedConditionRunsTheHandler) {
          }),
          events(0), 0},
         {"visual quota 500 is not reached", make<PUOnQuotaObserver>(), events(0), 0},
-        {"random above 1 never", make<PUOnRandomObserver>([](auto* o) { o->setThreshold(1.0f); }), events(0), 0},
+        {"random above 1 never", make<PUOnRandomObserver>([](auto* o) { o->setThreshold(1.0f); }), events(0),
+         0},
         {"random above -1 once per update", make<PUOnRandomObserver>([](auto* o) { o->setThreshold(-1.0f); }),
          events(0), 2, true},
         {"technique cleared after having particles", make<PUOnClearObserver>(), events(0), 2, true},

@@ -119,14 +119,16 @@ TEST_F(PUObserverTest, CopyTakesSettingsStateAndTwinsOfTypedHandlers) {
     source->setComparison(PUComparisonOperator::EQUALS);
     source->preUpdate(0.1f);  // remainder 0.4 after the first observing update
     source->setEnabled(false);
-    auto* scale = static_cast<PUDoScaleEventHandler*>(PUEventHandlerRegistry::getInstance()->createEventHandler("DoScale"));
+    auto* scale = static_cast<PUDoScaleEventHandler*>(
+        PUEventHandlerRegistry::getInstance()->createEventHandler("DoScale"));
     scale->setEventHandlerType("DoScale");
     scale->setScaleFraction(0.75f);
     source->addEventHandler(scale);
     source->addEventHandler(handler);  // made in code, without a type: not copied
     source->onRescaled(Vec3(2.0f, 2.0f, 2.0f));
 
-    auto* copy = static_cast<PUOnCountObserver*>(PUObserverRegistry::getInstance()->createObserver("OnCount"));
+    auto* copy =
+        static_cast<PUOnCountObserver*>(PUObserverRegistry::getInstance()->createObserver("OnCount"));
     source->copyAttributesTo(copy);
     EXPECT_EQ(copy->getName(), "counter");
     EXPECT_TRUE(copy->getObserveUntilEvent());
@@ -140,6 +142,7 @@ TEST_F(PUObserverTest, CopyTakesSettingsStateAndTwinsOfTypedHandlers) {
     auto* twin = static_cast<PUDoScaleEventHandler*>(copy->getEventHandlers()[0]);
     EXPECT_NE(twin, scale);
     EXPECT_EQ(twin->getObserver(), copy);
+    EXPECT_EQ(twin->getEventHandlerType(), "DoScale");  // so that a copy of the copy has it too
     EXPECT_FLOAT_EQ(twin->getScaleFraction(), 0.75f);
 
     // The countdown continues where the source's stood: four more updates of 0.1 s, then one fires.

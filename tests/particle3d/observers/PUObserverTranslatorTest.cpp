@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
+#include <sstream>
+#include <vector>
 
+#include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/handlers/PUDoScaleEventHandler.h"
+#include "bolt/particle3d/handlers/PUEventHandlerRegistry.h"
 #include "bolt/particle3d/observers/PUObserverRegistry.h"
 #include "bolt/particle3d/observers/PUOnCountObserver.h"
 #include "bolt/particle3d/observers/PUOnEventFlagObserver.h"
@@ -21,8 +26,8 @@ using Comparison = PUComparisonOperator;
 class PUObserverTranslatorTest : public PUObserveTest {};
 
 TEST_F(PUObserverTranslatorTest, TypeWordPicksTheKindExactly) {
-    const char* kinds[] = {"OnClear",  "OnCollision", "OnCount",  "OnEmission", "OnEventFlag", "OnExpire",
-                           "OnPosition", "OnQuota",   "OnRandom", "OnTime",     "OnVelocity"};
+    const char* kinds[] = {"OnClear",    "OnCollision", "OnCount",  "OnEmission", "OnEventFlag", "OnExpire",
+                           "OnPosition", "OnQuota",     "OnRandom", "OnTime",     "OnVelocity"};
     for (const char* kind : kinds) {
         PUObserver* observer = observerFromScript(std::string("observer ") + kind + " watcher {}");
         ASSERT_NE(observer, nullptr) << kind;
@@ -165,6 +170,86 @@ TEST_F(PUObserverTranslatorTest, HandlersAttachInOrderAndTakeTheObserversScale) 
     for (PUEventHandler* handler : handlers) {
         EXPECT_FLOAT_EQ(handler->getScale().y, 3.0f);
     }
+}
+
+TEST_F(PUObserverTranslatorTest, ObserverJoinsItsTechniqueAndIsCopiedWithIt) {
+    PUParticleSystem3D* technique = PUParticleSystem3D::create();
+    PUObserver* observer = observerFromScript(
+        "observer OnCount counter {\n"
+        " observe_interval 0.5\n"
+        " count_threshold equals 3\n"
+        " handler DoScale grow { scale_fraction 0.5 }\n"
+        "}",
+        technique);
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(technique->getObserver("counter"), observer);
+    EXPECT_EQ(observer->getParticleSystem(), technique);
+
+    PUParticleSystem3D* copy = technique->clone();
+    auto* twin = dynamic_cast<PUOnCountObserver*>(copy->getObserver("counter"));
+    ASSERT_NE(twin, nullptr);
+    EXPECT_NE(twin, observer);
+    EXPECT_EQ(twin->getThreshold(), 3u);
+    EXPECT_FLOAT_EQ(twin->getObserveInterval(), 0.5f);
+    ASSERT_EQ(twin->getEventHandlers().size(), 1u);
+    auto* grow = static_cast<PUDoScaleEventHandler*>(twin->getEventHandlers().front());
+    EXPECT_EQ(grow->getName(), "grow");
+    EXPECT_EQ(grow->getEventHandlerType(), "DoScale");
+    EXPECT_FLOAT_EQ(grow->getScaleFraction(), 0.5f);
+}
+
+// Scripts arrive by hot update: mangled observer objects (words dropped, doubled or replaced by odd
+// values) build whatever they still describe, and what they build runs.
+TEST_F(PUObserverTranslatorTest, MangledScriptsBuildOnlyWellFormedObservers) {
+    const std::string script =
+        "observer OnPosition edge {\n observe_interval 0.2\n observe_particle_type visual_particle\n"
+        " position_x greater_than 3\n handler DoPlacementParticle { force_emitter spray\n"
+        " number_of_particles 2\n inherit_colour true }\n handler DoEnableComponent {"
+        " enable_component emitter_component spray false }\n handler DoScale { scale_type velocity }\n}";
+    std::vector<std::string> words;
+    std::istringstream stream(script);
+    for (std::string word; stream >> word;) words.push_back(word);
+    const char* odd[] = {"-1",   "nan",        "1e39",       "{",       "}",
+                         "",     "4294967296", "OnCount",    "handler", "observer",
+                         "true", "equals",     "\"quoted\"", "0x10",    "-0"};
+    std::mt19937 random(1215);
+    PUEventHandlerRegistry* handlers = PUEventHandlerRegistry::getInstance();
+    int built = 0;
+    for (int variant = 0; variant < 300; ++variant) {
+        std::vector<std::string> mangled = words;
+        for (int change = 0; change < 3; ++change) {
+            const std::size_t at = random() % mangled.size();
+            switch (random() % 3) {
+                case 0:
+                    mangled.erase(mangled.begin() + static_cast<long>(at));
+                    break;
+                case 1:
+                    mangled.insert(mangled.begin() + static_cast<long>(at), mangled[at]);
+                    break;
+                default:
+                    mangled[at] = odd[random() % (sizeof(odd) / sizeof(odd[0]))];
+                    break;
+            }
+        }
+        std::string text;
+        for (const std::string& word : mangled) text += word + (word == "}" || word == "{" ? "\n" : " ");
+        PUParticleSystem3D* technique = PUParticleSystem3D::create();
+        PUObserver* observer = observerFromScript(text, technique);
+        if (observer == nullptr) continue;
+        ++built;
+        SCOPED_TRACE(text);
+        for (PUEventHandler* handler : observer->getEventHandlers()) {
+            EXPECT_EQ(handler->getObserver(), observer);
+            EXPECT_NE(handlers->getTranslator(handler->getEventHandlerType()), nullptr);
+        }
+        PUParticle3D particle;
+        particle.position = Vec3(4.0f, 0.0f, 0.0f);
+        observer->onSystemStart();
+        observer->preUpdate(0.1f);
+        observer->updateParticle(&particle, 0.1f, true);
+        observer->postUpdate(0.1f);
+    }
+    EXPECT_GT(built, 150);  // most variants keep a readable observer
 }
 
 }  // namespace observer_translator_tests

@@ -13,7 +13,7 @@ using renderer_test::pixel;
 using Element = PUBillboardChain::Element;
 
 Element at(float x, float width = 1.0f, float texCoord = 0.0f) {
-    return Element(Vec3(x, 0, -10), width, texCoord, Vec4(1, 0, 0, 1), Quaternion());
+    return Element(Vec3(x, 0, 0), width, texCoord, Vec4(1, 0, 0, 1), Quaternion());
 }
 
 // Draws the chain in the test camera's view at every visit.
@@ -32,7 +32,9 @@ private:
 class BillboardChainTest : public purender_test::RenderTest {
 protected:
     void showChain(PUBillboardChain* chain) {
+        // Elements lie in the space of the transform the chain is drawn with.
         auto* probe = new ChainProbe(chain, technique);
+        probe->setPosition3D(Vec3(0, 0, -10));
         probe->autorelease();
         add(probe);
     }

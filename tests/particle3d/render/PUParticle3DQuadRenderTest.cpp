@@ -13,29 +13,12 @@
 namespace bolt {
 namespace quad_render_tests {
 
+using purender_test::isColour;
+using purender_test::near;
 using purender_test::screenOf;
 using renderer_test::colorNear;
 using renderer_test::pixel;
 using Quad = PUParticle3DQuadRender;
-
-::testing::AssertionResult near(const Vec3& actual, const Vec3& expected) {
-    if (actual.distance(expected) < 1e-4f) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
-           << ", " << expected.y << ", " << expected.z << ")";
-}
-
-::testing::AssertionResult near(const Vec2& actual, const Vec2& expected) {
-    if (std::fabs(actual.x - expected.x) < 1e-5f && std::fabs(actual.y - expected.y) < 1e-5f) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") instead of ("
-                                         << expected.x << ", " << expected.y << ")";
-}
-
-bool isColour(const Color4B& actual, const Color4B& expected) {
-    return colorNear(actual, expected, 40);
-}
 
 class QuadRenderTest : public purender_test::RenderTest {};
 

@@ -4,10 +4,12 @@
 #include <functional>
 #include <string>
 
+#include "bolt/particle3d/render/PUBeamRender.h"
 #include "bolt/particle3d/render/PUParticle3DBoxRender.h"
 #include "bolt/particle3d/render/PUParticle3DModelRender.h"
 #include "bolt/particle3d/render/PUParticle3DQuadRender.h"
 #include "bolt/particle3d/render/PURendererTranslator.h"
+#include "bolt/particle3d/render/PURibbonTrailRender.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
 #include "bolt/renderer/commands/MeshCommand.h"
@@ -113,6 +115,47 @@ TEST_F(RendererTranslatorTest, BillboardKeywordsSetTheQuadRender) {
         ASSERT_NE(quad, nullptr);
         c.check(quad);
     }
+}
+
+TEST_F(RendererTranslatorTest, BeamAndRibbonTrailKeywordsSetTheirRenders) {
+    // A count of elements of 0 would leave a chain without slots: refused, the default stays.
+    auto* beam = dynamic_cast<PUBeamRender*>(
+        translate("Beam",
+                  "max_elements 0\nbeam_number_segments 1000\nupdate_interval 0.5\nbeam_deviation 7\n"
+                  "beam_jump_segments true\nbeam_texcoord_direction tcd_u\nbeam_vertex_colours yes"));
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(beam->getMaxElements(), 10u);
+    EXPECT_EQ(beam->getNumberOfSegments(), PUParticle3DBeamVisualData::kMaxSegments);
+    EXPECT_FLOAT_EQ(beam->getUpdateInterval(), 0.5f);
+    EXPECT_FLOAT_EQ(beam->getDeviation(), 7.0f);
+    EXPECT_TRUE(beam->isJump());
+    EXPECT_EQ(beam->getTexCoordDirection(), PUBillboardChain::TCD_U);
+    EXPECT_FALSE(beam->isUseVertexColours());  // only "true" is true
+    beam = dynamic_cast<PUBeamRender*>(
+        translate("Beam", "beam_max_elements 4\nnumber_of_segments 3\nuse_vertex_colours true"));
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(beam->getMaxElements(), 4u);
+    EXPECT_EQ(beam->getNumberOfSegments(), 3u);
+    EXPECT_TRUE(beam->isUseVertexColours());
+
+    auto* ribbon = dynamic_cast<PURibbonTrailRender*>(
+        translate("RibbonTrail",
+                  "ribbontrail_max_elements 0\nribbontrail_length 12\nribbontrail_width 3\n"
+                  "random_initial_colour false\ninitial_colour 1 0 0\n"
+                  "ribbontrail_colour_change 0.1 0.2 0.3 0.4\nuse_vertex_colours false"));
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->getMaxChainElements(), 10u);
+    EXPECT_FLOAT_EQ(ribbon->getTrailLength(), 12.0f);
+    EXPECT_FLOAT_EQ(ribbon->getTrailWidth(), 3.0f);
+    EXPECT_FALSE(ribbon->isRandomInitialColour());
+    EXPECT_EQ(ribbon->getInitialColour(), Vec4(1, 1, 1, 1));  // three numbers are not a colour
+    EXPECT_EQ(ribbon->getColourChange(), Vec4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_FALSE(ribbon->isUseVertexColours());
+    ribbon = dynamic_cast<PURibbonTrailRender*>(
+        translate("RibbonTrail", "max_elements 6\ninitial_colour 1 0 0 0.5"));
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->getMaxChainElements(), 6u);
+    EXPECT_EQ(ribbon->getInitialColour(), Vec4(1, 0, 0, 0.5f));
 }
 
 TEST_F(RendererTranslatorTest, TheMaterialGivesTextureDepthAndRenderType) {

@@ -127,6 +127,39 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"p 1 2 3 4 5", T::ValueColour, false}, CheckCase{"p 1 2 3 4", T::ValueQuaternion, true},
                       CheckCase{"p 1 2 3", T::ValueQuaternion, false}, CheckCase{"p anything", 42, true}));
 
+TEST(PUScriptTranslator, WholePropertyReadsLeaveTheOutputOnFailure) {
+    float f = 7.0f;
+    EXPECT_TRUE(T::propertyFloat(&Property("p 2.5").node(), f));
+    EXPECT_EQ(f, 2.5f);
+    EXPECT_FALSE(T::propertyFloat(&Property("p 1 2").node(), f));
+    EXPECT_EQ(f, 2.5f);
+    unsigned u = 3;
+    EXPECT_FALSE(T::propertyUInt(&Property("p x").node(), u));
+    EXPECT_EQ(u, 3u);
+    bool b = false;
+    EXPECT_TRUE(T::propertyBool(&Property("p true").node(), b));
+    EXPECT_TRUE(b);
+    std::string s = "kept";
+    EXPECT_FALSE(T::propertyString(&Property("p a b").node(), s));
+    EXPECT_EQ(s, "kept");
+
+    // A conversion that fails half way leaves the whole vector as it was.
+    Vec3 v(9.0f, 9.0f, 9.0f);
+    EXPECT_FALSE(T::propertyVec3(&Property("p 1 x 3").node(), v));
+    EXPECT_EQ(v, Vec3(9.0f, 9.0f, 9.0f));
+    EXPECT_TRUE(T::propertyVec3(&Property("p 1 2 3").node(), v));
+    EXPECT_EQ(v, Vec3(1.0f, 2.0f, 3.0f));
+    Vec4 colour(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_FALSE(T::propertyColour(&Property("p 0.5 0.5 0.5").node(), colour));  // passes the check only
+    EXPECT_EQ(colour.x, 1.0f);
+    EXPECT_TRUE(T::propertyColour(&Property("p 0.5 0.25 0 1").node(), colour));
+    EXPECT_EQ(colour.y, 0.25f);
+    Quaternion q;
+    EXPECT_TRUE(T::propertyQuaternion(&Property("p 0 1 0 0").node(), q));
+    EXPECT_EQ(q.x, 1.0f);
+    EXPECT_EQ(q.w, 0.0f);
+}
+
 TEST(PUScriptTranslator, CountChecks) {
     const Property p("p 1 2 3");
     EXPECT_TRUE(T::hasValues(&p.node()));

@@ -2,6 +2,7 @@
 
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/observers/PUObserver.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
 #include "tests/particle3d/support/puscriptSupport.h"
@@ -140,6 +141,72 @@ system techs
     EXPECT_EQ(capped->getParticleQuota(), PUParticleSystem3D::MAX_PARTICLE_QUOTA);
     EXPECT_EQ(capped->getEmittedEmitterQuota(), PUParticleSystem3D::MAX_EMITTED_QUOTA);
     EXPECT_EQ(capped->getEmittedSystemQuota(), PUParticleSystem3D::MAX_EMITTED_QUOTA);
+}
+
+TEST_F(PUSystemScriptTest, EveryComponentFamilyReachesItsTechnique) {
+    PUParticleSystem3D* system = translate(R"(
+system families
+{
+    technique t
+    {
+        renderer Billboard
+        {
+        }
+        emitter Point spout
+        {
+        }
+        affector LinearForce pull
+        {
+        }
+        observer OnClear watch
+        {
+            handler DoAffector act
+            {
+            }
+        }
+        behaviour Slave
+        {
+        }
+    }
+}
+)");
+    const auto found = techniques(system);
+    ASSERT_EQ(found.size(), 1u);
+    PUParticleSystem3D* technique = found[0];
+    EXPECT_NE(technique->getRender(), nullptr);
+    EXPECT_EQ(technique->getEmitters().size(), 1u);
+    EXPECT_EQ(technique->getPUAffectors().size(), 1u);
+    ASSERT_EQ(technique->getObservers().size(), 1u);
+    EXPECT_EQ(technique->getObservers()[0]->getEventHandlers().size(), 1u);
+    EXPECT_EQ(technique->getBehaviourTemplates().size(), 1u);
+}
+
+TEST_F(PUSystemScriptTest, TopLevelObjectsOfOtherClassesFillTheSystemButLendItToNoChild) {
+    // Children route on their parent's class: a handler below an observer takes its parent's
+    // object for an observer, so the system must not stand in the observer node.
+    PUParticleSystem3D* system = translate(R"(
+observer stray
+{
+    scale_velocity 3
+    handler DoAffector h
+    {
+    }
+}
+technique loose
+{
+    emitter Point e
+    {
+    }
+    affector LinearForce a
+    {
+    }
+}
+)");
+    EXPECT_EQ(system->getName(), "loose");
+    EXPECT_EQ(system->getParticleSystemScaleVelocity(), 3.0f);
+    EXPECT_TRUE(techniques(system).empty());
+    EXPECT_TRUE(system->getPUAffectors().empty());
+    EXPECT_TRUE(system->getEmitters().empty());
 }
 
 TEST_F(PUSystemScriptTest, MaterialsInsideAParticleScriptGoToTheProcessWideLibrary) {

@@ -54,11 +54,11 @@ inline PUParticleSystem3D* techniqueFromScript(const std::string& body) {
 
 template <typename Affector>
 Affector* affectorAt(PUParticleSystem3D* technique, size_t index) {
-    if (index >= technique->getAffectors().size()) {
+    if (index >= technique->getPUAffectors().size()) {
         ADD_FAILURE() << "no affector at " << index;
         return nullptr;
     }
-    auto* affector = dynamic_cast<Affector*>(technique->getAffectors()[index]);
+    auto* affector = dynamic_cast<Affector*>(technique->getPUAffectors()[index]);
     EXPECT_NE(affector, nullptr) << "affector " << index << " is of another class";
     return affector;
 }

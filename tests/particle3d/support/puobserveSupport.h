@@ -8,6 +8,8 @@
 #include <string>
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/emitters/PUEmitter.h"
+#include "bolt/particle3d/emitters/PUEmitterTranslator.h"
 #include "bolt/particle3d/handlers/PUEventHandler.h"
 #include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
 #include "bolt/particle3d/observers/PUObserver.h"
@@ -37,35 +39,76 @@ public:
     PUParticle3D* lastParticle = nullptr;
 };
 
+// A named emitter that emits nothing on its own: the particles it makes are the ones a handler forces.
+class QuietEmitter : public PUEmitter {
+public:
+    static QuietEmitter* create(const std::string& name) {
+        auto* emitter = new QuietEmitter();
+        emitter->setName(name);
+        emitter->autorelease();
+        return emitter;
+    }
+    PUEmitter* clone() override { return create(getName()); }
+    unsigned int countParticlesToEmit(float) override { return 0; }
+};
+
 // The real director (techniques are nodes) and a drained autorelease pool after each test.
 class PUObserveTest : public scene_test::SceneGraphTest {
 protected:
     void SetUp() override {
         scene_test::SceneGraphTest::SetUp();
-        // Observer and handler objects reach their translators through the translate manager.
+        // Emitter, observer and handler objects reach their translators through the translate manager;
+        // these tests give it the ones it does not make itself.
         PUTranslateManager* manager = PUTranslateManager::getInstance();
-        manager->setTranslator(PUTranslateManager::ObserverFamily, std::make_unique<PUObserverTranslator>());
-        manager->setTranslator(PUTranslateManager::EventHandlerFamily, std::make_unique<PUEventHandlerTranslator>());
+        provide<PUEmitterTranslator>(manager, PUTranslateManager::EmitterFamily);
+        provide<PUObserverTranslator>(manager, PUTranslateManager::ObserverFamily);
+        provide<PUEventHandlerTranslator>(manager, PUTranslateManager::EventHandlerFamily);
+    }
+
+    template <class Translator>
+    static void provide(PUTranslateManager* manager, PUTranslateManager::Family family) {
+        if (manager->getTranslator(family) == nullptr) {
+            manager->setTranslator(family, std::make_unique<Translator>());
+        }
+    }
+
+    // The first technique of a system built from a file of the test data folder, or null.
+    static PUParticleSystem3D* techniqueFromFile(const std::string& name) {
+        PUParticleSystem3D* system = PUParticleSystem3D::create(std::string(BOLT_TEST_DATA_DIR) + "/" + name);
+        if (system == nullptr) {
+            return nullptr;
+        }
+        for (Node* child : system->getChildren()) {
+            if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) {
+                return technique;
+            }
+        }
+        return nullptr;
     }
 
     // Compiles `observerText` inside a technique object and translates the observer object with its
-    // handlers. `technique`, when given, is the technique the observer joins. The observer stays alive
-    // until the test ends.
+    // handlers. `technique`, when given, is the technique the observer joins. Returns the first observer
+    // built (alive until the test ends), or null.
     PUObserver* observerFromScript(const std::string& observerText, PUParticleSystem3D* technique = nullptr) {
         PUAbstractNodeList nodes;
         const std::string text = "system s {\n technique t {\n" + observerText + "\n }\n}\n";
-        EXPECT_TRUE(PUScriptCompiler::getInstance()->compileText(text, "observer_test.pu", nodes));
-        if (nodes.empty()) {
+        if (!PUScriptCompiler::getInstance()->compileText(text, "observer_test.pu", nodes) || nodes.empty() ||
+            nodes.front()->type != PUAbstractNode::Object) {
             return nullptr;
         }
         auto* system = static_cast<PUObjectAbstractNode*>(nodes.front().get());
+        if (system->children.empty() || system->children.front()->type != PUAbstractNode::Object) {
+            return nullptr;  // a mangled script whose technique did not survive
+        }
         auto* techniqueNode = static_cast<PUObjectAbstractNode*>(system->children.front().get());
         techniqueNode->context = technique;
         PUObserverTranslator translator;
+        PUObserver* observer = nullptr;
         for (auto& child : techniqueNode->children) {
             translator.translateNode(PUScriptCompiler::getInstance(), child.get());
+            observer = observer != nullptr ? observer : translator.getObserver();
         }
-        return translator.getObserver();
+        return observer;
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -91,9 +92,11 @@ protected:
     }
 
     // Shows the technique's particles through the render in the test camera's view.
-    void show(Particle3DRender* render) {
+    Node* show(Particle3DRender* render) {
         technique->setRender(render);
-        add(RenderProbe::create(technique, render));
+        Node* probe = RenderProbe::create(technique, render);
+        add(probe);
+        return probe;
     }
 
     // A size x size PNG of one colour in the temporary folder, removed after the test.
@@ -120,6 +123,26 @@ protected:
 private:
     std::vector<std::string> _files;
 };
+
+inline ::testing::AssertionResult near(const Vec3& actual, const Vec3& expected) {
+    if (actual.distance(expected) < 1e-4f) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") instead of (" << expected.x
+           << ", " << expected.y << ", " << expected.z << ")";
+}
+
+inline ::testing::AssertionResult near(const Vec2& actual, const Vec2& expected) {
+    if (std::fabs(actual.x - expected.x) < 1e-5f && std::fabs(actual.y - expected.y) < 1e-5f) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ") instead of ("
+                                         << expected.x << ", " << expected.y << ")";
+}
+
+// A pixel of about that colour: blending and rasterising leave some play.
+inline bool isColour(const Color4B& actual, const Color4B& expected) {
+    return renderer_test::colorNear(actual, expected, 40);
+}
 
 // The screen pixel of a point straight ahead at depth 10 of the test camera, one unit across being
 // about 55 pixels there (a 60 degree view 640 pixels high).

@@ -1,7 +1,6 @@
 #include "bolt/particle3d/affectors/colliders/PUBaseCollider.h"
 
-#include <cstdlib>
-
+#include "bolt/particle3d/core/PURandom.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 
@@ -30,7 +29,7 @@ void PUBaseCollider::applySpinAfterCollision(PUParticle3D* particle) const {
     if (particle->kind != PUParticle3D::VISUAL) {
         return;
     }
-    const float r = static_cast<float>(std::rand()) * 4.656613e-10f;
+    const float r = pu_random::randomFraction();
     const float f = _friction - 1.0f;
     const float factor = r > 0.5f ? -f : f;
     particle->spinSpeed *= factor;

@@ -102,45 +102,27 @@ void PUForceField::setForceFieldType(ForceFieldType type) {
 }
 
 void PUForceField::setOctaves(uint16_t octaves) {
-    _octaves = octaves;
-    if (_calculation) {
-        _calculation->setOctaves(octaves);
-    }
+    storeAndForward(_octaves, octaves, &PUForceFieldCalculationFactory::setOctaves);
 }
 
 void PUForceField::setFrequency(double frequency) {
-    _frequency = frequency;
-    if (_calculation) {
-        _calculation->setFrequency(frequency);
-    }
+    storeAndForward(_frequency, frequency, &PUForceFieldCalculationFactory::setFrequency);
 }
 
 void PUForceField::setAmplitude(double amplitude) {
-    _amplitude = amplitude;
-    if (_calculation) {
-        _calculation->setAmplitude(amplitude);
-    }
+    storeAndForward(_amplitude, amplitude, &PUForceFieldCalculationFactory::setAmplitude);
 }
 
 void PUForceField::setPersistence(double persistence) {
-    _persistence = persistence;
-    if (_calculation) {
-        _calculation->setPersistence(persistence);
-    }
+    storeAndForward(_persistence, persistence, &PUForceFieldCalculationFactory::setPersistence);
 }
 
 void PUForceField::setForceFieldSize(unsigned int forceFieldSize) {
-    _forceFieldSize = forceFieldSize;
-    if (_calculation) {
-        _calculation->setForceFieldSize(forceFieldSize);
-    }
+    storeAndForward(_forceFieldSize, forceFieldSize, &PUForceFieldCalculationFactory::setForceFieldSize);
 }
 
 void PUForceField::setWorldSize(const Vec3& worldSize) {
-    _worldSize = worldSize;
-    if (_calculation) {
-        _calculation->setWorldSize(worldSize);
-    }
+    storeAndForward(_worldSize, worldSize, &PUForceFieldCalculationFactory::setWorldSize);
 }
 
 void PUForceField::sampleForce(const Vec3& position, Vec3& force, float delta) {

@@ -108,6 +108,15 @@ public:
     void sampleForce(const Vec3& position, Vec3& force, float delta);
 
 private:
+    // Stores the value and hands it to the calculation's setter of the same name, when there is one.
+    template <typename Value, typename Argument>
+    void storeAndForward(Value& field, const Value& value, void (PUForceFieldCalculationFactory::*setter)(Argument)) {
+        field = value;
+        if (_calculation) {
+            (_calculation.get()->*setter)(value);
+        }
+    }
+
     uint16_t _octaves = 2;
     double _frequency = 1.0;
     double _amplitude = 1.0;

@@ -72,52 +72,31 @@ void PUForceFieldAffector::copyAttributesTo(PUAffector* affector) {
 }
 
 void PUForceFieldAffector::setForceFieldType(PUForceField::ForceFieldType type) {
-    _forceFieldType = type;
-    if (!_suppressGeneration) {
-        _forceField.setForceFieldType(type);
-    }
+    storeAndForward(_forceFieldType, type, &PUForceField::setForceFieldType);
 }
 
 void PUForceFieldAffector::setOctaves(uint16_t octaves) {
-    _octaves = octaves;
-    if (!_suppressGeneration) {
-        _forceField.setOctaves(octaves);
-    }
+    storeAndForward(_octaves, octaves, &PUForceField::setOctaves);
 }
 
 void PUForceFieldAffector::setFrequency(double frequency) {
-    _frequency = frequency;
-    if (!_suppressGeneration) {
-        _forceField.setFrequency(frequency);
-    }
+    storeAndForward(_frequency, frequency, &PUForceField::setFrequency);
 }
 
 void PUForceFieldAffector::setAmplitude(double amplitude) {
-    _amplitude = amplitude;
-    if (!_suppressGeneration) {
-        _forceField.setAmplitude(amplitude);
-    }
+    storeAndForward(_amplitude, amplitude, &PUForceField::setAmplitude);
 }
 
 void PUForceFieldAffector::setPersistence(double persistence) {
-    _persistence = persistence;
-    if (!_suppressGeneration) {
-        _forceField.setPersistence(persistence);
-    }
+    storeAndForward(_persistence, persistence, &PUForceField::setPersistence);
 }
 
 void PUForceFieldAffector::setForceFieldSize(unsigned int forceFieldSize) {
-    _forceFieldSize = forceFieldSize;
-    if (!_suppressGeneration) {
-        _forceField.setForceFieldSize(forceFieldSize);
-    }
+    storeAndForward(_forceFieldSize, forceFieldSize, &PUForceField::setForceFieldSize);
 }
 
 void PUForceFieldAffector::setWorldSize(const Vec3& worldSize) {
-    _worldSize = worldSize;
-    if (!_suppressGeneration) {
-        _forceField.setWorldSize(worldSize);
-    }
+    storeAndForward(_worldSize, worldSize, &PUForceField::setWorldSize);
 }
 
 void PUForceFieldAffector::setMovement(const Vec3& movement) {

@@ -68,6 +68,15 @@ public:
 protected:
     PUForceFieldAffector() = default;
 
+    // Stores the value and, unless generation is suppressed, hands it to the field's setter.
+    template <typename Value, typename Argument>
+    void storeAndForward(Value& field, const Value& value, void (PUForceField::*setter)(Argument)) {
+        field = value;
+        if (!_suppressGeneration) {
+            (_forceField.*setter)(value);
+        }
+    }
+
     PUForceField _forceField;
     PUForceField::ForceFieldType _forceFieldType = PUForceField::RealTime;
     float _delta = 1.0f;

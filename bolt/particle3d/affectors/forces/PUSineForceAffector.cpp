@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "bolt/foundation/TextUtils.h"
+#include "bolt/particle3d/core/PURandom.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
 
 namespace bolt {
@@ -20,8 +20,7 @@ void PUSineForceAffector::preUpdate(float deltaTime) {
     if (static_cast<double>(_angle) > 6.283185307179586) {
         _angle = 0.0f;
         if (_frequencyMin != _frequencyMax) {
-            const float u = static_cast<float>(sharedRandomEngine()()) * 2.3283064365386963e-10f;
-            _frequency = _frequencyMin + (_frequencyMax - _frequencyMin) * u;
+            _frequency = _frequencyMin + (_frequencyMax - _frequencyMin) * pu_random::engineFraction();
         }
     }
 }

@@ -10,6 +10,8 @@
 #include "plugin/protocols/ProtocolUser.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 #include "sim/JSONSerialization.h"
+#include "sim/OverlayView.h"
+#include "sim/Window.h"
 
 namespace bolt::plugin {
 
@@ -155,6 +157,48 @@ bool AdsWrapper::wasBuiltForiOS8orLater(const NativeValue& info) {
 
 bool AdsWrapper::requireRotation(const NativeValue& info, const std::string& systemVersion) {
     return !wasBuiltForiOS8orLater(info) || compareVersions(systemVersion, "8") < 0;
+}
+
+sim::ViewController* AdsWrapper::getCurrentRootViewController() {
+    sim::UIApplication& application = sim::UIApplication::shared();
+    sim::Window* window = application.keyWindow();
+    if (window && window->windowLevel() != sim::kWindowLevelNormal) {
+        window = nullptr;
+        for (sim::Window* candidate : application.windows()) {
+            if (candidate->windowLevel() == sim::kWindowLevelNormal) {
+                window = candidate;
+                break;
+            }
+        }
+    }
+    sim::ViewController* controller = nullptr;
+    if (window && !window->subviews().empty())
+        controller = dynamic_cast<sim::ViewController*>(window->subviews().front()->nextResponder());
+    if (!controller && window) controller = window->rootViewController();
+    if (!controller) PluginBridgeUtils::log("Could not find a root view controller.");
+    return controller;
+}
+
+void AdsWrapper::addAdView(sim::OverlayView* view, int position) {
+    if (!view) return;
+    sim::ViewController* controller = getCurrentRootViewController();
+    if (!controller || !controller->view()) {
+        PluginBridgeUtils::log("Can't get the UIViewController object");
+        return;
+    }
+    const sim::UIApplication& application = sim::UIApplication::shared();
+    const sim::ViewRect& bounds = controller->view()->frame();
+    const sim::ViewRect& ad = view->frame();
+    const Frame frame = adViewFrame(static_cast<float>(bounds.width), static_cast<float>(bounds.height),
+                                    static_cast<float>(ad.width), static_cast<float>(ad.height), position,
+                                    requireRotation(application.infoDictionary(), sim::UIApplication::systemVersion()),
+                                    static_cast<int>(controller->interfaceOrientation()));
+    view->setFrame({frame.x, frame.y, frame.width, frame.height});
+    view->addToSurfaceView(*controller->view());
+}
+
+std::optional<NativeValue> ParseUtils::fromJSON(const std::string& text) {
+    return sim::JSONSerialization::JSONObjectWithData(text, true);
 }
 
 std::optional<std::string> ParseUtils::toJSON(const NativeValue& object) {

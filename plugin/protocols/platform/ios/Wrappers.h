@@ -5,6 +5,11 @@
 
 #include "plugin/protocols/platform/ios/NativePlugin.h"
 
+namespace sim {
+class OverlayView;
+class ViewController;
+}  // namespace sim
+
 namespace bolt::plugin {
 
 // What native plug-ins call to hand a result back to their protocol object (first argument: the
@@ -54,10 +59,21 @@ std::optional<std::string> buildVersion(const NativeValue& infoDictionary);
 bool wasBuiltForiOS8orLater(const NativeValue& infoDictionary);
 // The view needs rotating by hand on systems before 8 or for applications built before 8.
 bool requireRotation(const NativeValue& infoDictionary, const std::string& systemVersion);
+// The controller ads are laid over: of the key window, or of the application's first window at the
+// normal level when the key window lies above it (an alert's), the controller of the window's
+// first subview, else the window's root view controller. Null, after a log line, when there is
+// none.
+sim::ViewController* getCurrentRootViewController();
+// Lays an ad view at a ProtocolAds::AdsPos position over the current root view controller's view
+// (adViewFrame, rotated by hand where the application and the system need it) and adds it there.
+void addAdView(sim::OverlayView* view, int position);
 }  // namespace AdsWrapper
 
 // JSON for native plug-ins' messages.
 namespace ParseUtils {
+// The value of JSON text (any value at the top level, not only a container); none when the text is
+// not valid UTF-8 JSON.
+std::optional<NativeValue> fromJSON(const std::string& text);
 // Compact JSON text of a dictionary or an array; none (after a log line) for anything else.
 std::optional<std::string> toJSON(const NativeValue& object);
 // The JSON text of {key: object}.

@@ -39,7 +39,7 @@ TEST(PUColliderTranslatorTest, EachShapeReadsItsOwnAndTheSharedKeywords) {
             ip_adjustment 2.5
             collision_response angle_based_velocity
         })");
-    ASSERT_EQ(technique->getAffectors().size(), 4u);
+    ASSERT_EQ(technique->getPUAffectors().size(), 4u);
 
     auto* box = affectorAt<PUBoxCollider>(technique, 0);
     ASSERT_NE(box, nullptr);
@@ -85,7 +85,7 @@ TEST(PUColliderTranslatorTest, RejectedValuesSetNothing) {
             friction 0.5
             collision_response sideways
         })");
-    ASSERT_EQ(technique->getAffectors().size(), 3u);
+    ASSERT_EQ(technique->getPUAffectors().size(), 3u);
     auto* box = affectorAt<PUBoxCollider>(technique, 0);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->getCollisionType(), PUBaseCollider::Bounce);

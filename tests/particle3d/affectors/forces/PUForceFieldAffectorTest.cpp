@@ -67,6 +67,17 @@ TEST(PUForceFieldAffectorTest, NoOctavesMeansNoForce) {
     affector->setOctaves(0);
     affector->prepare();
     expectVec3Near(pushOnce(affector, Vec3(17, 23, -5)), Vec3(0, 0, 0), 0.0f);
+
+    // A setter reaches the field that prepare built, unless generation is suppressed.
+    PUForceFieldAffector* built = PUForceFieldAffector::create();
+    built->prepare();
+    ASSERT_GT(pushOnce(built, Vec3(17, 23, -5)).length(), 0.0f);
+    built->setSuppressGeneration(true);
+    built->setOctaves(0);
+    EXPECT_GT(pushOnce(built, Vec3(17, 23, -5)).length(), 0.0f);
+    built->setSuppressGeneration(false);
+    built->setOctaves(0);
+    expectVec3Near(pushOnce(built, Vec3(17, 23, -5)), Vec3(0, 0, 0), 0.0f);
 }
 
 TEST(PUForceFieldAffectorTest, MatrixTypeBuildsNothingAndGivesNoForce) {

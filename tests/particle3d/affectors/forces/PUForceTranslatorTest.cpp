@@ -29,7 +29,7 @@ TEST(PUForceTranslatorTest, ForceKeywordsInBothKinds) {
             force_vector 1 2
             min_frequency 4
         })");
-    ASSERT_EQ(technique->getAffectors().size(), 3u);
+    ASSERT_EQ(technique->getPUAffectors().size(), 3u);
     auto* linear = affectorAt<PULinearForceAffector>(technique, 0);
     ASSERT_NE(linear, nullptr);
     expectVec3Near(linear->getForceVector(), Vec3(0, -10, 0));
@@ -74,7 +74,7 @@ TEST(PUForceTranslatorTest, ForceFieldKeywordsAreStoredWithoutBuilding) {
             worldsize 1 2
             octaves many
         })");
-    ASSERT_EQ(technique->getAffectors().size(), 3u);
+    ASSERT_EQ(technique->getPUAffectors().size(), 3u);
     auto* field = affectorAt<PUForceFieldAffector>(technique, 0);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getDelta(), 0.25f);

@@ -1,0 +1,200 @@
+#include "bolt/particle3d/render/PURibbonTrailRender.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "bolt/particle3d/core/PUParticle3D.h"
+#include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/render/PURibbonTrail.h"
+#include "bolt/scene/nodes/Node.h"
+
+namespace bolt {
+
+namespace ribbon_render_detail {
+
+// rand() as a fraction in [0, 1].
+float randomFraction() {
+    return static_cast<float>(std::rand()) * 4.656613e-10f;
+}
+
+}  // namespace ribbon_render_detail
+
+void PURibbonTrailVisualData::setVisible(bool visible) {
+    if (!trail) return;
+    if (visible && !tracked) {
+        tracked = trail->trackNode(node);
+    } else if (!visible && tracked) {
+        trail->untrackNode(node);
+        tracked = false;
+    }
+}
+
+PURibbonTrailRender* PURibbonTrailRender::create(const std::string& textureFile) {
+    auto* render = new (std::nothrow) PURibbonTrailRender();
+    if (!render) return nullptr;
+    render->_textureFile = textureFile;
+    render->autorelease();
+    return render;
+}
+
+PURibbonTrailRender::~PURibbonTrailRender() {
+    // A technique unprepares its render before it lets it go in its own destruction: only a render
+    // replaced while prepared still has a live system to leave.
+    if (_particleSystem && _trail) unprepare();
+    releaseVisualData();
+    delete _trail;
+}
+
+void PURibbonTrailRender::setMaxChainElements(size_t maxElements) {
+    if (maxElements > 0) _maxChainElements = maxElements;
+}
+
+void PURibbonTrailRender::setTrailLength(float length) {
+    _trailLength = length;
+    _setLength = true;
+}
+
+void PURibbonTrailRender::setTrailWidth(float width) {
+    _trailWidth = width;
+    _setWidth = true;
+}
+
+void PURibbonTrailRender::prepare() {
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    if (!system || _trail) return;
+    if (!_childNode) {
+        // Without a parent for the ribbons' nodes there is no trail, and nothing to be told.
+        Node* parent = system->getParent();
+        if (!parent) return;
+        _childNode = Node::create();
+        _childNode->retain();
+        parent->addChild(_childNode);
+    }
+    system->addListener(this);
+    _quota = system->getParticleQuota();
+    _trail = new PURibbonTrail("ribbon", _textureFile, 20, 1, true, true);
+    _trail->setChainCount(_quota);
+    _trail->setMaxElements(_maxChainElements);
+    _trail->setTrailLength(_rendererScale.y * (_setLength ? _trailLength : system->getDefaultHeight()));
+    _trail->setUseVertexColours(_useVertexColours);
+    const float width = _rendererScale.x * (_setWidth ? _trailWidth : system->getDefaultWidth());
+    _allVisualData.reserve(_quota);
+    _visualData.reserve(_quota);
+    for (size_t i = 0; i < _quota; ++i) {
+        Node* node = Node::create();
+        _childNode->addChild(node);
+        auto* data = new PURibbonTrailVisualData(node, _trail, i);
+        _allVisualData.push_back(data);
+        _visualData.push_back(data);
+        if (_randomInitialColour) {
+            const float r = ribbon_render_detail::randomFraction();
+            const float g = ribbon_render_detail::randomFraction();
+            const float b = ribbon_render_detail::randomFraction();
+            _trail->setInitialColour(i, r, g, b, 1.0f);
+        } else {
+            _trail->setInitialColour(i, _initialColour);
+        }
+        _trail->setColourChange(i, _colourChange);
+        _trail->setInitialWidth(i, width);
+    }
+    _trail->setRelativeToNode(_childNode);
+    _trail->setDepthTest(_depthTest);
+    _trail->setDepthWrite(_depthWrite);
+}
+
+void PURibbonTrailRender::releaseVisualData() {
+    if (_allVisualData.empty()) return;
+    // Particles keep their visual data across expiry; none may point at freed ones.
+    forgetRenderData(_particleSystem, std::vector<void*>(_allVisualData.begin(), _allVisualData.end()));
+    for (PURibbonTrailVisualData* data : _allVisualData) data->release();
+    _allVisualData.clear();
+    _visualData.clear();
+}
+
+void PURibbonTrailRender::unprepare() {
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    if (!system) return;
+    // Registered even when no trail could be made.
+    system->removeListener(this);
+    if (!_trail || !_childNode) return;
+    _trail->setRelativeToNode(nullptr);
+    delete _trail;
+    _trail = nullptr;
+    releaseVisualData();
+    _childNode->removeAllChildren();
+    _childNode->removeFromParent();
+    _childNode->release();
+    _childNode = nullptr;
+}
+
+void PURibbonTrailRender::updateVisuals(const ParticlePool& pool) {
+    for (Particle3D* base : pool.getActiveParticleList()) {
+        auto* p = static_cast<PUParticle3D*>(base);
+        if (!p->renderData && !_visualData.empty()) {
+            p->renderData = _visualData.back();
+            _visualData.pop_back();
+        }
+        auto* data = static_cast<PURibbonTrailVisualData*>(p->renderData);
+        if (!data) continue;
+        data->node->setPosition3D(p->position);
+        data->setVisible(true);
+        // The particle's own width goes to the chain its node is followed by.
+        if (p->kind == PUParticle3D::VISUAL && p->hasOwnSize && data->tracked) {
+            _trail->setInitialWidth(_trail->chainIndexOfNode(data->node), p->width);
+        }
+    }
+}
+
+void PURibbonTrailRender::drawParticles(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system) {
+    auto* technique = dynamic_cast<PUParticleSystem3D*>(system);
+    if (!_isVisible || !_trail || !technique) return;
+    const bool visualParticles = !technique->getParticlePool().empty();
+    if (visualParticles) updateVisuals(technique->getParticlePool());
+    for (const auto& entry : technique->getEmittedEmitterParticlePool()) updateVisuals(entry.second);
+    for (const auto& entry : technique->getEmittedSystemParticlePool()) updateVisuals(entry.second);
+    if (visualParticles || !technique->getEmittedEmitterParticlePool().empty() ||
+        !technique->getEmittedSystemParticlePool().empty()) {
+        // Elements lie in the space of the nodes' container.
+        _trail->render(renderer, _childNode ? _childNode->getNodeToWorldTransform() : transform, system);
+    }
+}
+
+void PURibbonTrailRender::updateParticle(PUParticle3D* /*particle*/, float deltaTime, bool firstParticle) {
+    if (_trail && firstParticle) _trail->update(deltaTime);
+}
+
+void PURibbonTrailRender::onRescaled(const Vec3& scale) {
+    PURender::onRescaled(scale);
+    if (!_trail) return;
+    _trail->setTrailLength(scale.y * _trailLength);
+    for (size_t i = 0; i < _trail->getChainCount(); ++i) _trail->setInitialWidth(i, scale.x * _trailWidth);
+}
+
+void PURibbonTrailRender::onParticleEmitted(PUParticleSystem3D* /*system*/, PUParticle3D* /*particle*/) {}
+
+void PURibbonTrailRender::onParticleExpired(PUParticleSystem3D* /*system*/, PUParticle3D* particle) {
+    if (particle && particle->renderData)
+        static_cast<PURibbonTrailVisualData*>(particle->renderData)->setVisible(false);
+}
+
+PURender* PURibbonTrailRender::clone() {
+    PURibbonTrailRender* render = create(_textureFile);
+    if (render) copyAttributesTo(render);
+    return render;
+}
+
+void PURibbonTrailRender::copyAttributesTo(PURender* render) {
+    PURender::copyAttributesTo(render);
+    auto* ribbon = dynamic_cast<PURibbonTrailRender*>(render);
+    if (!ribbon || ribbon == this) return;
+    ribbon->_useVertexColours = _useVertexColours;
+    ribbon->_maxChainElements = _maxChainElements;
+    ribbon->setTrailLength(_trailLength);
+    ribbon->setTrailWidth(_trailWidth);
+    ribbon->_randomInitialColour = _randomInitialColour;
+    ribbon->_initialColour = _initialColour;
+    ribbon->_colourChange = _colourChange;
+}
+
+}  // namespace bolt

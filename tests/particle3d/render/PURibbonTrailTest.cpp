@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include "bolt/particle3d/render/PURibbonTrail.h"
+#include "bolt/particle3d/render/PURibbonTrailRender.h"
+#include "tests/particle3d/support/purenderSupport.h"
+
+namespace bolt {
+namespace ribbon_trail_tests {
+
+using purender_test::isColour;
+using purender_test::near;
+using purender_test::screenOf;
+using renderer_test::colorNear;
+using renderer_test::pixel;
+
+class RibbonTrailTest : public purender_test::RenderTest {};
+
+TEST_F(RibbonTrailTest, ATrackedNodeGainsOneElementPerLengthMovedAndTheRibbonKeepsItsLength) {
+    PURibbonTrail trail("trail", "", 20, 2);
+    trail.setTrailLength(400);
+    EXPECT_FLOAT_EQ(trail.getElementLength(), 20.0f);
+    trail.setMaxElements(10);
+    EXPECT_FLOAT_EQ(trail.getElementLength(), 40.0f);
+    trail.setMaxElements(0);  // refused
+    EXPECT_EQ(trail.getMaxElements(), 10u);
+
+    trail.setTrailLength(40);  // elements of 4
+    Node* node = Node::create();
+    ASSERT_TRUE(trail.trackNode(node));
+    EXPECT_EQ(trail.chainIndexOfNode(node), 0u);  // the lowest free chain first
+    EXPECT_EQ(trail.getElementCount(0), 2u);
+
+    // 2.5 lengths in one update: two elements, the head half a length past the previous point.
+    node->setPosition3D(Vec3(10, 0, 0));
+    trail.update(0.1f);
+    EXPECT_EQ(trail.getElementCount(0), 4u);
+    EXPECT_TRUE(near(trail.getElement(0, 0).position, Vec3(10, 0, 0)));
+    EXPECT_TRUE(near(trail.getElement(0, 1).position, Vec3(8, 0, 0)));
+    EXPECT_TRUE(near(trail.getElement(0, 2).position, Vec3(4, 0, 0)));
+
+    // A full ring: the oldest segment gives up what the newest gained.
+    for (float x = 14; x <= 46; x += 4) {
+        node->setPosition3D(Vec3(x, 0, 0));
+        trail.update(0.1f);
+    }
+    ASSERT_EQ(trail.getElementCount(0), 10u);
+    const auto ribbonLength = [&trail] {
+        return trail.getElement(0, 0).position.distance(trail.getElement(0, 9).position);
+    };
+    const float full = ribbonLength();
+    for (float x : {47.0f, 49.5f, 55.0f}) {
+        node->setPosition3D(Vec3(x, 0, 0));
+        trail.update(0.1f);
+        EXPECT_NEAR(ribbonLength(), full, 1e-3f) << x;
+    }
+
+    // Untracked, the chain is cleared and free again.
+    trail.untrackNode(node);
+    EXPECT_EQ(trail.getElementCount(0), 0u);
+    Node* other = Node::create();
+    ASSERT_TRUE(trail.trackNode(other));
+    ASSERT_TRUE(trail.trackNode(node));
+    EXPECT_FALSE(trail.trackNode(Node::create()));  // both chains taken
+}
+
+TEST_F(RibbonTrailTest, FadingStartsAfterHalfASecondAndSparesTheNewestElement) {
+    PURibbonTrail trail("trail", "", 10, 1);
+    EXPECT_FALSE(trail.isFading());
+    trail.setColourChange(0, Vec4(0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_TRUE(trail.isFading());
+    trail.setColourChange(0, Vec4(0, 0, 0, 0));
+    EXPECT_FALSE(trail.isFading());
+    trail.setWidthChange(0, 30.0f);
+    trail.setColourChange(0, Vec4(4, 0, 0, 0));
+    trail.setInitialWidth(0, 10.0f);
+    trail.setInitialColour(0, Vec4(1, 1, 1, 1));
+    Node* node = Node::create();
+    trail.trackNode(node);
+
+    // Six updates of 0.1 s pass half a second; the seventh fades, by its own delta time.
+    for (int i = 0; i < 6; ++i) trail.update(0.1f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 1).width, 10.0f);
+    trail.update(0.1f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 1).width, 7.0f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 1).colour.x, 0.6f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 0).width, 10.0f);  // the newest never fades
+    for (int i = 0; i < 40; ++i) trail.update(0.1f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 1).width, 0.0f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 1).colour.x, 0.0f);
+    EXPECT_FLOAT_EQ(trail.getElement(0, 1).colour.y, 1.0f);
+}
+
+class RibbonTrailRenderTest : public purender_test::RenderTest {
+protected:
+    // A prepared ribbon render of the technique, under a holder node the ribbons' nodes join.
+    PURibbonTrailRender* prepared(unsigned quota) {
+        holder = Node::create();
+        holder->addChild(technique);
+        technique->setParticleQuota(quota);
+        PURibbonTrailRender* ribbon = PURibbonTrailRender::create();
+        ribbon->setRandomInitialColour(false);
+        ribbon->setInitialColour(Vec4(1, 0, 0, 1));
+        ribbon->setColourChange(Vec4(0, 0, 0, 0));
+        ribbon->setTrailLength(4);
+        ribbon->setTrailWidth(1);
+        ribbon->setMaxChainElements(0);  // refused: a ribbon needs elements
+        ribbon->setMaxChainElements(4);
+        show(ribbon);
+        ribbon->prepare();
+        return ribbon;
+    }
+    // One frame of the technique as the system runs it: the trail moves on, then the frame is drawn.
+    void frame(PURibbonTrailRender* ribbon, PUParticle3D* particle) {
+        ribbon->updateParticle(particle, 0.05f, true);
+        render();
+    }
+    Node* holder = nullptr;
+};
+
+TEST_F(RibbonTrailRenderTest, AParticleDrawsARibbonBehindItUntilItExpires) {
+    PURibbonTrailRender* ribbon = prepared(4);
+    ASSERT_NE(ribbon->getTrail(), nullptr);
+    EXPECT_EQ(ribbon->getMaxChainElements(), 4u);
+    PUParticle3D* p = addParticle(Vec3(-3, 0, -10));
+    render();  // the particle takes a visual data; its node starts a ribbon there
+    ASSERT_NE(p->renderData, nullptr);
+    p->position = Vec3(0, 0, -10);
+    render();
+    frame(ribbon, p);
+    // More updates in one frame (one per live particle) change nothing.
+    for (int i = 0; i < 5; ++i) ribbon->updateParticle(p, 0.05f, false);
+    render();
+    const auto along = screenOf(-1.5f, 0);
+    const auto above = screenOf(-1.5f, 1.5f);
+    EXPECT_TRUE(colorNear(pixel(along.x, along.y), renderer_test::kRed, 40));
+    EXPECT_TRUE(colorNear(pixel(above.x, above.y), renderer_test::kBlack, 40));
+
+    // Expiry clears the ribbon; emitted again elsewhere, the particle starts a new one there.
+    ribbon->onParticleExpired(technique, p);
+    keepParticles(0);
+    render();
+    EXPECT_TRUE(colorNear(pixel(along.x, along.y), renderer_test::kBlack, 40));
+    p->position = Vec3(2, 2, -10);
+    ASSERT_EQ(technique->getParticlePool().takeFreeParticle(), p);
+    render();
+    p->position = Vec3(2, -2, -10);
+    render();
+    frame(ribbon, p);
+    const auto fresh = screenOf(2, -1);
+    EXPECT_TRUE(colorNear(pixel(fresh.x, fresh.y), renderer_test::kRed, 40));
+    EXPECT_TRUE(colorNear(pixel(along.x, along.y), renderer_test::kBlack, 40));
+
+    // Unprepared, no particle keeps a pointer to the freed visual data.
+    ribbon->unprepare();
+    EXPECT_EQ(p->renderData, nullptr);
+    EXPECT_EQ(ribbon->getTrail(), nullptr);
+    EXPECT_TRUE(holder->getChildren().size() == 1);  // only the technique is left
+    holder->removeChild(technique, true);
+}
+
+TEST_F(RibbonTrailRenderTest, WithoutAParentNodeNothingIsDrawn) {
+    technique->setParticleQuota(2);
+    PURibbonTrailRender* ribbon = PURibbonTrailRender::create();
+    show(ribbon);
+    ribbon->prepare();
+    EXPECT_EQ(ribbon->getTrail(), nullptr);
+    addParticle(Vec3(0, 0, -10));
+    render();
+    EXPECT_EQ(renderer->getDrawCallCount(), 0);
+    ribbon->unprepare();
+    EXPECT_TRUE(technique->getListeners().empty());
+}
+
+}  // namespace ribbon_trail_tests
+}  // namespace bolt
