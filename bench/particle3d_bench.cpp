@@ -2,12 +2,13 @@
 // render, N particles alive (each living 2 s, the emitter replacing them as they die), drawn by the
 // director's frame on the headless surface.
 //
-//   particle3d_bench [--count N] [--ribbon-elements E] [--frames M]
+//   particle3d_bench [--count N] [--affectors 0|3] [--ribbon-elements E] [--frames M]
 //
-// Without --count or --ribbon-elements it runs N = 10,000 and 50,000, then the ribbon-trail table.
-// One line per run:
+// Without --count or --ribbon-elements it runs N = 10,000 and 50,000, first bare and then with three
+// affectors on the technique (a linear force, a colour table and a scale), then the ribbon-trail
+// table. One line per run:
 //
-//   particle3d_bench count=N alive=<mean> frames=M sim_ns_per_particle=<mean>
+//   particle3d_bench count=N affectors=A alive=<mean> frames=M sim_ns_per_particle=<mean>
 //       render_ns_per_particle=<mean> engine_ns_per_particle=<mean> main_cpu_ns_per_particle=<mean>
 //       frame_ms=<median>
 //       draw_calls=<per frame> draw_calls_per_technique=<per frame> allocations_per_frame=<mean>
@@ -42,6 +43,9 @@
 #include "bench/BenchCommandLine.h"
 #include "bench/SceneBenchSupport.h"
 #include "bolt/foundation/TextUtils.h"
+#include "bolt/particle3d/affectors/colour/PUColorAffector.h"
+#include "bolt/particle3d/affectors/colour/PUScaleAffector.h"
+#include "bolt/particle3d/affectors/forces/PULinearForceAffector.h"
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/emitters/PUPointEmitter.h"
@@ -65,16 +69,22 @@ constexpr int kRibbonElementsPerParticle = 10;
 struct Options {
     int count = -1;           // -1: the whole table
     int ribbonElements = -1;  // -1: the whole ribbon table
+    int affectors = -1;       // -1: both 0 and 3
     int frames = 300;
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: particle3d_bench [--count N] [--ribbon-elements E] [--frames M]\n");
+    std::fprintf(stderr, "usage: particle3d_bench [--count N] [--affectors 0|3] [--ribbon-elements E] [--frames M]\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options) {
     return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
         if (flag == "--count") return parseNumber(value, 1, 100000, &options->count);
+        if (flag == "--affectors") {
+            if (value != "0" && value != "3") return false;
+            options->affectors = value == "3" ? 3 : 0;
+            return true;
+        }
         if (flag == "--ribbon-elements") return parseNumber(value, 10, 32000, &options->ribbonElements);
         if (flag == "--frames") return parseNumber(value, 1, 1000000, &options->frames);
         return false;
@@ -89,7 +99,25 @@ PUDynamicAttribute* fixed(float value) {
 
 // A fountain: particles leave the centre upward in a 30-degree cone at 200 px/s, drawn by the
 // given render (billboards when none is given).
-PUParticleSystem3D* makeSystem(int count, PUParticleSystem3D** techniqueOut, PURender* render = nullptr) {
+// The three affectors of the affected runs: a pull down, a fade through a colour table and a growth.
+bool addAffectors(PUParticleSystem3D* technique) {
+    PULinearForceAffector* pull = PULinearForceAffector::create();
+    PUColorAffector* fade = PUColorAffector::create();
+    PUScaleAffector* grow = PUScaleAffector::create();
+    if (!pull || !fade || !grow) return false;
+    pull->setForceVector(Vec3(0.0f, -150.0f, 0.0f));
+    fade->addColour(0.0f, Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    fade->addColour(0.5f, Vec4(0.6f, 0.8f, 1.0f, 0.8f));
+    fade->addColour(1.0f, Vec4(0.2f, 0.4f, 1.0f, 0.0f));
+    grow->setScaleXYZ(fixed(2.0f));
+    technique->addAffector(pull);
+    technique->addAffector(fade);
+    technique->addAffector(grow);
+    return true;
+}
+
+PUParticleSystem3D* makeSystem(int count, PUParticleSystem3D** techniqueOut, PURender* render = nullptr,
+                               int affectors = 0) {
     PUParticleSystem3D* system = PUParticleSystem3D::create();
     PUParticleSystem3D* technique = PUParticleSystem3D::create();
     PUPointEmitter* emitter = PUPointEmitter::create();
@@ -106,6 +134,7 @@ PUParticleSystem3D* makeSystem(int count, PUParticleSystem3D** techniqueOut, PUR
     emitter->setDirection(Vec3(0.0f, 1.0f, 0.0f));
     technique->addEmitter(emitter);
     technique->setRender(render);
+    if (affectors > 0 && !addAffectors(technique)) return nullptr;
     system->addChild(technique);
     system->setPosition3D(Vec3(kWidth / 2.0f, kHeight / 4.0f, 0.0f));
     *techniqueOut = technique;
@@ -116,9 +145,9 @@ PUParticleSystem3D* makeSystem(int count, PUParticleSystem3D** techniqueOut, PUR
 // of emission); the caller drives its technique with a fixed step, so that runs compare whatever
 // the frame time.
 PUParticleSystem3D* startFountain(Director* director, int count, PURender* render,
-                                  PUParticleSystem3D** technique) {
+                                  PUParticleSystem3D** technique, int affectors = 0) {
     Scene* scene = bench_support::runEmptyScene(director);
-    PUParticleSystem3D* system = makeSystem(count, technique, render);
+    PUParticleSystem3D* system = makeSystem(count, technique, render, affectors);
     if (!system) {
         std::fprintf(stderr, "particle3d_bench: no particle system\n");
         return nullptr;
@@ -132,13 +161,13 @@ PUParticleSystem3D* startFountain(Director* director, int count, PURender* rende
     return system;
 }
 
-bool runOnce(int count, int frames) {
+bool runOnce(int count, int affectors, int frames) {
     bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
     Director* director = context.director;
     std::srand(1);
     sharedRandomEngine().seed(1);
     PUParticleSystem3D* technique = nullptr;
-    PUParticleSystem3D* system = startFountain(director, count, nullptr, &technique);
+    PUParticleSystem3D* system = startFountain(director, count, nullptr, &technique, affectors);
     if (!system) return false;
 
     std::vector<double> frameMs;
@@ -181,10 +210,10 @@ bool runOnce(int count, int frames) {
     const double perParticle = 1e9 * perFrame / std::max(1.0, alive * perFrame);
     // The scene draws nothing else, so every draw call is the one technique's.
     std::printf(
-        "particle3d_bench count=%d alive=%.0f frames=%d sim_ns_per_particle=%.1f render_ns_per_particle=%.1f "
+        "particle3d_bench count=%d affectors=%d alive=%.0f frames=%d sim_ns_per_particle=%.1f render_ns_per_particle=%.1f "
         "engine_ns_per_particle=%.1f main_cpu_ns_per_particle=%.1f frame_ms=%.3f draw_calls=%.1f "
         "draw_calls_per_technique=%.1f allocations_per_frame=%.2f\n",
-        count, alive * perFrame, frames, simSeconds * perParticle, renderSeconds * perParticle,
+        count, affectors, alive * perFrame, frames, simSeconds * perParticle, renderSeconds * perParticle,
         (simSeconds + renderSeconds) * perParticle, cpuSeconds * perParticle, bench::median(frameMs),
         drawCalls * perFrame, drawCalls * perFrame, static_cast<double>(allocations) * perFrame);
     std::fflush(stdout);
@@ -255,8 +284,11 @@ int run(const Options& options) {
         if (options.count > 0) counts = {options.count};
         if (options.ribbonElements > 0) ribbonElements = {options.ribbonElements};
     }
-    for (int count : counts)
-        if (!runOnce(count, options.frames)) return 1;
+    std::vector<int> affectorCounts = {0, 3};
+    if (options.affectors >= 0) affectorCounts = {options.affectors};
+    for (int affectors : affectorCounts)
+        for (int count : counts)
+            if (!runOnce(count, affectors, options.frames)) return 1;
     for (int elements : ribbonElements)
         if (!runRibbon(elements, options.frames)) return 1;
     return 0;
