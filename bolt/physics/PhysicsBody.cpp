@@ -240,6 +240,7 @@ void PhysicsBody::applyChipmunkMassAndType() {
             return;
         }
         cpBodySetType(_cpBody, type);
+        refreshVelocityFunction();
     }
     if (type == CP_BODY_TYPE_DYNAMIC) {
         cpBodySetMass(_cpBody, _mass);
@@ -414,11 +415,11 @@ void PhysicsBody::setGravityEnable(bool enable) {
 }
 
 void PhysicsBody::refreshVelocityFunction() {
-    // A body under gravity without limits integrates as Chipmunk's own bodies do: Chipmunk's
+    // A dynamic body under gravity without limits integrates as Chipmunk's own bodies do: Chipmunk's
     // function then serves it directly, without the world's, which would reach into this object
     // for every body at every step.
-    const bool plain = _gravityEnabled && !(_velocityLimit < PHYSICS_INFINITY) &&
-                       !(_angularVelocityLimit < PHYSICS_INFINITY);
+    const bool plain = cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC && _gravityEnabled &&
+                       !(_velocityLimit < PHYSICS_INFINITY) && !(_angularVelocityLimit < PHYSICS_INFINITY);
     cpBodySetVelocityUpdateFunc(_cpBody, plain ? cpBodyUpdateVelocity : physics_body_detail::updateVelocity);
 }
 
