@@ -107,7 +107,7 @@ bool PhysicsBody::init() {
     _cpBody = cpBodyNew(_mass, _moment);
     if (!_cpBody) return false;
     cpBodySetUserData(_cpBody, this);
-    cpBodySetVelocityUpdateFunc(_cpBody, updateVelocity);
+    refreshVelocityFunction();
     return true;
 }
 
@@ -336,6 +336,7 @@ void PhysicsBody::setVelocityLimit(float limit) {
     if (limit != limit) return;
     cpBodyActivate(_cpBody);
     _velocityLimit = limit;
+    refreshVelocityFunction();
 }
 
 float PhysicsBody::getVelocityLimit() {
@@ -346,6 +347,7 @@ void PhysicsBody::setAngularVelocityLimit(float limit) {
     if (limit != limit) return;
     cpBodyActivate(_cpBody);
     _angularVelocityLimit = limit;
+    refreshVelocityFunction();
 }
 
 float PhysicsBody::getAngularVelocityLimit() {
@@ -407,8 +409,17 @@ void PhysicsBody::setRotationEnable(bool enable) {
 }
 
 void PhysicsBody::setGravityEnable(bool enable) {
-    // Read by the velocity function every step.
     _gravityEnabled = enable;
+    refreshVelocityFunction();
+}
+
+void PhysicsBody::refreshVelocityFunction() {
+    // A body under gravity without limits integrates as Chipmunk's own bodies do: Chipmunk's
+    // function then serves it directly, without the world's, which would reach into this object
+    // for every body at every step.
+    const bool plain = _gravityEnabled && !(_velocityLimit < PHYSICS_INFINITY) &&
+                       !(_angularVelocityLimit < PHYSICS_INFINITY);
+    cpBodySetVelocityUpdateFunc(_cpBody, plain ? cpBodyUpdateVelocity : physics_body_detail::updateVelocity);
 }
 
 void PhysicsBody::setResting(bool rest) {

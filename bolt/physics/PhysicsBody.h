@@ -166,6 +166,8 @@ private:
 
     // Chipmunk's mass, moment and body type, from the fields (only when the space is unlocked).
     void applyChipmunkMassAndType();
+    // Chipmunk's velocity function for a plain body, the world's for one with limits or without gravity.
+    void refreshVelocityFunction();
     // Applies what was asked while the space was locked.
     void applyPendingChanges();
 

@@ -189,7 +189,7 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
             // its bright bands cover much of the corner (a diamond some 40 by 56 pixels), and as it
             // turns the two frames show it differently.
             EXPECT_TRUE(contains(r.out, "demo: the gem turns\n")) << r.output;
-            // Beneath it the fountain, a 3D particle effect of our own, plays under the same camera.
+            // In front of it the fountain, a 3D particle effect of our own, plays under the same camera.
             EXPECT_TRUE(contains(r.out, "demo: the fountain plays\n")) << r.output;
             long reds = 0;
             const int gem = countPixels(*image, 885, 525, 945, 588, [&reds](const Pixel& p) {

@@ -680,6 +680,9 @@ void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
     for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) {
         PUAffector* copy = PUAffectorRegistry::getInstance()->createAffector(affector->getTypeName());
         if (!copy) continue;
+        // The maker of a component gives it its kind (a component's own copy leaves it out), so
+        // that a copy of this copy finds the kind again.
+        copy->setTypeName(affector->getTypeName());
         affector->copyAttributesTo(copy);
         system->addAffector(copy);
     }
@@ -692,6 +695,7 @@ void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
     for (PUObserver* observer : _observers) {
         PUObserver* copy = PUObserverRegistry::getInstance()->createObserver(observer->getObserverType());
         if (!copy) continue;
+        copy->setObserverType(observer->getObserverType());
         observer->copyAttributesTo(copy);
         system->addObserver(copy);
     }

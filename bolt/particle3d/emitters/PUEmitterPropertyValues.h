@@ -10,57 +10,27 @@ namespace bolt {
 
 namespace pu_emitter_values {
 
-// The value of a one-value property, read only when the value check and the conversion both pass;
-// otherwise false and `out` untouched, so the caller skips the property.
+// The whole-value readers of the translator base, in the form the setters below take.
 inline bool propertyFloat(const PUPropertyAbstractNode* property, float& out) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueFloat) &&
-           PUScriptTranslator::parseFloatValue(property->values.front().get(), out);
+    return PUScriptTranslator::propertyFloat(property, out);
 }
-
 inline bool propertyBool(const PUPropertyAbstractNode* property, bool& out) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueBool) &&
-           PUScriptTranslator::parseBoolValue(property->values.front().get(), out);
+    return PUScriptTranslator::propertyBool(property, out);
 }
-
 inline bool propertyUInt(const PUPropertyAbstractNode* property, unsigned& out) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueUInt) &&
-           PUScriptTranslator::parseUIntValue(property->values.front().get(), out);
+    return PUScriptTranslator::propertyUInt(property, out);
 }
-
 inline bool propertyString(const PUPropertyAbstractNode* property, std::string& out) {
-    return PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueString) &&
-           PUScriptTranslator::parseStringValue(property->values.front().get(), out);
+    return PUScriptTranslator::propertyString(property, out);
 }
-
 inline bool propertyVec3(const PUPropertyAbstractNode* property, Vec3& out) {
-    Vec3 value = out;
-    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueVec3) ||
-        !PUScriptTranslator::parseVec3Values(property->values.begin(), property->values.end(), value)) {
-        return false;
-    }
-    out = value;
-    return true;
+    return PUScriptTranslator::propertyVec3(property, out);
 }
-
 inline bool propertyQuaternion(const PUPropertyAbstractNode* property, Quaternion& out) {
-    Quaternion value = out;
-    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueQuaternion) ||
-        !PUScriptTranslator::parseQuaternionValues(property->values.begin(), property->values.end(), value)) {
-        return false;
-    }
-    out = value;
-    return true;
+    return PUScriptTranslator::propertyQuaternion(property, out);
 }
-
-// A colour needs four numbers: three pass the colour check but not the conversion.
 inline bool propertyColour(const PUPropertyAbstractNode* property, Vec4& out) {
-    Vec4 value = out;
-    if (!PUScriptTranslator::checkPropertyValues(property, PUScriptTranslator::ValueColour) ||
-        !PUScriptTranslator::parseVec4Values(property->values.begin(), property->values.end(), value)) {
-        return false;
-    }
-    out = value;
-    return true;
+    return PUScriptTranslator::propertyColour(property, out);
 }
 
 // Reads the property's value with `read` and hands it to the setter; false (nothing set) when the

@@ -1,6 +1,6 @@
 #include "bolt/particle3d/observers/PUOnRandomObserver.h"
 
-#include <cstdlib>
+#include "bolt/particle3d/core/PURandom.h"
 
 namespace bolt {
 
@@ -16,8 +16,7 @@ void PUOnRandomObserver::preUpdate(float elapsed) {
 }
 
 bool PUOnRandomObserver::checkCondition(PUParticle3D* particle, float elapsed) {
-    const float draw = static_cast<float>(std::rand()) * (1.0f / 2147483648.0f);
-    return draw > _threshold;
+    return pu_random::randomFraction() > _threshold;
 }
 
 void PUOnRandomObserver::copyAttributesTo(PUObserver* observer) {

@@ -1,23 +1,14 @@
 #include "bolt/particle3d/render/PUBeamRender.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/core/PURandom.h"
 
 namespace bolt {
-
-namespace beam_render_detail {
-
-// rand() as a fraction in [0, 1].
-float randomFraction() {
-    return static_cast<float>(std::rand()) * 4.656613e-10f;
-}
-
-}  // namespace beam_render_detail
 
 void PUParticle3DBeamVisualData::setVisible(bool visible, float width) {
     if (!chain) return;
@@ -130,9 +121,9 @@ void PUBeamRender::updateParticle(PUParticle3D* particle, float deltaTime, bool 
         const Vec3 end = particle->position - system->getDerivedPosition();
         const float parts = static_cast<float>(_numberOfSegments + 1);
         for (size_t i = 0; i < _numberOfSegments; ++i) {
-            const float x = 2.0f * beam_render_detail::randomFraction() - 1.0f;
-            const float y = 2.0f * beam_render_detail::randomFraction() - 1.0f;
-            const float z = 2.0f * beam_render_detail::randomFraction() - 1.0f;
+            const float x = 2.0f * pu_random::randomFraction() - 1.0f;
+            const float y = 2.0f * pu_random::randomFraction() - 1.0f;
+            const float z = 2.0f * pu_random::randomFraction() - 1.0f;
             Vec3 aside;
             Vec3::crossStatic(end, Vec3(x, y, z), &aside);
             aside.normalize();

@@ -1,24 +1,15 @@
 #include "bolt/particle3d/render/PURibbonTrailRender.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 
 #include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/core/PURandom.h"
 #include "bolt/particle3d/render/PURibbonTrail.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
-
-namespace ribbon_render_detail {
-
-// rand() as a fraction in [0, 1].
-float randomFraction() {
-    return static_cast<float>(std::rand()) * 4.656613e-10f;
-}
-
-}  // namespace ribbon_render_detail
 
 void PURibbonTrailVisualData::setVisible(bool visible) {
     if (!trail) return;
@@ -88,9 +79,9 @@ void PURibbonTrailRender::prepare() {
         _allVisualData.push_back(data);
         _visualData.push_back(data);
         if (_randomInitialColour) {
-            const float r = ribbon_render_detail::randomFraction();
-            const float g = ribbon_render_detail::randomFraction();
-            const float b = ribbon_render_detail::randomFraction();
+            const float r = pu_random::randomFraction();
+            const float g = pu_random::randomFraction();
+            const float b = pu_random::randomFraction();
             _trail->setInitialColour(i, r, g, b, 1.0f);
         } else {
             _trail->setInitialColour(i, _initialColour);

@@ -654,9 +654,9 @@ local GEM_DEGREES_PER_SECOND = 120
 
 -- Beneath the gem a fountain of our own plays: a 3D particle effect (particles/scripts/fountain.pu
 -- with its material and the droplet texture painted by tools/make-demo-particle) throwing droplets
--- up around the gem's lower tip, drawn by the gem's camera.
+-- up in front of the gem, drawn by the gem's camera.
 local FOUNTAIN_FILE = 'particles/scripts/fountain.pu'
-local FOUNTAIN_X, FOUNTAIN_Y = GEM_X, GEM_Y - 30
+local FOUNTAIN_X, FOUNTAIN_Y, FOUNTAIN_Z = GEM_X, GEM_Y - 30, 30
 
 local function addFountain(scene)
     local fountain = bt.PUParticleSystem3D and bt.PUParticleSystem3D:create(FOUNTAIN_FILE)
@@ -664,7 +664,7 @@ local function addFountain(scene)
         print('demo: the fountain ' .. FOUNTAIN_FILE .. ' cannot be used')
         return
     end
-    fountain:setPosition3D({x = FOUNTAIN_X, y = FOUNTAIN_Y, z = 0})
+    fountain:setPosition3D({x = FOUNTAIN_X, y = FOUNTAIN_Y, z = FOUNTAIN_Z})
     fountain:setCameraMask(GEM_CAMERA_FLAG)
     fountain:setName('fountain')
     scene:addChild(fountain, 4)

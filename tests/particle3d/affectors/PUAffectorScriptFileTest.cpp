@@ -4,6 +4,7 @@
 #include "bolt/particle3d/affectors/forces/PUForceFieldAffector.h"
 #include "bolt/particle3d/affectors/forces/PULinearForceAffector.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/observers/PUObserver.h"
 #include "tests/particle3d/support/pucoreSupport.h"
 #include "tests/particle3d/support/puaffectSupport.h"
 
@@ -36,6 +37,29 @@ TEST_F(PUAffectorScriptFileTest, AffectorsOfAnEffectFileJoinTheirTechnique) {
     ASSERT_NE(swirl, nullptr);
     EXPECT_EQ(swirl->getOctaves(), 3);
     EXPECT_TRUE(swirl->isMovementSet());
+}
+
+// A copy of a copy keeps the technique's affectors and observers: each copy made through the
+// registries carries its kind on.
+TEST_F(PUAffectorScriptFileTest, ACopyOfACopyKeepsItsAffectorsAndObservers) {
+    PUParticleSystem3D* source = PUParticleSystem3D::create(BOLT_TEST_DATA_DIR "/puaffect/affected.pu");
+    PUParticleSystem3D* observed = PUParticleSystem3D::create(BOLT_TEST_DATA_DIR "/observers/short_lived.pu");
+    ASSERT_TRUE(source && observed);
+    for (PUParticleSystem3D* system : {source, observed}) {
+        auto* technique = dynamic_cast<PUParticleSystem3D*>(system->getChildren().at(0));
+        ASSERT_NE(technique, nullptr);
+        PUParticleSystem3D* copy = technique->clone();
+        ASSERT_NE(copy, nullptr);
+        PUParticleSystem3D* copyOfCopy = copy->clone();
+        ASSERT_NE(copyOfCopy, nullptr);
+        ASSERT_EQ(copyOfCopy->getPUAffectors().size(), technique->getPUAffectors().size());
+        for (std::size_t i = 0; i < technique->getPUAffectors().size(); ++i)
+            EXPECT_EQ(copyOfCopy->getPUAffectors()[i]->getTypeName(), technique->getPUAffectors()[i]->getTypeName());
+        ASSERT_EQ(copyOfCopy->getObservers().size(), technique->getObservers().size());
+        for (std::size_t i = 0; i < technique->getObservers().size(); ++i)
+            EXPECT_EQ(copyOfCopy->getObservers()[i]->getObserverType(), technique->getObservers()[i]->getObserverType());
+    }
+    EXPECT_EQ(dynamic_cast<PUParticleSystem3D*>(observed->getChildren().at(0))->getObservers().size(), 2u);
 }
 
 // An effect file's emitter and affector run together: the oldest particle after three updates of

@@ -8,6 +8,7 @@
 #include "bolt/particle3d/core/PUDirections.h"
 #include "bolt/particle3d/core/PUDynamicAttribute.h"
 #include "bolt/particle3d/core/PUHermiteSpline.h"
+#include "bolt/particle3d/core/PURandom.h"
 
 namespace bolt {
 namespace {
@@ -40,6 +41,16 @@ TEST(PUDynamicAttributeTest, RandomStaysWithinItsRange) {
         sawDifferent = sawDifferent || v != first;
     }
     EXPECT_TRUE(sawDifferent);
+}
+
+// The largest 32-bit and 31-bit outputs, divided in double, round to exactly 1 as floats; a random
+// attribute with min 5 and max 1 would then give 1, outside (1, 5].
+TEST(PUDynamicAttributeTest, RandomFractionsStayBelowOne) {
+    for (double largest : {4294967295.0 / 4294967296.0, 2147483647.0 / 2147483648.0}) {
+        EXPECT_LT(pu_random::belowOne(largest), 1.0f) << largest;
+        EXPECT_GT(pu_random::belowOne(largest), 0.9999f) << largest;
+    }
+    EXPECT_EQ(pu_random::belowOne(0.25), 0.25f);
 }
 
 TEST(PUDynamicAttributeTest, LinearCurve) {

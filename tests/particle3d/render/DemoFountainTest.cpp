@@ -1,5 +1,6 @@
 // The demo's fountain (bundle/particles): its script and material give the technique a billboard
-// render drawing the droplet texture that our tool paints, with the material's blending and depth.
+// render drawing the droplet texture that our tool paints, with the material's blending and depth,
+// and its sparks a ribbon-trail render.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/render/PUParticle3DQuadRender.h"
 #include "bolt/particle3d/render/PURendererTranslator.h"
+#include "bolt/particle3d/render/PURibbonTrailRender.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
 #include "bolt/renderer/commands/MeshCommand.h"
 #include "tests/particle3d/support/purenderSupport.h"
@@ -43,7 +45,7 @@ TEST_F(DemoFountainTest, TheFountainDrawsTexturedDropletsWithItsMaterialsSetting
     const std::string bundle = testData.substr(0, testData.rfind("/tests/")) + "/bundle/particles/";
     PUParticleSystem3D* fountain = PUParticleSystem3D::create(bundle + "scripts/fountain.pu");
     ASSERT_NE(fountain, nullptr);
-    ASSERT_EQ(fountain->getChildren().size(), 1u);
+    ASSERT_EQ(fountain->getChildren().size(), 2u);
     auto* technique = dynamic_cast<PUParticleSystem3D*>(fountain->getChildren().front());
     ASSERT_NE(technique, nullptr);
     EXPECT_EQ(technique->getMaterialName(), "DemoFountainDroplet");
@@ -55,6 +57,15 @@ TEST_F(DemoFountainTest, TheFountainDrawsTexturedDropletsWithItsMaterialsSetting
     EXPECT_TRUE(quad->getMeshCommand()->isDepthTestEnabled());
     EXPECT_FALSE(quad->getMeshCommand()->isDepthWriteEnabled());
     EXPECT_EQ(technique->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
+
+    // The sparks trail ribbons of the same droplet texture.
+    auto* sparks = dynamic_cast<PUParticleSystem3D*>(fountain->getChildren().at(1));
+    ASSERT_NE(sparks, nullptr);
+    EXPECT_EQ(sparks->getName(), "sparks");
+    auto* ribbon = dynamic_cast<PURibbonTrailRender*>(sparks->getRender());
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->getMaxChainElements(), 12u);
+    EXPECT_EQ(sparks->getPUAffectors().size(), 1u);
 }
 
 }  // namespace demo_fountain_tests

@@ -9,13 +9,10 @@
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/emitters/PUEmitter.h"
-#include "bolt/particle3d/emitters/PUEmitterTranslator.h"
 #include "bolt/particle3d/handlers/PUEventHandler.h"
-#include "bolt/particle3d/handlers/PUEventHandlerTranslator.h"
 #include "bolt/particle3d/observers/PUObserver.h"
 #include "bolt/particle3d/observers/PUObserverTranslator.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
-#include "bolt/particle3d/script/PUTranslateManager.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace bolt {
@@ -55,23 +52,6 @@ public:
 // The real director (techniques are nodes) and a drained autorelease pool after each test.
 class PUObserveTest : public scene_test::SceneGraphTest {
 protected:
-    void SetUp() override {
-        scene_test::SceneGraphTest::SetUp();
-        // Emitter, observer and handler objects reach their translators through the translate manager;
-        // these tests give it the ones it does not make itself.
-        PUTranslateManager* manager = PUTranslateManager::getInstance();
-        provide<PUEmitterTranslator>(manager, PUTranslateManager::EmitterFamily);
-        provide<PUObserverTranslator>(manager, PUTranslateManager::ObserverFamily);
-        provide<PUEventHandlerTranslator>(manager, PUTranslateManager::EventHandlerFamily);
-    }
-
-    template <class Translator>
-    static void provide(PUTranslateManager* manager, PUTranslateManager::Family family) {
-        if (manager->getTranslator(family) == nullptr) {
-            manager->setTranslator(family, std::make_unique<Translator>());
-        }
-    }
-
     // The first technique of a system built from a file of the test data folder, or null.
     static PUParticleSystem3D* techniqueFromFile(const std::string& name) {
         PUParticleSystem3D* system = PUParticleSystem3D::create(std::string(BOLT_TEST_DATA_DIR) + "/" + name);

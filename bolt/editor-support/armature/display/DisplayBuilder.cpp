@@ -146,9 +146,7 @@ void placeDisplay(Bone* bone, float dt, bool dirty) {
 
     switch (bone->getDisplayRenderNodeType()) {
         case DISPLAY_SPRITE:
-            if (dirty) {
-                if (auto* skin = nodeAs<Skin>(display)) skin->updateArmatureTransformFor(bone, bone->worldTransform());
-            }
+            if (dirty) bone->notePlacementPending();
             break;
         case DISPLAY_PARTICLE:
             placeParticle(bone, display, dt);

@@ -6,7 +6,6 @@
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
-#include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -58,7 +57,8 @@ void Skin::setSkinTransform(const BaseData& values) {
     setRotationSkewX(values.skewX * skin_detail::kDegreesPerRadian);
     setRotationSkewY(values.skewY * -skin_detail::kDegreesPerRadian);
     setPosition(values.x, values.y);
-    _skinMatrix = getNodeToParentTransform();
+    // From the properties just set: not a placement the bone left pending.
+    _skinMatrix = bolt::Sprite::getNodeToParentTransform();
     updateArmatureTransform();
 }
 
@@ -81,18 +81,32 @@ void Skin::updateArmatureTransformFor(const Bone* bone, const bolt::Mat4& boneTr
     setNodeToParentTransform(boneTransform * _skinMatrix);
 }
 
-void Skin::prefetchPlacement() const {
-    prefetchRange(this, sizeof(bolt::Node));
-    prefetchRange(&_linkedBone, sizeof(_linkedBone) + sizeof(_skinMatrix));
+void Skin::placeIfPending() const {
+    if (Bone* bone = _bone.get()) bone->placeShownSkin(this);
+}
+
+bolt::Mat4 Skin::getNodeToParentTransform() const {
+    placeIfPending();
+    return bolt::Sprite::getNodeToParentTransform();
+}
+
+const bolt::Mat4& Skin::getParentToNodeTransform() const {
+    placeIfPending();
+    return bolt::Sprite::getParentToNodeTransform();
 }
 
 void Skin::updateTransform() {
+    placeIfPending();
+    updateQuad();
+}
+
+void Skin::updateQuad() {
     // A node setter since the last placement (showing the skin again, for one) asks for the
     // transform to be rebuilt from the properties, which would drop the bone's part: place again.
     if (_transformDirty) updateArmatureTransform();
 
     if (_visible) {
-        const bolt::Mat4 transform = getNodeToParentTransform();
+        const bolt::Mat4 transform = bolt::Sprite::getNodeToParentTransform();
         const float* m = transform.m;
         const float x1 = _offsetPosition.x;
         const float y1 = _offsetPosition.y;

@@ -44,15 +44,17 @@ public:
     // The same for the bone that shows the skin, its transform in armature space given, as the
     // bone's update places its display: the bone is not looked up again.
     void updateArmatureTransformFor(const Bone* bone, const bolt::Mat4& boneTransform);
-    // Asks for what updateArmatureTransformFor reads and writes: the node's transform and the
-    // skin's own placement, not the sprite's drawing state.
-    void prefetchPlacement() const;
     // The quad's corners in armature space (all at the origin while hidden).
     void updateTransform() override;
+    // updateTransform for a skin its bone has just placed.
+    void updateQuad();
     using bolt::Sprite::draw;
     // Under the model-view matrix on top of the director's stack: the armature's, which loaded it.
     void draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint32_t flags) override;
 
+    // Both place the skin first when its bone moved since it was last placed.
+    bolt::Mat4 getNodeToParentTransform() const override;
+    const bolt::Mat4& getParentToNodeTransform() const override;
     bolt::Mat4 getNodeToWorldTransform() const override;
     // The same with the translation moved to the anchor point.
     bolt::Mat4 getNodeToWorldTransformAR() const;
@@ -61,6 +63,8 @@ public:
     const bolt::ColorTexQuad& getSkinQuad() const { return _quad; }
 
 private:
+    // Placement its bone left for the first reader.
+    void placeIfPending() const;
     // The world transform of the space the skin is placed in: its armature's.
     bolt::Mat4 armatureToWorld() const;
 

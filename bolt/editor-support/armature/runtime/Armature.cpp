@@ -318,8 +318,9 @@ void Armature::draw(bolt::Renderer* renderer, const bolt::Mat4& transform, uint3
             }
             break;
         case DISPLAY_SPRITE:
-            if (auto* skin = nodeAs<Skin>(node)) {
-                skin->updateTransform();
+            if (Skin* skin = bone->getShownSkin()) {
+                bone->placeShownSkin(skin);
+                skin->updateQuad();
                 const bolt::BlendFunc& boneBlend = bone->getBlendFunc();
                 if (boneBlend != bolt::BlendFunc::ALPHA_PREMULTIPLIED) {
                     skin->setBlendFunc(boneBlend);

@@ -41,6 +41,8 @@ Bone::~Bone() {
     }
     // The display manager, going below, unlinks the displays; the child armature is held here.
     setChildArmature(nullptr);
+    // A skin that outlives the bone (a script holds it) keeps the place the last update gave it.
+    placeShownSkin(_shownSkin);
     if (_tween) _tween->detachBone();
     bone_detail::replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     bone_detail::replaceOwned(_tween, static_cast<Tween*>(nullptr));
@@ -67,6 +69,22 @@ bool Bone::init(const std::string& name) {
     bone_detail::replaceOwned(_worldInfo, new BaseData());
     bone_detail::replaceOwned(_boneData, new BoneData());
     return true;
+}
+
+void Bone::placeShownSkin(const Skin* skin) {
+    if (!_skinPlacementPending || !skin || skin != _shownSkin) return;
+    _skinPlacementPending = false;
+    _shownSkin->updateArmatureTransformFor(this, _worldTransform);
+}
+
+void Bone::cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay* entry) {
+    // The skin that goes keeps the place the last update gave it.
+    placeShownSkin(_shownSkin);
+    _skinPlacementPending = false;
+    _displayRenderNode = node;
+    _displayRenderNodeType = type;
+    _displayEntry = node ? entry : nullptr;
+    _shownSkin = type == DISPLAY_SPRITE ? nodeAs<Skin>(node) : nullptr;
 }
 
 void Bone::setTransformDirty(bool dirty) { _transformDirty = dirty; }
@@ -197,9 +215,6 @@ void Bone::prefetchFrameState() const {
     prefetchRange(_tweenData, sizeof(BaseData));
     prefetchRange(_worldInfo, sizeof(BaseData));
     prefetchRange(_boneData, sizeof(BaseData));
-    if (_displayRenderNodeType == DISPLAY_SPRITE) {
-        if (auto* skin = nodeAs<Skin>(_displayRenderNode)) skin->prefetchPlacement();
-    }
 }
 
 bolt::Mat4 Bone::getNodeToWorldTransform() const {

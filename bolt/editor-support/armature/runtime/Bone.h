@@ -23,6 +23,7 @@ class Armature;
 class ColliderDetector;
 class DecorativeDisplay;
 class DisplayManager;
+class Skin;
 class Tween;
 
 class Bone : public bolt::Node {
@@ -86,7 +87,8 @@ public:
     // getNodeToArmatureTransform without the copy, for the per-frame paths.
     const bolt::Mat4& worldTransform() const { return _worldTransform; }
     // Asks for the objects a frame's update of this bone reads and writes: its tween, tween data,
-    // world info, bone data and shown node (the bone itself the caller asked for).
+    // world info and bone data (the bone itself the caller asked for; the shown skin is placed
+    // when drawn).
     void prefetchFrameState() const;
     Bone* getArmatureParentBone() const { return _armatureParentBone; }
     float getDataVersion() const { return _dataVersion; }
@@ -102,11 +104,17 @@ public:
     int getDisplayRenderNodeType() const { return _displayRenderNodeType; }
     // Called by this bone's own display manager whenever its render node changes, with the
     // current entry that shows it.
-    void cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay* entry = nullptr) {
-        _displayRenderNode = node;
-        _displayRenderNodeType = type;
-        _displayEntry = node ? entry : nullptr;
-    }
+    void cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay* entry = nullptr);
+    // The render node as a skin while it is a sprite display that is one, else null. Found once
+    // when the node changes, so that the per-frame paths do not read the node to learn its type.
+    Skin* getShownSkin() const { return _shownSkin; }
+    // Places the shown skin with this bone's transform if an update moved the bone since the skin
+    // was last placed and `skin` is that skin. The update only notes that the skin must follow:
+    // the skin is placed when it is drawn or when anything reads its transform, so that skins of
+    // armatures that are not drawn cost nothing and a drawn skin's memory is touched once a frame.
+    void placeShownSkin(const Skin* skin);
+    // The update moved the bone: its shown skin follows when next drawn or read.
+    void notePlacementPending() { _skinPlacementPending = _shownSkin != nullptr; }
     // The display manager's current entry while it shows a node, as the manager last told.
     DecorativeDisplay* getDisplayEntryShown() const { return _displayEntry; }
 
@@ -133,6 +141,8 @@ private:
     bolt::Node* _displayRenderNode = nullptr;
     int _displayRenderNodeType = DISPLAY_UNSET;
     DecorativeDisplay* _displayEntry = nullptr;  // not retained either
+    Skin* _shownSkin = nullptr;                  // the render node itself, or null
+    bool _skinPlacementPending = false;
 };
 
 }  // namespace studio

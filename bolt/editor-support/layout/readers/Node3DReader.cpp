@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "bolt/editor-support/layout/readers/NodeReader.h"
 #include "bolt/editor-support/layout/readers/XmlText.h"
@@ -108,6 +109,28 @@ bolt::Node* Node3DReader::createNodeWithOptions(const flatbuffers::Table* option
     if (node == nullptr) return nullptr;
     setPropsWithOptions(node, options);
     return node;
+}
+
+flatbuffers::Offset<SlbResourceData> Node3DReader::createFileDataFromXml(const tinyxml2::XMLElement* element,
+                                                                      flatbuffers::FlatBufferBuilder* builder) {
+    std::string path;
+    int32_t type = 0;
+    if (element != nullptr) {
+        for (const tinyxml2::XMLElement* child = element->FirstChildElement("FileData"); child != nullptr;
+             child = child->NextSiblingElement("FileData")) {
+            for (const tinyxml2::XMLAttribute* a = child->FirstAttribute(); a != nullptr; a = a->Next()) {
+                if (std::strcmp(a->Name(), "Path") == 0) {
+                    path = a->Value();
+                } else if (std::strcmp(a->Name(), "Type") == 0) {
+                    if (std::strcmp(a->Value(), "Normal") == 0) type = 1;
+                    else if (std::strcmp(a->Value(), "Default") == 0) type = 0;
+                }
+            }
+        }
+    }
+    auto pathOffset = builder->CreateString(path);
+    auto plistOffset = builder->CreateString("");
+    return CreateSlbResourceData(*builder, pathOffset, plistOffset, type);
 }
 
 }  // namespace studio

@@ -35,6 +35,10 @@ public:
     // "ValueX", "ValueY", "ValueZ" of an element's attributes, from the first one on; 0 for a
     // component no attribute names.
     static bolt::Vec3 getVec3Attribute(const tinyxml2::XMLAttribute* attribute);
+    // The file of the 3D readers' "FileData" children: the last "Path" given, the type 1 for a
+    // "Type" of "Normal" and 0 otherwise, no plist.
+    static flatbuffers::Offset<SlbResourceData> createFileDataFromXml(const tinyxml2::XMLElement* element,
+                                                                      flatbuffers::FlatBufferBuilder* builder);
 };
 
 }  // namespace studio

@@ -45,24 +45,7 @@ flatbuffers::Offset<flatbuffers::Table> Particle3DReader::createOptionsFromXml(
     if (builder == nullptr || node3DReader == nullptr) return flatbuffers::Offset<flatbuffers::Table>();
     flatbuffers::Offset<SlbNode3DOptions> node3DOptions(node3DReader->createOptionsFromXml(element, builder).o);
 
-    std::string path;
-    int32_t type = 0;
-    if (element != nullptr) {
-        for (const tinyxml2::XMLElement* child = element->FirstChildElement("FileData"); child != nullptr;
-             child = child->NextSiblingElement("FileData")) {
-            for (const tinyxml2::XMLAttribute* a = child->FirstAttribute(); a != nullptr; a = a->Next()) {
-                if (std::strcmp(a->Name(), "Path") == 0) {
-                    path = a->Value();
-                } else if (std::strcmp(a->Name(), "Type") == 0) {
-                    if (std::strcmp(a->Value(), "Normal") == 0) type = 1;
-                    else if (std::strcmp(a->Value(), "Default") == 0) type = 0;
-                }
-            }
-        }
-    }
-    auto pathOffset = builder->CreateString(path);
-    auto plistOffset = builder->CreateString("");
-    auto fileData = CreateSlbResourceData(*builder, pathOffset, plistOffset, type);
+    auto fileData = Node3DReader::createFileDataFromXml(element, builder);
     return flatbuffers::Offset<flatbuffers::Table>(CreateSlbParticle3DOptions(*builder, node3DOptions, fileData).o);
 }
 

@@ -1,28 +1,23 @@
 #pragma once
 
-#include <cstdlib>
-#include <random>
-
-#include "bolt/foundation/TextUtils.h"
+#include "bolt/particle3d/core/PURandom.h"
 
 namespace bolt {
 namespace affector_random {
 
-// The C library's generator as a fraction in [0, 1]: what effect scripts were tuned against for
-// jitter and random axes, so seeding srand reproduces a run.
+// The C library's generator as a fraction: what effect scripts were tuned against for jitter and
+// random axes, so seeding srand reproduces a run.
 inline float unitFraction() {
-    return static_cast<float>(std::rand()) * 4.656613e-10f;
+    return pu_random::randomFraction();
 }
 
-// In [-1, 1].
+// In [-1, 1).
 inline float signedFraction() {
     return 2.0f * unitFraction() - 1.0f;
 }
 
 // The engine's shared Mersenne Twister as a fraction in [0, 1).
-inline float engineFraction() {
-    return static_cast<float>(static_cast<double>(sharedRandomEngine()()) * (1.0 / 4294967296.0));
-}
+using pu_random::engineFraction;
 
 }  // namespace affector_random
 }  // namespace bolt

@@ -70,6 +70,32 @@ TEST_F(ArmatureDisplayTest, SkinsDrawWhereTheirBonesPlaceThem) {
     EXPECT_TRUE(boxNear(boxOf(kGreen), Rect(345, 225, 10, 10)));
 }
 
+TEST_F(ArmatureDisplayTest, SkinFollowsItsBoneForReadersBeforeAnyDraw) {
+    Armature* knight = knightAt(300, 200);
+    ASSERT_NE(knight, nullptr);
+    Bone* arm = knight->getBone("arm");
+    ASSERT_NE(arm, nullptr);
+    auto* skin = dynamic_cast<Skin*>(arm->getDisplayRenderNode());
+    ASSERT_NE(skin, nullptr);
+
+    // Updated, not drawn: what reads the skin's transform sees the bone's new place.
+    arm->setPosition(0, 30);
+    arm->setTransformDirty(true);
+    knight->update(0);
+    EXPECT_TRUE(boxNear(skin->getBoundingBox(), Rect(45, 25, 10, 10)));
+    EXPECT_NEAR(skin->getNodeToWorldTransform().m[13], 200 + 25, 1e-3);
+
+    // A skin the bone stops showing keeps the place the last update gave it.
+    skin->retain();
+    arm->setPosition(0, 60);
+    arm->setTransformDirty(true);
+    knight->update(0);
+    arm->changeDisplayWithIndex(1, true);
+    ASSERT_NE(arm->getDisplayRenderNode(), skin);
+    EXPECT_TRUE(boxNear(skin->getBoundingBox(), Rect(45, 55, 10, 10)));
+    skin->release();
+}
+
 TEST_F(ArmatureDisplayTest, ChildArmatureDisplayIsPlacedAndDrawnByItsBone) {
     Armature* knight = knightAt(300, 200);
     ASSERT_NE(knight, nullptr);
