@@ -39,6 +39,7 @@ function(_bolt_register_test_groups target prefix)
   get_property(size TARGET ${target} PROPERTY BOLT_TEST_GROUP_SIZE)
   get_property(size_is_own TARGET ${target} PROPERTY BOLT_TEST_GROUP_SIZE_IS_OWN)
   get_property(run_serial TARGET ${target} PROPERTY BOLT_TEST_RUN_SERIAL)
+  get_property(cost_per_test TARGET ${target} PROPERTY BOLT_TEST_COST_PER_TEST)
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${prefix}")
   set(include_file "${base}_groups_include.cmake")
   get_filename_component(script "${_BOLT_GROUP_TESTS_SCRIPT}" ABSOLUTE)
@@ -68,7 +69,8 @@ function(_bolt_register_test_groups target prefix)
     "      FILTER [==[${ARG_FILTER}]==]\n"
     "      LABELS [==[${ARG_LABELS}]==]\n"
     "      ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]\n"
-    "      RUN_SERIAL [==[${run_serial}]==])\n"
+    "      RUN_SERIAL [==[${run_serial}]==]\n"
+    "      COST_PER_TEST [==[${cost_per_test}]==])\n"
     "  endif()\n"
     "  include(\"${groups_file}\")\n"
     "else()\n"
@@ -78,11 +80,14 @@ function(_bolt_register_test_groups target prefix)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# bolt_add_test_suite(<short-name> DEPENDS targets... [LABELS labels...] [GROUP_SIZE n])
+# bolt_add_test_suite(<short-name> DEPENDS targets... [LABELS labels...] [GROUP_SIZE n]
+#                     [COST_PER_TEST weight])
 # One GoogleTest executable per source folder of tests/, registered with CTest in groups of suites
 # named "<short-name>.<Suite>" (see above). LABELS go on every test of the folder, with <short-name>.
+# COST_PER_TEST: how many ordinary unit tests one of the folder's tests weighs in time (default 1),
+# for the order CTest starts them in before it has timed them.
 function(bolt_add_test_suite short)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "GROUP_SIZE" "DEPENDS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL" "GROUP_SIZE;COST_PER_TEST" "DEPENDS;LABELS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     message(STATUS "No tests yet in ${CMAKE_CURRENT_SOURCE_DIR}")
@@ -104,6 +109,9 @@ function(bolt_add_test_suite short)
   # time, such as rendered sound, would otherwise share the cores with the rest of the suite).
   if(ARG_RUN_SERIAL)
     set_property(TARGET ${name} PROPERTY BOLT_TEST_RUN_SERIAL TRUE)
+  endif()
+  if(ARG_COST_PER_TEST)
+    set_property(TARGET ${name} PROPERTY BOLT_TEST_COST_PER_TEST ${ARG_COST_PER_TEST})
   endif()
   _bolt_register_test_groups(${name} ${short} LABELS ${short})
   # Labels of the directory apply to every test registered in it, the grouped ones included.

@@ -36,10 +36,11 @@ function(_bolt_tg_properties out name)
 endfunction()
 
 # bolt_group_tests(EXECUTABLE exe PREFIX prefix OUTPUT file GROUP_SIZE n WORKING_DIRECTORY dir
-#                  [FILTER gtest-filter] [TIMEOUT seconds-per-test] [RUN_SERIAL bool] [LABELS ...]
+#                  [FILTER gtest-filter] [TIMEOUT seconds-per-test] [RUN_SERIAL bool]
+#                  [COST_PER_TEST weight] [LABELS ...]
 #                  [ENVIRONMENT ...])
 function(bolt_group_tests)
-  cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OUTPUT;GROUP_SIZE;WORKING_DIRECTORY;FILTER;TIMEOUT;RUN_SERIAL"
+  cmake_parse_arguments(ARG "" "EXECUTABLE;PREFIX;OUTPUT;GROUP_SIZE;WORKING_DIRECTORY;FILTER;TIMEOUT;RUN_SERIAL;COST_PER_TEST"
                         "LABELS;ENVIRONMENT" ${ARGN})
   set(list_args --gtest_list_tests)
   if(ARG_FILTER)
@@ -177,16 +178,21 @@ function(bolt_group_tests)
     _bolt_tg_properties(script "${ARG_PREFIX}.NO_TESTS" WILL_FAIL TRUE LABELS "${ARG_LABELS}")
   endif()
 
+  if(NOT ARG_COST_PER_TEST MATCHES "^[1-9][0-9]*$")
+    set(ARG_COST_PER_TEST 1)
+  endif()
   foreach(g IN LISTS groups)
     set(name "${group_name_${g}}")
+    math(EXPR cost "${ARG_COST_PER_TEST} * ${group_tests_${g}}")
     _bolt_tg_command(script add_test "${name}" "${ARG_EXECUTABLE}" "--gtest_filter=${group_filter_${g}}")
     _bolt_tg_properties(script "${name}"
       WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
       # The test main exits with 77 when every test it ran was skipped.
       SKIP_RETURN_CODE 77
-      # Until CTest has timed a group, its size says how long it runs: the largest start first,
-      # so that no long group is left running alone at the end.
-      COST ${group_tests_${g}})
+      # Until CTest has timed a group (a fresh tree, as on CI), its size times its folder's
+      # weight says how long it runs: the longest start first, so that no long group is left
+      # running alone at the end.
+      COST ${cost})
     if(ARG_LABELS)
       _bolt_tg_properties(script "${name}" LABELS "${ARG_LABELS}")
     endif()

@@ -105,14 +105,17 @@ check([[timeout EQUAL 300]] "time-out never under five minutes: ${timeout}")
 property_of(demo.Alpha+Beta SKIP_RETURN_CODE skip)
 check([[skip EQUAL 77]] "skip return code: ${skip}")
 
-# Group size 1: every test alone under its own name.
+# Group size 1: every test alone under its own name. A folder of slow tests weighs each one more,
+# so that its lone tests start before groups of many quick ones.
 bolt_group_tests(EXECUTABLE "${SCRATCH}/program" PREFIX demo OUTPUT "${SCRATCH}/one.cmake" GROUP_SIZE 1
-                 WORKING_DIRECTORY "${SCRATCH}")
+                 WORKING_DIRECTORY "${SCRATCH}" COST_PER_TEST 40)
 read_back("${SCRATCH}/one.cmake")
 check([[tests STREQUAL "demo.Alpha.First;demo.Alpha.Second;demo.Beta.Only;demo.Big.One;demo.Big.Two;demo.Big.Three;demo.Big.Four;demo.Big.Five;demo.Inst/Param.Case/0;demo.Inst/Param.Case/1;demo.Typed/0.Works"]]
       "one test a group: ${tests}")
 filter_of(demo.Beta.Only filter)
 check([[filter STREQUAL "Beta.Only"]] "a lone test's filter: ${filter}")
+property_of(demo.Beta.Only COST cost)
+check([[cost EQUAL 40]] "cost of a lone test weighing 40: ${cost}")
 
 # A large group size puts everything in one process.
 bolt_group_tests(EXECUTABLE "${SCRATCH}/program" PREFIX demo OUTPUT "${SCRATCH}/all.cmake" GROUP_SIZE 100
