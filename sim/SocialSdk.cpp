@@ -227,7 +227,7 @@ bool SocialSdk::completeLogin(const std::string& token, const std::string& userI
 bool SocialSdk::cancelLogin() {
     LoginCompletion completion;
     if (!social_detail::takeOpenLogin(completion)) return false;
-    if (completion) completion(LoginResult{true, ""}, "");
+    if (completion) completion(LoginResult{true, "", ""}, "");
     return true;
 }
 

@@ -143,7 +143,6 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
     _glView = glView;
     _eaglView = glView ? glView->getEAGLView() : nullptr;
     if (!_glView || !_eaglView) return false;
-    bolt::Director* director = bolt::Director::getInstance();
     if (_consoleEnabled && !startConsole(
                                readConsoleSettings(_options), glView, [this] { return gameSummary(); },
                                [] { client_session_detail::interrupted = 1; })) {

@@ -62,6 +62,7 @@ public:
     // Checks, and when the version is new downloads and extracts the package on a worker thread.
     // Ignored while an update runs and when the URLs are missing or unusable.
     virtual void update();
+    using Node::update;  // the per-frame update stays callable beside the download's update()
 
     const char* getPackageUrl() const { return _packageUrl.c_str(); }
     void setPackageUrl(const char* packageUrl);

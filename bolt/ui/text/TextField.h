@@ -25,6 +25,9 @@ public:
     void removeFromParent() override;
 
     // ---- the delegate hooks ----
+    // The input method's own hooks stay reachable beside the delegate's overloads of the same name.
+    using TextFieldTTF::onDeleteBackward;
+    using TextFieldTTF::onInsertText;
     bool onAttachWithIME(TextFieldTTF* sender) override;
     bool onDetachWithIME(TextFieldTTF* sender) override;
     bool onInsertText(TextFieldTTF* sender, const char* text, size_t length) override;

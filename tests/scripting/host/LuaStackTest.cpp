@@ -264,7 +264,8 @@ TEST_F(LuaStackTest, ScriptValuesCopyDeeplyAndPushAsTables) {
     EXPECT_EQ(node->getReferenceCount(), 3u);  // the list and the map's copy of it
     LuaScriptValue value = LuaScriptValue::fromMap(map);
     LuaScriptValue copy = value;
-    copy = copy;
+    const LuaScriptValue& self = copy;
+    copy = self;
     map.clear();
     list.clear();
     EXPECT_EQ(node->getReferenceCount(), 3u);

@@ -311,7 +311,8 @@ TEST_F(GridActionTest, ClonesAndReversesOfTheInstantActions) {
     ASSERT_NE(stop, nullptr);
     EXPECT_NE(stop->clone(), nullptr);
     EXPECT_NE(stop->reverse(), nullptr);
-    EXPECT_EQ(typeid(*stop->reverse()), typeid(StopGrid));
+    const Action* reversed = stop->reverse();
+    EXPECT_EQ(typeid(*reversed), typeid(StopGrid));
 }
 
 TEST_F(GridActionTest, ReversingPlaysTheUpdateFromOneDownToZero) {

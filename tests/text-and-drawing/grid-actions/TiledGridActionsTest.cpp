@@ -417,7 +417,8 @@ TEST_F(TiledGridActionsTest, TurnOffTilesTurnsOffTheFirstTilesOfItsOrder) {
     }
     EXPECT_EQ(sameOff, expectedOff);
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(typeid(*other->clone()), typeid(TurnOffTiles));
+    const Action* cloned = other->clone();
+    EXPECT_EQ(typeid(*cloned), typeid(TurnOffTiles));
 }
 
 TEST_F(TiledGridActionsTest, WavesTilesLiftWholeTilesOnADiagonalWave) {

@@ -244,7 +244,7 @@ TEST_F(CheckBoxTest, AListenerThatTakesTheBoxAwayEndsTheTap) {
         const std::size_t before = scene->getChildrenCount();
         CheckBox* made = placedBox(CheckBox::create(box, cross));
         const std::string remover = c.remover;
-        const auto removeIf = [this, made, remover](const char* name) {
+        const auto removeIf = [made, remover](const char* name) {
             if (remover == name) made->removeFromParent();
         };
         made->addClickEventListener([this, removeIf](Ref*) {
