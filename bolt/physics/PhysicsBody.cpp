@@ -1,6 +1,7 @@
 #include "bolt/physics/PhysicsBody.h"
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <cmath>
@@ -531,9 +532,11 @@ void PhysicsBody::setScale(float scaleX, float scaleY) {
     for (PhysicsShape* shape : _shapes) shape->setScale(scaleX, scaleY);
 }
 
+// The two readers below run for every node of a physics scene at every visit: the body's fields
+// are read directly, as Chipmunk's own inline accessors would, rather than through its library.
 Vec2 PhysicsBody::getPosition() const {
     if (!_positionInitDirty) {
-        const cpVect p = cpBodyGetPosition(_cpBody);
+        const cpVect p = _cpBody->p;
         _latestPosition =
             Vec2(static_cast<float>(p.x - _positionOffset.x), static_cast<float>(p.y - _positionOffset.y));
     } else if (_node) {
@@ -544,7 +547,7 @@ Vec2 PhysicsBody::getPosition() const {
 }
 
 float PhysicsBody::getRotation() const {
-    const double angle = cpBodyGetAngle(_cpBody);
+    const double angle = _cpBody->a;
     if (angle != _recordedAngle) {
         _recordedAngle = angle;
         _recordedRotation = static_cast<float>(angle * -180.0 / M_PI - _rotationOffset);
