@@ -1,6 +1,7 @@
 #include "bolt/physics/PhysicsBody.h"
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include <algorithm>
 #include <cmath>
@@ -285,6 +286,7 @@ void PhysicsBody::applyForce(const Vec2& force) {
 void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
     if (!_dynamic || _mass == PHYSICS_INFINITY || !isFinite(force) || !isFinite(offset)) return;
     cpBodyApplyForceAtWorldPoint(_cpBody, toCp(force), cpvadd(cpBodyGetPosition(_cpBody), toCp(offset)));
+    physics_detail::stopRunawayBody(_cpBody);  // forces add up
 }
 
 void PhysicsBody::resetForces() {
@@ -300,16 +302,19 @@ void PhysicsBody::applyImpulse(const Vec2& impulse, const Vec2& offset) {
     if (!isFinite(impulse) || !isFinite(offset)) return;
     if (cpBodyGetType(_cpBody) != CP_BODY_TYPE_DYNAMIC) return;  // infinite mass: no change
     cpBodyApplyImpulseAtWorldPoint(_cpBody, toCp(impulse), cpvadd(cpBodyGetPosition(_cpBody), toCp(offset)));
+    physics_detail::stopRunawayBody(_cpBody);
 }
 
 void PhysicsBody::applyTorque(float torque) {
     if (!isFinite(torque)) return;
     cpBodySetTorque(_cpBody, torque);
+    physics_detail::stopRunawayBody(_cpBody);
 }
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
     if (!_dynamic || !isFinite(velocity)) return;
     cpBodySetVelocity(_cpBody, toCp(velocity));
+    physics_detail::stopRunawayBody(_cpBody);
 }
 
 Vec2 PhysicsBody::getVelocity() {
@@ -319,6 +324,7 @@ Vec2 PhysicsBody::getVelocity() {
 void PhysicsBody::setAngularVelocity(float velocity) {
     if (!_dynamic || !isFinite(velocity)) return;
     cpBodySetAngularVelocity(_cpBody, velocity);
+    physics_detail::stopRunawayBody(_cpBody);
 }
 
 float PhysicsBody::getAngularVelocity() {
@@ -365,12 +371,17 @@ Vec2 PhysicsBody::local2World(const Vec2& point) {
 
 void PhysicsBody::setLinearDamping(float damping) {
     _linearDamping = damping;
-    _isDamping = _linearDamping != 0.0f || _angularDamping != 0.0f;
+    refreshDamping();
 }
 
 void PhysicsBody::setAngularDamping(float damping) {
     _angularDamping = damping;
+    refreshDamping();
+}
+
+void PhysicsBody::refreshDamping() {
     _isDamping = _linearDamping != 0.0f || _angularDamping != 0.0f;
+    if (_isDamping && _world) _world->_dampedBodiesMayBeHere = true;
 }
 
 void PhysicsBody::applyDamping(float delta) {
@@ -498,6 +509,7 @@ void PhysicsBody::setPosition(const Vec2& position) {
     _positionInitDirty = false;
     _recordedPosition = position;
     cpBodySetPosition(_cpBody, toCp(position + _positionOffset));
+    physics_detail::stopRunawayBody(_cpBody);
     // Static shapes are indexed once: a moved static body is indexed again.
     cpSpace* space = cpBodyGetSpace(_cpBody);
     if (space && !cpSpaceIsLocked(space) && cpBodyGetType(_cpBody) == CP_BODY_TYPE_STATIC)
@@ -510,6 +522,7 @@ void PhysicsBody::setRotation(float rotation) {
     _recordedRotation = rotation;
     _recordedAngle = degrees * -0.017453292519943295;
     cpBodySetAngle(_cpBody, _recordedAngle);
+    physics_detail::stopRunawayBody(_cpBody);
     cpSpace* space = cpBodyGetSpace(_cpBody);
     if (space && !cpSpaceIsLocked(space) && cpBodyGetType(_cpBody) == CP_BODY_TYPE_STATIC)
         cpSpaceReindexShapesForBody(space, _cpBody);
@@ -519,9 +532,11 @@ void PhysicsBody::setScale(float scaleX, float scaleY) {
     for (PhysicsShape* shape : _shapes) shape->setScale(scaleX, scaleY);
 }
 
+// The two readers below run for every node of a physics scene at every visit: the body's fields
+// are read directly, as Chipmunk's own inline accessors would, rather than through its library.
 Vec2 PhysicsBody::getPosition() const {
     if (!_positionInitDirty) {
-        const cpVect p = cpBodyGetPosition(_cpBody);
+        const cpVect p = _cpBody->p;
         _latestPosition =
             Vec2(static_cast<float>(p.x - _positionOffset.x), static_cast<float>(p.y - _positionOffset.y));
     } else if (_node) {
@@ -532,12 +547,21 @@ Vec2 PhysicsBody::getPosition() const {
 }
 
 float PhysicsBody::getRotation() const {
-    const double angle = cpBodyGetAngle(_cpBody);
+    const double angle = _cpBody->a;
     if (angle != _recordedAngle) {
         _recordedAngle = angle;
         _recordedRotation = static_cast<float>(angle * -180.0 / M_PI - _rotationOffset);
     }
     return _recordedRotation;
+}
+
+bool PhysicsBody::readForNode(bool always, Vec2* position, float* rotation) {
+    *rotation = getRotation();
+    const Vec2 at = getPosition();
+    *position = at;
+    if (!always && at.x == _recordedPosition.x && at.y == _recordedPosition.y) return false;
+    _recordedPosition = at;
+    return true;
 }
 
 void PhysicsBody::setPositionOffset(const Vec2& position) {

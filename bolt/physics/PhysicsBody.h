@@ -145,6 +145,10 @@ public:
     float getRotationOffset() const { return _rotationOffset; }
     const Vec2& getRecordedPosition() const { return _recordedPosition; }
     void setRecordedPosition(const Vec2& position) { _recordedPosition = position; }
+    // The node's read of its body at each visit: the rotation, and the position with whether the
+    // node must take it (always when asked, else when it moved since last reported; it is then
+    // recorded as reported).
+    bool readForNode(bool always, Vec2* position, float* rotation);
 
     // Called by the world after each space step.
     void applyDamping(float delta);
@@ -170,6 +174,8 @@ private:
     void refreshVelocityFunction();
     // Applies what was asked while the space was locked.
     void applyPendingChanges();
+    // Whether the body damps, told to its world.
+    void refreshDamping();
 
     Node* _node = nullptr;
     std::vector<PhysicsJoint*> _joints;

@@ -29,6 +29,9 @@ void installPhysicsSceneHooks() {
     hooks.setRecordedPosition = [](PhysicsBody* body, const Vec2& position) {
         body->setRecordedPosition(position);
     };
+    hooks.readForNode = [](PhysicsBody* body, bool always, Vec2* position, float* rotation) {
+        return body->readForNode(always, position, rotation);
+    };
     installPhysicsHooks(hooks);
 }
 

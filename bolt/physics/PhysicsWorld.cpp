@@ -261,6 +261,7 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     requestBodyAdd(body);
     _bodies.pushBack(body);
     body->_world = this;
+    if (body->_isDamping) _dampedBodiesMayBeHere = true;
 }
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
@@ -521,14 +522,14 @@ void PhysicsWorld::pushSceneTransforms() {
     if (_scene) _scene->pushTransformToPhysicsBody(_scene->getNodeToParentTransform(), 0, 1.0f, 1.0f);
 }
 
-namespace physics_world_detail {
+namespace physics_detail {
 
 // Past this a body is running away (a joint or force far too stiff for the step feeds on itself):
 // a few more steps would reach infinity, on which Chipmunk stops the process, and its node's float
 // coordinates would already be infinite.
 constexpr double kRunawayLimit = 1e30;
 
-// False for NaN too. Every body passes here twice a step: no branch per value.
+// False for NaN too. Every moving body passes here after each step: no branch per value.
 inline bool sane(double value) {
     return std::fabs(value) <= kRunawayLimit;
 }
@@ -536,13 +537,14 @@ inline bool sane(cpVect v) {
     return sane(v.x) & sane(v.y);
 }
 
-// A body that ran away is stopped where it is (or at the origin when its place itself is lost)
-// with a log line, so that the world goes on.
+// Read straight from the body, as Chipmunk's own inline accessors would: this runs for every
+// moving body at every step, and six calls into the library per body showed in the step's profile.
+inline bool saneBody(const cpBody* body) {
+    return sane(body->p) & sane(body->v) & sane(body->f) & sane(body->a) & sane(body->w) & sane(body->t);
+}
+
 void stopRunawayBody(cpBody* body) {
-    if (!body) return;
-    // Read straight from the body, as Chipmunk's own inline accessors would: this runs for every
-    // body twice a step, and six calls into the library per body showed in the step's profile.
-    if (sane(body->p) & sane(body->v) & sane(body->f) & sane(body->a) & sane(body->w) & sane(body->t)) return;
+    if (!body || saneBody(body)) return;
     if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
     // A runaway body is stopped again at every step until what drives it goes: a few lines tell.
     static int told = 0;
@@ -558,17 +560,30 @@ void stopRunawayBody(cpBody* body) {
     cpBodySetTorque(body, 0);
 }
 
-}  // namespace physics_world_detail
+}  // namespace physics_detail
 
 void PhysicsWorld::stepSpace(float dt) {
-    // Before the step, so that Chipmunk never meets such a body; after it, so that no node takes
-    // coordinates beyond what it can hold.
-    for (PhysicsBody* body : _bodies) physics_world_detail::stopRunawayBody(body->getCPBody());
+    // Nothing needs looking at before the step: every body was sane after the last one, and each
+    // setter that writes a body's place, motion or forces stops the body at once when what it
+    // wrote is out of range. After the step, so that no node takes coordinates beyond what it can
+    // hold: only the bodies Chipmunk moved can have changed, and those are its awake bodies
+    // (a sleeping body does not move; one woken during the step has joined them when the step
+    // returns).
     refreshWantedContactPhases();
     cpSpaceStep(_space, dt);
-    for (PhysicsBody* body : _bodies) {
-        physics_world_detail::stopRunawayBody(body->getCPBody());
-        body->applyDamping(dt);
+    const cpArray* moving = _space->dynamicBodies;
+    for (int i = 0; i < moving->num; ++i) {
+        auto* body = static_cast<cpBody*>(moving->arr[i]);
+        if (!physics_detail::saneBody(body)) physics_detail::stopRunawayBody(body);
+    }
+    if (_dampedBodiesMayBeHere) {
+        bool damped = false;
+        for (PhysicsBody* body : _bodies) {
+            if (!body->_isDamping) continue;
+            damped = true;
+            body->applyDamping(dt);
+        }
+        _dampedBodiesMayBeHere = damped;
     }
 }
 

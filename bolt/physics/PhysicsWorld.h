@@ -161,6 +161,9 @@ private:
     int _substeps = 1;
     cpSpace* _space = nullptr;
     bool _bodyTransformsDirty = false;
+    // Set when a body of this world may have damping; cleared by a step that finds none, so that
+    // a world without damping does not visit every body after each step.
+    bool _dampedBodiesMayBeHere = false;
     unsigned _wantedContactPhases = ~0u;
     Vector<PhysicsBody*> _bodies;
     std::vector<PhysicsJoint*> _joints;

@@ -180,6 +180,18 @@ TEST_F(PhysicsBodyTest, DampingSlowsABodyThatHasANode) {
     body->setVelocity(Vec2(60, 0));
     frames(1);
     EXPECT_NEAR(body->getVelocity().x, 60.0f * (1.0f - 1.0f / 60.0f), 1e-3f);
+
+    // Damping given to a body already stepping in a world where nothing damped until then.
+    PhysicsBody* later = PhysicsBody::create();
+    later->setGravityEnable(false);
+    place(later, Vec2(0, 50));
+    body->setLinearDamping(0.0f);
+    frames(2);
+    later->setVelocity(Vec2(0, 60));
+    later->setLinearDamping(1.0f);
+    frames(1);
+    EXPECT_NEAR(later->getVelocity().y, 60.0f * (1.0f - 1.0f / 60.0f), 1e-3f);
+    EXPECT_NEAR(body->getVelocity().x, 60.0f * (1.0f - 1.0f / 60.0f), 1e-3f);  // no longer damped
 }
 
 TEST_F(PhysicsBodyTest, ValuesThatWouldStopChipmunkAreIgnored) {
@@ -198,6 +210,48 @@ TEST_F(PhysicsBodyTest, ValuesThatWouldStopChipmunkAreIgnored) {
     frames(2);
     EXPECT_TRUE(std::isfinite(body->getPosition().x) && std::isfinite(body->getPosition().y));
     EXPECT_TRUE(std::isfinite(body->getRotation()));
+}
+
+// Finite values far out of range (or adding up to infinity) pass the setters' own checks: the body
+// is stopped as they arrive, whatever the space does next, so that no step ever meets them.
+TEST_F(PhysicsBodyTest, OutOfRangeValuesStopTheBodyBeforeAnyStep) {
+    struct Case {
+        const char* what;
+        void (*apply)(PhysicsBody*);
+        bool keepsPlace;  // the place was in range: the body stays where it is
+    };
+    const Case cases[] = {
+        {"position", [](PhysicsBody* b) { b->setPosition(Vec2(1e35f, 0)); }, false},
+        {"position offset", [](PhysicsBody* b) { b->setPositionOffset(Vec2(0, -3e38f)); }, false},
+        {"rotation", [](PhysicsBody* b) { b->setRotation(3e38f); }, true},
+        {"velocity", [](PhysicsBody* b) { b->setVelocity(Vec2(0, 3e38f)); }, true},
+        {"angular velocity", [](PhysicsBody* b) { b->setAngularVelocity(-3e38f); }, true},
+        {"forces adding up", [](PhysicsBody* b) {
+             for (int i = 0; i < 4; ++i) b->applyForce(Vec2(3e38f, 0), Vec2(0, 3e38f));
+         }, true},
+        {"impulse", [](PhysicsBody* b) { b->applyImpulse(Vec2(3e38f, 3e38f), Vec2(3e38f, 0)); }, true},
+        {"torque", [](PhysicsBody* b) { b->applyTorque(3e38f); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PhysicsBody* body = PhysicsBody::createBox(Size(10, 10));
+        body->setGravityEnable(false);
+        place(body, Vec2(40, 30));
+        frames(1);
+        c.apply(body);
+        cpBody* cp = body->getCPBody();
+        for (double v : {cpBodyGetPosition(cp).x, cpBodyGetPosition(cp).y, cpBodyGetAngle(cp),
+                         cpBodyGetVelocity(cp).x, cpBodyGetVelocity(cp).y, cpBodyGetAngularVelocity(cp),
+                         cpBodyGetForce(cp).x, cpBodyGetForce(cp).y, cpBodyGetTorque(cp)})
+            EXPECT_LE(std::fabs(v), 1e30);
+        EXPECT_EQ(body->getVelocity(), Vec2::ZERO);
+        frames(2);
+        const Vec2 at = body->getPosition();
+        EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y));
+        if (c.keepsPlace) EXPECT_EQ(at, Vec2(40, 30));
+        EXPECT_TRUE(std::isfinite(body->getRotation()));
+        body->getNode()->removeFromParent();
+    }
 }
 
 }  // namespace physics_body_tests

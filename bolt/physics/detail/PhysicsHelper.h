@@ -24,6 +24,11 @@ inline bool isFinite(const Vec2& v) {
     return isFinite(v.x) && isFinite(v.y);
 }
 
+// A body whose place, angle, motion or forces left the range the world can step (a NaN, an
+// infinity or a value on its way there) is stopped: where it is, or at the origin when its place
+// itself is lost. Static bodies are left alone: Chipmunk never moves them.
+void stopRunawayBody(cpBody* body);
+
 // Every shape of ours collides with every other as far as Chipmunk's own filter goes, except the
 // members of one negative group; the masks are tested by the world's begin callback.
 inline cpShapeFilter filterForGroup(int group) {

@@ -405,6 +405,9 @@ protected:
     float physicsRotation() const;
     void setPhysicsRotation(float rotation);
     void syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags);
+    // The node takes its body's place (world coordinates) or rotation (degrees).
+    void takePhysicsPosition(const Mat4& parentTransform, const Vec2& bodyPosition);
+    void takePhysicsRotation(float bodyRotation);
     // Insertion before and after the child's tag or name is set; false for a refused child.
     bool insertChild(Node* child, int localZOrder);
     void completeInsertion(Node* child);

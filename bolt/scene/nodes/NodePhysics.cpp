@@ -100,25 +100,44 @@ const Mat4& inverseOf(const Mat4& transform) {
 
 void Node::syncFromPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags) {
     const PhysicsHooks& hooks = physicsHooks();
+    PhysicsBody* body = _rare->physicsBody;
+    if (hooks.readForNode) {
+        // Every node of a physics scene passes here at every visit: one call into the physics
+        // library rather than four.
+        node_physics_sync::readingBody = true;
+        Vec2 bodyPosition;
+        float bodyRotation;
+        const bool moved = hooks.readForNode(body, parentFlags != 0, &bodyPosition, &bodyRotation);
+        if (moved) takePhysicsPosition(parentTransform, bodyPosition);
+        takePhysicsRotation(bodyRotation);
+        node_physics_sync::readingBody = false;
+        return;
+    }
     if (!hooks.getPosition || !hooks.getRotation) return;
 
     // Following its body is no change the world must hear of: the visit that runs this takes up
     // the new transform at once, so the world's next push would find nothing changed below this
     // node and only walk the whole scene to learn so.
     node_physics_sync::readingBody = true;
-    PhysicsBody* body = _rare->physicsBody;
     const Vec2 bodyPosition = hooks.getPosition(body);
     const Vec2 recorded = hooks.getRecordedPosition ? hooks.getRecordedPosition(body) : Vec2(NAN, NAN);
     if (parentFlags != 0 || !(bodyPosition.x == recorded.x && bodyPosition.y == recorded.y)) {
         if (hooks.setRecordedPosition) hooks.setRecordedPosition(body, bodyPosition);
-        Vec3 local;
-        node_physics_sync::inverseOf(parentTransform)
-            .transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
-        setPosition(local.x, local.y);
+        takePhysicsPosition(parentTransform, bodyPosition);
     }
-    setPhysicsRotation(hooks.getRotation(body));
-    setRotation(physicsRotation() - (_parent ? _parent->physicsRotation() : 0.0f));
+    takePhysicsRotation(hooks.getRotation(body));
     node_physics_sync::readingBody = false;
+}
+
+void Node::takePhysicsPosition(const Mat4& parentTransform, const Vec2& bodyPosition) {
+    Vec3 local;
+    node_physics_sync::inverseOf(parentTransform).transformVector(bodyPosition.x, bodyPosition.y, 0.0f, 1.0f, &local);
+    setPosition(local.x, local.y);
+}
+
+void Node::takePhysicsRotation(float bodyRotation) {
+    setPhysicsRotation(bodyRotation);
+    setRotation(physicsRotation() - (_parent ? _parent->physicsRotation() : 0.0f));
 }
 
 void Node::pushTransformToPhysicsBody(const Mat4& parentTransform, uint32_t parentFlags, float parentScaleX,

@@ -13,7 +13,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 // Bit for bit the default: a negative zero is a value of its own and keeps its record.
-bool isDefault(float value, float defaultValue) {
+inline bool isDefault(float value, float defaultValue) {
     return value == defaultValue && std::signbit(value) == std::signbit(defaultValue);
 }
 

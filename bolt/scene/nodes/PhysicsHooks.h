@@ -41,6 +41,11 @@ struct PhysicsHooks {
     // The position the body last reported to its node.
     Vec2 (*getRecordedPosition)(const PhysicsBody* body) = nullptr;
     void (*setRecordedPosition)(PhysicsBody* body, const Vec2& position) = nullptr;
+    // What a node following its body reads at every visit, in one call: the body's rotation
+    // (degrees) and its position (world coordinates). True when the node must take the position:
+    // always when asked, else when it differs from the one last reported; the position is then
+    // recorded as reported. Without it the node reads the entries above one by one.
+    bool (*readForNode)(PhysicsBody* body, bool always, Vec2* position, float* rotation) = nullptr;
 };
 
 // Install a default table to uninstall.
