@@ -708,7 +708,10 @@ void PhysicsWorld::refreshWantedContactPhases() {
     if (!_scene) return;
     EventDispatcher* dispatcher = _scene->getEventDispatcher();
     if (!dispatcher) return;
-    dispatcher->visitListeners(PhysicsContact::EVENT_NAME, [this](EventListener* listener) {
+    // Made once: the name is longer than a string keeps inline, and this runs after every begin
+    // and separate event.
+    static const EventListener::ListenerID contactListenerId(PhysicsContact::EVENT_NAME);
+    dispatcher->visitListeners(contactListenerId, [this](EventListener* listener) {
         auto* contactListener = dynamic_cast<EventListenerPhysicsContact*>(listener);
         if (!contactListener) {
             // Any other listener of the event hears every phase.
