@@ -11,6 +11,7 @@
 #include "bolt/physics/PhysicsSceneHooks.h"
 #include "bolt/physics/PhysicsShape.h"
 #include "bolt/physics/PhysicsWorld.h"
+#include "bolt/physics/detail/ChipmunkStorage.h"
 #include "bolt/physics/detail/PhysicsHelper.h"
 #include "bolt/scene/nodes/Node.h"
 
@@ -99,13 +100,13 @@ PhysicsBody::~PhysicsBody() {
         if (cpSpace* space = cpBodyGetSpace(_cpBody)) {
             if (!cpSpaceIsLocked(space)) cpSpaceRemoveBody(space, _cpBody);
         }
-        cpBodyFree(_cpBody);
+        physics_detail::freeBody(_cpBody);
     }
 }
 
 bool PhysicsBody::init() {
     installPhysicsSceneHooks();
-    _cpBody = cpBodyNew(_mass, _moment);
+    _cpBody = physics_detail::newBody(_mass, _moment);
     if (!_cpBody) return false;
     cpBodySetUserData(_cpBody, this);
     refreshVelocityFunction();

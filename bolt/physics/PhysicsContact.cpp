@@ -30,16 +30,36 @@ PhysicsContact* PhysicsContact::construct(PhysicsShape* a, PhysicsShape* b) {
     return contact;
 }
 
-PhysicsContact::~PhysicsContact() {
-    delete _contactData;
-    delete _preContactData;
+PhysicsContact::~PhysicsContact() = default;
+
+bool PhysicsContact::isUnshared() const {
+    if (getReferenceCount() != 1 || _luaID != 0) return false;
+    // An engine that hears of every object's end may hold a handle without marking the object.
+    ScriptObjectObserver* engine = Ref::getScriptObjectObserver();
+    return !engine || engine->getScriptKind() != 2;
+}
+
+void PhysicsContact::reuseFor(PhysicsShape* a, PhysicsShape* b) {
+    _world = nullptr;
+    _shapeA = a;
+    _shapeB = b;
+    _eventCode = EventCode::NONE;
+    _notificationEnable = true;
+    _result = true;
+    _contactInfo = nullptr;
+    _contactData = nullptr;
+    _preContactData = nullptr;
+    _isStopped = false;
+    _currentTarget = nullptr;
+    _userPointer = nullptr;
 }
 
 void PhysicsContact::collectContactPoints() {
     if (!_contactInfo) return;
-    delete _preContactData;
+    // The slot of the points before last takes the new ones.
     _preContactData = _contactData;
-    _contactData = new PhysicsContactPoints();
+    _contactData = _contactData == &_pointSlots[0] ? &_pointSlots[1] : &_pointSlots[0];
+    *_contactData = PhysicsContactPoints();
     const int count = cpArbiterGetCount(_contactInfo);
     _contactData->count = count;
     for (int i = 0; i < std::min(count, PhysicsContactPoints::MAX_POINTS); ++i) {

@@ -16,7 +16,9 @@ class PhysicsBody;
 class PhysicsWorld;
 
 // One touching pair of shapes, sent as the custom event "PhysicsContactEvent" once per collision
-// phase. Made by the world when the pair starts touching and deleted when it separates.
+// phase. Made by the world when the pair starts touching and released when it separates; the world
+// keeps a released contact for a later pair only when nothing else holds it (no retain, no script
+// handle), so that a contact someone kept never changes under them.
 class PhysicsContact : public EventCustom {
 public:
     enum class EventCode { NONE = 0, BEGIN, PRESOLVE, POSTSOLVE, SEPARATE };
@@ -59,6 +61,10 @@ private:
     }
     void setResult(bool result) { _result = result; }
     bool getResult() const { return _result; }
+    // Whether only the world holds the contact, so that it may carry another pair.
+    bool isUnshared() const;
+    // A new pair on a contact that carried an earlier one: as fresh as a constructed contact.
+    void reuseFor(PhysicsShape* a, PhysicsShape* b);
 
     PhysicsWorld* _world = nullptr;
     PhysicsShape* _shapeA = nullptr;
@@ -69,6 +75,8 @@ private:
     cpArbiter* _contactInfo = nullptr;
     PhysicsContactPoints* _contactData = nullptr;
     PhysicsContactPoints* _preContactData = nullptr;
+    // The latest points and the ones before take turns in these two slots.
+    PhysicsContactPoints _pointSlots[2];
 };
 
 // The arbiter's values for one pre-solve callback; changes hold for this step.

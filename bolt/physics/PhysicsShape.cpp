@@ -10,6 +10,7 @@
 
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsWorld.h"
+#include "bolt/physics/detail/ChipmunkStorage.h"
 #include "bolt/physics/detail/PhysicsHelper.h"
 
 namespace bolt {
@@ -77,7 +78,7 @@ PhysicsShape::~PhysicsShape() {
         if (cpSpace* space = cpShapeGetSpace(shape)) {
             if (!cpSpaceIsLocked(space)) cpSpaceRemoveShape(space, shape);
         }
-        cpShapeFree(shape);
+        physics_detail::freeShape(shape);
     }
 }
 
@@ -232,7 +233,7 @@ bool PhysicsShapeCircle::init(float radius, const PhysicsShapeMaterial& material
     _type = Type::CIRCLE;
     _originalRadius = radius;
     _originalOffset = offset;
-    cpShape* shape = cpCircleShapeNew(sharedStaticBody(), radius, toCp(offset));
+    cpShape* shape = physics_detail::newCircleShape(sharedStaticBody(), radius, toCp(offset));
     if (!shape) return false;
     return initSolid(shape, material);
 }
@@ -293,7 +294,7 @@ bool PhysicsShapePolygon::init(const Vec2* points, int count, const PhysicsShape
     for (int i = 0; i < count; ++i) _originalPoints[static_cast<std::size_t>(i)] = points[i] + offset;
     _points = _originalPoints;
     std::vector<cpVect> verts = toChipmunkWinding(_points);
-    cpShape* shape = cpPolyShapeNewRaw(sharedStaticBody(), count, verts.data(), 0.0);
+    cpShape* shape = physics_detail::newPolyShapeRaw(sharedStaticBody(), count, verts.data(), 0.0);
     if (!shape) return false;
     return initSolid(shape, material);
 }
@@ -379,7 +380,7 @@ bool PhysicsShapeEdgeSegment::init(const Vec2& a, const Vec2& b, const PhysicsSh
     _type = Type::EDGESEGMENT;
     _originalA = a;
     _originalB = b;
-    cpShape* shape = cpSegmentShapeNew(sharedStaticBody(), toCp(a), toCp(b), border);
+    cpShape* shape = physics_detail::newSegmentShape(sharedStaticBody(), toCp(a), toCp(b), border);
     if (!shape) return false;
     addChipmunkShape(shape);
     _mass = PHYSICS_INFINITY;
@@ -423,7 +424,7 @@ bool PhysicsShape::initSegments(Type type, const Vec2* points, int count, bool c
     for (int i = 0; i < segments; ++i) {
         const Vec2& a = points[i];
         const Vec2& b = points[(i + 1) % count];
-        cpShape* shape = cpSegmentShapeNew(sharedStaticBody(), toCp(a), toCp(b), border);
+        cpShape* shape = physics_detail::newSegmentShape(sharedStaticBody(), toCp(a), toCp(b), border);
         if (!shape) return false;
         addChipmunkShape(shape);
     }

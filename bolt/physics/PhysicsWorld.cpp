@@ -133,7 +133,7 @@ struct PhysicsWorldCallbacks {
         cpShape* b = nullptr;
         cpArbiterGetShapes(arbiter, &a, &b);
         PhysicsContact* contact =
-            PhysicsContact::construct(PhysicsShape::fromChipmunkShape(a), PhysicsShape::fromChipmunkShape(b));
+            world->obtainContact(PhysicsShape::fromChipmunkShape(a), PhysicsShape::fromChipmunkShape(b));
         if (!contact) return cpFalse;  // a shape that is not ours: never collides
         cpArbiterSetUserData(arbiter, contact);
         contact->setContactInfo(arbiter);
@@ -164,8 +164,9 @@ struct PhysicsWorldCallbacks {
         auto* contact = contactOf(cpArbiterGetUserData(arbiter));
         if (!contact) return;
         cpArbiterSetUserData(arbiter, nullptr);
-        static_cast<PhysicsWorld*>(data)->handleContactSeparate(*contact);
-        contact->release();
+        auto* world = static_cast<PhysicsWorld*>(data);
+        world->handleContactSeparate(*contact);
+        world->recycleContact(contact);
     }
 };
 
@@ -215,6 +216,8 @@ PhysicsWorld::~PhysicsWorld() {
     _pendingJointSyncs.clear();
     if (_space) cpSpaceFree(_space);
     _space = nullptr;
+    for (PhysicsContact* contact : _spareContacts) contact->release();
+    _spareContacts.clear();
     delete _debugDraw;
     _debugDraw = nullptr;
 }
@@ -682,12 +685,33 @@ PhysicsShape* PhysicsWorld::getShape(const Vec2& point) const {
 
 // ---------------------------------------------------------------- contacts
 
+PhysicsContact* PhysicsWorld::obtainContact(PhysicsShape* a, PhysicsShape* b) {
+    if (!a || !b) return nullptr;
+    if (_spareContacts.empty()) return PhysicsContact::construct(a, b);
+    PhysicsContact* contact = _spareContacts.back();
+    _spareContacts.pop_back();
+    contact->reuseFor(a, b);
+    return contact;
+}
+
+void PhysicsWorld::recycleContact(PhysicsContact* contact) {
+    // A contact that a listener retained or a script holds stays as it was: it is theirs now.
+    if (!_destroying && contact->isUnshared() && _spareContacts.size() < kMaxSpareContacts) {
+        _spareContacts.push_back(contact);
+        return;
+    }
+    contact->release();
+}
+
 void PhysicsWorld::refreshWantedContactPhases() {
     _wantedContactPhases = 0;
     if (!_scene) return;
     EventDispatcher* dispatcher = _scene->getEventDispatcher();
     if (!dispatcher) return;
-    dispatcher->visitListeners(PhysicsContact::EVENT_NAME, [this](EventListener* listener) {
+    // Made once: the name is longer than a string keeps inline, and this runs after every begin
+    // and separate event.
+    static const EventListener::ListenerID contactListenerId(PhysicsContact::EVENT_NAME);
+    dispatcher->visitListeners(contactListenerId, [this](EventListener* listener) {
         auto* contactListener = dynamic_cast<EventListenerPhysicsContact*>(listener);
         if (!contactListener) {
             // Any other listener of the event hears every phase.

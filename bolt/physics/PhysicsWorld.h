@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -143,6 +144,12 @@ private:
 
     void pushSceneTransforms();
     void dispatchContact(PhysicsContact& contact, PhysicsContact::EventCode code);
+    // A contact for a pair that starts touching: a spare one when there is one, else a new one.
+    // Null when either shape is null.
+    PhysicsContact* obtainContact(PhysicsShape* a, PhysicsShape* b);
+    // The pair has separated: the world keeps the contact for a later pair, or releases it when
+    // someone else still holds it.
+    void recycleContact(PhysicsContact* contact);
     // Which contact phases some listener of the scene hears (a bit per event code).
     void refreshWantedContactPhases();
     static unsigned phaseBit(PhysicsContact::EventCode code) { return 1u << static_cast<unsigned>(code); }
@@ -165,6 +172,10 @@ private:
     // a world without damping does not visit every body after each step.
     bool _dampedBodiesMayBeHere = false;
     unsigned _wantedContactPhases = ~0u;
+    // Contacts of separated pairs, each holding the world's reference, for the next pairs that
+    // touch: a pile of bodies starts and ends contacts at every step.
+    static constexpr std::size_t kMaxSpareContacts = 4096;
+    std::vector<PhysicsContact*> _spareContacts;
     Vector<PhysicsBody*> _bodies;
     std::vector<PhysicsJoint*> _joints;
     Scene* _scene = nullptr;

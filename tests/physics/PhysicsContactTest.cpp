@@ -301,5 +301,98 @@ TEST_F(PhysicsContactTest, ABodyRemovedInACallbackAndAddedBackStaysInTheSpace) {
     EXPECT_TRUE(restsOnFloor(drop.ball));
 }
 
+// Contacts of separated pairs carry later pairs, unless someone kept them: a kept contact still
+// tells of its own pair, and a contact carrying a new pair starts as fresh as a new one.
+TEST_F(PhysicsContactTest, AContactCarriesALaterPairOnlyWhenNobodyKeptIt) {
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        TearDown();
+        SetUp();
+        Drop drop = dropBallOnFloor();
+        struct Begin {
+            PhysicsContact* contact;
+            PhysicsShape* a;
+            PhysicsShape* b;
+            const PhysicsContactPoints* before;
+        };
+        std::vector<Begin> begins;
+        PhysicsContact* kept = nullptr;
+        int separations = 0;
+        EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+        listener->beginHandler = [&](PhysicsContact& contact) {
+            begins.push_back({&contact, contact.getShapeA(), contact.getShapeB(), contact.getPreContactData()});
+            if (keep && !kept) {
+                kept = &contact;
+                kept->retain();
+            }
+            return true;
+        };
+        listener->preSolveHandler = [&](PhysicsContact& contact, PhysicsContactPreSolve&) {
+            EXPECT_EQ(contact.getShapeA(), begins.back().a);
+            return true;
+        };
+        listener->separateHandler = [&](PhysicsContact&) { ++separations; };
+        listen(listener);
+        frames(30);
+        ASSERT_EQ(begins.size(), 1u);
+        // The pair separates, and the ball lands again.
+        drop.ball->getNode()->setPosition(Vec2(0, 300));
+        frames(1);
+        drop.ball->getNode()->setPosition(Vec2(0, 13));
+        drop.ball->setVelocity(Vec2::ZERO);
+        frames(30);
+        ASSERT_EQ(begins.size(), 2u);
+        EXPECT_EQ(separations, 1);
+        EXPECT_EQ(begins[1].before, nullptr);
+        EXPECT_EQ(begins[1].a, begins[0].a);
+        EXPECT_EQ(begins[1].b, begins[0].b);
+        EXPECT_TRUE(restsOnFloor(drop.ball));
+        if (keep) {
+            EXPECT_NE(begins[1].contact, kept);
+            EXPECT_EQ(kept->getEventCode(), Code::SEPARATE);
+            EXPECT_EQ(kept->getShapeA(), begins[0].a);
+            EXPECT_EQ(kept->getShapeB(), begins[0].b);
+            EXPECT_EQ(kept->getReferenceCount(), 1u);
+            kept->release();
+        } else {
+            EXPECT_EQ(begins[1].contact, begins[0].contact);
+        }
+    }
+}
+
+// A body that leaves the world from inside its own contact's callback ends the contact when the
+// step is over; the next pair to touch is told of normally.
+TEST_F(PhysicsContactTest, ABodyRemovedInItsOwnContactCallbackEndsTheContact) {
+    Drop drop = dropBallOnFloor();
+    std::vector<Code> codes;
+    std::vector<PhysicsBody*> bodies;
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&](PhysicsContact& contact) {
+        codes.push_back(contact.getEventCode());
+        PhysicsBody* body = contact.getShapeA()->getBody() == drop.floor ? contact.getShapeB()->getBody()
+                                                                         : contact.getShapeA()->getBody();
+        bodies.push_back(body);
+        if (body == drop.ball) world->removeBody(body);
+        return true;
+    };
+    listener->separateHandler = [&](PhysicsContact& contact) {
+        codes.push_back(contact.getEventCode());
+        EXPECT_TRUE(contact.getShapeA()->getBody() == drop.ball || contact.getShapeB()->getBody() == drop.ball);
+    };
+    listen(listener);
+    frames(30);
+    EXPECT_EQ(codes, (std::vector<Code>{Code::BEGIN, Code::SEPARATE}));
+    EXPECT_EQ(drop.ball->getWorld(), nullptr);
+
+    PhysicsBody* next = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
+    next->setContactTestBitmask(-1);
+    place(next, Vec2(50, 13));
+    frames(30);
+    EXPECT_EQ(codes, (std::vector<Code>{Code::BEGIN, Code::SEPARATE, Code::BEGIN}));
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[1], next);
+    EXPECT_TRUE(restsOnFloor(next));
+}
+
 }  // namespace physics_contact_tests
 }  // namespace bolt

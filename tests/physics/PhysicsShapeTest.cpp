@@ -115,6 +115,46 @@ TEST_F(PhysicsShapeTest, AMirroredPolygonKeepsItsInsideAndItsWinding) {
     EXPECT_EQ(pointsOf(*polygon), (std::vector<Vec2>{Vec2(1, 1), Vec2(1, 3), Vec2(4, 3), Vec2(4, 1)}));
 }
 
+// Bodies and shapes of every kind are made and freed many times over, side by side: each keeps its
+// own values, and a polygon with more vertices than Chipmunk keeps inside the shape frees them.
+TEST_F(PhysicsShapeTest, ManyShapesOfEveryKindAreMadeAndFreedWhole) {
+    std::vector<Vec2> ring;
+    for (int i = 0; i < 12; ++i) {
+        const float angle = static_cast<float>(-i) * static_cast<float>(M_PI) / 6.0f;
+        ring.push_back(Vec2(std::cos(angle) * 5.0f, std::sin(angle) * 5.0f));
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<PhysicsBody*> bodies;
+        for (int i = 0; i < 150; ++i) {
+            PhysicsBody* body = nullptr;
+            switch (i % 4) {
+                case 0: body = PhysicsBody::createCircle(1.0f + static_cast<float>(i)); break;
+                case 1: body = PhysicsBody::createPolygon(ring.data(), static_cast<int>(ring.size())); break;
+                case 2: body = PhysicsBody::createEdgeSegment(Vec2(0, 0), Vec2(static_cast<float>(i), 0)); break;
+                default: body = PhysicsBody::createBox(Size(2, 2)); break;
+            }
+            ASSERT_NE(body, nullptr);
+            body->retain();
+            bodies.push_back(body);
+        }
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            SCOPED_TRACE(i);
+            PhysicsShape* shape = bodies[i]->getFirstShape();
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(cpShapeGetBody(shape->getChipmunkShapes().front()), bodies[i]->getCPBody());
+            if (i % 4 == 0) {
+                EXPECT_FLOAT_EQ(static_cast<PhysicsShapeCircle*>(shape)->getRadius(), 1.0f + static_cast<float>(i));
+            }
+            if (i % 4 == 1) {
+                EXPECT_EQ(cpPolyShapeGetCount(shape->getChipmunkShapes().front()), 12);
+                shape->setScale(2.0f, 2.0f);
+                EXPECT_TRUE(shape->containsPoint(Vec2(9.0f, 0.0f)));
+            }
+        }
+        for (PhysicsBody* body : bodies) body->release();
+    }
+}
+
 TEST_F(PhysicsShapeTest, RecenteringMovesTheCentroidToTheGivenCentre) {
     Vec2 points[3] = {Vec2(0, 0), Vec2(0, 6), Vec2(3, 0)};
     PhysicsShape::recenterPoints(points, 3);
