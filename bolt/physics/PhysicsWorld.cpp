@@ -536,14 +536,16 @@ constexpr double kRunawayLimit = 1e30;
 inline bool sane(double value) {
     return std::fabs(value) <= kRunawayLimit;
 }
+// The bitwise and below is meant: both sides are always evaluated, so the compiler emits no branch.
 inline bool sane(cpVect v) {
-    return sane(v.x) & sane(v.y);
+    return static_cast<int>(sane(v.x)) & static_cast<int>(sane(v.y));
 }
 
 // Read straight from the body, as Chipmunk's own inline accessors would: this runs for every
 // moving body at every step, and six calls into the library per body showed in the step's profile.
 inline bool saneBody(const cpBody* body) {
-    return sane(body->p) & sane(body->v) & sane(body->f) & sane(body->a) & sane(body->w) & sane(body->t);
+    return static_cast<int>(sane(body->p)) & static_cast<int>(sane(body->v)) & static_cast<int>(sane(body->f)) &
+           static_cast<int>(sane(body->a)) & static_cast<int>(sane(body->w)) & static_cast<int>(sane(body->t));
 }
 
 void stopRunawayBody(cpBody* body) {
