@@ -372,13 +372,8 @@ bolt::Rect Armature::getBoundingBox() const {
 }
 
 void Armature::prefetchBones(bool shownNodesOnly) const {
-    if (!shownNodesOnly && _poseTableState == PoseTableState::built) {
-        const detail::PoseTable& table = *_poseTable;
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            table.bones[i]->prefetchPosedState(table.tweens[i], table.boneData[i]);
-        }
-        return;
-    }
+    // The pose table's pass gains nothing from asking ahead (measured): it reads fewer objects.
+    if (!shownNodesOnly && _poseTableState == PoseTableState::built) return;
     // Two rounds: the bones first, then what each bone points at, once its own lines are coming.
     for (bolt::Node* child : _children) prefetchRange(child, sizeof(Bone));
     for (bolt::Node* child : _children) {
@@ -463,8 +458,6 @@ bool Armature::addToPoseTable(Bone* bone, int32_t parent) {
     }
     const auto index = static_cast<int32_t>(table.bones.size());
     table.bones.push_back(bone);
-    table.tweens.push_back(bone->getTween());
-    table.boneData.push_back(bone->getBoneData());
     table.parents.push_back(parent);
     table.flags.push_back(0);
     table.poses.emplace_back();

@@ -93,10 +93,22 @@ void Bone::cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay*
     _displayRenderNode = node;
     _displayRenderNodeType = type;
     _displayEntry = node ? entry : nullptr;
+    _shownDetector = nullptr;
+    _shownDetectorChanges = 0;
     _shownSkin = type == DISPLAY_SPRITE ? nodeAs<Skin>(node) : nullptr;
     // Displays the pose table's pass does not place (armatures, particles, other nodes) send the
     // armature back to the bone by bone update; it tries the table again after a display change.
     if (_armature) _armature->noteDisplayChanged(this);
+}
+
+ColliderDetector* Bone::getShownColliderDetector() const {
+    if (!_displayEntry) return nullptr;
+    const uint32_t changes = DecorativeDisplay::detectorChanges();
+    if (changes != _shownDetectorChanges) {
+        _shownDetector = _displayEntry->getColliderDetector();
+        _shownDetectorChanges = changes;
+    }
+    return _shownDetector;
 }
 
 bool Bone::hasSpecialDisplay() const { return _displayRenderNode && _displayRenderNodeType != DISPLAY_SPRITE; }
@@ -274,14 +286,6 @@ void Bone::prefetchFrameState() const {
     prefetchRange(_boneData, sizeof(BaseData));
 }
 
-void Bone::prefetchPosedState(const Tween* tween, const BoneData* boneData) const {
-    // The node's flags and transform properties, then the bone's per-frame fields.
-    prefetchRange(this, 2 * 64);
-    prefetchRange(&_boneData, 64);
-    prefetchRange(tween, sizeof(Tween));
-    prefetchRange(boneData, sizeof(BaseData));
-}
-
 bolt::Mat4 Bone::getNodeToWorldTransform() const {
     syncWorldRecords();
     return _armature ? _armature->getNodeToWorldTransform() * _worldTransform : _worldTransform;
@@ -431,12 +435,13 @@ void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index) {
             scaleX -= 1.0f;
             scaleY -= 1.0f;
         }
-        x += getPositionX();
-        y += getPositionY();
-        scaleX *= getScaleX();
-        scaleY *= getScaleY();
-        skewX += getSkewX() + getRotationSkewX() * bone_detail::kDegreesToRadians;
-        skewY += getSkewY() - getRotationSkewY() * bone_detail::kDegreesToRadians;
+        // The table holds plain bones only: the node's own getters, without the virtual calls.
+        x += bolt::Node::getPositionX();
+        y += bolt::Node::getPositionY();
+        scaleX *= bolt::Node::getScaleX();
+        scaleY *= bolt::Node::getScaleY();
+        skewX += bolt::Node::getSkewX() + bolt::Node::getRotationSkewX() * bone_detail::kDegreesToRadians;
+        skewY += bolt::Node::getSkewY() - bolt::Node::getRotationSkewY() * bone_detail::kDegreesToRadians;
         if (parent >= 0) {
             const detail::BonePose& up = table.poses[static_cast<std::size_t>(parent)];
             const float localX = x;

@@ -93,9 +93,6 @@ public:
     // world info and bone data (the bone itself the caller asked for; the shown skin is placed
     // when drawn).
     void prefetchFrameState() const;
-    // The same for a bone in its armature's pose table, its tween and bone data given: the lines
-    // the pose pass reads, the bone's own included, without reading the bone.
-    void prefetchPosedState(const Tween* tween, const BoneData* boneData) const;
     Bone* getArmatureParentBone() const { return _armatureParentBone; }
     float getDataVersion() const { return _dataVersion; }
 
@@ -123,6 +120,9 @@ public:
     void notePlacementPending() { _skinPlacementPending = _shownSkin != nullptr; }
     // The display manager's current entry while it shows a node, as the manager last told.
     DecorativeDisplay* getDisplayEntryShown() const { return _displayEntry; }
+    // That entry's collider detector, or null; kept by the bone until a detector of any entry
+    // changes, so that placing the display each frame does not read the entry.
+    ColliderDetector* getShownColliderDetector() const;
 
     // The tween data record for the tween and the armature's own use: not handed out, so the
     // armature's pose table keeps the values. The tween brackets what it does on the record with
@@ -177,6 +177,8 @@ private:
     Armature* _childArmature = nullptr;
     bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
     mutable bool _recordsHandedOut = false;
+    mutable ColliderDetector* _shownDetector = nullptr;
+    mutable uint32_t _shownDetectorChanges = 0;  // DecorativeDisplay::detectorChanges() when read; 0: never
 
     Tween* _tween = nullptr;           // owned
     FrameData* _tweenData = nullptr;   // owned

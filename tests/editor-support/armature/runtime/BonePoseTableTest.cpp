@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/armature/data/TextureData.h"
+#include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "tests/editor-support/armature/display/DisplayTestSupport.h"
 #include "tests/editor-support/armature/runtime/ArmatureRuntimeTestSupport.h"
@@ -232,6 +235,38 @@ TEST_F(BonePoseTableTest, BoneWhoseRecordWasHandedOutBeforeJoiningKeepsItsRecord
     extra->setTransformDirty(true);
     armature->update(kFrame);
     EXPECT_FLOAT_EQ(extra->getNodeToArmatureTransform().m[12], 7 - 10);
+}
+
+// The bone keeps the detector of the entry it shows; one given to that entry later is placed all
+// the same.
+TEST_F(BonePoseTableTest, DetectorGivenToTheShownEntryLaterIsPlaced) {
+    std::vector<std::string> events;
+    Armature* armature = makeTwin(&events);
+    ASSERT_NE(armature, nullptr);
+    step(armature, 2);
+    Bone* hip = armature->getBone("hip");
+    DecorativeDisplay* entry = hip->getDisplayEntryShown();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(hip->getShownColliderDetector(), nullptr);
+
+    ColliderDetector* detector = ColliderDetector::create(hip);
+    ASSERT_NE(detector, nullptr);
+    bolt::Vector<ContourData*> contours;
+    ContourData* contour = ContourData::create();
+    for (const bolt::Vec2& vertex : {bolt::Vec2(0, 0), bolt::Vec2(1, 0), bolt::Vec2(0, 1)}) contour->addVertex(vertex);
+    contours.pushBack(contour);
+    detector->addContours(contours);
+    detector->setActive(true);
+    entry->setColliderDetector(detector);
+    EXPECT_EQ(hip->getShownColliderDetector(), detector);
+
+    step(armature, 1);
+    ASSERT_EQ(detector->getBodies().size(), 1);
+    const std::vector<bolt::Vec2>& placed = detector->getBodies().at(0)->getTransformedVertices();
+    ASSERT_EQ(placed.size(), 3u);
+    // The hip sits away from the armature's origin (rest values (3, 4), moving right).
+    EXPECT_GT(placed[0].x, 3.0f);
+    EXPECT_NE(placed[0], placed[1]);
 }
 
 }  // namespace bone_pose_table_test

@@ -12,8 +12,6 @@
 namespace studio {
 
 class Bone;
-class BoneData;
-class Tween;
 
 namespace detail {
 
@@ -54,9 +52,6 @@ struct PoseTable {
 
     std::vector<BonePose> poses;
     std::vector<Bone*> bones;
-    // Each bone's tween and bone data, so that a frame's state is asked for without reading the bones.
-    std::vector<Tween*> tweens;
-    std::vector<const BoneData*> boneData;
     std::vector<int32_t> parents;  // index of the parent bone's pose, -1 for a root bone
     std::vector<uint8_t> flags;
 
@@ -64,8 +59,6 @@ struct PoseTable {
     void clear() {
         poses.clear();
         bones.clear();
-        tweens.clear();
-        boneData.clear();
         parents.clear();
         flags.clear();
     }
