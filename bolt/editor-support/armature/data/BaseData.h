@@ -4,6 +4,7 @@
 // values (position in points, skews in radians, scales as factors, colour channels 0..255).
 
 #include <cstdint>
+#include <cstring>
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Color.h"
@@ -52,6 +53,14 @@ inline float limitSkew(float skew) {
     if (skew > kPi) skew -= kFullTurn;
     if (skew < -kPi) skew += kFullTurn;
     return skew;
+}
+
+// Whether the two records agree on everything but the transform: z order, tween rotation, colour.
+// The rotation is compared bit for bit: a copy would carry a zero's sign or a NaN over.
+inline bool sameMeta(const BaseData& a, const BaseData& b) {
+    return a.zOrder == b.zOrder && std::memcmp(&a.tweenRotation, &b.tweenRotation, sizeof(float)) == 0 &&
+           a.hasColor == b.hasColor &&
+           a.alpha == b.alpha && a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
 // BaseData::subtract into any record with the same transform and colour fields (the records

@@ -1,5 +1,6 @@
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 
+#include <atomic>
 #include <new>
 
 #include "bolt/editor-support/armature/data/DisplayData.h"
@@ -10,6 +11,8 @@
 namespace studio {
 
 namespace decorative_display_detail {
+
+std::atomic<uint32_t> detectorChanges{1};
 
 // Retain first: the new object may be one that only the old one keeps alive.
 template <class T>
@@ -44,6 +47,13 @@ void DecorativeDisplay::setDisplayData(DisplayData* displayData) {
 
 void DecorativeDisplay::setColliderDetector(ColliderDetector* detector) {
     decorative_display_detail::replaceRetained(_colliderDetector, detector);
+    uint32_t next = decorative_display_detail::detectorChanges.load(std::memory_order_relaxed) + 1;
+    if (next == 0) next = 1;
+    decorative_display_detail::detectorChanges.store(next, std::memory_order_relaxed);
+}
+
+uint32_t DecorativeDisplay::detectorChanges() {
+    return decorative_display_detail::detectorChanges.load(std::memory_order_relaxed);
 }
 
 }  // namespace studio

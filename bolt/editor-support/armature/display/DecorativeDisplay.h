@@ -3,6 +3,8 @@
 // One entry of a bone's display list: the node built for it, what it was built from, and the
 // collision contours of its texture.
 
+#include <cstdint>
+
 #include "bolt/foundation/Ref.h"
 
 namespace bolt {
@@ -30,6 +32,9 @@ public:
     virtual DisplayData* getDisplayData() const { return _displayData; }
     virtual void setColliderDetector(ColliderDetector* detector);
     virtual ColliderDetector* getColliderDetector() const { return _colliderDetector; }
+    // Counts every setColliderDetector call of any entry (never 0), so that a bone can keep the
+    // detector of the entry it shows and know when to ask the entry again.
+    static uint32_t detectorChanges();
 
 private:
     bolt::Node* _display = nullptr;

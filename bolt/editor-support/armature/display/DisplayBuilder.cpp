@@ -166,8 +166,7 @@ void placeDisplay(Bone* bone, float dt, bool dirty) {
     }
 
     if (!dirty) return;
-    DecorativeDisplay* entry = bone->getDisplayEntryShown();
-    ColliderDetector* detector = entry ? entry->getColliderDetector() : nullptr;
+    ColliderDetector* detector = bone->getShownColliderDetector();
     Armature* armature = bone->getArmature();
     if (!detector || !armature) return;
     bolt::Mat4 displayTransform = display->getNodeToParentTransform();

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "bolt/director/Director.h"
@@ -51,6 +52,7 @@ Armature::~Armature() {
 }
 
 void Armature::dropBones() {
+    invalidatePoses();
     // Bones a script still holds must not point back to this armature.
     for (const auto& entry : _boneDic) entry.second->setArmature(nullptr);
     _boneDic.clear();
@@ -67,6 +69,7 @@ void Armature::dropAnimation() {
 bool Armature::init() { return init(""); }
 
 bool Armature::init(const std::string& name) {
+    invalidatePoses();
     removeAllChildren();
 
     dropAnimation();
@@ -100,7 +103,7 @@ bool Armature::init(const std::string& name) {
             MovementBoneData* track = firstMovement->getMovementBoneData(bone->getName());
             FrameData* frame = track ? track->getFrameData(0) : nullptr;
             if (!frame) continue;
-            bone->getTweenData()->copy(frame);
+            bone->tweenRecord()->copy(frame);
             bone->changeDisplayWithIndex(frame->displayIndex, false);
         }
 
@@ -159,6 +162,7 @@ void Armature::addBone(Bone* bone, const std::string& parentName) {
         bolt::printLog("Armature: bone \"%s\" already belongs to a node", bone->getName().c_str());
         return;
     }
+    invalidatePoses();
     Bone* parent = parentName.empty() ? nullptr : _boneDic.at(parentName);
     if (parent) {
         parent->addChildBone(bone);
@@ -174,6 +178,7 @@ Bone* Armature::getBone(const std::string& name) const { return _boneDic.at(name
 
 void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
     if (!bone || bone->getArmature() != this) return;
+    invalidatePoses();
     Bone* newParent = parentName.empty() ? nullptr : _boneDic.at(parentName);
     if (newParent && (newParent == bone || newParent->hasAncestor(bone))) {
         bolt::printLog("Armature: bone \"%s\" cannot become a child of its own descendant \"%s\"",
@@ -192,6 +197,7 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
 
 void Armature::removeBone(Bone* bone, bool recursion) {
     if (!bone || bone->getArmature() != this) return;
+    invalidatePoses();
     bone->retain();
     bone->setArmature(nullptr);
     bone->removeFromParent(recursion);
@@ -259,6 +265,7 @@ void Armature::setArmatureData(ArmatureData* armatureData) {
 ArmatureData* Armature::getArmatureData() const { return _armatureData; }
 
 void Armature::setParentBone(Bone* parentBone) {
+    invalidatePoses();
     _parentBone = parentBone;
     // Each bone refreshes its armature parent bone, data version and tween animation, and composes
     // its transform anew on the next update: the space it is placed in is another now.
@@ -365,6 +372,8 @@ bolt::Rect Armature::getBoundingBox() const {
 }
 
 void Armature::prefetchBones(bool shownNodesOnly) const {
+    // The pose table's pass gains nothing from asking ahead (measured): it reads fewer objects.
+    if (!shownNodesOnly && _poseTableState == PoseTableState::built) return;
     // Two rounds: the bones first, then what each bone points at, once its own lines are coming.
     for (bolt::Node* child : _children) prefetchRange(child, sizeof(Bone));
     for (bolt::Node* child : _children) {
@@ -381,8 +390,93 @@ void Armature::prefetchBones(bool shownNodesOnly) const {
 void Armature::update(float dt) {
     prefetchBones(false);
     if (_animation) _animation->update(dt);
-    for (ssize_t i = 0; i < _rootBones.size(); ++i) _rootBones.at(i)->update(dt);
+    // After the animation: its listeners may have changed the bones.
+    if (preparePoses()) {
+        updatePoses(dt);
+    } else {
+        for (ssize_t i = 0; i < _rootBones.size(); ++i) _rootBones.at(i)->update(dt);
+    }
     _armatureTransformDirty = false;
+}
+
+void Armature::invalidatePoses() {
+    if (_poseTableState == PoseTableState::built) {
+        // Marked first: the bones leaving the table call back here.
+        _poseTableState = PoseTableState::unbuilt;
+        for (Bone* bone : _poseTable->bones) bone->detachPose();
+        _poseTable->clear();
+    }
+    if (_poseTableState != PoseTableState::refused) _poseTableState = PoseTableState::unbuilt;
+}
+
+void Armature::refusePoseTable() {
+    invalidatePoses();
+    _poseTableState = PoseTableState::refused;
+}
+
+void Armature::noteDisplayChanged(const Bone* bone) {
+    if (_poseTableState == PoseTableState::unusable) {
+        _poseTableState = PoseTableState::unbuilt;
+    } else if (_poseTableState == PoseTableState::built && bone->isPosed() && bone->hasSpecialDisplay()) {
+        invalidatePoses();
+    }
+}
+
+bool Armature::preparePoses() {
+    if (_poseTableState == PoseTableState::built) return true;
+    if (_poseTableState != PoseTableState::unbuilt) return false;
+    // Bones composed with a bone of another armature take the bone by bone update.
+    if (_parentBone) {
+        _poseTableState = PoseTableState::unusable;
+        return false;
+    }
+    if (!_poseTable) _poseTable = std::make_unique<detail::PoseTable>();
+    detail::PoseTable& table = *_poseTable;
+    table.clear();
+    bool usable = true;
+    for (ssize_t i = 0; usable && i < _rootBones.size(); ++i) usable = addToPoseTable(_rootBones.at(i), -1);
+    if (!usable) {
+        for (Bone* bone : table.bones) bone->detachPose();
+        table.clear();
+        _poseTableState = PoseTableState::unusable;
+        return false;
+    }
+    _poseTableState = PoseTableState::built;
+    return true;
+}
+
+bool Armature::addToPoseTable(Bone* bone, int32_t parent) {
+    detail::PoseTable& table = *_poseTable;
+    // Only a tree of plain bones of this armature, each reached once, its parent the one it hangs
+    // from, showing nothing but sprites: anything else takes the bone by bone update, which
+    // handles every case.
+    const Bone* parentBone = parent < 0 ? nullptr : table.bones[static_cast<std::size_t>(parent)];
+    if (!bone || bone->isPosed() || bone->getArmature() != this || typeid(*bone) != typeid(Bone) ||
+        bone->recordsHandedOut() || bone->getParentBone() != parentBone || bone->getArmatureParentBone() ||
+        bone->hasSpecialDisplay()) {
+        return false;
+    }
+    const auto index = static_cast<int32_t>(table.bones.size());
+    table.bones.push_back(bone);
+    table.parents.push_back(parent);
+    table.flags.push_back(0);
+    table.poses.emplace_back();
+    bone->attachPose(&table, index);
+    const bolt::Vector<Bone*>& children = bone->getChildBones();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        if (!addToPoseTable(children.at(i), index)) return false;
+    }
+    return true;
+}
+
+void Armature::updatePoses(float dt) {
+    detail::PoseTable& table = *_poseTable;
+    // Parents come before their children; a bone's dirty flag stays set until every bone was
+    // placed, so that its children see it.
+    for (std::size_t i = 0; i < table.size() && _poseTableState == PoseTableState::built; ++i) {
+        table.bones[i]->updatePose(dt, table, i);
+    }
+    for (uint8_t& flags : table.flags) flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kDirty);
 }
 
 bolt::Mat4 Armature::getNodeToParentTransform() const {

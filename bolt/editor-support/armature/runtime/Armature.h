@@ -4,11 +4,13 @@
 // armature, animation and texture data, animated by one ArmatureAnimation. The bones are its
 // children, but it draws them itself.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/data/ArmatureData.h"
+#include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 #include "bolt/foundation/RefMap.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Vec2.h"
@@ -83,6 +85,25 @@ public:
     const bolt::Vector<Bone*>& getRootBones() const { return _rootBones; }
 
 private:
+    friend class Bone;
+
+    // Whether the bones' per-frame values live in the pose table.
+    enum class PoseTableState : uint8_t {
+        unbuilt,     // built on the next update
+        built,
+        unusable,    // the bone tree or a display needs the bone by bone update, until it changes
+        refused,     // a record was handed out: the bones work on their records for good
+    };
+    // The table's values go back into the bones' records; the table is built again when next used.
+    void invalidatePoses();
+    void refusePoseTable();
+    // A bone of this armature shows another display.
+    void noteDisplayChanged(const Bone* bone);
+    // Builds the table when needed; whether the update may use it.
+    bool preparePoses();
+    bool addToPoseTable(Bone* bone, int32_t parent);
+    void updatePoses(float dt);
+
     // `building` holds the names being built, so that a cycle of parents in a file ends.
     Bone* buildBone(const std::string& boneName, std::vector<std::string>& building);
     void dropBones();
@@ -102,6 +123,8 @@ private:
     bolt::Vec2 _offsetPoint;
     bolt::Vec2 _realAnchorPointInPoints;
     ArmatureAnimation* _animation = nullptr;  // one reference
+    std::unique_ptr<detail::PoseTable> _poseTable;
+    PoseTableState _poseTableState = PoseTableState::unbuilt;
 };
 
 }  // namespace studio

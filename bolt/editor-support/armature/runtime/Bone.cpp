@@ -5,6 +5,7 @@
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
@@ -35,6 +36,7 @@ Bone* Bone::create(const std::string& name) {
 Bone::Bone() = default;
 
 Bone::~Bone() {
+    if (_poseTable) invalidateArmaturePoses();
     // Whatever outlives this bone must not point back to it.
     for (Bone* child : _childBones) {
         if (child->_parentBone == this) child->_parentBone = nullptr;
@@ -74,6 +76,13 @@ bool Bone::init(const std::string& name) {
 void Bone::placeShownSkin(const Skin* skin) {
     if (!_skinPlacementPending || !skin || skin != _shownSkin) return;
     _skinPlacementPending = false;
+    if (_poseTable && (_poseTable->flags[static_cast<std::size_t>(_poseIndex)] & detail::PoseTable::kWorldUnsynced)) {
+        // Built on the stack: the bone's own matrix is brought up to date only for those who ask.
+        bolt::Mat4 matrix;
+        poseMatrix(_poseTable->poses[static_cast<std::size_t>(_poseIndex)], matrix);
+        _shownSkin->updateArmatureTransformFor(this, matrix);
+        return;
+    }
     _shownSkin->updateArmatureTransformFor(this, _worldTransform);
 }
 
@@ -84,12 +93,54 @@ void Bone::cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay*
     _displayRenderNode = node;
     _displayRenderNodeType = type;
     _displayEntry = node ? entry : nullptr;
+    _shownDetector = nullptr;
+    _shownDetectorChanges = 0;
     _shownSkin = type == DISPLAY_SPRITE ? nodeAs<Skin>(node) : nullptr;
+    // Displays the pose table's pass does not place (armatures, particles, other nodes) send the
+    // armature back to the bone by bone update; it tries the table again after a display change.
+    if (_armature) _armature->noteDisplayChanged(this);
 }
 
-void Bone::setTransformDirty(bool dirty) { _transformDirty = dirty; }
-bool Bone::isTransformDirty() const { return _transformDirty; }
-bolt::Mat4 Bone::getNodeToArmatureTransform() const { return _worldTransform; }
+ColliderDetector* Bone::getShownColliderDetector() const {
+    if (!_displayEntry) return nullptr;
+    const uint32_t changes = DecorativeDisplay::detectorChanges();
+    if (changes != _shownDetectorChanges) {
+        _shownDetector = _displayEntry->getColliderDetector();
+        _shownDetectorChanges = changes;
+    }
+    return _shownDetector;
+}
+
+bool Bone::hasSpecialDisplay() const { return _displayRenderNode && _displayRenderNodeType != DISPLAY_SPRITE; }
+
+void Bone::invalidateArmaturePoses() const {
+    if (_armature) _armature->invalidatePoses();
+}
+
+void Bone::setTransformDirty(bool dirty) {
+    if (_poseTable) {
+        uint8_t& flags = _poseTable->flags[static_cast<std::size_t>(_poseIndex)];
+        flags = dirty ? static_cast<uint8_t>(flags | detail::PoseTable::kDirty)
+                      : static_cast<uint8_t>(flags & ~detail::PoseTable::kDirty);
+        return;
+    }
+    _transformDirty = dirty;
+}
+
+bool Bone::isTransformDirty() const {
+    if (_poseTable) return (_poseTable->flags[static_cast<std::size_t>(_poseIndex)] & detail::PoseTable::kDirty) != 0;
+    return _transformDirty;
+}
+
+bolt::Mat4 Bone::getNodeToArmatureTransform() const {
+    syncWorldRecords();
+    return _worldTransform;
+}
+
+const bolt::Mat4& Bone::worldTransform() const {
+    syncWorldRecords();
+    return _worldTransform;
+}
 
 ColliderDetector* Bone::getColliderDetector() const {
     DecorativeDisplay* entry = _displayManager ? _displayManager->getCurrentDisplayEntry() : nullptr;
@@ -99,6 +150,7 @@ ColliderDetector* Bone::getColliderDetector() const {
 void Bone::setBoneData(BoneData* boneData) {
     if (!boneData) return;
     if (boneData != _boneData) {
+        invalidateArmaturePoses();
         boneData->retain();
         if (_boneData) _boneData->release();
         _boneData = boneData;
@@ -112,7 +164,9 @@ void Bone::setBoneData(BoneData* boneData) {
 BoneData* Bone::getBoneData() const { return _boneData; }
 
 void Bone::setArmature(Armature* armature) {
+    invalidateArmaturePoses();
     _armature = armature;
+    invalidateArmaturePoses();
     if (armature) {
         _tween->setAnimation(armature->getAnimation());
         _dataVersion = armature->getArmatureData() ? armature->getArmatureData()->dataVersion : 0.0f;
@@ -151,8 +205,17 @@ void Bone::setBlendFunc(const bolt::BlendFunc& blendFunc) {
 const bolt::BlendFunc& Bone::getBlendFunc() const { return _blendFunc; }
 void Bone::setBlendDirty(bool dirty) { _blendDirty = dirty; }
 bool Bone::isBlendDirty() const { return _blendDirty; }
-FrameData* Bone::getTweenData() const { return _tweenData; }
-BaseData* Bone::getWorldInfo() const { return _worldInfo; }
+FrameData* Bone::getTweenData() const {
+    _recordsHandedOut = true;
+    if (_armature) _armature->refusePoseTable();
+    return _tweenData;
+}
+
+BaseData* Bone::getWorldInfo() const {
+    _recordsHandedOut = true;
+    if (_armature) _armature->refusePoseTable();
+    return _worldInfo;
+}
 
 void Bone::setLocalZOrder(int localZOrder) {
     if (localZOrder == _localZOrder) return;
@@ -160,6 +223,8 @@ void Bone::setLocalZOrder(int localZOrder) {
 }
 
 void Bone::update(float dt) {
+    // Called on its own, the bone works on its records.
+    if (_poseTable) invalidateArmaturePoses();
     if (_parentBone) _transformDirty = _transformDirty || _parentBone->isTransformDirty();
     if (_armatureParentBone && !_transformDirty) _transformDirty = _armatureParentBone->isTransformDirty();
 
@@ -198,6 +263,8 @@ void Bone::update(float dt) {
 }
 
 void Bone::composeWithParentBone(Bone* parent) {
+    // The parent bone may be one of another armature, kept in that armature's pose table.
+    parent->syncWorldRecords();
     const bolt::Mat4& m = parent->_worldTransform;
     const BaseData* parentInfo = parent->_worldInfo;
     const float x = _worldInfo->x;
@@ -212,13 +279,192 @@ void Bone::composeWithParentBone(Bone* parent) {
 
 void Bone::prefetchFrameState() const {
     prefetchRange(_tween, sizeof(Tween));
-    prefetchRange(_tweenData, sizeof(BaseData));
-    prefetchRange(_worldInfo, sizeof(BaseData));
+    if (!_poseTable) {
+        prefetchRange(_tweenData, sizeof(BaseData));
+        prefetchRange(_worldInfo, sizeof(BaseData));
+    }
     prefetchRange(_boneData, sizeof(BaseData));
 }
 
 bolt::Mat4 Bone::getNodeToWorldTransform() const {
+    syncWorldRecords();
     return _armature ? _armature->getNodeToWorldTransform() * _worldTransform : _worldTransform;
+}
+
+void Bone::poseMatrix(const detail::BonePose& pose, bolt::Mat4& matrix) {
+    matrix = bolt::Mat4::IDENTITY;
+    matrix.m[0] = pose.a;
+    matrix.m[1] = pose.b;
+    matrix.m[4] = pose.c;
+    matrix.m[5] = pose.d;
+    matrix.m[12] = pose.worldX;
+    matrix.m[13] = pose.worldY;
+}
+
+void Bone::syncWorldRecords() const {
+    if (!_poseTable) return;
+    const auto index = static_cast<std::size_t>(_poseIndex);
+    uint8_t& flags = _poseTable->flags[index];
+    if (!(flags & detail::PoseTable::kWorldUnsynced)) return;
+    flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kWorldUnsynced);
+    const detail::BonePose& pose = _poseTable->poses[index];
+    _worldInfo->x = pose.worldX;
+    _worldInfo->y = pose.worldY;
+    _worldInfo->skewX = pose.worldSkewX;
+    _worldInfo->skewY = pose.worldSkewY;
+    _worldInfo->scaleX = pose.worldScaleX;
+    _worldInfo->scaleY = pose.worldScaleY;
+    poseMatrix(pose, _worldTransform);
+}
+
+void Bone::captureWorldMeta() {
+    if (!_poseTable) return;
+    uint8_t& flags = _poseTable->flags[static_cast<std::size_t>(_poseIndex)];
+    if (!(flags & detail::PoseTable::kMetaPending)) return;
+    flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kMetaPending);
+    // What an update copies from the tween data besides the transform.
+    _worldInfo->zOrder = _tweenData->zOrder;
+    _worldInfo->tweenRotation = _tweenData->tweenRotation;
+    _worldInfo->hasColor = _tweenData->hasColor;
+    _worldInfo->alpha = _tweenData->alpha;
+    _worldInfo->red = _tweenData->red;
+    _worldInfo->green = _tweenData->green;
+    _worldInfo->blue = _tweenData->blue;
+}
+
+void Bone::pullTweenValues() {
+    if (!_poseTable) return;
+    const auto index = static_cast<std::size_t>(_poseIndex);
+    uint8_t& flags = _poseTable->flags[index];
+    if (flags & detail::PoseTable::kLocalInRecord) return;
+    flags = static_cast<uint8_t>(flags | detail::PoseTable::kLocalInRecord);
+    const detail::BonePose& pose = _poseTable->poses[index];
+    _tweenData->x = pose.x;
+    _tweenData->y = pose.y;
+    _tweenData->skewX = pose.skewX;
+    _tweenData->skewY = pose.skewY;
+    _tweenData->scaleX = pose.scaleX;
+    _tweenData->scaleY = pose.scaleY;
+}
+
+void Bone::noteTweenValuesWritten() {
+    if (!_poseTable) return;
+    uint8_t& flags = _poseTable->flags[static_cast<std::size_t>(_poseIndex)];
+    flags = static_cast<uint8_t>(flags | detail::PoseTable::kLocalInRecord);
+}
+
+void Bone::attachPose(detail::PoseTable* table, int32_t index) {
+    const auto at = static_cast<std::size_t>(index);
+    detail::BonePose& pose = table->poses[at];
+    pose.x = _tweenData->x;
+    pose.y = _tweenData->y;
+    pose.skewX = _tweenData->skewX;
+    pose.skewY = _tweenData->skewY;
+    pose.scaleX = _tweenData->scaleX;
+    pose.scaleY = _tweenData->scaleY;
+    pose.worldX = _worldInfo->x;
+    pose.worldY = _worldInfo->y;
+    pose.worldSkewX = _worldInfo->skewX;
+    pose.worldSkewY = _worldInfo->skewY;
+    pose.worldScaleX = _worldInfo->scaleX;
+    pose.worldScaleY = _worldInfo->scaleY;
+    pose.a = _worldTransform.m[0];
+    pose.b = _worldTransform.m[1];
+    pose.c = _worldTransform.m[4];
+    pose.d = _worldTransform.m[5];
+    table->flags[at] = _transformDirty ? detail::PoseTable::kDirty : 0;
+    _poseTable = table;
+    _poseIndex = index;
+    _tween->setPose(table, index);
+}
+
+void Bone::detachPose() {
+    if (!_poseTable) return;
+    const auto index = static_cast<std::size_t>(_poseIndex);
+    const detail::BonePose& pose = _poseTable->poses[index];
+    const uint8_t flags = _poseTable->flags[index];
+    if (!(flags & detail::PoseTable::kLocalInRecord)) {
+        _tweenData->x = pose.x;
+        _tweenData->y = pose.y;
+        _tweenData->skewX = pose.skewX;
+        _tweenData->skewY = pose.skewY;
+        _tweenData->scaleX = pose.scaleX;
+        _tweenData->scaleY = pose.scaleY;
+    }
+    syncWorldRecords();
+    captureWorldMeta();
+    _transformDirty = (flags & detail::PoseTable::kDirty) != 0;
+    _poseTable = nullptr;
+    _poseIndex = -1;
+    _tween->setPose(nullptr, -1);
+}
+
+void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index) {
+    detail::BonePose& pose = table.poses[index];
+    uint8_t flags = table.flags[index];
+    const int32_t parent = table.parents[index];
+    if (parent >= 0 && (table.flags[static_cast<std::size_t>(parent)] & detail::PoseTable::kDirty)) {
+        flags = static_cast<uint8_t>(flags | detail::PoseTable::kDirty);
+    }
+    const bool dirty = (flags & detail::PoseTable::kDirty) != 0;
+
+    if (dirty) {
+        if (flags & detail::PoseTable::kLocalInRecord) {
+            flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kLocalInRecord);
+            pose.x = _tweenData->x;
+            pose.y = _tweenData->y;
+            pose.skewX = _tweenData->skewX;
+            pose.skewY = _tweenData->skewY;
+            pose.scaleX = _tweenData->scaleX;
+            pose.scaleY = _tweenData->scaleY;
+        }
+        // The same steps, in the same order, as update takes on the records.
+        float x = pose.x;
+        float y = pose.y;
+        float skewX = pose.skewX;
+        float skewY = pose.skewY;
+        float scaleX = pose.scaleX;
+        float scaleY = pose.scaleY;
+        if (_dataVersion >= 0.3f && _boneData) {
+            x += _boneData->x;
+            y += _boneData->y;
+            skewX += _boneData->skewX;
+            skewY += _boneData->skewY;
+            scaleX += _boneData->scaleX;
+            scaleY += _boneData->scaleY;
+            scaleX -= 1.0f;
+            scaleY -= 1.0f;
+        }
+        // The table holds plain bones only: the node's own getters, without the virtual calls.
+        x += bolt::Node::getPositionX();
+        y += bolt::Node::getPositionY();
+        scaleX *= bolt::Node::getScaleX();
+        scaleY *= bolt::Node::getScaleY();
+        skewX += bolt::Node::getSkewX() + bolt::Node::getRotationSkewX() * bone_detail::kDegreesToRadians;
+        skewY += bolt::Node::getSkewY() - bolt::Node::getRotationSkewY() * bone_detail::kDegreesToRadians;
+        if (parent >= 0) {
+            const detail::BonePose& up = table.poses[static_cast<std::size_t>(parent)];
+            const float localX = x;
+            const float localY = y;
+            x = localX * up.a + localY * up.c + up.worldX;
+            y = localX * up.b + localY * up.d + up.worldY;
+            scaleX *= up.worldScaleX;
+            scaleY *= up.worldScaleY;
+            skewX += up.worldSkewX;
+            skewY += up.worldSkewY;
+        }
+        pose.worldX = x;
+        pose.worldY = y;
+        pose.worldSkewX = skewX;
+        pose.worldSkewY = skewY;
+        pose.worldScaleX = scaleX;
+        pose.worldScaleY = scaleY;
+        TransformMath::linearPart(skewX, skewY, scaleX, scaleY, pose.a, pose.b, pose.c, pose.d);
+        flags = static_cast<uint8_t>(flags | detail::PoseTable::kWorldUnsynced | detail::PoseTable::kMetaPending);
+    }
+    table.flags[index] = flags;
+
+    DisplayBuilder::placeDisplay(this, dt, dirty || (_armature && _armature->getArmatureTransformDirty()));
 }
 
 void Bone::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -252,8 +498,16 @@ void Bone::updateZOrder() {
     }
 }
 
+void Bone::setParentBone(Bone* parent) {
+    if (parent == _parentBone) return;
+    invalidateArmaturePoses();
+    _parentBone = parent;
+}
+
 void Bone::addChildBone(Bone* child) {
     if (!child || child == this || hasAncestor(child)) return;
+    invalidateArmaturePoses();
+    child->invalidateArmaturePoses();
     if (_childBones.empty()) _childBones.reserve(4);
     if (_childBones.contains(child)) return;
     _childBones.pushBack(child);
@@ -262,6 +516,8 @@ void Bone::addChildBone(Bone* child) {
 
 void Bone::removeChildBone(Bone* child, bool recursion) {
     if (!child || !_childBones.contains(child)) return;
+    invalidateArmaturePoses();
+    child->invalidateArmaturePoses();
     if (recursion) {
         const bolt::Vector<Bone*> grandChildren = child->_childBones;
         for (Bone* grandChild : grandChildren) child->removeChildBone(grandChild, recursion);
@@ -273,6 +529,8 @@ void Bone::removeChildBone(Bone* child, bool recursion) {
 
 void Bone::detachChildBone(Bone* child) {
     if (!child || !_childBones.contains(child)) return;
+    invalidateArmaturePoses();
+    child->invalidateArmaturePoses();
     child->setParentBone(nullptr);
     _childBones.eraseObject(child);
 }

@@ -12,6 +12,7 @@
 #include "bolt/editor-support/armature/data/ArmatureData.h"
 #include "bolt/editor-support/armature/data/BaseData.h"
 #include "bolt/editor-support/armature/data/DisplayData.h"
+#include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/BlendFunc.h"
@@ -56,6 +57,8 @@ public:
     virtual const bolt::BlendFunc& getBlendFunc() const;
     virtual void setBlendDirty(bool dirty);
     virtual bool isBlendDirty() const;
+    // Both hand the record itself out: what the caller writes is honoured from then on, and the
+    // bone's armature keeps its bones' values in the records from then on (not in its pose table).
     virtual FrameData* getTweenData() const;
     virtual BaseData* getWorldInfo() const;
 
@@ -81,11 +84,11 @@ public:
     void detachChildBone(Bone* child);
     // Whether `bone` is this bone's parent bone, or that one's, and so on.
     bool hasAncestor(const Bone* bone) const;
-    void setParentBone(Bone* parent) { _parentBone = parent; }
+    void setParentBone(Bone* parent);
     Bone* getParentBone() const { return _parentBone; }
     Tween* getTween() const { return _tween; }
     // getNodeToArmatureTransform without the copy, for the per-frame paths.
-    const bolt::Mat4& worldTransform() const { return _worldTransform; }
+    const bolt::Mat4& worldTransform() const;
     // Asks for the objects a frame's update of this bone reads and writes: its tween, tween data,
     // world info and bone data (the bone itself the caller asked for; the shown skin is placed
     // when drawn).
@@ -117,32 +120,75 @@ public:
     void notePlacementPending() { _skinPlacementPending = _shownSkin != nullptr; }
     // The display manager's current entry while it shows a node, as the manager last told.
     DecorativeDisplay* getDisplayEntryShown() const { return _displayEntry; }
+    // That entry's collider detector, or null; kept by the bone until a detector of any entry
+    // changes, so that placing the display each frame does not read the entry.
+    ColliderDetector* getShownColliderDetector() const;
+
+    // The tween data record for the tween and the armature's own use: not handed out, so the
+    // armature's pose table keeps the values. The tween brackets what it does on the record with
+    // the calls below.
+    FrameData* tweenRecord() const { return _tweenData; }
+    // The record is about to be read and written as a whole (a movement starts): it takes the
+    // tween's current values from the pose table, and keeps them until the tween writes again.
+    void pullTweenValues();
+    // The record's transform values were written: they are the tween's current values.
+    void noteTweenValuesWritten();
+    // The record's z order or colour is about to change: the world info first takes the ones it
+    // would have taken at the last update.
+    void captureWorldMeta();
+
+    // The armature's pose table takes this bone at `index`, from the records; detachPose writes
+    // the values back into the records and leaves the table.
+    void attachPose(detail::PoseTable* table, int32_t index);
+    void detachPose();
+    bool isPosed() const { return _poseTable != nullptr; }
+    // Whether getTweenData or getWorldInfo handed a record out.
+    bool recordsHandedOut() const { return _recordsHandedOut; }
+    // Bone::update for a bone in the pose table, whose parent (if any) was updated before it.
+    void updatePose(float dt, detail::PoseTable& table, std::size_t index);
 
 private:
     void composeWithParentBone(Bone* parent);
+    // Brings the world info's transform and the matrix up to date with the pose table.
+    void syncWorldRecords() const;
+    // The pose's matrix, built as an update builds it.
+    static void poseMatrix(const detail::BonePose& pose, bolt::Mat4& matrix);
+    bool hasSpecialDisplay() const;
+    void invalidateArmaturePoses() const;
 
+    // What every frame's update and draw read, side by side: 64 bytes.
     BoneData* _boneData = nullptr;
     Armature* _armature = nullptr;
-    Armature* _childArmature = nullptr;
-    DisplayManager* _displayManager = nullptr;  // owned
-    bool _ignoreMovementBoneData = false;
-    bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
+    // Not retained: the display manager holds it and clears this copy when it lets go.
+    bolt::Node* _displayRenderNode = nullptr;
+    DecorativeDisplay* _displayEntry = nullptr;  // not retained either
+    Skin* _shownSkin = nullptr;                  // the render node itself, or null
+    // While the armature's pose table holds this bone's values: the table and the bone's index.
+    detail::PoseTable* _poseTable = nullptr;
+    int32_t _poseIndex = -1;
+    int _displayRenderNodeType = DISPLAY_UNSET;
+    float _dataVersion = 0.0f;
+    bool _skinPlacementPending = false;
     bool _blendDirty = false;
+    bool _transformDirty = true;
+    bool _ignoreMovementBoneData = false;
+    // What entering a key frame reads.
+    DisplayManager* _displayManager = nullptr;  // owned
+    Armature* _childArmature = nullptr;
+    bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
+    mutable bool _recordsHandedOut = false;
+    mutable ColliderDetector* _shownDetector = nullptr;
+    mutable uint32_t _shownDetectorChanges = 0;  // DecorativeDisplay::detectorChanges() when read; 0: never
+
     Tween* _tween = nullptr;           // owned
     FrameData* _tweenData = nullptr;   // owned
     Bone* _parentBone = nullptr;
-    bool _transformDirty = true;
-    bolt::Mat4 _worldTransform;
+    mutable bolt::Mat4 _worldTransform;
     BaseData* _worldInfo = nullptr;    // owned
     Bone* _armatureParentBone = nullptr;
-    float _dataVersion = 0.0f;
     bolt::Vector<Bone*> _childBones;
-    // Not retained: the display manager holds it and clears this copy when it lets go.
-    bolt::Node* _displayRenderNode = nullptr;
-    int _displayRenderNodeType = DISPLAY_UNSET;
-    DecorativeDisplay* _displayEntry = nullptr;  // not retained either
-    Skin* _shownSkin = nullptr;                  // the render node itself, or null
-    bool _skinPlacementPending = false;
+
+    friend class Armature;
 };
 
 }  // namespace studio

@@ -54,7 +54,7 @@ bool Tween::init(Bone* bone) {
     _fromTweened = true;
     _fromEasingParams.clear();
     _bone = bone;
-    _tweenData = bone->getTweenData();
+    _tweenData = bone->tweenRecord();
     _tweenData->displayIndex = -1;
     _animation = bone->getArmature() ? bone->getArmature()->getAnimation() : nullptr;
     return true;
@@ -76,6 +76,8 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
     MovementBoneData* previous = _movementBoneData;
     setBoneMovement(movementBoneData);
     _frameCount = truncateFrames(movementBoneData->duration);
+    // The blend starts from the record: it takes the current values from the pose table first.
+    _bone->pullTweenValues();
 
     FrameData* first = movementBoneData->getFrameData(0);
     _tweenData->displayIndex = first->displayIndex;
@@ -263,8 +265,10 @@ void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
     }
 
     if (!from->tweened) {
+        if (!detail::sameMeta(*_tweenData, *from)) _bone->captureWorldMeta();
         _tweenData->copy(from);
         _tweenData->tweened = true;
+        _bone->noteTweenValuesWritten();
     }
     enterKeyFrame(from);
 }
@@ -275,13 +279,27 @@ FrameData* Tween::applyTween(float fraction, FrameData* target) {
     // A key frame that does not tween holds its values for its whole span.
     if (!_fromTweened) fraction = 0.0f;
 
-    target->x = _from.x + _between.x * fraction;
-    target->y = _from.y + _between.y * fraction;
-    target->skewX = _from.skewX + _between.skewX * fraction;
-    target->skewY = _from.skewY + _between.skewY * fraction;
-    target->scaleX = _from.scaleX + _between.scaleX * fraction;
-    target->scaleY = _from.scaleY + _between.scaleY * fraction;
-    _bone->setTransformDirty(true);
+    if (_poseTable && target == _tweenData) {
+        // The bone's values live in its armature's pose table.
+        const auto index = static_cast<std::size_t>(_poseIndex);
+        detail::BonePose& pose = _poseTable->poses[index];
+        pose.x = _from.x + _between.x * fraction;
+        pose.y = _from.y + _between.y * fraction;
+        pose.skewX = _from.skewX + _between.skewX * fraction;
+        pose.skewY = _from.skewY + _between.skewY * fraction;
+        pose.scaleX = _from.scaleX + _between.scaleX * fraction;
+        pose.scaleY = _from.scaleY + _between.scaleY * fraction;
+        uint8_t& flags = _poseTable->flags[index];
+        flags = static_cast<uint8_t>((flags & ~detail::PoseTable::kLocalInRecord) | detail::PoseTable::kDirty);
+    } else {
+        target->x = _from.x + _between.x * fraction;
+        target->y = _from.y + _between.y * fraction;
+        target->skewX = _from.skewX + _between.skewX * fraction;
+        target->skewY = _from.skewY + _between.skewY * fraction;
+        target->scaleX = _from.scaleX + _between.scaleX * fraction;
+        target->scaleY = _from.scaleY + _between.scaleY * fraction;
+        _bone->setTransformDirty(true);
+    }
 
     if (_between.hasColor) applyTweenColor(fraction, target);
     return target;
@@ -296,10 +314,18 @@ void Tween::applyTweenColor(float fraction, FrameData* target) {
         if (!(value < 2147483520.0f)) return 2147483520;
         return static_cast<int32_t>(value);
     };
-    target->alpha = channel(_from.alpha, _between.alpha);
-    target->red = channel(_from.red, _between.red);
-    target->green = channel(_from.green, _between.green);
-    target->blue = channel(_from.blue, _between.blue);
+    const int32_t alpha = channel(_from.alpha, _between.alpha);
+    const int32_t red = channel(_from.red, _between.red);
+    const int32_t green = channel(_from.green, _between.green);
+    const int32_t blue = channel(_from.blue, _between.blue);
+    if (target == _tweenData &&
+        (alpha != target->alpha || red != target->red || green != target->green || blue != target->blue)) {
+        _bone->captureWorldMeta();
+    }
+    target->alpha = alpha;
+    target->red = red;
+    target->green = green;
+    target->blue = blue;
     _bone->updateColor();
 }
 
@@ -308,6 +334,7 @@ void Tween::enterKeyFrame(FrameData* keyFrame) {
     DisplayManager* displayManager = _bone->getDisplayManager();
     if (!displayManager->isForceChangeDisplay()) displayManager->changeDisplayWithIndex(keyFrame->displayIndex, false);
 
+    if (_tweenData->zOrder != keyFrame->zOrder) _bone->captureWorldMeta();
     _tweenData->zOrder = keyFrame->zOrder;
     _bone->updateZOrder();
     _bone->setBlendFunc(keyFrame->blendFunc);

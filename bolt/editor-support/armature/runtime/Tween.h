@@ -8,6 +8,7 @@
 
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/runtime/ProcessBase.h"
+#include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 
 namespace studio {
 
@@ -42,6 +43,12 @@ public:
     void detachBone();
 
     void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    // Where the bone's current values live while its armature's pose table holds them (null: in
+    // the bone's tween data).
+    void setPose(detail::PoseTable* table, int32_t index) {
+        _poseTable = table;
+        _poseIndex = index;
+    }
     ArmatureAnimation* getAnimation() const { return _animation; }
 
 protected:
@@ -66,21 +73,24 @@ protected:
     // The span's start becomes `keyFrame`'s values, its tween flag and easing parameters.
     void startSpanAt(const FrameData& keyFrame);
 
+    // What every frame reads first, then the span's values: three cache lines with the clock's.
     MovementBoneData* _movementBoneData = nullptr;
-    FrameData* _tweenData = nullptr;  // the bone's
-    SpanValues _from;
-    SpanValues _between;
-    bool _fromTweened = true;
-    // The easing parameters of the span's start; its capacity is kept from span to span.
-    std::vector<float> _fromEasingParams;
     Bone* _bone = nullptr;
+    FrameData* _tweenData = nullptr;  // the bone's
+    detail::PoseTable* _poseTable = nullptr;
+    int32_t _poseIndex = -1;
     int _frameEasing = 0;
     int _spanLength = 0;
     int _spanStart = 0;
+    bool _fromTweened = true;
+    bool _passedLastFrame = false;
+    SpanValues _from;
+    SpanValues _between;
+    // The easing parameters of the span's start; its capacity is kept from span to span.
+    std::vector<float> _fromEasingParams;
     int _fromIndex = 0;
     int _toIndex = 0;
     ArmatureAnimation* _animation = nullptr;
-    bool _passedLastFrame = false;
 };
 
 }  // namespace studio

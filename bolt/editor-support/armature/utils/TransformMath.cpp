@@ -9,24 +9,6 @@ namespace studio {
 namespace {
 constexpr float kHalfPi = 1.5707964f;
 
-// a, b, c, d of the values' linear part: (a, b) the image of the x axis, (c, d) that of y.
-void linearPart(const BaseData& values, float& a, float& b, float& c, float& d) {
-    if (values.skewX == -values.skewY) {
-        // One rotation: one sine and cosine keep the two axes exactly perpendicular.
-        const float sine = std::sin(values.skewX);
-        const float cosine = std::cos(values.skewX);
-        a = values.scaleX * cosine;
-        b = -values.scaleX * sine;
-        c = values.scaleY * sine;
-        d = values.scaleY * cosine;
-        return;
-    }
-    a = values.scaleX * std::cos(values.skewY);
-    b = values.scaleX * std::sin(values.skewY);
-    c = values.scaleY * std::sin(values.skewX);
-    d = values.scaleY * std::cos(values.skewX);
-}
-
 // Skews from the images of the unit axes, taken relative to the translation.
 void setSkews(const bolt::Vec2& yAxis, const bolt::Vec2& xAxis, BaseData& values) {
     values.skewX = -(std::atan2(yAxis.y, yAxis.x) - kHalfPi);
@@ -34,15 +16,34 @@ void setSkews(const bolt::Vec2& yAxis, const bolt::Vec2& xAxis, BaseData& values
 }
 }  // namespace
 
+void TransformMath::linearPart(float skewX, float skewY, float scaleX, float scaleY, float& a, float& b, float& c,
+                               float& d) {
+    if (skewX == -skewY) {
+        // One rotation: one sine and cosine keep the two axes exactly perpendicular.
+        const float sine = std::sin(skewX);
+        const float cosine = std::cos(skewX);
+        a = scaleX * cosine;
+        b = -scaleX * sine;
+        c = scaleY * sine;
+        d = scaleY * cosine;
+        return;
+    }
+    a = scaleX * std::cos(skewY);
+    b = scaleX * std::sin(skewY);
+    c = scaleY * std::sin(skewX);
+    d = scaleY * std::cos(skewX);
+}
+
 void TransformMath::valuesToMatrix(const BaseData& values, bolt::AffineTransform& matrix) {
-    linearPart(values, matrix.a, matrix.b, matrix.c, matrix.d);
+    linearPart(values.skewX, values.skewY, values.scaleX, values.scaleY, matrix.a, matrix.b, matrix.c, matrix.d);
     matrix.tx = values.x;
     matrix.ty = values.y;
 }
 
 void TransformMath::valuesToMatrix(const BaseData& values, bolt::Mat4& matrix) {
     matrix = bolt::Mat4::IDENTITY;
-    linearPart(values, matrix.m[0], matrix.m[1], matrix.m[4], matrix.m[5]);
+    linearPart(values.skewX, values.skewY, values.scaleX, values.scaleY, matrix.m[0], matrix.m[1], matrix.m[4],
+               matrix.m[5]);
     matrix.m[12] = values.x;
     matrix.m[13] = values.y;
 }

@@ -13,6 +13,10 @@ class BaseData;
 
 class TransformMath {
 public:
+    // The matrix's linear part from skews and scales: (a, b) the image of the x axis, (c, d) that
+    // of y.
+    static void linearPart(float skewX, float skewY, float scaleX, float scaleY, float& a, float& b, float& c,
+                           float& d);
     static void valuesToMatrix(const BaseData& values, bolt::AffineTransform& matrix);
     static void valuesToMatrix(const BaseData& values, bolt::Mat4& matrix);
     // Only position, skews and scales of `values` are written.
