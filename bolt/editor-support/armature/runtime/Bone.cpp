@@ -490,12 +490,10 @@ void Bone::updateColor() {
     display->setOpacity(scaled(_displayedOpacity, _tweenData->alpha));
 }
 
-void Bone::updateZOrder() {
-    if (_dataVersion >= 0.3f && _boneData) {
-        setLocalZOrder(_tweenData->zOrder + _boneData->zOrder);
-    } else {
-        setLocalZOrder(_tweenData->zOrder);
-    }
+void Bone::updateZOrder() { setLocalZOrder(zOrderFor(_tweenData->zOrder)); }
+
+int Bone::zOrderFor(int tweenZOrder) const {
+    return _dataVersion >= 0.3f && _boneData ? tweenZOrder + _boneData->zOrder : tweenZOrder;
 }
 
 void Bone::setParentBone(Bone* parent) {

@@ -72,6 +72,8 @@ public:
 
     // The tween's z order (plus the bone data's from data version 0.3) as the local Z order.
     void updateZOrder();
+    // The local z order updateZOrder gives the bone for a tween data z order of `tweenZOrder`.
+    int zOrderFor(int tweenZOrder) const;
 
     // A bone cannot adopt itself or one of its ancestors.
     void addChildBone(Bone* child);

@@ -39,7 +39,14 @@ void Tween::SpanValues::take(const BaseData& values) {
     hasColor = values.hasColor;
 }
 
+bool Tween::SpanValues::holds(const BaseData& values) const {
+    return x == values.x && y == values.y && skewX == values.skewX && skewY == values.skewY &&
+           scaleX == values.scaleX && scaleY == values.scaleY && alpha == values.alpha && red == values.red &&
+           green == values.green && blue == values.blue && hasColor == values.hasColor;
+}
+
 void Tween::startSpanAt(const FrameData& keyFrame) {
+    _heldFrame = nullptr;
     _from.take(keyFrame);
     _fromTweened = keyFrame.tweened;
     const float* params = keyFrame.easingParams.get();
@@ -51,6 +58,7 @@ bool Tween::init(Bone* bone) {
     if (!bone) return false;
     _from = SpanValues();
     _between = SpanValues();
+    _heldFrame = nullptr;
     _fromTweened = true;
     _fromEasingParams.clear();
     _bone = bone;
@@ -206,7 +214,10 @@ float Tween::locateKeyFrames(float progress) {
         }
         if (playedTime >= static_cast<float>(last->frameIndex)) {
             if (_passedLastFrame) {
-                setSpan(last, last);
+                if (!holdsLastFrame(*last)) {
+                    setSpan(last, last);
+                    _heldFrame = last;
+                }
                 return _progress;
             }
             _passedLastFrame = true;
@@ -248,6 +259,28 @@ float Tween::locateKeyFrames(float progress) {
                                      _fromEasingParams.size());
     }
     return fraction;
+}
+
+bool Tween::holdsLastFrame(const FrameData& last) const {
+    if (_heldFrame != &last) return false;
+    // A key frame that does not tween copies itself into the tween data each time; a child
+    // armature's movement is played again each time.
+    if (!last.tweened || !_fromTweened) return false;
+    if (!last.movementName.empty() && _bone->getChildArmature()) return false;
+    // The key frame itself may have been edited since.
+    if (!_from.holds(last)) return false;
+    const int32_t count = last.easingParams ? last.easingParamCount : 0;
+    if (_fromEasingParams.size() != static_cast<std::size_t>(count > 0 ? count : 0)) return false;
+    for (std::size_t i = 0; i < _fromEasingParams.size(); ++i) {
+        if (!(_fromEasingParams[i] == last.easingParams[i])) return false;
+    }
+    // What entering the key frame sets on the bone, still as it left it.
+    const DisplayManager* displayManager = _bone->getDisplayManager();
+    if (!displayManager->isForceChangeDisplay() && displayManager->getCurrentDisplayIndex() != last.displayIndex) {
+        return false;
+    }
+    if (_tweenData->zOrder != last.zOrder || !(_bone->getBlendFunc() == last.blendFunc)) return false;
+    return _bone->getLocalZOrder() == _bone->zOrderFor(last.zOrder);
 }
 
 void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {

@@ -68,10 +68,15 @@ protected:
         bool hasColor = false;
 
         void take(const BaseData& values);
+        // Whether take(values) would leave these values as they are.
+        bool holds(const BaseData& values) const;
     };
 
     // The span's start becomes `keyFrame`'s values, its tween flag and easing parameters.
     void startSpanAt(const FrameData& keyFrame);
+    // Whether entering `last` again, as a track held past its end does every frame, would change
+    // nothing: the span already stands on it and the bone still shows what it set.
+    bool holdsLastFrame(const FrameData& last) const;
 
     // What every frame reads first, then the span's values: three cache lines with the clock's.
     MovementBoneData* _movementBoneData = nullptr;
@@ -84,6 +89,9 @@ protected:
     int _spanStart = 0;
     bool _fromTweened = true;
     bool _passedLastFrame = false;
+    // The span was last set to start and end on this key frame (the track's last), and nothing
+    // has set it since.
+    const FrameData* _heldFrame = nullptr;
     SpanValues _from;
     SpanValues _between;
     // The easing parameters of the span's start; its capacity is kept from span to span.

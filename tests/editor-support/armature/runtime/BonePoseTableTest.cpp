@@ -220,6 +220,45 @@ TEST_F(BonePoseTableTest, HandedOutRecordsStayCurrentAndWritesCount) {
     EXPECT_FLOAT_EQ(armature->getBone("tip")->getWorldInfo()->x, 40 - 10 + 5);
 }
 
+// Past a track's last key frame the bone holds it; what a caller changes on the bone meanwhile is
+// set back by the key frame on the next update, as is an edit of the key frame itself.
+TEST_F(BonePoseTableTest, HeldLastKeyFrameStillSetsWhatWasChanged) {
+    std::vector<std::string> events;
+    Armature* armature = makeTwin(&events);
+    ASSERT_NE(armature, nullptr);
+    Bone* hip = armature->getBone("hip");
+    // Hip's last key frame is at 20 of a 30 frame loop.
+    step(armature, 22);
+    const bolt::Mat4 held = hip->getNodeToArmatureTransform();
+    const int heldZOrder = hip->getLocalZOrder();
+    const bolt::BlendFunc heldBlend = hip->getBlendFunc();
+    ASSERT_EQ(hip->getDisplayManager()->getCurrentDisplayIndex(), 0);
+    armature->update(kFrame);
+    expectSameMatrix(hip->getNodeToArmatureTransform(), held, "held pose");
+
+    hip->changeDisplayWithIndex(-1, false);
+    hip->setLocalZOrder(heldZOrder + 7);
+    hip->setBlendFunc(bolt::BlendFunc::ADDITIVE);
+    ASSERT_EQ(hip->getShownSkin(), nullptr);
+    armature->update(kFrame);
+    EXPECT_EQ(hip->getDisplayManager()->getCurrentDisplayIndex(), 0);
+    EXPECT_NE(hip->getShownSkin(), nullptr);
+    EXPECT_EQ(hip->getLocalZOrder(), heldZOrder);
+    EXPECT_TRUE(hip->getBlendFunc() == heldBlend);
+
+    // A display shown by force stays.
+    hip->changeDisplayWithIndex(-1, true);
+    armature->update(kFrame);
+    EXPECT_EQ(hip->getDisplayManager()->getCurrentDisplayIndex(), -1);
+    hip->changeDisplayWithIndex(0, false);
+
+    FrameData* last = armature->getAnimation()->getAnimationData()->getMovement("run")->getMovementBoneData("hip")->getFrameData(2);
+    last->x += 8;
+    armature->update(kFrame);
+    EXPECT_FLOAT_EQ(hip->getNodeToArmatureTransform().m[12], held.m[12] + 8);
+    EXPECT_TRUE(hip->isPosed());
+}
+
 TEST_F(BonePoseTableTest, BoneWhoseRecordWasHandedOutBeforeJoiningKeepsItsRecords) {
     std::vector<std::string> events;
     Armature* armature = makeTwin(&events);
