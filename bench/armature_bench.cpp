@@ -4,6 +4,9 @@
 // drawn by the director's frame loop on the headless surface. The baseline draws the same number
 // of plain sprites (N x 20) of the same sheet, moved, turned and scaled by native code each frame.
 // The armatures start at different frames of the movement so their key frames do not line up.
+// The frame clock is a virtual one stepped by 1/60 s before each frame, as a game running at
+// 60 frames a second sees it: every run does the same animation work whatever the machine's
+// speed (under valgrind too), so runs compare.
 //
 //   armature_bench [--count N] [--frames M] [--mode armatures|sprites]
 //
@@ -41,6 +44,7 @@
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
+#include "sim/Clock.h"
 
 namespace bolt {
 namespace armature_bench {
@@ -185,6 +189,8 @@ bool runOnce(Mode mode, int count, int frames) {
     }
     AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
 
+    sim::ScopedVirtualClock clock(1.0);
+    director->setNextDeltaTimeZero(true);
     // The baseline's per-frame logic, what an armature does for a bone, done by hand; it runs
     // before the director's frame, so it counts as the frame's update.
     auto moveSprites = [&movers] {
@@ -198,8 +204,11 @@ bool runOnce(Mode mode, int count, int frames) {
             m.sprite->setScale(1.0f + 0.2f * m.phase / kMovementFrames);
         }
     };
-    const bench_support::SplitFrames result = bench_support::drawSplitFrames(
-        kWarmUpFrames, frames, mode == Mode::Sprites ? std::function<void()>(moveSprites) : std::function<void()>());
+    auto beforeFrame = [&clock, &moveSprites, mode] {
+        clock.advance(kFrameTime);
+        if (mode == Mode::Sprites) moveSprites();
+    };
+    const bench_support::SplitFrames result = bench_support::drawSplitFrames(kWarmUpFrames, frames, beforeFrame);
     bench_support::runEmptyScene(director);
 
     const double medianMs = bench::median(result.frameMs);

@@ -12,6 +12,7 @@
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/BatchNode.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
@@ -417,8 +418,12 @@ void Armature::refusePoseTable() {
 void Armature::noteDisplayChanged(const Bone* bone) {
     if (_poseTableState == PoseTableState::unusable) {
         _poseTableState = PoseTableState::unbuilt;
-    } else if (_poseTableState == PoseTableState::built && bone->isPosed() && bone->hasSpecialDisplay()) {
-        invalidatePoses();
+    } else if (_poseTableState == PoseTableState::built && bone->isPosed()) {
+        if (bone->hasSpecialDisplay()) {
+            invalidatePoses();
+        } else {
+            _poseTable->displaysStale = true;
+        }
     }
 }
 
@@ -448,11 +453,13 @@ bool Armature::preparePoses() {
 bool Armature::addToPoseTable(Bone* bone, int32_t parent) {
     detail::PoseTable& table = *_poseTable;
     // Only a tree of plain bones of this armature, each reached once, its parent the one it hangs
-    // from, showing nothing but sprites: anything else takes the bone by bone update, which
+    // from, its node a child of this armature (so that moving it marks this one), showing nothing
+    // but sprites: anything else takes the bone by bone update, which
     // handles every case.
     const Bone* parentBone = parent < 0 ? nullptr : table.bones[static_cast<std::size_t>(parent)];
     if (!bone || bone->isPosed() || bone->getArmature() != this || typeid(*bone) != typeid(Bone) ||
-        bone->recordsHandedOut() || bone->getParentBone() != parentBone || bone->getArmatureParentBone() ||
+        bone->getParent() != this || bone->recordsHandedOut() || bone->getParentBone() != parentBone ||
+        bone->getArmatureParentBone() ||
         bone->hasSpecialDisplay()) {
         return false;
     }
@@ -461,6 +468,7 @@ bool Armature::addToPoseTable(Bone* bone, int32_t parent) {
     table.parents.push_back(parent);
     table.flags.push_back(0);
     table.poses.emplace_back();
+    table.rests.emplace_back();
     bone->attachPose(&table, index);
     const bolt::Vector<Bone*>& children = bone->getChildBones();
     for (ssize_t i = 0; i < children.size(); ++i) {
@@ -471,10 +479,24 @@ bool Armature::addToPoseTable(Bone* bone, int32_t parent) {
 
 void Armature::updatePoses(float dt) {
     detail::PoseTable& table = *_poseTable;
+    // A bone node's position, scale, skew or rotation set since the last update marks its parent,
+    // this armature: the table reads them again.
+    if (table.nodesStale || childMovedSinceCleared()) {
+        clearChildMoved();
+        table.nodesStale = false;
+        for (std::size_t i = 0; i < table.size(); ++i) table.bones[i]->readRestNode(table.rests[i]);
+    }
+    const uint32_t detectorChanges = DecorativeDisplay::detectorChanges();
+    if (table.displaysStale || table.detectorStamp != detectorChanges) {
+        table.displaysStale = false;
+        table.detectorStamp = detectorChanges;
+        for (std::size_t i = 0; i < table.size(); ++i) table.bones[i]->readRestDisplay(table.rests[i]);
+    }
     // Parents come before their children; a bone's dirty flag stays set until every bone was
     // placed, so that its children see it.
+    const bool moved = getArmatureTransformDirty();
     for (std::size_t i = 0; i < table.size() && _poseTableState == PoseTableState::built; ++i) {
-        table.bones[i]->updatePose(dt, table, i);
+        table.bones[i]->updatePose(dt, table, i, moved);
     }
     for (uint8_t& flags : table.flags) flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kDirty);
 }

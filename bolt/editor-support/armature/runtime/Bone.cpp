@@ -73,9 +73,30 @@ bool Bone::init(const std::string& name) {
     return true;
 }
 
-void Bone::placeShownSkin(const Skin* skin) {
-    if (!_skinPlacementPending || !skin || skin != _shownSkin) return;
+void Bone::notePlacementPending() {
+    if (!_shownSkin) return;
+    if (_poseTable) {
+        uint8_t& flags = _poseTable->flags[static_cast<std::size_t>(_poseIndex)];
+        flags = static_cast<uint8_t>(flags | detail::PoseTable::kPlacementPending);
+        return;
+    }
+    _skinPlacementPending = true;
+}
+
+bool Bone::takePlacementPending() {
+    if (_poseTable) {
+        uint8_t& flags = _poseTable->flags[static_cast<std::size_t>(_poseIndex)];
+        const bool pending = (flags & detail::PoseTable::kPlacementPending) != 0;
+        flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kPlacementPending);
+        return pending;
+    }
+    const bool pending = _skinPlacementPending;
     _skinPlacementPending = false;
+    return pending;
+}
+
+void Bone::placeShownSkin(const Skin* skin) {
+    if (!skin || skin != _shownSkin || !takePlacementPending()) return;
     if (_poseTable && (_poseTable->flags[static_cast<std::size_t>(_poseIndex)] & detail::PoseTable::kWorldUnsynced)) {
         // Built on the stack: the bone's own matrix is brought up to date only for those who ask.
         bolt::Mat4 matrix;
@@ -89,7 +110,7 @@ void Bone::placeShownSkin(const Skin* skin) {
 void Bone::cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay* entry) {
     // The skin that goes keeps the place the last update gave it.
     placeShownSkin(_shownSkin);
-    _skinPlacementPending = false;
+    takePlacementPending();
     _displayRenderNode = node;
     _displayRenderNodeType = type;
     _displayEntry = node ? entry : nullptr;
@@ -372,7 +393,12 @@ void Bone::attachPose(detail::PoseTable* table, int32_t index) {
     pose.b = _worldTransform.m[1];
     pose.c = _worldTransform.m[4];
     pose.d = _worldTransform.m[5];
-    table->flags[at] = _transformDirty ? detail::PoseTable::kDirty : 0;
+    uint8_t flags = _transformDirty ? detail::PoseTable::kDirty : 0;
+    if (_skinPlacementPending) flags |= detail::PoseTable::kPlacementPending;
+    _skinPlacementPending = false;
+    table->flags[at] = flags;
+    readRestNode(table->rests[at]);
+    readRestDisplay(table->rests[at]);
     _poseTable = table;
     _poseIndex = index;
     _tween->setPose(table, index);
@@ -394,13 +420,34 @@ void Bone::detachPose() {
     syncWorldRecords();
     captureWorldMeta();
     _transformDirty = (flags & detail::PoseTable::kDirty) != 0;
+    _skinPlacementPending = (flags & detail::PoseTable::kPlacementPending) != 0;
     _poseTable = nullptr;
     _poseIndex = -1;
     _tween->setPose(nullptr, -1);
 }
 
-void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index) {
+void Bone::readRestNode(detail::BoneRest& rest) const {
+    // The table holds plain bones only: the node's own getters, without the virtual calls.
+    rest.data = _dataVersion >= 0.3f ? _boneData : nullptr;
+    rest.nodeX = bolt::Node::getPositionX();
+    rest.nodeY = bolt::Node::getPositionY();
+    rest.nodeScaleX = bolt::Node::getScaleX();
+    rest.nodeScaleY = bolt::Node::getScaleY();
+    rest.nodeSkewX = bolt::Node::getSkewX() + bolt::Node::getRotationSkewX() * bone_detail::kDegreesToRadians;
+    rest.nodeSkewY = bolt::Node::getSkewY() - bolt::Node::getRotationSkewY() * bone_detail::kDegreesToRadians;
+}
+
+void Bone::readRestDisplay(detail::BoneRest& rest) const {
+    uint8_t display = 0;
+    if (_displayRenderNode) display |= detail::BoneRest::kHasDisplay;
+    if (_shownSkin) display |= detail::BoneRest::kShowsSkin;
+    if (getShownColliderDetector()) display |= detail::BoneRest::kHasDetector;
+    rest.display = display;
+}
+
+void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved) {
     detail::BonePose& pose = table.poses[index];
+    const detail::BoneRest& rest = table.rests[index];
     uint8_t flags = table.flags[index];
     const int32_t parent = table.parents[index];
     if (parent >= 0 && (table.flags[static_cast<std::size_t>(parent)] & detail::PoseTable::kDirty)) {
@@ -425,23 +472,22 @@ void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index) {
         float skewY = pose.skewY;
         float scaleX = pose.scaleX;
         float scaleY = pose.scaleY;
-        if (_dataVersion >= 0.3f && _boneData) {
-            x += _boneData->x;
-            y += _boneData->y;
-            skewX += _boneData->skewX;
-            skewY += _boneData->skewY;
-            scaleX += _boneData->scaleX;
-            scaleY += _boneData->scaleY;
+        if (const BaseData* data = rest.data) {
+            x += data->x;
+            y += data->y;
+            skewX += data->skewX;
+            skewY += data->skewY;
+            scaleX += data->scaleX;
+            scaleY += data->scaleY;
             scaleX -= 1.0f;
             scaleY -= 1.0f;
         }
-        // The table holds plain bones only: the node's own getters, without the virtual calls.
-        x += bolt::Node::getPositionX();
-        y += bolt::Node::getPositionY();
-        scaleX *= bolt::Node::getScaleX();
-        scaleY *= bolt::Node::getScaleY();
-        skewX += bolt::Node::getSkewX() + bolt::Node::getRotationSkewX() * bone_detail::kDegreesToRadians;
-        skewY += bolt::Node::getSkewY() - bolt::Node::getRotationSkewY() * bone_detail::kDegreesToRadians;
+        x += rest.nodeX;
+        y += rest.nodeY;
+        scaleX *= rest.nodeScaleX;
+        scaleY *= rest.nodeScaleY;
+        skewX += rest.nodeSkewX;
+        skewY += rest.nodeSkewY;
         if (parent >= 0) {
             const detail::BonePose& up = table.poses[static_cast<std::size_t>(parent)];
             const float localX = x;
@@ -462,9 +508,16 @@ void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index) {
         TransformMath::linearPart(skewX, skewY, scaleX, scaleY, pose.a, pose.b, pose.c, pose.d);
         flags = static_cast<uint8_t>(flags | detail::PoseTable::kWorldUnsynced | detail::PoseTable::kMetaPending);
     }
-    table.flags[index] = flags;
 
-    DisplayBuilder::placeDisplay(this, dt, dirty || (_armature && _armature->getArmatureTransformDirty()));
+    // What placing a sprite display does, from the table: its skin follows when next drawn, and
+    // only a display with a collider detector needs the bone itself.
+    if ((dirty || armatureMoved) && (rest.display & detail::BoneRest::kHasDisplay)) {
+        if (rest.display & detail::BoneRest::kShowsSkin) flags = static_cast<uint8_t>(flags | detail::PoseTable::kPlacementPending);
+        table.flags[index] = flags;
+        if (rest.display & detail::BoneRest::kHasDetector) DisplayBuilder::placeDisplay(this, dt, true);
+        return;
+    }
+    table.flags[index] = flags;
 }
 
 void Bone::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -119,7 +119,7 @@ public:
     // armatures that are not drawn cost nothing and a drawn skin's memory is touched once a frame.
     void placeShownSkin(const Skin* skin);
     // The update moved the bone: its shown skin follows when next drawn or read.
-    void notePlacementPending() { _skinPlacementPending = _shownSkin != nullptr; }
+    void notePlacementPending();
     // The display manager's current entry while it shows a node, as the manager last told.
     DecorativeDisplay* getDisplayEntryShown() const { return _displayEntry; }
     // That entry's collider detector, or null; kept by the bone until a detector of any entry
@@ -146,8 +146,13 @@ public:
     bool isPosed() const { return _poseTable != nullptr; }
     // Whether getTweenData or getWorldInfo handed a record out.
     bool recordsHandedOut() const { return _recordsHandedOut; }
-    // Bone::update for a bone in the pose table, whose parent (if any) was updated before it.
-    void updatePose(float dt, detail::PoseTable& table, std::size_t index);
+    // Bone::update for a bone in the pose table, whose parent (if any) was updated before it;
+    // `armatureMoved`: the armature's own transform changed since the last update.
+    void updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved);
+    // Fill the bone's rest record in the pose table: the node's own values and the bone data, or
+    // what the bone shows.
+    void readRestNode(detail::BoneRest& rest) const;
+    void readRestDisplay(detail::BoneRest& rest) const;
 
 private:
     void composeWithParentBone(Bone* parent);
@@ -157,6 +162,8 @@ private:
     static void poseMatrix(const detail::BonePose& pose, bolt::Mat4& matrix);
     bool hasSpecialDisplay() const;
     void invalidateArmaturePoses() const;
+    // Whether the shown skin must be placed, clearing the mark.
+    bool takePlacementPending();
 
     // What every frame's update and draw read, side by side: 64 bytes.
     BoneData* _boneData = nullptr;

@@ -144,6 +144,12 @@ TEST_F(BonePoseTableTest, TableUpdateMatchesRecordUpdateBitForBit) {
         SCOPED_TRACE(frame);
         for (Armature* armature : {table, records}) {
             if (frame == 25) armature->getAnimation()->play("jump", 5);
+            // Bone nodes moved, turned and scaled while the movement plays.
+            if (frame == 30) armature->getBone("leg")->setPosition(5, 1);
+            if (frame == 33) {
+                armature->getBone("spine")->setRotationSkewX(30);
+                armature->getBone("arm")->setScaleY(0.5f);
+            }
             if (frame == 40) armature->getBone("leg")->update(0.0f);  // a bone updated on its own
             if (frame == 45) armature->changeBoneParent(armature->getBone("arm"), "hip");
             if (frame == 55) armature->getAnimation()->play("run", 4);

@@ -11,6 +11,7 @@
 
 namespace studio {
 
+class BaseData;
 class Bone;
 
 namespace detail {
@@ -38,6 +39,26 @@ struct alignas(64) BonePose {
     float d = 1.0f;
 };
 
+// What a bone adds to its tween's values, which change far less often than every frame: the bone
+// data's rest values (from data version 0.3) and the bone node's own position, scale, skew and
+// rotation, read from the node when the armature learns that one of its bones was moved.
+struct BoneRest {
+    const BaseData* data = nullptr;  // the bone data, when its rest values are added
+    float nodeX = 0.0f;
+    float nodeY = 0.0f;
+    float nodeScaleX = 1.0f;
+    float nodeScaleY = 1.0f;
+    float nodeSkewX = 0.0f;  // the node's skew plus its rotation skew, in radians
+    float nodeSkewY = 0.0f;
+    // What the bone shows, as the update places it.
+    enum Display : uint8_t {
+        kHasDisplay = 1,   // a display node
+        kShowsSkin = 2,    // that node is a skin the bone places
+        kHasDetector = 4,  // the shown entry has a collider detector
+    };
+    uint8_t display = 0;
+};
+
 struct PoseTable {
     enum Flag : uint8_t {
         kDirty = 1,          // the bone's transform dirty flag
@@ -48,12 +69,19 @@ struct PoseTable {
         // The tween data record holds the tween's current values (a movement started from it, or
         // a key frame that does not tween was copied into it); the pose's own copy is behind.
         kLocalInRecord = 8,
+        // The update moved the bone since its shown skin was last placed.
+        kPlacementPending = 16,
     };
 
     std::vector<BonePose> poses;
     std::vector<Bone*> bones;
     std::vector<int32_t> parents;  // index of the parent bone's pose, -1 for a root bone
     std::vector<uint8_t> flags;
+    std::vector<BoneRest> rests;
+    // The rests' node values or display bits may be behind the bones.
+    bool nodesStale = true;
+    bool displaysStale = true;
+    uint32_t detectorStamp = 0;  // the collider detectors' change count the display bits were read at
 
     std::size_t size() const { return bones.size(); }
     void clear() {
@@ -61,6 +89,8 @@ struct PoseTable {
         bones.clear();
         parents.clear();
         flags.clear();
+        rests.clear();
+        nodesStale = displaysStale = true;
     }
 };
 
