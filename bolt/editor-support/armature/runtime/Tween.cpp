@@ -197,6 +197,50 @@ void Tween::handleProgress() {
     if (_frameEasing != FrameData::kNoTween) applyTween(fraction);
 }
 
+bool Tween::updateWithinSpan(float dt) {
+    // What ProcessBase::update does, up to the call of handleProgress.
+    if (_complete || _paused) return true;
+    if (!(dt <= 1.0f) || _frameCount < 1) return true;
+    if (_passLength <= 0 || _loopMode < 0 || !_poseTable || !_movementBoneData || _between.hasColor ||
+        _frameEasing == FrameData::kNoTween) {
+        return false;
+    }
+    const float passLength = static_cast<float>(_passLength);
+    const float currentFrame = _currentFrame + _progressScale * (dt / _frameInterval);
+    const float progress = currentFrame / passLength;
+    // A pass that ends or wraps is update's.
+    if (!(std::fabs(currentFrame) < passLength) || !(progress < 1.0f)) return false;
+    // What handleProgress and locateKeyFrames do while the played time stays in the span.
+    if (_movementBoneData->frames.empty()) return false;
+    const float playedTime = progress * (static_cast<float>(_frameCount) - 1.0f);
+    if (playedTime < static_cast<float>(_spanStart) || playedTime >= static_cast<float>(_spanStart + _spanLength)) {
+        return false;
+    }
+    _currentFrame = currentFrame;
+    _progress = progress;
+    // Inside the span its length is at least one.
+    float fraction = (playedTime - static_cast<float>(_spanStart)) / static_cast<float>(_spanLength);
+    const int easing = _frameEasing != 0 ? _frameEasing : _tweenEasing;
+    if (easing != 0 && easing != FrameData::kNoTween && !_passedLastFrame) {
+        fraction = bolt::tweenByType(fraction, easing, _fromEasingParams.empty() ? nullptr : _fromEasingParams.data(),
+                                     _fromEasingParams.size());
+    }
+    // What applyTween writes into the pose table (the posed bone is alive: it left the table
+    // before it went).
+    if (!_fromTweened) fraction = 0.0f;
+    const auto index = static_cast<std::size_t>(_poseIndex);
+    detail::BonePose& pose = _poseTable->poses[index];
+    pose.x = _from.x + _between.x * fraction;
+    pose.y = _from.y + _between.y * fraction;
+    pose.skewX = _from.skewX + _between.skewX * fraction;
+    pose.skewY = _from.skewY + _between.skewY * fraction;
+    pose.scaleX = _from.scaleX + _between.scaleX * fraction;
+    pose.scaleY = _from.scaleY + _between.scaleY * fraction;
+    uint8_t& flags = _poseTable->flags[index];
+    flags = static_cast<uint8_t>((flags & ~detail::PoseTable::kLocalInRecord) | detail::PoseTable::kDirty);
+    return true;
+}
+
 float Tween::locateKeyFrames(float progress) {
     if (!_movementBoneData || _movementBoneData->frames.empty()) return 0.0f;
     const bolt::Vector<FrameData*>& frames = _movementBoneData->frames;

@@ -38,6 +38,11 @@ public:
     virtual void enterKeyFrame(FrameData* keyFrame);
 
     void handleProgress() override;
+    // One frame of update for a frame that stays inside the current span and pass of a track
+    // played in the pose table, without the bone's colour: the clock advances and the pose takes
+    // the interpolated values, exactly as update does. False, with nothing changed, when the frame
+    // needs update itself. For a Tween of this class only: it calls none of the overridable steps.
+    bool updateWithinSpan(float dt);
 
     // The bone is going away: the tween stops and moves nothing from now on.
     void detachBone();
@@ -78,22 +83,24 @@ protected:
     // nothing: the span already stands on it and the bone still shows what it set.
     bool holdsLastFrame(const FrameData& last) const;
 
-    // What every frame reads first, then the span's values: three cache lines with the clock's.
-    MovementBoneData* _movementBoneData = nullptr;
-    Bone* _bone = nullptr;
-    FrameData* _tweenData = nullptr;  // the bone's
+    // What a frame inside a span reads, side by side after the clock: the object's first 192
+    // bytes. (Aligning the object to a cache line was measured slower: the allocations spread.)
+    SpanValues _from;
+    SpanValues _between;
     detail::PoseTable* _poseTable = nullptr;
+    MovementBoneData* _movementBoneData = nullptr;
     int32_t _poseIndex = -1;
     int _frameEasing = 0;
     int _spanLength = 0;
     int _spanStart = 0;
     bool _fromTweened = true;
     bool _passedLastFrame = false;
+
+    Bone* _bone = nullptr;
+    FrameData* _tweenData = nullptr;  // the bone's
     // The span was last set to start and end on this key frame (the track's last), and nothing
     // has set it since.
     const FrameData* _heldFrame = nullptr;
-    SpanValues _from;
-    SpanValues _between;
     // The easing parameters of the span's start; its capacity is kept from span to span.
     std::vector<float> _fromEasingParams;
     int _fromIndex = 0;
