@@ -495,9 +495,7 @@ void Armature::updatePoses(float dt) {
     // Parents come before their children; a bone's dirty flag stays set until every bone was
     // placed, so that its children see it.
     const bool moved = getArmatureTransformDirty();
-    for (std::size_t i = 0; i < table.size() && _poseTableState == PoseTableState::built; ++i) {
-        table.bones[i]->updatePose(dt, table, i, moved);
-    }
+    Bone::updatePoses(*this, dt, moved);
     for (uint8_t& flags : table.flags) flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kDirty);
 }
 

@@ -1,7 +1,6 @@
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 
 #include <cmath>
-#include <typeinfo>
 
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
@@ -203,19 +202,7 @@ void ArmatureAnimation::stop() {
 void ArmatureAnimation::update(float dt) {
     ProcessBase::update(dt);
 
-    // By index on the list itself: a copy would allocate and retain every tween each frame. The
-    // list's tweens are owned by the bones too, so one leaving the list mid-loop stays alive.
-    for (ssize_t i = 0; i < _tweenList.size(); ++i) {
-        if (i + 1 < _tweenList.size()) {
-            const char* next = reinterpret_cast<const char*>(_tweenList.at(i + 1));
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
-            __builtin_prefetch(next + 128);
-        }
-        // Most frames of a plain tween stay inside its span: those take the short way.
-        Tween* tween = _tweenList.at(i);
-        if (typeid(*tween) != typeid(Tween) || !tween->updateWithinSpan(dt)) tween->update(dt);
-    }
+    Tween::updateList(_tweenList, dt);
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
     // A listener may remove the armature: it lives to the end of the frame.

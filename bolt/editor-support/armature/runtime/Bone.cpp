@@ -1,5 +1,7 @@
 #include "bolt/editor-support/armature/runtime/Bone.h"
 
+#include <cstring>
+
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
@@ -17,6 +19,14 @@ namespace studio {
 
 namespace bone_detail {
 constexpr float kDegreesToRadians = 0.017453292f;
+
+inline bool sameBits(float a, float b) {
+    uint32_t x;
+    uint32_t y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 
 // Replaces an owned engine object by another (or none).
 template <class T>
@@ -445,7 +455,7 @@ void Bone::readRestDisplay(detail::BoneRest& rest) const {
     rest.display = display;
 }
 
-void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved) {
+inline void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved) {
     detail::BonePose& pose = table.poses[index];
     const detail::BoneRest& rest = table.rests[index];
     uint8_t flags = table.flags[index];
@@ -499,14 +509,21 @@ void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index, boo
             skewX += up.worldSkewX;
             skewY += up.worldSkewY;
         }
+        // A bone that only moves, or holds still, keeps its sines and cosines: the same bits in
+        // give the same bits out.
+        const bool linearHolds = (flags & detail::PoseTable::kLinearCurrent) && bone_detail::sameBits(skewX, pose.worldSkewX) &&
+                                 bone_detail::sameBits(skewY, pose.worldSkewY) &&
+                                 bone_detail::sameBits(scaleX, pose.worldScaleX) &&
+                                 bone_detail::sameBits(scaleY, pose.worldScaleY);
         pose.worldX = x;
         pose.worldY = y;
         pose.worldSkewX = skewX;
         pose.worldSkewY = skewY;
         pose.worldScaleX = scaleX;
         pose.worldScaleY = scaleY;
-        TransformMath::linearPart(skewX, skewY, scaleX, scaleY, pose.a, pose.b, pose.c, pose.d);
-        flags = static_cast<uint8_t>(flags | detail::PoseTable::kWorldUnsynced | detail::PoseTable::kMetaPending);
+        if (!linearHolds) TransformMath::linearPart(skewX, skewY, scaleX, scaleY, pose.a, pose.b, pose.c, pose.d);
+        flags = static_cast<uint8_t>(flags | detail::PoseTable::kWorldUnsynced | detail::PoseTable::kMetaPending |
+                                     detail::PoseTable::kLinearCurrent);
     }
 
     // What placing a sprite display does, from the table: its skin follows when next drawn, and
@@ -518,6 +535,14 @@ void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index, boo
         return;
     }
     table.flags[index] = flags;
+}
+
+void Bone::updatePoses(Armature& armature, float dt, bool armatureMoved) {
+    detail::PoseTable& table = *armature._poseTable;
+    // Checked for each bone, as placing a display may end the table.
+    for (std::size_t i = 0; i < table.size() && armature._poseTableState == Armature::PoseTableState::built; ++i) {
+        table.bones[i]->updatePose(dt, table, i, armatureMoved);
+    }
 }
 
 void Bone::updateDisplayedOpacity(uint8_t parentOpacity) {

@@ -146,9 +146,10 @@ public:
     bool isPosed() const { return _poseTable != nullptr; }
     // Whether getTweenData or getWorldInfo handed a record out.
     bool recordsHandedOut() const { return _recordsHandedOut; }
-    // Bone::update for a bone in the pose table, whose parent (if any) was updated before it;
-    // `armatureMoved`: the armature's own transform changed since the last update.
-    void updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved);
+    // Bone::update for every bone in `armature`'s pose table, parents before children, while
+    // the armature keeps the table; `armatureMoved`: the armature's own transform changed since
+    // the last update.
+    static void updatePoses(Armature& armature, float dt, bool armatureMoved);
     // Fill the bone's rest record in the pose table: the node's own values and the bone data, or
     // what the bone shows.
     void readRestNode(detail::BoneRest& rest) const;
@@ -156,6 +157,8 @@ public:
 
 private:
     void composeWithParentBone(Bone* parent);
+    // Bone::update for one bone of the pose table, whose parent (if any) was updated before it.
+    inline void updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved);
     // Brings the world info's transform and the matrix up to date with the pose table.
     void syncWorldRecords() const;
     // The pose's matrix, built as an update builds it.

@@ -1,6 +1,7 @@
 #include "bolt/editor-support/armature/runtime/Tween.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
@@ -197,7 +198,7 @@ void Tween::handleProgress() {
     if (_frameEasing != FrameData::kNoTween) applyTween(fraction);
 }
 
-bool Tween::updateWithinSpan(float dt) {
+inline bool Tween::updateWithinSpan(float dt) {
     // What ProcessBase::update does, up to the call of handleProgress.
     if (_complete || _paused) return true;
     if (!(dt <= 1.0f) || _frameCount < 1) return true;
@@ -239,6 +240,22 @@ bool Tween::updateWithinSpan(float dt) {
     uint8_t& flags = _poseTable->flags[index];
     flags = static_cast<uint8_t>((flags & ~detail::PoseTable::kLocalInRecord) | detail::PoseTable::kDirty);
     return true;
+}
+
+void Tween::updateList(const bolt::Vector<Tween*>& tweens, float dt) {
+    // By index on the list itself: a copy would allocate and retain every tween each frame. The
+    // list's tweens are owned by the bones too, so one leaving the list mid-loop stays alive.
+    for (ssize_t i = 0; i < tweens.size(); ++i) {
+        if (i + 4 < tweens.size()) {
+            const char* next = reinterpret_cast<const char*>(tweens.at(i + 4));
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+        }
+        // Most frames of a plain tween stay inside its span: those take the short way.
+        Tween* tween = tweens.at(i);
+        if (typeid(*tween) != typeid(Tween) || !tween->updateWithinSpan(dt)) tween->update(dt);
+    }
 }
 
 float Tween::locateKeyFrames(float progress) {

@@ -9,6 +9,7 @@
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/runtime/ProcessBase.h"
 #include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
+#include "bolt/foundation/RefVector.h"
 
 namespace studio {
 
@@ -38,11 +39,8 @@ public:
     virtual void enterKeyFrame(FrameData* keyFrame);
 
     void handleProgress() override;
-    // One frame of update for a frame that stays inside the current span and pass of a track
-    // played in the pose table, without the bone's colour: the clock advances and the pose takes
-    // the interpolated values, exactly as update does. False, with nothing changed, when the frame
-    // needs update itself. For a Tween of this class only: it calls none of the overridable steps.
-    bool updateWithinSpan(float dt);
+    // update for each tween of the list, in order; most frames of a plain tween take a short way.
+    static void updateList(const bolt::Vector<Tween*>& tweens, float dt);
 
     // The bone is going away: the tween stops and moves nothing from now on.
     void detachBone();
@@ -57,6 +55,11 @@ public:
     ArmatureAnimation* getAnimation() const { return _animation; }
 
 protected:
+    // One frame of update for a frame that stays inside the current span and pass of a track
+    // played in the pose table, without the bone's colour: the clock advances and the pose takes
+    // the interpolated values, exactly as update does. False, with nothing changed, when the frame
+    // needs update itself. For a Tween of this class only: it calls none of the overridable steps.
+    bool updateWithinSpan(float dt);
     // The key frame values the interpolation reads: where the span starts, and how far it moves.
     // Kept inside the tween, so that a frame's tween reads one object besides the bone's.
     struct SpanValues {

@@ -157,6 +157,13 @@ TEST_F(BonePoseTableTest, TableUpdateMatchesRecordUpdateBitForBit) {
                 armature->getBone("tail")->setSkewX(0.25f);
                 armature->getBone("tail")->setTransformDirty(true);
             }
+            // Scaled while the movement is paused: the same skews, another scale.
+            if (frame == 64) armature->getAnimation()->pause();
+            if (frame == 66) {
+                armature->getBone("leg")->setScaleX(2.0f);
+                armature->getBone("leg")->setTransformDirty(true);
+            }
+            if (frame == 68) armature->getAnimation()->resume();
             armature->update(kFrame);
         }
         for (const std::string& name : kBoneNames) {

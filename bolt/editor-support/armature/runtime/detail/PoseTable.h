@@ -71,6 +71,8 @@ struct PoseTable {
         kLocalInRecord = 8,
         // The update moved the bone since its shown skin was last placed.
         kPlacementPending = 16,
+        // The linear part (a, b, c, d) was made from the world skews and scales as they stand.
+        kLinearCurrent = 32,
     };
 
     std::vector<BonePose> poses;
