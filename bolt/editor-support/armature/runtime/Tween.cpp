@@ -198,6 +198,19 @@ void Tween::handleProgress() {
     if (_frameEasing != FrameData::kNoTween) applyTween(fraction);
 }
 
+inline void Tween::writePose(float fraction) {
+    const auto index = static_cast<std::size_t>(_poseIndex);
+    detail::BonePose& pose = _poseTable->poses[index];
+    pose.x = _from.x + _between.x * fraction;
+    pose.y = _from.y + _between.y * fraction;
+    pose.skewX = _from.skewX + _between.skewX * fraction;
+    pose.skewY = _from.skewY + _between.skewY * fraction;
+    pose.scaleX = _from.scaleX + _between.scaleX * fraction;
+    pose.scaleY = _from.scaleY + _between.scaleY * fraction;
+    uint8_t& flags = _poseTable->flags[index];
+    flags = static_cast<uint8_t>((flags & ~detail::PoseTable::kLocalInRecord) | detail::PoseTable::kDirty);
+}
+
 inline bool Tween::updateWithinSpan(float dt) {
     // What ProcessBase::update does, up to the call of handleProgress.
     if (_complete || _paused) return true;
@@ -226,19 +239,8 @@ inline bool Tween::updateWithinSpan(float dt) {
         fraction = bolt::tweenByType(fraction, easing, _fromEasingParams.empty() ? nullptr : _fromEasingParams.data(),
                                      _fromEasingParams.size());
     }
-    // What applyTween writes into the pose table (the posed bone is alive: it left the table
-    // before it went).
-    if (!_fromTweened) fraction = 0.0f;
-    const auto index = static_cast<std::size_t>(_poseIndex);
-    detail::BonePose& pose = _poseTable->poses[index];
-    pose.x = _from.x + _between.x * fraction;
-    pose.y = _from.y + _between.y * fraction;
-    pose.skewX = _from.skewX + _between.skewX * fraction;
-    pose.skewY = _from.skewY + _between.skewY * fraction;
-    pose.scaleX = _from.scaleX + _between.scaleX * fraction;
-    pose.scaleY = _from.scaleY + _between.scaleY * fraction;
-    uint8_t& flags = _poseTable->flags[index];
-    flags = static_cast<uint8_t>((flags & ~detail::PoseTable::kLocalInRecord) | detail::PoseTable::kDirty);
+    // What applyTween does for a posed bone (alive: it left the table before it went).
+    writePose(_fromTweened ? fraction : 0.0f);
     return true;
 }
 
@@ -375,16 +377,7 @@ FrameData* Tween::applyTween(float fraction, FrameData* target) {
 
     if (_poseTable && target == _tweenData) {
         // The bone's values live in its armature's pose table.
-        const auto index = static_cast<std::size_t>(_poseIndex);
-        detail::BonePose& pose = _poseTable->poses[index];
-        pose.x = _from.x + _between.x * fraction;
-        pose.y = _from.y + _between.y * fraction;
-        pose.skewX = _from.skewX + _between.skewX * fraction;
-        pose.skewY = _from.skewY + _between.skewY * fraction;
-        pose.scaleX = _from.scaleX + _between.scaleX * fraction;
-        pose.scaleY = _from.scaleY + _between.scaleY * fraction;
-        uint8_t& flags = _poseTable->flags[index];
-        flags = static_cast<uint8_t>((flags & ~detail::PoseTable::kLocalInRecord) | detail::PoseTable::kDirty);
+        writePose(fraction);
     } else {
         target->x = _from.x + _between.x * fraction;
         target->y = _from.y + _between.y * fraction;

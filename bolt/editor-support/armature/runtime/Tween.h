@@ -60,6 +60,8 @@ protected:
     // the interpolated values, exactly as update does. False, with nothing changed, when the frame
     // needs update itself. For a Tween of this class only: it calls none of the overridable steps.
     bool updateWithinSpan(float dt);
+    // The span's values at `fraction` into the bone's pose, which the table holds.
+    void writePose(float fraction);
     // The key frame values the interpolation reads: where the span starts, and how far it moves.
     // Kept inside the tween, so that a frame's tween reads one object besides the bone's.
     struct SpanValues {
