@@ -1,6 +1,7 @@
 #include "bolt/editor-support/armature/runtime/Tween.h"
 
 #include <cmath>
+#include <new>
 #include <typeinfo>
 
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
@@ -9,13 +10,38 @@
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
+#include "bolt/foundation/SlotPool.h"
 #include "bolt/scene/actions/TweenFunction.h"
 
 namespace studio {
 
 namespace tween_detail {
 constexpr double kHalfPi = 1.5707963267948966;
+// Never destroyed: a tween released during static destruction still comes back.
+bolt::SlotPool& tweenSlots() {
+    static auto* pool = new bolt::SlotPool(sizeof(Tween));
+    return *pool;
+}
 }  // namespace tween_detail
+
+// An armature's tweens are made one after another: from a pool of their own they lie side by
+// side, so that the frame's pass over them reads memory in order. A subclass of another size
+// takes the heap.
+void* Tween::operator new(std::size_t size) {
+    if (size != sizeof(Tween)) return ::operator new(size);
+    void* slot = tween_detail::tweenSlots().take();
+    if (!slot) throw std::bad_alloc();
+    return slot;
+}
+
+void Tween::operator delete(void* pointer, std::size_t size) {
+    if (!pointer) return;
+    if (size != sizeof(Tween)) {
+        ::operator delete(pointer);
+        return;
+    }
+    tween_detail::tweenSlots().give(pointer);
+}
 
 Tween* Tween::create(Bone* bone) {
     auto* tween = new Tween();

@@ -3,6 +3,7 @@
 // Moves one bone along its track of the current movement: finds the two key frames around the
 // played time, eases the fraction between them and writes the values into the bone's tween data.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ public:
 
     Tween();
     ~Tween() override;
+
+    // Tweens of this class come from a pool of their own.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* pointer, std::size_t size);
 
     virtual bool init(Bone* bone);
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
