@@ -140,9 +140,10 @@ void Scheduler::unscheduleEveryFrame(void* target) {
     scheduler_detail::EveryFrameRecord* record = nullptr;
     HASH_FIND_PTR(_everyFrameByTarget, &target, record);
     if (!record) return;
-    if (_updateLocked)
+    if (_updateLocked) {
         record->entry->markedForDeletion = true;
-    else
+        _everyFrameRemovalsPending = true;
+    } else
         dropEveryFrameEntry(record);
 }
 
@@ -388,8 +389,10 @@ void Scheduler::runFrame(float dt) {
         set = next;
     }
 
-    // Deferred removals.
+    // Deferred removals; the lists are walked again only when the step marked an entry, as a walk
+    // costs a cache miss for each node of the scene that updates every frame.
     for (scheduler_detail::EveryFrameEntry** list : listHeads) {
+        if (!_everyFrameRemovalsPending) break;
         scheduler_detail::EveryFrameEntry* entry = nullptr;
         scheduler_detail::EveryFrameEntry* nextEntry = nullptr;
         DL_FOREACH_SAFE(*list, entry, nextEntry) {
@@ -400,6 +403,7 @@ void Scheduler::runFrame(float dt) {
         }
     }
 
+    _everyFrameRemovalsPending = false;
     _updateLocked = false;
     _currentTimerSet = nullptr;
 

@@ -134,6 +134,7 @@ private:
     scheduler_detail::TimerSet* _currentTimerSet = nullptr;
     bool _currentTimerSetSalvaged = false;
     bool _updateLocked = false;
+    bool _everyFrameRemovalsPending = false;  // an entry was marked for deletion during the step
     RefArray* _scriptEntries = nullptr;
 
     std::mutex _queueMutex;

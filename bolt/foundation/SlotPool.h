@@ -5,7 +5,8 @@
 // of wherever the heap puts them between other allocations, so that a pass over all of them reads
 // memory in order. A scene that once held many such objects will hold as many again. A free slot
 // holds the link to the next free one; under the address sanitizer free slots are poisoned, so that
-// a use after free is still reported. Safe from any thread.
+// a use after free is still reported. Slots may be aligned to cache lines, so that an object read
+// in part each frame touches the fewest lines. Safe from any thread.
 
 #include <cstddef>
 #include <mutex>
@@ -28,8 +29,14 @@ namespace bolt {
 
 class SlotPool {
 public:
-    explicit SlotPool(std::size_t objectSize)
-        : _slotSize((objectSize + kAlignment - 1) / kAlignment * kAlignment) {}
+    // `alignment`: a power of two; each slot starts on a multiple of it.
+    explicit SlotPool(std::size_t objectSize, std::size_t alignment = alignof(std::max_align_t))
+        : _alignment(alignment < alignof(std::max_align_t) ? alignof(std::max_align_t) : alignment),
+          _slotSize((objectSize + _alignment - 1) / _alignment * _alignment) {}
+    // The slots go with the pool: objects still in them must be gone first.
+    ~SlotPool() {
+        for (unsigned char* block : _blocks) ::operator delete(block, std::align_val_t(_alignment));
+    }
     SlotPool(const SlotPool&) = delete;
     SlotPool& operator=(const SlotPool&) = delete;
 
@@ -54,11 +61,10 @@ public:
     }
 
 private:
-    static constexpr std::size_t kAlignment = alignof(std::max_align_t);
     static constexpr std::size_t kSlotsPerBlock = 128;
 
     bool grow() {
-        auto* block = static_cast<unsigned char*>(::operator new(_slotSize * kSlotsPerBlock, std::nothrow));
+        auto* block = static_cast<unsigned char*>(::operator new(_slotSize * kSlotsPerBlock, std::align_val_t(_alignment), std::nothrow));
         if (!block) return false;
         _blocks.push_back(block);
         // Linked so that the block's slots are handed out in address order.
@@ -86,6 +92,7 @@ private:
 #endif
     }
 
+    const std::size_t _alignment;
     const std::size_t _slotSize;
     std::mutex _mutex;
     void* _free = nullptr;

@@ -455,7 +455,10 @@ void Bone::readRestDisplay(detail::BoneRest& rest) const {
     rest.display = display;
 }
 
-inline void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved) {
+// Bone::update for the bone at `index` of the pose table, whose parent (if any) came before it;
+// true when the bone's display has a collider detector to be placed.
+__attribute__((always_inline)) inline bool Bone::updatePose(const detail::PoseArrays& table, std::size_t index,
+                                                            bool armatureMoved) {
     detail::BonePose& pose = table.poses[index];
     const detail::BoneRest& rest = table.rests[index];
     uint8_t flags = table.flags[index];
@@ -468,12 +471,13 @@ inline void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t ind
     if (dirty) {
         if (flags & detail::PoseTable::kLocalInRecord) {
             flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kLocalInRecord);
-            pose.x = _tweenData->x;
-            pose.y = _tweenData->y;
-            pose.skewX = _tweenData->skewX;
-            pose.skewY = _tweenData->skewY;
-            pose.scaleX = _tweenData->scaleX;
-            pose.scaleY = _tweenData->scaleY;
+            const FrameData* record = table.bones[index]->_tweenData;
+            pose.x = record->x;
+            pose.y = record->y;
+            pose.skewX = record->skewX;
+            pose.skewY = record->skewY;
+            pose.scaleX = record->scaleX;
+            pose.scaleY = record->scaleY;
         }
         // The same steps, in the same order, as update takes on the records.
         float x = pose.x;
@@ -528,20 +532,25 @@ inline void Bone::updatePose(float dt, detail::PoseTable& table, std::size_t ind
 
     // What placing a sprite display does, from the table: its skin follows when next drawn, and
     // only a display with a collider detector needs the bone itself.
-    if ((dirty || armatureMoved) && (rest.display & detail::BoneRest::kHasDisplay)) {
-        if (rest.display & detail::BoneRest::kShowsSkin) flags = static_cast<uint8_t>(flags | detail::PoseTable::kPlacementPending);
+    const uint8_t display = rest.display;
+    if ((dirty || armatureMoved) && (display & detail::BoneRest::kHasDisplay)) {
+        if (display & detail::BoneRest::kShowsSkin) flags = static_cast<uint8_t>(flags | detail::PoseTable::kPlacementPending);
         table.flags[index] = flags;
-        if (rest.display & detail::BoneRest::kHasDetector) DisplayBuilder::placeDisplay(this, dt, true);
-        return;
+        return (display & detail::BoneRest::kHasDetector) != 0;
     }
     table.flags[index] = flags;
+    return false;
 }
 
 void Bone::updatePoses(Armature& armature, float dt, bool armatureMoved) {
     detail::PoseTable& table = *armature._poseTable;
-    // Checked for each bone, as placing a display may end the table.
-    for (std::size_t i = 0; i < table.size() && armature._poseTableState == Armature::PoseTableState::built; ++i) {
-        table.bones[i]->updatePose(dt, table, i, armatureMoved);
+    const std::size_t count = table.size();
+    const detail::PoseArrays arrays(table);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!updatePose(arrays, i, armatureMoved)) continue;
+        DisplayBuilder::placeDisplay(arrays.bones[i], dt, true);
+        // Placing a display may end the table; while it stands, its arrays are as they were.
+        if (armature._poseTableState != Armature::PoseTableState::built) return;
     }
 }
 

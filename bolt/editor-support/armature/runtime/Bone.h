@@ -157,8 +157,7 @@ public:
 
 private:
     void composeWithParentBone(Bone* parent);
-    // Bone::update for one bone of the pose table, whose parent (if any) was updated before it.
-    inline void updatePose(float dt, detail::PoseTable& table, std::size_t index, bool armatureMoved);
+    inline static bool updatePose(const detail::PoseArrays& table, std::size_t index, bool armatureMoved);
     // Brings the world info's transform and the matrix up to date with the pose table.
     void syncWorldRecords() const;
     // The pose's matrix, built as an update builds it.

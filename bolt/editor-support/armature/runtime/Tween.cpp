@@ -19,7 +19,7 @@ namespace tween_detail {
 constexpr double kHalfPi = 1.5707963267948966;
 // Never destroyed: a tween released during static destruction still comes back.
 bolt::SlotPool& tweenSlots() {
-    static auto* pool = new bolt::SlotPool(sizeof(Tween));
+    static auto* pool = new bolt::SlotPool(sizeof(Tween), 64);
     return *pool;
 }
 }  // namespace tween_detail

@@ -16,24 +16,6 @@ void setSkews(const bolt::Vec2& yAxis, const bolt::Vec2& xAxis, BaseData& values
 }
 }  // namespace
 
-void TransformMath::linearPart(float skewX, float skewY, float scaleX, float scaleY, float& a, float& b, float& c,
-                               float& d) {
-    if (skewX == -skewY) {
-        // One rotation: one sine and cosine keep the two axes exactly perpendicular.
-        const float sine = std::sin(skewX);
-        const float cosine = std::cos(skewX);
-        a = scaleX * cosine;
-        b = -scaleX * sine;
-        c = scaleY * sine;
-        d = scaleY * cosine;
-        return;
-    }
-    a = scaleX * std::cos(skewY);
-    b = scaleX * std::sin(skewY);
-    c = scaleY * std::sin(skewX);
-    d = scaleY * std::cos(skewX);
-}
-
 void TransformMath::valuesToMatrix(const BaseData& values, bolt::AffineTransform& matrix) {
     linearPart(values.skewX, values.skewY, values.scaleX, values.scaleY, matrix.a, matrix.b, matrix.c, matrix.d);
     matrix.tx = values.x;

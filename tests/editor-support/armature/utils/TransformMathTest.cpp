@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "bolt/editor-support/armature/data/BaseData.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
@@ -113,6 +117,47 @@ TEST(ArmatureTransformMath, AddSubtractAndRelativeToParent) {
     BaseData child = values(14, 2, 0, 0, 2, 2);
     TransformMath::valuesRelativeToParent(child, values(10, 0, 0, 0, 2, 2));
     expectValues(child, values(2, 1, 0, 0, 1, 1), 1e-5f);
+}
+
+// How many representable floats lie between a and b (same sign assumed near zero crossings).
+int64_t floatsApart(float a, float b) {
+    auto ordered = [](float value) {
+        int32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits < 0 ? -static_cast<int64_t>(bits & 0x7fffffff) : static_cast<int64_t>(bits);
+    };
+    const int64_t apart = ordered(a) - ordered(b);
+    return apart < 0 ? -apart : apart;
+}
+
+TEST(ArmatureTransformMath, SineAndCosineMatchTheLibraryToTheLastBit) {
+    // Quadrant edges, both signs, the far end of the fast range and a sweep between.
+    std::vector<float> angles = {0.0f, 1e-20f, 0.5f, 0.7853981f, 0.7853982f, kHalfPi, 2.3561945f, 3.1415927f,
+                                 4.712389f, 6.2831855f, 100.0f, 1000.5f, 40000.25f, 65535.9f, 65536.0f};
+    for (float angle = -50.0f; angle < 50.0f; angle += 0.0137f) angles.push_back(angle);
+    const std::size_t named = angles.size();
+    for (std::size_t i = 0; i < named; ++i) angles.push_back(-angles[i]);
+    for (float angle : angles) {
+        float sine = 0.0f;
+        float cosine = 0.0f;
+        TransformMath::sinCos(angle, sine, cosine);
+        EXPECT_LE(floatsApart(sine, std::sin(angle)), 1) << angle;
+        EXPECT_LE(floatsApart(cosine, std::cos(angle)), 1) << angle;
+    }
+    // Beyond the fast range, and what is not a number, the library answers itself.
+    for (float angle : {70000.0f, -1e7f, 3e38f}) {
+        float sine = 0.0f;
+        float cosine = 0.0f;
+        TransformMath::sinCos(angle, sine, cosine);
+        EXPECT_EQ(sine, std::sin(angle)) << angle;
+        EXPECT_EQ(cosine, std::cos(angle)) << angle;
+    }
+    float sine = 0.0f;
+    float cosine = 0.0f;
+    TransformMath::sinCos(std::numeric_limits<float>::quiet_NaN(), sine, cosine);
+    EXPECT_TRUE(std::isnan(sine) && std::isnan(cosine));
+    TransformMath::sinCos(std::numeric_limits<float>::infinity(), sine, cosine);
+    EXPECT_TRUE(std::isnan(sine) && std::isnan(cosine));
 }
 
 }  // namespace transform_math_test

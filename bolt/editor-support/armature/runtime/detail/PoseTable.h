@@ -96,5 +96,23 @@ struct PoseTable {
     }
 };
 
+// The table's arrays, read once for a pass over it: the flags are bytes, and a byte store may
+// alias anything, so that the vectors' own pointers would be read again after each one. Valid
+// until the table changes size.
+struct PoseArrays {
+    BonePose* poses;
+    const BoneRest* rests;
+    uint8_t* flags;
+    const int32_t* parents;
+    Bone* const* bones;
+
+    explicit PoseArrays(PoseTable& table)
+        : poses(table.poses.data()),
+          rests(table.rests.data()),
+          flags(table.flags.data()),
+          parents(table.parents.data()),
+          bones(table.bones.data()) {}
+};
+
 }  // namespace detail
 }  // namespace studio
