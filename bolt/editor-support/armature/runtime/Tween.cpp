@@ -1,5 +1,6 @@
 #include "bolt/editor-support/armature/runtime/Tween.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <typeinfo>
@@ -9,6 +10,7 @@
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 #include "bolt/foundation/SlotPool.h"
 #include "bolt/scene/actions/TweenFunction.h"
@@ -271,18 +273,40 @@ inline bool Tween::updateWithinSpan(float dt) {
 }
 
 void Tween::updateList(const bolt::Vector<Tween*>& tweens, float dt) {
-    // By index on the list itself: a copy would allocate and retain every tween each frame. The
-    // list's tweens are owned by the bones too, so one leaving the list mid-loop stays alive.
-    for (ssize_t i = 0; i < tweens.size(); ++i) {
-        if (i + 4 < tweens.size()) {
-            const char* next = reinterpret_cast<const char*>(tweens.at(i + 4));
-            __builtin_prefetch(next);
-            __builtin_prefetch(next + 64);
-            __builtin_prefetch(next + 128);
+    // Most frames of a plain tween stay inside its span and take the short way, which reads the
+    // tween and the pose table only. The others (a new key frame, the end of a pass) read the
+    // bone, its display manager and its records as well: taken one after another those wait for
+    // memory one object at a time. So each group of tweens runs its short ways first, noting the
+    // others and asking for what they will read, then runs the noted ones, in list order. A long
+    // way changes only its own bone and queues its events, which the short ways neither read nor
+    // raise: the order between the two kinds changes nothing. By index on the list itself: a copy
+    // would allocate and retain every tween each frame; the list's tweens are owned by the bones
+    // too, so one leaving the list mid-loop stays alive.
+    constexpr ssize_t kGroup = 16;
+    Tween* noted[kGroup];
+    for (ssize_t start = 0; start < tweens.size(); start += kGroup) {
+        const ssize_t end = std::min(start + kGroup, tweens.size());
+        int count = 0;
+        for (ssize_t i = start; i < end; ++i) {
+            if (i + 4 < tweens.size()) {
+                const char* next = reinterpret_cast<const char*>(tweens.at(i + 4));
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+                __builtin_prefetch(next + 128);
+            }
+            Tween* tween = tweens.at(i);
+            if (typeid(*tween) == typeid(Tween) && tween->updateWithinSpan(dt)) continue;
+            if (Bone* bone = tween->_bone) {
+                prefetchRange(bone, sizeof(Bone));
+                prefetchRange(tween->_tweenData, sizeof(BaseData));
+            }
+            noted[count++] = tween;
         }
-        // Most frames of a plain tween stay inside its span: those take the short way.
-        Tween* tween = tweens.at(i);
-        if (typeid(*tween) != typeid(Tween) || !tween->updateWithinSpan(dt)) tween->update(dt);
+        // The display managers' addresses are in the bones, which have come by now.
+        for (int k = 0; k < count; ++k) {
+            if (Bone* bone = noted[k]->_bone) prefetchRange(bone->getDisplayManager(), sizeof(DisplayManager));
+        }
+        for (int k = 0; k < count; ++k) noted[k]->update(dt);
     }
 }
 
