@@ -94,10 +94,12 @@ inline Scene* runEmptyScene(Director* director) {
 // The frames of a scene benchmark run split as the sprite benchmark splits them, at the director's
 // "after update" event and at glFinish: update (the scheduler's work), submit (the scene's visit and
 // the renderer's GL calls) and wait (the rasteriser finishing the frame). Sums over the measured
-// frames, seconds, with the main thread's CPU time of the update and of update plus submit.
+// frames, seconds, with the main thread's CPU time of the update and of update plus submit; and
+// each frame's wall time and update CPU time, for medians that a few disturbed frames do not move.
 struct SplitFrames {
     double updateCpu = 0.0, mainCpu = 0.0, update = 0.0, submit = 0.0, wait = 0.0, drawCalls = 0.0;
     std::vector<double> frameMs;
+    std::vector<double> updateCpuSeconds;
 };
 
 // Draws warmUp frames and then `frames` measured ones; beforeFrame (may be empty) runs at the start
@@ -121,6 +123,7 @@ inline SplitFrames drawSplitFrames(int warmUp, int frames, const std::function<v
     SceneBenchContext& context = sceneBenchContext();
     SplitFrames result;
     result.frameMs.reserve(static_cast<size_t>(frames));
+    result.updateCpuSeconds.reserve(static_cast<size_t>(frames));
     for (int frame = 0; frame < warmUp + frames; ++frame) {
         const double cpuStart = bench::threadCpuSeconds();
         const Clock::time_point start = Clock::now();
@@ -136,6 +139,7 @@ inline SplitFrames drawSplitFrames(int warmUp, int frames, const std::function<v
         if (frame < warmUp) continue;
         result.frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         result.updateCpu += afterUpdate.cpu - cpuStart;
+        result.updateCpuSeconds.push_back(afterUpdate.cpu - cpuStart);
         result.mainCpu += cpuSubmitted - cpuStart;
         result.update += std::chrono::duration<double>(afterUpdate.time - start).count();
         result.submit += std::chrono::duration<double>(submitted - afterUpdate.time).count();

@@ -8,20 +8,26 @@
 // 60 frames a second sees it: every run does the same animation work whatever the machine's
 // speed (under valgrind too), so runs compare.
 //
-//   armature_bench [--count N] [--frames M] [--mode armatures|sprites]
+//   armature_bench [--count N] [--frames M] [--mode armatures|sprites] [--update-only]
 //
 // Without --count it runs N = 10, 100 and 500 in both modes. One line per run:
 //
 //   armature_bench mode=armatures count=N bones=B frames=M update_ns_per_bone=<mean>
-//       cpu_ns_per_bone=<mean> frame_ms=<mean> median_ms=<median> update_ms=<mean> submit_ms=<mean>
-//       gl_wait_ms=<mean> main_cpu_ms=<mean> draw_calls=<per frame>
+//       update_median_ns_per_bone=<median> cpu_ns_per_bone=<mean> frame_ms=<mean> median_ms=<median>
+//       update_ms=<mean> submit_ms=<mean> gl_wait_ms=<mean> main_cpu_ms=<mean> draw_calls=<per frame>
+//
+// --update-only steps the scheduler alone, nothing drawn, and prints update_ns_per_bone (mean) and
+// update_median_ns_per_bone only: the update's own cost with its data in the caches. Set against
+// the full frame's figure, it shows how much of that is the memory traffic of the frame's drawing
+// (the software rasteriser runs on the same cores and leaves the update's data cold).
 //
 // A frame is split as bench/sprites splits it, at the director's "after update" event and at
 // glFinish: update (the armatures' animation and bone transforms, through the scheduler; for the
 // baseline the native loop that moves the sprites), submit (the scene's visit, the skins' quads and
 // the renderer's GL calls) and gl_wait (the software rasteriser finishing the frame).
 // update_ns_per_bone is the main thread's CPU time of the update part per bone (per sprite for the
-// baseline) per frame; cpu_ns_per_bone the main thread's CPU time of update and submit together,
+// baseline) per frame, update_median_ns_per_bone the same for the median frame (which a few frames
+// disturbed by the machine's other work do not move); cpu_ns_per_bone the main thread's CPU time of update and submit together,
 // per bone per frame: the engine's CPU cost, which the load of the machine disturbs less than the
 // wall time. Measure in the release tree (RelWithDebInfo).
 
@@ -42,6 +48,7 @@
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
+#include "bolt/director/Scheduler.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "sim/Clock.h"
@@ -65,15 +72,25 @@ struct Options {
     int count = -1;  // -1: the whole table
     int frames = 300;
     bool both = true;
+    bool updateOnly = false;
     Mode mode = Mode::Armatures;
 };
 
 void usage() {
-    std::fprintf(stderr, "usage: armature_bench [--count N] [--frames M] [--mode armatures|sprites]\n");
+    std::fprintf(stderr, "usage: armature_bench [--count N] [--frames M] [--mode armatures|sprites] [--update-only]\n");
 }
 
 bool parseOptions(int argc, char** argv, Options* options) {
-    return readFlags(argc, argv, [options](const std::string& flag, const std::string& value) {
+    // --update-only takes no value: it is taken out before the flags with values are read.
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::string(argv[i]) == "--update-only") {
+            options->updateOnly = true;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    return readFlags(static_cast<int>(rest.size()), rest.data(), [options](const std::string& flag, const std::string& value) {
         if (flag == "--count") return parseNumber(value, 1, 100000, &options->count);
         if (flag == "--frames") return parseNumber(value, 1, 1000000, &options->frames);
         if (flag == "--mode") {
@@ -178,7 +195,25 @@ bool buildScene(Mode mode, int count, Scene* scene, std::vector<Mover>* movers) 
     return true;
 }
 
-bool runOnce(Mode mode, int count, int frames) {
+// The scheduler's step alone, frame after frame on the virtual clock, nothing drawn.
+bench_support::SplitFrames updateOnlyFrames(Director* director, sim::ScopedVirtualClock& clock, int frames) {
+    Scheduler* scheduler = director->getScheduler();
+    bench_support::SplitFrames result;
+    result.updateCpuSeconds.reserve(static_cast<size_t>(frames));
+    for (int frame = 0; frame < kWarmUpFrames + frames; ++frame) {
+        clock.advance(kFrameTime);
+        const double start = bench::threadCpuSeconds();
+        scheduler->runFrame(kFrameTime);
+        const double spent = bench::threadCpuSeconds() - start;
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        if (frame < kWarmUpFrames) continue;
+        result.updateCpu += spent;
+        result.updateCpuSeconds.push_back(spent);
+    }
+    return result;
+}
+
+bool runOnce(Mode mode, int count, int frames, bool updateOnly) {
     bench_support::SceneBenchContext& context = bench_support::sceneBenchContext();
     Director* director = context.director;
     Scene* scene = bench_support::runEmptyScene(director);
@@ -208,6 +243,17 @@ bool runOnce(Mode mode, int count, int frames) {
         clock.advance(kFrameTime);
         if (mode == Mode::Sprites) moveSprites();
     };
+    if (updateOnly) {
+        const bench_support::SplitFrames result = updateOnlyFrames(director, clock, frames);
+        bench_support::runEmptyScene(director);
+        const double perBone = 1.0 / (static_cast<double>(frames) * count * kBones);
+        std::printf("armature_bench mode=update-only count=%d bones=%d frames=%d update_ns_per_bone=%.1f "
+                    "update_median_ns_per_bone=%.1f\n",
+                    count, count * kBones, frames, result.updateCpu * 1e9 * perBone,
+                    bench::median(result.updateCpuSeconds) * 1e9 / (static_cast<double>(count) * kBones));
+        std::fflush(stdout);
+        return true;
+    }
     const bench_support::SplitFrames result = bench_support::drawSplitFrames(kWarmUpFrames, frames, beforeFrame);
     bench_support::runEmptyScene(director);
 
@@ -217,11 +263,13 @@ bool runOnce(Mode mode, int count, int frames) {
     const double perFrame = 1.0 / frames;
     const double perBone = perFrame / (static_cast<double>(count) * kBones);
     std::printf(
-        "armature_bench mode=%s count=%d bones=%d frames=%d update_ns_per_bone=%.1f cpu_ns_per_bone=%.1f "
+        "armature_bench mode=%s count=%d bones=%d frames=%d update_ns_per_bone=%.1f update_median_ns_per_bone=%.1f "
+        "cpu_ns_per_bone=%.1f "
         "frame_ms=%.3f median_ms=%.3f update_ms=%.3f submit_ms=%.3f gl_wait_ms=%.3f main_cpu_ms=%.3f "
         "draw_calls=%.1f\n",
         mode == Mode::Armatures ? "armatures" : "sprites", count, count * kBones, frames,
-        result.updateCpu * 1e9 * perBone, result.mainCpu * 1e9 * perBone, totalMs * perFrame, medianMs,
+        result.updateCpu * 1e9 * perBone,
+        bench::median(result.updateCpuSeconds) * 1e9 / (static_cast<double>(count) * kBones), result.mainCpu * 1e9 * perBone, totalMs * perFrame, medianMs,
         result.update * 1000.0 * perFrame, result.submit * 1000.0 * perFrame, result.wait * 1000.0 * perFrame,
         result.mainCpu * 1000.0 * perFrame, result.drawCalls * perFrame);
     std::fflush(stdout);
@@ -249,9 +297,11 @@ int run(const Options& options) {
     if (options.count > 0) counts = {options.count};
     std::vector<Mode> modes = {Mode::Armatures, Mode::Sprites};
     if (!options.both) modes = {options.mode};
+    // The baseline's update is the bench's own loop: only the armatures run without drawing.
+    if (options.updateOnly) modes = {Mode::Armatures};
     for (int count : counts) {
         for (Mode mode : modes) {
-            if (!runOnce(mode, count, options.frames)) return 1;
+            if (!runOnce(mode, count, options.frames, options.updateOnly)) return 1;
         }
     }
     return 0;
