@@ -93,7 +93,7 @@ void DisplayManager::rebuildDisplays(BoneData* boneData) {
     // The current entry is one of those about to go: nothing is shown until a frame says so.
     if (_currentDecoDisplay) {
         setCurrentDisplayEntry(nullptr);
-        _displayIndex = -1;
+        setDisplayIndex(-1);
     }
     for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
     _decoDisplayList.clear();
@@ -116,7 +116,7 @@ DecorativeDisplay* DisplayManager::entryForIndex(int index) {
 
 void DisplayManager::showAgainIfCurrent(int index) {
     if (index != _displayIndex) return;
-    _displayIndex = -1;
+    setDisplayIndex(-1);
     changeDisplayWithIndex(index, false);
 }
 
@@ -179,21 +179,33 @@ void DisplayManager::removeDisplay(int index) {
     }
     if (index == _displayIndex) {
         setCurrentDisplayEntry(nullptr);
-        _displayIndex = -1;
+        setDisplayIndex(-1);
     }
     forgetBone(_decoDisplayList.at(index)->getDisplay());
     _decoDisplayList.erase(index);
 }
 
-void DisplayManager::changeDisplayWithIndex(int index, bool force) {
+void DisplayManager::setDisplayIndex(int index) {
+    if (index == _displayIndex) return;
+    _displayIndex = index;
+    if (_bone) _bone->forgetEnteredKeyFrame();
+}
+
+void DisplayManager::setForceChangeDisplay(bool force) {
+    if (force == _forceChangeDisplay) return;
     _forceChangeDisplay = force;
+    if (_bone) _bone->forgetEnteredKeyFrame();
+}
+
+void DisplayManager::changeDisplayWithIndex(int index, bool force) {
+    setForceChangeDisplay(force);
     if (index == _displayIndex) return;
     if (index >= _decoDisplayList.size()) {
         bolt::printLog("DisplayManager: no display %d to show (%d displays)", index,
                        static_cast<int>(_decoDisplayList.size()));
         return;
     }
-    _displayIndex = index;
+    setDisplayIndex(index);
     if (index < 0) {
         if (_displayRenderNode) {
             _displayRenderNode->removeFromParentAndCleanup(true);

@@ -70,7 +70,7 @@ public:
     virtual bool containPoint(float x, float y) const;
 
     // While set, key frames do not switch the display.
-    virtual void setForceChangeDisplay(bool force) { _forceChangeDisplay = force; }
+    virtual void setForceChangeDisplay(bool force);
     virtual bool isForceChangeDisplay() const { return _forceChangeDisplay; }
 
     // Those of the shown node; zero without one.
@@ -93,6 +93,8 @@ private:
     // A display that the manager lets go of stops pointing at the bone.
     void forgetBone(bolt::Node* display);
     void showAgainIfCurrent(int index);
+    // The shown index and the force flag change only here: the bone's tween learns of it.
+    void setDisplayIndex(int index);
     // The owning bone keeps its own copy of the render node and its type for the per-frame paths.
     // Not from the destructor: a manager made for a bone it does not belong to may outlive it, and
     // the bone's own manager goes only with the bone or when the bone takes a new one.

@@ -104,6 +104,7 @@ bool Armature::init(const std::string& name) {
             MovementBoneData* track = firstMovement->getMovementBoneData(bone->getName());
             FrameData* frame = track ? track->getFrameData(0) : nullptr;
             if (!frame) continue;
+            bone->forgetEnteredKeyFrame();
             bone->tweenRecord()->copy(frame);
             bone->changeDisplayWithIndex(frame->displayIndex, false);
         }

@@ -180,6 +180,7 @@ ColliderDetector* Bone::getColliderDetector() const {
 
 void Bone::setBoneData(BoneData* boneData) {
     if (!boneData) return;
+    forgetEnteredKeyFrame();
     if (boneData != _boneData) {
         invalidateArmaturePoses();
         boneData->retain();
@@ -196,6 +197,7 @@ BoneData* Bone::getBoneData() const { return _boneData; }
 
 void Bone::setArmature(Armature* armature) {
     invalidateArmaturePoses();
+    forgetEnteredKeyFrame();
     _armature = armature;
     invalidateArmaturePoses();
     if (armature) {
@@ -229,6 +231,7 @@ bool Bone::getIgnoreMovementBoneData() const { return _ignoreMovementBoneData; }
 
 void Bone::setBlendFunc(const bolt::BlendFunc& blendFunc) {
     if (blendFunc == _blendFunc) return;
+    forgetEnteredKeyFrame();
     _blendFunc = blendFunc;
     _blendDirty = true;
 }
@@ -238,6 +241,7 @@ void Bone::setBlendDirty(bool dirty) { _blendDirty = dirty; }
 bool Bone::isBlendDirty() const { return _blendDirty; }
 FrameData* Bone::getTweenData() const {
     _recordsHandedOut = true;
+    forgetEnteredKeyFrame();
     if (_armature) _armature->refusePoseTable();
     return _tweenData;
 }
@@ -250,7 +254,17 @@ BaseData* Bone::getWorldInfo() const {
 
 void Bone::setLocalZOrder(int localZOrder) {
     if (localZOrder == _localZOrder) return;
+    forgetEnteredKeyFrame();
     bolt::Node::setLocalZOrder(localZOrder);
+}
+
+void Bone::setLocalZOrderDirect(int localZOrder) {
+    if (localZOrder != _localZOrder) forgetEnteredKeyFrame();
+    bolt::Node::setLocalZOrderDirect(localZOrder);
+}
+
+void Bone::forgetEnteredKeyFrame() const {
+    if (_tween) _tween->forgetEnteredKeyFrame();
 }
 
 void Bone::update(float dt) {

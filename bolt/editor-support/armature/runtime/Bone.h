@@ -63,6 +63,10 @@ public:
     virtual BaseData* getWorldInfo() const;
 
     void setLocalZOrder(int localZOrder) override;
+    void setLocalZOrderDirect(int localZOrder) override;
+    // The display shown, the z order or the blend may have been changed by other code than the
+    // tween's entering of key frames.
+    void forgetEnteredKeyFrame() const;
     void update(float dt) override;
     bolt::Mat4 getNodeToWorldTransform() const override;
     void updateDisplayedOpacity(uint8_t parentOpacity) override;

@@ -90,6 +90,7 @@ bool Tween::init(Bone* bone) {
     _heldFrame = nullptr;
     _fromTweened = true;
     _fromEasingParams.clear();
+    _entered = EnteredKeyFrame();
     _bone = bone;
     _tweenData = bone->tweenRecord();
     _tweenData->displayIndex = -1;
@@ -99,6 +100,7 @@ bool Tween::init(Bone* bone) {
 
 void Tween::detachBone() {
     stop();
+    _entered.holds = false;
     _bone = nullptr;
     _tweenData = nullptr;
     _animation = nullptr;
@@ -106,6 +108,7 @@ void Tween::detachBone() {
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing) {
     if (!_bone || !movementBoneData || movementBoneData->frames.empty()) return;
+    _entered.holds = false;
     startProcess(durationTo, durationTween, loop, tweenEasing);
     _loopMode = loop != 0 ? blendInLoop : blendInOnce;
     _spanStart = _spanLength = _fromIndex = _toIndex = 0;
@@ -296,7 +299,9 @@ void Tween::updateList(const bolt::Vector<Tween*>& tweens, float dt) {
             }
             Tween* tween = tweens.at(i);
             if (typeid(*tween) == typeid(Tween) && tween->updateWithinSpan(dt)) continue;
-            if (Bone* bone = tween->_bone) {
+            // A tween whose last key frame still holds most likely enters one that sets the same.
+            Bone* bone = tween->_bone;
+            if (bone && !tween->_entered.holds) {
                 prefetchRange(bone, sizeof(Bone));
                 prefetchRange(tween->_tweenData, sizeof(BaseData));
             }
@@ -304,7 +309,8 @@ void Tween::updateList(const bolt::Vector<Tween*>& tweens, float dt) {
         }
         // The display managers' addresses are in the bones, which have come by now.
         for (int k = 0; k < count; ++k) {
-            if (Bone* bone = noted[k]->_bone) prefetchRange(bone->getDisplayManager(), sizeof(DisplayManager));
+            Bone* bone = noted[k]->_bone;
+            if (bone && !noted[k]->_entered.holds) prefetchRange(bone->getDisplayManager(), sizeof(DisplayManager));
         }
         for (int k = 0; k < count; ++k) noted[k]->update(dt);
     }
@@ -412,6 +418,7 @@ void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
 
     if (!from->tweened) {
         if (!detail::sameMeta(*_tweenData, *from)) _bone->captureWorldMeta();
+        _entered.holds = false;
         _tweenData->copy(from);
         _tweenData->tweened = true;
         _bone->noteTweenValuesWritten();
@@ -468,6 +475,8 @@ void Tween::applyTweenColor(float fraction, FrameData* target) {
 
 void Tween::enterKeyFrame(FrameData* keyFrame) {
     if (!keyFrame || !_bone) return;
+    if (_entered.setsNothingNew(*keyFrame)) return;
+    _entered.holds = false;
     DisplayManager* displayManager = _bone->getDisplayManager();
     if (!displayManager->isForceChangeDisplay()) displayManager->changeDisplayWithIndex(keyFrame->displayIndex, false);
 
@@ -479,6 +488,19 @@ void Tween::enterKeyFrame(FrameData* keyFrame) {
     Armature* childArmature = _bone->getChildArmature();
     if (childArmature && childArmature->getAnimation() && !keyFrame->movementName.empty()) {
         childArmature->getAnimation()->play(keyFrame->movementName);
+    }
+    // What the bone now shows is remembered, unless a display could not be shown (entering the
+    // key frame again says so again), a forced display stands, a child armature plays, or the
+    // bone's records are out where others may change them.
+    if (keyFrame->movementName.empty() && !displayManager->isForceChangeDisplay() &&
+        displayManager->getCurrentDisplayIndex() == keyFrame->displayIndex && !_bone->recordsHandedOut()) {
+        const BoneData* boneData = _bone->getBoneData();
+        _entered.zBase = _bone->getDataVersion() >= 0.3f ? boneData : nullptr;
+        _entered.zBaseOrder = _entered.zBase ? _entered.zBase->zOrder : 0;
+        _entered.displayIndex = keyFrame->displayIndex;
+        _entered.zOrder = keyFrame->zOrder;
+        _entered.blendFunc = keyFrame->blendFunc;
+        _entered.holds = true;
     }
 }
 

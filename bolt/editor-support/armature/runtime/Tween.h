@@ -49,6 +49,9 @@ public:
 
     // The bone is going away: the tween stops and moves nothing from now on.
     void detachBone();
+    // Something entering a key frame sets on the bone (the display shown, the z order, the blend)
+    // was changed by other code: the next key frame is entered in full.
+    void forgetEnteredKeyFrame() { _entered.holds = false; }
 
     void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
     // Where the bone's current values live while its armature's pose table holds them (null: in
@@ -116,6 +119,27 @@ protected:
     int _fromIndex = 0;
     int _toIndex = 0;
     ArmatureAnimation* _animation = nullptr;
+
+    // What the last key frame entered in full left on the bone. While it holds (the bone, its
+    // display manager and its record have not been changed since by anything else), entering a
+    // key frame that sets the same changes nothing, and the bone's objects need not be read: most
+    // key frames of a track keep the display, z order and blend of the one before.
+    struct EnteredKeyFrame {
+        const BaseData* zBase = nullptr;  // the bone data whose z order the bone adds, if any
+        int32_t zBaseOrder = 0;           // that z order then
+        int displayIndex = -1;
+        int zOrder = 0;
+        bolt::BlendFunc blendFunc;
+        bool holds = false;
+
+        // Whether entering `keyFrame` would set what is already set.
+        bool setsNothingNew(const FrameData& keyFrame) const {
+            return holds && keyFrame.movementName.empty() && keyFrame.displayIndex == displayIndex &&
+                   keyFrame.zOrder == zOrder && keyFrame.blendFunc == blendFunc &&
+                   (!zBase || zBase->zOrder == zBaseOrder);
+        }
+    };
+    EnteredKeyFrame _entered;
 };
 
 }  // namespace studio

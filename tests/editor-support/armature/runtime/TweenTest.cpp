@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,52 @@ TEST_F(TweenTest, ValuesAtChosenFrames) {
         armature->getAnimation()->play("clip", c.durationTo);
         step(armature, c.updates);
         EXPECT_NEAR(armature->getBone("body")->getTweenData()->x, c.x, 1e-3);
+    }
+}
+
+// A key frame that sets the display, z order and blend the one before set may be entered without
+// reading the bone; whatever changed those in between is still undone when it is entered.
+TEST_F(TweenTest, KeyFramesSetTheirDisplayZOrderAndBlendAgainAfterOtherChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(Bone*)> change;
+    };
+    const Case cases[] = {
+        {"display changed", [](Bone* bone) { bone->changeDisplayWithIndex(1, false); }},
+        {"display forced, then released", [](Bone* bone) {
+             bone->changeDisplayWithIndex(1, true);
+             bone->getDisplayManager()->setForceChangeDisplay(false);
+         }},
+        {"z order set", [](Bone* bone) { bone->setLocalZOrder(7); }},
+        {"z order set by the armature", [](Bone* bone) { bone->getParent()->reorderChild(bone, 9); }},
+        {"blend set", [](Bone* bone) { bone->setBlendFunc(bolt::BlendFunc::ADDITIVE); }},
+        {"tween record changed", [](Bone* bone) { bone->getTweenData()->zOrder = 4; }},
+        {"bone data's z order changed", [](Bone* bone) { bone->getBoneData()->zOrder = 5; }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Data version 0.3: the bone adds its bone data's z order.
+        armature_test::registerArmature(
+            manager, "entered" + std::to_string(index), {makeBoneData("body", "")},
+            {makeMovement({"clip", 21, 0, 20, false}, {makeTrack("body", {{0, 0}, {5, 50}, {10, 100}, {20, 100}})})},
+            0.3f);
+        Armature* armature = Armature::create("entered" + std::to_string(index++));
+        ASSERT_NE(armature, nullptr);
+        Bone* bone = armature->getBone("body");
+        auto* other = SpriteDisplayData::create();
+        other->displayName = "other.png";
+        bone->addDisplay(other, 1);
+        armature->getAnimation()->play("clip", 0);
+        step(armature, 2);
+        c.change(bone);
+        // The key frame at 5 sets what the one at 0 set.
+        step(armature, 4);
+        EXPECT_EQ(bone->getDisplayManager()->getCurrentDisplayIndex(), 0);
+        EXPECT_EQ(bone->getTweenData()->zOrder, 0);
+        EXPECT_EQ(bone->getLocalZOrder(), bone->zOrderFor(0));
+        EXPECT_EQ(bone->getLocalZOrder(), bone->getBoneData()->zOrder);
+        EXPECT_TRUE(bone->getBlendFunc() == FrameData().blendFunc);
     }
 }
 
