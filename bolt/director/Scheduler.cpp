@@ -367,6 +367,13 @@ void Scheduler::runFrame(float dt) {
         scheduler_detail::EveryFrameEntry* next = nullptr;
         for (scheduler_detail::EveryFrameEntry* entry = *list; entry; entry = next) {
             next = entry->next;
+            // Entries and their targets lie wherever they were allocated: the entry after next
+            // and the next target are asked for while this callback runs (the next entry itself
+            // was asked for one callback ago).
+            if (next) {
+                __builtin_prefetch(next->next);
+                __builtin_prefetch(next->target);
+            }
             if (!entry->paused && !entry->markedForDeletion) entry->callback(dt);
         }
     }
