@@ -28,6 +28,25 @@ inline bool sameBits(float a, float b) {
     return x == y;
 }
 
+// The tween's current values, from the bone's record into its pose and back.
+inline void copyLocal(detail::BonePose& pose, const BaseData& record) {
+    pose.x = record.x;
+    pose.y = record.y;
+    pose.skewX = record.skewX;
+    pose.skewY = record.skewY;
+    pose.scaleX = record.scaleX;
+    pose.scaleY = record.scaleY;
+}
+
+inline void copyLocal(BaseData& record, const detail::BonePose& pose) {
+    record.x = pose.x;
+    record.y = pose.y;
+    record.skewX = pose.skewX;
+    record.skewY = pose.skewY;
+    record.scaleX = pose.scaleX;
+    record.scaleY = pose.scaleY;
+}
+
 // Replaces an owned engine object by another (or none).
 template <class T>
 void replaceOwned(T*& field, T* object) {
@@ -383,13 +402,7 @@ void Bone::pullTweenValues() {
     uint8_t& flags = _poseTable->flags[index];
     if (flags & detail::PoseTable::kLocalInRecord) return;
     flags = static_cast<uint8_t>(flags | detail::PoseTable::kLocalInRecord);
-    const detail::BonePose& pose = _poseTable->poses[index];
-    _tweenData->x = pose.x;
-    _tweenData->y = pose.y;
-    _tweenData->skewX = pose.skewX;
-    _tweenData->skewY = pose.skewY;
-    _tweenData->scaleX = pose.scaleX;
-    _tweenData->scaleY = pose.scaleY;
+    bone_detail::copyLocal(*_tweenData, _poseTable->poses[index]);
 }
 
 void Bone::noteTweenValuesWritten() {
@@ -401,12 +414,7 @@ void Bone::noteTweenValuesWritten() {
 void Bone::attachPose(detail::PoseTable* table, int32_t index) {
     const auto at = static_cast<std::size_t>(index);
     detail::BonePose& pose = table->poses[at];
-    pose.x = _tweenData->x;
-    pose.y = _tweenData->y;
-    pose.skewX = _tweenData->skewX;
-    pose.skewY = _tweenData->skewY;
-    pose.scaleX = _tweenData->scaleX;
-    pose.scaleY = _tweenData->scaleY;
+    bone_detail::copyLocal(pose, *_tweenData);
     pose.worldX = _worldInfo->x;
     pose.worldY = _worldInfo->y;
     pose.worldSkewX = _worldInfo->skewX;
@@ -433,14 +441,7 @@ void Bone::detachPose() {
     const auto index = static_cast<std::size_t>(_poseIndex);
     const detail::BonePose& pose = _poseTable->poses[index];
     const uint8_t flags = _poseTable->flags[index];
-    if (!(flags & detail::PoseTable::kLocalInRecord)) {
-        _tweenData->x = pose.x;
-        _tweenData->y = pose.y;
-        _tweenData->skewX = pose.skewX;
-        _tweenData->skewY = pose.skewY;
-        _tweenData->scaleX = pose.scaleX;
-        _tweenData->scaleY = pose.scaleY;
-    }
+    if (!(flags & detail::PoseTable::kLocalInRecord)) bone_detail::copyLocal(*_tweenData, pose);
     syncWorldRecords();
     captureWorldMeta();
     _transformDirty = (flags & detail::PoseTable::kDirty) != 0;
@@ -485,13 +486,7 @@ __attribute__((always_inline)) inline bool Bone::updatePose(const detail::PoseAr
     if (dirty) {
         if (flags & detail::PoseTable::kLocalInRecord) {
             flags = static_cast<uint8_t>(flags & ~detail::PoseTable::kLocalInRecord);
-            const FrameData* record = table.bones[index]->_tweenData;
-            pose.x = record->x;
-            pose.y = record->y;
-            pose.skewX = record->skewX;
-            pose.skewY = record->skewY;
-            pose.scaleX = record->scaleX;
-            pose.scaleY = record->scaleY;
+            bone_detail::copyLocal(pose, *table.bones[index]->_tweenData);
         }
         // The same steps, in the same order, as update takes on the records.
         float x = pose.x;
