@@ -32,6 +32,7 @@
 // wall time. Measure in the release tree (RelWithDebInfo).
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -292,6 +293,9 @@ int run(const Options& options) {
         return 1;
     }
     studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(file);
+    // Read at once: the file and its folder go, so that runs leave nothing behind.
+    std::remove(file.c_str());
+    ::rmdir(file.substr(0, file.rfind('/')).c_str());
 
     std::vector<int> counts = {10, 100, 500};
     if (options.count > 0) counts = {options.count};
