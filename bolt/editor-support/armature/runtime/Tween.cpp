@@ -291,6 +291,8 @@ void Tween::updateList(const bolt::Vector<Tween*>& tweens, float dt) {
         const ssize_t end = std::min(start + kGroup, tweens.size());
         int count = 0;
         for (ssize_t i = start; i < end; ++i) {
+            // The short way's three lines of the tween four ahead, asked for reading: the shared
+            // helper asks for writing, which measured slower here.
             if (i + 4 < tweens.size()) {
                 const char* next = reinterpret_cast<const char*>(tweens.at(i + 4));
                 __builtin_prefetch(next);
