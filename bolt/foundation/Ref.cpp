@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
 
@@ -13,9 +14,10 @@ std::atomic<unsigned int> lastObjectId{0};
 ScriptObjectObserver* observer = nullptr;
 }  // namespace ref_detail
 
-Ref::Ref() : _ID(ref_detail::lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1), _referenceCount(1) {}
+Ref::Ref() : _ID(ref_detail::lastObjectId.fetch_add(1, std::memory_order_relaxed) + 1), _referenceCount(1), _watched(0) {}
 
 Ref::~Ref() {
+    if (_watched) WeakRefBase::targetDied(this);
     ScriptObjectObserver* engine = ref_detail::observer;
     if (_luaID != 0) {
         // A handle is only ever set by an installed engine.

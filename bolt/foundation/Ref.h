@@ -51,7 +51,11 @@ public:
     virtual ~Ref();
 
 private:
-    unsigned int _referenceCount;
+    friend class WeakRefBase;
+    // 31 bits of count and one that says a WeakRef watches the object, so that the many objects
+    // nobody watches stay their size and pay one test when they die.
+    unsigned int _referenceCount : 31;
+    unsigned int _watched : 1;
 };
 
 // Unary callbacks on Refs keep the signature of the engine's selectors.

@@ -310,6 +310,42 @@ public:
 
     virtual bool init() { return true; }
 
+    // ---- calling out to user code ----
+    // Keeps a node alive while it calls user code (listeners, callbacks, script handlers, delegates)
+    // and tells afterwards whether that code took the node away: out of its parent, out of the
+    // running scene, or released by everyone but its guards. Code that finds its node gone returns
+    // without touching it again; a node nobody else holds is freed as its outermost guard ends.
+    // Guards nest, and "gone" always means gone from where the node was when the outermost one
+    // began, so code under an outer guard can still ask after an inner one ended.
+    class CallbackGuard {
+    public:
+        // AT_FRAME_END: for a call from platform code that goes on using the node's parts after the
+        // call returns; the guard's reference then lasts until the end of the frame.
+        enum class Release { NOW, AT_FRAME_END };
+
+        explicit CallbackGuard(Node* node, Release release = Release::NOW);
+        ~CallbackGuard();
+        CallbackGuard(const CallbackGuard&) = delete;
+        CallbackGuard& operator=(const CallbackGuard&) = delete;
+        bool isGone() const { return _node->isGoneDuringCallbacks(); }
+
+    private:
+        Node* _node;
+        Release _release;
+    };
+
+    // Whether user code run while a guard holds this node took it away; false while none does.
+    bool isGoneDuringCallbacks() const;
+
+    // Runs user code (a call of one or more callbacks) under a guard. False when the node is gone
+    // afterwards: the caller returns at once, since the node may already be freed.
+    template <typename UserCode>
+    bool callOut(UserCode&& code) {
+        CallbackGuard guard(this);
+        code();
+        return !guard.isGone();
+    }
+
 protected:
     // The node as a scene, or null when it is none (or null).
     static Scene* asScene(Node* node);

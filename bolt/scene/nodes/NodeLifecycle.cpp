@@ -249,3 +249,34 @@ void Node::disableCascadeColor() {
 }
 
 }  // namespace bolt
+
+namespace bolt {
+
+// ---- calling out to user code ----
+
+Node::CallbackGuard::CallbackGuard(Node* node, Release release) : _node(node), _release(release) {
+    _node->retain();
+    RareState& rare = _node->rareState();
+    if (rare.callbackGuards++ == 0) {
+        rare.parentBeforeCallbacks = _node->_parent;
+        rare.runningBeforeCallbacks = _node->_running;
+    }
+}
+
+Node::CallbackGuard::~CallbackGuard() {
+    --_node->_rare->callbackGuards;
+    if (_release == Release::AT_FRAME_END) {
+        _node->autorelease();
+    } else {
+        _node->release();
+    }
+}
+
+bool Node::isGoneDuringCallbacks() const {
+    if (!_rare || _rare->callbackGuards == 0) return false;
+    // Only the guards' own references left: the node dies with the outermost guard.
+    if (getReferenceCount() <= _rare->callbackGuards) return true;
+    return _parent != _rare->parentBeforeCallbacks || (_rare->runningBeforeCallbacks && !_running);
+}
+
+}  // namespace bolt

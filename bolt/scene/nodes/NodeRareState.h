@@ -41,6 +41,12 @@ struct Node::RareState {
     float physicsRotation = 0.0f;
     int updateScriptHandler = 0;
 
+    // While callback guards hold the node: how many, and its parent and running state when the
+    // outermost began.
+    uint32_t callbackGuards = 0;
+    Node* parentBeforeCallbacks = nullptr;
+    bool runningBeforeCallbacks = false;
+
     Vec2 normalizedPosition;
     // Skews, Z scale and rotations about X and Y: the node's flag says whether any is set.
     float skewX = 0.0f;

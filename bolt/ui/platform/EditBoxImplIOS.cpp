@@ -125,7 +125,7 @@ bool UIEditBoxWrapperIos::textFieldShouldBeginEditing(sim::NativeTextField*) {
         });
     }
     _editBox->reportEvent("began");
-    if (guard.isWidgetGone()) {
+    if (guard.isGone()) {
         // A box that is gone edits nothing.
         _editState = false;
         return false;
@@ -165,7 +165,7 @@ bool UIEditBoxWrapperIos::textFieldShouldEndEditing(sim::NativeTextField*) {
     _editBox->reportEvent("ended");
     _editBox->reportEvent("return");
     _endingEditing = false;
-    if (guard.isWidgetGone()) return true;
+    if (guard.isGone()) return true;
     _editBox->finishEditing();
     return true;
 }

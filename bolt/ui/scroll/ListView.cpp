@@ -320,7 +320,7 @@ void ListView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touc
     // touch handler, and asked whether it is still there.
     CallbackGuard guard(this);
     ScrollView::interceptTouchFromChild(type, sender, touch);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (type == TouchEventType::MOVED || !sender || sender->isGoneDuringCallbacks()) return;
     Widget* walker = sender;
     while (walker) {

@@ -277,7 +277,7 @@ void PageView::stepAutoScroll(float dt) {
         }
     }
     shiftPagesWithinEdges(shift);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isAutoScrolling) firePageTurned();
 }
 
@@ -336,25 +336,25 @@ void PageView::endDrag(Touch* /*touch*/) {
 void PageView::handleTouchMoved(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     Layout::handleTouchMoved(touch, event);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isInterceptTouch) continueDrag(touch);
 }
 
 void PageView::handleTouchEnded(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     Layout::handleTouchEnded(touch, event);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     _isInterceptTouch = false;
 }
 
 void PageView::handleTouchCancelled(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     Layout::handleTouchCancelled(touch, event);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     _isInterceptTouch = false;
 }
 
@@ -382,7 +382,7 @@ void PageView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touc
         case TouchEventType::CANCELED:
             _touchEndPosition = touch->getLocation();
             endDrag(touch);
-            if (guard.isWidgetGone()) return;
+            if (guard.isGone()) return;
             if (sender && sender->isSwallowTouches()) _isInterceptTouch = false;
             break;
         default:

@@ -196,7 +196,7 @@ void ScrollView::setInnerContainerSize(const Size& size) {
         default:
             break;
     }
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
 
     // Back into the rest range.
     const Vec2 anchor = _innerContainer->getAnchorPoint();
@@ -243,9 +243,9 @@ void ScrollView::update(float dt) {
     // The steps send events, whose receivers may take the view away.
     CallbackGuard guard(this);
     if (_autoScroll) stepAutoScroll(dt);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (_bouncing) stepBounceBack(dt);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (_pressed) _pressTime += dt;
 }
 
@@ -256,7 +256,7 @@ void ScrollView::update(float dt) {
 bool ScrollView::handleTouchBegan(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     const bool claimed = Layout::handleTouchBegan(touch, event);
-    if (guard.isWidgetGone()) return claimed;
+    if (guard.isGone()) return claimed;
     if (!_isInterceptTouch && _hit) beginDrag(touch);
     return claimed;
 }
@@ -264,25 +264,25 @@ bool ScrollView::handleTouchBegan(Touch* touch, Event* event) {
 void ScrollView::handleTouchMoved(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     Layout::handleTouchMoved(touch, event);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isInterceptTouch) continueDrag(touch);
 }
 
 void ScrollView::handleTouchEnded(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     Layout::handleTouchEnded(touch, event);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     _isInterceptTouch = false;
 }
 
 void ScrollView::handleTouchCancelled(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     Layout::handleTouchCancelled(touch, event);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!_isInterceptTouch) endDrag(touch);
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     _isInterceptTouch = false;
 }
 
@@ -310,7 +310,7 @@ void ScrollView::interceptTouchFromChild(TouchEventType type, Widget* sender, To
         case TouchEventType::CANCELED:
             _touchEndPosition = touch->getLocation();
             endDrag(touch);
-            if (guard.isWidgetGone()) return;
+            if (guard.isGone()) return;
             if (sender && sender->isSwallowTouches()) _isInterceptTouch = false;
             break;
         default:

@@ -177,7 +177,7 @@ void ScrollView::stepAutoScroll(float dt) {
         const bool notReached = clampToDestination(step);
         if (!scrollInnerBy(step.x, step.y) || !notReached) stop = true;
     }
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (stop) {
         stopAutoScroll();
         startBounceBack();
@@ -223,7 +223,7 @@ bool ScrollView::clampToDestination(Vec2& step) {
 
 void ScrollView::startInertiaScroll() {
     CallbackGuard guard(this);
-    if (startBounceBack() || guard.isWidgetGone()) return;
+    if (startBounceBack() || guard.isGone()) return;
     if (!_inertiaScrollEnabled || _pressTime <= kInertiaMinPressTime) return;
     const Vec2 start = convertToNodeSpace(_touchBeganPosition);
     const Vec2 end = convertToNodeSpace(_touchEndPosition);
@@ -326,7 +326,7 @@ void ScrollView::stepBounceBack(float dt) {
     CallbackGuard guard(this);
     const bool free =
         bounceInnerBy(_bounceDir.x * dt * _bounceOriginalSpeed, _bounceOriginalSpeed * (_bounceDir.y * dt));
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (!free) stopBounceBack();
 }
 

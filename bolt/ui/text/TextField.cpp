@@ -399,7 +399,7 @@ bool TextField::hitTest(const Vec2& worldPoint) {
 bool TextField::handleTouchBegan(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     const bool pass = Widget::handleTouchBegan(touch, event);
-    if (guard.isWidgetGone()) return pass;
+    if (guard.isGone()) return pass;
     if (_hit) {
         attachWithIME();
     } else {

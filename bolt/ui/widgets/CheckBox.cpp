@@ -157,7 +157,7 @@ void CheckBox::notifyTouchEnded() {
     CallbackGuard guard(this);
     Widget::notifyTouchEnded();
     // A click callback that took the box away leaves it as it was.
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     if (_isSelected) {
         _isSelected = false;
         _frontCrossRenderer->setVisible(false);

@@ -218,7 +218,7 @@ bool Slider::hitTest(const Vec2& worldPoint) {
 bool Slider::handleTouchBegan(Touch* touch, Event* event) {
     CallbackGuard guard(this);
     const bool claimed = Widget::handleTouchBegan(touch, event);
-    if (guard.isWidgetGone()) return claimed;
+    if (guard.isGone()) return claimed;
     if (_hit) {
         setPercent(percentAt(convertToNodeSpace(_touchBeganPosition)));
         percentChangedEvent();

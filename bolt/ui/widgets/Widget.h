@@ -210,42 +210,6 @@ public:
     void applyFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
     static void enableDpadNavigation(bool enable);
 
-    // ---- calling out to user code ----
-    // Keeps a widget alive while it calls user code (listeners, callbacks, script handlers,
-    // platform delegates) and tells afterwards whether that code took the widget away: out of its
-    // parent, out of the running scene, or released by everyone but its guards. Code that finds its
-    // widget gone returns without touching it again; a widget nobody else holds is freed as its
-    // outermost guard ends. Guards nest, and "gone" always means gone from where the widget was when
-    // the outermost one began, so code under an outer guard can still ask after an inner one ended.
-    class CallbackGuard {
-    public:
-        // AT_FRAME_END: for a call from platform code that goes on using the widget's parts after
-        // the call returns; the guard's reference then lasts until the end of the frame.
-        enum class Release { NOW, AT_FRAME_END };
-
-        explicit CallbackGuard(Widget* widget, Release release = Release::NOW);
-        ~CallbackGuard();
-        CallbackGuard(const CallbackGuard&) = delete;
-        CallbackGuard& operator=(const CallbackGuard&) = delete;
-        bool isWidgetGone() const { return _widget->isGoneDuringCallbacks(); }
-
-    private:
-        Widget* _widget;
-        Release _release;
-    };
-
-    // Whether user code run while a guard holds this widget took it away; false while none does.
-    bool isGoneDuringCallbacks() const;
-
-    // Runs user code (a call of one or more callbacks) under a guard. False when the widget is gone
-    // afterwards: the caller returns at once, since the widget may already be freed.
-    template <typename UserCode>
-    bool callOut(UserCode&& code) {
-        CallbackGuard guard(this);
-        code();
-        return !guard.isWidgetGone();
-    }
-
     // ---- node operations ----
     // A widget with children fits its size at once: a fit moves and sizes them.
     void addChild(Node* child, int localZOrder, int tag) override;
@@ -347,8 +311,6 @@ protected:
     std::string _widgetCallbackName;
 
 private:
-    // While guards hold the widget: how many, and its parent and running state when the outermost
-    // began.
     enum class OwedFit : uint8_t { NONE, RENDERER_SIZE, OWN };
     void oweFit(OwedFit fit);
     bool _measuresRendererLazily = false;
@@ -356,9 +318,6 @@ private:
     // The adaption flags the owed fit was asked under.
     bool _owedUnifySize = false;
     bool _owedIgnoreSize = false;
-    uint32_t _callbackGuards = 0;
-    Node* _parentBeforeCallbacks = nullptr;
-    bool _runningBeforeCallbacks = false;
 };
 
 }  // namespace ui

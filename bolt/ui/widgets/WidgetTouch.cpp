@@ -103,7 +103,7 @@ bool Widget::handleTouchBegan(Touch* touch, Event* event) {
         if (Widget* parent = getWidgetParent())
             parent->interceptTouchFromChild(TouchEventType::BEGAN, this, touch);
     }
-    if (guard.isWidgetGone()) return true;
+    if (guard.isGone()) return true;
     notifyTouchBegan();
     return true;
 }
@@ -116,7 +116,7 @@ void Widget::handleTouchMoved(Touch* touch, Event* event) {
         if (Widget* parent = getWidgetParent())
             parent->interceptTouchFromChild(TouchEventType::MOVED, this, touch);
     }
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     notifyTouchMoved();
 }
 
@@ -127,7 +127,7 @@ void Widget::handleTouchEnded(Touch* touch, Event* event) {
         if (Widget* parent = getWidgetParent())
             parent->interceptTouchFromChild(TouchEventType::ENDED, this, touch);
     }
-    if (guard.isWidgetGone()) return;
+    if (guard.isGone()) return;
     const bool highlighted = _highlighted;
     setHighlighted(false);
     if (highlighted) {
@@ -147,30 +147,6 @@ void Widget::interceptTouchFromChild(TouchEventType type, Widget* sender, Touch*
 }
 
 // ---- calling out to user code ----
-
-Widget::CallbackGuard::CallbackGuard(Widget* widget, Release release) : _widget(widget), _release(release) {
-    _widget->retain();
-    if (_widget->_callbackGuards++ == 0) {
-        _widget->_parentBeforeCallbacks = _widget->_parent;
-        _widget->_runningBeforeCallbacks = _widget->_running;
-    }
-}
-
-Widget::CallbackGuard::~CallbackGuard() {
-    --_widget->_callbackGuards;
-    if (_release == Release::AT_FRAME_END) {
-        _widget->autorelease();
-    } else {
-        _widget->release();
-    }
-}
-
-bool Widget::isGoneDuringCallbacks() const {
-    if (_callbackGuards == 0) return false;
-    // Only the guards' own references left: the widget dies with the outermost guard.
-    if (getReferenceCount() <= _callbackGuards) return true;
-    return _parent != _parentBeforeCallbacks || (_runningBeforeCallbacks && !_running);
-}
 
 void Widget::notifyTouchBegan() {
     // A copy: the callback may replace itself.
