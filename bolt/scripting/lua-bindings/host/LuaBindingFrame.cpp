@@ -56,13 +56,17 @@ void installClassConstants(lua_State* L, const char* scriptType, const NamedCons
 // tolua++'s own type test also lets nil through, hence the userdata test first. The test itself
 // hashes the type names on every call (and two more for an object of a subclass); its answer
 // depends only on the metatable and the type, so the interpreter cache remembers each yes.
-void* receiverObject(lua_State* L, const char* type) {
+void* argumentObject(lua_State* L, int lo, const char* type) {
     // One call answers both whether it is a userdata and where its box is; only a light userdata
     // holding null needs the type test.
-    void* box = lua_touserdata(L, 1);
-    if (box == nullptr && !lua_isuserdata(L, 1)) return nullptr;
-    if (!userdataIsType(L, 1, type)) return nullptr;
+    void* box = lua_touserdata(L, lo);
+    if (box == nullptr && !lua_isuserdata(L, lo)) return nullptr;
+    if (!userdataIsType(L, lo, type)) return nullptr;
     return box != nullptr ? *static_cast<void**>(box) : nullptr;
+}
+
+void* receiverObject(lua_State* L, const char* type) {
+    return argumentObject(L, 1, type);
 }
 
 int raiseArgumentError(lua_State* L, const char* bindingName, tolua_Error* err) {

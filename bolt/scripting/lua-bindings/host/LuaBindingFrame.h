@@ -89,6 +89,18 @@ T* receiver(lua_State* L, const char* scriptType) {
     return static_cast<T*>(receiverObject(L, scriptType));
 }
 
+// The same test for any other object argument of a hand-written binding (stack index lo): the
+// engine object when the value is a live userdata of the script type or a class derived from it,
+// null for anything else. A binding that needs the object raises its argument error on null; one
+// whose argument may be nil tests lua_isnil first. Never read an argument with a bare
+// tolua_tousertype: a table, a number or an object of another class would be cast to the type.
+void* argumentObject(lua_State* L, int lo, const char* scriptType);
+
+template <class T>
+T* argument(lua_State* L, int lo, const char* scriptType) {
+    return static_cast<T*>(argumentObject(L, lo, scriptType));
+}
+
 // An enumeration from a script number (or numeric string), converted toward zero. A value outside
 // lowest..highest (the enumeration's first and last enumerators, which the generator reads from
 // the header) or NaN does not convert: scripts hand in no value the engine was never written for.
