@@ -161,6 +161,34 @@ TEST(SocialSdkStandIn, LoginsEndInOrderAndLogOutForgetsTheToken) {
     sim::SocialSdk::reset();
 }
 
+// The older generation's session: a new active session drops the one before, unheard; closing
+// tells the handler once and always forgets the token.
+TEST(SocialSdkStandIn, TheActiveSessionHearsItsOwnStatesOnly) {
+    using sim::SocialSdk;
+    using State = SocialSdk::SessionState;
+    SocialSdk::reset();
+    std::vector<std::string> heard;
+    auto handler = [&heard](const char* name) {
+        return [&heard, name](State state, const std::optional<SocialSdk::SessionError>& error) {
+            heard.push_back(std::string(name) + " " + std::to_string(static_cast<int>(state)) + (error ? " error" : ""));
+        };
+    };
+    SocialSdk::openActiveSession({"a"}, true, handler("first"));
+    SocialSdk::openActiveSession({"b"}, true, handler("second"));
+    EXPECT_EQ(SocialSdk::openLogins(), 1u) << "the first session's login went with it";
+    EXPECT_TRUE(SocialSdk::completeLogin("T", "u1"));
+    EXPECT_EQ(SocialSdk::activeSessionPermissions(), std::optional<std::vector<std::string>>({"b"}));
+    EXPECT_EQ(SocialSdk::activeSessionToken(), "T");
+    SocialSdk::closeActiveSessionAndClearToken();
+    SocialSdk::closeActiveSessionAndClearToken();
+    EXPECT_EQ(heard, (std::vector<std::string>{"second 1", "second 3"}));
+    EXPECT_EQ(SocialSdk::logOuts(), 2);
+    EXPECT_FALSE(SocialSdk::activeSessionPermissions().has_value());
+    EXPECT_FALSE(SocialSdk::currentAccessToken().has_value());
+    EXPECT_FALSE(SocialSdk::failSession(SocialSdk::invalidSessionError())) << "no open session";
+    SocialSdk::reset();
+}
+
 TEST(DeviceServicesStandIn, CountryCodeFromThePreferredLanguage) {
     struct Case {
         const char* language;
