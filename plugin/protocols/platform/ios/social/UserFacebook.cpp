@@ -1,9 +1,10 @@
 #include "plugin/protocols/platform/ios/social/UserFacebook.h"
 
-#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "plugin/protocols/platform/ios/NativePlugin.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
