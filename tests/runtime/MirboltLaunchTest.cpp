@@ -201,6 +201,24 @@ TEST_F(MirboltLaunchTest, OpenedLinksReachTheScriptsHandler) {
     EXPECT_TRUE(contains(r.out, "ran 5 frames")) << r.out;
 }
 
+// On systems before 9.0 an opened URL comes with the opening application: the social network's SDK
+// is asked first, then the sign-in service, whose redirect ends the sign-in the script started.
+TEST_F(MirboltLaunchTest, OnOlderSystemsTheSignInRedirectComesBackAsAnOpenedURL) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local s = bt.Scene:create() bt.Director:getInstance():runWithScene(s)\n"
+              "LuaObjcBridge.callStaticMethod('SDKGameManager', 'gpLogin', {callback = function(t) "
+              "release_print('signed in ' .. t.retCode .. ' ' .. t.idToken) end})\n");
+    writeFile(dir + "/device.cfg", "system_version = 8.4\n");
+    // The sign-in service's redirect scheme is the shipped client identifier, reversed.
+    const LaunchRun r = run("bundle",
+                            "--frames 5 --device-config=" + dir + "/device.cfg --open-url "
+                            "'com.googleusercontent.apps.4419262837051-wz7hmu3kxpbrq6sdf0yge1ltnavc48ij:/oauth2redirect"
+                            "?id_token=IDT42'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "[LUA-print] signed in 0 IDT42\n")) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "URL scheme:com.googleusercontent.apps.")) << "handleUrl: saw it first";
+}
+
 // A mono 16-bit WAV of a 440 Hz tone.
 std::string toneWav(double seconds) {
     const int rate = 44100;
