@@ -5,6 +5,8 @@
 #include "bolt/controls/views/ScrollView.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/platform/ios/Device.h"
+#include "bolt/renderer/GL.h"
+#include "bolt/scene/layers/LayerColor.h"
 #include "tests/controls/ControlTestSupport.h"
 
 namespace bolt {
@@ -195,6 +197,21 @@ TEST_F(ScrollViewTest, CreatorsRefuseAWindowOrContainerTheyCannotUse) {
     Node* child = Node::create();
     plain->addChild(child, 0, 7);
     EXPECT_EQ(child->getParent(), plain->getContainer());
+}
+
+TEST_F(ScrollViewTest, ANaNScaleClipsEverythingAway) {
+    LayerColor* content = LayerColor::create(renderer_test::kRed, 300, 300);
+    ScrollView* sv = ScrollView::create(Size(100, 100), content);
+    ASSERT_NE(sv, nullptr);
+    sv->setPosition(100, 100);
+    scene->addChild(sv);
+    sv->setScale(NAN);
+    renderScene();
+    GLint box[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[2], 0);
+    EXPECT_EQ(box[3], 0);
+    EXPECT_EQ(renderer_test::pixel(150, 150), renderer_test::kBlack);
 }
 
 }  // namespace control_test
