@@ -90,7 +90,19 @@ public:
     virtual void setDirection(Direction direction) { _direction = direction; }
 
     ScrollViewDelegate* getDelegate() { return _delegate; }
-    void setDelegate(ScrollViewDelegate* delegate) { _delegate = delegate; }
+    // Not retained: the delegate outlives the view, or leaves before it goes.
+    void setDelegate(ScrollViewDelegate* delegate) {
+        _delegate = delegate;
+        _ownedDelegate.reset();
+    }
+    // For a delegate that is an engine object nothing else keeps (a script adapter): the view holds
+    // it for as long as it is the delegate.
+    template <class Adapter>
+    void adoptDelegate(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDelegate(adapter);
+        _ownedDelegate = std::move(keep);
+    }
 
     void updateInset();
 
@@ -139,6 +151,7 @@ protected:
     void installContainer(Node* container);
 
     ScrollViewDelegate* _delegate = nullptr;
+    RefPtr<Ref> _ownedDelegate;
     Direction _direction = Direction::BOTH;
     bool _dragging = false;
     RefPtr<Node> _container;

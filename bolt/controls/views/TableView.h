@@ -89,10 +89,31 @@ public:
 
     bool initWithViewSize(Size size, Node* container = nullptr);
 
+    // Neither is retained: each outlives the table, or leaves it before it goes.
     TableViewDataSource* getDataSource() { return _dataSource; }
-    void setDataSource(TableViewDataSource* source) { _dataSource = source; }
+    void setDataSource(TableViewDataSource* source) {
+        _dataSource = source;
+        _ownedDataSource.reset();
+    }
     TableViewDelegate* getDelegate() { return _tableDelegate; }
-    void setDelegate(TableViewDelegate* delegate) { _tableDelegate = delegate; }
+    void setDelegate(TableViewDelegate* delegate) {
+        _tableDelegate = delegate;
+        _ownedTableDelegate.reset();
+    }
+    // For a data source or delegate that is an engine object nothing else keeps (a script adapter):
+    // the table holds it for as long as it serves the table.
+    template <class Adapter>
+    void adoptDataSource(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDataSource(adapter);
+        _ownedDataSource = std::move(keep);
+    }
+    template <class Adapter>
+    void adoptDelegate(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDelegate(adapter);
+        _ownedTableDelegate = std::move(keep);
+    }
 
     void setVerticalFillOrder(VerticalFillOrder order);
     VerticalFillOrder getVerticalFillOrder() const { return _fillOrder; }
@@ -157,6 +178,8 @@ protected:
     Vector<TableViewCell*> _freedCells;
     TableViewDataSource* _dataSource = nullptr;
     TableViewDelegate* _tableDelegate = nullptr;
+    RefPtr<Ref> _ownedDataSource;
+    RefPtr<Ref> _ownedTableDelegate;
     Direction _oldDirection = Direction::NONE;
     bool _usedCellsDirty = false;
     // Counts reloads: an operation whose call-out reloaded the table stops there, since the reload
