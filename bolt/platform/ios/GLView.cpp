@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GL.h"
 
 namespace bolt {
@@ -98,9 +99,14 @@ void GLView::setViewPortInPoints(float x, float y, float w, float h) {
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-              static_cast<GLsizei>(h * _scaleY));
+    // Clipping rectangles follow node sizes and scales that scripts set: NaN and out-of-range
+    // values are clamped to a box GL takes (NaN to 0, so a NaN size clips everything away), and GL
+    // refuses negative sizes.
+    const GLint left = clampToInteger<GLint>(x * _scaleX + _viewPortRect.origin.x);
+    const GLint bottom = clampToInteger<GLint>(y * _scaleY + _viewPortRect.origin.y);
+    const GLsizei width = std::max<GLsizei>(0, clampToInteger<GLsizei>(w * _scaleX));
+    const GLsizei height = std::max<GLsizei>(0, clampToInteger<GLsizei>(h * _scaleY));
+    glScissor(left, bottom, width, height);
 }
 
 bool GLView::isScissorEnabled() {
