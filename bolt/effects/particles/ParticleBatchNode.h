@@ -50,9 +50,10 @@ public:
     // Grows the atlas (to exactly what is needed) so that it takes `extraQuads` more quads; false
     // when it cannot, the atlas then unchanged.
     bool reserveQuads(int extraQuads);
-    // The child's capacity changed from `oldTotal` (the atlas reserved for it): its range is cut
-    // out and inserted again at the new size, zeroed, and the children after it are renumbered.
-    void resizeSystemRange(ParticleSystem* system, int oldTotal);
+    // The child's capacity changed: the range the atlas held for it (what the other children leave)
+    // is cut out and inserted again at the new size, zeroed, and the children after it are
+    // renumbered.
+    void resizeSystemRange(ParticleSystem* system);
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
@@ -79,6 +80,15 @@ private:
     int findInsertIndexForZ(int z) const;
     // Child k's atlas index = the total particles of the children before it.
     void updateAllAtlasIndexes();
+    // The child's place among the children, -1 when it is not one.
+    int positionOf(const Node* child) const;
+    // Where the range of the child at `position` starts: the quads of the children before it. The
+    // ranges are found from the children, never from a system's atlas index, which scripts can set.
+    int64_t rangeStart(int position) const;
+    // Takes [start, start + amount) out of the atlas (cut to the quads it holds), zeroing the end.
+    void removeRange(int64_t start, int64_t amount);
+    // A new atlas taken while there are children: it gets their ranges, zeroed.
+    void restoreChildRanges();
 
     TextureAtlas* _textureAtlas = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
