@@ -10,6 +10,11 @@ does not have yet is reported as not bound: binding it later is a matter of runn
 Output, per module: lua_bolt_<key>_auto.hpp (the register function and every wrapper) and
 lua_bolt_<key>_auto_<n>.cpp (the classes, split into a fixed number of files so the build can
 compile them in parallel). A report lists the classes not bound and the operations left out.
+
+A class line may name operations to leave out (skip=a,b), and operations whose call and result
+conversion hold the object's lock() (locked=a,b). A line 'reason Class a,b: why' leaves those
+operations out with that reason in the report: those bound by hand, and those that have no script
+form for a reason the argument types alone do not tell.
 """
 
 import argparse

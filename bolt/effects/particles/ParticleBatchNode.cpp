@@ -190,14 +190,20 @@ void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
     updateAllAtlasIndexes();
 }
 
-void ParticleBatchNode::resizeSystemRange(ParticleSystem* system) {
+void ParticleBatchNode::resizeSystemRange(ParticleSystem* system, int oldTotal) {
     const int position = positionOf(system);
     if (!_textureAtlas || position < 0) return;
-    // The range the atlas holds for the system is what the other children leave of it: its
-    // new total is already the system's.
+    // The range the atlas holds for the system is what the other children leave of it (its new
+    // total is already the system's): an old total that says otherwise is refused.
     const int64_t start = rangeStart(position);
     const int64_t others = rangeStart(static_cast<int>(_children.size())) - system->getTotalParticles();
-    removeRange(start, _textureAtlas->getQuadCount() - others);
+    const int64_t held = _textureAtlas->getQuadCount() - others;
+    if (oldTotal != held) {
+        printLog("ParticleBatchNode: the atlas holds %lld quads for the system, not %d",
+                 static_cast<long long>(held), oldTotal);
+        return;
+    }
+    removeRange(start, held);
     insertChild(system, static_cast<int>(start));
     const int64_t total = system->getTotalParticles();
     if (start + total <= _textureAtlas->getQuadCount()) _textureAtlas->zeroQuads(start, total);

@@ -50,10 +50,10 @@ public:
     // Grows the atlas (to exactly what is needed) so that it takes `extraQuads` more quads; false
     // when it cannot, the atlas then unchanged.
     bool reserveQuads(int extraQuads);
-    // The child's capacity changed: the range the atlas held for it (what the other children leave)
-    // is cut out and inserted again at the new size, zeroed, and the children after it are
-    // renumbered.
-    void resizeSystemRange(ParticleSystem* system);
+    // The child's capacity changed from `oldTotal`: the range the atlas held for it is cut out and
+    // inserted again at the new size, zeroed, and the children after it are renumbered. Nothing
+    // happens unless `oldTotal` is what the atlas holds for the child (what the others leave).
+    void resizeSystemRange(ParticleSystem* system, int oldTotal);
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;

@@ -78,7 +78,7 @@ bool ParticleSystemQuad::initWithCapacity(int numberOfParticles) {
         if (numberOfParticles > oldTotal && !_batchNode->reserveQuads(numberOfParticles - oldTotal))
             return false;
         if (!ParticleSystem::initWithCapacity(numberOfParticles)) return false;
-        if (numberOfParticles != oldTotal) _batchNode->resizeSystemRange(this);
+        if (numberOfParticles != oldTotal) _batchNode->resizeSystemRange(this, oldTotal);
         refreshTexCoords();
         return true;
     }
@@ -354,7 +354,7 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
     if (_batchNode) {
         // The range the system owns in the batch atlas follows its capacity (it is moved, never
         // written past) and comes back zeroed, so the records start again from quads of the range.
-        if (totalParticles != oldTotal) _batchNode->resizeSystemRange(this);
+        if (totalParticles != oldTotal) _batchNode->resizeSystemRange(this, oldTotal);
         numberRecordsForBatch();
         _particleCount = 0;
     }

@@ -242,6 +242,24 @@ TEST_F(ParticleBatchTest, InsertChildTakesOnlyANewChildsOwnRange) {
 
 // A system's atlas index is a script's to set: removing or reordering the child finds its range
 // from the children, so the atlas is never moved outside its quads.
+// resizeSystemRange is bound too: an old total other than what the atlas holds for the child is
+// refused, so no range past the atlas is cut or zeroed.
+TEST_F(ParticleBatchTest, AResizeWithAnOldTotalTheAtlasDoesNotHoldIsRefused) {
+    ParticleSystemQuad* first = system(10, Color4F(1, 0, 0, 1));
+    ParticleSystemQuad* second = system(10, Color4F(0, 1, 0, 1));
+    batch->addChild(first, 0);
+    batch->addChild(second, 1);
+    first->update(0.01f);
+    second->update(0.01f);
+    for (int oldTotal : {100000, -5, 0, 20}) {
+        SCOPED_TRACE(oldTotal);
+        batch->resizeSystemRange(first, oldTotal);
+        EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 20);
+        EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 10}));
+        EXPECT_EQ(quad(10).tl.colors.g, 255) << "the second child's quads stay";
+    }
+}
+
 TEST_F(ParticleBatchTest, RemovalAndReorderFollowTheChildrenNotTheirIndices) {
     ParticleSystemQuad* a = system(10, Color4F(1, 0, 0, 1));
     ParticleSystemQuad* b = system(10, Color4F(0, 1, 0, 1));

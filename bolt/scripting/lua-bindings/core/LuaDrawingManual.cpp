@@ -227,7 +227,8 @@ int ParticleSystem_setBlendFunc(lua_State* L) {
 }
 int ParticleBatchNode_setBlendFunc(lua_State* L) {
     return setBlendFunc<ParticleBatchNode, lua_bolt_ParticleBatchNode_setBlendFunc>(
-        L, "bt.ParticleBatchNode", "bt.ParticleBatchNode:setBlendFunc", "lua_bolt_ParticleBatchNode_setBlendFunc");
+        L, "bt.ParticleBatchNode", "bt.ParticleBatchNode:setBlendFunc",
+        "lua_bolt_ParticleBatchNode_setBlendFunc");
 }
 
 // ---- GL programs ----

@@ -123,7 +123,8 @@ bool luaval_args_to_ValueVector(lua_State* L, int argc, bolt::ValueVector* outVa
 namespace bolt {
 struct GLContextAttrs;
 }
-bool luaval_to_GLContextAttrs(lua_State* L, int lo, bolt::GLContextAttrs* outValue, const char* funcName = "");
+bool luaval_to_GLContextAttrs(lua_State* L, int lo, bolt::GLContextAttrs* outValue,
+                              const char* funcName = "");
 void GLContextAttrs_to_luaval(lua_State* L, const bolt::GLContextAttrs& attrs);
 
 // Writers.
