@@ -10,6 +10,11 @@ does not have yet is reported as not bound: binding it later is a matter of runn
 Output, per module: lua_bolt_<key>_auto.hpp (the register function and every wrapper) and
 lua_bolt_<key>_auto_<n>.cpp (the classes, split into a fixed number of files so the build can
 compile them in parallel). A report lists the classes not bound and the operations left out.
+
+A class line may name operations to leave out (skip=a,b), and operations whose call and result
+conversion hold the object's lock() (locked=a,b). A line 'reason Class a,b: why' leaves those
+operations out with that reason in the report: those bound by hand, and those that have no script
+form for a reason the argument types alone do not tell.
 """
 
 import argparse
@@ -43,12 +48,18 @@ VALUE_TYPES = [
     ("bolt::FontDefinition", "luaval_to_FontDefinition", "FontDefinition_to_luaval"),
     ("bolt::TTFConfig", "luaval_to_TTFConfig", "TTFConfig_to_luaval"),
     ("bolt::PhysicsShapeMaterial", "luaval_to_PhysicsMaterial", "PhysicsMaterial_to_luaval"),
+    ("bolt::GLContextAttrs", "luaval_to_GLContextAttrs", "GLContextAttrs_to_luaval"),
     ("bolt::Value", "luaval_to_Value", "Value_to_luaval"),
     ("bolt::ValueMap", "luaval_to_ValueMap", "ValueMap_to_luaval"),
     ("bolt::ValueMapIntKey", "luaval_to_ValueMapIntKey", "ValueMapIntKey_to_luaval"),
     ("bolt::ValueVector", "luaval_to_ValueVector", "ValueVector_to_luaval"),
     ("std::vector<std::string>", "luaval_to_StringVector", "StringVector_to_luaval"),
     ("std::vector<int>", "luaval_to_IntVector", None),
+    ("std::vector<float>", "luaval_to_FloatVector", None),
+    ("std::map<std::string, std::string>", "luaval_to_StringMap", None,
+     "bolt/scripting/lua-bindings/plugin/LuaPluginManual.h"),
+    # A record the physics world fills: null until it has points, which answers nil.
+    ("const bolt::PhysicsContactPoints *", None, "PhysicsContactData_to_luaval"),
     ("bolt::Uniform", None, "Uniform_to_luaval"),
     ("bolt::VertexAttrib", None, "VertexAttrib_to_luaval"),
     ("bolt::MeshVertexAttrib", None, "MeshVertexAttrib_to_luaval"),
@@ -61,6 +72,17 @@ VALUE_TYPES = [
 
 def value_type_header(entry):
     return entry[3] if len(entry) > 3 else None
+
+
+# Value types that operations taking them by non-const reference only read (the agent manager's
+# configuration map): the script's table goes in as a copy.
+NON_CONST_INPUTS = {"std::map<std::string, std::string>"}
+
+
+def value_key(spelling):
+    """The value-type key of a canonical spelling: without its own const, but keeping the consts
+    inside its template arguments (a map's pairs have a const key)."""
+    return spelling[len("const "):] if spelling.startswith("const ") else spelling
 
 NUMBER_KINDS = {
     TK.CHAR_S, TK.SCHAR, TK.UCHAR, TK.SHORT, TK.USHORT, TK.INT, TK.UINT, TK.LONG, TK.ULONG,
@@ -89,6 +111,7 @@ class Module:
         self.files = 1
         self.constants = []  # (name, value) set as numbers in the script table
         self.classes = []  # ClassEntry
+        self.reasons = {}  # class name -> {operation: why it is left out}
         self.parse(path)
 
     def parse(self, path):
@@ -99,7 +122,10 @@ class Module:
                 if not line:
                     continue
                 if in_classes:
-                    self.classes.append(ClassEntry(self, line))
+                    if line.startswith("reason "):
+                        self.parse_reason(path, line)
+                    else:
+                        self.classes.append(ClassEntry(self, line))
                     continue
                 words = line.split()
                 head, rest = words[0], words[1:]
@@ -128,6 +154,23 @@ class Module:
         if not self.prefix:
             # Modules without a prefix of their own name their wrappers after the class.
             self.prefix = "lua_bolt_" + self.key
+        for e in self.classes:
+            e.given_reasons.update(self.reasons.get(e.name, {}))
+        unknown = set(self.reasons) - {e.name for e in self.classes}
+        if unknown:
+            raise SystemExit("%s: reasons given for classes not listed: %s" % (path, ", ".join(sorted(unknown))))
+
+    def parse_reason(self, path, line):
+        """'reason Class op1,op2: why': the operations are left out of the generated wrappers, and
+        the report gives the text as their reason."""
+        head, sep, why = line[len("reason "):].partition(":")
+        words = head.split()
+        if not sep or len(words) != 2 or not why.strip():
+            raise SystemExit("%s: a reason line reads 'reason Class op1,op2: why': %s" % (path, line))
+        ops = self.reasons.setdefault(words[0], {})
+        for op in words[1].split(","):
+            if op:
+                ops[op] = why.strip()
 
 
 class ClassEntry:
@@ -139,9 +182,16 @@ class ClassEntry:
         self.native = None
         self.usertype = None
         self.skip = set()
+        # Operations whose call and result conversion hold the object's lock(): what they answer is
+        # shared with another thread.
+        self.locked = set()
+        # Operations left out with the module list's own reason.
+        self.given_reasons = {}
         for w in words[1:]:
             if w == "nobase":
                 self.nobase = True
+            elif w.startswith("locked="):
+                self.locked.update(x for x in w[len("locked="):].split(",") if x)
             elif w.startswith("native="):
                 self.native = w[len("native="):]
             elif w.startswith("usertype="):
@@ -186,6 +236,7 @@ class Generator:
         self.references = [Module(p) for p in args.reference]
         self.class_defs = {}  # qualified name -> definition cursor
         self.value_types = {}  # canonical spelling -> (reader, writer)
+        self.non_const_inputs = set()  # canonical spellings of NON_CONST_INPUTS
         self.bound = {}  # qualified native name -> ClassEntry
         self.left_out = []  # (module key, "type:operation", reason)
         self.not_bound = []
@@ -237,6 +288,8 @@ class Generator:
                     canon = c.underlying_typedef_type.get_canonical().spelling
                     entry = VALUE_TYPES[i]
                     self.value_types[canon] = (entry[1], entry[2], value_type_header(entry))
+                    if entry[0] in NON_CONST_INPUTS:
+                        self.non_const_inputs.add(canon)
 
     def walk(self, cursor):
         root = os.path.realpath(self.args.source_root)
@@ -406,13 +459,13 @@ class Generator:
                      "if (!luaval_to_object<%s>(L, %d, \"%s\", &%s, \"%s\")) break;"
                      % (native, lo, e.script_type, arg, ctx)], arg)
         if canon.kind == TK.RECORD:
-            if is_ref and not const:
+            key = value_key(canon.spelling)
+            if is_ref and not const and key not in self.non_const_inputs:
                 # A non-const reference is an output, except for engine objects passed by reference.
                 rec = self.record_of(canon)
                 e = self.bound.get(qualified_name(rec)) if rec is not None else None
                 if e is None:
                     return None
-            key = canon.spelling.replace("const ", "")
             if is_text(key):
                 return (["std::string %s;" % arg,
                          "if (!luaval_to_String(L, %d, &%s, \"%s\")) break;" % (lo, arg, ctx)], arg)
@@ -463,11 +516,21 @@ class Generator:
         limit = (1 << 63) - 1
         return max(min(values), -limit - 1), min(max(values), limit)
 
-    def object_element(self, container_type):
-        """(native name, entry) of a container's element when it is a pointer to a bound class."""
-        if container_type.get_num_template_arguments() < 1:
+    def value_writer(self, vt):
+        """The push of a value type's result. A writer pushes nothing for what has no script
+        value (an empty variant, a null record): the script then gets nil, never the receiver or
+        an argument left on the stack."""
+        if vt[2]:
+            self.includes.add(vt[2])
+        return ("{ const int top = lua_gettop(L); %s(L, ret); if (lua_gettop(L) == top) lua_pushnil(L); }"
+                % vt[1])
+
+    def object_element(self, container_type, index=0):
+        """(native name, entry) of a container's element (template argument `index`) when it is a
+        pointer to a bound class."""
+        if container_type.get_num_template_arguments() <= index:
             return None
-        a = container_type.get_template_argument_type(0).get_canonical()
+        a = container_type.get_template_argument_type(index).get_canonical()
         if a.kind != TK.POINTER:
             return None
         rec = self.record_of(a.get_pointee())
@@ -498,6 +561,9 @@ class Generator:
             pointee = base.get_pointee()
             if is_ref:
                 return None
+            vt = self.value_types.get(base.spelling)
+            if vt is not None and vt[1]:
+                return self.value_writer(vt)
             if pointee.kind in (TK.CHAR_S, TK.SCHAR):
                 return "if (ret) lua_pushstring(L, ret); else lua_pushnil(L);"
             rec = self.record_of(pointee)
@@ -515,14 +581,13 @@ class Generator:
                     e.native, e.script_type, e.native, e.native)
             return "bolt::lua_binding::plain_object_to_luaval(L, \"%s\", ret);" % e.script_type
         if base.kind == TK.RECORD:
-            key = base.spelling.replace("const ", "")
+            key = value_key(base.spelling)
             if is_text(key):
                 return "lua_pushlstring(L, ret.data(), ret.size());"
             vt = self.value_types.get(key)
-            if vt is not None:
-                if vt[1] and vt[2]:
-                    self.includes.add(vt[2])
-                return "%s(L, ret);" % vt[1] if vt[1] else None
+            # A value type that only comes in may still go out by the containers' rules below.
+            if vt is not None and vt[1]:
+                return self.value_writer(vt)
             rec = self.record_of(base)
             if rec is None:
                 return None
@@ -532,10 +597,17 @@ class Generator:
                 if elem is not None:
                     native, e = elem
                     return "bolt::lua_binding::object_array_to_luaval(L, \"%s\", ret);" % e.script_type
-                if qn == "std::vector" and base.get_num_template_arguments() == 1:
+                # The allocator is the second template argument.
+                if qn == "std::vector" and base.get_num_template_arguments() >= 1:
                     a = base.get_template_argument_type(0).get_canonical()
                     if a.kind in NUMBER_KINDS:
                         return "bolt::lua_binding::number_vector_to_luaval(L, ret);"
+                return None
+            if qn == "bolt::Map" and base.get_num_template_arguments() >= 2:
+                k = base.get_template_argument_type(0).get_canonical()
+                elem = self.object_element(base, 1)
+                if is_text(k.spelling) and elem is not None:
+                    return "bolt::lua_binding::object_map_to_luaval(L, \"%s\", ret);" % elem[1].script_type
                 return None
             e = self.bound.get(qn)
             if e is not None and is_ref:
@@ -571,6 +643,8 @@ class Generator:
                 return "operator"
             if n.startswith("_"):
                 return "engine-internal (leading underscore)"
+            if n in entry.given_reasons:
+                return entry.given_reasons[n]
             if n in entry.skip:
                 return "skipped by the module list"
             if any(t.spelling == "delete" for t in m.get_tokens()):
@@ -749,6 +823,9 @@ class Generator:
                 for ln in decl_lines:
                     lines.append("            " + ln)
             callee = "cobj->%s" % name if not is_static else "%s::%s" % (native, name)
+            if name in entry.locked and not is_static:
+                # Held until the result is converted: the lock ends with the block.
+                lines.append("            const auto held = cobj->lock();")
             lines.extend(self.call_lines(callee, readers, writer, ["lua_settop(L, 1);", "return 1;"], " " * 12))
             lines.append("        } while (false);")
             lines.append("    }")

@@ -148,6 +148,39 @@ TEST_F(BindingGeneratorTest, OverridesWithoutAScriptFormAreLeftOutWithTheirReaso
     EXPECT_EQ(text("hasTake"), "<nil>");
 }
 
+TEST_F(BindingGeneratorTest, ContainersVariantsMapsAndLockedOperations) {
+    run("s = gentest.Shelf:create()\n"
+        "s:setWeights({0.5, 2, 4}); w = s:weights(); weights = #w .. ':' .. w[1] .. ',' .. w[2] .. ',' .. w[3]\n"
+        "c = s:counts(); counts = #c .. ':' .. c[1] .. ',' .. c[2]\n"
+        "level = s:property('level'); missing = s:property('zzz'); missingCount = select('#', s:property('zzz'))\n"
+        "configuredOk = tostring(s:configure({region = 'eu', level = 2})); region = s:configured('region')\n"
+        "emptyOk = tostring(s:configure({}))\n"
+        "s:put('one', gentest.Counter:create(1)); s:put('two', gentest.Tally:createAsBase())\n"
+        "named = s:named(); one = named.one:get(); twoKind = tolua.type(named.two)\n"
+        "held = tostring(s:isHeld()); heldAfter = tostring(s:isHeldToo())\n"
+        "internal = gentest.Shelf.internalStep");
+    EXPECT_EQ(text("weights"), "3:0.5,2,4") << "a list of floats comes in and goes out";
+    EXPECT_EQ(text("counts"), "2:1,2") << "a vector of ints goes out";
+    EXPECT_EQ(number("level"), 3);
+    EXPECT_EQ(text("missing"), "<nil>") << "an empty value is nil, not the argument left on the stack";
+    EXPECT_EQ(number("missingCount"), 1);
+    EXPECT_EQ(text("configuredOk"), "true") << "a map taken by non-const reference reads the table";
+    EXPECT_EQ(text("region"), "eu");
+    EXPECT_EQ(text("emptyOk"), "false");
+    EXPECT_EQ(number("one"), 1) << "a map of objects becomes a table by name";
+    EXPECT_EQ(text("twoKind"), "gentest.Tally");
+    EXPECT_EQ(text("held"), "true") << "a locked operation runs under the object's lock";
+    EXPECT_EQ(text("heldAfter"), "false") << "and the lock ends with the call";
+    EXPECT_EQ(text("internal"), "<nil>");
+
+    std::ifstream file(BOLT_GENERATOR_TEST_REPORT);
+    std::stringstream report;
+    report << file.rdbuf();
+    EXPECT_NE(report.str().find("gentest: gentest.Shelf:internalStep: left out (the engine's own step)"),
+              std::string::npos)
+        << "the module list's reason is the report's";
+}
+
 TEST_F(BindingGeneratorTest, SilentAndUncheckedStyles) {
     run("q = gentest.Quiet:new(); echoed = q:echo(4); n1 = select('#', q:echo()); n2 = select('#', "
         "q:echo('x'))\n"

@@ -4,10 +4,14 @@
 // wrapper style), so the generator's rules are checked on classes made for them.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefMap.h"
+#include "bolt/foundation/Value.h"
 #include "bolt/foundation/math/Vec2.h"
 
 namespace bolt {
@@ -84,6 +88,55 @@ public:
         return &registry;
     }
     int size() const { return 3; }
+};
+
+// Containers and variants as arguments and results, a map read through a non-const reference,
+// operations bound under the object's lock, and one left out with the module list's reason.
+class Shelf : public Ref {
+public:
+    static Shelf* create() {
+        auto* shelf = new Shelf();
+        shelf->autorelease();
+        return shelf;
+    }
+    void setWeights(const std::vector<float>& weights) { _weights = weights; }
+    const std::vector<float>& weights() const { return _weights; }
+    std::vector<int> counts() const { return {1, 2}; }
+    // The empty value for a name it lacks.
+    Value property(const std::string& name) const { return name == "level" ? Value(3) : Value(); }
+    bool configure(std::map<std::string, std::string>& conf) {
+        _conf = conf;
+        return !conf.empty();
+    }
+    std::string configured(const std::string& key) const {
+        const auto found = _conf.find(key);
+        return found == _conf.end() ? std::string() : found->second;
+    }
+    void put(const std::string& name, Counter* counter) { _named.insert(name, counter); }
+    const Map<std::string, Counter*>& named() const { return _named; }
+
+    // The lock the module list names for isHeld: held from before the call until the result is
+    // converted.
+    class Held {
+    public:
+        explicit Held(const Shelf* shelf) : _shelf(shelf) { ++_shelf->_held; }
+        ~Held() { --_shelf->_held; }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        const Shelf* _shelf;
+    };
+    Held lock() const { return Held(this); }
+    bool isHeld() const { return _held > 0; }
+    bool isHeldToo() const { return _held > 0; }
+    void internalStep() {}
+
+private:
+    std::vector<float> _weights;
+    std::map<std::string, std::string> _conf;
+    Map<std::string, Counter*> _named;
+    mutable int _held = 0;
 };
 
 // Bound by the silent test module.

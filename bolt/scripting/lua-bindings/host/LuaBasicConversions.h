@@ -117,6 +117,16 @@ bool luaval_to_ValueVector(lua_State* L, int lo, bolt::ValueVector* outValue, co
 bool luaval_args_to_ValueVector(lua_State* L, int argc, bolt::ValueVector* outValue,
                                 const char* funcName = "");
 
+// GL context attributes: {redBits, greenBits, blueBits, alphaBits, depthBits, stencilBits}; a missing
+// field keeps the value *outValue holds, and a field that is not a number from 0 to 32 fails the
+// conversion.
+namespace bolt {
+struct GLContextAttrs;
+}
+bool luaval_to_GLContextAttrs(lua_State* L, int lo, bolt::GLContextAttrs* outValue,
+                              const char* funcName = "");
+void GLContextAttrs_to_luaval(lua_State* L, const bolt::GLContextAttrs& attrs);
+
 // Writers.
 void Vec2_to_luaval(lua_State* L, const bolt::Vec2& vec2);
 void Vec3_to_luaval(lua_State* L, const bolt::Vec3& vec3);

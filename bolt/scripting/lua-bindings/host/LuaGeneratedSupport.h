@@ -153,6 +153,19 @@ void object_array_to_luaval(lua_State* L, const char* type, const Range& objects
     }
 }
 
+// Pushes a table from each text key to its object, each under its most derived script type; a
+// null object leaves its key out.
+template <class Map>
+void object_map_to_luaval(lua_State* L, const char* type, const Map& objects) {
+    lua_newtable(L);
+    for (const auto& entry : objects) {
+        if (entry.second == nullptr) continue;
+        lua_pushlstring(L, entry.first.data(), entry.first.size());
+        object_to_luaval(L, type, entry.second);
+        lua_rawset(L, -3);
+    }
+}
+
 // Script type of an object that is not reference counted: its run-time class's when that class is
 // registered, else the declared one.
 const char* scriptTypeNameOf(const std::type_info& dynamicType, const char* declaredType);
