@@ -77,7 +77,9 @@ PUEmitter::~PUEmitter() {
     }
 }
 
-PUParticleSystem3D* PUEmitter::getParticleSystem() const { return dynamic_cast<PUParticleSystem3D*>(_particleSystem); }
+PUParticleSystem3D* PUEmitter::getParticleSystem() const {
+    return dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
+}
 
 float PUEmitter::elapsedTime() const {
     PUParticleSystem3D* technique = getParticleSystem();
