@@ -53,8 +53,71 @@ int pushOwned(lua_State* L, T* value, const char* type) {
 }
 
 template <class T>
+const char* scriptTypeOf();
+template <>
+const char* scriptTypeOf<AABB>() {
+    return kAABBType;
+}
+template <>
+const char* scriptTypeOf<OBB>() {
+    return kOBBType;
+}
+template <>
+const char* scriptTypeOf<Ray>() {
+    return kRayType;
+}
+
+// Pushes the table that keeps the userdata of the value's address: the class's own, else the
+// interpreter's shared one.
+void pushBoxTable(lua_State* L, int lo) {
+    lua_getmetatable(L, lo);
+    lua_pushstring(L, "tolua_ubox");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+}
+
+// The class's collector. tolua++ keeps it as a field of the class that any script can read and
+// call (`box[".collector"](box)`, or with a value of another class). It frees a value only while
+// the interpreter still owns it (the value is registered for collection), and then empties the
+// userdata and forgets the address: a script's own call frees once, the collection after it finds
+// nothing, and methods called on the emptied value see no object.
+template <class T>
 int collect(lua_State* L) {
-    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* value = lua_binding::argument<T>(L, 1, scriptTypeOf<T>());
+    if (!value) return 0;
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pushlightuserdata(L, value);
+    lua_rawget(L, -2);
+    const bool owned = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!owned) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pushlightuserdata(L, value);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    // A later value at the same address must get a userdata of its own, not this emptied one.
+    pushBoxTable(L, 1);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, value);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
+    delete value;
     return 0;
 }
 
@@ -94,9 +157,10 @@ T* self(lua_State* L, const char* type) {
 
 // Script fields: reading gives a new table {x, y, z}; writing one table converts it, anything else
 // changes nothing.
+// The accessors are fields of the class too, callable with any value: they test their receiver.
 template <class T, Vec3 T::*Field>
 int getField(lua_State* L) {
-    T* value = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* value = self<T>(L, scriptTypeOf<T>());
     if (!value) return 0;
     Vec3_to_luaval(L, value->*Field);
     return 1;
@@ -104,7 +168,7 @@ int getField(lua_State* L) {
 
 template <class T, Vec3 T::*Field>
 int setField(lua_State* L) {
-    T* value = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* value = self<T>(L, scriptTypeOf<T>());
     if (value && lua_gettop(L) == 2) {
         Vec3 v;
         if (luaval_to_Vec3(L, 2, &v)) value->*Field = v;
