@@ -310,7 +310,7 @@ Bone* Armature::getParentBone() const { return _parentBone.get(); }
 void Armature::setVersion(float version) { _version = version; }
 float Armature::getVersion() const { return _version; }
 void Armature::setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
-BatchNode* Armature::getBatchNode() const { return _batchNode; }
+BatchNode* Armature::getBatchNode() const { return _batchNode.get(); }
 
 void Armature::setAnchorPoint(const bolt::Vec2& point) {
     if (std::fabs(point.x - _anchorPoint.x) < FLT_EPSILON && std::fabs(point.y - _anchorPoint.y) < FLT_EPSILON) return;

@@ -121,7 +121,8 @@ private:
     void prefetchBones(bool shownNodesOnly) const;
 
     ArmatureData* _armatureData = nullptr;  // retained: the data manager may drop it at any time
-    BatchNode* _batchNode = nullptr;
+    // The batch node that draws this armature; a script may set any, which may go first.
+    bolt::WeakRef<BatchNode> _batchNode;
     // The bone of another armature this one is shown in: not owned, and a script may set it.
     bolt::WeakRef<Bone> _parentBone;
     float _version = 0.0f;

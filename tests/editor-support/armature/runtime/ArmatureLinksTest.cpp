@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/editor-support/armature/display/BatchNode.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefPtr.h"
 #include "tests/editor-support/armature/runtime/ArmatureRuntimeTestSupport.h"
@@ -93,6 +94,13 @@ TEST_F(ArmatureLinksTest, LinksToObjectsThatWentReadNull) {
              armature->getAnimation()->play("walk");
              step(armature, 3);
          }},
+        {"an armature's batch node",
+         [&] {
+             armature = heldArmature();
+             armature->setBatchNode(BatchNode::create());
+         },
+         [&] { return armature->getBatchNode() == nullptr; },
+         [&] { armature->update(armature_test::kFrame); }},
         {"a bone's armature",
          [&] {
              bone = Bone::create("x");
