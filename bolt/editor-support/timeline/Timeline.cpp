@@ -52,11 +52,9 @@ void Timeline::insertFrame(Frame* frame, int index) {
 
 void Timeline::removeFrame(Frame* frame) {
     if (frame == nullptr) return;
-    // A frame that another timeline took meanwhile keeps what that one gave it.
-    if (frame->getTimeline() == this || frame->getTimeline() == nullptr) {
-        frame->setTimeline(nullptr);
-        frame->setNode(nullptr);
-    }
+    // Detached even when the list does not hold it: it leaves with neither timeline nor node.
+    frame->setTimeline(nullptr);
+    frame->setNode(nullptr);
     // The list's reference may be the last one: playback must not keep pointing at the frame.
     if (frame == _currentKeyFrame) _currentKeyFrame = nullptr;
     _frames.eraseObject(frame);
