@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -379,9 +380,11 @@ TEST_F(HttpClientTest, ParallelRequestsAnswerOnceEachInTheOrderTheyFinish) {
         response.headers = {{"Set-Cookie", request.header("X-Name") + "=1"}};
         return response;
     });
+    // The first request's answer is held until every other one has arrived: it finishes last
+    // however slowly the machine runs the others.
     LoopbackHttpServer::Response late;
     late.body = "late";
-    server.delayed("/slow", 400, late);
+    server.held("/slow", late);
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(HttpClient::setCookieFilename(folder.file("cookies.txt")));
 
@@ -398,6 +401,9 @@ TEST_F(HttpClientTest, ParallelRequestsAnswerOnceEachInTheOrderTheyFinish) {
     sendTagged("slow", "/slow");
     constexpr int kFast = 8;
     for (int i = 0; i < kFast; ++i) sendTagged(std::to_string(i), "/set");
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == kFast; })) << "answers wait behind the held one";
+    EXPECT_EQ(std::count(order.begin(), order.end(), "slow"), 0);
+    server.release("/slow");
     ASSERT_TRUE(pumpUntil([&] { return order.size() == kFast + 1; }));
     pumpFor(0.1);
     ASSERT_EQ(order.size(), static_cast<size_t>(kFast + 1));
