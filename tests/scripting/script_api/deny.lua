@@ -1,0 +1,68 @@
+-- What the random script test never calls, each with its reason. Keep it short: everything left
+-- out here is something a script can still do that the test does not watch.
+--
+-- `functions`: keys are "script.Type:name" (the class whose table holds the function), "*:name"
+-- (any class) or "script.Type:*" (every function of that class).
+-- `arguments`: {name pattern, script type}: a call of a function whose name matches, given an
+-- object of that type (or a subclass), is not made.
+
+return {
+    functions = {
+        -- Reference counts are the script's to balance: an unpaired release frees what others
+        -- still hold, by design. The driver retains and releases in pairs itself.
+        ['*:retain'] = 'the driver pairs retain and release itself',
+        ['*:release'] = 'the driver pairs retain and release itself',
+        ['*:autorelease'] = 'an unpaired autorelease is an unpaired release',
+        -- End the program: the director tears itself down at the next frame (popping the last
+        -- scene, or to level 0, ends it too).
+        ['bt.Director:end'] = 'ends the program',
+        ['bt.Director:popScene'] = 'popping the last scene ends the program',
+        ['bt.Director:popToSceneStackLevel'] = 'level 0 ends the program',
+
+        -- Known faults that other work is fixing; each goes once its fix is merged.
+        -- 83_value_collector_called_by_script: the 3D value types' collector (and __gc, the same
+        -- function) called by the script frees the value the garbage collector frees again.
+        ['bt.AABB:.collector'] = 'known: 83', ['bt.OBB:.collector'] = 'known: 83', ['bt.Ray:.collector'] = 'known: 83',
+        ['bt.AABB:__gc'] = 'known: 83', ['bt.OBB:__gc'] = 'known: 83', ['bt.Ray:__gc'] = 'known: 83',
+        -- 62_plugin_manager_ended_by_script: the script's old handle calls into the deleted manager.
+        ['plugin.PluginManager:end'] = 'known: 62',
+        -- 70_node_cleanup_frees_itself, 71_cleanup_handler_removes_siblings: cleanup() frees the
+        -- node it runs on when its actions held it; a cleanup handler changes the children mid-walk.
+        ['bt.Node:cleanup'] = 'known: 70, 71',
+        -- 76_button_protected_children_removed (and found/07, the other widgets): removing a
+        -- widget's protected children frees the renderers it keeps plain pointers to.
+        ['bt.ProtectedNode:removeAllProtectedChildren'] = 'known: 76; found: 07',
+        ['bt.ProtectedNode:removeAllProtectedChildrenWithCleanup'] = 'known: 76; found: 07',
+        -- 73_action_keeps_gone_target, 74_action_keeps_gone_original_target: an action's target is
+        -- a plain pointer; set by the script, it outlives the node (a running CallFunc then hands
+        -- the freed node to its function).
+        ['bt.Action:setTarget'] = 'known: 73', ['bt.Action:startWithTarget'] = 'known: 73',
+        ['bt.Action:setOriginalTarget'] = 'known: 74',
+        -- 85_glview_created_mid_frame: a GL view made by a script leaves its context current, so
+        -- the frame draws into it.
+        ['bt.GLViewImpl:create'] = 'known: 85', ['bt.GLViewImpl:createWithRect'] = 'known: 85',
+        ['bt.GLViewImpl:createWithFullScreen'] = 'known: 85',
+        -- 35_scrollview_nan_size_reaches_scissor: a NaN or infinite scissor box reaches float-to-int.
+        ['bt.GLView:setScissorInPoints'] = 'known: 35',
+        -- 50_builder_object_arguments_not_type_checked: object arguments read without a type test.
+        ['bt.EventListenerAssetsManagerEx:create'] = 'known: 50',
+
+        -- Faults this test found, each with its reproduction in the found list; each goes once
+        -- fixed. found/02: the timeline cache dies without emptying the script's handles to it.
+        ['bts.ActionTimelineCache:destroyInstance'] = 'found: 02', ['bt.StudioLoader:destroyInstance'] = 'found: 02',
+        -- found/03: a node made its own parent (or its child's child) hangs every walk up the chain.
+        ['bt.Node:setParent'] = 'found: 03',
+        -- found/05: every custom GUI reader made is leaked.
+        ['bts.CustomGUIReader:create'] = 'found: 05',
+        -- found/06: init on the running director replaces (and leaks) everything it owns.
+        ['bt.Director:init'] = 'found: 06',
+        -- found/08: end() on the director's view frees the view the director draws with.
+        ['bt.GLView:end'] = 'found: 08',
+        -- found/09: init again on a view leaks the native view it replaces.
+        ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
+    },
+    arguments = {
+        -- found/04: a transition below its own in-scene enters itself for ever.
+        {'^addChild', 'bt.TransitionScene'},
+    },
+}
