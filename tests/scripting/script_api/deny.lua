@@ -19,6 +19,14 @@ return {
         ['bt.Director:popScene'] = 'popping the last scene ends the program',
         ['bt.Director:popToSceneStackLevel'] = 'level 0 ends the program',
 
+        -- Reach the network at whatever address the text given names (a random string is a host
+        -- name to look up): the network tests cover these against loopback servers.
+        ['bt.WebSocket:create'] = 'network', ['bt.WebSocket:createByAProtocol'] = 'network',
+        ['bt.WebSocket:createByProtocolArray'] = 'network', ['bt.XMLHttpRequest:send'] = 'network',
+        ['bt.AssetsManager:checkUpdate'] = 'network', ['bt.AssetsManager:update'] = 'network',
+        ['bt.AssetsManagerEx:checkUpdate'] = 'network', ['bt.AssetsManagerEx:update'] = 'network',
+        ['bt.AssetsManagerEx:downloadFailedAssets'] = 'network',
+
         -- Known faults that other work is fixing; each goes once its fix is merged.
         -- 83_value_collector_called_by_script: the 3D value types' collector (and __gc, the same
         -- function) called by the script frees the value the garbage collector frees again.
@@ -38,6 +46,7 @@ return {
         -- the freed node to its function).
         ['bt.Action:setTarget'] = 'known: 73', ['bt.Action:startWithTarget'] = 'known: 73',
         ['bt.Action:setOriginalTarget'] = 'known: 74',
+        ['bt.Action:getTarget'] = 'known: 73', ['bt.Action:getOriginalTarget'] = 'known: 74',
         -- 85_glview_created_mid_frame: a GL view made by a script leaves its context current, so
         -- the frame draws into it.
         ['bt.GLViewImpl:create'] = 'known: 85', ['bt.GLViewImpl:createWithRect'] = 'known: 85',
@@ -58,6 +67,12 @@ return {
         ['bt.Director:init'] = 'found: 06',
         -- found/08: end() on the director's view frees the view the director draws with.
         ['bt.GLView:end'] = 'found: 08',
+        -- found/10: the script's size of a text is trusted over the text's own length.
+        ['bt.FileUtils:getValueMapFromData'] = 'found: 10',
+        -- found/11: the network objects' collector (and __gc) called by the script.
+        ['bt.XMLHttpRequest:.collector'] = 'found: 11', ['bt.XMLHttpRequest:__gc'] = 'found: 11',
+        ['bt.WebSocket:.collector'] = 'found: 11', ['bt.WebSocket:__gc'] = 'found: 11',
+        ['bt.GLNode:.collector'] = 'found: 11', ['bt.GLNode:__gc'] = 'found: 11',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },

@@ -968,19 +968,29 @@ local function size(set)
     for _ in pairs(set) do n = n + 1 end
     return n
 end
-local created = 0
-for _ in pairs(poolByType) do created = created + 1 end
-if config.report or os.getenv('SCRIPT_API_REPORT') then
-    local missing = {}
-    for _, name in ipairs(types) do
-        if not poolByType[name] then
-            missing[#missing + 1] = name .. '[' .. table.concat(typeInfo[name].creators, ' ') .. (typeInfo[name].owners.new and ' +new' or '') .. ']'
-        end
-    end
-    log('no object of: ' .. table.concat(missing, ', '))
-end
+local made = {}
+for name in pairs(poolByType) do made[name] = true end
 log(string.format('stats seed=%d calls=%d passed=%d failed=%d operations=%d operations_passed=%d '
                       .. 'classes_called=%d classes_made=%d types=%d',
                   seed, stats.calls, stats.passed, stats.failed, size(stats.called), size(stats.passedOps),
-                  size(stats.classes), created, #types))
+                  size(stats.classes), size(made), #types))
+-- What this seed reached, one name a line, for the runner's count over all seeds of a run.
+if config.coverage then
+    local lines = {}
+    local function add(prefix, set)
+        local names = {}
+        for name in pairs(set) do names[#names + 1] = name end
+        table.sort(names)
+        for _, name in ipairs(names) do lines[#lines + 1] = prefix .. ' ' .. name end
+    end
+    add('called', stats.called)
+    add('passed', stats.passedOps)
+    add('receiver', stats.classes)
+    add('made', made)
+    local file = io.open(config.coverage, 'a')
+    if file then
+        file:write(table.concat(lines, '\n'), '\n')
+        file:close()
+    end
+end
 logFile:close()

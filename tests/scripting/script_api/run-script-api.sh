@@ -35,8 +35,8 @@ write_wrappers() { # dir log seeds...
     shift 2
     local s
     for s in "$@"; do
-        printf 'SCRIPT_API = {seed = %d, calls = %d, log = [==[%s]==], dir = [==[%s]==]}\ndofile(SCRIPT_API.dir .. "driver.lua")\n' \
-            "$s" "$calls" "$log" "$here/" > "$dir/seed_$s.lua"
+        printf 'SCRIPT_API = {seed = %d, calls = %d, log = [==[%s]==], coverage = [==[%s]==], dir = [==[%s]==]}\ndofile(SCRIPT_API.dir .. "driver.lua")\n' \
+            "$s" "$calls" "$log" "$out/coverage.txt" "$here/" > "$dir/seed_$s.lua"
         echo "$dir/seed_$s.lua"
     done
 }
@@ -82,15 +82,18 @@ explain() { # status output log
     tail -n 12 "$log"
 }
 
-stats_of() { # log -> sums of the stats lines
+stats_of() { # log -> sums of the stats lines, and what the seeds reached together
     awk '/ stats seed=/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); if (kv[2] != "") sum[kv[1]] += kv[2]; if (kv[1] == "types") types = kv[2] } n++ }
-         END { if (n) printf "script API test: %d seeds, %d calls (%d passed, %d raised script errors), up to %d script types\n", n, sum["calls"], sum["passed"], sum["failed"], types }' "$1"
+         END { if (n) printf "script API test: %d seeds, %d calls (%d passed, %d raised script errors)\n", n, sum["calls"], sum["passed"], sum["failed"] }' "$1"
+    [ -f "$out/coverage.txt" ] && sort -u "$out/coverage.txt" | awk '{ n[$1]++ } END {
+        printf "script API test: %d operations called (%d went through), on objects of %d classes; objects made of %d classes\n", n["called"], n["passed"], n["receiver"], n["made"] }'
 }
 
 if [ -z "$seconds" ]; then
     [ -n "$seeds" ] || { echo "run-script-api.sh: give --seeds or --seconds" >&2; exit 2; }
     log="$out/calls.log"
     : > "$log"
+    : > "$out/coverage.txt"
     mkdir -p "$out/wrappers"
     # shellcheck disable=SC2086
     mapfile -t wrappers < <(write_wrappers "$out/wrappers" "$log" $seeds)
@@ -112,6 +115,7 @@ seed=$first faults=0 batches=0
 mkdir -p "$out/faults" "$out/run"
 all="$out/all-stats.log"
 : > "$all"
+: > "$out/coverage.txt"
 while [ "$(date +%s)" -lt $end ]; do
     list=$(seq "$seed" $((seed + batch - 1)))
     rm -f "$out/run/"*
