@@ -47,6 +47,11 @@ return {
         ['bt.Action:setTarget'] = 'known: 73', ['bt.Action:startWithTarget'] = 'known: 73',
         ['bt.Action:setOriginalTarget'] = 'known: 74',
         ['bt.Action:getTarget'] = 'known: 73', ['bt.Action:getOriginalTarget'] = 'known: 74',
+        ['bt.Action:update'] = 'known: 73', ['bt.Action:step'] = 'known: 73',
+        -- 84_visit_from_script_then_free: a draw command queued by the script outlives its node.
+        ['bt.Node:visit'] = 'known: 84', ['bt.Node:draw'] = 'known: 84',
+        -- 82_director_accepts_nil_dispatcher: later controls and menus call through the null one.
+        ['bt.Director:setEventDispatcher'] = 'known: 82',
         -- 85_glview_created_mid_frame: a GL view made by a script leaves its context current, so
         -- the frame draws into it.
         ['bt.GLViewImpl:create'] = 'known: 85', ['bt.GLViewImpl:createWithRect'] = 'known: 85',
@@ -73,6 +78,11 @@ return {
         ['bt.XMLHttpRequest:.collector'] = 'found: 11', ['bt.XMLHttpRequest:__gc'] = 'found: 11',
         ['bt.WebSocket:.collector'] = 'found: 11', ['bt.WebSocket:__gc'] = 'found: 11',
         ['bt.GLNode:.collector'] = 'found: 11', ['bt.GLNode:__gc'] = 'found: 11',
+        -- found/12: an exit handler frees the node its onExit override goes on using (as 70 does
+        -- for cleanup).
+        ['bt.Node:onExit'] = 'found: 12',
+        -- found/13: a viewport box past the int range reaches float-to-int (as 35 does for the scissor).
+        ['bt.GLView:setViewPortInPoints'] = 'found: 13',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },

@@ -131,7 +131,9 @@ while [ "$(date +%s)" -lt $end ]; do
         keep="$out/faults/seeds-$seed-$((seed + batch - 1))"
         rm -rf "$keep"
         cp -r "$out/run" "$keep"
-        explain $status "$out/run/host.out" "$log" | tee "$keep/summary.txt"
+        { explain $status "$out/run/host.out" "$log"
+          echo "script API test: again with: bash $0 $host $out/again --seeds \"$(echo $list)\" --calls $calls"
+        } | tee "$keep/summary.txt"
         echo "script API test: kept in $keep"
     fi
     batches=$((batches + 1))
