@@ -5,6 +5,7 @@
 -- (any class) or "script.Type:*" (every function of that class).
 -- `arguments`: {name pattern, script type}: a call of a function whose name matches, given an
 -- object of that type (or a subclass), is not made.
+-- `receivers`: {name pattern, script type}: the same for the object the function is called on.
 
 return {
     functions = {
@@ -50,6 +51,12 @@ return {
         ['bt.Action:update'] = 'known: 73', ['bt.Action:step'] = 'known: 73',
         -- 84_visit_from_script_then_free: a draw command queued by the script outlives its node.
         ['bt.Node:visit'] = 'known: 84', ['bt.Node:draw'] = 'known: 84',
+        -- 81_nil_where_an_object_is_needed: nil reaches code that reads through it (its ten sites).
+        ['bts.DisplayData:copy'] = 'known: 81', ['bts.MovementData:addMovementBoneData'] = 'known: 81',
+        ['bts.BaseData:copy'] = 'known: 81', ['bts.BaseData:subtract'] = 'known: 81',
+        ['bts.ArmatureData:addBoneData'] = 'known: 81', ['bts.AnimationData:addMovement'] = 'known: 81',
+        ['bt.Control:getTouchLocation'] = 'known: 81', ['bt.Control:isTouchInside'] = 'known: 81',
+        ['btui.Widget:handleTouchMoved'] = 'known: 81', ['btui.Widget:handleTouchEnded'] = 'known: 81',
         -- 82_director_accepts_nil_dispatcher: later controls and menus call through the null one.
         ['bt.Director:setEventDispatcher'] = 'known: 82',
         -- 85_glview_created_mid_frame: a GL view made by a script leaves its context current, so
@@ -83,11 +90,24 @@ return {
         ['bt.Node:onExit'] = 'found: 12',
         -- found/13: a viewport box past the int range reaches float-to-int (as 35 does for the scissor).
         ['bt.GLView:setViewPortInPoints'] = 'found: 13',
+        -- found/15: a manifest keeps the file utilities a script destroyed.
+        ['bt.FileUtils:destroyInstance'] = 'found: 15',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },
     arguments = {
         -- found/04: a transition below its own in-scene enters itself for ever.
         {'^addChild', 'bt.TransitionScene'},
+        -- 35_scrollview_nan_size_reaches_scissor: an extension scroll view on the stage under a
+        -- NaN or huge transform reaches float-to-int in its clipping.
+        {'^addChild', 'bt.ScrollView'},
+        -- found/17: an action wrapper given itself (or an action holding it) recurses for ever.
+        {'InnerAction$', 'bt.Action'}, {'^initWith.*Action', 'bt.Action'},
+    },
+    receivers = {
+        -- 75_label_remove_children_frees_text_sprite, 77_extension_scrollview_container_freed and
+        -- found/16 (the sprite menu item): removing all children frees nodes the receiver still uses.
+        {'^removeAllChildren', 'bt.Label'}, {'^removeAllChildren', 'bt.ScrollView'},
+        {'^removeAllChildren', 'bt.MenuItemSprite'},
     },
 }

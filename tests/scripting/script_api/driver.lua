@@ -217,6 +217,11 @@ local graveyard = {} -- objects that died, kept to be passed again
 local objectCounter = 0
 local POOL_LIMIT, PER_TYPE = 500, 6
 
+local retain, release = rawget(refTable, 'retain'), rawget(refTable, 'release')
+-- Objects the driver holds as a script holds what it keeps: most new objects are retained (else
+-- the autorelease pool takes them at the end of the frame) and all are released at the end.
+local kept, KEEP_LIMIT = {}, 400
+
 local function addObject(value, r)
     if type(value) ~= 'userdata' or seenObjects[value] then return end
     local ok, name = pcall(tolua.type, value)
@@ -224,6 +229,10 @@ local function addObject(value, r)
     seenObjects[value] = true
     objectCounter = objectCounter + 1
     objectNames[value] = 'o' .. objectCounter
+    if typeInfo[name].isRef and #kept < KEEP_LIMIT and (r or rng).chance(0.75) then
+        log('keep o' .. objectCounter .. ' (retain)')
+        if pcall(retain, value) then kept[#kept + 1] = value end
+    end
     local entry = {value = value, type = name}
     -- A few of each class, so that a factory called often does not fill the pool.
     local same = {}
@@ -595,8 +604,11 @@ local function isKindOf(value, typeName)
 end
 
 -- Whether the deny list refuses this call for what it is given.
-local function refused(key, list, n)
+local function refused(key, receiver, list, n)
     local name = key:match(':(.*)$') or key
+    for _, rule in ipairs(deny.receivers) do
+        if name:match(rule[1]) and isKindOf(receiver, rule[2]) then return true end
+    end
     for _, rule in ipairs(deny.arguments) do
         if name:match(rule[1]) then
             for i = 1, n do
@@ -635,7 +647,7 @@ end
 
 -- Calls fn(receiver, args...) under pcall, after logging it; returns ok and the results.
 local function invoke(r, key, fn, receiver, list, n, chosenKinds, text)
-    if refused(key, list, n) then return false, {} end
+    if refused(key, receiver, list, n) then return false, {} end
     keepPathsHome(key, list, n)
     stats.calls = stats.calls + 1
     stats.called[key] = true
@@ -838,7 +850,6 @@ local function touchStep(r)
 end
 
 local retained = {}
-local retain, release = rawget(refTable, 'retain'), rawget(refTable, 'release')
 
 local function retainStep(r)
     if #retained > 0 and r.chance(0.5) then
@@ -879,7 +890,7 @@ local function newScene(r)
 end
 
 local function frames(r)
-    local n = r.int(3)
+    local n = r.int(2)
     log('testhost.frames(' .. n .. ')')
     pcall(testhost.frames, n)
 end
@@ -911,7 +922,7 @@ local steps = {
         local info = typeInfo[r.pick(types)]
         if #info.statics > 0 then staticCall(r, info, r.pick(info.statics)) end
     end},
-    {5, frames},
+    {3, frames},
     {5, attachStep},
     {3, removeStep},
     {4, wireStep},
@@ -959,6 +970,7 @@ running = false
 log('end of run')
 if fingerDown then pcall(testhost.fingers, 'cancelled', {0, 0, 0}) end
 for _, value in ipairs(retained) do pcall(release, value) end
+for _, value in ipairs(kept) do pcall(release, value) end
 pcall(release, root)
 pcall(testhost.endScenes)
 pcall(testhost.frames, 2)
