@@ -101,6 +101,8 @@ return {
         -- 35_scrollview_nan_size_reaches_scissor: an extension scroll view on the stage under a
         -- NaN or huge transform reaches float-to-int in its clipping.
         {'^addChild', 'bt.ScrollView'},
+        -- found/19: a clipping node whose stencil is its ancestor enters itself for ever.
+        {'^setStencil', 'bt.Node'},
         -- found/17: an action wrapper given itself (or an action holding it) recurses for ever.
         {'InnerAction$', 'bt.Action'}, {'^initWith.*Action', 'bt.Action'},
     },
@@ -109,5 +111,7 @@ return {
         -- found/16 (the sprite menu item): removing all children frees nodes the receiver still uses.
         {'^removeAllChildren', 'bt.Label'}, {'^removeAllChildren', 'bt.ScrollView'},
         {'^removeAllChildren', 'bt.MenuItemSprite'},
+        -- found/18: the same in the edit box.
+        {'^removeAllChildren', 'btui.EditBox'},
     },
 }
