@@ -65,6 +65,10 @@ return {
         ['bt.GLViewImpl:createWithFullScreen'] = 'known: 85',
         -- 35_scrollview_nan_size_reaches_scissor: a NaN or infinite scissor box reaches float-to-int.
         ['bt.GLView:setScissorInPoints'] = 'known: 35',
+        -- 07_tween_outlives_its_bone: the tween's bone is a plain pointer.
+        ['bts.Tween:*'] = 'known: 07',
+        -- 08_armature_animation_outlives_armature: the animation's armature is a plain pointer.
+        ['bts.ArmatureAnimation:*'] = 'known: 08',
         -- 50_builder_object_arguments_not_type_checked: object arguments read without a type test.
         ['bt.EventListenerAssetsManagerEx:create'] = 'known: 50',
 
@@ -92,6 +96,12 @@ return {
         ['bt.GLView:setViewPortInPoints'] = 'found: 13',
         -- found/15: a manifest keeps the file utilities a script destroyed.
         ['bt.FileUtils:destroyInstance'] = 'found: 15',
+        -- found/20: a cell position past the unsigned range reaches float-to-unsigned.
+        ['bt.ShuffleTiles:getDelta'] = 'found: 20',
+        -- found/21: init again on a program state leaks the program it replaces.
+        ['bt.GLProgramState:init'] = 'found: 21',
+        -- found/22: the armature pass reads a pose table an armature without data does not have.
+        ['bts.Bone:updatePoses'] = 'found: 22',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },

@@ -45,9 +45,16 @@ write_wrappers() { # dir log seeds...
 # script API. In a mount namespace of its own the root is read-only, /tmp a private tmpfs and only
 # OUT_DIR writable; its working folder and Documents folder are in OUT_DIR. Where no namespace can
 # be made, the driver's own guard on the paths given to functions that change files remains.
-sandbox=0
-if unshare -m -- true 2> /dev/null; then sandbox=1; fi
 out=$(cd "$out" && pwd)
+# When OUT_DIR is under /tmp, the shared /tmp stays writable instead of a private one.
+private_tmp='mount -t tmpfs -o size=1g,mode=1777 script-api-tmp /tmp' writable=$out
+case $out in /tmp/*) private_tmp=true writable=/tmp ;; esac
+sandbox=(unshare -m -- bash -c "mount --make-rprivate / && $private_tmp && mount --bind \"\$0\" \"\$0\" &&
+    mount -o remount,bind,ro / && mount -o remount,bind,rw \"\$0\" && exec \"\$@\"" "$writable")
+if ! "${sandbox[@]}" true 2> /dev/null; then
+    echo "script API test: no mount namespace here; the driver's own guard on file paths remains"
+    sandbox=()
+fi
 
 # Runs the host over the wrappers; prints its output to the given file. Answers its exit status.
 run_host() { # output wrappers...
@@ -63,15 +70,7 @@ run_host() { # output wrappers...
         "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}:allocator_may_return_null=1:hard_rss_limit_mb=3000"
         "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
         "HOME=$home" "XDG_DATA_HOME=$home/docs" "MIRBOLT_DOCUMENTS=$home/docs/")
-    local prefix=()
-    if [ $sandbox = 1 ]; then
-        # When OUT_DIR is under /tmp, the shared /tmp stays writable instead.
-        local private_tmp='mount -t tmpfs -o size=1g,mode=1777 script-api-tmp /tmp' writable=$out
-        case $out in /tmp/*) private_tmp=true writable=/tmp ;; esac
-        prefix=(unshare -m -- bash -c "mount --make-rprivate / && $private_tmp && mount --bind \"\$0\" \"\$0\" &&
-            mount -o remount,bind,ro / && mount -o remount,bind,rw \"\$0\" && exec \"\$@\"" "$writable")
-    fi
-    (cd "$home/cwd" && env "${environment[@]}" timeout -k 10 "$timeout_s" "${prefix[@]}" "$host" "$@") > "$output" 2>&1
+    (cd "$home/cwd" && env "${environment[@]}" timeout -k 10 "$timeout_s" "${sandbox[@]}" "$host" "$@") > "$output" 2>&1
 }
 
 explain() { # status output log
