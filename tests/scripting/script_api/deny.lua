@@ -120,7 +120,7 @@ return {
         -- 75_label_remove_children_frees_text_sprite, 77_extension_scrollview_container_freed and
         -- found/16 (the sprite menu item): removing all children frees nodes the receiver still uses.
         {'^removeAllChildren', 'bt.Label'}, {'^removeAllChildren', 'bt.ScrollView'},
-        {'^removeAllChildren', 'bt.MenuItemSprite'},
+        {'^removeAllChildren', 'bt.MenuItemSprite'}, {'^removeAllChildren', 'bt.MenuItemLabel'},
         -- found/18: the same in the edit box.
         {'^removeAllChildren', 'btui.EditBox'},
     },
