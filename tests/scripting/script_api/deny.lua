@@ -19,6 +19,8 @@ return {
         ['bt.Director:end'] = 'ends the program',
         ['bt.Director:popScene'] = 'popping the last scene ends the program',
         ['bt.Director:popToSceneStackLevel'] = 'level 0 ends the program',
+        -- Blocks: sleeps the main thread for the seconds given.
+        ['bt.Console:wait'] = 'sleeps for the seconds given',
 
         -- Reach the network at whatever address the text given names (a random string is a host
         -- name to look up): the network tests cover these against loopback servers.
@@ -102,6 +104,8 @@ return {
         ['bt.GLProgramState:init'] = 'found: 21',
         -- found/22: the armature pass reads a pose table an armature without data does not have.
         ['bts.Bone:updatePoses'] = 'found: 22',
+        -- found/23: a spline action moves its target without asking whether it has one.
+        ['bt.CardinalSplineTo:updatePosition'] = 'found: 23',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },
