@@ -1,9 +1,9 @@
 -- The seeded random test of the script API. Run by the Lua test host through a small wrapper that
--- sets SCRIPT_API = {seed = n, calls = n, log = path, dir = this folder}: it makes objects of every
--- bound class it can, then calls random functions of their classes with hostile arguments (nil,
--- NaN, infinities, huge and negative numbers, long strings, tables, objects of other classes,
--- objects the script already removed or released, functions), between frames, touches, removals
--- and calls made from inside the engine's callbacks.
+-- sets SCRIPT_API = {seed = n, calls = n, log = path, coverage = path, dir = this folder}: it
+-- makes objects of every bound class it can, then calls random functions of their classes with
+-- hostile arguments (nil, NaN, infinities, huge and negative numbers, long strings, tables,
+-- objects of other classes, objects the script already removed or released, functions), between
+-- frames, touches, removals and calls made from inside the engine's callbacks.
 --
 -- Every call is written to the log and flushed before it is made, so a process that dies names
 -- the call that killed it. Script errors are the expected answer to a bad call: each call runs
@@ -915,6 +915,8 @@ local function seedObjects(r)
     end
 end
 
+-- What the main sequence does, with weights: mostly a function of a live object; now and then one
+-- of any object the script holds (dead ones included) or a factory; and the engine's own turns.
 local steps = {
     {62, function(r) local entry = pickLive(r) or (#pool > 0 and r.pick(pool)); if entry then memberCall(r, entry) end end},
     {3, function(r) if #pool > 0 then memberCall(r, r.pick(pool)) end end},
