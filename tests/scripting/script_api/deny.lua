@@ -6,6 +6,8 @@
 -- `arguments`: {name pattern, script type}: a call of a function whose name matches, given an
 -- object of that type (or a subclass), is not made.
 -- `receivers`: {name pattern, script type}: the same for the object the function is called on.
+-- `classes`: {name pattern, script type}: the same for a class's own functions (factories) called
+-- on the class table of that type or a subclass.
 
 return {
     functions = {
@@ -59,6 +61,7 @@ return {
         ['bts.ArmatureData:addBoneData'] = 'known: 81', ['bts.AnimationData:addMovement'] = 'known: 81',
         ['bt.Control:getTouchLocation'] = 'known: 81', ['bt.Control:isTouchInside'] = 'known: 81',
         ['btui.Widget:handleTouchMoved'] = 'known: 81', ['btui.Widget:handleTouchEnded'] = 'known: 81',
+        ['bts.Frame:copyFrameProperties'] = 'known: 81; found: 24 (a site 81 does not list)',
         -- 82_director_accepts_nil_dispatcher: later controls and menus call through the null one.
         ['bt.Director:setEventDispatcher'] = 'known: 82',
         -- 85_glview_created_mid_frame: a GL view made by a script leaves its context current, so
@@ -96,8 +99,9 @@ return {
         ['bt.Node:onExit'] = 'found: 12',
         -- found/13: a viewport box past the int range reaches float-to-int (as 35 does for the scissor).
         ['bt.GLView:setViewPortInPoints'] = 'found: 13',
-        -- found/15: a manifest keeps the file utilities a script destroyed.
-        ['bt.FileUtils:destroyInstance'] = 'found: 15',
+        -- found/15: a manifest keeps the file utilities a script destroyed (directly, or by the
+        -- director's restart, which deletes them).
+        ['bt.FileUtils:destroyInstance'] = 'found: 15', ['bt.Director:restart'] = 'found: 15',
         -- found/20: a cell position past the unsigned range reaches float-to-unsigned.
         ['bt.ShuffleTiles:getDelta'] = 'found: 20',
         -- found/21: init again on a program state leaks the program it replaces.
@@ -120,10 +124,17 @@ return {
         -- found/17: an action wrapper given itself (or an action holding it) recurses for ever.
         {'InnerAction$', 'bt.Action'}, {'^initWith.*Action', 'bt.Action'},
     },
+    classes = {
+        -- 78_objects_from_new_uninitialised, 79_bone_new_uninitialised: a node from new was never
+        -- initialised.
+        {'^new$', 'bt.Node'},
+    },
     receivers = {
         -- 75_label_remove_children_frees_text_sprite, 77_extension_scrollview_container_freed and
         -- found/16 (the sprite menu item): removing all children frees nodes the receiver still uses.
         {'^removeAllChildren', 'bt.Label'}, {'^removeAllChildren', 'bt.ScrollView'},
+        -- 78_objects_from_new_uninitialised: a scroll view (or table view) from new has no container.
+        {'^addChild$', 'bt.ScrollView'},
         {'^removeAllChildren', 'bt.MenuItemSprite'}, {'^removeAllChildren', 'bt.MenuItemLabel'},
         -- found/18: the same in the edit box.
         {'^removeAllChildren', 'btui.EditBox'},

@@ -606,6 +606,12 @@ end
 -- Whether the deny list refuses this call for what it is given.
 local function refused(key, receiver, list, n)
     local name = key:match(':(.*)$') or key
+    if type(receiver) == 'table' and typeOfTable[receiver] then
+        local info = typeInfo[typeOfTable[receiver]]
+        for _, rule in ipairs(deny.classes) do
+            if name:match(rule[1]) and info.ancestors[rule[2]] then return true end
+        end
+    end
     for _, rule in ipairs(deny.receivers) do
         if name:match(rule[1]) and isKindOf(receiver, rule[2]) then return true end
     end
