@@ -110,6 +110,8 @@ return {
         ['bts.Bone:updatePoses'] = 'found: 22',
         -- found/23: a spline action moves its target without asking whether it has one.
         ['bt.CardinalSplineTo:updatePosition'] = 'found: 23',
+        -- found/25: the action manager's update called while it updates.
+        ['bt.ActionManager:update'] = 'found: 25',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },
@@ -136,7 +138,7 @@ return {
         -- 78_objects_from_new_uninitialised: a scroll view (or table view) from new has no container.
         {'^addChild$', 'bt.ScrollView'},
         {'^removeAllChildren', 'bt.MenuItemSprite'}, {'^removeAllChildren', 'bt.MenuItemLabel'},
-        -- found/18: the same in the edit box.
-        {'^removeAllChildren', 'btui.EditBox'},
+        -- found/18 and found/26: the same in the edit box and the deprecated label.
+        {'^removeAllChildren', 'btui.EditBox'}, {'^removeAllChildren', 'bt.LabelTTF'},
     },
 }
