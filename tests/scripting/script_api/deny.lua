@@ -112,6 +112,8 @@ return {
         ['bt.CardinalSplineTo:updatePosition'] = 'found: 23',
         -- found/25: the action manager's update called while it updates.
         ['bt.ActionManager:update'] = 'found: 25',
+        -- found/27: init again on a motion streak leaks its point arrays.
+        ['bt.MotionStreak:initStreak'] = 'found: 27',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },
