@@ -114,6 +114,8 @@ return {
         ['bt.ActionManager:update'] = 'found: 25',
         -- found/27: init again on a motion streak leaks its point arrays.
         ['bt.MotionStreak:initStreak'] = 'found: 27',
+        -- found/28: a component's owner set by the script outlives the node.
+        ['bt.Component:setOwner'] = 'found: 28',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },
