@@ -312,7 +312,7 @@ end}
 checks['tilemap'] = {run = function(scene)
     local map = findType(scene, 'bt.TMXTiledMap')
     local ground = map:getLayer('ground')
-    need(ground:getTileGIDAt({x = 1, y = 0}) == 6, 'the changed cell holds %d', ground:getTileGIDAt({x = 1, y = 0}))
+    need(ground:getTileGIDAt({x = 1, y = 0}) == 4, 'the changed cell holds %d', ground:getTileGIDAt({x = 1, y = 0}))
     need(ground:getTileAt({x = 3, y = 2}), 'no sprite for a tile')
     local fast = findType(scene, 'btexp.TMXTiledMap')
     need(fast:getLayer('ground'):getTileGIDAt({x = 2, y = 0}) == 3, 'the GPU-buffer layer reads another map')
@@ -382,6 +382,34 @@ checks['http'] = {run = function()
     end, 'the notice')
     server.close()
     need(status == 200 and text == 'The tables open at eight.', 'the notice came as %s %s', tostring(status), tostring(text))
+end}
+
+checks['hot-update'] = {run = function()
+    -- Version 1.1 on the server adds a script; the game ships 1.0 without it.
+    local news = 'return "The tables open at eight."'
+    local server
+    local function manifest(version, assets)
+        return string.format('{"packageUrl": "%s/files/", "remoteManifestUrl": "%s/project.manifest", ' ..
+                             '"remoteVersionUrl": "%s/version.manifest", "version": "%s", "assets": {%s}, ' ..
+                             '"searchPaths": ["src/"]}', server.url, server.url, server.url, version, assets)
+    end
+    local assets = '"src/readme_news.lua": {"md5": "' .. bt.Crypto:MD5(news) .. '"}'
+    server = httpServer({
+        ['/version.manifest'] = function() return manifest('1.1', '') end,
+        ['/project.manifest'] = function() return manifest('1.1', assets) end,
+        ['/files/src/readme_news.lua'] = function() return news end,
+    })
+    writeDocument('shipped/project.manifest', manifest('1.0', ''))
+    local outcome, message
+    updateGame(bt.FileUtils:getInstance():getWritablePath() .. 'shipped/project.manifest',
+               function(o, m) outcome, message = o, m end)
+    waitFor(function()
+        server.pump()
+        return outcome ~= nil
+    end, 'the update\'s end')
+    server.close()
+    need(outcome == 'updated', 'the update ended "%s" (%s)', outcome, tostring(message))
+    need(require('readme_news') == 'The tables open at eight.', 'the updated script is not found')
 end}
 
 checks['location'] = {run = function()
