@@ -15,6 +15,11 @@ set(bundle ${SCRATCH}/bundle)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/documents)
 file(COPY ${SOURCE}/bundle/ DESTINATION ${bundle})
+# Everything below writes into the copy: a bundle that came across as a link (a source whose bundle
+# folder is one) would let it write into the source tree.
+if(IS_SYMLINK ${bundle} OR NOT IS_DIRECTORY ${bundle})
+  message(FATAL_ERROR "run-readme-examples: ${SOURCE}/bundle did not copy into a folder of its own")
+endif()
 file(COPY_FILE ${SOURCE}/README.md ${bundle}/README.md)
 file(COPY_FILE ${CMAKE_CURRENT_LIST_DIR}/readme_examples.lua ${bundle}/src/ignore_update/main.lua)
 
