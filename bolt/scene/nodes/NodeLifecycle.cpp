@@ -1,6 +1,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/Node.h"
@@ -18,14 +19,16 @@ void Node::sendScriptNodeEventAfter(int action) {
     if (_scriptType == 1) ScriptEngineRegistry::sendNodeEvent(this, action);
 }
 
-// Children are walked by index: a callback may add or remove children on the way.
+// Children are walked by index: a callback may add or remove children on the way. Each is held
+// while it runs, since its script handlers may take it out of the list (and free it) before its own
+// work is done.
 
 void Node::onEnter() {
     if (sendScriptNodeEventBefore(kScriptNodeEnter)) return;
     if (_rare && _rare->onEnterCallback) _rare->onEnterCallback();
     _isTransitionFinished = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onEnter();
+        if (RefPtr<Node> child = _children[i]) child->onEnter();
     }
     resume();
     _running = true;
@@ -37,7 +40,7 @@ void Node::onEnterTransitionDidFinish() {
     if (_rare && _rare->onEnterTransitionDidFinishCallback) _rare->onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onEnterTransitionDidFinish();
+        if (RefPtr<Node> child = _children[i]) child->onEnterTransitionDidFinish();
     }
     sendScriptNodeEventAfter(kScriptNodeEnterTransitionFinished);
 }
@@ -46,7 +49,7 @@ void Node::onExitTransitionDidStart() {
     if (sendScriptNodeEventBefore(kScriptNodeExitTransitionStarted)) return;
     if (_rare && _rare->onExitTransitionDidStartCallback) _rare->onExitTransitionDidStartCallback();
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onExitTransitionDidStart();
+        if (RefPtr<Node> child = _children[i]) child->onExitTransitionDidStart();
     }
     sendScriptNodeEventAfter(kScriptNodeExitTransitionStarted);
 }
@@ -57,18 +60,37 @@ void Node::onExit() {
     pause();
     _running = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onExit();
+        if (RefPtr<Node> child = _children[i]) child->onExit();
     }
     sendScriptNodeEventAfter(kScriptNodeExit);
 }
 
 void Node::cleanup() {
+    // Dropping its actions may take the last reference of a node that only they kept (a detached
+    // node with a running action): the node then lives to the end of the frame, because this
+    // function, a subclass's cleanup and the caller all go on using it.
+    const bool held = getReferenceCount() > 0;  // not while it is being destroyed
+    if (held) retain();
     if (ActionManager* manager = actionManager()) manager->removeAllActionsFromTarget(this);
     if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
     // The script side hears of its own cleanup before the children do.
     if (_scriptType != 0) ScriptEngineRegistry::sendNodeEvent(this, kScriptNodeCleanup);
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->cleanup();
+    cleanupEach(_children);
+    if (!held) return;
+    if (getReferenceCount() == 1) {
+        autorelease();
+    } else {
+        release();
+    }
+}
+
+void Node::cleanupEach(const std::vector<Node*>& children) {
+    if (children.empty()) return;
+    // A child's handler may rearrange or empty the list: the children of the moment are walked,
+    // each held, and one taken away meanwhile was cleaned up by its removal if at all.
+    const std::vector<RefPtr<Node>> snapshot(children.begin(), children.end());
+    for (const RefPtr<Node>& child : snapshot) {
+        if (child && child->_parent == this) child->cleanup();
     }
 }
 
