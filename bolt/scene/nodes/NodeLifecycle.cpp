@@ -1,7 +1,10 @@
+#include <utility>
+
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/Node.h"
@@ -98,15 +101,29 @@ void Node::cleanupEach(const std::vector<Node*>& children) {
 
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
 
+// The commands a node queues point into it until the renderer draws them at the end of the frame.
+// Within the director's own visit nothing can free a node before then; a visit or draw asked for
+// by a script (or for a texture) may be followed by code that frees the nodes, so the renderer
+// keeps every node such a visit reaches until it has drawn.
+namespace {
+Renderer* rendererKeepingVisitedNodes = nullptr;
+}  // namespace
+
 void Node::draw() {
-    if (Director* owner = director()) draw(owner->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    Director* owner = director();
+    if (!owner) return;
+    Renderer* renderer = owner->getRenderer();
+    if (renderer) renderer->retainUntilDrawn(this);
+    draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 void Node::visit() {
     Director* owner = director();
     if (!owner) return;
-    visit(owner->getRenderer(), owner->getMatrix(Director::MatrixStackType::MODELVIEW),
-          FLAGS_TRANSFORM_DIRTY);
+    Renderer* renderer = owner->getRenderer();
+    Renderer* outer = std::exchange(rendererKeepingVisitedNodes, renderer);
+    visit(renderer, owner->getMatrix(Director::MatrixStackType::MODELVIEW), FLAGS_TRANSFORM_DIRTY);
+    rendererKeepingVisitedNodes = outer;
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -144,6 +161,8 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool drawSel
 }
 
 uint32_t Node::computeVisitFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    // Every visit passes here, whichever class overrides it.
+    if (rendererKeepingVisitedNodes) rendererKeepingVisitedNodes->retainUntilDrawn(this);
     if (_hasPhysicsBody && _updateTransformFromPhysics) syncFromPhysicsBody(parentTransform, parentFlags);
 
     if (_usingNormalizedPosition && _parent &&

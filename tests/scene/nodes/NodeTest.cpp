@@ -757,6 +757,36 @@ TEST_F(NodeTest, SetCameraMaskReachesTheSubtreeOnlyWhenAsked) {
     EXPECT_EQ(grandchild->getCameraMask(), 6);
 }
 
+// A visit or draw asked for outside the director's frame queues commands that point into the
+// nodes until the renderer draws them: the nodes stay alive until then, whatever frees them.
+TEST_F(NodeTest, NodesVisitedOutsideTheFrameLiveUntilTheRendererHasDrawn) {
+    Renderer* renderer = scene_test::director()->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    for (bool visit : {true, false}) {
+        SCOPED_TRACE(visit ? "visit" : "draw");
+        Node* parent = named("parent");
+        Node* child = named("child");
+        parent->addChild(child);
+        WeakRef<Node> watchParent(parent);
+        WeakRef<Node> watchChild(child);
+        parent->retain();
+        scene_test::drainAutoreleasePool();
+
+        if (visit) {
+            parent->visit();
+        } else {
+            parent->draw();
+        }
+        parent->removeAllChildren();
+        parent->release();
+        EXPECT_TRUE(watchParent);
+        EXPECT_EQ(static_cast<bool>(watchChild), visit);
+        renderer->drawAllQueues();
+        EXPECT_FALSE(watchParent);
+        EXPECT_FALSE(watchChild);
+    }
+}
+
 TEST_F(NodeTest, TheVisitHandsTheTransformFlagDownOnlyAfterAChange) {
     ProbeNode* parent = ProbeNode::create("parent", &log);
     ProbeNode* child = ProbeNode::create("child", &log);
