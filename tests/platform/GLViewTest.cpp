@@ -535,5 +535,15 @@ TEST_F(GLViewImplTest, ViewsMadeHereGetTheFormatsTheAttributesAskForAndKeepThem)
     GLView::setGLContextAttrs(saved);
 }
 
+// A view made while another context is current (a script's, in the middle of a frame) leaves it
+// current: the frame goes on drawing where it was drawing.
+TEST_F(GLViewImplTest, MakingAViewLeavesTheCurrentContextCurrent) {
+    ASSERT_TRUE(sharedContext->makeCurrent());
+    GLViewImpl* view = GLViewImpl::createWithFullScreen("made mid-frame");
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->getEAGLView()->context(), sharedContext);
+    EXPECT_EQ(sim::GLSurface::current(), sharedContext);
+}
+
 }  // namespace glview_test
 }  // namespace bolt

@@ -242,6 +242,37 @@ class Generator:
         self.not_bound = []
         self._reachable = {}
         self.includes = set()
+        # Object parameters that take nil (a null pointer): qualified function -> the names of those
+        # parameters, or None for all of them. Any other object parameter refuses nil, as does one
+        # whose object is gone, unless the header gives it a default argument.
+        self.nil_arguments = {}
+        for path in args.nil_arguments:
+            self.read_nil_arguments(path)
+        self.nil_arguments_used = set()
+
+    def read_nil_arguments(self, path):
+        with open(path) as f:
+            for raw in f:
+                words = raw.split("#", 1)[0].split()
+                if not words:
+                    continue
+                names = self.nil_arguments.setdefault(words[0], set() if words[1:] else None)
+                if names is not None:
+                    if words[1:]:
+                        names.update(words[1:])
+                    else:
+                        self.nil_arguments[words[0]] = None
+
+    def accepts_nil(self, method, parm):
+        """Whether a script may pass nil for this object parameter of the method."""
+        if self.has_default(parm):
+            return True
+        key = qualified_name(method)
+        if key not in self.nil_arguments:
+            return False
+        self.nil_arguments_used.add(key)
+        names = self.nil_arguments[key]
+        return names is None or parm.spelling in names
 
     # ---------------------------------------------------------------- parsing
 
@@ -410,9 +441,10 @@ class Generator:
                 self.includes.add(os.path.relpath(path, root))
                 return
 
-    def param_reader(self, t, index, ctx):
+    def param_reader(self, t, index, ctx, accepts_nil=True):
         """Declaration and conversion lines for one argument, or None when it has no script form.
-        Returns (lines, expression passed to the call)."""
+        Returns (lines, expression passed to the call). An engine object that may not be nil is
+        read with the reader that refuses nil and objects that are gone."""
         arg = "arg%d" % index
         lo = index + 2
         t0 = t
@@ -455,9 +487,10 @@ class Generator:
             if e is None:
                 return None
             native = qualified_name(rec)
+            reader = "luaval_to_object" if accepts_nil else "bolt::lua_binding::luaval_to_required_object"
             return (["%s* %s = nullptr;" % (native, arg),
-                     "if (!luaval_to_object<%s>(L, %d, \"%s\", &%s, \"%s\")) break;"
-                     % (native, lo, e.script_type, arg, ctx)], arg)
+                     "if (!%s<%s>(L, %d, \"%s\", &%s, \"%s\")) break;"
+                     % (reader, native, lo, e.script_type, arg, ctx)], arg)
         if canon.kind == TK.RECORD:
             key = value_key(canon.spelling)
             if is_ref and not const and key not in self.non_const_inputs:
@@ -793,7 +826,7 @@ class Generator:
                 readers = []
                 ok = True
                 for i, p in enumerate(params):
-                    r = self.param_reader(p.type, i, script_name)
+                    r = self.param_reader(p.type, i, script_name, self.accepts_nil(d, p))
                     if r is None:
                         ok = False
                         skipped.append((d, "argument %s" % p.type.spelling))
@@ -1037,6 +1070,9 @@ class Generator:
         if self.left_out:
             print("bindings: %d operations of bound classes left out, each with its reason in %s" %
                   (len(self.left_out), os.path.join(self.args.out_dir, "bindings-report.txt")))
+        unknown = sorted(set(self.nil_arguments) - self.nil_arguments_used)
+        if unknown:
+            print("bindings: nil-argument entries that name no bound function: " + ", ".join(unknown))
         if self.not_bound:
             print("bindings: not bound, no such class in the engine yet: " +
                   ", ".join(t for _, t in self.not_bound))
@@ -1061,6 +1097,8 @@ def main():
     p.add_argument("--stamp")
     p.add_argument("--reference", action="append", default=[],
                    help="a module list whose classes are bound elsewhere")
+    p.add_argument("--nil-arguments", action="append", default=[],
+                   help="a file naming the object parameters that take nil")
     p.add_argument("modules", nargs="+")
     args = p.parse_args()
     g = Generator(args)

@@ -66,6 +66,19 @@ TEST_F(BindingGeneratorTest, OverloadsDefaultsAndResults) {
     EXPECT_EQ(text("variadic"), "<nil>") << "C variadics are left out";
 }
 
+// An object parameter takes nil only where the nil-argument file or the header's default says the
+// operation takes null; elsewhere nil is an argument error.
+TEST_F(BindingGeneratorTest, NilReachesOnlyTheObjectParametersThatTakeNull) {
+    run("c = gentest.Counter:create(3)\n"
+        "listed = tostring(c:absorb(nil)); defaulted = tostring(c:absorbIfAny(nil))\n"
+        "given = c:valueOf(gentest.Counter:create(4))");
+    EXPECT_EQ(text("listed"), "false");
+    EXPECT_EQ(text("defaulted"), "false");
+    EXPECT_EQ(number("given"), 4);
+    EXPECT_EQ(errorOf("gentest.Counter:create():valueOf(nil)"),
+              "invalid arguments in function 'lua_gentest_Counter_valueOf'");
+}
+
 TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
     run("c = gentest.Counter:create()\n"
         "c:setShade(-2); dark = c:shade()\n"

@@ -39,11 +39,16 @@ public:
     std::string label() const { return "counter " + std::to_string(_value); }
     Counter* self() { return this; }
     Vec2 asPoint() const { return Vec2(static_cast<float>(_value), 1.0f); }
+    // Takes null: the nil-argument file says so.
     bool absorb(Counter* other) {
         if (!other) return false;
         _value += other->get();
         return true;
     }
+    // Takes null, as its default says.
+    bool absorbIfAny(Counter* other = nullptr) { return absorb(other); }
+    // Reads through its argument: nil is refused.
+    int valueOf(Counter* other) { return other->get(); }
     // An argument with no script form: the operation is left out.
     void setOpaque(void* pointer) { _opaque = pointer; }
     // The same, virtual: an override of it has no wrapper of the base to reach it either.
