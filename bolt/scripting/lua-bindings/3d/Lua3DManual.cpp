@@ -518,7 +518,7 @@ int Sprite3D_createAsync(lua_State* L) {
 
 template <class T>
 void openValueClass(lua_State* L, const char* name, const char* type) {
-    tolua_cclass(L, name, type, "", collect<T>);
+    toluafix_cclass(L, name, type, "", collect<T>);
 }
 
 }  // namespace lua_3d_manual
