@@ -333,7 +333,8 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveCodeMinusOneAndOneCallback) {
     LoopbackHttpServer server;
     LoopbackHttpServer::Response late;
     late.body = "too late";
-    server.delayed("/slow", 4000, late);
+    // Held until the client has given up: only the time-out can end the first request.
+    server.held("/slow", late);
     ASSERT_TRUE(server.start());
     HttpClient::getInstance()->setTimeoutForConnect(1);
 
@@ -346,7 +347,7 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveCodeMinusOneAndOneCallback) {
     EXPECT_TRUE(timedOut.header.empty());
     EXPECT_TRUE(timedOut.body.empty());
     EXPECT_TRUE(timedOut.onMainThread);
-    EXPECT_LT(elapsed, 3.5);
+    EXPECT_LT(elapsed, 10.0) << "the 1 s time-out applies, not the usual 30 s";
 
     Outcome refused =
         send(makeRequest(HttpRequest::GET, "http://127.0.0.1:" + std::to_string(closedPort()) + "/"));
@@ -368,8 +369,9 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveCodeMinusOneAndOneCallback) {
         ++continuation;
     EXPECT_EQ(continuation % 2, 1u) << "a two-byte sequence was split";
 
+    server.release("/slow");
     pumpFor(0.2);
-    EXPECT_EQ(timedOut.calls, 1);  // no second callback once the late answer would have come
+    EXPECT_EQ(timedOut.calls, 1);  // no second callback once the late answer has gone out
 }
 
 TEST_F(HttpClientTest, ParallelRequestsAnswerOnceEachInTheOrderTheyFinish) {
