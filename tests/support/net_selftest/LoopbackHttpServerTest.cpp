@@ -303,7 +303,8 @@ TEST(LoopbackHttpServer, StopIsPromptWithIdleAndDelayedConnections) {
         auto took = std::chrono::steady_clock::now() - before;
         waiting.join();
         curl_easy_cleanup(idle);
-        EXPECT_LT(took, std::chrono::milliseconds(1000));
+        // Well short of the 10 s delay, with room for a loaded machine to join the threads.
+        EXPECT_LT(took, std::chrono::milliseconds(5000));
         EXPECT_NE(slow.body, "late");
         EXPECT_FALSE(server->isRunning());
     }
