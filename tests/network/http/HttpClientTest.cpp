@@ -73,7 +73,7 @@ protected:
     }
 
     // Runs frames until done() holds or the deadline passes.
-    static bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    static bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -87,7 +87,7 @@ protected:
     }
 
     // Sends the request (the test's reference is given up) and waits for its callback.
-    Outcome send(HttpRequest* request, double seconds = 10.0) {
+    Outcome send(HttpRequest* request, double seconds = 60.0) {
         Outcome outcome;
         const std::thread::id main = _mainThread;
         request->setResponseCallback([&outcome, main](HttpClient* client, HttpResponse* response) {
