@@ -368,5 +368,40 @@ TEST_F(MirboltLaunchTest, RemovingEveryListenerLeavesTheRunsEnd) {
     EXPECT_TRUE(contains(signalled.out, "last frame saved to")) << signalled.out;
 }
 
+// A game that stops its own frames (it sends itself to the background, or stops the animation)
+// takes nothing from the run's control either: the frame times go on counting toward the limit,
+// and a termination signal ends the run without waiting for a frame.
+TEST_F(MirboltLaunchTest, TheRunEndsWhileTheGameHasStoppedItsFrames) {
+    struct Case {
+        const char* name;
+        const char* stop;       // what the script timer calls on its third call (the fourth frame)
+        const char* arguments;  // the run's limit
+        const char* expected;   // in the summary
+    };
+    const Case cases[] = {
+        {"background-limit", "bt.Application:getInstance():onEnterBackground()", "--frames 10",
+         "ran 4 frames and 6 frame times with frames stopped on the virtual clock"},
+        {"stop-signal", "d:stopAnimation() os.execute('kill -TERM $PPID')", "--frames 100000",
+         "ended by the user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua",
+                  std::string("local d = bt.Director:getInstance()\n"
+                              "d:runWithScene(bt.Scene:create())\n"
+                              "local frames = 0\n"
+                              "d:getScheduler():scheduleScriptFunc(function()\n"
+                              "  frames = frames + 1\n"
+                              "  if frames == 3 then ") +
+                      c.stop + " end\nend, 0, false)\n");
+        // Before the run's control was its own, such a run never ended: it is killed at the limit.
+        const LaunchRun r = run(bundle, c.arguments, 60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, c.expected)) << r.out;
+        EXPECT_TRUE(contains(r.out, "last frame saved to")) << r.out;
+    }
+}
+
 }  // namespace mirbolt_launch_test
 }  // namespace bolt

@@ -65,6 +65,8 @@ void Frame::fireFrameEvent() {
 }
 
 void Frame::copyFrameProperties(const Frame* other) {
+    // Scripts can hand nil, or a frame they already let go: there is nothing to copy.
+    if (other == nullptr) return;
     _frameIndex = other->_frameIndex;
     _tween = other->_tween;
 }

@@ -50,7 +50,7 @@ public:
 
     // Reports this frame to the action that owns its timeline.
     virtual void fireFrameEvent();
-    // Frame index and tween flag.
+    // Frame index and tween flag; null changes nothing.
     virtual void copyFrameProperties(const Frame* other);
 
 protected:

@@ -168,7 +168,7 @@ public:
 
     Node* getVirtualRenderer() override;
     Size getVirtualRendererSize() const override;
-    UIBTTextField* getRenderer() const { return _textFieldRenderer; }
+    UIBTTextField* getRenderer() const { return _textFieldRenderer.get(); }
 
 protected:
     TextField();
@@ -183,7 +183,7 @@ private:
     // The typed listener, then the widget event callback; false when they took the field away.
     bool fireEvent(EventType type);
 
-    UIBTTextField* _textFieldRenderer = nullptr;
+    RefPtr<UIBTTextField> _textFieldRenderer;
     Size _touchSize;
     bool _useTouchArea = false;
     TextFieldCallback _textFieldEventCallback;

@@ -93,13 +93,20 @@ bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
     return true;
 }
 
-// A live engine object of the script type (or a subclass), for a reference parameter: nil and
-// emptied objects do not convert.
+// A live engine object of the script type (or a subclass), for a parameter the operation uses
+// without testing it for null: nil and emptied objects do not convert, so the call is refused with
+// the argument error instead of reaching code that reads through a null pointer.
 template <class T>
-bool luaval_to_object_ref(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
+bool luaval_to_required_object(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
     if (!lua_isuserdata(L, lo)) return false;
     if (!luaval_to_object<T>(L, lo, type, out, funcName)) return false;
     return *out != nullptr;
+}
+
+// The same for a reference parameter.
+template <class T>
+bool luaval_to_object_ref(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
+    return luaval_to_required_object<T>(L, lo, type, out, funcName);
 }
 
 // An array table of objects of the script type, from index 1 until the first nil. Every element
