@@ -102,20 +102,12 @@ return {
         -- found/15: a manifest keeps the file utilities a script destroyed (directly, or by the
         -- director's restart, which deletes them).
         ['bt.FileUtils:destroyInstance'] = 'found: 15', ['bt.Director:restart'] = 'found: 15',
-        -- found/20: a cell position past the unsigned range reaches float-to-unsigned.
-        ['bt.ShuffleTiles:getDelta'] = 'found: 20',
-        -- found/21: init again on a program state leaks the program it replaces.
-        ['bt.GLProgramState:init'] = 'found: 21',
         -- found/22: the armature pass reads a pose table an armature without data does not have.
         ['bts.Bone:updatePoses'] = 'found: 22',
         -- found/23: a spline action moves its target without asking whether it has one.
         ['bt.CardinalSplineTo:updatePosition'] = 'found: 23',
         -- found/25: the action manager's update called while it updates.
         ['bt.ActionManager:update'] = 'found: 25',
-        -- found/27: init again on a motion streak leaks its point arrays.
-        ['bt.MotionStreak:initStreak'] = 'found: 27',
-        -- found/28: a component's owner set by the script outlives the node.
-        ['bt.Component:setOwner'] = 'found: 28',
         -- found/09: init again on a view leaks the native view it replaces.
         ['bt.GLViewImpl:initWithRect'] = 'found: 09', ['bt.GLViewImpl:initWithFullScreen'] = 'found: 09',
     },
@@ -125,8 +117,6 @@ return {
         -- 35_scrollview_nan_size_reaches_scissor: an extension scroll view on the stage under a
         -- NaN or huge transform reaches float-to-int in its clipping.
         {'^addChild', 'bt.ScrollView'},
-        -- found/19: a clipping node whose stencil is its ancestor enters itself for ever.
-        {'^setStencil', 'bt.Node'},
         -- found/17: an action wrapper given itself (or an action holding it) recurses for ever.
         {'InnerAction$', 'bt.Action'}, {'^initWith.*Action', 'bt.Action'},
     },
@@ -136,13 +126,10 @@ return {
         {'^new$', 'bt.Node'},
     },
     receivers = {
-        -- 75_label_remove_children_frees_text_sprite, 77_extension_scrollview_container_freed and
-        -- found/16 (the sprite menu item): removing all children frees nodes the receiver still uses.
+        -- 75_label_remove_children_frees_text_sprite, 77_extension_scrollview_container_freed:
+        -- removing all children frees nodes the receiver still uses.
         {'^removeAllChildren', 'bt.Label'}, {'^removeAllChildren', 'bt.ScrollView'},
         -- 78_objects_from_new_uninitialised: a scroll view (or table view) from new has no container.
         {'^addChild$', 'bt.ScrollView'},
-        {'^removeAllChildren', 'bt.MenuItemSprite'}, {'^removeAllChildren', 'bt.MenuItemLabel'},
-        -- found/18 and found/26: the same in the edit box and the deprecated label.
-        {'^removeAllChildren', 'btui.EditBox'}, {'^removeAllChildren', 'bt.LabelTTF'},
     },
 }
