@@ -70,13 +70,16 @@ void TransitionScene::decideSceneOrder() {
 }
 
 void TransitionScene::onEnter() {
+    LifecycleHold hold(this);
     Scene::onEnter();
+    if (hold.isReleased()) return;
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
     if (_outScene) _outScene->onExitTransitionDidStart();
     if (_inScene) _inScene->onEnter();
 }
 
 void TransitionScene::onExit() {
+    LifecycleHold hold(this);
     Scene::onExit();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
     if (_outScene) _outScene->onExit();
