@@ -270,6 +270,11 @@ void ActionManager::resumeTargets(const TargetList& targets) {
 }
 
 void ActionManager::update(float dt) {
+    if (_updating) {
+        printLog("ActionManager::update: called while the manager updates; the call does nothing");
+        return;
+    }
+    _updating = true;
     // A target dying in this pass may hold the last reference on its manager.
     retain();
     for (TargetEntry* entry = _targets; entry;) {
@@ -307,6 +312,7 @@ void ActionManager::update(float dt) {
     }
     _currentTarget = nullptr;
     _currentTargetSalvaged = false;
+    _updating = false;
     release();
 }
 
