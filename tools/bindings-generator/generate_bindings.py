@@ -15,6 +15,10 @@ A class line may name operations to leave out (skip=a,b), and operations whose c
 conversion hold the object's lock() (locked=a,b). A line 'reason Class a,b: why' leaves those
 operations out with that reason in the report: those bound by hand, and those that have no script
 form for a reason the argument types alone do not tell.
+
+A text argument (const char*) followed by its length ("data, length", "filedata, filesize") is a
+pair the native side trusts: the wrapper holds the length to the script's text, and the report
+lists every such pair.
 """
 
 import argparse
@@ -88,6 +92,29 @@ NUMBER_KINDS = {
     TK.CHAR_S, TK.SCHAR, TK.UCHAR, TK.SHORT, TK.USHORT, TK.INT, TK.UINT, TK.LONG, TK.ULONG,
     TK.LONGLONG, TK.ULONGLONG, TK.FLOAT, TK.DOUBLE,
 }
+# Integers that can count the bytes of a text.
+COUNT_KINDS = {TK.SHORT, TK.USHORT, TK.INT, TK.UINT, TK.LONG, TK.ULONG, TK.LONGLONG, TK.ULONGLONG}
+SIGNED_COUNT_KINDS = {TK.SHORT, TK.INT, TK.LONG, TK.LONGLONG}
+LENGTH_WORDS = ("length", "len", "size", "count")
+# What a text argument's name may add to the stem its length shares ("filedata"/"filesize").
+TEXT_WORDS = ("", "data", "buffer", "bytes", "text", "str", "string", "chars")
+
+
+def names_length_of(text_name, count_name):
+    """Whether an integer argument named count_name, right after the text argument text_name, is
+    that text's length ("data"/"length", "filedata"/"filesize", "text"/"textLength"), and not a
+    number about what the text names ("fontName"/"fontSize")."""
+    t = text_name.lower()
+    c = count_name.lower()
+    for word in LENGTH_WORDS:
+        if not c.endswith(word):
+            continue
+        stem = c[:-len(word)].rstrip("_")
+        if not stem:
+            return True
+        if t.startswith(stem) and t[len(stem):].lstrip("_") in TEXT_WORDS:
+            return True
+    return False
 
 STRING_RE = re.compile(r"^std::(__cxx11::)?basic_string<char(, std::char_traits<char>, std::allocator<char>)?>$")
 # A string view is read into a string that lives for the call, and written like a string.
@@ -240,6 +267,7 @@ class Generator:
         self.bound = {}  # qualified native name -> ClassEntry
         self.left_out = []  # (module key, "type:operation", reason)
         self.not_bound = []
+        self.length_checks = []  # (module key, "type:operation", length argument, text argument)
         self._reachable = {}
         self.includes = set()
         # Object parameters that take nil (a null pointer): qualified function -> the names of those
@@ -787,6 +815,38 @@ class Generator:
         for n in range(required, len(params) + 1):
             yield params[:n]
 
+    def with_length_checks(self, params, readers, clamp, key, script_name):
+        """The readers, with a check after each (const char*, length) pair: the native side reads
+        as many bytes as the script says, so a length past the script's text (or below zero) reads
+        memory that is not the text's. Checked wrappers refuse the call; unchecked ones (which
+        never refuse an argument) cut the length to the text."""
+        out = list(readers)
+        for i in range(len(params) - 1):
+            text, count = params[i], params[i + 1]
+            t = text.type.get_canonical()
+            if t.kind != TK.POINTER or t.get_pointee().kind not in (TK.CHAR_S, TK.SCHAR):
+                continue
+            kind = count.type.get_canonical().kind
+            if kind not in COUNT_KINDS or not names_length_of(text.spelling, count.spelling):
+                continue
+            text_arg, count_arg = "arg%d" % i, "arg%d" % (i + 1)
+            signed = kind in SIGNED_COUNT_KINDS
+            too_long = "static_cast<unsigned long long>(%s) > %s.size()" % (count_arg, text_arg)
+            lines = list(out[i + 1][0])
+            if clamp:
+                if signed:
+                    lines.append("if (%s < 0) %s = 0;" % (count_arg, count_arg))
+                lines.append("if (%s) %s = static_cast<decltype(%s)>(%s.size());"
+                             % (too_long, count_arg, count_arg, text_arg))
+            else:
+                bad = "%s < 0 || %s" % (count_arg, too_long) if signed else too_long
+                lines.append("if (%s) break;" % bad)
+            out[i + 1] = (lines, out[i + 1][1])
+            note = (key, script_name, count.spelling, text.spelling)
+            if note not in self.length_checks:
+                self.length_checks.append(note)
+        return out
+
     # ---------------------------------------------------------------- emission
 
     @staticmethod
@@ -833,6 +893,7 @@ class Generator:
                         break
                     readers.append(r)
                 if ok:
+                    readers = self.with_length_checks(params, readers, m.style == "unchecked", m.key, script_name)
                     sigs.append((d, params, readers, writer))
         if not sigs:
             for d, why in skipped[:1]:
@@ -1038,6 +1099,7 @@ class Generator:
         report.extend("module %s" % s for s in summary)
         report.extend("not bound: %s (%s)" % (t, k) for k, t in self.not_bound)
         report.extend("%s: %s: left out (%s)" % entry for entry in self.left_out)
+        report.extend("%s: %s: %s held to the length of %s" % entry for entry in self.length_checks)
         self.write("bindings-report.txt", "\n".join(report) + "\n")
         # The bound and not-bound classes, for the script tests.
         lua = ["-- " + GENERATED_NOTICE[3:].rstrip(), "return {"]

@@ -53,7 +53,7 @@ void TransitionFade::onEnter() {
 void TransitionFade::onExit() {
     LifecycleHold hold(this);
     TransitionScene::onExit();
-    removeChildByTag(ftd::kFadeLayerTag, false);
+    removeChildByTag(ftd::kFadeLayerTag, true);
 }
 
 // ---- cross-fade ----
@@ -96,7 +96,7 @@ void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {
 
 void TransitionCrossFade::onExit() {
     LifecycleHold hold(this);
-    removeChildByTag(ftd::kFadeLayerTag, false);
+    removeChildByTag(ftd::kFadeLayerTag, true);
     TransitionScene::onExit();
 }
 

@@ -69,7 +69,12 @@ void PageView::onEnter() {
 }
 
 void PageView::update(float dt) {
+    // The scroll sends events, whose receivers may take the view away.
+    CallbackGuard guard(this);
     if (_isAutoScrolling) stepAutoScroll(dt);
+    if (guard.isGone()) return;
+    // Then the script's update handler and the components, as on any node (see ScrollView::update).
+    Layout::update(dt);
 }
 
 // ---- pages ----

@@ -146,7 +146,7 @@ void UIBTTextField::createCursor() {
     if (getFontKind() == LabelFontKind::TTF) _cursorLabel->setTTFConfig(getTTFConfig());
     _cursorLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
     _cursorLabel->setTextColor(Color4B(0, 255, 0, 255));
-    parent->addChild(_cursorLabel);
+    parent->addChild(_cursorLabel.get());
     _cursorLabel->runAction(
         RepeatForever::create(Sequence::create(FadeOut::create(0.25f), FadeIn::create(0.25f))));
     _cursorLabel->setVisible(false);

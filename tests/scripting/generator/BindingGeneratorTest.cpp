@@ -27,6 +27,13 @@ protected:
         lua_pop(L, 1);
     }
 
+    static std::string report() {
+        std::ifstream file(BOLT_GENERATOR_TEST_REPORT);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
     // The message of the error the code raises, without the interpreter's "chunk:line: " prefix.
     std::string errorOf(const std::string& code) {
         run("ok, err = pcall(function() " + code + " end)");
@@ -94,6 +101,35 @@ TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
                   "invalid arguments in function 'lua_gentest_Counter_setShade'")
             << value;
     }
+}
+
+// A text followed by its length: the native side reads as far as the length says, so a length
+// past the script's text (or below zero) is refused, or cut to the text by the unchecked style.
+TEST_F(BindingGeneratorTest, TextLengthsAreHeldToTheText) {
+    run("c = gentest.Counter:create(); l = gentest.Loose:create()\n"
+        "whole = c:sumBytes('abc', 3); part = c:sumBytes('abc', 2); none = c:sumBytes('abc', 0)\n"
+        "zeroByte = c:sumBytes('a\\0b', 3); file = c:sumFileBytes('ab', 2)\n"
+        "font = c:fontScore('Arial', 20)\n"
+        "cut = l:sumBytes('abc', 100000); negative = l:sumBytes('abc', -5)");
+    EXPECT_EQ(number("whole"), 294);
+    EXPECT_EQ(number("part"), 195);
+    EXPECT_EQ(number("none"), 0);
+    EXPECT_EQ(number("zeroByte"), 195) << "a zero byte inside the text is part of its length";
+    EXPECT_EQ(number("file"), 195);
+    EXPECT_EQ(number("font"), 20) << "a number about what the text names is not its length";
+    EXPECT_EQ(number("cut"), 294);
+    EXPECT_EQ(number("negative"), 0);
+    for (const char* call : {"sumBytes('abc', 4)", "sumBytes('abc', 100000)", "sumBytes('', 1)",
+                             "sumBytes('abc', -1)", "sumBytes('abc', -1e300)", "sumBytes('abc', 1e300)",
+                             "sumFileBytes('ab', 3)", "sumFileBytes('ab', 1e300)"}) {
+        const std::string name = std::string(call).substr(0, std::string(call).find('('));
+        EXPECT_EQ(errorOf(std::string("gentest.Counter:create():") + call),
+                  "invalid arguments in function 'lua_gentest_Counter_" + name + "'")
+            << call;
+    }
+    EXPECT_NE(report().find("gentest: gentest.Counter:sumBytes: length held to the length of data"),
+              std::string::npos);
+    EXPECT_EQ(report().find("gentest.Counter:fontScore: fontSize held"), std::string::npos);
 }
 
 TEST_F(BindingGeneratorTest, ErrorTextsOfTheCheckedStyle) {

@@ -3,6 +3,7 @@
 // Small classes that the binding generator's own tests bind through test module lists (one per
 // wrapper style), so the generator's rules are checked on classes made for them.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +17,13 @@
 
 namespace bolt {
 namespace gen_fixture {
+
+// The bytes of a text as far as a length says.
+inline int byteSum(const char* bytes, long long length) {
+    int sum = 0;
+    for (long long i = 0; i < length; ++i) sum += static_cast<unsigned char>(bytes[i]);
+    return sum;
+}
 
 class Counter : public Ref {
 public:
@@ -64,6 +72,13 @@ public:
         _text.assign(text.data(), text.size());
         return _text;
     }
+    // A text and its length, read as far as the length says, as native code trusts them.
+    int sumBytes(const char* data, int length) const { return byteSum(data, length); }
+    int sumFileBytes(const char* filedata, std::size_t filesize) const {
+        return byteSum(filedata, static_cast<long long>(filesize));
+    }
+    // A number about what the text names, not its length.
+    int fontScore(const char* fontName, int fontSize) const { return fontName[0] == '\0' ? 0 : fontSize; }
 
 protected:
     int _value = 0;
@@ -162,6 +177,7 @@ public:
     }
     int sum(int a, int b) const { return a + b; }
     std::string greet(const std::string& name) const { return "hi " + name; }
+    int sumBytes(const char* data, int length) const { return byteSum(data, length); }
 };
 
 }  // namespace gen_fixture

@@ -60,16 +60,8 @@ return {
         -- found/15: a manifest keeps the file utilities a script destroyed (directly, or by the
         -- director's restart, which deletes them).
         ['bt.FileUtils:destroyInstance'] = 'found: 15', ['bt.Director:restart'] = 'found: 15',
-        -- found/20: a cell position past the unsigned range reaches float-to-unsigned.
-        ['bt.ShuffleTiles:getDelta'] = 'found: 20',
-        -- found/21: init again on a program state leaks the program it replaces.
-        ['bt.GLProgramState:init'] = 'found: 21',
         -- found/22: the armature pass reads a pose table an armature without data does not have.
         ['bts.Bone:updatePoses'] = 'found: 22',
-        -- found/27: init again on a motion streak leaks its point arrays.
-        ['bt.MotionStreak:initStreak'] = 'found: 27',
-        -- found/28: a component's owner set by the script outlives the node.
-        ['bt.Component:setOwner'] = 'found: 28',
     },
     arguments = {
         -- found/04: a transition below its own in-scene enters itself for ever.
@@ -77,15 +69,9 @@ return {
         -- 35_scrollview_nan_size_reaches_scissor: an extension scroll view on the stage under a
         -- NaN or huge transform reaches float-to-int in its clipping.
         {'^addChild', 'bt.ScrollView'},
-        -- found/19: a clipping node whose stencil is its ancestor enters itself for ever.
-        {'^setStencil', 'bt.Node'},
     },
     classes = {
     },
     receivers = {
-        -- found/16 (the sprite menu item): removing all children frees nodes the receiver still uses.
-        {'^removeAllChildren', 'bt.MenuItemSprite'}, {'^removeAllChildren', 'bt.MenuItemLabel'},
-        -- found/18 and found/26: the same in the edit box and the deprecated label.
-        {'^removeAllChildren', 'btui.EditBox'}, {'^removeAllChildren', 'bt.LabelTTF'},
     },
 }

@@ -67,57 +67,13 @@ const char* scriptTypeOf<Ray>() {
     return kRayType;
 }
 
-// Pushes the table that keeps the userdata of the value's address: the class's own, else the
-// interpreter's shared one.
-void pushBoxTable(lua_State* L, int lo) {
-    lua_getmetatable(L, lo);
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-}
-
-// The class's collector. tolua++ keeps it as a field of the class that any script can read and
-// call (`box[".collector"](box)`, or with a value of another class). It frees a value only while
-// the interpreter still owns it (the value is registered for collection), and then empties the
-// userdata and forgets the address: a script's own call frees once, the collection after it finds
-// nothing, and methods called on the emptied value see no object.
+// The class's collector, installed behind the binding's guarded collector (toluafix_cclass): that
+// runs it only for a value of this very class that the interpreter still owns, once, and empties
+// the userdata afterwards, whether the garbage collector or a script calling `box[".collector"]`
+// reaches it.
 template <class T>
 int collect(lua_State* L) {
-    T* value = lua_binding::argument<T>(L, 1, scriptTypeOf<T>());
-    if (!value) return 0;
-    lua_pushstring(L, "tolua_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    lua_pushlightuserdata(L, value);
-    lua_rawget(L, -2);
-    const bool owned = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (!owned) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    lua_pushlightuserdata(L, value);
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    // A later value at the same address must get a userdata of its own, not this emptied one.
-    pushBoxTable(L, 1);
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, value);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
-    delete value;
+    delete static_cast<T*>(*static_cast<void**>(lua_touserdata(L, 1)));
     return 0;
 }
 
@@ -518,7 +474,7 @@ int Sprite3D_createAsync(lua_State* L) {
 
 template <class T>
 void openValueClass(lua_State* L, const char* name, const char* type) {
-    tolua_cclass(L, name, type, "", collect<T>);
+    toluafix_cclass(L, name, type, "", collect<T>);
 }
 
 }  // namespace lua_3d_manual

@@ -63,9 +63,13 @@ int toluaRead(lua_State* L) {
 // for every class of the chain. Class tables and numeric keys go to tolua++'s handler before
 // anything is looked at, an array variable once it is found.
 int classRead(lua_State* L) {
-    // (object, key), whatever count a script that calls the handler itself passed: the walk below
-    // keeps the class in slot 3.
+    // A script can call the handler itself (bt.Node.__index(node)): what it reads is (object, key),
+    // a missing one nil. No key names a field.
     lua_settop(L, 2);
+    if (lua_isnil(L, 2)) {
+        lua_pushnil(L);
+        return 1;
+    }
     if (lua_type(L, 1) != LUA_TUSERDATA || keyMayBeNumeric(L, 2)) return toluaRead(L);
     lua_getfenv(L, 1);  // object key peer
     const bool peer = !lua_rawequal(L, -1, TOLUA_NOPEER);
