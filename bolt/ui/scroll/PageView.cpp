@@ -59,10 +59,12 @@ bool PageView::init() {
 }
 
 void PageView::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Layout::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 

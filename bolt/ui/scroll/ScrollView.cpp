@@ -232,10 +232,12 @@ bool ScrollView::dispatchScrollEvent(EventType type) {
 // ---- frame update ----
 
 void ScrollView::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Layout::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 

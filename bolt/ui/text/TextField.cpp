@@ -45,7 +45,9 @@ UIBTTextField* UIBTTextField::create(const std::string& placeholder, const std::
 }
 
 void UIBTTextField::onEnter() {
+    LifecycleHold hold(this);
     TextFieldTTF::onEnter();
+    if (hold.isReleased()) return;
     setDelegate(this);
 }
 
@@ -409,7 +411,9 @@ bool TextField::handleTouchBegan(Touch* touch, Event* event) {
 }
 
 void TextField::onEnter() {
+    LifecycleHold hold(this);
     Widget::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 
