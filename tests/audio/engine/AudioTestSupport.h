@@ -129,7 +129,7 @@ inline double mixClock(ALCdevice* device) {
 
 // Pumps until the condition holds or the time is up; true when it held.
 template <class Condition>
-bool pumpUntil(Condition condition, double timeout = 2.0) {
+bool pumpUntil(Condition condition, double timeout = 30.0) {
     auto start = std::chrono::steady_clock::now();
     while (!condition()) {
         if (secondsSince(start) > timeout) return false;

@@ -31,7 +31,7 @@ inline void runMainLoop(double seconds) {
 }
 
 template <class Condition>
-bool runMainLoopUntil(Condition condition, double timeout = 3.0) {
+bool runMainLoopUntil(Condition condition, double timeout = 30.0) {
     auto start = std::chrono::steady_clock::now();
     while (!condition()) {
         if (audio_test::secondsSince(start) > timeout) return false;

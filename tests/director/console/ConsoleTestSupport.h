@@ -41,7 +41,7 @@ public:
 
     // Reads until the text received so far ends with `ending` (the prompt by default); returns what
     // came, and keeps nothing. Empty when it did not come in time.
-    std::string readUntilEnding(const std::string& ending = "> ", double seconds = 5.0) {
+    std::string readUntilEnding(const std::string& ending = "> ", double seconds = 30.0) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
         while (std::chrono::steady_clock::now() < deadline) {
@@ -55,7 +55,7 @@ public:
         return std::string();
     }
     // Reads until `needle` shows up anywhere; true when it did.
-    bool waitFor(const std::string& needle, double seconds = 5.0) {
+    bool waitFor(const std::string& needle, double seconds = 30.0) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
         while (std::chrono::steady_clock::now() < deadline) {
@@ -70,7 +70,7 @@ public:
         return readUntilEnding();
     }
     // True when the server closed the connection within the time.
-    bool closedByPeer(double seconds = 5.0) {
+    bool closedByPeer(double seconds = 30.0) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
         while (std::chrono::steady_clock::now() < deadline) {

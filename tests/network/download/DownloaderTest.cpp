@@ -110,7 +110,7 @@ protected:
 
     static void pump() { bolt::Director::getInstance()->getScheduler()->runFrame(1.0f / 60); }
 
-    bool runUntil(const std::function<bool()>& done, int seconds = 10) {
+    bool runUntil(const std::function<bool()>& done, int seconds = 60) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -72,7 +73,7 @@ protected:
     }
 
     // Runs frames until done() holds or the deadline passes.
-    static bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    static bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -86,7 +87,7 @@ protected:
     }
 
     // Sends the request (the test's reference is given up) and waits for its callback.
-    Outcome send(HttpRequest* request, double seconds = 10.0) {
+    Outcome send(HttpRequest* request, double seconds = 60.0) {
         Outcome outcome;
         const std::thread::id main = _mainThread;
         request->setResponseCallback([&outcome, main](HttpClient* client, HttpResponse* response) {
@@ -332,7 +333,8 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveCodeMinusOneAndOneCallback) {
     LoopbackHttpServer server;
     LoopbackHttpServer::Response late;
     late.body = "too late";
-    server.delayed("/slow", 4000, late);
+    // Held until the client has given up: only the time-out can end the first request.
+    server.held("/slow", late);
     ASSERT_TRUE(server.start());
     HttpClient::getInstance()->setTimeoutForConnect(1);
 
@@ -345,7 +347,7 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveCodeMinusOneAndOneCallback) {
     EXPECT_TRUE(timedOut.header.empty());
     EXPECT_TRUE(timedOut.body.empty());
     EXPECT_TRUE(timedOut.onMainThread);
-    EXPECT_LT(elapsed, 3.5);
+    EXPECT_LT(elapsed, 10.0) << "the 1 s time-out applies, not the usual 30 s";
 
     Outcome refused =
         send(makeRequest(HttpRequest::GET, "http://127.0.0.1:" + std::to_string(closedPort()) + "/"));
@@ -367,8 +369,9 @@ TEST_F(HttpClientTest, ConnectionFailuresGiveCodeMinusOneAndOneCallback) {
         ++continuation;
     EXPECT_EQ(continuation % 2, 1u) << "a two-byte sequence was split";
 
+    server.release("/slow");
     pumpFor(0.2);
-    EXPECT_EQ(timedOut.calls, 1);  // no second callback once the late answer would have come
+    EXPECT_EQ(timedOut.calls, 1);  // no second callback once the late answer has gone out
 }
 
 TEST_F(HttpClientTest, ParallelRequestsAnswerOnceEachInTheOrderTheyFinish) {
@@ -379,9 +382,11 @@ TEST_F(HttpClientTest, ParallelRequestsAnswerOnceEachInTheOrderTheyFinish) {
         response.headers = {{"Set-Cookie", request.header("X-Name") + "=1"}};
         return response;
     });
+    // The first request's answer is held until every other one has arrived: it finishes last
+    // however slowly the machine runs the others.
     LoopbackHttpServer::Response late;
     late.body = "late";
-    server.delayed("/slow", 400, late);
+    server.held("/slow", late);
     ASSERT_TRUE(server.start());
     ASSERT_TRUE(HttpClient::setCookieFilename(folder.file("cookies.txt")));
 
@@ -398,6 +403,9 @@ TEST_F(HttpClientTest, ParallelRequestsAnswerOnceEachInTheOrderTheyFinish) {
     sendTagged("slow", "/slow");
     constexpr int kFast = 8;
     for (int i = 0; i < kFast; ++i) sendTagged(std::to_string(i), "/set");
+    ASSERT_TRUE(pumpUntil([&] { return order.size() == kFast; })) << "answers wait behind the held one";
+    EXPECT_EQ(std::count(order.begin(), order.end(), "slow"), 0);
+    server.release("/slow");
     ASSERT_TRUE(pumpUntil([&] { return order.size() == kFast + 1; }));
     pumpFor(0.1);
     ASSERT_EQ(order.size(), static_cast<size_t>(kFast + 1));

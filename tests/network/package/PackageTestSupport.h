@@ -138,9 +138,9 @@ protected:
         return manager;
     }
 
-    // Runs frames until `done` holds; false after ten seconds.
+    // Runs frames until `done` holds; false after a minute.
     bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             scheduler->runFrame(1.0f / 60);

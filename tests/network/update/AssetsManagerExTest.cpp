@@ -580,7 +580,8 @@ TEST_F(AssetsManagerExTest, FileAnnouncedAtItsLastByteIsNotRecordedBeforeItIsInP
     ASSERT_EQ(milestones().back(), Code::UpdateFinished);
 
     // "1.2": the first file arrives at once, the second after a while (long enough for the states to
-    // be saved when it succeeds) and the third much later, which keeps the batch's group open.
+    // be saved when it succeeds) and the third only once the test lets it go, which keeps the
+    // batch's group open however slowly the machine runs.
     const Asset first12{"first", "first.lua", "return '1.2'", false, "1.2"};
     const Asset second{"second", "second.lua", "return 'second'", false, "1.2"};
     const Asset third{"third", "third.lua", "return 'third'", false, "1.2"};
@@ -591,7 +592,7 @@ TEST_F(AssetsManagerExTest, FileAnnouncedAtItsLastByteIsNotRecordedBeforeItIsInP
     server.delayed("/pkg/second.lua", 1000, late);
     bolt::testnet::LoopbackHttpServer::Response last;
     last.body = third.content;
-    server.delayed("/pkg/third.lua", 4000, last);
+    server.held("/pkg/third.lua", last);
 
     events.clear();
     makeManager();
@@ -606,6 +607,7 @@ TEST_F(AssetsManagerExTest, FileAnnouncedAtItsLastByteIsNotRecordedBeforeItIsInP
     // What a kill -9 now would leave.
     const std::string left = tmp.path() + "/left/";
     std::filesystem::copy(storage, left, std::filesystem::copy_options::recursive);
+    server.release("/pkg/third.lua");
     destroyManager();
 
     storage = left;

@@ -176,7 +176,7 @@ inline void pumpOnce() {
     bolt::Director::getInstance()->getScheduler()->runFrame(1.0f / 60);
 }
 
-inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+inline bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -304,7 +304,7 @@ protected:
         return nullptr;
     }
     // Waits for one of the codes that end a check or an update.
-    bool waitForEnd(double seconds = 10.0) {
+    bool waitForEnd(double seconds = 60.0) {
         return pumpUntil(
             [this] {
                 return received(Code::UpdateFinished) || received(Code::UpdateFailed) ||

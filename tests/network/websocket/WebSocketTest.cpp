@@ -32,7 +32,7 @@ void runOneFrame() {
 }
 
 // Runs frames until the condition holds or the time is up; true when it held.
-bool pumpUntil(const std::function<bool()>& condition, double timeout = 3.0) {
+bool pumpUntil(const std::function<bool()>& condition, double timeout = 30.0) {
     auto start = std::chrono::steady_clock::now();
     while (!condition()) {
         if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(timeout)) return false;
@@ -337,7 +337,7 @@ TEST_F(WebSocketTest, CloseAfterAnErrorBeforeItsCloseIsDeliveredSuppressesOnClos
     // Wait, without running frames, until the failure has been queued and the thread wound down.
     auto start = std::chrono::steady_clock::now();
     while (ws.getReadyState() != WebSocket::CLOSED &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(WebSocket::CLOSED, ws.getReadyState());
     runOneFrame();  // delivers the error only

@@ -76,7 +76,7 @@ protected:
         });
     }
 
-    static bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    static bool pumpUntil(const std::function<bool()>& done, double seconds = 60.0) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;

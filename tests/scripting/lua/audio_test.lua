@@ -52,10 +52,7 @@ local calls = {}
 local id = btexp.AudioEngine:play2d(effect)
 assert(id >= 0, "play2d refused the effect")
 btexp.AudioEngine:setFinishCallback(id, function(finishedId, path) calls[#calls + 1] = {finishedId, path} end)
-for _ = 1, 100 do
-    if #calls > 0 then break end
-    testhost.sleep(0.05)
-end
+testhost.waitFor(function() return #calls > 0 end, 60)
 testhost.sleep(0.1)
 eq(#calls, 1, "finish callbacks")
 eq(calls[1][1], id, "finished id")

@@ -12,13 +12,6 @@ local function inCoroutine(f)
     collectgarbage()
 end
 
-local function waitUntil(done)
-    for _ = 1, 200 do
-        if done() then return end
-        testhost.frames(1)
-        testhost.sleep(0.01)
-    end
-end
 
 local director = bt.Director:getInstance()
 local root = bt.Node:create()
@@ -76,7 +69,7 @@ local arrived
 inCoroutine(function()
     director:getTextureCache():addImageAsync(asyncFile, function(texture) arrived = texture end)
 end)
-waitUntil(function() return arrived ~= nil end)
+testhost.waitFor(function() return arrived ~= nil end, 60)
 eq(tolua.type(arrived), 'bt.Texture2D', 'an image asked for in a coroutine arrives')
 
 -- ---- the video player's listener ----
@@ -126,10 +119,7 @@ assert(playing >= 0, 'play2d refused the sound')
 inCoroutine(function()
     btexp.AudioEngine:setFinishCallback(playing, function(id) finishedId = id end)
 end)
-for _ = 1, 100 do
-    if finishedId then break end
-    testhost.sleep(0.05)
-end
+testhost.waitFor(function() return finishedId ~= nil end, 60)
 eq(finishedId, playing, 'a finish callback set in a coroutine is called')
 btexp.AudioEngine:stopAll()
 

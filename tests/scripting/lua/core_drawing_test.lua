@@ -148,10 +148,7 @@ void main() {
     local asyncFile = testhost.writePng('async.png', 4, 4, 0, 0, 255, 255)
     local arrived = {}
     director:getTextureCache():addImageAsync(asyncFile, function(loaded) arrived[#arrived + 1] = loaded end)
-    for _ = 1, 120 do
-        if #arrived > 0 then break end
-        testhost.frames(1)
-    end
+    testhost.waitFor(function() return #arrived > 0 end, 60)
     testhost.frames(3)
     eq(#arrived, 1, 'the callback runs once')
     eq(tolua.type(arrived[1]), 'bt.Texture2D', 'with the texture')

@@ -63,6 +63,7 @@
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 #include "sim/AudioOutput.h"
 #include "sim/Clock.h"
+#include "sim/Paths.h"
 #include "sim/RunLoop.h"
 #include "tests/3d/model/ModelWriter.h"
 #include "tests/foundation/image/ImageFixtures.h"
@@ -737,6 +738,14 @@ int main(int argc, char** argv) {
         std::string(tmp && *tmp ? tmp : "/tmp") + "/bolt-lua-host-mix-" + std::to_string(::getpid()) + ".wav";
     if (!sim::AudioOutput::configure(mix, audioError))
         std::fprintf(stderr, "lua test host: %s\n", audioError.c_str());
+    // The writable folder (user defaults, saved responses) and its sibling caches are this run's
+    // own: host runs side by side must not read or replace each other's files.
+    std::string stateRoot = std::string(tmp && *tmp ? tmp : "/tmp") + "/bolt-lua-host-XXXXXX";
+    if (!::mkdtemp(&stateRoot[0])) {
+        std::fprintf(stderr, "lua test host: no folder for the writable files\n");
+        return 2;
+    }
+    sim::Paths::setDocuments(stateRoot + "/Documents/");
     sim::ScopedVirtualClock clock(1000.0);
     lua_test_host::virtualClock = &clock;
     if (!lua_test_host::boot()) {
@@ -760,5 +769,6 @@ int main(int argc, char** argv) {
     bolt::ScriptEngineRegistry::getInstance()->setEngine(nullptr);
     std::printf("%d of %d Lua test scripts passed\n", argc - 1 - failed, argc - 1);
     ::unlink(mix.c_str());
+    ::nftw(stateRoot.c_str(), lua_test_host::removeEntry, 16, FTW_DEPTH | FTW_PHYS);
     return failed == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 //     http:route("GET", "/a", {status = 201, body = "x", headers = {{"X-A", "1"}}})
 //     http:echo("/echo")                          -- any method: 200, the request body, X-Method
 //     http:delayed("/slow", 1500, {body = "late"})
+//     http:held("/gate", {body = "x"})  http:release("/gate")  -- answers wait for the release
 //     http:serveBytes("/f", bytes)  http:serveFolder("/files/", folder)
 //     http:url("/a")  http:port()  http:requests()  http:requestCount("/a")  http:clearRequests()
 //     http:stop()
@@ -152,6 +153,24 @@ int httpDelayed(lua_State* L) {
     const int delayMs = static_cast<int>(luaL_checkinteger(L, 3));
     return luaCatchException(L, [&] {
         server->delayed(lua_tostring(L, 2), delayMs, responseAt(L, 4));
+        return 0;
+    });
+}
+
+int httpHeld(lua_State* L) {
+    auto* server = serverAt<LoopbackHttpServer>(L, kHttpMeta);
+    luaL_checkstring(L, 2);
+    return luaCatchException(L, [&] {
+        server->held(lua_tostring(L, 2), responseAt(L, 3));
+        return 0;
+    });
+}
+
+int httpRelease(lua_State* L) {
+    auto* server = serverAt<LoopbackHttpServer>(L, kHttpMeta);
+    luaL_checkstring(L, 2);
+    return luaCatchException(L, [&] {
+        server->release(lua_tostring(L, 2));
         return 0;
     });
 }
@@ -408,6 +427,8 @@ void open(lua_State* L) {
                                            {"route", httpRoute},
                                            {"echo", httpEcho},
                                            {"delayed", httpDelayed},
+                                           {"held", httpHeld},
+                                           {"release", httpRelease},
                                            {"serveBytes", httpServeBytes},
                                            {"serveFolder", httpServeFolder},
                                            {"requests", httpRequests},

@@ -5,7 +5,8 @@ local checks = require('checks')
 local eq, ok, has = checks.eq, checks.ok, checks.has
 
 local server = testhost.httpServer()
-server:delayed('/slow', 300, {body = 'slow answer'})
+-- Held until the script has tried its changes: the worker is still running while it does.
+server:held('/slow', {body = 'slow answer'})
 server:echo('/echo')
 
 -- Network:createHTTPRequest has started it already: starting it again is the easy mistake.
@@ -35,7 +36,8 @@ for _, change in ipairs({'addFormFile', 'setPOSTData', 'addPOSTValue', 'addReque
 end
 eq(request:getRequestUrl(), server:url('/slow'), 'the URL stays')
 
-ok(testhost.waitFor(function() return #events > 0 end, 8), 'the transfer ends')
+server:release('/slow')
+ok(testhost.waitFor(function() return #events > 0 end, 60), 'the transfer ends')
 eq(table.concat(events, ','), 'completed', 'one final event: the first transfer completed')
 eq(request:getResponseString(), 'slow answer', 'with its answer')
 eq(server:requestCount('/slow'), 1, 'one transfer reached the server')

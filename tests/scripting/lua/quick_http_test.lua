@@ -13,14 +13,16 @@ server:route('GET', '/moved', {status = 302, body = '', headers = {{'Location', 
 server:route('GET', '/missing', {status = 404, body = 'no such page'})
 server:echo('/echo')
 server:serveBytes('/blob', 'ab\0cd\0\255')
-server:delayed('/stall', 3000, {body = 'too late'})
+-- Never released: the client's time-out or cancel is the only way a request of it ends.
+server:held('/stall', {body = 'too late'})
 
 -- Requests go once their final event is sent and their worker has ended; the script keeps the
 -- ones it reads later and lets them go at the end.
 local kept = {}
 
--- Runs a request to its final event; answers the events the listener saw.
-local function run(url, method, setup)
+-- Runs a request to its final event.
+-- Answers the events the listener saw; `wait` is the deadline in seconds (60 by default).
+local function run(url, method, setup, wait)
     local events = {}
     local request = bt.HTTPRequest:createWithUrl(function(event)
         events[#events + 1] = event
@@ -32,7 +34,7 @@ local function run(url, method, setup)
     local ended = testhost.waitFor(function()
         local last = events[#events]
         return last ~= nil and last.name ~= 'progress'
-    end, 8)
+    end, wait or 60)
     check(ended, 'no final event for ' .. url)
     return events[#events], request, events
 end
@@ -106,7 +108,8 @@ has(body, 'name=field; filename=; type=\nvalue\n', 'the contents part was sent')
 check(not body:find('secret', 1, true), 'nothing of the refused file')
 
 -- ---- a stall fails with code 28 ----
-final, request = run(server:url('/stall'), nil, function(r) r:setTimeout(1) end)
+-- Well before the default time-out of 10 s.
+final, request = run(server:url('/stall'), nil, function(r) r:setTimeout(1) end, 8)
 eq(final.name, 'failed', 'a stalled request fails')
 eq(request:getErrorCode(), 28, 'with the time-out code')
 check(#request:getErrorMessage() > 0, 'and a message')
@@ -115,9 +118,11 @@ check(#request:getErrorMessage() > 0, 'and a message')
 local events = {}
 request = bt.HTTPRequest:createWithUrl(function(event) events[#events + 1] = event.name end, server:url('/stall'))
 request:start()
+-- Cancelled once the transfer is under way: the server has the request and frames have run.
+check(testhost.waitFor(function() return server:requestCount('/stall') >= 1 end, 60), 'the request reaches the server')
 testhost.frames(2)
 request:cancel()
-check(testhost.waitFor(function() return events[#events] == 'cancelled' end, 5), 'the cancel is reported')
+check(testhost.waitFor(function() return events[#events] == 'cancelled' end, 60), 'the cancel is reported')
 eq(request:getState(), bt.kBTHTTPRequestStateCancelled, 'cancelled state')
 eq(server:requestCount('/stall') >= 1, true, 'the stalled page was asked for')
 check(events[1] == 'progress', 'progress events come while the transfer runs')
@@ -143,6 +148,6 @@ eq(request:getResponseDataLength(), 0, 'nothing read from the file')
 local started = {}
 request = bt.Network:createHTTPRequest(function(event) started[#started + 1] = event.name end, server:url('/final'))
 eq(request:getState(), bt.kBTHTTPRequestStateInProgress, 'already started')
-check(testhost.waitFor(function() return started[#started] == 'completed' end, 8), 'and completes')
+check(testhost.waitFor(function() return started[#started] == 'completed' end, 60), 'and completes')
 
 for _, r in ipairs(kept) do r:release() end

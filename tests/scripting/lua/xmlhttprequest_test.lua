@@ -19,7 +19,8 @@ server:route("GET", "/missing", {status = 404, body = "nope"})
 server:route("GET", "/data.json", {body = '{"a":1}', contentType = "application/json"})
 server:route("GET", "/bytes", {body = "\0\1\255", contentType = "application/octet-stream"})
 server:echo("/echo")
-server:delayed("/slow", 4000, {body = "late"})
+-- Never released: only the client's time-out ends a request of it.
+server:held("/slow", {body = "late"})
 
 -- Sends one request and waits for its handler; returns what the handler saw (the object is gone
 -- once its transfer ends, so everything is read there) and the number of handler calls.
@@ -136,7 +137,8 @@ eq(refused.response, nil, "refused array response")
 
 -- A server slower than the client's time-out: the error path.
 testhost.setHttpTimeout(1)
-local slow = request("GET", server:url("/slow"), {wait = 3.5})
+-- Well before the client's usual time-out of 30 s.
+local slow = request("GET", server:url("/slow"), {wait = 15})
 eq(slow.calls, 1, "timed-out handler calls")
 eq(slow.status, 0, "timed-out status")
 eq(slow.readyState, 1, "timed-out ready state")

@@ -352,9 +352,10 @@ struct LoopbackHttpServer::Impl {
     std::vector<std::pair<std::string, std::string>> folders;  // url prefix, folder
     std::vector<RecordedRequest> recorded;
 
-    std::mutex stopMutex;
+    std::mutex stopMutex;  // also guards `released`, whose changes stopSignal tells as well
     std::condition_variable stopSignal;
     bool stopping = false;
+    std::set<std::string> released;  // paths whose held answers may go
 
     void addRoute(const std::string& method, const std::string& path, RawHandler handler) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -376,6 +377,19 @@ struct LoopbackHttpServer::Impl {
     bool sleepUnlessStopped(int ms) {
         std::unique_lock<std::mutex> lock(stopMutex);
         return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    // Waits until `path` is released or the server stops; true when released.
+    bool waitForRelease(const std::string& path) {
+        std::unique_lock<std::mutex> lock(stopMutex);
+        stopSignal.wait(lock, [&] { return stopping || released.count(path) > 0; });
+        return released.count(path) > 0 && !stopping;
+    }
+
+    static void answerStopping(httplib::Response& out) {
+        out.status = 503;
+        out.set_header("Connection", "close");
+        out.set_content("stopping", "text/plain");
     }
 
     void dispatch(const httplib::Request& raw, httplib::Response& response) {
@@ -646,13 +660,31 @@ void LoopbackHttpServer::delayed(const std::string& path, int delayMs, Response 
         "*", path,
         [impl, delayMs, response](const httplib::Request&, httplib::Response& out, const RecordedRequest&) {
             if (!impl->sleepUnlessStopped(delayMs)) {
-                out.status = 503;
-                out.set_header("Connection", "close");
-                out.set_content("stopping", "text/plain");
+                Impl::answerStopping(out);
                 return;
             }
             Impl::apply(response, out);
         });
+}
+
+void LoopbackHttpServer::held(const std::string& path, Response response) {
+    Impl* impl = impl_.get();
+    impl_->addRoute("*", path,
+                    [impl, path, response](const httplib::Request&, httplib::Response& out, const RecordedRequest&) {
+                        if (!impl->waitForRelease(path)) {
+                            Impl::answerStopping(out);
+                            return;
+                        }
+                        Impl::apply(response, out);
+                    });
+}
+
+void LoopbackHttpServer::release(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(impl_->stopMutex);
+        impl_->released.insert(path);
+    }
+    impl_->stopSignal.notify_all();
 }
 
 void LoopbackHttpServer::dropAfter(const std::string& path, std::string bytes, std::size_t sendBytes,

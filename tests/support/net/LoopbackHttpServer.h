@@ -72,6 +72,11 @@ public:
     void redirect(const std::string& path, const std::string& location, int status = 302);
     // Answers `response` after delayMs (for time-out tests). stop() does not wait for the delay.
     void delayed(const std::string& path, int delayMs, Response response);
+    // Answers `response` only once release(path) was called (or with 503 when the server stops
+    // first): a test that checks the order in which answers arrive decides that order itself.
+    void held(const std::string& path, Response response);
+    // Lets the held answers of `path` go, those waiting and every later one.
+    void release(const std::string& path);
     // Declares the full Content-Length of `bytes` (or of the requested range) but closes the
     // connection after sending `sendBytes` body bytes, for the first `times` requests of `path`;
     // later requests are served whole, ranges honoured. For resume tests; `method` "POST" cuts the

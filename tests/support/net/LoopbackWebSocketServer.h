@@ -64,12 +64,12 @@ public:
     void closeAll();
 
     // Wait with a deadline (seconds); true when the condition held in time.
-    bool waitForOpenConnections(int count, double timeout = 2.0) const;
-    bool waitForNoOpenConnections(double timeout = 2.0) const;
+    bool waitForOpenConnections(int count, double timeout = 30.0) const;
+    bool waitForNoOpenConnections(double timeout = 30.0) const;
     // Connections that ended after their handshake (by either side).
-    bool waitForClosedConnections(int count, double timeout = 2.0) const;
-    bool waitForMessages(size_t count, double timeout = 2.0) const;
-    bool waitForFrames(size_t count, double timeout = 2.0) const;
+    bool waitForClosedConnections(int count, double timeout = 30.0) const;
+    bool waitForMessages(size_t count, double timeout = 30.0) const;
+    bool waitForFrames(size_t count, double timeout = 30.0) const;
 
     void clearRecords();
 

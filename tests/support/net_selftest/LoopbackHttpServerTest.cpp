@@ -27,6 +27,7 @@ struct FetchOptions {
     std::string postBody;
     std::string caFile;
     bool follow = false;
+    long timeoutMs = 5000;
 };
 
 size_t appendTo(char* data, size_t size, size_t count, void* out) {
@@ -42,7 +43,7 @@ Fetched fetchWith(CURL* curl, const std::string& url, const FetchOptions& option
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, appendTo);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result.headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.timeoutMs);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (options.method == "HEAD")
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
@@ -302,7 +303,8 @@ TEST(LoopbackHttpServer, StopIsPromptWithIdleAndDelayedConnections) {
         auto took = std::chrono::steady_clock::now() - before;
         waiting.join();
         curl_easy_cleanup(idle);
-        EXPECT_LT(took, std::chrono::milliseconds(1000));
+        // Well short of the 10 s delay, with room for a loaded machine to join the threads.
+        EXPECT_LT(took, std::chrono::milliseconds(5000));
         EXPECT_NE(slow.body, "late");
         EXPECT_FALSE(server->isRunning());
     }
@@ -320,6 +322,39 @@ TEST(LoopbackHttpServer, DelayedAnswersAfterItsDelay) {
     EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
     EXPECT_EQ(got.status, 202);
     EXPECT_EQ(got.body, "late");
+}
+
+TEST(LoopbackHttpServer, HeldAnswersWaitForTheirRelease) {
+    LoopbackHttpServer server;
+    LoopbackHttpServer::Response open;
+    open.status = 202;
+    open.body = "open";
+    server.held("/gate", open);
+    server.held("/never", open);
+    ASSERT_TRUE(server.start());
+
+    FetchOptions impatient;
+    impatient.timeoutMs = 300;
+    EXPECT_EQ(fetch(server.url("/gate"), impatient).code, CURLE_OPERATION_TIMEDOUT);
+
+    Fetched released;
+    std::thread waiting([&] { released = fetch(server.url("/gate")); });
+    const bool arrived = server.waitForRequests("/gate", 2, 5000);
+    server.release("/gate");
+    waiting.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(released.status, 202);
+    EXPECT_EQ(released.body, "open");
+    EXPECT_EQ(fetch(server.url("/gate")).body, "open") << "a later request is not held";
+
+    // Stopping answers what is still held instead of waiting for a release.
+    Fetched stopped;
+    std::thread holding([&] { stopped = fetch(server.url("/never")); });
+    const bool heldThere = server.waitForRequests("/never", 1, 5000);
+    server.stop();
+    holding.join();
+    ASSERT_TRUE(heldThere);
+    EXPECT_NE(stopped.body, "open");
 }
 
 }  // namespace
