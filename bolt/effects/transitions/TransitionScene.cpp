@@ -34,6 +34,18 @@ void putBack(Scene* scene, bool visible) {
     scene->setAdditionalTransform(nullptr);
 }
 
+// Marks a transition's life-cycle step as under way for as long as the step runs.
+class DrivingScenes {
+public:
+    explicit DrivingScenes(bool* flag) : _flag(flag) { *_flag = true; }
+    ~DrivingScenes() { *_flag = false; }
+    DrivingScenes(const DrivingScenes&) = delete;
+    DrivingScenes& operator=(const DrivingScenes&) = delete;
+
+private:
+    bool* _flag;
+};
+
 }  // namespace transition_scene_detail
 
 bool TransitionScene::isTransition(const Scene* scene) {
@@ -84,7 +96,11 @@ Scene* TransitionScene::drivenScene(Scene* scene) const {
 }
 
 void TransitionScene::onEnter() {
+    // Reached again from a scene it drives (another transition holds this one): the step that
+    // is under way does the work.
+    if (_drivingScenes) return;
     LifecycleHold hold(this);
+    transition_scene_detail::DrivingScenes driving(&_drivingScenes);
     Scene::onEnter();
     if (hold.isReleased()) return;
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
@@ -101,7 +117,9 @@ void TransitionScene::onEnter() {
 }
 
 void TransitionScene::onExit() {
+    if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
     LifecycleHold hold(this);
+    transition_scene_detail::DrivingScenes driving(&_drivingScenes);
     Scene::onExit();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
     if (Scene* out = drivenScene(_outScene)) out->onExit();
@@ -110,6 +128,9 @@ void TransitionScene::onExit() {
 }
 
 void TransitionScene::cleanup() {
+    if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
+    LifecycleHold hold(this);
+    transition_scene_detail::DrivingScenes driving(&_drivingScenes);
     Scene::cleanup();
     if (!_isSendCleanupToScene) return;
     if (Scene* out = drivenScene(_outScene)) out->cleanup();

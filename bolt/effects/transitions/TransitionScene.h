@@ -111,6 +111,9 @@ protected:
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
     bool _visiting = false;
+    // While it enters, exits or cleans up the scenes it drives: through another transition below
+    // them, those scenes can hold this one again, and the step must not start over.
+    bool _drivingScenes = false;
 };
 
 // A transition with an orientation; what each value means is stated by the classes that use it.

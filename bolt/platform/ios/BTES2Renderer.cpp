@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GL.h"
 #include "sim/GLSurface.h"
 #include "sim/SurfaceView.h"
@@ -12,9 +14,10 @@
 namespace bolt {
 
 namespace es2_renderer_detail {
-// The layer's drawable size: whole points times the content scale, truncated.
+// The layer's drawable size: whole points times the content scale, truncated (a size no int holds
+// is clamped; the view refuses such sizes before it gets here).
 int pixels(double points, double scale) {
-    return static_cast<int>(static_cast<int>(points) * scale);
+    return clampToInteger<int>(std::trunc(points) * scale);
 }
 }  // namespace es2_renderer_detail
 

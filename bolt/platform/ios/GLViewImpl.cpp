@@ -102,6 +102,14 @@ bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
 
 bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
     if (refusesSecondInit()) return false;
+    // No GL driver makes a drawable past this many pixels a side; a script's NaN or huge size would
+    // otherwise reach the drawable's pixel count and an allocation of that size.
+    constexpr float kLargestSide = 16384;
+    if (!(rect.size.width >= 0 && rect.size.width <= kLargestSide && rect.size.height >= 0 &&
+          rect.size.height <= kLargestSide)) {
+        printLog("GLViewImpl: a %g x %g view cannot be made", rect.size.width, rect.size.height);
+        return false;
+    }
     convertAttrs();
     // Making the view's context makes it current. A view made while another draws (a script's,
     // mid-frame) must not take the frame's drawing away from it: the current context is restored.

@@ -287,6 +287,38 @@ TEST_F(TransitionsTest, ATransitionBelowItsOwnSceneLeavesThatSceneToItsTree) {
     }
 }
 
+// Two transitions can hold each other through their incoming scenes: entering one enters its scene,
+// which enters the other transition, whose scene holds the first again. Each step runs once.
+TEST_F(TransitionsTest, TransitionsHoldingEachOtherThroughTheirScenesEnterAndExitOnce) {
+    Scene* stage = coloured(renderer_test::kRed);
+    runScene(stage);
+    Scene* first = Scene::create();
+    Scene* second = Scene::create();
+    TransitionScene* toFirst = TransitionFade::create(1.0f, first);
+    TransitionScene* toSecond = TransitionFade::create(1.0f, second);
+    ASSERT_NE(toFirst, nullptr);
+    ASSERT_NE(toSecond, nullptr);
+    first->addChild(toSecond);
+    second->addChild(toFirst);
+    stage->addChild(second);
+    EXPECT_TRUE(toFirst->isRunning());
+    EXPECT_TRUE(toSecond->isRunning());
+    EXPECT_TRUE(first->isRunning());
+    EXPECT_TRUE(second->isRunning());
+    frame(1.0 / 60.0);
+    second->retain();
+    stage->removeChild(second, true);
+    EXPECT_FALSE(second->isRunning());
+    EXPECT_FALSE(toFirst->isRunning());
+    EXPECT_TRUE(stage->isRunning());
+    // The scenes hold each other's transitions: the cycle is the test's to break.
+    second->removeAllChildrenWithCleanup(true);
+    first->removeAllChildrenWithCleanup(true);
+    second->release();
+    frame(1.0 / 60.0);
+    EXPECT_EQ(director->getRunningScene(), stage);
+}
+
 // ---- the end of a transition ----
 
 TEST_F(TransitionsTest, FinishPutsBothScenesBackWhateverTheActionsDidButTheAnchors) {

@@ -31,44 +31,8 @@ return {
         ['bt.AssetsManager:checkUpdate'] = 'network', ['bt.AssetsManager:update'] = 'network',
         ['bt.AssetsManagerEx:checkUpdate'] = 'network', ['bt.AssetsManagerEx:update'] = 'network',
         ['bt.AssetsManagerEx:downloadFailedAssets'] = 'network',
-
-        -- Known faults that other work is fixing; each goes once its fix is merged.
-        -- 62_plugin_manager_ended_by_script: the script's old handle calls into the deleted manager.
-        ['plugin.PluginManager:end'] = 'known: 62',
-        -- 35_scrollview_nan_size_reaches_scissor: a NaN or infinite scissor box reaches float-to-int.
-        ['bt.GLView:setScissorInPoints'] = 'known: 35',
-        -- 07_tween_outlives_its_bone: the tween's bone is a plain pointer.
-        ['bts.Tween:*'] = 'known: 07',
-        -- 08_armature_animation_outlives_armature: the animation's armature is a plain pointer.
-        ['bts.ArmatureAnimation:*'] = 'known: 08',
-        -- 50_builder_object_arguments_not_type_checked: object arguments read without a type test.
-        ['bt.EventListenerAssetsManagerEx:create'] = 'known: 50',
-
-        -- Faults this test found, each with its reproduction in the found list; each goes once
-        -- fixed. found/02: the timeline cache dies without emptying the script's handles to it.
-        ['bts.ActionTimelineCache:destroyInstance'] = 'found: 02', ['bt.StudioLoader:destroyInstance'] = 'found: 02',
-        -- found/05: every custom GUI reader made is leaked.
-        ['bts.CustomGUIReader:create'] = 'found: 05',
-        -- found/10: the script's size of a text is trusted over the text's own length.
-        ['bt.FileUtils:getValueMapFromData'] = 'found: 10',
-        -- found/11: the network objects' collector (and __gc) called by the script.
-        ['bt.XMLHttpRequest:.collector'] = 'found: 11', ['bt.XMLHttpRequest:__gc'] = 'found: 11',
-        ['bt.WebSocket:.collector'] = 'found: 11', ['bt.WebSocket:__gc'] = 'found: 11',
-        ['bt.GLNode:.collector'] = 'found: 11', ['bt.GLNode:__gc'] = 'found: 11',
-        -- found/13: a viewport box past the int range reaches float-to-int (as 35 does for the scissor).
-        ['bt.GLView:setViewPortInPoints'] = 'found: 13',
-        -- found/15: a manifest keeps the file utilities a script destroyed (directly, or by the
-        -- director's restart, which deletes them).
-        ['bt.FileUtils:destroyInstance'] = 'found: 15', ['bt.Director:restart'] = 'found: 15',
-        -- found/22: the armature pass reads a pose table an armature without data does not have.
-        ['bts.Bone:updatePoses'] = 'found: 22',
     },
     arguments = {
-        -- found/04: a transition below its own in-scene enters itself for ever.
-        {'^addChild', 'bt.TransitionScene'},
-        -- 35_scrollview_nan_size_reaches_scissor: an extension scroll view on the stage under a
-        -- NaN or huge transform reaches float-to-int in its clipping.
-        {'^addChild', 'bt.ScrollView'},
     },
     classes = {
     },

@@ -8,6 +8,7 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_spine_auto.hpp"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
@@ -98,7 +99,7 @@ int SkeletonAnimation_registerSpineEventHandler(lua_State* L) {
     auto* node = lua_binding::receiver<LuaSkeletonAnimation>(L, kScriptType);
     if (!node) return 0;
     const int handler = toluafix_store_function(L, 2, 0);
-    const int type = static_cast<int>(lua_tonumber(L, 3));
+    const int type = clampToInteger<int>(lua_tonumber(L, 3));
     switch (type) {
         case spine::kTrackEventStart:
             node->setStartListener([node, handler](int track) {
@@ -135,7 +136,7 @@ int SkeletonAnimation_unregisterSpineEventHandler(lua_State* L) {
         return lua_binding::raiseArgumentError(L, "unregisterScriptHandler", &err);
     auto* node = lua_binding::receiver<LuaSkeletonAnimation>(L, kScriptType);
     if (!node) return 0;
-    const int type = static_cast<int>(lua_tonumber(L, 2));
+    const int type = clampToInteger<int>(lua_tonumber(L, 2));
     const int kind = type >= spine::kTrackEventStart && type <= spine::kTrackEventUser ? kFirstHandlerKind + type
                                                                                        : kFirstHandlerKind;
     ScriptHandlerMgr::getInstance()->unregisterScriptHandler(node, kind);
