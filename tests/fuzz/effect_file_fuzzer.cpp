@@ -3,6 +3,12 @@
 #include <cstdint>
 
 #include "bolt/audio/ios/sound/EffectDecoding.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool asWave : {true, false}) {
