@@ -78,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         frames->addSpriteFramesFromValueMap(list, texture);
         const auto names = list.find("frames");
         if (names != list.end() && names->second.getType() == Value::Type::MAP) {
-            for (const auto& entry : names->second.asValueMap()) checkFrame(frames->getSpriteFrameByName(entry.first));
+            for (const auto& entry : names->second.asValueMap())
+                checkFrame(frames->getSpriteFrameByName(entry.first));
         }
         AnimationCache::getInstance()->addAnimationsWithDictionary(list, "fuzz/animations.plist");
         Sprite* sprite = Sprite::create();
