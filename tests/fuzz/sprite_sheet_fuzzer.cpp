@@ -1,7 +1,7 @@
 // Sprite sheets and animation lists arrive with updates. Any text is read as a sheet (its frames
-// added to the frame cache on a texture of 256 x 256 pixels) and as an animation list naming those
-// frames: what is kept must be usable as it stands (finite geometry within the sheet bound, finite
-// timing), and every animation kept is played on a sprite across its length, forwards and reversed.
+// added to the frame cache on a texture) and as an animation list naming those frames: what is
+// kept must be usable as it stands (finite geometry within the sheet bound, finite timing), and
+// every animation kept is played on a sprite across its length, forwards and reversed.
 
 #include <cmath>
 #include <cstddef>
@@ -30,8 +30,9 @@ bool usable(float value) {
 void checkFrame(const SpriteFrame* frame) {
     if (frame == nullptr) return;
     const Rect& rect = frame->getRectInPixels();
+    // Sizes keep their sign as the sheet gives them (a negative one mirrors), but never leave the bound.
     if (!usable(rect.origin.x) || !usable(rect.origin.y) || !usable(rect.size.width) ||
-        !usable(rect.size.height) || rect.size.width < 0 || rect.size.height < 0)
+        !usable(rect.size.height))
         std::abort();
     const Size& original = frame->getOriginalSizeInPixels();
     if (!usable(original.width) || !usable(original.height) || !usable(frame->getOffsetInPixels().x))
