@@ -1,7 +1,7 @@
 // Font files arrive with updates and labels render them through FreeType. Any bytes opened as a
 // font are rendered plain, as distance fields and outlined: every glyph that comes back must hold
-// the texels it says, and copying it into an atlas page, at its corner or at its far edge, writes
-// nothing outside the page.
+// the texels it says, and copying one that fits a page into an atlas page, at its corner or at its
+// far edge, writes nothing outside the page.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,9 @@ void renderAll(FontFreeType* font, int texelBytes, const std::u16string& text) {
         volatile unsigned char sink = 0;
         const size_t texels = static_cast<size_t>(width) * height * texelBytes;
         if (texels > 0) sink = static_cast<unsigned char>(sink + glyph[0] + glyph[texels - 1]);
+        // The atlas places only glyphs that fit a page; larger ones are letters the font cannot show.
+        const int spread = font->isDistanceFieldEnabled() ? 2 * FontFreeType::DistanceMapSpread : 0;
+        if (width + spread > kPage || height + spread > kPage) continue;
         // A distance field is built for every copy, so it is copied once, where it is cut.
         if (!font->isDistanceFieldEnabled()) font->copyGlyphToPage(page.data(), 0, 0, glyph, width, height);
         font->copyGlyphToPage(page.data(), kPage - 3, kPage - 3, glyph, width, height);
