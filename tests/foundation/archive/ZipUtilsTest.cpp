@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sanitizer/allocator_interface.h>
 #include <zlib.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -11,6 +9,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ZipUtils.h"
 #include "bolt/foundation/archive/Xxtea.h"
+#include "tests/support/LargestAllocation.h"
 
 namespace bolt {
 namespace zip_utils_test {
@@ -188,36 +187,22 @@ TEST_F(BTZTest, ResultIsWhatInflateWroteNotTheHeaderLength) {
     EXPECT_TRUE(out.copy(original.size()) == original);
 }
 
-// The largest block malloc handed out while `recording` was set: the sanitizer's allocator hooks
-// see every allocation of the process. A test build without a sanitizer has none.
-#pragma weak __sanitizer_install_malloc_and_free_hooks
-std::atomic<bool> recording{false};
-std::atomic<size_t> largestAllocation{0};
-
-void noteAllocation(const volatile void*, size_t size) {
-    if (!recording) return;
-    size_t seen = largestAllocation;
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-    }
-}
-
-void noteFree(const volatile void*) {}
-
 // A header may promise up to the cap whatever its stream holds: the buffer is sized by what the
 // stream could give (1032 bytes a byte), not by the promise, and the result is the same.
 TEST_F(BTZTest, BufferIsNoLargerThanTheStreamCanFill) {
-    if (&__sanitizer_install_malloc_and_free_hooks == nullptr) GTEST_SKIP() << "no sanitizer allocator";
-    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(noteAllocation, noteFree) != 0;
-    ASSERT_TRUE(hooked);
+    if (!test_support::LargestAllocation::available()) GTEST_SKIP() << "no sanitizer allocator hooks";
     Bytes data = btz("BTZ!", 0, 0, 200u << 20, stream);
     OutBuffer out;
-    largestAllocation = 0;
-    recording = true;
-    const int length = ZipUtils::inflateBTZBuffer(data.data(), data.size(), &out.bytes);
-    recording = false;
+    int length = 0;
+    size_t largest = 0;
+    {
+        test_support::LargestAllocation probe;
+        length = ZipUtils::inflateBTZBuffer(data.data(), data.size(), &out.bytes);
+        largest = probe.bytes();
+    }
     EXPECT_EQ(length, static_cast<int>(original.size()));
     EXPECT_TRUE(out.copy(original.size()) == original);
-    EXPECT_LE(largestAllocation, stream.size() * 1032);
+    EXPECT_LE(largest, stream.size() * 1032);
 }
 
 TEST_F(BTZTest, RejectsBadHeadersAndStreams) {
