@@ -9,7 +9,7 @@ JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 ARGS        ?=
 
-.PHONY: all deps build run test test-build fuzz fuzz-build tsan bench format check-layering clean
+.PHONY: all deps build run test test-build fuzz fuzz-build fuzz-script tsan bench format check-layering clean
 
 all: build
 
@@ -63,6 +63,18 @@ fuzz-build: deps $(FUZZ_DIR)/build.ninja
 
 fuzz: fuzz-build
 	cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The script API's seeded random test on new seeds, for as long as asked (`make test` runs it on a
+# fixed list): SCRIPT_SECONDS of runs, seeds from SCRIPT_SEED on (the clock's seconds by default).
+# A failing batch of seeds is kept with its call log in build/asan/script_api_fuzz/faults/.
+SCRIPT_SECONDS ?= 600
+SCRIPT_SEED    ?= $(shell date +%s)
+SCRIPT_CALLS   ?= 3000
+
+fuzz-script: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target bolt_lua_test_host
+	bash tests/scripting/script_api/run-script-api.sh $(TEST_DIR)/tests/scripting/bolt_lua_test_host \
+		$(TEST_DIR)/script_api_fuzz --seconds $(SCRIPT_SECONDS) --first-seed $(SCRIPT_SEED) --calls $(SCRIPT_CALLS)
 
 # The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
 # times, each test in a process of its own (so the names below select single tests). Not part of

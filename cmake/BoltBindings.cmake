@@ -1,14 +1,15 @@
 # bolt_generate_bindings(TARGET <target> OUT_DIR <dir> LISTS <module lists...>
 #                        [REFERENCES <lists...>] HEADER_DIRS <dirs relative to the source root...>
-#                        [INCLUDE_DIRS <dirs...>] [DEPENDS <targets...>])
+#                        [INCLUDE_DIRS <dirs...>] [DEPENDS <targets...>] [NIL_ARGUMENTS <files...>])
 # Generates the script binding modules of the lists (tools/bindings-generator) into OUT_DIR at build
-# time and compiles them into TARGET. The generator reads the headers with libclang (Debian's
+# time and compiles them into TARGET. NIL_ARGUMENTS names the object parameters that take nil (any
+# other refuses it, unless its header gives it a default). The generator reads the headers with libclang (Debian's
 # python3-clang-14); DEPENDS names the targets that write headers among them into the build tree. The stamp is the rule's output; the generated files are by-products that the
 # generator rewrites only when their text changes, so an unrelated header edit recompiles nothing.
 set(BOLT_BINDINGS_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with the clang module (python3-clang-14)")
 
 function(bolt_generate_bindings)
-  cmake_parse_arguments(ARG "" "TARGET;OUT_DIR" "LISTS;REFERENCES;HEADER_DIRS;INCLUDE_DIRS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;OUT_DIR" "LISTS;REFERENCES;HEADER_DIRS;INCLUDE_DIRS;DEPENDS;NIL_ARGUMENTS" ${ARGN})
   if(NOT DEFINED CACHE{BOLT_BINDINGS_PYTHON_OK})
     execute_process(COMMAND ${BOLT_BINDINGS_PYTHON} -c "import clang.cindex; clang.cindex.Index.create()"
                     RESULT_VARIABLE ok OUTPUT_QUIET ERROR_QUIET)
@@ -48,11 +49,14 @@ function(bolt_generate_bindings)
   foreach(ref IN LISTS ARG_REFERENCES)
     list(APPEND args --reference ${ref})
   endforeach()
+  foreach(nil_file IN LISTS ARG_NIL_ARGUMENTS)
+    list(APPEND args --nil-arguments ${nil_file})
+  endforeach()
   add_custom_command(
     OUTPUT ${ARG_OUT_DIR}/generated.stamp
     BYPRODUCTS ${sources} ${ARG_OUT_DIR}/bindings-report.txt ${ARG_OUT_DIR}/bound_classes.lua
     COMMAND ${BOLT_BINDINGS_PYTHON} ${generator} ${args} ${ARG_LISTS}
-    DEPENDS ${generator} ${ARG_LISTS} ${ARG_REFERENCES} ${headers}
+    DEPENDS ${generator} ${ARG_LISTS} ${ARG_REFERENCES} ${ARG_NIL_ARGUMENTS} ${headers}
     COMMENT "Generating script bindings for ${ARG_TARGET}"
     VERBATIM)
   add_custom_target(${ARG_TARGET}_bindings DEPENDS ${ARG_OUT_DIR}/generated.stamp)

@@ -40,9 +40,14 @@ public:
     // Starts the flow; it ends with completeSignIn or failSignIn.
     static void signIn();
     // The redirect of a finished flow comes back as a URL: answers whether it was for this
-    // service, which is when it starts with the redirect scheme set by setRedirectScheme.
+    // service, which is when its scheme (letter case aside) is the redirect scheme. A redirect that
+    // arrives while a flow is open ends it: signed in with the query's "id_token" (standing for
+    // what the service would get for the redirect's code), or failed with its "error".
     static bool handleURL(const std::string& url);
+    // The redirect scheme: this one, or when none is set the client identifier's dot-separated
+    // parts in reverse order (a native client's usual redirect scheme).
     static void setRedirectScheme(const std::string& scheme);
+    static std::string redirectScheme();
 
     // Injection: the end of the flow. False when no delegate takes it.
     static bool completeSignIn(const std::string& idToken);

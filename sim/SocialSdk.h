@@ -1,9 +1,11 @@
 #pragma once
 
-// Our stand-in for the social network's SDK: its application hooks, its login manager and its
-// share dialog. It records what it was given; a test or the client's console finishes an open
-// login as the SDK would (signed in with an access token, cancelled, or failed) and decides which
-// dialog modes can show. The access token is kept only, never logged.
+// Our stand-in for the social network's SDK: its application hooks, its login manager, the older
+// generation's active session, and its dialogs. It records what it was given; a test or the
+// client's console finishes an open login as the SDK would (signed in with an access token,
+// cancelled, or failed, with the SDK's error categories), ends or extends an open session, answers
+// permission requests, and decides which dialog modes can show. The access token is kept only,
+// never logged.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,7 @@ public:
     struct LoginRequest {
         std::vector<std::string> permissions;
         const void* fromController = nullptr;  // by identity
+        bool allowLoginUI = true;              // a session's login; the stand-in always shows it
     };
 
     // Photo content of a share dialog.
@@ -45,6 +48,48 @@ public:
         const void* fromController = nullptr;
         int mode = 0;
     };
+
+    // The older generation's session, which the plug-in layer's user plug-in signs in with: one
+    // active session at a time, opened with read permissions and a state handler that hears every
+    // change of its state while it is the active one.
+    enum class SessionState { Created, Open, OpenTokenExtended, Closed, ClosedLoginFailed };
+    // How the SDK classes an error.
+    enum class ErrorCategory { Other, UserCancelled, ReopenSession };
+    struct SessionError {
+        SessionError() = default;
+        SessionError(int errorCode, std::string text, ErrorCategory kind = ErrorCategory::Other)
+            : code(errorCode), description(std::move(text)), category(kind) {}
+
+        int code = 0;
+        std::string description;
+        ErrorCategory category = ErrorCategory::Other;
+        bool shouldNotifyUser = false;  // the SDK has a message of its own for the player
+        std::string userMessage;
+        // The server's parsed JSON answer when one came ({"body": {"error": {"message": ...}}}).
+        NativeValue parsedResponse;
+    };
+    using SessionStateHandler =
+        std::function<void(SessionState state, const std::optional<SessionError>& error)>;
+    // Makes a new active session (the one before is dropped, unheard) and opens it: it ends with
+    // completeLogin, cancelLogin or failLogin like the login manager's logins.
+    static void openActiveSession(const std::vector<std::string>& readPermissions, bool allowLoginUI,
+                                  SessionStateHandler handler);
+    static SessionState activeSessionState();
+    static bool isActiveSessionOpen();  // open, or open with an extended token
+    // The open session's permission names; none while no session is open.
+    static std::optional<std::vector<std::string>> activeSessionPermissions();
+    static std::string activeSessionToken();
+    // Closes the active session (its handler hears the closed state unless it was closed already)
+    // and forgets the cached token; counted with the log-outs.
+    static void closeActiveSessionAndClearToken();
+    // More read permissions for the open session; ends with grantPermissions or refusePermissions.
+    using PermissionsCompletion = std::function<void(const std::optional<SessionError>& error)>;
+    static void requestNewReadPermissions(const std::vector<std::string>& permissions,
+                                          PermissionsCompletion completion);
+    // The signed-in player's profile ({"id": ...}): answered at once from the open session, or with
+    // the error set by setProfileError, or with an error when no session is open.
+    static void startProfileRequest(std::function<void(const NativeValue& result,
+                                                       const std::optional<SessionError>& error)> completion);
 
     class LoginManager {
     public:
@@ -142,10 +187,29 @@ public:
     static void setSdkVersion(const std::string& version);
 
     // Injection: the end of the oldest open login (false when none is open), the token the SDK
-    // holds from an earlier run, and the dialog modes that cannot show.
+    // holds from an earlier run, and the dialog modes that cannot show. A session's login that
+    // completes opens it with the permissions it asked for and `userId` as its player's profile;
+    // a cancelled or failed one closes it (login failed) with an error of the matching category.
     static bool completeLogin(const std::string& token, const std::string& userId = "");
     static bool cancelLogin();
+    // A failed login; for a session, `error` is the server's message in its parsed answer (none
+    // when empty) and the description.
     static bool failLogin(const std::string& error);
+    static bool failLogin(const SessionError& error);
+    // The open session ends with an error (a token that is no longer valid: ReopenSession); false
+    // when no session is open.
+    static bool failSession(const SessionError& error);
+    // The open session's token is extended; false when no session is open.
+    static bool extendSessionToken(const std::string& token);
+    // The end of the oldest open permission request (false when none is open).
+    static bool grantPermissions();
+    static bool refusePermissions(const SessionError& error);
+    static size_t openPermissionRequests();
+    static void setProfileError(const std::optional<SessionError>& error);
+    // The errors the SDK makes for a login the player cancelled, and for a session that must be
+    // opened again.
+    static SessionError cancelledLoginError();
+    static SessionError invalidSessionError();
     static void setCurrentAccessToken(const std::optional<std::string>& token);
     static void setUnavailableDialogModes(const std::set<int>& modes);
     // The social network's dialogs that cannot be presented (the Facebook app or Messenger missing).

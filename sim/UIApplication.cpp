@@ -1,6 +1,7 @@
 #include "sim/UIApplication.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "sim/Device.h"
@@ -70,6 +71,13 @@ void UIApplication::enterForeground() {
 
 bool UIApplication::openURL(const std::string& url, const std::string& sourceApplication) {
     if (!_delegate) return false;
+    // Major and minor of "16.4.1"; a missing or unreadable part counts as 0.
+    const std::string version = systemVersion();
+    const int major = std::atoi(version.c_str());
+    const size_t dot = version.find('.');
+    const int minor = dot == std::string::npos ? 0 : std::atoi(version.c_str() + dot + 1);
+    if (major < 4 || (major == 4 && minor < 2)) return _delegate->handleOpenURL(url);
+    if (major < 9) return _delegate->openURLFromSourceApplication(url, sourceApplication, NativeValue());
     NativeDictionary options;
     if (!sourceApplication.empty())
         options[kOpenURLSourceApplication] = NativeValue::fromString(sourceApplication);

@@ -41,8 +41,15 @@ public:
     virtual void willEnterForeground() {}
     virtual void willTerminate() {}
     virtual void didReceiveMemoryWarning() {}
-    // options: a dictionary with the opening application under kOpenURLSourceApplication.
+    // An opened URL. The platform calls one of these three by its version: from 9.0 the one with
+    // options (a dictionary with the opening application under kOpenURLSourceApplication), from
+    // 4.2 the one with the opening application and its annotation, before that the URL alone.
     virtual bool openURL(const std::string& url, const NativeValue& options) { return false; }
+    virtual bool openURLFromSourceApplication(const std::string& url, const std::string& sourceApplication,
+                                              const NativeValue& annotation) {
+        return false;
+    }
+    virtual bool handleOpenURL(const std::string& url) { return false; }
 };
 
 constexpr const char* kLaunchOptionsRemoteNotification = "UIApplicationLaunchOptionsRemoteNotificationKey";
@@ -75,8 +82,8 @@ public:
     // Each does nothing when the application is already there.
     void enterBackground();
     void enterForeground();
-    // Hands a URL to the delegate as the platform does when another application opens it; answers
-    // the delegate's answer.
+    // Hands a URL to the delegate as the platform does when another application opens it, through
+    // the callback of the platform's version; answers the delegate's answer.
     bool openURL(const std::string& url, const std::string& sourceApplication = "");
     void memoryWarning();
 

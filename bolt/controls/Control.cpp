@@ -95,14 +95,16 @@ Vector<Invocation*>& Control::dispatchListForControlEvent(int controlEvent) {
 }
 
 void Control::sendActionsForControlEvents(int controlEvents) {
-    // An action may drop the last outside reference to this control.
-    retain();
+    // Actions and script handlers may remove this control or drop the last reference to it: once
+    // one has, the events of the later bits are not sent.
+    CallbackGuard guard(this);
     for (int i = 0; i < ControlEvent::kBitCount; ++i) {
         int bit = 1 << i;
         if (!(controlEvents & bit)) continue;
         // A copy holds the invocations: an action may add or remove target-actions meanwhile.
         Vector<Invocation*> invocations = dispatchListForControlEvent(bit);
         for (Invocation* invocation : invocations) invocation->invoke(this);
+        if (guard.isGone()) return;
 
         if (getScriptType() == 1) {
             if (ScriptEngineProtocol* engine = ScriptEngineRegistry::getInstance()->getEngine()) {
@@ -112,10 +114,10 @@ void Control::sendActionsForControlEvents(int controlEvents) {
                 ScriptObjectData data{this, &single};
                 ScriptEngineEvent event{kScriptEventControl, &data};
                 engine->sendScriptEvent(&event);
+                if (guard.isGone()) return;
             }
         }
     }
-    release();
 }
 
 void Control::addTargetAction(Ref* target, ControlAction action, int controlEvents) {

@@ -78,7 +78,9 @@ public:
     virtual void needsLayout() {}
 
     // Runs the target-actions of every set bit (bits 0 to 8) in bit order. For a control owned by
-    // the Lua engine each set bit also goes to the script engine as an event of its own.
+    // the Lua engine each set bit also goes to the script engine as an event of its own. Stops when
+    // a receiver took the control away (removed it, or dropped the last reference to it); a widget
+    // that goes on using itself after a send makes it through callOut and returns when that says so.
     virtual void sendActionsForControlEvents(int controlEvents);
     // One invocation per set bit; adding the same pair twice makes both run.
     virtual void addTargetAction(Ref* target, ControlAction action, int controlEvents);

@@ -102,7 +102,8 @@ void ControlColourPicker::setEnabled(bool enabled) {
 void ControlColourPicker::hueSliderValueChanged(Ref* sender, int controlEvent) {
     _hsv.h = static_cast<ControlHuePicker*>(sender)->getHue();
     showHsv();
-    sendActionsForControlEvents(ControlEvent::ValueChanged);
+    // The value handler may take the picker away.
+    if (!callOut([this] { sendActionsForControlEvents(ControlEvent::ValueChanged); })) return;
     updateControlPicker();
 }
 

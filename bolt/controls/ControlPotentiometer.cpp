@@ -132,7 +132,9 @@ void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
         angle -= 360;
     else if (angle < -180)
         angle += 360;
-    setValue(_value + angle / 360.0f * (_maximumValue - _minimumValue));
+    const float value = _value + angle / 360.0f * (_maximumValue - _minimumValue);
+    // The value handler may take the knob away.
+    if (!callOut([this, value] { setValue(value); })) return;
     _previousLocation = location;
 }
 

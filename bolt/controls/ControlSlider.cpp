@@ -190,7 +190,11 @@ void ControlSlider::sliderMoved(const Vec2& location) {
 }
 
 void ControlSlider::sliderEnded(const Vec2& location) {
-    if (isSelected()) setValue(valueForLocation(_thumbSprite->getPosition()));
+    if (isSelected()) {
+        const float value = valueForLocation(_thumbSprite->getPosition());
+        // The value handler may take the slider away.
+        if (!callOut([this, value] { setValue(value); })) return;
+    }
     _thumbSprite->setVisible(true);
     _selectedThumbSprite->setVisible(false);
     setSelected(false);

@@ -24,8 +24,9 @@ using physics_detail::toVec2;
 namespace physics_body_detail {
 
 // Every body steps its velocity here: gravity can be switched off per body, the velocity limits
-// live on our side (Chipmunk 7 has none), and a dynamic body of infinite mass (a kinematic body to
-// Chipmunk, which refuses infinite masses) still falls as such a body always has.
+// live on our side (Chipmunk 7 has none), a dynamic body of infinite mass (a kinematic body to
+// Chipmunk, which refuses infinite masses) still falls as such a body always has, and the force
+// and torque a body was given hold until resetForces (Chipmunk 7 clears them at every step).
 void updateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
     auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
     if (owner && !owner->isGravityEnabled()) gravity = cpvzero;
@@ -33,7 +34,12 @@ void updateVelocity(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
         cpBodySetVelocity(body, cpvadd(cpvmult(cpBodyGetVelocity(body), damping), cpvmult(gravity, dt)));
         cpBodySetAngularVelocity(body, cpBodyGetAngularVelocity(body) * damping);
     } else {
+        // Put back as they were, without waking the body as Chipmunk's setters would.
+        const cpVect force = body->f;
+        const cpFloat torque = body->t;
         cpBodyUpdateVelocity(body, gravity, damping, dt);
+        body->f = force;
+        body->t = torque;
     }
     if (!owner) return;
     const cpFloat limit = owner->getVelocityLimit();
@@ -288,11 +294,22 @@ void PhysicsBody::applyForce(const Vec2& force, const Vec2& offset) {
     if (!_dynamic || _mass == PHYSICS_INFINITY || !isFinite(force) || !isFinite(offset)) return;
     cpBodyApplyForceAtWorldPoint(_cpBody, toCp(force), cpvadd(cpBodyGetPosition(_cpBody), toCp(offset)));
     physics_detail::stopRunawayBody(_cpBody);  // forces add up
+    holdForces();
 }
 
 void PhysicsBody::resetForces() {
     cpBodySetForce(_cpBody, cpvzero);
     cpBodySetTorque(_cpBody, 0.0);
+    if (_holdsForces) {
+        _holdsForces = false;
+        refreshVelocityFunction();
+    }
+}
+
+void PhysicsBody::holdForces() {
+    if (_holdsForces) return;
+    _holdsForces = true;
+    refreshVelocityFunction();
 }
 
 void PhysicsBody::applyImpulse(const Vec2& impulse) {
@@ -310,6 +327,7 @@ void PhysicsBody::applyTorque(float torque) {
     if (!isFinite(torque)) return;
     cpBodySetTorque(_cpBody, torque);
     physics_detail::stopRunawayBody(_cpBody);
+    holdForces();
 }
 
 void PhysicsBody::setVelocity(const Vec2& velocity) {
@@ -427,10 +445,10 @@ void PhysicsBody::setGravityEnable(bool enable) {
 }
 
 void PhysicsBody::refreshVelocityFunction() {
-    // A dynamic body under gravity without limits integrates as Chipmunk's own bodies do: Chipmunk's
-    // function then serves it directly, without the world's, which would reach into this object
-    // for every body at every step.
-    const bool plain = cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC && _gravityEnabled &&
+    // A dynamic body under gravity without limits or held forces integrates as Chipmunk's own
+    // bodies do: Chipmunk's function then serves it directly, without the world's, which would
+    // reach into this object for every body at every step.
+    const bool plain = cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC && _gravityEnabled && !_holdsForces &&
                        !(_velocityLimit < PHYSICS_INFINITY) && !(_angularVelocityLimit < PHYSICS_INFINITY);
     cpBodySetVelocityUpdateFunc(_cpBody, plain ? cpBodyUpdateVelocity : physics_body_detail::updateVelocity);
 }

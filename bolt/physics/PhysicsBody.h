@@ -170,8 +170,11 @@ private:
 
     // Chipmunk's mass, moment and body type, from the fields (only when the space is unlocked).
     void applyChipmunkMassAndType();
-    // Chipmunk's velocity function for a plain body, the world's for one with limits or without gravity.
+    // Chipmunk's velocity function for a plain body, the world's for one with limits, held forces
+    // or without gravity.
     void refreshVelocityFunction();
+    // The body was given a force or torque: it holds until resetForces.
+    void holdForces();
     // Applies what was asked while the space was locked.
     void applyPendingChanges();
     // Whether the body damps, told to its world.
@@ -208,6 +211,8 @@ private:
     // Chipmunk 7 keeps no velocity limits: the body's velocity function applies these.
     float _velocityLimit = PHYSICS_INFINITY;
     float _angularVelocityLimit = PHYSICS_INFINITY;
+    // A force or torque was given since the last resetForces: the velocity function keeps it.
+    bool _holdsForces = false;
 };
 
 }  // namespace bolt

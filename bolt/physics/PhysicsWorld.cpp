@@ -244,6 +244,10 @@ void PhysicsWorld::setUpdateRate(int rate) {
 
 void PhysicsWorld::setSubsteps(int steps) {
     if (steps <= 0) return;
+    if (steps > MAX_SUBSTEPS) {
+        BOLT_LOG_WARN("physics: %d sub-steps asked, %d taken", steps, MAX_SUBSTEPS);
+        steps = MAX_SUBSTEPS;
+    }
     _substeps = steps;
     if (steps > 1) _updateRate = 1;
 }

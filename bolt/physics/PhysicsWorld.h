@@ -85,7 +85,9 @@ public:
     // Frames accumulated before one step; values <= 0 are ignored.
     int getUpdateRate() const { return _updateRate; }
     void setUpdateRate(int rate);
-    // Equal space steps per world step; values <= 0 are ignored, values > 1 force the update rate to 1.
+    // Equal space steps per world step; values <= 0 are ignored, values > 1 force the update rate to 1,
+    // and values above MAX_SUBSTEPS are taken as MAX_SUBSTEPS: every sub-step is a whole space step.
+    static constexpr int MAX_SUBSTEPS = 64;
     int getSubsteps() const { return _substeps; }
     void setSubsteps(int steps);
     bool isAutoStep() const { return _autoStep; }

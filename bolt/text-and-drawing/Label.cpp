@@ -505,6 +505,20 @@ void Label::createSystemFontSprite() {
     _textSprite->updateDisplayedOpacity(_displayedOpacity);
 }
 
+void Label::removeChild(Node* child, bool cleanup) {
+    if (child && child->getParent() == this) {
+        if (child == _textSprite) _textSprite = nullptr;
+        if (child == _shadowNode) _shadowNode = nullptr;
+    }
+    SpriteBatchNode::removeChild(child, cleanup);
+}
+
+void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    _textSprite = nullptr;
+    _shadowNode = nullptr;
+    SpriteBatchNode::removeAllChildrenWithCleanup(cleanup);
+}
+
 // ---- letter sprites ----
 
 std::vector<Sprite*> Label::collectLetterSprites() const {

@@ -176,6 +176,10 @@ public:
     void addChild(Node* child, int localZOrder, int tag) override {}
     void addChild(Node* child, int localZOrder, const std::string& name) override {}
     void sortAllChildren() override {}
+    // A removal that takes the system-font sprite or its shadow makes the label forget them: it
+    // shows no text until its content is made again.
+    void removeChild(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     using SpriteBatchNode::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using SpriteBatchNode::visit;

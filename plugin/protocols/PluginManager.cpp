@@ -1,5 +1,7 @@
 #include "plugin/protocols/PluginManager.h"
 
+#include "bolt/foundation/Ref.h"
+
 #include "plugin/protocols/AgentManager.h"
 #include "plugin/protocols/ProtocolAds.h"
 #include "plugin/protocols/ProtocolAnalytics.h"
@@ -58,6 +60,8 @@ PluginProtocol* PluginFactory::createProtocol(const char* name) {
 }
 
 PluginManager::~PluginManager() {
+    // Scripts can end the manager (plugin.PluginManager:end): their handles on it die with it.
+    forgetScriptHandles(this);
     for (auto& entry : _plugins) {
         AgentManager::pluginDeleted(entry.second);
         delete entry.second;

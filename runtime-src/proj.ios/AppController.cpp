@@ -254,6 +254,23 @@ bool AppController::openURL(const std::string& url, const sim::NativeValue& opti
     return sim::SocialSdk::openURL(url, options);
 }
 
+bool AppController::openURLFromSourceApplication(const std::string& url, const std::string& sourceApplication,
+                                                 const sim::NativeValue& annotation) {
+    handleUrl(url);
+    sim::NativeDictionary options;
+    if (!sourceApplication.empty())
+        options[sim::kOpenURLSourceApplication] = sim::NativeValue::fromString(sourceApplication);
+    if (!annotation.isNil()) options["UIApplicationOpenURLOptionsAnnotationKey"] = annotation;
+    if (sim::SocialSdk::openURL(url, sim::NativeValue::fromDictionary(std::move(options)))) return true;
+    // The sign-in service's redirect comes back this way on the older systems.
+    return sim::SignInService::handleURL(url);
+}
+
+bool AppController::handleOpenURL(const std::string& url) {
+    handleUrl(url);
+    return true;
+}
+
 void AppController::handleUrl(const std::string& url) {
     bolt::printLog("URL scheme:%s", mirbolt::urlScheme(url).c_str());
     if (!mirbolt::isGameUrl(url)) {

@@ -38,7 +38,14 @@ public:
     void willEnterForeground() override;
     void willTerminate() override {}
     void didReceiveMemoryWarning() override;
+    // An opened URL, by the platform's three callbacks: each hands it to handleUrl:. Then the one
+    // with options answers what the social network's SDK answers; the one with the opening
+    // application asks the SDK and, when the SDK does not take it, answers what the sign-in
+    // service's URL handler answers; the oldest one answers yes.
     bool openURL(const std::string& url, const sim::NativeValue& options) override;
+    bool openURLFromSourceApplication(const std::string& url, const std::string& sourceApplication,
+                                      const sim::NativeValue& annotation) override;
+    bool handleOpenURL(const std::string& url) override;
 
     // Push: the device token, a failed registration, pushes (the older single callback, the
     // notification centre's foreground presentation and the player's answer).

@@ -21,6 +21,7 @@
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "sim/Clock.h"
+#include "sim/DisplayLink.h"
 #include "sim/RunLoop.h"
 #include "sim/SurfaceView.h"
 #include "sim/UIApplication.h"
@@ -154,9 +155,12 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
     hooks.directorEnding = &ClientSession::directorEndingHook;
     bolt::installHostHooks(hooks);
     sim::WindowInput::clearCloseRequest();
-    // Ctrl-C (or a termination request) ends the run after the next frame, as closing the window does.
+    // Ctrl-C (or a termination request) ends the run at the next refresh, as closing the window
+    // does, whether or not frames are drawn.
     std::signal(SIGINT, client_session_detail::onInterrupt);
     std::signal(SIGTERM, client_session_detail::onInterrupt);
+    _runControlTimer = sim::RunLoop::main().addTimer(1.0 / sim::DisplayLink::kRefreshesPerSecond,
+                                                     [this] { onRunControlTick(); });
     if (_frameLimit == 0 && _window) {
         bolt::printLog("mirbolt: running in a window; close it, press Escape or q, or Ctrl-C to end the run");
     } else if (_frameLimit == 0) {
@@ -256,12 +260,14 @@ void ClientSession::onFrameDrawn() {
         _eventTimers.push_back(loop.addTimer(
             0.0,
             [this, back, &loop] {
+                _inScheduledBackground = true;
                 sim::UIApplication::shared().enterBackground();
                 bolt::printLog("mirbolt: in the background after %d frames; the frame loop %s", _frames,
                                loopState());
                 _eventTimers.push_back(loop.addTimer(
                     back,
                     [this] {
+                        _inScheduledBackground = false;
                         sim::UIApplication::shared().enterForeground();
                         bolt::printLog("mirbolt: back in the foreground after %d frames; the frame loop %s",
                                        _frames, loopState());
@@ -271,11 +277,25 @@ void ClientSession::onFrameDrawn() {
             false));
     }
 
+    endRunIfDue();
+}
+
+void ClientSession::onRunControlTick() {
+    if (_ending || _finishing || _directorGone) return;
+    auto* director = dynamic_cast<bolt::DisplayLinkDirector*>(bolt::Director::getInstance());
+    if (director && director->isAnimationStopped() && !_inScheduledBackground) ++_framesNotDrawn;
+    endRunIfDue();
+}
+
+void ClientSession::endRunIfDue() {
+    using namespace client_session_detail;
+    if (_ending || !_eaglView) return;
+    bolt::Director* d = bolt::Director::getInstance();
     const bool userEnds = interrupted || sim::WindowInput::closeRequested();
     // The game ended its director during this frame: the run ends with it, as at the frame limit.
     const bool gameEnds = d->isEnding();
-    const bool limitReached = _frameLimit > 0 && _frames >= _frameLimit;
-    if (!_ending && (limitReached || userEnds || gameEnds)) {
+    const bool limitReached = _frameLimit > 0 && _frames + _framesNotDrawn >= _frameLimit;
+    if (limitReached || userEnds || gameEnds) {
         _ending = true;
         _endedByUser = userEnds && !limitReached;
         _endedByGame = gameEnds && !limitReached && !userEnds;
@@ -318,13 +338,16 @@ int ClientSession::finish() {
     _finishing = true;
     sim::RunLoop& loop = sim::RunLoop::main();
     if (_tapTimer) loop.removeTimer(_tapTimer);
+    if (_runControlTimer) loop.removeTimer(_runControlTimer);
     for (int timer : _eventTimers) loop.removeTimer(timer);
     const double elapsed = sim::currentClock().now() - _start;
     const double wallElapsed = sim::RealClock().now() - _wallStart;
     if (!_directorGone) noteView();
-    bolt::printLog("mirbolt: ran %d frames on the %s clock (%.2f s), %s %dx%d surface%s", _frames,
-                   _options.virtualClock ? "virtual" : "real", elapsed, _window ? "window" : "headless",
-                   _frameWidth, _frameHeight,
+    const std::string notDrawn =
+        _framesNotDrawn > 0 ? " and " + std::to_string(_framesNotDrawn) + " frame times with frames stopped" : "";
+    bolt::printLog("mirbolt: ran %d frames%s on the %s clock (%.2f s), %s %dx%d surface%s", _frames,
+                   notDrawn.c_str(), _options.virtualClock ? "virtual" : "real", elapsed,
+                   _window ? "window" : "headless", _frameWidth, _frameHeight,
                    _endedByUser   ? ", ended by the user"
                    : _endedByGame ? ", ended by the game"
                                   : "");
@@ -350,8 +373,12 @@ int ClientSession::finish() {
         director->end();
         director->mainLoop();
     }
+    // A run whose frames stopped before the first had emptied the pool still holds what the
+    // launch made (its views among them): it goes now, while the surfaces' bookkeeping exists.
+    bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    const int frameTimes = _frames + _framesNotDrawn;
     const bool complete =
-        (_frameLimit == 0 || _endedByUser || _endedByGame) ? _frames > 0 : _frames == _frameLimit;
+        (_frameLimit == 0 || _endedByUser || _endedByGame) ? frameTimes > 0 : frameTimes == _frameLimit;
     if (!complete) BOLT_LOG_ERROR("mirbolt: the run ended after %d frames", _frames);
     return complete && _screenshotSaved ? 0 : 1;
 }

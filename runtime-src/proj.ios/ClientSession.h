@@ -3,7 +3,9 @@
 // The client's run on the simulator, around the application: which window or headless surface the
 // application controller gets, what the platform sends it during the run (going to the background
 // and back, an opened URL, a scripted tap), the end of the run at the frame limit, by the user or
-// by the game ending its director, the last frame saved and the summary printed. The application
+// by the game ending its director, the last frame saved and the summary printed. The run's own
+// control does not wait for frames: a game that stops drawing still ends at the limit or when the
+// user asks. The application
 // shell itself knows nothing of it beyond asking for the device view and handing over its GL view.
 
 #include <string>
@@ -53,6 +55,12 @@ private:
     static void directorEndingHook();
     void onFrameDrawn();
     void onDirectorEnding();
+    // Once per display refresh, drawn or not: a frame time with frames stopped counts toward the
+    // frame limit (unless the platform has the application in the background for a while, as the
+    // run asked), and the end by the user is noticed without a frame.
+    void onRunControlTick();
+    // Ends the run when its limit is reached, the user asked or the game ended its director.
+    void endRunIfDue();
     // What the summary tells of the view, read while the director and its view still exist.
     void noteView();
     void scheduleEvents();
@@ -65,6 +73,10 @@ private:
     bool _consoleEnabled = false;
     int _frameLimit = 0;
     int _frames = 0;
+    // Frame times that passed with the game's frames stopped.
+    int _framesNotDrawn = 0;
+    bool _inScheduledBackground = false;
+    int _runControlTimer = 0;
     long _lastDrawCalls = 0;
     long _lastVertices = 0;
     int _lastActions = 0;

@@ -130,10 +130,41 @@ std::string share(const std::vector<std::string>& w) {
     return delivered(sim::SharingService::finishShare(state, rest(w, 2)), "the share result");
 }
 
+bool isCode(const std::string& word) {
+    return !word.empty() && word.size() <= 9 && word.find_first_not_of("-0123456789") == std::string::npos;
+}
+
 std::string socialLogin(const std::vector<std::string>& w) {
-    if (w.size() == 3 && w[1] == "ok") return delivered(sim::SocialSdk::completeLogin(w[2]), "the login");
-    if (w.size() == 2 && w[1] == "cancel") return delivered(sim::SocialSdk::cancelLogin(), "the login");
-    if (w.size() >= 2 && w[1] == "fail") return delivered(sim::SocialSdk::failLogin(rest(w, 2)), "the login");
+    using sim::SocialSdk;
+    const std::string verb = w.size() >= 2 ? w[1] : "";
+    if ((w.size() == 3 || w.size() == 4) && verb == "ok")
+        return delivered(SocialSdk::completeLogin(w[2], w.size() == 4 ? w[3] : ""), "the login");
+    if (w.size() == 2 && verb == "cancel") return delivered(SocialSdk::cancelLogin(), "the login");
+    if (w.size() >= 2 && verb == "fail") return delivered(SocialSdk::failLogin(rest(w, 2)), "the login");
+    // The SDK's own message for the player, and a session that is no longer valid.
+    if (w.size() >= 3 && verb == "notify") {
+        SocialSdk::SessionError error(2, "The login failed.");
+        error.shouldNotifyUser = true;
+        error.userMessage = rest(w, 2);
+        return delivered(SocialSdk::failLogin(error), "the login");
+    }
+    if (w.size() == 2 && verb == "expire")
+        return delivered(SocialSdk::failSession(SocialSdk::invalidSessionError()), "the session's end");
+    if (w.size() == 3 && verb == "extend") return delivered(SocialSdk::extendSessionToken(w[2]), "the new token");
+    if (w.size() == 3 && verb == "permissions" && w[2] == "ok")
+        return delivered(SocialSdk::grantPermissions(), "the permissions");
+    if (w.size() >= 4 && verb == "permissions" && w[2] == "fail" && isCode(w[3])) {
+        return delivered(SocialSdk::refusePermissions(SocialSdk::SessionError{std::atoi(w[3].c_str()), rest(w, 4)}),
+                         "the refusal");
+    }
+    if (w.size() == 3 && verb == "profile" && w[2] == "ok") {
+        SocialSdk::setProfileError(std::nullopt);
+        return "ok: profiles are answered";
+    }
+    if (w.size() >= 4 && verb == "profile" && w[2] == "fail" && isCode(w[3])) {
+        SocialSdk::setProfileError(SocialSdk::SessionError{std::atoi(w[3].c_str()), rest(w, 4)});
+        return "ok: profiles fail";
+    }
     // The oldest graph request answers an object of the given texts, or an error.
     if (w.size() >= 2 && w[1] == "graph" && w.size() <= 34) {
         sim::NativeDictionary result;
@@ -146,11 +177,12 @@ std::string socialLogin(const std::vector<std::string>& w) {
         return delivered(sim::SocialSdk::finishGraphRequest(sim::NativeValue::fromDictionary(result)),
                          "the graph answer");
     }
-    if (w.size() >= 3 && w[1] == "graphfail" && w[2].size() <= 9 && !w[2].empty() &&
-        w[2].find_first_not_of("-0123456789") == std::string::npos) {
+    if (w.size() >= 3 && w[1] == "graphfail" && isCode(w[2])) {
         return delivered(sim::SocialSdk::failGraphRequest(std::atoi(w[2].c_str()), rest(w, 3)), "the graph answer");
     }
-    return "error: usage: platform fb ok TOKEN | cancel | fail [TEXT] | graph KEY=VALUE... | graphfail CODE [TEXT]";
+    return "error: usage: platform fb ok TOKEN [USER_ID] | cancel | fail [TEXT] | notify TEXT | expire | "
+           "extend TOKEN | permissions ok | permissions fail CODE [TEXT] | profile ok | profile fail CODE [TEXT] | "
+           "graph KEY=VALUE... | graphfail CODE [TEXT]";
 }
 
 // How the player ends the oldest open social-network dialog (share, message, feed or request):

@@ -14,7 +14,13 @@
 //     platform mute on|off                          the mute switch moved (and is reported)
 //     platform signin ok TOKEN | fail [TEXT]        the OAuth sign-in flow ended
 //     platform share success|fail|cancel [TEXT]     the oldest open share ended
-//     platform fb ok TOKEN | cancel | fail [TEXT]   the social network's login ended
+//     platform fb ok TOKEN [USER_ID] | cancel | fail [TEXT]
+//                                                   the social network's login ended (fail: TEXT is
+//                                                   the server's message)
+//     platform fb notify TEXT                       it failed with the SDK's message for the player
+//     platform fb expire | extend TOKEN             the open session became invalid, or got a token
+//     platform fb permissions ok | fail CODE [TEXT] the oldest permission request ended
+//     platform fb profile ok | fail CODE [TEXT]     whether the player's profile can be read
 //     platform screenshot                           the player took a screenshot
 //     platform picker pick W H | none | cancel      the oldest open photo picker ended
 //     platform mic tone MS [HZ] | silence MS        the microphone heard a tone (440 Hz) or silence

@@ -145,6 +145,61 @@ void notePainted(NVGcontext* ctx, double x0, double y0, double x1, double y1) {
 
 void setSource(cairo_t* cairo, const NVGcolor& c) { cairo_set_source_rgba(cairo, c.r, c.g, c.b, c.a); }
 
+// What a path can paint, from its control points: Cairo's exact fill and stroke extents tessellate
+// the whole path first, which for large or overlapping circles cost far more than drawing them.
+void notePathPainted(NVGcontext* ctx, double reach) {
+    if (!cairo_has_current_point(ctx->cairo)) return;  // an empty path paints nothing
+    double x0, y0, x1, y1;
+    cairo_path_extents(ctx->cairo, &x0, &y0, &x1, &y1);
+    notePainted(ctx, x0 - reach, y0 - reach, x1 + reach, y1 + reach);
+}
+
+// The frame in user space, with two pixels of margin for the anti-aliased edge: geometry beyond it
+// is never seen.
+struct UserBox {
+    double x0, y0, x1, y1;
+};
+UserBox visibleBox(const NVGcontext* ctx) {
+    const double margin = 2.0 / ctx->pixelRatio;
+    return {-margin, -margin, ctx->width / ctx->pixelRatio + margin, ctx->height / ctx->pixelRatio + margin};
+}
+
+// Whether the disc of radius r around (x, y) reaches into the box, and whether it holds all of it.
+bool discMeetsBox(double x, double y, double r, const UserBox& box) {
+    const double dx = x - std::min(std::max(x, box.x0), box.x1);
+    const double dy = y - std::min(std::max(y, box.y0), box.y1);
+    return dx * dx + dy * dy <= r * r;
+}
+bool discHoldsBox(double x, double y, double r, const UserBox& box) {
+    const double dx = std::max(std::fabs(x - box.x0), std::fabs(x - box.x1));
+    const double dy = std::max(std::fabs(y - box.y0), std::fabs(y - box.y1));
+    return dx * dx + dy * dy <= r * r;
+}
+
+// One circle's edge as a closed sub-path, in Cairo's positive direction (the inner edge of a ring
+// the other way round). Only what the frame shows is tessellated: a circle beyond the frame adds
+// nothing, and one around the whole frame adds the frame's box, whatever its radius.
+void addCircle(NVGcontext* ctx, double x, double y, double r, bool inner) {
+    const UserBox box = visibleBox(ctx);
+    if (!discMeetsBox(x, y, r, box)) return;
+    cairo_new_sub_path(ctx->cairo);
+    if (discHoldsBox(x, y, r, box)) {
+        if (inner) {
+            cairo_move_to(ctx->cairo, box.x0, box.y0);
+            cairo_line_to(ctx->cairo, box.x0, box.y1);
+            cairo_line_to(ctx->cairo, box.x1, box.y1);
+            cairo_line_to(ctx->cairo, box.x1, box.y0);
+        } else {
+            cairo_rectangle(ctx->cairo, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        }
+    } else if (inner) {
+        cairo_arc_negative(ctx->cairo, x, y, r, kTwoPi, 0.0);
+    } else {
+        cairo_arc(ctx->cairo, x, y, r, 0.0, kTwoPi);
+    }
+    cairo_close_path(ctx->cairo);
+}
+
 }  // namespace
 
 namespace {
@@ -304,16 +359,10 @@ void nvgStrokeWidth(NVGcontext* ctx, float width) {
 void nvgFill(NVGcontext* ctx) {
     if (!drawable(ctx)) return;
     CirclesInPath circles(ctx);
-    for (const NVGcontext::Circle& c : ctx->circles) {
-        cairo_new_sub_path(ctx->cairo);
-        cairo_arc(ctx->cairo, c.x, c.y, c.r, 0.0, kTwoPi);
-        cairo_close_path(ctx->cairo);
-    }
-    double x0, y0, x1, y1;
-    cairo_fill_extents(ctx->cairo, &x0, &y0, &x1, &y1);
+    for (const NVGcontext::Circle& c : ctx->circles) addCircle(ctx, c.x, c.y, c.r, false);
     setSource(ctx->cairo, ctx->fill);
+    notePathPainted(ctx, 0.0);
     cairo_fill(ctx->cairo);
-    notePainted(ctx, x0, y0, x1, y1);
 }
 
 void nvgStroke(NVGcontext* ctx) {
@@ -321,10 +370,9 @@ void nvgStroke(NVGcontext* ctx) {
     const double halfWidth = ctx->strokeWidth / 2.0;
     setSource(ctx->cairo, ctx->stroke);
     cairo_set_line_width(ctx->cairo, ctx->strokeWidth);
-    double x0, y0, x1, y1;
-    cairo_stroke_extents(ctx->cairo, &x0, &y0, &x1, &y1);
+    // A mitred join reaches out up to the miter limit times half the width.
+    notePathPainted(ctx, halfWidth * cairo_get_miter_limit(ctx->cairo));
     cairo_stroke_preserve(ctx->cairo);
-    notePainted(ctx, x0, y0, x1, y1);
     if (ctx->circles.empty()) return;
     // Each circle's stroke is the ring between r - w/2 and r + w/2, a disc when the line is wider
     // than the circle. The inner edge runs the other way round, so that rings union under the
@@ -332,16 +380,9 @@ void nvgStroke(NVGcontext* ctx) {
     CirclesInPath circles(ctx);
     cairo_new_path(ctx->cairo);
     for (const NVGcontext::Circle& c : ctx->circles) {
-        cairo_new_sub_path(ctx->cairo);
-        cairo_arc(ctx->cairo, c.x, c.y, c.r + halfWidth, 0.0, kTwoPi);
-        cairo_close_path(ctx->cairo);
-        if (c.r > halfWidth) {
-            cairo_new_sub_path(ctx->cairo);
-            cairo_arc_negative(ctx->cairo, c.x, c.y, c.r - halfWidth, kTwoPi, 0.0);
-            cairo_close_path(ctx->cairo);
-        }
+        addCircle(ctx, c.x, c.y, c.r + halfWidth, false);
+        if (c.r > halfWidth) addCircle(ctx, c.x, c.y, c.r - halfWidth, true);
     }
-    cairo_fill_extents(ctx->cairo, &x0, &y0, &x1, &y1);
+    notePathPainted(ctx, 0.0);
     cairo_fill(ctx->cairo);
-    notePainted(ctx, x0, y0, x1, y1);
 }

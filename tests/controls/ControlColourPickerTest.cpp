@@ -168,5 +168,20 @@ TEST_F(ControlColourPickerTest, TheSquareGivesSaturationAndBrightnessFromTheUsab
     EXPECT_EQ(events, "");
 }
 
+TEST_F(ControlColourPickerTest, AValueHandlerMayRemoveThePickerWhileItsRingReports) {
+    ControlColourPicker* picker = shownPicker();
+    ASSERT_NE(picker, nullptr);
+    drainPool();
+    const ssize_t shown = scene->getChildrenCount();
+    Remover remover;
+    picker->addTargetAction(&remover, Remover::removeAction(), ControlEvent::ValueChanged);
+    // The ring reports to the picker, whose handler closes it: the picker, and with it the ring,
+    // is freed as the report unwinds.
+    began(1, 390, 370);
+    EXPECT_EQ(remover.calls, 1);
+    EXPECT_EQ(scene->getChildrenCount(), shown - 1);
+    ended(1, 390, 370);
+}
+
 }  // namespace control_test
 }  // namespace bolt

@@ -121,5 +121,20 @@ TEST_F(ControlPotentiometerTest, AMissingImageGivesNoKnob) {
     EXPECT_EQ(ControlPotentiometer::create(image, image, "no/thumb.png"), nullptr);
 }
 
+TEST_F(ControlPotentiometerTest, AValueHandlerMayRemoveTheKnobMidTurn) {
+    ControlPotentiometer* knob = shownKnob();
+    ASSERT_NE(knob, nullptr);
+    drainPool();
+    const ssize_t shown = scene->getChildrenCount();
+    Remover remover;
+    knob->addTargetAction(&remover, Remover::removeAction(), ControlEvent::ValueChanged);
+    began(1, clock(0).x, clock(0).y);
+    moved(1, clock(30).x, clock(30).y);
+    EXPECT_EQ(remover.calls, 1);
+    EXPECT_EQ(scene->getChildrenCount(), shown - 1);
+    ended(1, clock(30).x, clock(30).y);
+    EXPECT_EQ(remover.calls, 1);
+}
+
 }  // namespace control_test
 }  // namespace bolt

@@ -129,5 +129,22 @@ TEST_F(ControlSliderTest, MissingImagesGiveNoSlider) {
     EXPECT_EQ(ControlSlider::create(Sprite::create(track), nullptr, Sprite::create(track)), nullptr);
 }
 
+TEST_F(ControlSliderTest, AValueHandlerMayRemoveTheSliderAtTouchEnd) {
+    ControlSlider* slider = shownSlider();
+    ASSERT_NE(slider, nullptr);
+    drainPool();
+    const ssize_t shown = scene->getChildrenCount();
+    Remover remover;
+    remover.armed = false;
+    slider->addTargetAction(&remover, Remover::removeAction(), ControlEvent::ValueChanged);
+    began(1, track(50).x, track(50).y);
+    moved(1, track(120).x, track(120).y);
+    // The end settles the value on the thumb's place and sends it: that handler closes the slider.
+    remover.armed = true;
+    ended(1, track(120).x, track(120).y);
+    EXPECT_EQ(remover.calls, 3);
+    EXPECT_EQ(scene->getChildrenCount(), shown - 1);
+}
+
 }  // namespace control_test
 }  // namespace bolt

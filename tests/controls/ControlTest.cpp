@@ -99,6 +99,22 @@ TEST_F(ControlTest, AnActionMayDropTheControlAndItsOwnTargetActionsDuringTheSend
     EXPECT_EQ(dropper.calls, 2);
 }
 
+TEST_F(ControlTest, AReceiverThatRemovesTheControlEndsTheSend) {
+    Control* control = Control::create();
+    scene->addChild(control);
+    drainPool();
+    const ssize_t shown = scene->getChildrenCount();
+    Remover remover;
+    control->addTargetAction(&remover, Remover::removeAction(), ControlEvent::TouchDown);
+    control->addTargetAction(&recorder, Recorder::heardAction(),
+                             ControlEvent::TouchDown | ControlEvent::ValueChanged);
+    // The removal frees the control once the send lets go of it: the later bit is not sent to it.
+    control->sendActionsForControlEvents(ControlEvent::TouchDown | ControlEvent::ValueChanged);
+    EXPECT_EQ(remover.calls, 1);
+    EXPECT_EQ(events, "1 ");
+    EXPECT_EQ(scene->getChildrenCount(), shown - 1);
+}
+
 TEST_F(ControlTest, EnablingSetsTheStateAndTouchesOnTheEdgeAreInside) {
     Control* control = Control::create();
     EXPECT_EQ(control->getState(), ControlState::Normal);

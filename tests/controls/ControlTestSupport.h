@@ -36,6 +36,20 @@ private:
     std::string _name;
 };
 
+// A target that takes the sending control off its parent ("the knob closes its panel") while armed;
+// once the scene alone held the control, that frees it as soon as nothing else holds it.
+class Remover : public Ref {
+public:
+    void remove(Ref* sender, int) {
+        ++calls;
+        if (armed) static_cast<Node*>(sender)->removeFromParent();
+    }
+    static ControlAction removeAction() { return static_cast<ControlAction>(&Remover::remove); }
+
+    bool armed = true;
+    int calls = 0;
+};
+
 // Keeps the value each control event pointed to while the event was alive.
 class ControlEventEngine : public fake_engine::FakeScriptEngine {
 public:
@@ -78,6 +92,8 @@ protected:
     std::string solid(const std::string& name, int width, int height, const Color4B& colour) {
         return writeImage(name, width, height, [colour](int, int) { return colour; });
     }
+    // Empties the autorelease pool: what the scene shows is then held by the scene alone.
+    static void drainPool() { AutoreleasePoolManager::getInstance()->getCurrentPool()->clear(); }
     // Draws the scene onto a cleared frame.
     void renderScene() { render(scene); }
 

@@ -75,6 +75,49 @@ TEST_F(PhysicsBodyTest, ForcesMoveOnlyDynamicBodiesOfFiniteMassWhileImpulsesAreN
     EXPECT_NEAR(moving->getVelocity().y, 2.0f, 1e-5f);
 }
 
+// Chipmunk clears a body's force and torque after every step: ours hold until resetForces.
+TEST_F(PhysicsBodyTest, ForceAndTorqueHoldUntilReset) {
+    world->setAutoStep(false);
+    world->setGravity(Vec2::ZERO);
+    PhysicsBody* pushed = PhysicsBody::create(2.0f, 10.0f);
+    PhysicsBody* turned = PhysicsBody::create(2.0f, 10.0f);
+    place(pushed, Vec2(0, 0));
+    place(turned, Vec2(100, 0));
+    pushed->applyForce(Vec2(20, 0));
+    turned->applyTorque(5.0f);
+    for (int step = 1; step <= 3; ++step) {
+        world->step(0.1f);
+        EXPECT_NEAR(pushed->getVelocity().x, 1.0f * step, 1e-5f) << step;
+        EXPECT_NEAR(turned->getAngularVelocity(), 0.05f * step, 1e-6f) << step;
+    }
+    pushed->resetForces();
+    turned->resetForces();
+    world->step(0.1f);
+    EXPECT_NEAR(pushed->getVelocity().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(turned->getAngularVelocity(), 0.15f, 1e-6f);
+    // A force given again after the reset holds again.
+    pushed->applyForce(Vec2(-20, 0));
+    world->step(0.1f);
+    world->step(0.1f);
+    EXPECT_NEAR(pushed->getVelocity().x, 1.0f, 1e-5f);
+}
+
+// The node giving the body away may hold its last reference: the new node takes it first.
+TEST_F(PhysicsBodyTest, ABodyMovedToAnotherNodeLivesOnThere) {
+    PhysicsBody* body = PhysicsBody::createCircle(8.0f);
+    Node* first = place(body, Vec2(0, 0));
+    frames(1);
+    scene_test::drainAutoreleasePool();  // the first node's reference is the body's only one
+    Node* second = Node::create();
+    scene->addChild(second);
+    second->setPhysicsBody(body);
+    EXPECT_EQ(second->getPhysicsBody(), body);
+    EXPECT_EQ(body->getNode(), second);
+    EXPECT_EQ(first->getPhysicsBody(), nullptr);
+    frames(1);
+    EXPECT_EQ(body->getWorld(), world);
+}
+
 TEST_F(PhysicsBodyTest, BeforeAnyPushABodyReportsItsNodesWorldPosition) {
     Node* parent = Node::create();
     parent->setPosition(Vec2(100, 50));

@@ -48,6 +48,8 @@ TEST_F(PhysicsWorldTest, UpdateRateAndSpeedDecideWhenAndHowFarTheSpaceSteps) {
         {1, 0.0f, 1, {0.0f, 0.0f}},
         // Four substeps of a quarter frame each.
         {1, 1.0f, 4, {kFrame, 2 * kFrame}},
+        // More than the most the world takes: its most, which step the same time.
+        {1, 1.0f, 1000, {kFrame, 2 * kFrame}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate * 100 + c.substeps);
@@ -85,6 +87,8 @@ TEST_F(PhysicsWorldTest, SettersIgnoreValuesOutOfRange) {
     world->setUpdateRate(-1);
     EXPECT_EQ(world->getSubsteps(), 4);
     EXPECT_EQ(world->getUpdateRate(), 1);
+    world->setSubsteps(std::numeric_limits<int>::max());
+    EXPECT_EQ(world->getSubsteps(), PhysicsWorld::MAX_SUBSTEPS) << "every sub-step is a whole space step";
     world->setSpeed(-1.0f);
     world->setSpeed(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(world->getSpeed(), 1.0f);

@@ -190,6 +190,50 @@ TEST_F(GLViewDirectorTest, ViewportAndScissorInPointsGoThroughScalesAndViewport)
     director->setViewport();
 }
 
+// Boxes a script can give: NaN, the infinities, values past the integer range and negative sizes.
+// A viewport that is no box in pixels is refused (the viewport stays); a clipping rectangle is
+// clamped to one GL takes.
+TEST_F(GLViewDirectorTest, BoxesOutOfRangeLeaveTheViewportAndClampTheScissor) {
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    struct Case {
+        const char* name;
+        float x, y, w, h;
+        GLint scissor[4];
+    };
+    const GLint big = 2147483647;
+    const Case cases[] = {
+        {"NaN origin", nan, 0, 10, 10, {0, 0, 10, 10}},
+        {"NaN size", 0, 0, nan, 10, {0, 0, 0, 10}},
+        {"infinite size", 0, 0, inf, 10, {0, 0, big, 10}},
+        {"size past the int range", 0, 0.5f, 9007199254740992.0f, 65536, {0, 0, big, 65536}},
+        {"origin below the int range", -inf, 0, 10, 10, {-big - 1, 0, 10, 10}},
+        {"negative size", 0, 0, -10, 10, {0, 0, 0, 10}},
+    };
+    GLView* view = BareGLView::make(100, 100);
+    view->setViewPortInPoints(1, 2, 30, 40);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->setViewPortInPoints(c.x, c.y, c.w, c.h);
+        GLint box[4] = {};
+        glGetIntegerv(GL_VIEWPORT, box);
+        EXPECT_EQ(box[0], 1);
+        EXPECT_EQ(box[1], 2);
+        EXPECT_EQ(box[2], 30);
+        EXPECT_EQ(box[3], 40);
+        view->setScissorInPoints(c.x, c.y, c.w, c.h);
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_EQ(box[0], c.scissor[0]);
+        EXPECT_EQ(box[1], c.scissor[1]);
+        EXPECT_EQ(box[2], c.scissor[2]);
+        EXPECT_EQ(box[3], c.scissor[3]);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    director->setViewport();
+}
+
 TEST_F(GLViewDirectorTest, TheDirectorFollowsTheDesignResolutionOfItsOwnViewOnly) {
     ASSERT_EQ(director->getOpenGLView(), shared);
     shared->setDesignResolutionSize(frame.width / 2, frame.height / 4, ResolutionPolicy::EXACT_FIT);
@@ -533,6 +577,16 @@ TEST_F(GLViewImplTest, ViewsMadeHereGetTheFormatsTheAttributesAskForAndKeepThem)
     EXPECT_EQ(view->getFrameSize(),
               Size(static_cast<float>(native->getWidth()), static_cast<float>(native->getHeight())));
     GLView::setGLContextAttrs(saved);
+}
+
+// A view made while another context is current (a script's, in the middle of a frame) leaves it
+// current: the frame goes on drawing where it was drawing.
+TEST_F(GLViewImplTest, MakingAViewLeavesTheCurrentContextCurrent) {
+    ASSERT_TRUE(sharedContext->makeCurrent());
+    GLViewImpl* view = GLViewImpl::createWithFullScreen("made mid-frame");
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(view->getEAGLView()->context(), sharedContext);
+    EXPECT_EQ(sim::GLSurface::current(), sharedContext);
 }
 
 }  // namespace glview_test

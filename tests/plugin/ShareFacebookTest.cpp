@@ -186,6 +186,23 @@ TEST_F(ShareFacebookTest, CanPresentAnswersForNativeDialogsOnly) {
     EXPECT_TRUE(SocialSdk::openDialogs().empty());
 }
 
+// Called by name like every other operation of the plug-in: a completed dialog answers yes, a
+// cancelled one (or results without the gesture) a code-2 report and no.
+TEST_F(ShareFacebookTest, CheckDialogResultIsCalledByName) {
+    auto check = [this](Strings results) {
+        PluginParam param(results);
+        return share->callBoolFuncWithParam("checkDialogResult", &param, nullptr);
+    };
+    EXPECT_TRUE(check({{"completionGesture", "post"}}));
+    EXPECT_TRUE(results.empty());
+    const ShareResult cancelled(2, "{\"error_message\":\"User canceled request\"}");
+    for (const Strings& refused : {Strings{{"completionGesture", "cancel"}}, Strings{{"postId", "7"}}}) {
+        results.clear();
+        EXPECT_FALSE(check(refused));
+        EXPECT_EQ(results, std::vector<ShareResult>{cancelled});
+    }
+}
+
 TEST_F(ShareFacebookTest, ADialogEndingAfterTheUnloadFindsNoProtocol) {
     std::vector<std::string> log;
     PluginBridgeUtils::setLogSink([&](const std::string& line) { log.push_back(line); });

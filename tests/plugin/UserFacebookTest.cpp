@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,37 +39,98 @@ protected:
     std::vector<std::string> logLines;
 };
 
-TEST_F(UserFacebookTest, LoginThenLogoutThroughTheSdk) {
+TEST_F(UserFacebookTest, LoginOpensTheSessionAndAsksForTheProfileLogoutKeepsTheIdAndToken) {
     login();
     ASSERT_EQ(sim::SocialSdk::openLogins(), 1u);
     EXPECT_FALSE(user->isLoggedIn());
     const std::string token = "EAAGsecretToken42";
-    ASSERT_TRUE(sim::SocialSdk::completeLogin(token));
+    ASSERT_TRUE(sim::SocialSdk::completeLogin(token, "u42"));
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].first, 0);
     EXPECT_EQ(results[0].second,
               "{\"accessToken\":\"EAAGsecretToken42\",\"permissions\":[\"public_profile\"]}");
     EXPECT_TRUE(user->isLoggedIn());
     EXPECT_EQ(user->getAccessToken(), token);
-    // The token reaches the script's result, never the log.
-    ASSERT_FALSE(logLines.empty());
-    for (const auto& line : logLines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    EXPECT_EQ(user->callStringFuncWithParam("getUserID", nullptr), "u42");
+    EXPECT_EQ(logLines, std::vector<std::string>{"Session opened"});
 
+    // A new token for the open session changes nothing the plug-in reports.
+    ASSERT_TRUE(sim::SocialSdk::extendSessionToken("EAAGextended"));
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_TRUE(user->isLoggedIn());
+
+    // The SDK closes the session; the closed state under a completed login reports nothing.
     user->logout();
     EXPECT_EQ(sim::SocialSdk::logOuts(), 1);
+    EXPECT_EQ(sim::SocialSdk::activeSessionState(), sim::SocialSdk::SessionState::Closed);
     EXPECT_FALSE(user->isLoggedIn());
-    EXPECT_EQ(user->getAccessToken(), "");
+    EXPECT_EQ(results.size(), 1u);
+    EXPECT_EQ(user->getAccessToken(), token);
+    EXPECT_EQ(user->callStringFuncWithParam("getUserID", nullptr), "u42");
+    user->logout();
+    EXPECT_EQ(sim::SocialSdk::logOuts(), 1) << "no open session, nothing to close";
+    for (const auto& line : logLines) EXPECT_EQ(line.find("EAAG"), std::string::npos) << line;
 }
 
-TEST_F(UserFacebookTest, CancelledAndFailedLoginsReportCodeOne) {
+// A login that ends with a session error: the closed state first (nobody was logged in), then the
+// error's text, chosen by what the SDK says of the error; the session is closed and its token gone.
+TEST_F(UserFacebookTest, FailedLoginsReportTheClosedSessionThenTheErrorsText) {
+    using sim::SocialSdk;
+    SocialSdk::SessionError notify(2, "offline");
+    notify.shouldNotifyUser = true;
+    notify.userMessage = "Check your connection.";
+    SocialSdk::SessionError server(2, "refused");
+    server.parsedResponse = NativeValue::fromDictionary(
+        {{"body", NativeValue::fromDictionary({{"error", NativeValue::fromDictionary(
+                                                            {{"message", NativeValue::fromString("Bad token")}})}})}});
+    const std::string retry = "Please retry. \\n\\n If the problem persists contact us and mention this error code: ";
+    const struct {
+        const char* name;
+        std::function<bool()> end;
+        std::string text;
+    } cases[] = {
+        {"cancelled", [] { return SocialSdk::cancelLogin(); }, ""},
+        {"told to the player", [&] { return SocialSdk::failLogin(notify); }, "Check your connection."},
+        {"session to open again", [] { return SocialSdk::failLogin(SocialSdk::invalidSessionError()); },
+         "Your current session is no longer valid. Please log in again."},
+        {"server's message", [&] { return SocialSdk::failLogin(server); }, retry + "Bad token"},
+        {"no answer", [] { return SocialSdk::failLogin(SocialSdk::SessionError{2, "timed out"}); }, retry + "(null)"},
+    };
+    int logOuts = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        logLines.clear();
+        login();
+        ASSERT_TRUE(c.end());
+        EXPECT_EQ(results, (std::vector<std::pair<int, std::string>>{
+                               {1, "{\"error_message\":\"loginFail Session closed\"}"},
+                               {1, "{\"error_message\":\"" + c.text + "\"}"}}));
+        EXPECT_FALSE(user->isLoggedIn());
+        EXPECT_EQ(SocialSdk::logOuts(), ++logOuts) << "the token is cleared";
+    }
+    EXPECT_EQ(logLines, (std::vector<std::string>{"Session closed", "{\"error_message\":\"" + retry + "(null)\"}"}));
+}
+
+TEST_F(UserFacebookTest, AnOpenSessionThatBecomesInvalidLogsThePlayerOut) {
     login();
-    ASSERT_TRUE(sim::SocialSdk::cancelLogin());
-    login();
-    ASSERT_TRUE(sim::SocialSdk::failLogin("network down"));
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_EQ(results[0], std::make_pair(1, std::string("{\"error_message\":\"\"}")));
-    EXPECT_EQ(results[1], std::make_pair(1, std::string("{\"error_message\":\"network down\"}")));
+    ASSERT_TRUE(sim::SocialSdk::completeLogin("tok"));
+    ASSERT_TRUE(user->isLoggedIn());
+    ASSERT_TRUE(sim::SocialSdk::failSession(sim::SocialSdk::invalidSessionError()));
+    EXPECT_EQ(results.back(),
+              std::make_pair(1, std::string("{\"error_message\":\"Your current session is no longer valid. Please log "
+                                            "in again.\"}")));
+    EXPECT_EQ(results.size(), 2u) << "no closed-session report: the player was logged in";
     EXPECT_FALSE(user->isLoggedIn());
+}
+
+TEST_F(UserFacebookTest, AProfileThatCannotBeReadFailsTheLogin) {
+    sim::SocialSdk::setProfileError(sim::SocialSdk::SessionError{100, "no profile"});
+    login();
+    ASSERT_TRUE(sim::SocialSdk::completeLogin("tok", "u1"));
+    EXPECT_EQ(results, (std::vector<std::pair<int, std::string>>{{1, "{\"error_message\":\"loginFailed\"}"}}));
+    EXPECT_FALSE(user->isLoggedIn());
+    EXPECT_EQ(user->callStringFuncWithParam("getUserID", nullptr), "");
 }
 
 TEST_F(UserFacebookTest, ALoginEndingAfterTheUnloadReportsNothing) {
@@ -78,7 +140,7 @@ TEST_F(UserFacebookTest, ALoginEndingAfterTheUnloadReportsNothing) {
     EXPECT_TRUE(results.empty());
 }
 
-TEST_F(UserFacebookTest, PermissionsBeforeAndAfterLogin) {
+TEST_F(UserFacebookTest, PermissionsNeedAnOpenSessionAndAFailedRequestKeepsTheSdksCode) {
     EXPECT_EQ(user->callStringFuncWithParam("getPermissionList", nullptr),
               "{\"error_message\":\"session closed please login first\"}");
     PluginParam more("user_friends");
@@ -86,6 +148,7 @@ TEST_F(UserFacebookTest, PermissionsBeforeAndAfterLogin) {
     user->callFuncWithParam("requestPermissions", &more, nullptr);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0], std::make_pair(1, std::string("{\"error_message\":\"Session closed please login first\"}")));
+    EXPECT_EQ(sim::SocialSdk::openPermissionRequests(), 0u);
 
     // Names split at every comma, blanks kept.
     PluginParam wanted("email, user_friends");
@@ -93,14 +156,17 @@ TEST_F(UserFacebookTest, PermissionsBeforeAndAfterLogin) {
     ASSERT_EQ(sim::SocialSdk::loginRequests().back().permissions,
               (std::vector<std::string>{"email", " user_friends"}));
     ASSERT_TRUE(sim::SocialSdk::completeLogin("tok", "u42"));
-    EXPECT_EQ(user->callStringFuncWithParam("getUserID", nullptr), "u42");
     PluginParam likes("user_likes");
     user->callFuncWithParam("requestPermissions", &likes, nullptr);
-    ASSERT_TRUE(sim::SocialSdk::completeLogin("tok"));
+    ASSERT_TRUE(sim::SocialSdk::grantPermissions());
     EXPECT_EQ(results.back(),
               std::make_pair(0, std::string("{\"permissions\":[\"email\",\" user_friends\",\"user_likes\"]}")));
     EXPECT_EQ(user->callStringFuncWithParam("getPermissionList", nullptr),
               "{\"permissions\":[\"email\",\" user_friends\",\"user_likes\"]}");
+    user->callFuncWithParam("requestPermissions", &more, nullptr);
+    ASSERT_TRUE(sim::SocialSdk::refusePermissions(sim::SocialSdk::SessionError{200, "Permissions error"}));
+    EXPECT_EQ(results.back(), std::make_pair(200, std::string("{\"error_message\":\"Permissions error\"}")));
+    EXPECT_EQ(logLines.back(), "error {\"error_message\":\"Permissions error\"}");
     EXPECT_EQ(user->getSessionID(), "");
     EXPECT_EQ(user->getPluginVersion(), "");
 }

@@ -201,6 +201,24 @@ TEST_F(MirboltLaunchTest, OpenedLinksReachTheScriptsHandler) {
     EXPECT_TRUE(contains(r.out, "ran 5 frames")) << r.out;
 }
 
+// On systems before 9.0 an opened URL comes with the opening application: the social network's SDK
+// is asked first, then the sign-in service, whose redirect ends the sign-in the script started.
+TEST_F(MirboltLaunchTest, OnOlderSystemsTheSignInRedirectComesBackAsAnOpenedURL) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local s = bt.Scene:create() bt.Director:getInstance():runWithScene(s)\n"
+              "LuaObjcBridge.callStaticMethod('SDKGameManager', 'gpLogin', {callback = function(t) "
+              "release_print('signed in ' .. t.retCode .. ' ' .. t.idToken) end})\n");
+    writeFile(dir + "/device.cfg", "system_version = 8.4\n");
+    // The sign-in service's redirect scheme is the shipped client identifier, reversed.
+    const LaunchRun r = run("bundle",
+                            "--frames 5 --device-config=" + dir + "/device.cfg --open-url "
+                            "'com.googleusercontent.apps.4419262837051-wz7hmu3kxpbrq6sdf0yge1ltnavc48ij:/oauth2redirect"
+                            "?id_token=IDT42'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "[LUA-print] signed in 0 IDT42\n")) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "URL scheme:com.googleusercontent.apps.")) << "handleUrl: saw it first";
+}
+
 // A mono 16-bit WAV of a 440 Hz tone.
 std::string toneWav(double seconds) {
     const int rate = 44100;
@@ -348,6 +366,41 @@ TEST_F(MirboltLaunchTest, RemovingEveryListenerLeavesTheRunsEnd) {
     EXPECT_EQ(signalled.status, 0) << signalled.out << signalled.err;
     EXPECT_TRUE(contains(signalled.out, "ended by the user")) << signalled.out;
     EXPECT_TRUE(contains(signalled.out, "last frame saved to")) << signalled.out;
+}
+
+// A game that stops its own frames (it sends itself to the background, or stops the animation)
+// takes nothing from the run's control either: the frame times go on counting toward the limit,
+// and a termination signal ends the run without waiting for a frame.
+TEST_F(MirboltLaunchTest, TheRunEndsWhileTheGameHasStoppedItsFrames) {
+    struct Case {
+        const char* name;
+        const char* stop;       // what the script timer calls on its third call (the fourth frame)
+        const char* arguments;  // the run's limit
+        const char* expected;   // in the summary
+    };
+    const Case cases[] = {
+        {"background-limit", "bt.Application:getInstance():onEnterBackground()", "--frames 10",
+         "ran 4 frames and 6 frame times with frames stopped on the virtual clock"},
+        {"stop-signal", "d:stopAnimation() os.execute('kill -TERM $PPID')", "--frames 100000",
+         "ended by the user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua",
+                  std::string("local d = bt.Director:getInstance()\n"
+                              "d:runWithScene(bt.Scene:create())\n"
+                              "local frames = 0\n"
+                              "d:getScheduler():scheduleScriptFunc(function()\n"
+                              "  frames = frames + 1\n"
+                              "  if frames == 3 then ") +
+                      c.stop + " end\nend, 0, false)\n");
+        // Before the run's control was its own, such a run never ended: it is killed at the limit.
+        const LaunchRun r = run(bundle, c.arguments, 60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, c.expected)) << r.out;
+        EXPECT_TRUE(contains(r.out, "last frame saved to")) << r.out;
+    }
 }
 
 }  // namespace mirbolt_launch_test

@@ -17,7 +17,9 @@
 #include "sim/PhotoAlbum.h"
 #include "sim/RunLoop.h"
 #include "sim/SharingService.h"
+#include "sim/SignInService.h"
 #include "sim/SocialSdk.h"
+#include "sim/UIApplication.h"
 
 namespace sim_test {
 
@@ -159,6 +161,110 @@ TEST(SocialSdkStandIn, LoginsEndInOrderAndLogOutForgetsTheToken) {
     manager.logOut();
     EXPECT_FALSE(sim::SocialSdk::currentAccessToken().has_value());
     sim::SocialSdk::reset();
+}
+
+// The older generation's session: a new active session drops the one before, unheard; closing
+// tells the handler once and always forgets the token.
+TEST(SocialSdkStandIn, TheActiveSessionHearsItsOwnStatesOnly) {
+    using sim::SocialSdk;
+    using State = SocialSdk::SessionState;
+    SocialSdk::reset();
+    std::vector<std::string> heard;
+    auto handler = [&heard](const char* name) {
+        return [&heard, name](State state, const std::optional<SocialSdk::SessionError>& error) {
+            heard.push_back(std::string(name) + " " + std::to_string(static_cast<int>(state)) + (error ? " error" : ""));
+        };
+    };
+    SocialSdk::openActiveSession({"a"}, true, handler("first"));
+    SocialSdk::openActiveSession({"b"}, true, handler("second"));
+    EXPECT_EQ(SocialSdk::openLogins(), 1u) << "the first session's login went with it";
+    EXPECT_TRUE(SocialSdk::completeLogin("T", "u1"));
+    EXPECT_EQ(SocialSdk::activeSessionPermissions(), std::optional<std::vector<std::string>>({"b"}));
+    EXPECT_EQ(SocialSdk::activeSessionToken(), "T");
+    SocialSdk::closeActiveSessionAndClearToken();
+    SocialSdk::closeActiveSessionAndClearToken();
+    EXPECT_EQ(heard, (std::vector<std::string>{"second 1", "second 3"}));
+    EXPECT_EQ(SocialSdk::logOuts(), 2);
+    EXPECT_FALSE(SocialSdk::activeSessionPermissions().has_value());
+    EXPECT_FALSE(SocialSdk::currentAccessToken().has_value());
+    EXPECT_FALSE(SocialSdk::failSession(SocialSdk::invalidSessionError())) << "no open session";
+    SocialSdk::reset();
+}
+
+namespace {
+struct URLRecordingDelegate : sim::ApplicationDelegate {
+    bool didFinishLaunching(const sim::NativeValue&) override {
+        sim::UIApplication::shared().terminate(0);
+        return true;
+    }
+    bool openURL(const std::string& url, const sim::NativeValue& options) override {
+        calls->push_back("options " + url + " " + options[sim::kOpenURLSourceApplication].stringValue());
+        return true;
+    }
+    bool openURLFromSourceApplication(const std::string& url, const std::string& source,
+                                      const sim::NativeValue&) override {
+        calls->push_back("source " + url + " " + source);
+        return true;
+    }
+    bool handleOpenURL(const std::string& url) override {
+        calls->push_back("handle " + url);
+        return true;
+    }
+    std::vector<std::string>* calls = nullptr;
+};
+}  // namespace
+
+// The platform hands an opened URL to the delegate's callback of its version.
+TEST(UIApplicationStandIn, OpenedURLsReachTheCallbackOfThePlatformsVersion) {
+    std::vector<std::string> calls;
+    sim::UIApplication::registerDelegateClass("URLRecordingDelegate", [&calls] {
+        auto delegate = std::make_unique<URLRecordingDelegate>();
+        delegate->calls = &calls;
+        return delegate;
+    });
+    ASSERT_EQ(sim::UIApplication::shared().runMain("URLRecordingDelegate"), 0);
+    for (const char* version : {"16.4", "9.0", "8.4.1", "4.2", "4.1", "3"}) {
+        sim::DeviceConfig config;
+        config.systemVersion = version;
+        sim::Device::configure(config);
+        EXPECT_TRUE(sim::UIApplication::shared().openURL("game://x", "com.example.mail"));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"options game://x com.example.mail", "options game://x com.example.mail",
+                                               "source game://x com.example.mail", "source game://x com.example.mail",
+                                               "handle game://x", "handle game://x"}));
+    sim::Device::reset();
+    sim::UIApplication::shared().reset();
+}
+
+namespace {
+struct SignInRecordingDelegate : sim::SignInDelegate {
+    void signInFinished(const std::string& idToken, const std::string& error) override {
+        ends.push_back(error.empty() ? "token " + idToken : "error " + error);
+    }
+    std::vector<std::string> ends;
+};
+}  // namespace
+
+// The sign-in service's redirect: its scheme is the client identifier reversed unless one is set,
+// and a redirect that comes while a flow is open ends that flow.
+TEST(SignInServiceStandIn, ARedirectEndsTheOpenFlow) {
+    sim::SignInService::reset();
+    SignInRecordingDelegate delegate;
+    sim::SignInService::setDelegate(&delegate);
+    sim::SignInService::setClientId("1234-abc.apps.example.com");
+    EXPECT_EQ(sim::SignInService::redirectScheme(), "com.example.apps.1234-abc");
+    EXPECT_TRUE(sim::SignInService::handleURL("com.example.apps.1234-abc:/redirect?id_token=early"));
+    EXPECT_TRUE(delegate.ends.empty()) << "no flow was open";
+    sim::SignInService::signIn();
+    EXPECT_FALSE(sim::SignInService::handleURL("mirboltgame://open?id_token=T"));
+    EXPECT_TRUE(sim::SignInService::handleURL("COM.example.apps.1234-abc:/redirect?state=1&id_token=T%2B1#x"));
+    sim::SignInService::signIn();
+    EXPECT_TRUE(sim::SignInService::handleURL("com.example.apps.1234-abc:/redirect?error=access_denied"));
+    EXPECT_EQ(delegate.ends, (std::vector<std::string>{"token T+1", "error access_denied"}));
+    EXPECT_EQ(sim::SignInService::record().urlsHandled, 3);
+    sim::SignInService::setRedirectScheme("custom");
+    EXPECT_TRUE(sim::SignInService::handleURL("custom:/r"));
+    sim::SignInService::reset();
 }
 
 TEST(DeviceServicesStandIn, CountryCodeFromThePreferredLanguage) {

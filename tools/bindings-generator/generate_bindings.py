@@ -10,6 +10,15 @@ does not have yet is reported as not bound: binding it later is a matter of runn
 Output, per module: lua_bolt_<key>_auto.hpp (the register function and every wrapper) and
 lua_bolt_<key>_auto_<n>.cpp (the classes, split into a fixed number of files so the build can
 compile them in parallel). A report lists the classes not bound and the operations left out.
+
+A class line may name operations to leave out (skip=a,b), and operations whose call and result
+conversion hold the object's lock() (locked=a,b). A line 'reason Class a,b: why' leaves those
+operations out with that reason in the report: those bound by hand, and those that have no script
+form for a reason the argument types alone do not tell.
+
+A text argument (const char*) followed by its length ("data, length", "filedata, filesize") is a
+pair the native side trusts: the wrapper holds the length to the script's text, and the report
+lists every such pair.
 """
 
 import argparse
@@ -43,12 +52,18 @@ VALUE_TYPES = [
     ("bolt::FontDefinition", "luaval_to_FontDefinition", "FontDefinition_to_luaval"),
     ("bolt::TTFConfig", "luaval_to_TTFConfig", "TTFConfig_to_luaval"),
     ("bolt::PhysicsShapeMaterial", "luaval_to_PhysicsMaterial", "PhysicsMaterial_to_luaval"),
+    ("bolt::GLContextAttrs", "luaval_to_GLContextAttrs", "GLContextAttrs_to_luaval"),
     ("bolt::Value", "luaval_to_Value", "Value_to_luaval"),
     ("bolt::ValueMap", "luaval_to_ValueMap", "ValueMap_to_luaval"),
     ("bolt::ValueMapIntKey", "luaval_to_ValueMapIntKey", "ValueMapIntKey_to_luaval"),
     ("bolt::ValueVector", "luaval_to_ValueVector", "ValueVector_to_luaval"),
     ("std::vector<std::string>", "luaval_to_StringVector", "StringVector_to_luaval"),
     ("std::vector<int>", "luaval_to_IntVector", None),
+    ("std::vector<float>", "luaval_to_FloatVector", None),
+    ("std::map<std::string, std::string>", "luaval_to_StringMap", None,
+     "bolt/scripting/lua-bindings/plugin/LuaPluginManual.h"),
+    # A record the physics world fills: null until it has points, which answers nil.
+    ("const bolt::PhysicsContactPoints *", None, "PhysicsContactData_to_luaval"),
     ("bolt::Uniform", None, "Uniform_to_luaval"),
     ("bolt::VertexAttrib", None, "VertexAttrib_to_luaval"),
     ("bolt::MeshVertexAttrib", None, "MeshVertexAttrib_to_luaval"),
@@ -62,10 +77,44 @@ VALUE_TYPES = [
 def value_type_header(entry):
     return entry[3] if len(entry) > 3 else None
 
+
+# Value types that operations taking them by non-const reference only read (the agent manager's
+# configuration map): the script's table goes in as a copy.
+NON_CONST_INPUTS = {"std::map<std::string, std::string>"}
+
+
+def value_key(spelling):
+    """The value-type key of a canonical spelling: without its own const, but keeping the consts
+    inside its template arguments (a map's pairs have a const key)."""
+    return spelling[len("const "):] if spelling.startswith("const ") else spelling
+
 NUMBER_KINDS = {
     TK.CHAR_S, TK.SCHAR, TK.UCHAR, TK.SHORT, TK.USHORT, TK.INT, TK.UINT, TK.LONG, TK.ULONG,
     TK.LONGLONG, TK.ULONGLONG, TK.FLOAT, TK.DOUBLE,
 }
+# Integers that can count the bytes of a text.
+COUNT_KINDS = {TK.SHORT, TK.USHORT, TK.INT, TK.UINT, TK.LONG, TK.ULONG, TK.LONGLONG, TK.ULONGLONG}
+SIGNED_COUNT_KINDS = {TK.SHORT, TK.INT, TK.LONG, TK.LONGLONG}
+LENGTH_WORDS = ("length", "len", "size", "count")
+# What a text argument's name may add to the stem its length shares ("filedata"/"filesize").
+TEXT_WORDS = ("", "data", "buffer", "bytes", "text", "str", "string", "chars")
+
+
+def names_length_of(text_name, count_name):
+    """Whether an integer argument named count_name, right after the text argument text_name, is
+    that text's length ("data"/"length", "filedata"/"filesize", "text"/"textLength"), and not a
+    number about what the text names ("fontName"/"fontSize")."""
+    t = text_name.lower()
+    c = count_name.lower()
+    for word in LENGTH_WORDS:
+        if not c.endswith(word):
+            continue
+        stem = c[:-len(word)].rstrip("_")
+        if not stem:
+            return True
+        if t.startswith(stem) and t[len(stem):].lstrip("_") in TEXT_WORDS:
+            return True
+    return False
 
 STRING_RE = re.compile(r"^std::(__cxx11::)?basic_string<char(, std::char_traits<char>, std::allocator<char>)?>$")
 # A string view is read into a string that lives for the call, and written like a string.
@@ -89,6 +138,7 @@ class Module:
         self.files = 1
         self.constants = []  # (name, value) set as numbers in the script table
         self.classes = []  # ClassEntry
+        self.reasons = {}  # class name -> {operation: why it is left out}
         self.parse(path)
 
     def parse(self, path):
@@ -99,7 +149,10 @@ class Module:
                 if not line:
                     continue
                 if in_classes:
-                    self.classes.append(ClassEntry(self, line))
+                    if line.startswith("reason "):
+                        self.parse_reason(path, line)
+                    else:
+                        self.classes.append(ClassEntry(self, line))
                     continue
                 words = line.split()
                 head, rest = words[0], words[1:]
@@ -128,6 +181,23 @@ class Module:
         if not self.prefix:
             # Modules without a prefix of their own name their wrappers after the class.
             self.prefix = "lua_bolt_" + self.key
+        for e in self.classes:
+            e.given_reasons.update(self.reasons.get(e.name, {}))
+        unknown = set(self.reasons) - {e.name for e in self.classes}
+        if unknown:
+            raise SystemExit("%s: reasons given for classes not listed: %s" % (path, ", ".join(sorted(unknown))))
+
+    def parse_reason(self, path, line):
+        """'reason Class op1,op2: why': the operations are left out of the generated wrappers, and
+        the report gives the text as their reason."""
+        head, sep, why = line[len("reason "):].partition(":")
+        words = head.split()
+        if not sep or len(words) != 2 or not why.strip():
+            raise SystemExit("%s: a reason line reads 'reason Class op1,op2: why': %s" % (path, line))
+        ops = self.reasons.setdefault(words[0], {})
+        for op in words[1].split(","):
+            if op:
+                ops[op] = why.strip()
 
 
 class ClassEntry:
@@ -139,9 +209,16 @@ class ClassEntry:
         self.native = None
         self.usertype = None
         self.skip = set()
+        # Operations whose call and result conversion hold the object's lock(): what they answer is
+        # shared with another thread.
+        self.locked = set()
+        # Operations left out with the module list's own reason.
+        self.given_reasons = {}
         for w in words[1:]:
             if w == "nobase":
                 self.nobase = True
+            elif w.startswith("locked="):
+                self.locked.update(x for x in w[len("locked="):].split(",") if x)
             elif w.startswith("native="):
                 self.native = w[len("native="):]
             elif w.startswith("usertype="):
@@ -186,11 +263,44 @@ class Generator:
         self.references = [Module(p) for p in args.reference]
         self.class_defs = {}  # qualified name -> definition cursor
         self.value_types = {}  # canonical spelling -> (reader, writer)
+        self.non_const_inputs = set()  # canonical spellings of NON_CONST_INPUTS
         self.bound = {}  # qualified native name -> ClassEntry
         self.left_out = []  # (module key, "type:operation", reason)
         self.not_bound = []
+        self.length_checks = []  # (module key, "type:operation", length argument, text argument)
         self._reachable = {}
         self.includes = set()
+        # Object parameters that take nil (a null pointer): qualified function -> the names of those
+        # parameters, or None for all of them. Any other object parameter refuses nil, as does one
+        # whose object is gone, unless the header gives it a default argument.
+        self.nil_arguments = {}
+        for path in args.nil_arguments:
+            self.read_nil_arguments(path)
+        self.nil_arguments_used = set()
+
+    def read_nil_arguments(self, path):
+        with open(path) as f:
+            for raw in f:
+                words = raw.split("#", 1)[0].split()
+                if not words:
+                    continue
+                names = self.nil_arguments.setdefault(words[0], set() if words[1:] else None)
+                if names is not None:
+                    if words[1:]:
+                        names.update(words[1:])
+                    else:
+                        self.nil_arguments[words[0]] = None
+
+    def accepts_nil(self, method, parm):
+        """Whether a script may pass nil for this object parameter of the method."""
+        if self.has_default(parm):
+            return True
+        key = qualified_name(method)
+        if key not in self.nil_arguments:
+            return False
+        self.nil_arguments_used.add(key)
+        names = self.nil_arguments[key]
+        return names is None or parm.spelling in names
 
     # ---------------------------------------------------------------- parsing
 
@@ -237,6 +347,8 @@ class Generator:
                     canon = c.underlying_typedef_type.get_canonical().spelling
                     entry = VALUE_TYPES[i]
                     self.value_types[canon] = (entry[1], entry[2], value_type_header(entry))
+                    if entry[0] in NON_CONST_INPUTS:
+                        self.non_const_inputs.add(canon)
 
     def walk(self, cursor):
         root = os.path.realpath(self.args.source_root)
@@ -357,9 +469,10 @@ class Generator:
                 self.includes.add(os.path.relpath(path, root))
                 return
 
-    def param_reader(self, t, index, ctx):
+    def param_reader(self, t, index, ctx, accepts_nil=True):
         """Declaration and conversion lines for one argument, or None when it has no script form.
-        Returns (lines, expression passed to the call)."""
+        Returns (lines, expression passed to the call). An engine object that may not be nil is
+        read with the reader that refuses nil and objects that are gone."""
         arg = "arg%d" % index
         lo = index + 2
         t0 = t
@@ -402,17 +515,18 @@ class Generator:
             if e is None:
                 return None
             native = qualified_name(rec)
+            reader = "luaval_to_object" if accepts_nil else "bolt::lua_binding::luaval_to_required_object"
             return (["%s* %s = nullptr;" % (native, arg),
-                     "if (!luaval_to_object<%s>(L, %d, \"%s\", &%s, \"%s\")) break;"
-                     % (native, lo, e.script_type, arg, ctx)], arg)
+                     "if (!%s<%s>(L, %d, \"%s\", &%s, \"%s\")) break;"
+                     % (reader, native, lo, e.script_type, arg, ctx)], arg)
         if canon.kind == TK.RECORD:
-            if is_ref and not const:
+            key = value_key(canon.spelling)
+            if is_ref and not const and key not in self.non_const_inputs:
                 # A non-const reference is an output, except for engine objects passed by reference.
                 rec = self.record_of(canon)
                 e = self.bound.get(qualified_name(rec)) if rec is not None else None
                 if e is None:
                     return None
-            key = canon.spelling.replace("const ", "")
             if is_text(key):
                 return (["std::string %s;" % arg,
                          "if (!luaval_to_String(L, %d, &%s, \"%s\")) break;" % (lo, arg, ctx)], arg)
@@ -463,11 +577,21 @@ class Generator:
         limit = (1 << 63) - 1
         return max(min(values), -limit - 1), min(max(values), limit)
 
-    def object_element(self, container_type):
-        """(native name, entry) of a container's element when it is a pointer to a bound class."""
-        if container_type.get_num_template_arguments() < 1:
+    def value_writer(self, vt):
+        """The push of a value type's result. A writer pushes nothing for what has no script
+        value (an empty variant, a null record): the script then gets nil, never the receiver or
+        an argument left on the stack."""
+        if vt[2]:
+            self.includes.add(vt[2])
+        return ("{ const int top = lua_gettop(L); %s(L, ret); if (lua_gettop(L) == top) lua_pushnil(L); }"
+                % vt[1])
+
+    def object_element(self, container_type, index=0):
+        """(native name, entry) of a container's element (template argument `index`) when it is a
+        pointer to a bound class."""
+        if container_type.get_num_template_arguments() <= index:
             return None
-        a = container_type.get_template_argument_type(0).get_canonical()
+        a = container_type.get_template_argument_type(index).get_canonical()
         if a.kind != TK.POINTER:
             return None
         rec = self.record_of(a.get_pointee())
@@ -498,6 +622,9 @@ class Generator:
             pointee = base.get_pointee()
             if is_ref:
                 return None
+            vt = self.value_types.get(base.spelling)
+            if vt is not None and vt[1]:
+                return self.value_writer(vt)
             if pointee.kind in (TK.CHAR_S, TK.SCHAR):
                 return "if (ret) lua_pushstring(L, ret); else lua_pushnil(L);"
             rec = self.record_of(pointee)
@@ -515,14 +642,13 @@ class Generator:
                     e.native, e.script_type, e.native, e.native)
             return "bolt::lua_binding::plain_object_to_luaval(L, \"%s\", ret);" % e.script_type
         if base.kind == TK.RECORD:
-            key = base.spelling.replace("const ", "")
+            key = value_key(base.spelling)
             if is_text(key):
                 return "lua_pushlstring(L, ret.data(), ret.size());"
             vt = self.value_types.get(key)
-            if vt is not None:
-                if vt[1] and vt[2]:
-                    self.includes.add(vt[2])
-                return "%s(L, ret);" % vt[1] if vt[1] else None
+            # A value type that only comes in may still go out by the containers' rules below.
+            if vt is not None and vt[1]:
+                return self.value_writer(vt)
             rec = self.record_of(base)
             if rec is None:
                 return None
@@ -532,10 +658,17 @@ class Generator:
                 if elem is not None:
                     native, e = elem
                     return "bolt::lua_binding::object_array_to_luaval(L, \"%s\", ret);" % e.script_type
-                if qn == "std::vector" and base.get_num_template_arguments() == 1:
+                # The allocator is the second template argument.
+                if qn == "std::vector" and base.get_num_template_arguments() >= 1:
                     a = base.get_template_argument_type(0).get_canonical()
                     if a.kind in NUMBER_KINDS:
                         return "bolt::lua_binding::number_vector_to_luaval(L, ret);"
+                return None
+            if qn == "bolt::Map" and base.get_num_template_arguments() >= 2:
+                k = base.get_template_argument_type(0).get_canonical()
+                elem = self.object_element(base, 1)
+                if is_text(k.spelling) and elem is not None:
+                    return "bolt::lua_binding::object_map_to_luaval(L, \"%s\", ret);" % elem[1].script_type
                 return None
             e = self.bound.get(qn)
             if e is not None and is_ref:
@@ -571,6 +704,8 @@ class Generator:
                 return "operator"
             if n.startswith("_"):
                 return "engine-internal (leading underscore)"
+            if n in entry.given_reasons:
+                return entry.given_reasons[n]
             if n in entry.skip:
                 return "skipped by the module list"
             if any(t.spelling == "delete" for t in m.get_tokens()):
@@ -680,6 +815,38 @@ class Generator:
         for n in range(required, len(params) + 1):
             yield params[:n]
 
+    def with_length_checks(self, params, readers, clamp, key, script_name):
+        """The readers, with a check after each (const char*, length) pair: the native side reads
+        as many bytes as the script says, so a length past the script's text (or below zero) reads
+        memory that is not the text's. Checked wrappers refuse the call; unchecked ones (which
+        never refuse an argument) cut the length to the text."""
+        out = list(readers)
+        for i in range(len(params) - 1):
+            text, count = params[i], params[i + 1]
+            t = text.type.get_canonical()
+            if t.kind != TK.POINTER or t.get_pointee().kind not in (TK.CHAR_S, TK.SCHAR):
+                continue
+            kind = count.type.get_canonical().kind
+            if kind not in COUNT_KINDS or not names_length_of(text.spelling, count.spelling):
+                continue
+            text_arg, count_arg = "arg%d" % i, "arg%d" % (i + 1)
+            signed = kind in SIGNED_COUNT_KINDS
+            too_long = "static_cast<unsigned long long>(%s) > %s.size()" % (count_arg, text_arg)
+            lines = list(out[i + 1][0])
+            if clamp:
+                if signed:
+                    lines.append("if (%s < 0) %s = 0;" % (count_arg, count_arg))
+                lines.append("if (%s) %s = static_cast<decltype(%s)>(%s.size());"
+                             % (too_long, count_arg, count_arg, text_arg))
+            else:
+                bad = "%s < 0 || %s" % (count_arg, too_long) if signed else too_long
+                lines.append("if (%s) break;" % bad)
+            out[i + 1] = (lines, out[i + 1][1])
+            note = (key, script_name, count.spelling, text.spelling)
+            if note not in self.length_checks:
+                self.length_checks.append(note)
+        return out
+
     # ---------------------------------------------------------------- emission
 
     @staticmethod
@@ -719,13 +886,14 @@ class Generator:
                 readers = []
                 ok = True
                 for i, p in enumerate(params):
-                    r = self.param_reader(p.type, i, script_name)
+                    r = self.param_reader(p.type, i, script_name, self.accepts_nil(d, p))
                     if r is None:
                         ok = False
                         skipped.append((d, "argument %s" % p.type.spelling))
                         break
                     readers.append(r)
                 if ok:
+                    readers = self.with_length_checks(params, readers, m.style == "unchecked", m.key, script_name)
                     sigs.append((d, params, readers, writer))
         if not sigs:
             for d, why in skipped[:1]:
@@ -749,6 +917,9 @@ class Generator:
                 for ln in decl_lines:
                     lines.append("            " + ln)
             callee = "cobj->%s" % name if not is_static else "%s::%s" % (native, name)
+            if name in entry.locked and not is_static:
+                # Held until the result is converted: the lock ends with the block.
+                lines.append("            const auto held = cobj->lock();")
             lines.extend(self.call_lines(callee, readers, writer, ["lua_settop(L, 1);", "return 1;"], " " * 12))
             lines.append("        } while (false);")
             lines.append("    }")
@@ -928,6 +1099,7 @@ class Generator:
         report.extend("module %s" % s for s in summary)
         report.extend("not bound: %s (%s)" % (t, k) for k, t in self.not_bound)
         report.extend("%s: %s: left out (%s)" % entry for entry in self.left_out)
+        report.extend("%s: %s: %s held to the length of %s" % entry for entry in self.length_checks)
         self.write("bindings-report.txt", "\n".join(report) + "\n")
         # The bound and not-bound classes, for the script tests.
         lua = ["-- " + GENERATED_NOTICE[3:].rstrip(), "return {"]
@@ -960,6 +1132,9 @@ class Generator:
         if self.left_out:
             print("bindings: %d operations of bound classes left out, each with its reason in %s" %
                   (len(self.left_out), os.path.join(self.args.out_dir, "bindings-report.txt")))
+        unknown = sorted(set(self.nil_arguments) - self.nil_arguments_used)
+        if unknown:
+            print("bindings: nil-argument entries that name no bound function: " + ", ".join(unknown))
         if self.not_bound:
             print("bindings: not bound, no such class in the engine yet: " +
                   ", ".join(t for _, t in self.not_bound))
@@ -984,6 +1159,8 @@ def main():
     p.add_argument("--stamp")
     p.add_argument("--reference", action="append", default=[],
                    help="a module list whose classes are bound elsewhere")
+    p.add_argument("--nil-arguments", action="append", default=[],
+                   help="a file naming the object parameters that take nil")
     p.add_argument("modules", nargs="+")
     args = p.parse_args()
     g = Generator(args)

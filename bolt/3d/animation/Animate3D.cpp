@@ -160,18 +160,25 @@ Animate3D* Animate3D::reverse() const {
     return copy;
 }
 
+void Animate3D::bindBones(Skeleton3D* skeleton) {
+    _boneCurves.clear();
+    _skeleton = skeleton;
+    if (!skeleton) return;
+    const auto count = static_cast<unsigned int>(skeleton->getBoneCount());
+    for (unsigned int i = 0; i < count; ++i) {
+        Bone3D* bone = skeleton->getBoneByIndex(i);
+        if (const Animation3D::BoneCurves* curves = _animation->findBoneCurves(bone->getName()))
+            _boneCurves.emplace_back(bone, curves);
+    }
+}
+
 void Animate3D::startWithTarget(Node* target) {
+    // An action started on another sprite no longer plays on the one before: that sprite's entries
+    // must not keep it, or they would outlive it.
+    if (_target && _target != target) eraseOwnEntries(_target);
     ActionInterval::startWithTarget(target);
 
-    _boneCurves.clear();
-    if (Skeleton3D* skeleton = animate3d_detail::skeletonOf(target)) {
-        const auto count = static_cast<unsigned int>(skeleton->getBoneCount());
-        for (unsigned int i = 0; i < count; ++i) {
-            Bone3D* bone = skeleton->getBoneByIndex(i);
-            if (const Animation3D::BoneCurves* curves = _animation->findBoneCurves(bone->getName()))
-                _boneCurves.emplace_back(bone, curves);
-        }
-    }
+    bindBones(animate3d_detail::skeletonOf(target));
 
     auto& maps = animate3d_detail::phaseMaps();
     if (Animate3D* other = animate3d_detail::lookUp(maps.running, target)) {
@@ -207,13 +214,17 @@ void Animate3D::step(float dt) {
 
 void Animate3D::removeFromMap() {
     if (!_target) return;
-    auto& maps = animate3d_detail::phaseMaps();
-    maps.of(_state).erase(_target);
+    animate3d_detail::phaseMaps().of(_state).erase(_target);
     // An action that faded out still stands in the running map until its successor has faded in;
     // no map may keep it once it stops, or the next action started on the sprite would reach a
     // freed action through it.
+    eraseOwnEntries(_target);
+}
+
+void Animate3D::eraseOwnEntries(const Node* sprite) {
+    auto& maps = animate3d_detail::phaseMaps();
     for (auto* map : {&maps.running, &maps.fadingIn, &maps.fadingOut}) {
-        auto found = map->find(_target);
+        auto found = map->find(sprite);
         if (found != map->end() && found->second == this) map->erase(found);
     }
 }
@@ -244,6 +255,8 @@ void Animate3D::update(float t) {
     _lastTime = t;
 
     if (_weight <= 0.0f) return;
+    Skeleton3D* skeleton = animate3d_detail::skeletonOf(_target);
+    if (skeleton != _skeleton.get()) bindBones(skeleton);
     const float u = _playReverse ? 1.0f - t : t;
     const float curveTime = _start + u * _span;
     for (const auto& entry : _boneCurves) {

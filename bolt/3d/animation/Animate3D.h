@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "bolt/3d/animation/Animation3D.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/scene/actions/ActionInterval.h"
 
 namespace bolt {
 
 class Bone3D;
+class Skeleton3D;
 class Sprite3D;
 
 enum class Animate3DPhase : int { FadingIn = 0, FadingOut = 1, Running = 2 };
@@ -64,6 +66,10 @@ protected:
     bool init(Animation3D* animation, float fromTime, float duration);
     // Erases the target's entry in the map of the current phase, whatever action that entry holds.
     void removeFromMap();
+    // Erases the entries of the sprite that hold this action, in every map.
+    void eraseOwnEntries(const Node* sprite);
+    // The bones of the skeleton that the animation has curves for.
+    void bindBones(Skeleton3D* skeleton);
 
     Animate3DPhase _state = Animate3DPhase::Running;
     Animation3D* _animation = nullptr;
@@ -76,8 +82,12 @@ protected:
     float _lastTime = 0.0f;
     float _originInterval = 0.0f;
     // The bones the animation drives with their curves, in the skeleton's bone order: one small
-    // array per action rather than a node per bone, since every model playing carries one.
+    // array per action rather than a node per bone, since every model playing carries one. The
+    // skeleton holds the bones; it is watched rather than each bone, and the bones are looked up
+    // again when the sprite's skeleton is not the one they came from (a sprite re-initialised
+    // while the action runs frees its old skeleton).
     std::vector<std::pair<Bone3D*, const Animation3D::BoneCurves*>> _boneCurves;
+    WeakRef<Skeleton3D> _skeleton;
 
     static float _transTime;
 };

@@ -29,7 +29,8 @@ public:
     static AnimationCurve* create(const float* keytimes, const float* values, int count);
 
     // Writes N floats: the first key's value up to its time, the last key's from its time on, and
-    // between two keys the mode's blend of them. An unknown mode writes nothing between keys.
+    // between two keys the mode's blend of them. A time that is no number gives the first key's
+    // value. An unknown mode writes nothing between keys.
     void evaluate(float time, float* dst, CurveEvaluation mode) const;
 
     void setEvaluateFun(std::function<void(float time, float* dst)> fun) { _evaluateFun = std::move(fun); }
@@ -72,7 +73,9 @@ AnimationCurve<N>* AnimationCurve<N>::create(const float* keytimes, const float*
 
 template <int N>
 void AnimationCurve<N>::evaluate(float time, float* dst, CurveEvaluation mode) const {
-    if (_count == 1 || time <= _keytime[0]) {
+    // Written as "not after the first key" so that a NaN time lands here too: every comparison with
+    // NaN is false, and the callers hand what is written straight to bones.
+    if (_count == 1 || !(time > _keytime[0])) {
         std::memcpy(dst, _value.get(), _componentSizeByte);
         return;
     }
@@ -80,9 +83,15 @@ void AnimationCurve<N>::evaluate(float time, float* dst, CurveEvaluation mode) c
         std::memcpy(dst, getValue(_count - 1), _componentSizeByte);
         return;
     }
+    if (static_cast<int>(mode) < 0 || static_cast<int>(mode) > 3) return;
     const int index = findKeyIndex(time);
-    if (index < 0 || static_cast<int>(mode) < 0 || static_cast<int>(mode) > 3) return;
-    const float t = (time - _keytime[index]) / (_keytime[index + 1] - _keytime[index]);
+    if (index < 0) {
+        std::memcpy(dst, _value.get(), _componentSizeByte);  // key times that are no numbers
+        return;
+    }
+    const float gap = _keytime[index + 1] - _keytime[index];
+    // Two keys at one time: the earlier one's value, not 0 / 0.
+    const float t = gap > 0.0f ? (time - _keytime[index]) / gap : 0.0f;
     const float* from = getValue(index);
     const float* to = getValue(index + 1);
     switch (mode) {

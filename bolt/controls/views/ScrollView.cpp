@@ -8,6 +8,7 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/director/events/Touch.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/platform/ios/Device.h"
 #include "bolt/platform/ios/GLView.h"
 #include "bolt/renderer/GL.h"
@@ -36,6 +37,15 @@ GLView* glView() {
     return director ? director->getOpenGLView() : nullptr;
 }
 
+// The container a view makes for itself: an empty layer placed by its bottom-left corner.
+Node* newContainer() {
+    Layer* layer = Layer::create();
+    if (!layer) return nullptr;
+    layer->ignoreAnchorPointForPosition(false);
+    layer->setAnchorPoint(Vec2::ZERO);
+    return layer;
+}
+
 }  // namespace
 
 ScrollView* ScrollView::create(Size size, Node* container) {
@@ -58,7 +68,11 @@ ScrollView* ScrollView::create() {
     return nullptr;
 }
 
-ScrollView::ScrollView() = default;
+ScrollView::ScrollView() {
+    // Scripts can make a view with `new` and never initialise it: it still has a container (and so
+    // every operation something to work on), shown once an initialiser sets the view up.
+    installContainer(newContainer());
+}
 
 ScrollView::~ScrollView() = default;
 
@@ -71,15 +85,11 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
     // Sizes and containers come from scripts too: a window of no real extent, or a container that
     // already lives elsewhere in the scene (it could not become this view's child), is refused.
     if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width < 0 || size.height < 0) return false;
-    if (container && container->getParent()) return false;
+    if (container && !acceptsContainer(container)) return false;
+    if (!container) container = newContainer();
+    if (!container) return false;
 
-    _container = container;
-    if (!_container) {
-        _container = Layer::create();
-        if (!_container) return false;
-        _container->ignoreAnchorPointForPosition(false);
-        _container->setAnchorPoint(Vec2::ZERO);
-    }
+    installContainer(container);
     setViewSize(size);
     setTouchEnabled(true);
     _touches.reserve(15);
@@ -90,9 +100,29 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
     _direction = Direction::BOTH;
     _container->setPosition(Vec2::ZERO);
     _touchLength = 0.0f;
-    addChild(_container);
     _minScale = _maxScale = 1.0f;
     return true;
+}
+
+bool ScrollView::acceptsContainer(Node* node) const {
+    if (!node) return false;
+    if (node->getParent() && node->getParent() != this) return false;
+    for (const Node* n = this; n; n = n->getParentConst()) {
+        if (n == node) return false;
+    }
+    return true;
+}
+
+void ScrollView::installContainer(Node* container) {
+    if (!container) return;
+    RefPtr<Node> keep(container);
+    if (_container && _container.get() != container && _container->getParent() == this) {
+        Layer::removeChild(_container.get(), true);
+    }
+    _container = std::move(keep);
+    if (_container->getParent() != this) {
+        Layer::addChild(_container.get(), _container->getLocalZOrder(), _container->getName());
+    }
 }
 
 bool ScrollView::isNodeVisible(Node* node) {
@@ -158,7 +188,10 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
     auto* move = MoveTo::create(duration, offset);
-    auto* ended = CallFuncN::create([this](Node* node) { animatedScrollEnded(node); });
+    // The move runs on the container, which can outlive the view when something else holds it.
+    auto* ended = CallFuncN::create([view = WeakRef<ScrollView>(this)](Node* node) {
+        if (ScrollView* live = view.get()) live->animatedScrollEnded(node);
+    });
     auto* sequence = (move && ended) ? Sequence::createWithTwoActions(move, ended) : nullptr;
     if (sequence) _container->runAction(sequence);
     schedule(static_cast<SEL_SCHEDULE>(&ScrollView::animatedScrollStep));
@@ -181,7 +214,8 @@ void ScrollView::setZoomScale(float scale) {
     _container->setScale(std::max(_minScale, std::min(_maxScale, scale)));
     const Vec2 newCenter = _container->convertToWorldSpace(oldCenter);
     const Vec2 shift = center - newCenter;
-    if (_delegate) _delegate->scrollViewDidZoom(this);
+    // The delegate may take the view away.
+    if (_delegate && !callOut([this] { _delegate->scrollViewDidZoom(this); })) return;
     setContentOffset(_container->getPosition() + shift);
 }
 
@@ -248,7 +282,8 @@ void ScrollView::decelerateStep(float) {
 
     const Vec2 position = _container->getPosition();
     _scrollDistance = _scrollDistance * kDecelerationRate;
-    setContentOffset(position);
+    // The delegate hears of the move and may take the view away.
+    if (!callOut([this, position] { setContentOffset(position); })) return;
 
     // Both axes are tested whatever the direction.
     if ((std::fabs(_scrollDistance.x) <= kGlideStopDistance && std::fabs(_scrollDistance.y) <= kGlideStopDistance) ||
@@ -273,16 +308,23 @@ void ScrollView::animatedScrollEnded(Node*) {
 }
 
 Node* ScrollView::getContainer() {
-    return _container;
+    return _container.get();
 }
 
 void ScrollView::setContainer(Node* container) {
     if (!container) return;
-    removeAllChildrenWithCleanup(true);
-    _container = container;
+    if (!acceptsContainer(container)) {
+        printLog("ScrollView::setContainer: the node is placed elsewhere or holds the view; "
+                 "the container stays");
+        return;
+    }
+    // Held while the view lets go of its children: the node may be the current container.
+    RefPtr<Node> keep(container);
+    Layer::removeAllChildrenWithCleanup(true);
+    _container = std::move(keep);
     _container->ignoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2::ZERO);
-    addChild(_container);
+    Layer::addChild(_container.get(), _container->getLocalZOrder(), _container->getName());
     setViewSize(_viewSize);
 }
 
@@ -311,7 +353,7 @@ void ScrollView::updateInset() {
 }
 
 void ScrollView::addChild(Node* child, int localZOrder, int tag) {
-    if (_container != child) {
+    if (_container.get() != child) {
         _container->addChild(child, localZOrder, tag);
     } else {
         Layer::addChild(child, localZOrder, tag);
@@ -319,11 +361,24 @@ void ScrollView::addChild(Node* child, int localZOrder, int tag) {
 }
 
 void ScrollView::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (_container != child) {
+    if (_container.get() != child) {
         _container->addChild(child, localZOrder, name);
     } else {
         Layer::addChild(child, localZOrder, name);
     }
+}
+
+void ScrollView::removeChild(Node* child, bool cleanup) {
+    if (child && child == _container.get()) {
+        printLog("ScrollView::removeChild: the container stays with its view (setContainer replaces it)");
+        return;
+    }
+    Layer::removeChild(child, cleanup);
+}
+
+void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
+    // The children a script added went into the container; the view goes on showing it.
+    _container->removeAllChildrenWithCleanup(cleanup);
 }
 
 bool ScrollView::hasVisibleParents() const {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/scene/actions/ActionTween.h"
 #include "bolt/scene/layers/Layer.h"
@@ -27,6 +28,10 @@ public:
 // A window of the view size onto a larger container node: one finger drags the container (with an
 // elastic pull past the edges, a glide after release and a settle back inside), two fingers pinch
 // it between the minimum and maximum scale, and the children are clipped to the window.
+//
+// The view owns its container and always has one, from construction on (a view made without an
+// initialiser, as scripts can, is inert but safe): children added to the view go into it, removing
+// all children empties it, and the container itself leaves only for another (setContainer).
 class ScrollView : public Layer, public ActionTweenDelegate {
 public:
     enum class Direction : int { NONE = -1, HORIZONTAL = 0, VERTICAL = 1, BOTH = 2 };
@@ -78,13 +83,26 @@ public:
     void setViewSize(Size size);
 
     Node* getContainer();
+    // A null container, or one that is placed elsewhere in a scene or holds this view, is refused.
     void setContainer(Node* container);
 
     Direction getDirection() const { return _direction; }
     virtual void setDirection(Direction direction) { _direction = direction; }
 
     ScrollViewDelegate* getDelegate() { return _delegate; }
-    void setDelegate(ScrollViewDelegate* delegate) { _delegate = delegate; }
+    // Not retained: the delegate outlives the view, or leaves before it goes.
+    void setDelegate(ScrollViewDelegate* delegate) {
+        _delegate = delegate;
+        _ownedDelegate.reset();
+    }
+    // For a delegate that is an engine object nothing else keeps (a script adapter): the view holds
+    // it for as long as it is the delegate.
+    template <class Adapter>
+    void adoptDelegate(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDelegate(adapter);
+        _ownedDelegate = std::move(keep);
+    }
 
     void updateInset();
 
@@ -104,6 +122,9 @@ public:
     using Node::addChild;
     void addChild(Node* child, int localZOrder, int tag) override;
     void addChild(Node* child, int localZOrder, const std::string& name) override;
+    // The container stays: it is what the view shows. Removing all children empties it.
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     using Node::visit;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
@@ -123,11 +144,17 @@ protected:
     void forgetTouch(Touch* touch);
     // The touches' distance in the container's node space.
     float pinchLength() const;
+    // Whether the node may become the container: not null, not placed elsewhere, and not this view
+    // or one of its ancestors (which would then own each other).
+    bool acceptsContainer(Node* node) const;
+    // Takes the node as the container in place of the current one.
+    void installContainer(Node* container);
 
     ScrollViewDelegate* _delegate = nullptr;
+    RefPtr<Ref> _ownedDelegate;
     Direction _direction = Direction::BOTH;
     bool _dragging = false;
-    Node* _container = nullptr;
+    RefPtr<Node> _container;
     bool _touchMoved = false;
     Vec2 _maxInset;
     Vec2 _minInset;

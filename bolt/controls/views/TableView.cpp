@@ -65,12 +65,19 @@ void TableView::setVerticalFillOrder(VerticalFillOrder order) {
 }
 
 void TableView::reloadData() {
+    CallbackGuard guard(this);
+    ++_reloads;
     _oldDirection = Direction::NONE;
-    for (TableViewCell* cell : _usedCells) poolCell(cell);
+    // The cells leave the used lists before anyone hears of them: a recycled handler that reloads
+    // or scrolls the table again starts from an empty table, and no cell is pooled twice.
+    Vector<TableViewCell*> cells = std::move(_usedCells);
     _usedIndices.clear();
-    _usedCells.clear();
+    _usedCellsDirty = false;
+    for (TableViewCell* cell : cells) poolCell(cell, guard.isGone());
+    if (guard.isGone()) return;
     _rebuildCellPositions();
     _updateContentSize();
+    if (guard.isGone()) return;
     if (cellCount() > 0) scrollViewDidScroll(this);
 }
 
@@ -84,52 +91,77 @@ TableViewCell* TableView::cellAtIndex(std::int64_t idx) {
 
 void TableView::updateCellAtIndex(std::int64_t idx) {
     if (idx < 0) return;
+    CallbackGuard guard(this);
+    const std::uint64_t reloads = _reloads;
+    auto interrupted = [&] { return guard.isGone() || _reloads != reloads; };
     const std::int64_t count = cellCount();
-    if (count == 0 || idx >= count) return;
+    if (count == 0 || idx >= count || interrupted()) return;
 
-    if (TableViewCell* cell = cellAtIndex(idx)) _recycleCell(cell);
-    TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx);
+    if (TableViewCell* cell = cellAtIndex(idx)) {
+        if (!_recycleCell(cell) || interrupted()) return;
+    }
+    if (!_dataSource) return;
+    RefPtr<TableViewCell> cell(_dataSource->tableCellAtIndex(this, idx));
     // A data source with no cell to give leaves the index empty; the next scroll asks again.
-    if (!cell) return;
-    _placeCellAtIndex(idx, cell);
-    _adoptCell(cell);
+    if (!cell || interrupted()) return;
+    _placeCellAtIndex(idx, cell.get());
+    // A handler may have filled the index meanwhile.
+    if (interrupted() || _usedIndices.contains(idx)) return;
+    _adoptCell(cell.get());
 }
 
 void TableView::insertCellAtIndex(std::int64_t idx) {
     if (idx < 0) return;
+    CallbackGuard guard(this);
+    const std::uint64_t reloads = _reloads;
+    auto interrupted = [&] { return guard.isGone() || _reloads != reloads; };
     const std::int64_t count = cellCount();
-    if (count == 0 || idx >= count) return;
+    if (count == 0 || idx >= count || interrupted()) return;
 
     if (TableViewCell* cell = cellAtIndex(idx)) {
         // Placed with the positions from before the insertion.
         shiftUsedCells(_usedCells.getIndex(cell), 1);
+        if (interrupted()) return;
     }
-    if (TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx)) {
-        _placeCellAtIndex(idx, cell);
-        _adoptCell(cell);
+    if (_dataSource) {
+        RefPtr<TableViewCell> cell(_dataSource->tableCellAtIndex(this, idx));
+        if (interrupted()) return;
+        if (cell && !_usedIndices.contains(idx)) {
+            _placeCellAtIndex(idx, cell.get());
+            if (interrupted()) return;
+            if (!_usedIndices.contains(idx)) _adoptCell(cell.get());
+        }
     }
     _rebuildCellPositions();
+    if (interrupted()) return;
     _updateContentSize();
 }
 
 void TableView::removeCellAtIndex(std::int64_t idx) {
     if (idx < 0) return;
+    CallbackGuard guard(this);
+    const std::uint64_t reloads = _reloads;
+    auto interrupted = [&] { return guard.isGone() || _reloads != reloads; };
     const std::int64_t count = cellCount();
-    if (count == 0 || idx >= count) return;
+    if (count == 0 || idx >= count || interrupted()) return;
 
     TableViewCell* cell = cellAtIndex(idx);
     if (!cell) return;
     const std::int64_t place = _usedCells.getIndex(cell);
-    _recycleCell(cell);
-    _usedIndices.erase(idx);
+    if (!_recycleCell(cell) || interrupted()) return;
     _rebuildCellPositions();
+    if (interrupted()) return;
     shiftUsedCells(place, -1);
 }
 
 void TableView::shiftUsedCells(std::int64_t from, std::int64_t shift) {
     if (from < 0) return;
-    const std::int64_t size = static_cast<std::int64_t>(_usedCells.size());
+    // A copy: placing a cell may ask the data source, whose handler may change the used cells.
+    const Vector<TableViewCell*> cells = _usedCells;
+    const std::int64_t size = static_cast<std::int64_t>(cells.size());
     auto move = [this](TableViewCell* cell, std::int64_t shift) {
+        // One a handler took out of use meanwhile stays where it went.
+        if (!_usedCells.contains(cell)) return;
         const std::int64_t newIdx = cell->getIdx() + shift;
         _usedIndices.erase(cell->getIdx());
         _placeCellAtIndex(newIdx, cell);
@@ -138,9 +170,9 @@ void TableView::shiftUsedCells(std::int64_t from, std::int64_t shift) {
     // Moving up goes from the last cell down and moving down from the first cell up, so an index
     // is never taken by two cells at once in the index set.
     if (shift > 0) {
-        for (std::int64_t i = size - 1; i >= from; --i) move(_usedCells.at(i), shift);
+        for (std::int64_t i = size - 1; i >= from; --i) move(cells.at(i), shift);
     } else {
-        for (std::int64_t i = from; i < size; ++i) move(_usedCells.at(i), shift);
+        for (std::int64_t i = from; i < size; ++i) move(cells.at(i), shift);
     }
 }
 
@@ -154,6 +186,7 @@ TableViewCell* TableView::dequeueCell() {
 }
 
 void TableView::_updateContentSize() {
+    CallbackGuard guard(this);
     Size size = Size::ZERO;
     const std::int64_t count = cellCount();
     if (count > 0) {
@@ -169,6 +202,8 @@ void TableView::_updateContentSize() {
         } else {
             setContentOffset(Vec2(0.0f, minContainerOffset().y));
         }
+        // The offset's report reached the delegate.
+        if (guard.isGone()) return;
         _oldDirection = _direction;
     }
 }
@@ -188,15 +223,17 @@ Vec2 TableView::_cellOriginForIndex(std::int64_t index) {
 
 void TableView::_rebuildCellPositions() {
     const std::int64_t count = cellCount();
-    _cellPositions.resize(static_cast<std::size_t>(count) + 1, 0.0f);
-    if (count == 0) return;
+    // Built apart and then taken: a size handler may reload the table, which rebuilds the table's
+    // own offsets (for another count, perhaps) meanwhile.
+    std::vector<float> positions(static_cast<std::size_t>(count) + 1, 0.0f);
     float sum = 0.0f;
     for (std::int64_t i = 0; i < count; ++i) {
-        _cellPositions[static_cast<std::size_t>(i)] = sum;
+        positions[static_cast<std::size_t>(i)] = sum;
         const Size size = cellSize(i);
         sum += _direction == Direction::HORIZONTAL ? size.width : size.height;
     }
-    _cellPositions[static_cast<std::size_t>(count)] = sum;
+    positions[static_cast<std::size_t>(count)] = sum;
+    _cellPositions = std::move(positions);
 }
 
 float TableView::cellPosition(std::int64_t index) const {
@@ -232,20 +269,27 @@ std::int64_t TableView::_cellIndexAtPoint(Vec2 point) {
     return std::max<std::int64_t>(0, found) < cellCount() ? std::max<std::int64_t>(0, found) : -1;
 }
 
-void TableView::poolCell(TableViewCell* cell) {
-    if (_tableDelegate) _tableDelegate->tableCellWillBeRecycled(this, cell);
+bool TableView::poolCell(TableViewCell* cell, bool quiet) {
+    CallbackGuard guard(this);
+    RefPtr<TableViewCell> keep(cell);
+    if (!quiet && _tableDelegate) _tableDelegate->tableCellWillBeRecycled(this, cell);
+    // Pooled even when the handler took the table away: the guard still holds the table, which
+    // stays whole should a script show it again.
+    if (_touchedCell.get() == cell) _touchedCell.reset();
     _freedCells.pushBack(cell);
     cell->reset();
-    if (cell->getParent() == _container) _container->removeChild(cell, true);
+    if (cell->getParent() == _container.get()) _container->removeChild(cell, true);
+    return !guard.isGone();
 }
 
-void TableView::_recycleCell(TableViewCell* cell) {
-    const std::int64_t idx = cell->getIdx();
-    // Pooled first, so the cell always has an owner while it leaves the used cells.
-    poolCell(cell);
+bool TableView::_recycleCell(TableViewCell* cell) {
+    // Out of use before the delegate hears of it, so that nothing its handler does to the table
+    // (a reload, another recycling) meets the cell again.
+    RefPtr<TableViewCell> keep(cell);
+    _usedIndices.erase(cell->getIdx());
     _usedCells.eraseObject(cell);
     _usedCellsDirty = true;
-    _usedIndices.erase(idx);
+    return poolCell(cell);
 }
 
 void TableView::_placeCellAtIndex(std::int64_t index, TableViewCell* cell) {
@@ -255,22 +299,28 @@ void TableView::_placeCellAtIndex(std::int64_t index, TableViewCell* cell) {
 }
 
 void TableView::_adoptCell(TableViewCell* cell) {
-    if (cell->getParent() != _container) _container->addChild(cell);
+    if (cell->getParent() != _container.get()) _container->addChild(cell);
     _usedCells.pushBack(cell);
     _usedIndices.insert(cell->getIdx());
     _usedCellsDirty = true;
 }
 
 void TableView::scrollViewDidScroll(ScrollView*) {
+    CallbackGuard guard(this);
+    const std::uint64_t reloads = _reloads;
+    auto interrupted = [&] { return guard.isGone() || _reloads != reloads; };
     const std::int64_t count = cellCount();
-    if (count == 0) return;
+    if (count == 0 || interrupted()) return;
 
     if (_usedCellsDirty) {
         _usedCellsDirty = false;
         std::sort(_usedCells.begin(), _usedCells.end(),
                   [](TableViewCell* a, TableViewCell* b) { return a->getIdx() < b->getIdx(); });
     }
-    if (_tableDelegate) _tableDelegate->scrollViewDidScroll(this);
+    if (_tableDelegate) {
+        _tableDelegate->scrollViewDidScroll(this);
+        if (interrupted()) return;
+    }
 
     const float scaleX = _container->getScaleX();
     const float scaleY = _container->getScaleY();
@@ -285,36 +335,48 @@ void TableView::scrollViewDidScroll(ScrollView*) {
     }
     offset.x += _viewSize.width / scaleX;
     std::int64_t endIdx = _cellIndexAtPoint(offset);
+    if (interrupted()) return;
 
     if (startIdx == -1) startIdx = count - 1;
     if (endIdx == -1) endIdx = count - 1;
     const std::int64_t maxIdx = std::max<std::int64_t>(count - 1, 0);
 
-    while (!_usedCells.empty() && _usedCells.front()->getIdx() < startIdx) _recycleCell(_usedCells.front());
+    // Each recycling tells the delegate; the lists are read afresh after every call.
+    while (!_usedCells.empty() && _usedCells.front()->getIdx() < startIdx) {
+        if (!_recycleCell(_usedCells.front()) || interrupted()) return;
+    }
     while (!_usedCells.empty()) {
         const std::int64_t idx = _usedCells.back()->getIdx();
         if (idx > maxIdx || idx <= endIdx) break;
-        _recycleCell(_usedCells.back());
+        if (!_recycleCell(_usedCells.back()) || interrupted()) return;
     }
     for (std::int64_t i = startIdx; i <= endIdx; ++i) {
-        if (!_usedIndices.contains(i)) updateCellAtIndex(i);
+        if (_usedIndices.contains(i)) continue;
+        updateCellAtIndex(i);
+        if (interrupted()) return;
     }
 }
 
 void TableView::dropTouchedCell() {
-    if (!_touchedCell) return;
-    if (_tableDelegate) _tableDelegate->tableCellDidUnhighlight(this, _touchedCell);
-    _touchedCell = nullptr;
+    RefPtr<TableViewCell> cell(_touchedCell.get());
+    _touchedCell.reset();
+    if (cell && _tableDelegate) _tableDelegate->tableCellDidUnhighlight(this, cell.get());
 }
+
+// Every touch handler holds the table: the delegate's handlers may remove it ("tap a row, close the
+// list") or reload it, and the handler returns as soon as the table is gone.
 
 bool TableView::handleTouchBegan(Touch* touch, Event* event) {
     if (!isVisible() || !hasVisibleParents()) return false;
+    CallbackGuard guard(this);
     const bool claimed = ScrollView::handleTouchBegan(touch, event);
 
     if (_touches.size() == 1) {
         const std::int64_t index = _cellIndexAtPoint(_container->convertTouchToNodeSpace(touch));
-        _touchedCell = index == -1 ? nullptr : cellAtIndex(index);
-        if (_touchedCell && _tableDelegate) _tableDelegate->tableCellDidHighlight(this, _touchedCell);
+        if (guard.isGone()) return claimed;
+        RefPtr<TableViewCell> cell(index == -1 ? nullptr : cellAtIndex(index));
+        _touchedCell = cell.get();
+        if (cell && _tableDelegate) _tableDelegate->tableCellDidHighlight(this, cell.get());
     } else {
         dropTouchedCell();
     }
@@ -322,25 +384,31 @@ bool TableView::handleTouchBegan(Touch* touch, Event* event) {
 }
 
 void TableView::handleTouchMoved(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     ScrollView::handleTouchMoved(touch, event);
+    if (guard.isGone()) return;
     if (_touchedCell && isTouchMoved()) dropTouchedCell();
 }
 
 void TableView::handleTouchEnded(Touch* touch, Event* event) {
     if (!isVisible()) return;
-    if (_touchedCell) {
+    CallbackGuard guard(this);
+    if (RefPtr<TableViewCell> cell{_touchedCell.get()}) {
+        _touchedCell.reset();
         Rect box(getPosition(), _viewSize);
         if (_parent) box.origin = _parent->convertToWorldSpace(box.origin);
         if (box.containsPoint(touch->getLocation()) && _tableDelegate) {
-            _tableDelegate->tableCellDidUnhighlight(this, _touchedCell);
-            _tableDelegate->tableCellWasTouched(this, _touchedCell);
+            _tableDelegate->tableCellDidUnhighlight(this, cell.get());
+            if (guard.isGone()) return;
+            if (_tableDelegate) _tableDelegate->tableCellWasTouched(this, cell.get());
+            if (guard.isGone()) return;
         }
-        _touchedCell = nullptr;
     }
     ScrollView::handleTouchEnded(touch, event);
 }
 
 void TableView::handleTouchCancelled(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     ScrollView::handleTouchCancelled(touch, event);
     dropTouchedCell();
 }

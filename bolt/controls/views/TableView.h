@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "bolt/controls/views/ScrollView.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
 namespace extension {
@@ -69,6 +71,10 @@ public:
 // A scroll view showing a long list of cells along one axis. Only the cells in the visible index
 // range live in the container; the others go to a reuse pool. The start of every cell along the
 // axis is kept in a table, so the cell under a point is found by binary search.
+//
+// The data source and the delegate are often script code: any of their calls may reload the table,
+// change its cells or take the table away. The table keeps itself alive across them, walks copies
+// of its cell lists, and stops telling the delegate anything once the table is gone.
 class TableView : public ScrollView, public ScrollViewDelegate {
 public:
     enum class VerticalFillOrder : int { TOP_DOWN = 0, BOTTOM_UP = 1 };
@@ -83,10 +89,31 @@ public:
 
     bool initWithViewSize(Size size, Node* container = nullptr);
 
+    // Neither is retained: each outlives the table, or leaves it before it goes.
     TableViewDataSource* getDataSource() { return _dataSource; }
-    void setDataSource(TableViewDataSource* source) { _dataSource = source; }
+    void setDataSource(TableViewDataSource* source) {
+        _dataSource = source;
+        _ownedDataSource.reset();
+    }
     TableViewDelegate* getDelegate() { return _tableDelegate; }
-    void setDelegate(TableViewDelegate* delegate) { _tableDelegate = delegate; }
+    void setDelegate(TableViewDelegate* delegate) {
+        _tableDelegate = delegate;
+        _ownedTableDelegate.reset();
+    }
+    // For a data source or delegate that is an engine object nothing else keeps (a script adapter):
+    // the table holds it for as long as it serves the table.
+    template <class Adapter>
+    void adoptDataSource(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDataSource(adapter);
+        _ownedDataSource = std::move(keep);
+    }
+    template <class Adapter>
+    void adoptDelegate(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDelegate(adapter);
+        _ownedTableDelegate = std::move(keep);
+    }
 
     void setVerticalFillOrder(VerticalFillOrder order);
     VerticalFillOrder getVerticalFillOrder() const { return _fillOrder; }
@@ -123,21 +150,27 @@ protected:
     Vec2 _rawOriginForIndex(std::int64_t index);
     Vec2 _cellOriginForIndex(std::int64_t index);
     std::int64_t _searchCellIndex(Vec2 point);
-    void _recycleCell(TableViewCell* cell);
+    // Takes a used cell out of use, tells the delegate and puts it in the pool. False when the
+    // delegate took the table away (the cell is pooled all the same).
+    bool _recycleCell(TableViewCell* cell);
     void _placeCellAtIndex(std::int64_t index, TableViewCell* cell);
     void _adoptCell(TableViewCell* cell);
-    // Reports the cell as recycled, puts it in the pool with no index and takes it out of the
-    // container; the used lists are the caller's to update.
-    void poolCell(TableViewCell* cell);
+    // Tells the delegate a cell that has left the used cells is about to be recycled, unless
+    // `quiet`; then puts it in the pool with no index, out of the container. False when the
+    // delegate took the table away.
+    bool poolCell(TableViewCell* cell, bool quiet = false);
     // Moves the used cells from place `from` on to the index `shift` away, in the given order.
     void shiftUsedCells(std::int64_t from, std::int64_t shift);
+    // Forgets the touched cell, telling the delegate it is no longer highlighted. The caller holds
+    // a guard and checks it afterwards.
     void dropTouchedCell();
     std::int64_t cellCount();
     Size cellSize(std::int64_t index);
     // The offset table's entry, the nearest one for an index it does not reach.
     float cellPosition(std::int64_t index) const;
 
-    TableViewCell* _touchedCell = nullptr;
+    // Not owned: a cell that leaves the table (recycled, or freed) is no longer the touched one.
+    WeakRef<TableViewCell> _touchedCell;
     VerticalFillOrder _fillOrder = VerticalFillOrder::BOTTOM_UP;
     IndexSet _usedIndices;
     std::vector<float> _cellPositions;
@@ -145,8 +178,13 @@ protected:
     Vector<TableViewCell*> _freedCells;
     TableViewDataSource* _dataSource = nullptr;
     TableViewDelegate* _tableDelegate = nullptr;
+    RefPtr<Ref> _ownedDataSource;
+    RefPtr<Ref> _ownedTableDelegate;
     Direction _oldDirection = Direction::NONE;
     bool _usedCellsDirty = false;
+    // Counts reloads: an operation whose call-out reloaded the table stops there, since the reload
+    // has laid the table out afresh.
+    std::uint64_t _reloads = 0;
 };
 
 }  // namespace extension

@@ -1,5 +1,7 @@
 #include "bolt/director/events/EventListener.h"
 
+#include "bolt/foundation/Log.h"
+
 namespace bolt {
 
 EventListener::EventListener() = default;
@@ -8,6 +10,10 @@ EventListener::~EventListener() = default;
 
 bool EventListener::init(Type type, const ListenerID& listenerID,
                          const std::function<void(Event*)>& callback) {
+    if (isHeldByDispatcher()) {
+        printLog("EventListener::init: the listener is registered; it is not initialised again");
+        return false;
+    }
     _onEvent = callback;
     _type = type;
     _listenerID = listenerID;

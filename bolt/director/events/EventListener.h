@@ -51,7 +51,11 @@ public:
 
 protected:
     EventListener();
+    // Refused (false, nothing changed) while a dispatcher holds the listener: starting it afresh
+    // would mark it unregistered while the dispatcher's lists and its node still hold it.
     bool init(Type type, const ListenerID& listenerID, const std::function<void(Event*)>& callback);
+    // Registered, or still in a dispatcher's list after a removal during a dispatch.
+    bool isHeldByDispatcher() const { return _isRegistered || _inDispatcherList; }
 
     std::function<void(Event*)> _onEvent;
 

@@ -19,6 +19,8 @@ EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
 
 bool EventListenerCustom::init(const ListenerID& listenerId,
                                const std::function<void(EventCustom*)>& callback) {
+    // The base refuses a registered listener; its callback stays as it is then.
+    if (isHeldByDispatcher()) return EventListener::init(Type::CUSTOM, listenerId, nullptr);
     customCallback = callback;
     auto listener = [this](Event* event) {
         // A listener may be named like a built-in id; only custom events are handed to it.

@@ -32,7 +32,7 @@ BTBSetSpriteFrame* BTBSetSpriteFrame::reverse() const {
 
 void BTBSetSpriteFrame::update(float) {
     // Only sprite display frames are animated this way; another target is left alone.
-    if (auto* sprite = dynamic_cast<bolt::Sprite*>(_target)) {
+    if (auto* sprite = dynamic_cast<bolt::Sprite*>(getTarget())) {
         if (_frame) sprite->setSpriteFrame(_frame);
     }
 }

@@ -75,7 +75,8 @@ BTBReader::BTBReader(BTBReader* reader)
       _resolver(reader->_resolver),
       _rootPath(reader->_rootPath),
       _containingReader(reader),
-      _nesting(reader->_nesting + 1) {
+      _nesting(reader->_nesting + 1),
+      _loadRoot(&reader->loadRoot()) {
     if (_library) _library->retain();
     init();
 }
@@ -158,6 +159,8 @@ void BTBReader::takeData(const std::shared_ptr<bolt::Data>& data) {
 bolt::Node* BTBReader::loadFromData(const std::shared_ptr<bolt::Data>& data, bolt::Ref* owner,
                                     const bolt::Size& parentSize) {
     takeData(data);
+    _nodeRecordsRead = 0;
+    _nodeBudgetSpent = false;
     if (owner) owner->retain();
     if (_owner) _owner->release();
     _owner = owner;
@@ -358,9 +361,27 @@ BTBKeyframe* BTBReader::readKeyframe(int propertyType) {
     return keyframe;
 }
 
+bool BTBReader::admitNodeRecord() {
+    BTBReader& root = loadRoot();
+    if (!root._nodeBudgetSpent && root._nodeRecordsRead < kMaxNodesPerLoad) {
+        ++root._nodeRecordsRead;
+        return true;
+    }
+    if (!root._nodeBudgetSpent) {
+        bolt::printLog("BTBReader: %s and the files it nests hold more than %d nodes, nothing loaded",
+                       root._filePath.empty() ? "a builder file" : root._filePath.c_str(), kMaxNodesPerLoad);
+    }
+    root._nodeBudgetSpent = true;
+    return false;
+}
+
 bolt::Node* BTBReader::readNodeRecord(bolt::Node* parent, int depth) {
     if (depth > kMaxNodeDepth) {
         bolt::printLog("BTBReader: nodes nest deeper than %d levels", kMaxNodeDepth);
+        _cursor.fail();
+        return nullptr;
+    }
+    if (!admitNodeRecord()) {
         _cursor.fail();
         return nullptr;
     }
@@ -539,6 +560,12 @@ bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* p
 
     bolt::Node* root = reader->readFile(
         false, _animationManagerMap ? _animationManagerMap : std::make_shared<AnimationManagerMap>());
+    // Past the budget the whole load fails, not only the nested file: the containing file stops
+    // here too, and so on up to the top.
+    if (loadRoot()._nodeBudgetSpent) {
+        _cursor.fail();
+        return nullptr;
+    }
     if (root && reader->_animationManager->getAutoPlaySequenceId() != -1) {
         reader->_animationManager->runAnimationsForSequenceIdTweenDuration(
             reader->_animationManager->getAutoPlaySequenceId(), 0.0f);

@@ -8,7 +8,8 @@
 //
 // Files arrive by hot update, so every read is bounded: a file that ends early, names a string
 // outside its table, carries an unknown property type, nests nodes deeper than kMaxNodeDepth or
-// files deeper than kMaxFileNesting, or nests a file inside itself loads as null with a log line.
+// files deeper than kMaxFileNesting, nests a file inside itself, or holds more than
+// kMaxNodesPerLoad node records with the files it nests loads as null with a log line.
 
 #include <functional>
 #include <memory>
@@ -60,6 +61,9 @@ public:
     static constexpr int kMaxNodeDepth = 64;
     // Deepest chain of files inside files, the top-level file being 0.
     static constexpr int kMaxFileNesting = 8;
+    // Node records one load may read, those of its nested files included: a few small files that
+    // each place the next several times would otherwise make millions of nodes.
+    static constexpr int kMaxNodesPerLoad = 20000;
 
     BTBReader(NodeLoaderLibrary* library, BTBMemberVariableAssigner* assigner = nullptr,
               BTBSelectorResolver* resolver = nullptr, NodeLoaderListener* listener = nullptr);
@@ -147,6 +151,11 @@ private:
     BTBKeyframe* readKeyframe(int propertyType);
     bolt::SpriteFrame* spriteFrameOf(const std::string& sheet, const std::string& name);
     bool nestingAllows(const std::string& fullPath) const;
+    // Counts one more node record against the load's budget; false, with one log line per load,
+    // once the budget is spent.
+    bool admitNodeRecord();
+    // The reader of the top-level file of the load this reader takes part in.
+    BTBReader& loadRoot() { return _loadRoot != nullptr ? *_loadRoot : *this; }
 
     std::shared_ptr<bolt::Data> _data;
     BTBCursor _cursor;
@@ -175,6 +184,11 @@ private:
     std::string _filePath;
     const BTBReader* _containingReader = nullptr;
     int _nesting = 0;
+    // The top-level reader (null for that reader itself), which counts the node records of the whole
+    // load, and whether the load went past its budget.
+    BTBReader* _loadRoot = nullptr;
+    int _nodeRecordsRead = 0;
+    bool _nodeBudgetSpent = false;
 };
 
 }  // namespace builder

@@ -8,6 +8,7 @@
 #include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/Ref.h"
 
 namespace studio {
 namespace timeline {
@@ -55,6 +56,11 @@ Frame* placed(Frame* frame, const Table* table) {
 }  // namespace
 
 ActionTimelineCache::ActionTimelineCache() = default;
+
+// Scripts are handed the cache and can destroy it: their handle goes with it.
+ActionTimelineCache::~ActionTimelineCache() {
+    bolt::forgetScriptHandles(this);
+}
 
 ActionTimelineCache* ActionTimelineCache::getInstance() {
     std::unique_ptr<ActionTimelineCache>& cache = sharedCache();

@@ -28,6 +28,8 @@ namespace timeline {
 
 class ActionTimelineCache {
 public:
+    ~ActionTimelineCache();
+
     static ActionTimelineCache* getInstance();
     // Releases every cached action; the next getInstance starts empty.
     static void destroyInstance();

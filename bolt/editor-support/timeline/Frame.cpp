@@ -50,12 +50,23 @@ uint8_t lowByteOfTruncated(float value) {
 
 }  // namespace
 
+void Frame::setTimeline(Timeline* timeline) {
+    _timeline = timeline;
+}
+
+void Frame::setNode(bolt::Node* node) {
+    _node = node;
+}
+
 void Frame::fireFrameEvent() {
-    if (_timeline == nullptr) return;
-    if (ActionTimeline* action = _timeline->getActionTimeline()) action->fireFrameEvent(this);
+    Timeline* timeline = _timeline.get();
+    if (timeline == nullptr) return;
+    if (ActionTimeline* action = timeline->getActionTimeline()) action->fireFrameEvent(this);
 }
 
 void Frame::copyFrameProperties(const Frame* other) {
+    // Scripts can hand nil, or a frame they already let go: there is nothing to copy.
+    if (other == nullptr) return;
     _frameIndex = other->_frameIndex;
     _tween = other->_tween;
 }
@@ -67,7 +78,7 @@ VisibleFrame* VisibleFrame::create() {
 }
 
 void VisibleFrame::enterFrame(Frame*, int) {
-    if (_node != nullptr) _node->setVisible(_visible);
+    if (bolt::Node* node = _node.get()) node->setVisible(_visible);
 }
 
 Frame* VisibleFrame::clone() const {
@@ -86,12 +97,13 @@ void TextureFrame::setNode(bolt::Node* node) {
 }
 
 void TextureFrame::enterFrame(Frame*, int) {
-    if (_sprite == nullptr) return;
+    bolt::Sprite* sprite = _sprite.get();
+    if (sprite == nullptr) return;
     if (bolt::SpriteFrame* spriteFrame =
             bolt::SpriteFrameCache::getInstance()->getSpriteFrameByName(_textureName)) {
-        _sprite->setSpriteFrame(spriteFrame);
+        sprite->setSpriteFrame(spriteFrame);
     } else {
-        _sprite->setTexture(_textureName);
+        sprite->setTexture(_textureName);
     }
 }
 
@@ -106,14 +118,16 @@ RotationFrame* RotationFrame::create() {
 }
 
 void RotationFrame::enterFrame(Frame* nextFrame, int) {
-    if (_node == nullptr) return;
-    _node->setRotation(_rotation);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setRotation(_rotation);
     if (_tween) _betweenRotation = sameKind(this, nextFrame)->_rotation - _rotation;
 }
 
 void RotationFrame::apply(float percent) {
-    if (_node == nullptr || !_tween || _betweenRotation == 0.0f) return;
-    _node->setRotation(_rotation + _betweenRotation * percent);
+    bolt::Node* node = _node.get();
+    if (node == nullptr || !_tween || _betweenRotation == 0.0f) return;
+    node->setRotation(_rotation + _betweenRotation * percent);
 }
 
 Frame* RotationFrame::clone() const {
@@ -127,12 +141,14 @@ SkewFrame* SkewFrame::create() {
 }
 
 void SkewFrame::writeSkews(float skewX, float skewY) {
-    _node->setSkewX(skewX);
-    _node->setSkewY(skewY);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setSkewX(skewX);
+    node->setSkewY(skewY);
 }
 
 void SkewFrame::enterFrame(Frame* nextFrame, int) {
-    if (_node == nullptr) return;
+    if (!_node) return;
     writeSkews(_skewX, _skewY);
     if (_tween) {
         const SkewFrame* next = sameKind(this, nextFrame);
@@ -142,7 +158,7 @@ void SkewFrame::enterFrame(Frame* nextFrame, int) {
 }
 
 void SkewFrame::apply(float percent) {
-    if (_node == nullptr || !_tween || (_betweenSkewX == 0.0f && _betweenSkewY == 0.0f)) return;
+    if (!_node || !_tween || (_betweenSkewX == 0.0f && _betweenSkewY == 0.0f)) return;
     writeSkews(_skewX + _betweenSkewX * percent, _skewY + _betweenSkewY * percent);
 }
 
@@ -160,8 +176,10 @@ RotationSkewFrame* RotationSkewFrame::create() {
 }
 
 void RotationSkewFrame::writeSkews(float skewX, float skewY) {
-    _node->setRotationSkewX(skewX);
-    _node->setRotationSkewY(skewY);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setRotationSkewX(skewX);
+    node->setRotationSkewY(skewY);
 }
 
 Frame* RotationSkewFrame::clone() const {
@@ -175,8 +193,9 @@ PositionFrame* PositionFrame::create() {
 }
 
 void PositionFrame::enterFrame(Frame* nextFrame, int) {
-    if (_node == nullptr) return;
-    _node->setPosition(_position);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setPosition(_position);
     if (_tween) {
         const PositionFrame* next = sameKind(this, nextFrame);
         _betweenX = next->_position.x - _position.x;
@@ -185,8 +204,9 @@ void PositionFrame::enterFrame(Frame* nextFrame, int) {
 }
 
 void PositionFrame::apply(float percent) {
-    if (_node == nullptr || !_tween || (_betweenX == 0.0f && _betweenY == 0.0f)) return;
-    _node->setPosition(bolt::Vec2(_position.x + _betweenX * percent, _position.y + _betweenY * percent));
+    bolt::Node* node = _node.get();
+    if (node == nullptr || !_tween || (_betweenX == 0.0f && _betweenY == 0.0f)) return;
+    node->setPosition(bolt::Vec2(_position.x + _betweenX * percent, _position.y + _betweenY * percent));
 }
 
 Frame* PositionFrame::clone() const {
@@ -200,9 +220,10 @@ ScaleFrame* ScaleFrame::create() {
 }
 
 void ScaleFrame::enterFrame(Frame* nextFrame, int) {
-    if (_node == nullptr) return;
-    _node->setScaleX(_scaleX);
-    _node->setScaleY(_scaleY);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setScaleX(_scaleX);
+    node->setScaleY(_scaleY);
     if (_tween) {
         const ScaleFrame* next = sameKind(this, nextFrame);
         _betweenScaleX = next->_scaleX - _scaleX;
@@ -211,9 +232,10 @@ void ScaleFrame::enterFrame(Frame* nextFrame, int) {
 }
 
 void ScaleFrame::apply(float percent) {
-    if (_node == nullptr || !_tween || (_betweenScaleX == 0.0f && _betweenScaleY == 0.0f)) return;
-    _node->setScaleX(_scaleX + _betweenScaleX * percent);
-    _node->setScaleY(_scaleY + _betweenScaleY * percent);
+    bolt::Node* node = _node.get();
+    if (node == nullptr || !_tween || (_betweenScaleX == 0.0f && _betweenScaleY == 0.0f)) return;
+    node->setScaleX(_scaleX + _betweenScaleX * percent);
+    node->setScaleY(_scaleY + _betweenScaleY * percent);
 }
 
 Frame* ScaleFrame::clone() const {
@@ -230,7 +252,7 @@ AnchorPointFrame* AnchorPointFrame::create() {
 }
 
 void AnchorPointFrame::enterFrame(Frame*, int) {
-    if (_node != nullptr) _node->setAnchorPoint(_anchorPoint);
+    if (bolt::Node* node = _node.get()) node->setAnchorPoint(_anchorPoint);
 }
 
 Frame* AnchorPointFrame::clone() const {
@@ -274,9 +296,10 @@ bool InnerActionFrame::setAnimationName(const std::string& animationName) {
 }
 
 void InnerActionFrame::enterFrame(Frame*, int) {
-    if (_node == nullptr) return;
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
     // Another kind of action under the node's tag is not an inner timeline: it is left alone.
-    auto* inner = dynamic_cast<ActionTimeline*>(_node->getActionByTag(_node->getTag()));
+    auto* inner = dynamic_cast<ActionTimeline*>(node->getActionByTag(node->getTag()));
     if (inner == nullptr) return;
 
     if (_innerActionType == SingleFrame) {
@@ -298,7 +321,8 @@ void InnerActionFrame::enterFrame(Frame*, int) {
     }
 
     // The inner range never outlasts the outer action. Wide arithmetic: the indices come from files.
-    ActionTimeline* outer = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    Timeline* timeline = _timeline.get();
+    ActionTimeline* outer = timeline != nullptr ? timeline->getActionTimeline() : nullptr;
     if (outer != nullptr) {
         const int64_t remaining =
             static_cast<int64_t>(outer->getDuration()) - static_cast<int64_t>(_frameIndex);
@@ -333,8 +357,9 @@ ColorFrame* ColorFrame::create() {
 }
 
 void ColorFrame::enterFrame(Frame* nextFrame, int) {
-    if (_node == nullptr) return;
-    _node->setColor(_color);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setColor(_color);
     if (_tween) {
         const ColorFrame* next = sameKind(this, nextFrame);
         _betweenRed = static_cast<int32_t>(next->_color.r) - _color.r;
@@ -344,12 +369,13 @@ void ColorFrame::enterFrame(Frame* nextFrame, int) {
 }
 
 void ColorFrame::apply(float percent) {
-    if (_node == nullptr || !_tween) return;
+    bolt::Node* node = _node.get();
+    if (node == nullptr || !_tween) return;
     if (_betweenRed == 0 && _betweenGreen == 0 && _betweenBlue == 0) return;
     auto channel = [percent](uint8_t from, int32_t between) {
         return lowByteOfTruncated(static_cast<float>(from) + static_cast<float>(between) * percent);
     };
-    _node->setColor(bolt::Color3B(channel(_color.r, _betweenRed), channel(_color.g, _betweenGreen),
+    node->setColor(bolt::Color3B(channel(_color.r, _betweenRed), channel(_color.g, _betweenGreen),
                                   channel(_color.b, _betweenBlue)));
 }
 
@@ -364,14 +390,16 @@ AlphaFrame* AlphaFrame::create() {
 }
 
 void AlphaFrame::enterFrame(Frame* nextFrame, int) {
-    if (_node == nullptr) return;
-    _node->setOpacity(_alpha);
+    bolt::Node* node = _node.get();
+    if (node == nullptr) return;
+    node->setOpacity(_alpha);
     if (_tween) _betweenAlpha = static_cast<int32_t>(sameKind(this, nextFrame)->_alpha) - _alpha;
 }
 
 void AlphaFrame::apply(float percent) {
-    if (_node == nullptr || !_tween) return;
-    _node->setOpacity(
+    bolt::Node* node = _node.get();
+    if (node == nullptr || !_tween) return;
+    node->setOpacity(
         lowByteOfTruncated(static_cast<float>(_alpha) + static_cast<float>(_betweenAlpha) * percent));
 }
 
@@ -393,14 +421,16 @@ void EventFrame::init() {
 
 void EventFrame::setNode(bolt::Node* node) {
     Frame::setNode(node);
-    _action = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    Timeline* timeline = _timeline.get();
+    _action = timeline != nullptr ? timeline->getActionTimeline() : nullptr;
 }
 
 void EventFrame::enterFrame(Frame*, int currentFrameIndex) {
     // Bound once (the node was set); the range is then read from the action that holds the frame's
     // timeline now, so a timeline moved or removed since never reaches a stale action.
-    if (_action == nullptr) return;
-    ActionTimeline* action = _timeline != nullptr ? _timeline->getActionTimeline() : nullptr;
+    if (!_action) return;
+    Timeline* timeline = _timeline.get();
+    ActionTimeline* action = timeline != nullptr ? timeline->getActionTimeline() : nullptr;
     if (action == nullptr) return;
     const int64_t index = _frameIndex;
     if (index < action->getStartFrame() || index > action->getEndFrame() || index > currentFrameIndex) return;
@@ -418,7 +448,7 @@ ZOrderFrame* ZOrderFrame::create() {
 }
 
 void ZOrderFrame::enterFrame(Frame*, int) {
-    if (_node != nullptr) _node->setLocalZOrder(_zOrder);
+    if (bolt::Node* node = _node.get()) node->setLocalZOrder(_zOrder);
 }
 
 Frame* ZOrderFrame::clone() const {

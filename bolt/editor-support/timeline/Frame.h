@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Vec2.h"
 
@@ -28,11 +29,11 @@ public:
     virtual void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
     virtual unsigned int getFrameIndex() const { return _frameIndex; }
 
-    virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
-    virtual Timeline* getTimeline() const { return _timeline; }
+    virtual void setTimeline(Timeline* timeline);
+    virtual Timeline* getTimeline() const { return _timeline.get(); }
 
-    virtual void setNode(bolt::Node* node) { _node = node; }
-    virtual bolt::Node* getNode() const { return _node; }
+    virtual void setNode(bolt::Node* node);
+    virtual bolt::Node* getNode() const { return _node.get(); }
 
     virtual void setTween(bool tween) { _tween = tween; }
     virtual bool isTween() const { return _tween; }
@@ -49,7 +50,7 @@ public:
 
     // Reports this frame to the action that owns its timeline.
     virtual void fireFrameEvent();
-    // Frame index and tween flag.
+    // Frame index and tween flag; null changes nothing.
     virtual void copyFrameProperties(const Frame* other);
 
 protected:
@@ -58,8 +59,10 @@ protected:
     unsigned int _frameIndex = 0;
     bool _tween = true;
     bool _enterWhenPassed = false;
-    Timeline* _timeline = nullptr;  // not retained: the timeline holds the frame
-    bolt::Node* _node = nullptr;    // not retained: the node tree holds the action
+    // Neither is owned (the timeline holds the frame, the node tree the action), and scripts can
+    // point a frame at either: both read null once their object is gone.
+    bolt::WeakRef<Timeline> _timeline;
+    bolt::WeakRef<bolt::Node> _node;
 };
 
 class VisibleFrame : public Frame {
@@ -91,7 +94,7 @@ public:
     const std::string& getTextureName() const { return _textureName; }
 
 private:
-    bolt::Sprite* _sprite = nullptr;
+    bolt::WeakRef<bolt::Sprite> _sprite;
     std::string _textureName;
 };
 
@@ -305,7 +308,7 @@ public:
 
 private:
     std::string _event;
-    ActionTimeline* _action = nullptr;  // not retained
+    bolt::WeakRef<ActionTimeline> _action;
 };
 
 class ZOrderFrame : public Frame {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bolt/editor-support/timeline/ActionTimeline.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace studio {
@@ -23,36 +24,47 @@ Timeline* Timeline::create() {
 }
 
 Timeline::~Timeline() {
-    // Frames a script still holds must not point back at a timeline that is gone.
+    // Frames a script still holds no longer belong anywhere: they forget this timeline and the node
+    // it drove.
     for (Frame* frame : _frames) {
-        if (frame->getTimeline() == this) frame->setTimeline(nullptr);
+        if (frame->getTimeline() != this) continue;
+        frame->setTimeline(nullptr);
+        frame->setNode(nullptr);
     }
-    if (_node != nullptr) _node->release();
+}
+
+void Timeline::adopt(Frame* frame) {
+    frame->setTimeline(this);
+    frame->setNode(_node.get());
 }
 
 void Timeline::addFrame(Frame* frame) {
     if (frame == nullptr) return;
     _frames.pushBack(frame);
-    frame->setTimeline(this);
+    adopt(frame);
 }
 
 void Timeline::insertFrame(Frame* frame, int index) {
     if (frame == nullptr || index < 0 || index > _frames.size()) return;
     _frames.insert(index, frame);
-    frame->setTimeline(this);
+    adopt(frame);
 }
 
 void Timeline::removeFrame(Frame* frame) {
     if (frame == nullptr) return;
+    // Detached even when the list does not hold it: it leaves with neither timeline nor node.
     frame->setTimeline(nullptr);
+    frame->setNode(nullptr);
     // The list's reference may be the last one: playback must not keep pointing at the frame.
     if (frame == _currentKeyFrame) _currentKeyFrame = nullptr;
     _frames.eraseObject(frame);
 }
 
+void Timeline::setActionTimeline(ActionTimeline* action) {
+    _actionTimeline = action;
+}
+
 void Timeline::setNode(bolt::Node* node) {
-    if (node != nullptr) node->retain();
-    if (_node != nullptr) _node->release();
     _node = node;
     for (Frame* frame : _frames) frame->setNode(node);
 }

@@ -8,11 +8,10 @@
 
 #include "bolt/editor-support/timeline/Frame.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
-
-namespace bolt {
-class Node;
-}
+#include "bolt/foundation/WeakRef.h"
+#include "bolt/scene/nodes/Node.h"
 
 namespace studio {
 namespace timeline {
@@ -28,7 +27,8 @@ public:
     virtual void gotoFrame(int frameIndex);
     virtual void stepToFrame(int frameIndex);
 
-    // Callers add frames in ascending frame-index order; nothing sorts them.
+    // Callers add frames in ascending frame-index order; nothing sorts them. A frame that joins
+    // takes this timeline and its node; one that leaves forgets both.
     virtual const bolt::Vector<Frame*>& getFrames() const { return _frames; }
     virtual void addFrame(Frame* frame);
     virtual void insertFrame(Frame* frame, int index);
@@ -39,10 +39,10 @@ public:
 
     // Binds the node (keeping it alive while bound) and hands it to every frame.
     virtual void setNode(bolt::Node* node);
-    virtual bolt::Node* getNode() const { return _node; }
+    virtual bolt::Node* getNode() const { return _node.get(); }
 
-    virtual void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
-    virtual ActionTimeline* getActionTimeline() const { return _actionTimeline; }
+    virtual void setActionTimeline(ActionTimeline* action);
+    virtual ActionTimeline* getActionTimeline() const { return _actionTimeline.get(); }
 
     // Same tag and cloned frames; no node, no owner, playback from the start.
     virtual Timeline* clone() const;
@@ -55,6 +55,8 @@ protected:
     unsigned int frameIndexAt(int position) const { return _frames.at(position)->getFrameIndex(); }
     void enterCurrentKeyFrame(Frame* from, Frame* to, int frameIndex);
     void resetPlayback();
+    // Takes the frame in: it points at this timeline and its node.
+    void adopt(Frame* frame);
 
     bolt::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr;  // not retained: one of _frames
@@ -63,10 +65,11 @@ protected:
     int _toIndex = 0;
     int _betweenDuration = 0;
     int _actionTag = 0;
-    ActionTimeline* _actionTimeline = nullptr;  // not retained: the owner
+    // The owner, which a script may also set: not retained, and null once the owner is gone.
+    bolt::WeakRef<ActionTimeline> _actionTimeline;
     // Retained: a script may remove the node from its tree while the action still drives it, and
     // the frames write into it through this timeline.
-    bolt::Node* _node = nullptr;
+    bolt::RefPtr<bolt::Node> _node;
 };
 
 }  // namespace timeline

@@ -56,6 +56,8 @@ bool ParticleBatchNode::initWithTexture(Texture2D* texture, int capacity) {
     }
     if (_textureAtlas) _textureAtlas->release();
     _textureAtlas = atlas;
+    // Initialised again with children: they keep their ranges, in the new atlas.
+    if (!_children.empty()) restoreChildRanges();
     _children.reserve(static_cast<size_t>(quads));
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setGLProgramState(
@@ -119,12 +121,7 @@ void ParticleBatchNode::addSystemChild(Node* child, int zOrder, SetLabel setLabe
     setLabel(child);
     completeInsertion(child);
 
-    int atlasIndex = 0;
-    if (pos > 0) {
-        auto* before = static_cast<ParticleSystem*>(_children[static_cast<size_t>(pos - 1)]);
-        atlasIndex = before->getAtlasIndex() + before->getTotalParticles();
-    }
-    insertChild(system, atlasIndex);
+    insertChild(system, static_cast<int>(rangeStart(pos)));
     system->setBatchNode(this);
 }
 
@@ -136,24 +133,80 @@ int ParticleBatchNode::findInsertIndexForZ(int z) const {
     return count;
 }
 
+int ParticleBatchNode::positionOf(const Node* child) const {
+    const auto found = std::find(_children.begin(), _children.end(), child);
+    return found == _children.end() ? -1 : static_cast<int>(found - _children.begin());
+}
+
+int64_t ParticleBatchNode::rangeStart(int position) const {
+    int64_t start = 0;
+    for (int i = 0; i < position && static_cast<size_t>(i) < _children.size(); ++i)
+        start += static_cast<ParticleSystem*>(_children[static_cast<size_t>(i)])->getTotalParticles();
+    return start;
+}
+
+void ParticleBatchNode::removeRange(int64_t start, int64_t amount) {
+    if (!_textureAtlas) return;
+    // Cut to the quads the atlas holds: the ranges are ours, but the atlas can be replaced.
+    const int64_t count = _textureAtlas->getQuadCount();
+    start = std::min(std::max<int64_t>(start, 0), count);
+    amount = std::min(std::max<int64_t>(amount, 0), count - start);
+    if (amount == 0) return;
+    _textureAtlas->removeQuadRange(start, amount);
+    _textureAtlas->zeroQuads(_textureAtlas->getQuadCount(), amount);
+}
+
+void ParticleBatchNode::restoreChildRanges() {
+    const int64_t total = rangeStart(static_cast<int>(_children.size()));
+    if (!reserveQuads(static_cast<int>(std::min<int64_t>(total, TextureAtlas::MAX_QUADS + 1)))) {
+        printLog("ParticleBatchNode: the new atlas cannot hold the children's %lld quads; they are removed",
+                 static_cast<long long>(total));
+        removeAllChildrenWithCleanup(true);
+        return;
+    }
+    _textureAtlas->addToQuadCount(total);
+    _textureAtlas->zeroQuads(0, total);
+    updateAllAtlasIndexes();
+}
+
 void ParticleBatchNode::insertChild(ParticleSystem* system, int index) {
-    const int total = system->getTotalParticles();
-    system->setAtlasIndex(index);
+    if (!system || !_textureAtlas) return;
+    // Only the range of a child that the atlas does not hold yet, at the place its order gives
+    // it: any other range would break the children's ranges that follow one another.
+    const int position = positionOf(system);
+    const int64_t total = system->getTotalParticles();
+    const int64_t start = rangeStart(position);
+    if (position < 0 || index != start ||
+        _textureAtlas->getQuadCount() + total != rangeStart(static_cast<int>(_children.size()))) {
+        printLog("ParticleBatchNode: insertChild takes a new child's range at its own index only");
+        return;
+    }
     // A range the atlas cannot take is never inserted: the system would write past the atlas.
-    if (!reserveQuads(total)) return;
-    if (index + total != _textureAtlas->getQuadCount()) _textureAtlas->shiftQuadsFrom(index, index + total);
+    if (!reserveQuads(static_cast<int>(total))) return;
+    system->setAtlasIndex(index);
+    if (start + total != _textureAtlas->getQuadCount()) _textureAtlas->shiftQuadsFrom(start, start + total);
     _textureAtlas->addToQuadCount(total);
     _textureAtlas->editQuads();
     updateAllAtlasIndexes();
 }
 
 void ParticleBatchNode::resizeSystemRange(ParticleSystem* system, int oldTotal) {
-    if (!_textureAtlas || std::find(_children.begin(), _children.end(), system) == _children.end()) return;
-    const int index = system->getAtlasIndex();
-    _textureAtlas->removeQuadRange(index, oldTotal);
-    _textureAtlas->zeroQuads(_textureAtlas->getQuadCount(), oldTotal);
-    insertChild(system, index);
-    _textureAtlas->zeroQuads(index, system->getTotalParticles());
+    const int position = positionOf(system);
+    if (!_textureAtlas || position < 0) return;
+    // The range the atlas holds for the system is what the other children leave of it (its new
+    // total is already the system's): an old total that says otherwise is refused.
+    const int64_t start = rangeStart(position);
+    const int64_t others = rangeStart(static_cast<int>(_children.size())) - system->getTotalParticles();
+    const int64_t held = _textureAtlas->getQuadCount() - others;
+    if (oldTotal != held) {
+        printLog("ParticleBatchNode: the atlas holds %lld quads for the system, not %d",
+                 static_cast<long long>(held), oldTotal);
+        return;
+    }
+    removeRange(start, held);
+    insertChild(system, static_cast<int>(start));
+    const int64_t total = system->getTotalParticles();
+    if (start + total <= _textureAtlas->getQuadCount()) _textureAtlas->zeroQuads(start, total);
 }
 
 void ParticleBatchNode::updateAllAtlasIndexes() {
@@ -167,11 +220,11 @@ void ParticleBatchNode::updateAllAtlasIndexes() {
 
 void ParticleBatchNode::removeChild(Node* child, bool cleanup) {
     if (!child) return;
-    if (std::find(_children.begin(), _children.end(), child) == _children.end()) return;
+    const int position = positionOf(child);
+    if (position < 0) return;
     auto* system = static_cast<ParticleSystem*>(child);
-    const int total = system->getTotalParticles();
-    _textureAtlas->removeQuadRange(system->getAtlasIndex(), total);
-    _textureAtlas->zeroQuads(_textureAtlas->getQuadCount(), total);
+    // Where the children's order puts the range, not the system's atlas index (a script's to set).
+    removeRange(rangeStart(position), system->getTotalParticles());
     system->setBatchNode(nullptr);
     Node::removeChild(child, cleanup);
     updateAllAtlasIndexes();
@@ -185,7 +238,7 @@ void ParticleBatchNode::removeChildAtIndex(int index, bool doCleanup) {
 void ParticleBatchNode::removeAllChildrenWithCleanup(bool doCleanup) {
     for (Node* child : _children) static_cast<ParticleSystem*>(child)->setBatchNode(nullptr);
     Node::removeAllChildrenWithCleanup(doCleanup);
-    _textureAtlas->clearQuads();
+    if (_textureAtlas) _textureAtlas->clearQuads();
 }
 
 void ParticleBatchNode::reorderChild(Node* child, int zOrder) {
@@ -201,14 +254,17 @@ void ParticleBatchNode::reorderChild(Node* child, int zOrder) {
 
     if (oldIndex != newIndex) {
         auto* system = static_cast<ParticleSystem*>(child);
+        const int64_t oldAtlasIndex = rangeStart(oldIndex);
         child->retain();
         _children.erase(_children.begin() + oldIndex);
         _children.insert(_children.begin() + newIndex, child);
         child->release();
-        const int oldAtlasIndex = system->getAtlasIndex();
         updateAllAtlasIndexes();
-        const int newAtlasIndex = system->getAtlasIndex();
-        _textureAtlas->moveQuadRange(oldAtlasIndex, system->getTotalParticles(), newAtlasIndex);
+        const int64_t newAtlasIndex = rangeStart(newIndex);
+        const int64_t total = system->getTotalParticles();
+        const int64_t count = _textureAtlas ? _textureAtlas->getQuadCount() : 0;
+        if (oldAtlasIndex + total <= count && newAtlasIndex + total <= count)
+            _textureAtlas->moveQuadRange(oldAtlasIndex, total, newAtlasIndex);
         system->updateWithNoTime();
     }
     // Through the node, whose call back into here ends at the first check.

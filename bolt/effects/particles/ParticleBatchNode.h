@@ -50,8 +50,9 @@ public:
     // Grows the atlas (to exactly what is needed) so that it takes `extraQuads` more quads; false
     // when it cannot, the atlas then unchanged.
     bool reserveQuads(int extraQuads);
-    // The child's capacity changed from `oldTotal` (the atlas reserved for it): its range is cut
-    // out and inserted again at the new size, zeroed, and the children after it are renumbered.
+    // The child's capacity changed from `oldTotal`: the range the atlas held for it is cut out and
+    // inserted again at the new size, zeroed, and the children after it are renumbered. Nothing
+    // happens unless `oldTotal` is what the atlas holds for the child (what the others leave).
     void resizeSystemRange(ParticleSystem* system, int oldTotal);
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
@@ -79,6 +80,15 @@ private:
     int findInsertIndexForZ(int z) const;
     // Child k's atlas index = the total particles of the children before it.
     void updateAllAtlasIndexes();
+    // The child's place among the children, -1 when it is not one.
+    int positionOf(const Node* child) const;
+    // Where the range of the child at `position` starts: the quads of the children before it. The
+    // ranges are found from the children, never from a system's atlas index, which scripts can set.
+    int64_t rangeStart(int position) const;
+    // Takes [start, start + amount) out of the atlas (cut to the quads it holds), zeroing the end.
+    void removeRange(int64_t start, int64_t amount);
+    // A new atlas taken while there are children: it gets their ranges, zeroed.
+    void restoreChildRanges();
 
     TextureAtlas* _textureAtlas = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;

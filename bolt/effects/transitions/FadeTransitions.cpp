@@ -50,7 +50,7 @@ void TransitionFade::onEnter() {
 
 void TransitionFade::onExit() {
     TransitionScene::onExit();
-    removeChildByTag(ftd::kFadeLayerTag, false);
+    removeChildByTag(ftd::kFadeLayerTag, true);
 }
 
 // ---- cross-fade ----
@@ -90,7 +90,7 @@ void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {
 }
 
 void TransitionCrossFade::onExit() {
-    removeChildByTag(ftd::kFadeLayerTag, false);
+    removeChildByTag(ftd::kFadeLayerTag, true);
     TransitionScene::onExit();
 }
 

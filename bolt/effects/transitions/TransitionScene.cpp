@@ -4,6 +4,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/director/events/EventDispatcher.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/CallFunc.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 
@@ -13,6 +14,15 @@ namespace transition_scene_detail {
 
 bool isTransitionScene(const Scene* scene) {
     return TransitionScene::isTransition(scene);
+}
+
+// Whether the scene is the node or one of its ancestors: a transition is a node that can be added
+// below one of its own scenes, whose tree then enters, exits, cleans up and draws it.
+bool holds(const Node* scene, const Node* node) {
+    for (const Node* n = node; n; n = n->getParentConst()) {
+        if (n == scene) return true;
+    }
+    return false;
 }
 
 // The scene as a transition leaves it: in place, unscaled, unturned.
@@ -69,24 +79,46 @@ void TransitionScene::decideSceneOrder() {
     _isInSceneOnTop = true;
 }
 
+Scene* TransitionScene::drivenScene(Scene* scene) const {
+    return scene && !transition_scene_detail::holds(scene, this) ? scene : nullptr;
+}
+
 void TransitionScene::onEnter() {
     Scene::onEnter();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
-    if (_outScene) _outScene->onExitTransitionDidStart();
-    if (_inScene) _inScene->onEnter();
+    if (Scene* out = drivenScene(_outScene)) out->onExitTransitionDidStart();
+    Scene* in = drivenScene(_inScene);
+    if (in && !in->isRunning()) {
+        in->onEnter();
+    } else if (_inScene) {
+        // Entered again, it would enter its children again, this transition among them when it
+        // holds it.
+        BOLT_LOG_WARN("TransitionScene: the incoming scene %s; it is not entered again",
+                      in ? "runs already" : "holds the transition");
+    }
 }
 
 void TransitionScene::onExit() {
     Scene::onExit();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
-    if (_outScene) _outScene->onExit();
+    if (Scene* out = drivenScene(_outScene)) out->onExit();
     // The incoming scene keeps running: it becomes the director's scene.
-    if (_inScene) _inScene->onEnterTransitionDidFinish();
+    if (Scene* in = drivenScene(_inScene)) in->onEnterTransitionDidFinish();
 }
 
 void TransitionScene::cleanup() {
     Scene::cleanup();
-    if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
+    if (!_isSendCleanupToScene) return;
+    if (Scene* out = drivenScene(_outScene)) out->cleanup();
+}
+
+void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    // A scene that holds this transition, drawn by it (itself or through a stand-in), comes back
+    // here: it is drawn once.
+    if (_visiting) return;
+    _visiting = true;
+    Scene::visit(renderer, parentTransform, parentFlags);
+    _visiting = false;
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
@@ -98,8 +130,9 @@ void TransitionScene::visitInSceneOrder(Node* in, Node* out, Renderer* renderer,
                                         uint32_t flags) {
     Node* first = _isInSceneOnTop ? out : in;
     Node* second = _isInSceneOnTop ? in : out;
-    if (first) first->visit(renderer, transform, flags);
-    if (second) second->visit(renderer, transform, flags);
+    // A scene that holds this transition is drawn by its own tree.
+    if (first && !transition_scene_detail::holds(first, this)) first->visit(renderer, transform, flags);
+    if (second && !transition_scene_detail::holds(second, this)) second->visit(renderer, transform, flags);
 }
 
 void TransitionScene::finish() {

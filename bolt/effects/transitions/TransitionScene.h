@@ -49,9 +49,14 @@ public:
     float getDuration() const { return _duration; }
     bool isInSceneOnTop() const { return _isInSceneOnTop; }
 
+    // A transition added below one of its own scenes leaves that scene to its tree: it neither
+    // enters, exits, cleans up nor draws it. An incoming scene that runs already is not entered
+    // again.
     void onEnter() override;
     void onExit() override;
     void cleanup() override;
+    using Scene::visit;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Scene::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
@@ -65,6 +70,8 @@ protected:
     // otherwise.
     virtual void decideSceneOrder();
 
+    // The scene, unless it is this transition or one of its ancestors (then null).
+    Scene* drivenScene(Scene* scene) const;
     // The two nodes standing for the scenes (the scenes themselves or stand-ins for them), in
     // scene order, with the given transform.
     void visitInSceneOrder(Node* in, Node* out, Renderer* renderer, const Mat4& transform, uint32_t flags);
@@ -103,6 +110,7 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    bool _visiting = false;
 };
 
 // A transition with an orientation; what each value means is stated by the classes that use it.

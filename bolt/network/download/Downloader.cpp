@@ -1,6 +1,7 @@
 #include "bolt/network/download/Downloader.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +9,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
-#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/network/TransferSecurity.h"
 
@@ -32,6 +33,28 @@ constexpr curl_off_t kProgressBytesStep = 64 * 1024;
 constexpr auto kProgressTimeStep = std::chrono::milliseconds(50);
 
 const char* const kTempSuffix = ".temp";
+
+// The downloader's own files, named by their paths, are handled with plain system calls: most of
+// the work runs on transfer threads, and the file utilities belong to the main thread, where a
+// script can even destroy them while a transfer runs.
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// -1 when the file cannot be read.
+long fileSize(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+bool removeFile(const std::string& path) {
+    return std::remove(path.c_str()) == 0;
+}
+
+bool renameFile(const std::string& folder, const std::string& from, const std::string& to) {
+    return std::rename((folder + from).c_str(), (folder + to).c_str()) == 0;
+}
 
 void queueOnMainThread(Scheduler* scheduler, const std::function<void()>& task) {
     if (scheduler) scheduler->queueMainThreadTask(task);
@@ -202,8 +225,7 @@ int batchDownloadProgressFunc(void* userdata, curl_off_t total, curl_off_t now, 
     return 0;
 }
 
-Downloader::Downloader()
-    : _fileUtils(FileUtils::getInstance()), _scheduler(downloader_detail::mainScheduler()) {
+Downloader::Downloader() : _scheduler(downloader_detail::mainScheduler()) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -272,7 +294,7 @@ bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& s
     pData->path = storagePath.substr(0, slash + 1);
 
     const std::string tempPath = storagePath + downloader_detail::kTempSuffix;
-    const bool append = resumeDownload && _supportsResuming.load() && _fileUtils->isFileExist(tempPath);
+    const bool append = resumeDownload && _supportsResuming.load() && downloader_detail::fileExists(tempPath);
     fDesc->fp = fopen(tempPath.c_str(), append ? "ab" : "wb");
     if (!fDesc->fp) {
         error.code = FILE_CREATION_FAILED;
@@ -342,7 +364,7 @@ void Downloader::download(const std::string& srcUrl, const std::string& customId
     CURL* curl = curl_easy_init();
     if (!curl) {
         fclose(record.file.fp);
-        _fileUtils->removeFile(tempPath);
+        downloader_detail::removeFile(tempPath);
         notifyError(TRANSFER_ERROR, "Can not init curl with curl_easy_init", customId);
         return;
     }
@@ -358,19 +380,20 @@ void Downloader::download(const std::string& srcUrl, const std::string& customId
     curl_easy_cleanup(curl);
 
     if (result != CURLE_OK) {
-        _fileUtils->removeFile(tempPath);
+        downloader_detail::removeFile(tempPath);
         notifyError(TRANSFER_ERROR, downloader_detail::curlErrorText(result), customId, result);
         return;
     }
     if (!closed) {
-        _fileUtils->removeFile(tempPath);
+        downloader_detail::removeFile(tempPath);
         notifyError(FILE_CREATION_FAILED,
                     downloader_detail::formatText("Can not write file %s: errno %d", tempPath.c_str(), errno),
                     customId);
         return;
     }
-    if (!_fileUtils->renameFile(record.progress.path, record.progress.name + downloader_detail::kTempSuffix,
-                                record.progress.name)) {
+    if (!downloader_detail::renameFile(record.progress.path,
+                                       record.progress.name + downloader_detail::kTempSuffix,
+                                       record.progress.name)) {
         notifyError(FILE_CREATION_FAILED,
                     downloader_detail::formatText("Can not rename %s to %s: errno %d", tempPath.c_str(),
                                                   record.progress.name.c_str(), errno),
@@ -478,7 +501,7 @@ void Downloader::downloadBatchGroup(const DownloadUnits& units) {
             continue;
         }
         if (_supportsResuming.load() && unit.resumeDownload) {
-            const long size = _fileUtils->getFileSize(record->tempPath());
+            const long size = downloader_detail::fileSize(record->tempPath());
             if (size > 0) {
                 record->resumeFrom = size;
                 curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(size));
@@ -562,7 +585,7 @@ void Downloader::downloadBatchGroup(const DownloadUnits& units) {
             complete = closed;
         }
         if (complete) {
-            if (!_fileUtils->renameFile(data.path, tempName, data.name)) {
+            if (!downloader_detail::renameFile(data.path, tempName, data.name)) {
                 notifyError(
                     FILE_CREATION_FAILED,
                     downloader_detail::formatText("Can not rename %s to %s: errno %d",
@@ -574,7 +597,7 @@ void Downloader::downloadBatchGroup(const DownloadUnits& units) {
             continue;
         }
         if (closed && record->finished && record->result == CURLE_RANGE_ERROR && record->resumeFrom > 0) {
-            _fileUtils->removeFile(record->tempPath());
+            downloader_detail::removeFile(record->tempPath());
             restart.emplace(data.customId,
                             DownloadUnit{data.url, data.path + data.name, data.customId, false});
             continue;
@@ -594,9 +617,9 @@ void Downloader::downloadBatchGroup(const DownloadUnits& units) {
                         record->finished ? record->result : 0);
         }
         // An HTTP error, or a file that received nothing, leaves nothing worth resuming.
-        const long size = _fileUtils->getFileSize(record->tempPath());
+        const long size = downloader_detail::fileSize(record->tempPath());
         if (size == 0 || (status == 416 && record->resumeFrom > 0))
-            _fileUtils->removeFile(record->tempPath());
+            downloader_detail::removeFile(record->tempPath());
     }
     curl_multi_cleanup(multi);
     clearBatchRecords();

@@ -13,7 +13,6 @@ typedef void CURL;
 
 namespace bolt {
 
-class FileUtils;
 class Scheduler;
 
 namespace extension {
@@ -131,7 +130,6 @@ private:
 
     std::atomic<int> _connectionTimeout{5};
     std::vector<std::unique_ptr<BatchRecord>> _batchRecords;  // open files and progress of a group
-    FileUtils* _fileUtils = nullptr;
     std::atomic<bool> _supportsResuming{false};
     std::mutex _batchMutex;  // held by the batch worker from its probe to its last group
     // Where results go: taken on the calling (main) thread by each entry point, never looked up

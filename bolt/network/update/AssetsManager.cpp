@@ -311,6 +311,7 @@ void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
     if (_shouldDeleteDelegate) delete _delegate;
     _shouldDeleteDelegate = false;
     _delegate = delegate;
+    _ownedDelegateRef.reset();
 }
 
 std::string AssetsManager::normalizeStoragePath(const std::string& path) {

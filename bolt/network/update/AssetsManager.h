@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/Node.h"
 
 typedef void CURL;
@@ -79,6 +80,14 @@ public:
     // Not owned (unless it came from the three-function create).
     void setDelegate(AssetsManagerDelegateProtocol* delegate);
     AssetsManagerDelegateProtocol* getDelegate() const { return _delegate; }
+    // For a delegate that is an engine object nothing else keeps (a script adapter): the updater
+    // holds it for as long as it is the delegate.
+    template <class Adapter>
+    void adoptDelegate(Adapter* adapter) {
+        RefPtr<Ref> keep(adapter);
+        setDelegate(adapter);
+        _ownedDelegateRef = std::move(keep);
+    }
 
     // Seconds allowed for connecting; 0 = libcurl's default.
     void setConnectionTimeout(unsigned int timeout) { _connectionTimeout = timeout; }
@@ -125,6 +134,8 @@ private:
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     std::atomic<bool> _isDownloading{false};
     bool _shouldDeleteDelegate = false;
+    // The adopted delegate, when it is an engine object.
+    RefPtr<Ref> _ownedDelegateRef;
 
     // The last percent reported by the running download; -1 before its first report.
     std::atomic<int> _lastPercent{-1};

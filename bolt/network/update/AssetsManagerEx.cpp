@@ -12,6 +12,7 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/network/TransferSecurity.h"
 #include "bolt/network/update/EventListenerAssetsManagerEx.h"
@@ -58,18 +59,11 @@ std::string folderOf(const std::string& relative) {
     return slash == std::string::npos ? std::string() : relative.substr(0, slash + 1);
 }
 
-// Keeps an updater alive while one of its entry points runs: a listener may drop the last
-// reference from inside an event.
-class RetainGuard {
-public:
-    explicit RetainGuard(Ref* ref) : _ref(ref) { _ref->retain(); }
-    ~RetainGuard() { _ref->release(); }
-    RetainGuard(const RetainGuard&) = delete;
-    RetainGuard& operator=(const RetainGuard&) = delete;
-
-private:
-    Ref* _ref;
-};
+// The file utilities of the moment: scripts can destroy them (and a restart does) while an updater
+// lives, so they are asked for at each use, never kept.
+FileUtils* files() {
+    return FileUtils::getInstance();
+}
 
 }  // namespace assets_manager_ex_detail
 
@@ -92,8 +86,6 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _eventName = EventListenerAssetsManagerEx::listenerIdPrefix +
                  TextUtils::format("%p", static_cast<void*>(this)) + "#" +
                  std::to_string(++detail::updaterSerial);
-    _eventDispatcher = Director::getInstance()->getEventDispatcher();
-    _fileUtils = FileUtils::getInstance();
 
     _downloader = std::make_shared<Downloader>();
     _downloader->setConnectionTimeout(detail::kConnectionTimeoutSeconds);
@@ -108,7 +100,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     };
 
     _storagePath = ensureTrailingSlash(storagePath);
-    if (!_storagePath.empty() && !_fileUtils->createDirectory(_storagePath))
+    if (!_storagePath.empty() && !detail::files()->createDirectory(_storagePath))
         BOLT_LOG_WARN("AssetsManagerEx: cannot create the storage folder %s", _storagePath.c_str());
     _cacheVersionPath = _storagePath + detail::kVersionFileName;
     _cacheManifestPath = _storagePath + detail::kManifestFileName;
@@ -174,7 +166,7 @@ void AssetsManagerEx::setUpManifests() {
     _inited = true;
     // An update whose files were being put in place when the process died is finished first, so
     // that what follows sees all of it.
-    if (_fileUtils->isFileExist(_journalPath)) {
+    if (detail::files()->isFileExist(_journalPath)) {
         std::string error;
         if (update_files::rollForward(_storagePath, _journalPath, &error))
             removeStagingFolders();
@@ -190,7 +182,8 @@ void AssetsManagerEx::setUpManifests() {
         // A record that cannot be read, or that names paths outside the storage folder, is no record.
         if (!_tempManifest->isLoaded() || _tempManifest->hasUnsafePaths() ||
             hasReservedPaths(_tempManifest)) {
-            if (_fileUtils->isFileExist(_tempManifestPath)) _fileUtils->removeFile(_tempManifestPath);
+            if (detail::files()->isFileExist(_tempManifestPath))
+                detail::files()->removeFile(_tempManifestPath);
             _tempManifest->release();
             _tempManifest = new (std::nothrow) Manifest();
         }
@@ -205,12 +198,12 @@ void AssetsManagerEx::setUpManifests() {
 
 void AssetsManagerEx::chooseLocalManifest() {
     Manifest* cached = nullptr;
-    if (_fileUtils->isFileExist(_cacheManifestPath)) {
+    if (detail::files()->isFileExist(_cacheManifestPath)) {
         cached = new (std::nothrow) Manifest();
         if (cached) {
             cached->parseManifestFile(_cacheManifestPath);
             if (!cached->isLoaded() || cached->hasUnsafePaths() || hasReservedPaths(cached)) {
-                _fileUtils->removeFile(_cacheManifestPath);
+                detail::files()->removeFile(_cacheManifestPath);
                 cached->release();
                 cached = nullptr;
             }
@@ -229,9 +222,9 @@ void AssetsManagerEx::chooseLocalManifest() {
         // Versions compare numerically: "1.10" is newer than "1.9".
         if (Manifest::compareVersions(_localManifest->getVersion(), cached->getVersion()) > 0) {
             // A newer application: everything downloaded for the old one is discarded.
-            if (!_fileUtils->removeDirectory(_storagePath))
+            if (!detail::files()->removeDirectory(_storagePath))
                 BOLT_LOG_WARN("AssetsManagerEx: cannot empty the storage folder %s", _storagePath.c_str());
-            _fileUtils->createDirectory(_storagePath);
+            detail::files()->createDirectory(_storagePath);
             cached->release();
         } else {
             _localManifest->release();
@@ -413,7 +406,7 @@ void AssetsManagerEx::applyManifestFile() {
     }
     if (!isAcceptableRemote(_remoteManifest, true)) {
         // Nothing of it is kept: the next run must not resume from it either.
-        _fileUtils->removeFile(_tempManifestPath);
+        detail::files()->removeFile(_tempManifestPath);
         _remoteManifest->release();
         _remoteManifest = new (std::nothrow) Manifest();
         if (!_remoteManifest) {
@@ -483,11 +476,11 @@ void AssetsManagerEx::startAssetDownloads() {
             auto it = assets.find(change.first);
             if (it == assets.end() || it->second.downloadState != Manifest::Downloaded) continue;
             const std::string path = stagedPathOf(it->second.path);
-            bool good = _fileUtils->isFileExist(path);
+            bool good = detail::files()->isFileExist(path);
             if (good && Manifest::looksLikeMd5(it->second.md5))
                 good = Manifest::md5OfFile(path) == detail::lowerCase(it->second.md5);
             if (!good) {
-                if (_fileUtils->isFileExist(path)) _fileUtils->removeFile(path);
+                if (detail::files()->isFileExist(path)) detail::files()->removeFile(path);
                 _tempManifest->setAssetState(change.first, Manifest::NotStarted);
             }
         }
@@ -495,7 +488,7 @@ void AssetsManagerEx::startAssetDownloads() {
         // Every download is staged, never written over a live file.
         for (auto& unit : _downloadUnits) {
             unit.second.storagePath = unitForAsset(unit.first).storagePath;
-            _fileUtils->createDirectory(parentPath(unit.second.storagePath));
+            detail::files()->createDirectory(parentPath(unit.second.storagePath));
         }
         _totalToDownload = _totalWaitToDownload = static_cast<int>(_downloadUnits.size());
         saveTemporaryManifest(false);
@@ -531,7 +524,7 @@ void AssetsManagerEx::startAssetDownloads() {
     for (const auto& change : diff) {
         if (change.second.type == Manifest::Deleted) continue;
         const std::string storagePath = stagedPathOf(change.second.asset.path);
-        if (!_fileUtils->createDirectory(parentPath(storagePath)))
+        if (!detail::files()->createDirectory(parentPath(storagePath)))
             BOLT_LOG_WARN("AssetsManagerEx: cannot create the folder of %s", storagePath.c_str());
         Downloader::DownloadUnit unit;
         unit.srcUrl = _remoteManifest->getPackageUrl() + change.second.asset.path;
@@ -583,7 +576,8 @@ void AssetsManagerEx::saveTemporaryManifest(bool throttled) {
 
 void AssetsManagerEx::onDownloadProgress(double total, double downloaded, const std::string& /*url*/,
                                          const std::string& customId) {
-    detail::RetainGuard guard(this);
+    // A listener may drop the last other reference from inside an event.
+    RefPtr<AssetsManagerEx> self(this);
     if (customId == VERSION_ID || customId == MANIFEST_ID) {
         // The size may not be known yet; no percent can be made of it then.
         if (total > 0) _percent = static_cast<float>(100.0 * downloaded / total);
@@ -613,7 +607,8 @@ void AssetsManagerEx::onDownloadProgress(double total, double downloaded, const 
 
 void AssetsManagerEx::onDownloadSuccess(const std::string& /*srcUrl*/, const std::string& storagePath,
                                         const std::string& customId) {
-    detail::RetainGuard guard(this);
+    // A listener may drop the last other reference from inside an event.
+    RefPtr<AssetsManagerEx> self(this);
     if (customId == VERSION_ID) {
         if (_updateState != UpdateState::DownloadingVersion) return;
         setState(UpdateState::VersionLoaded);
@@ -631,7 +626,7 @@ void AssetsManagerEx::onDownloadSuccess(const std::string& /*srcUrl*/, const std
         // ".temp" name: it counts as downloaded (also in the record a later run resumes from) only
         // once it is complete under its own name; otherwise the batch's end looks again.
         if (_remoteManifest && _remoteManifest->getAssetMap().count(customId)) {
-            if (_fileUtils->isFileExist(storagePath))
+            if (detail::files()->isFileExist(storagePath))
                 _tempManifest->setAssetState(customId, Manifest::Downloaded);
             else
                 _arrivedUnits.insert(customId);
@@ -651,7 +646,8 @@ void AssetsManagerEx::onDownloadSuccess(const std::string& /*srcUrl*/, const std
 }
 
 void AssetsManagerEx::onDownloadError(const Downloader::Error& error) {
-    detail::RetainGuard guard(this);
+    // A listener may drop the last other reference from inside an event.
+    RefPtr<AssetsManagerEx> self(this);
     if (error.customId == VERSION_ID) {
         // No version file: the manifest tells the version as well.
         if (_updateState != UpdateState::DownloadingVersion) return;
@@ -678,7 +674,7 @@ void AssetsManagerEx::onDownloadError(const Downloader::Error& error) {
 void AssetsManagerEx::markFailed(const std::string& key, const std::string& message) {
     auto unit = unitForAsset(key);
     if (unit.customId.empty()) return;
-    if (_fileUtils->isFileExist(unit.storagePath)) _fileUtils->removeFile(unit.storagePath);
+    if (detail::files()->isFileExist(unit.storagePath)) detail::files()->removeFile(unit.storagePath);
     _tempManifest->setAssetState(key, Manifest::NotStarted);
     if (!_failedUnits.count(key)) {
         _failedUnits.emplace(key, unit);
@@ -691,7 +687,8 @@ void AssetsManagerEx::verifyDownloadedAssets() {
     // Files whose success came before they had their own name have it now, unless they failed.
     for (const auto& key : _arrivedUnits) {
         auto unit = unitForAsset(key);
-        if (!unit.customId.empty() && !_failedUnits.count(key) && _fileUtils->isFileExist(unit.storagePath))
+        if (!unit.customId.empty() && !_failedUnits.count(key) &&
+            detail::files()->isFileExist(unit.storagePath))
             _tempManifest->setAssetState(key, Manifest::Downloaded);
     }
     _arrivedUnits.clear();
@@ -715,7 +712,7 @@ void AssetsManagerEx::verifyDownloadedAssets() {
             continue;
         }
         const std::string path = stagedPathOf(it->second.path);
-        if (!_fileUtils->isFileExist(path)) {
+        if (!detail::files()->isFileExist(path)) {
             markFailed(key, "Downloaded file is missing: " + path);
         } else if (Manifest::looksLikeMd5(it->second.md5) &&
                    Manifest::md5OfFile(path) != detail::lowerCase(it->second.md5)) {
@@ -775,8 +772,8 @@ void AssetsManagerEx::finishUpdate() {
     // A file cannot replace a folder: found now, before anything moved.
     for (const auto& step : steps) {
         if (step.kind == update_files::CommitStep::Move &&
-            _fileUtils->isDirectoryExist(_storagePath + step.to + "/")) {
-            _fileUtils->removeDirectory(_storagePath + detail::kStagingFolderName);
+            detail::files()->isDirectoryExist(_storagePath + step.to + "/")) {
+            detail::files()->removeDirectory(_storagePath + detail::kStagingFolderName);
             failUpdate("Unable to replace the folder " + _storagePath + step.to + " with a file");
             return;
         }
@@ -810,13 +807,13 @@ void AssetsManagerEx::finishUpdate() {
 void AssetsManagerEx::removeStagingFolders() {
     for (const char* folder : {detail::kDownloadFolderName, detail::kStagingFolderName}) {
         const std::string path = _storagePath + folder;
-        if (_fileUtils->isDirectoryExist(path)) _fileUtils->removeDirectory(path);
+        if (detail::files()->isDirectoryExist(path)) detail::files()->removeDirectory(path);
     }
 }
 
 void AssetsManagerEx::refuseArchive(const std::string& key, const std::string& relative) {
     // The archive is fetched again by downloadFailedAssets.
-    _fileUtils->removeFile(stagedPathOf(relative));
+    detail::files()->removeFile(stagedPathOf(relative));
     _tempManifest->setAssetState(key, Manifest::NotStarted);
     if (!_failedUnits.count(key)) {
         _failedUnits.emplace(key, unitForAsset(key));
@@ -829,7 +826,7 @@ void AssetsManagerEx::refuseArchive(const std::string& key, const std::string& r
 bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) {
     using update_files::CommitStep;
     const std::string unpackFolder = _storagePath + detail::kStagingFolderName;
-    if (_fileUtils->isDirectoryExist(unpackFolder)) _fileUtils->removeDirectory(unpackFolder);
+    if (detail::files()->isDirectoryExist(unpackFolder)) detail::files()->removeDirectory(unpackFolder);
 
     const auto diff = _localManifest->diffAssets(_remoteManifest);
     std::vector<std::string> keys;
@@ -846,7 +843,7 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
     for (const auto& key : keys) {
         const Manifest::AssetEntry& asset = diff.at(key).asset;
         const std::string staged = stagedPathOf(asset.path);
-        if (!_fileUtils->isFileExist(staged)) {
+        if (!detail::files()->isFileExist(staged)) {
             // Gone since it was checked: fetched again by downloadFailedAssets.
             markFailed(key, "Downloaded file is missing: " + staged);
             missing = true;
@@ -888,12 +885,12 @@ bool AssetsManagerEx::stageUpdate(std::vector<update_files::CommitStep>* steps) 
         steps->insert(steps->end(), archiveSteps.begin(), archiveSteps.end());
     }
     if (!archivesGood || missing) {
-        _fileUtils->removeDirectory(unpackFolder);
+        detail::files()->removeDirectory(unpackFolder);
         failUpdate();
         return false;
     }
     if (!conflict.empty()) {
-        _fileUtils->removeDirectory(unpackFolder);
+        detail::files()->removeDirectory(unpackFolder);
         failUpdate("The update writes " + conflict + " twice");
         return false;
     }
@@ -931,7 +928,10 @@ void AssetsManagerEx::sendUpdateEvent(EventAssetsManagerEx::EventCode code, cons
                                       const std::string& message, int curleCode, int curlmCode) {
     EventAssetsManagerEx event(_eventName, this, code, _percent, _percentByFile, assetId, message, curleCode,
                                curlmCode);
-    _eventDispatcher->dispatchEvent(&event);
+    // The engine's dispatcher of the moment: a script may have given the director another one, and
+    // the one this updater was made under may be gone.
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->dispatchEvent(&event);
 }
 
 }  // namespace extension

@@ -13,10 +13,6 @@
 #include "bolt/network/update/UpdateFiles.h"
 
 namespace bolt {
-
-class EventDispatcher;
-class FileUtils;
-
 namespace extension {
 
 class Manifest;
@@ -144,8 +140,6 @@ private:
                            std::vector<update_files::ExtractedEntry>* entries);
 
     std::string _eventName;
-    EventDispatcher* _eventDispatcher = nullptr;
-    FileUtils* _fileUtils = nullptr;
     UpdateState _updateState = UpdateState::Initial;
     std::shared_ptr<Downloader> _downloader;
     std::string _storagePath;

@@ -75,7 +75,7 @@ int compareDigits(const std::string& a, const std::string& b) {
 
 }  // namespace manifest_detail
 
-Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getInstance()) {
+Manifest::Manifest(const std::string& manifestUrl) {
     if (!manifestUrl.empty()) parseManifestFile(manifestUrl);
 }
 
@@ -84,8 +84,9 @@ Manifest::~Manifest() = default;
 void Manifest::readDocument(const std::string& path) {
     reset();
     _json.SetNull();
-    if (!_fileUtils->isFileExist(path)) return;
-    const std::string content = _fileUtils->getStringFromFile(path);
+    FileUtils* files = FileUtils::getInstance();
+    if (!files->isFileExist(path)) return;
+    const std::string content = files->getStringFromFile(path);
     if (content.empty()) return;
     // Manifests and version files come from the server: bounded like every outside JSON text.
     std::string error;
@@ -199,11 +200,12 @@ std::vector<std::string> Manifest::getSearchPaths() const {
 }
 
 void Manifest::applySearchPaths() const {
-    std::vector<std::string> paths = _fileUtils->getSearchPaths();
+    FileUtils* files = FileUtils::getInstance();
+    std::vector<std::string> paths = files->getSearchPaths();
     // getSearchPaths lists the root, then the entries from the last to the first: inserting each at
     // the front leaves the first entry first and the root just before the older paths.
     for (const std::string& path : getSearchPaths()) paths.insert(paths.begin(), path);
-    _fileUtils->setSearchPaths(paths);
+    files->setSearchPaths(paths);
 }
 
 bool Manifest::sameVersionAs(const Manifest* b) const {

@@ -11,8 +11,6 @@
 
 namespace bolt {
 
-class FileUtils;
-
 namespace extension {
 
 // One update manifest: a JSON object naming the downloadable assets (a checksum text each), the URL
@@ -26,7 +24,8 @@ namespace extension {
 // collectUnfinishedUnits skip the others with a warning, and hasUnsafePaths() lets the updater
 // refuse such a manifest outright.
 //
-// Main thread only.
+// Main thread only. The file utilities are asked for at each use, not kept: scripts can destroy
+// them, and a manifest outlives that.
 class Manifest : public Ref {
 public:
     enum AssetDownloadState { NotStarted = 0, Downloading = 1, Downloaded = 2 };
@@ -119,7 +118,6 @@ protected:
 private:
     bool _versionLoaded = false;
     bool _loaded = false;
-    FileUtils* _fileUtils = nullptr;
     std::string _manifestRoot;
     std::string _packageUrl;
     std::string _remoteManifestUrl;

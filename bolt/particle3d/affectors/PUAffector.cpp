@@ -24,7 +24,7 @@ void PUAffector::copyAttributesTo(PUAffector* affector) {
 }
 
 PUParticleSystem3D* PUAffector::getParticleSystem() const {
-    return dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    return dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
 }
 
 void PUAffector::processParticle(PUParticle3D* particle, bool firstParticle, float deltaTime) {

@@ -18,7 +18,7 @@ PUAffector* PUAffectorTranslator::affectorOf(const PUAbstractNode* property) {
     if (property == nullptr || property->parent == nullptr) {
         return nullptr;
     }
-    return static_cast<PUAffector*>(property->parent->context);
+    return property->parent->contextAs<PUAffector>();
 }
 
 bool PUAffectorTranslator::isEitherKeyword(const PUAbstractNode* node, unsigned keyword, unsigned otherKeyword) {
@@ -88,9 +88,10 @@ void PUAffectorTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractN
     _affector->setTypeName(typeName);
 
     const PUAbstractNode* parent = object->parent;
-    if (parent != nullptr && parent->context != nullptr && parent->type == PUAbstractNode::Object &&
+    auto* technique = parent != nullptr ? parent->contextAs<PUParticleSystem3D>() : nullptr;
+    if (technique != nullptr && parent->type == PUAbstractNode::Object &&
         PUScriptKeywordTable::matches(static_cast<const PUObjectAbstractNode*>(parent)->className, KW_TECHNIQUE)) {
-        static_cast<PUParticleSystem3D*>(parent->context)->addAffector(_affector);
+        technique->addAffector(_affector);
     }
 
     if (!object->values.empty()) {

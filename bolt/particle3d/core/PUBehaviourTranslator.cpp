@@ -18,8 +18,8 @@ void PUBehaviourTranslator::translateNode(PUScriptCompiler* compiler, PUAbstract
     _behaviour = registry->createBehaviour(type);
     if (!_behaviour) return;
     _behaviour->setBehaviourType(type);
-    if (object->parent && object->parent->context) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addBehaviourTemplate(_behaviour);
+    if (auto* technique = object->parent ? object->parent->contextAs<PUParticleSystem3D>() : nullptr) {
+        technique->addBehaviourTemplate(_behaviour);
     }
     object->context = _behaviour;
 

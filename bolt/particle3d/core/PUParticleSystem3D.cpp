@@ -100,8 +100,17 @@ PUParticleSystem3D::~PUParticleSystem3D() {
 
 // ---- components
 
+bool PUParticleSystem3D::holdsComponent(const Ref* component) const {
+    auto holds = [component](const auto& list) {
+        return std::find(list.begin(), list.end(), component) != list.end();
+    };
+    return ParticleSystem3D::holdsComponent(component) || holds(_emitters) || holds(_observers) ||
+           holds(_behaviourTemplates);
+}
+
 void PUParticleSystem3D::addEmitter(PUEmitter* emitter) {
     if (!emitter || std::find(_emitters.begin(), _emitters.end(), emitter) != _emitters.end()) return;
+    if (!mayTake(emitter->Particle3DEmitter::getParticleSystem(), emitter, "emitter")) return;
     emitter->setParticleSystem(this);
     emitter->retain();
     _emitters.push_back(emitter);
@@ -110,7 +119,25 @@ void PUParticleSystem3D::addEmitter(PUEmitter* emitter) {
 void PUParticleSystem3D::removeAllEmitter() {
     std::vector<PUEmitter*> emitters;
     emitters.swap(_emitters);
+    forgetEmitters(emitters);
     for (PUEmitter* emitter : emitters) emitter->release();
+}
+
+void PUParticleSystem3D::forgetEmitters(std::vector<PUEmitter*> emitters) {
+    if (emitters.empty()) return;
+    std::sort(emitters.begin(), emitters.end());
+    const auto forget = [&emitters](const ParticlePool& pool) {
+        for (const ParticlePool::ParticleList* list : {&pool.getActiveParticleList(), &pool.getFreeParticleList()}) {
+            for (Particle3D* particle : *list) {
+                PUParticle3D* record = asParticle(particle);
+                if (record->emittedBy && std::binary_search(emitters.begin(), emitters.end(), record->emittedBy))
+                    record->emittedBy = nullptr;
+            }
+        }
+    };
+    forget(_particlePool);
+    for (const auto& entry : _emittedEmitterParticlePool) forget(entry.second);
+    for (const auto& entry : _emittedSystemParticlePool) forget(entry.second);
 }
 
 PUEmitter* PUParticleSystem3D::getEmitter(const std::string& name) const {
@@ -219,7 +246,8 @@ Vec3 PUParticleSystem3D::getDerivedScale() {
 }
 
 void PUParticleSystem3D::calulateRotationOffset() {
-    PUParticleSystem3D* centreSource = _isMarkedForEmission && _parentParticleSystem ? _parentParticleSystem : this;
+    PUParticleSystem3D* container = _parentParticleSystem.get();
+    PUParticleSystem3D* centreSource = _isMarkedForEmission && container ? container : this;
     _rotationCentre = centreSource->getDerivedPosition();
     _rotationOffset = getDerivedOrientation() * _latestOrientation.getInversed();
     Mat4::createRotation(_rotationOffset, &_rotationOffsetMatrix);
@@ -239,7 +267,22 @@ bool PUParticleSystem3D::makeParticleLocal(PUParticle3D* particle) {
 
 // ---- state
 
+void PUParticleSystem3D::setParent(Node* parent) {
+    ParticleSystem3D::setParent(parent);
+    if (parent != _parentParticleSystem.get()) _parentParticleSystem.reset();
+}
+
+std::vector<RefPtr<PUParticleSystem3D>> PUParticleSystem3D::techniqueChildren() {
+    std::vector<RefPtr<PUParticleSystem3D>> techniques;
+    for (Node* child : getChildren())
+        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) techniques.emplace_back(technique);
+    return techniques;
+}
+
 void PUParticleSystem3D::startParticleSystem() {
+    // Starting the techniques unprepares their renders, which may take nodes out of this system's
+    // children; the walk below holds what it visits, and the system holds itself.
+    RefPtr<PUParticleSystem3D> self(this);
     stopParticleSystem();
     finishStop();
     if (_render) _render->onSystemStart();
@@ -249,18 +292,17 @@ void PUParticleSystem3D::startParticleSystem() {
     scheduleUpdate();
     _state = State::RUNNING;
     _latestPosition = getDerivedPosition();
-    for (Node* child : getChildren()) {
-        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) {
-            technique->setParentParticleSystem(this);
-            technique->startParticleSystem();
-        }
+    for (const RefPtr<PUParticleSystem3D>& technique : techniqueChildren()) {
+        if (technique->getParent() != this) continue;  // taken out by an earlier one
+        technique->setParentParticleSystem(this);
+        technique->startParticleSystem();
     }
 }
 
 void PUParticleSystem3D::stopParticleSystem() {
     _state = State::STOP;
-    for (Node* child : getChildren())
-        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) technique->stopParticleSystem();
+    for (const RefPtr<PUParticleSystem3D>& technique : techniqueChildren())
+        if (technique->getParent() == this) technique->stopParticleSystem();
 }
 
 void PUParticleSystem3D::pauseParticleSystem() {
@@ -269,8 +311,8 @@ void PUParticleSystem3D::pauseParticleSystem() {
         for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onSystemPause();
         _state = State::PAUSE;
     }
-    for (Node* child : getChildren())
-        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) technique->pauseParticleSystem();
+    for (const RefPtr<PUParticleSystem3D>& technique : techniqueChildren())
+        if (technique->getParent() == this) technique->pauseParticleSystem();
 }
 
 void PUParticleSystem3D::resumeParticleSystem() {
@@ -279,8 +321,8 @@ void PUParticleSystem3D::resumeParticleSystem() {
         for (PUAffector* affector : technique_detail::ScriptedAffectors{_affectors}) affector->onSystemResume();
         _state = State::RUNNING;
     }
-    for (Node* child : getChildren())
-        if (auto* technique = dynamic_cast<PUParticleSystem3D*>(child)) technique->resumeParticleSystem();
+    for (const RefPtr<PUParticleSystem3D>& technique : techniqueChildren())
+        if (technique->getParent() == this) technique->resumeParticleSystem();
 }
 
 void PUParticleSystem3D::finishStop() {
@@ -339,7 +381,8 @@ void PUParticleSystem3D::prepareComponents() {
         if (!_poolsPrepared) fillPools();
         _prepared = true;
         _timeElapsedSinceStart = 0.0f;
-        if (_parentParticleSystem) _particleSystemScaleVelocity = _parentParticleSystem->_particleSystemScaleVelocity;
+        if (PUParticleSystem3D* container = _parentParticleSystem.get())
+            _particleSystemScaleVelocity = container->_particleSystemScaleVelocity;
     }
     rescaleComponents(getDerivedScale());
 }
@@ -474,6 +517,9 @@ void PUParticleSystem3D::emitRequested(PUEmitter* emitter, unsigned int requeste
 
 void PUParticleSystem3D::forceEmission(PUEmitter* emitter, unsigned int count) {
     if (!_isEnabled || !emitter) return;
+    // Only its own emitters: a particle names the emitter that made it, and this technique keeps
+    // no emitter that it does not hold (a slave or a handler may still hold one it let go).
+    if (std::find(_emitters.begin(), _emitters.end(), emitter) == _emitters.end()) return;
     switch (emitter->getEmitsKind()) {
         case PUEmitter::EMITS_VISUAL_PARTICLE:
             emitIntoPool(_particlePool, emitter, count, 0.0f);
@@ -536,10 +582,13 @@ void PUParticleSystem3D::notifyEmitted(PUParticle3D* particle) {
 void PUParticleSystem3D::updateParticles(float delta) {
     _frameScale = getDerivedScale();
     _frameRender = getPURender();
+    PUParticleSystem3D* container = _parentParticleSystem.get();
+    _frameContainerKeepsLocal = container && container->isKeepLocal();
+    _frameContainerDelta = container ? container->getPositionDelta() : Vec3(0.0f, 0.0f, 0.0f);
     // Particles of a technique inside a container that keeps them local turn with the node unless
     // the technique keeps them itself or its render turns them.
-    _frameRotatesParticles = _parentParticleSystem && _parentParticleSystem->isKeepLocal() && !_keepLocal &&
-                             _frameRender && !_frameRender->isRotatesAutomatically();
+    _frameRotatesParticles =
+        _frameContainerKeepsLocal && !_keepLocal && _frameRender && !_frameRender->isRotatesAutomatically();
     bool firstActive = true;
     bool firstParticle = true;
     processPool(_particlePool, delta, firstActive, firstParticle);
@@ -599,11 +648,10 @@ void PUParticleSystem3D::expireParticle(PUParticle3D* particle, float delta) {
 void PUParticleSystem3D::moveParticle(PUParticle3D* particle, float delta) {
     if (particle->frozen) return;
     const bool emittedNow = particle->hasEvent(PUParticle3D::EVENT_EMITTED);
-    const bool containerKeepsLocal = _parentParticleSystem && _parentParticleSystem->isKeepLocal();
     if (!emittedNow) {
         const bool movedByEmitter = particle->emittedBy && particle->emittedBy->makeParticleLocal(particle);
-        if (!movedByEmitter && !makeParticleLocal(particle) && containerKeepsLocal)
-            particle->position += _parentParticleSystem->getPositionDelta();
+        if (!movedByEmitter && !makeParticleLocal(particle) && _frameContainerKeepsLocal)
+            particle->position += _frameContainerDelta;
     }
     if (_frameRotatesParticles) rotationOffset(particle->position);
     if (emittedNow) return;
@@ -652,7 +700,9 @@ void PUParticleSystem3D::draw(Renderer* renderer, const Mat4& transform, uint32_
 
 PUParticleSystem3D* PUParticleSystem3D::clone() {
     PUParticleSystem3D* system = create();
-    if (system) copyAttributesTo(system);
+    if (!system) return nullptr;
+    copyAttributesTo(system);
+    system->_parentParticleSystem = _parentParticleSystem;
     return system;
 }
 
@@ -711,7 +761,6 @@ void PUParticleSystem3D::copyAttributesTo(PUParticleSystem3D* system) {
     system->_maxVelocitySet = _maxVelocitySet;
     system->_matName = _matName;
     system->_isMarkedForEmission = _isMarkedForEmission;
-    system->_parentParticleSystem = _parentParticleSystem;
 }
 
 }  // namespace bolt

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Quaternion.h"
 #include "bolt/foundation/math/Vec3.h"
@@ -61,8 +63,9 @@ public:
     int getAliveParticleCount() const override;
 
     // A new system with this one's setup (components copied through their registries), no
-    // children and empty pools; emitted techniques are such copies.
+    // children and empty pools; emitted techniques are such copies, and share this one's container.
     virtual PUParticleSystem3D* clone();
+    // The setup only: the container link stays the target's, which may sit in no container at all.
     virtual void copyAttributesTo(PUParticleSystem3D* system);
 
     // Runs one update whatever the state.
@@ -93,7 +96,8 @@ public:
     // The render as the scripted families see it (null when none or not a PURender).
     PURender* getPURender() const;
 
-    // Emits count particles for the emitter at once, all at its present position.
+    // Emits count particles for one of this technique's emitters at once, all at its present
+    // position; an emitter it does not hold emits nothing.
     void forceEmission(PUEmitter* emitter, unsigned int count);
     // Retires every active particle of every pool without telling behaviours or listeners.
     void clearAllParticles();
@@ -130,8 +134,11 @@ public:
     void setEmittedEmitterQuota(unsigned int quota);
     unsigned int getEmittedSystemQuota() const { return _emittedSystemQuota; }
     void setEmittedSystemQuota(unsigned int quota);
-    PUParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem; }
+    // The container; null once it is gone or the technique has left it.
+    PUParticleSystem3D* getParentParticleSystem() const { return _parentParticleSystem.get(); }
     void setParentParticleSystem(PUParticleSystem3D* parent) { _parentParticleSystem = parent; }
+    // Leaving the container (or moving to another node) ends the container link.
+    void setParent(Node* parent) override;
     bool isPrepared() const { return _prepared; }
     bool arePoolsPrepared() const { return _poolsPrepared; }
 
@@ -154,6 +161,8 @@ public:
 protected:
     PUParticleSystem3D();
 
+    bool holdsComponent(const Ref* component) const override;
+
     void emitFromEmitters(float delta);
     void emitRequested(PUEmitter* emitter, unsigned int requested, float delta);
     void emitIntoPool(ParticlePool& pool, PUEmitter* emitter, unsigned int requested, float delta);
@@ -162,6 +171,11 @@ protected:
     void expireParticle(PUParticle3D* particle, float delta);
     void moveParticle(PUParticle3D* particle, float delta);
     void finishStop();
+    // Particles that name one of these emitters as theirs forget it: the emitters are let go.
+    void forgetEmitters(std::vector<PUEmitter*> emitters);
+    // The technique children, held for a walk that starts or stops them: a technique's render may
+    // take nodes out of this system's children while it is told.
+    std::vector<RefPtr<PUParticleSystem3D>> techniqueChildren();
     void fillPools();
     // Deletes every particle of every pool, releasing what emitter and technique particles carry.
     void destroyPools();
@@ -193,12 +207,15 @@ protected:
     Vec3 _positionDelta{0.0f, 0.0f, 0.0f};
     Vec3 _latestPosition{0.0f, 0.0f, 0.0f};
     Quaternion _latestOrientation;
-    PUParticleSystem3D* _parentParticleSystem = nullptr;  // the container, not retained
+    // The container owns its techniques, so the link back does not own it.
+    WeakRef<PUParticleSystem3D> _parentParticleSystem;
     // Taken once per update rather than decomposing the world transform for every particle.
     Vec3 _frameScale{1.0f, 1.0f, 1.0f};
     Mat4 _rotationOffsetMatrix;
     PURender* _frameRender = nullptr;
     bool _frameRotatesParticles = false;
+    bool _frameContainerKeepsLocal = false;
+    Vec3 _frameContainerDelta{0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace bolt

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "bolt/foundation/TextUtils.h"
@@ -23,6 +24,17 @@ inline float randomFraction() { return belowOne(static_cast<double>(std::rand())
 
 // One 32-bit output of the process-wide Mersenne Twister / 2^32: a fraction in [0, 1).
 inline float engineFraction() { return belowOne(static_cast<double>(sharedRandomEngine()()) / 4294967296.0); }
+
+// A texture cell picked from start to end (both included, each about as likely when start <= end)
+// by a fraction u in [0, 1): start + (end + 0.999 - start) * u, truncated. Worked in double: in float
+// the sum rounds up to end + 1 once the cells reach 32768, past the last 16-bit cell at the top.
+inline uint16_t frameBetween(uint16_t start, uint16_t end, float u) {
+    const double first = start;
+    const double pick = first + (static_cast<double>(end) + 0.999 - first) * static_cast<double>(u);
+    const double low = start < end ? first : static_cast<double>(end);
+    const double high = start < end ? static_cast<double>(end) : first;
+    return static_cast<uint16_t>(pick < low ? low : pick >= high + 1.0 ? high : pick);
+}
 
 }  // namespace pu_random
 }  // namespace bolt

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
 
@@ -16,13 +17,16 @@ public:
 
     virtual void setEnabled(bool enabled) { _isEnabled = enabled; }
     bool isEnabled() const { return _isEnabled; }
-    ParticleSystem3D* getParticleSystem() const { return _particleSystem; }
-    void setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
+    // The system that holds this one; null once that system is gone.
+    ParticleSystem3D* getParticleSystem() const { return _particleSystem.get(); }
+    void setParticleSystem(ParticleSystem3D* system);
 
 protected:
     Particle3DAffector() = default;
 
-    ParticleSystem3D* _particleSystem = nullptr;  // the owner, not retained
+    // The owner holds this one: the link back observes. A script can hand the component to another
+    // system that dies first.
+    WeakRef<ParticleSystem3D> _particleSystem;
     bool _isEnabled = true;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Vec3.h"
 
 namespace bolt {
@@ -26,13 +27,16 @@ public:
     const Vec3& getRendererScale() const { return _rendererScale; }
     bool isDepthTest() const { return _depthTest; }
     bool isDepthWrite() const { return _depthWrite; }
-    ParticleSystem3D* getParticleSystem() const { return _particleSystem; }
-    void setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
+    // The system that holds this one; null once that system is gone.
+    ParticleSystem3D* getParticleSystem() const { return _particleSystem.get(); }
+    void setParticleSystem(ParticleSystem3D* system);
 
 protected:
     Particle3DRender() = default;
 
-    ParticleSystem3D* _particleSystem = nullptr;  // the owner, not retained
+    // The owner holds this one: the link back observes. A script can hand the component to another
+    // system that dies first.
+    WeakRef<ParticleSystem3D> _particleSystem;
     bool _isVisible = true;
     Vec3 _rendererScale{1.0f, 1.0f, 1.0f};
     bool _depthTest = true;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/particle3d/core/Particle3D.h"
 #include "bolt/particle3d/core/Particle3DAffector.h"
 #include "bolt/particle3d/core/Particle3DEmitter.h"
 #include "bolt/particle3d/core/Particle3DRender.h"
 
 namespace bolt {
+
+void Particle3DEmitter::setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
+void Particle3DAffector::setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
+void Particle3DRender::setParticleSystem(ParticleSystem3D* system) { _particleSystem = system; }
 
 ParticleSystem3D::ParticleSystem3D() = default;
 
@@ -45,8 +50,20 @@ void ParticleSystem3D::resumeParticleSystem() {
 
 int ParticleSystem3D::getAliveParticleCount() const { return 0; }
 
+bool ParticleSystem3D::holdsComponent(const Ref* component) const {
+    return component && (component == _emitter || component == _render ||
+                         std::find(_affectors.begin(), _affectors.end(), component) != _affectors.end());
+}
+
+bool ParticleSystem3D::mayTake(const ParticleSystem3D* owner, const Ref* component, const char* kind) const {
+    if (!owner || owner == this || !owner->holdsComponent(component)) return true;
+    printLog("ParticleSystem3D: the %s belongs to another particle system and is not taken", kind);
+    return false;
+}
+
 void ParticleSystem3D::setEmitter(Particle3DEmitter* emitter) {
     if (_emitter == emitter) return;
+    if (emitter && !mayTake(emitter->getParticleSystem(), emitter, "emitter")) return;
     if (_emitter) _emitter->release();
     _emitter = emitter;
     if (_emitter) {
@@ -57,6 +74,7 @@ void ParticleSystem3D::setEmitter(Particle3DEmitter* emitter) {
 
 void ParticleSystem3D::setRender(Particle3DRender* render) {
     if (_render == render) return;
+    if (render && !mayTake(render->getParticleSystem(), render, "render")) return;
     if (_render) _render->release();
     _render = render;
     if (_render) {
@@ -67,6 +85,7 @@ void ParticleSystem3D::setRender(Particle3DRender* render) {
 
 void ParticleSystem3D::addAffector(Particle3DAffector* affector) {
     if (!affector || std::find(_affectors.begin(), _affectors.end(), affector) != _affectors.end()) return;
+    if (!mayTake(affector->getParticleSystem(), affector, "affector")) return;
     affector->setParticleSystem(this);
     affector->retain();
     _affectors.push_back(affector);

@@ -38,6 +38,8 @@ public:
     int getState() const { return static_cast<int>(_state); }
     State getStateEnum() const { return _state; }
 
+    // A component another live system holds is refused (with a log line): both would drive it, and
+    // its link back would answer to only one of them.
     void setEmitter(Particle3DEmitter* emitter);
     Particle3DEmitter* getEmitter() const { return _emitter; }
     void setRender(Particle3DRender* render);
@@ -60,6 +62,11 @@ public:
 
 protected:
     ParticleSystem3D();
+
+    // Whether this system holds the component as one of its parts.
+    virtual bool holdsComponent(const Ref* component) const;
+    // False, with a log line, when a live system other than this one (the component's owner) holds it.
+    bool mayTake(const ParticleSystem3D* owner, const Ref* component, const char* kind) const;
 
     State _state = State::STOP;
     Particle3DEmitter* _emitter = nullptr;

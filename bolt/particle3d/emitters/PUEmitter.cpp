@@ -77,7 +77,9 @@ PUEmitter::~PUEmitter() {
     }
 }
 
-PUParticleSystem3D* PUEmitter::getParticleSystem() const { return dynamic_cast<PUParticleSystem3D*>(_particleSystem); }
+PUParticleSystem3D* PUEmitter::getParticleSystem() const {
+    return dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
+}
 
 float PUEmitter::elapsedTime() const {
     PUParticleSystem3D* technique = getParticleSystem();
@@ -296,10 +298,7 @@ void PUEmitter::assignParticleFrame(PUParticle3D* particle) {
         particle->frameIndex = _textureCoords;
         return;
     }
-    const float start = _textureCoordsStart;
-    const float frame = start + (static_cast<float>(_textureCoordsEnd) + 0.999f - start) * engineFraction();
-    // Both ends are frames of 16 bits, so the blend stays within 0..65535.999.
-    particle->frameIndex = static_cast<uint16_t>(std::min(std::max(frame, 0.0f), 65535.0f));
+    particle->frameIndex = pu_random::frameBetween(_textureCoordsStart, _textureCoordsEnd, engineFraction());
 }
 
 float PUEmitter::computeLifeSpan() { return dynamicValueOrDefault(_timeToLive, elapsedTime(), PUParticle3D::DEFAULT_TTL); }

@@ -75,10 +75,10 @@ inline bool isEitherKeyword(const PUPropertyAbstractNode* property, unsigned sho
 // property does not sit in such an object or the emitter is of another kind.
 template <class T>
 T* emitterOfProperty(const PUAbstractNode* node) {
-    if (!node || node->type != PUAbstractNode::Property || !node->parent || !node->parent->context) {
+    if (!node || node->type != PUAbstractNode::Property || !node->parent) {
         return nullptr;
     }
-    return dynamic_cast<T*>(static_cast<PUEmitter*>(node->parent->context));
+    return node->parent->contextAs<T>();
 }
 
 }  // namespace pu_emitter_values

@@ -193,8 +193,8 @@ void PUEmitterTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNo
         return;
     }
     _emitter->setTypeName(type);
-    if (object->parent && object->parent->context) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addEmitter(_emitter);
+    if (auto* technique = object->parent ? object->parent->contextAs<PUParticleSystem3D>() : nullptr) {
+        technique->addEmitter(_emitter);
     }
     if (!object->values.empty()) {
         std::string name;

@@ -37,15 +37,10 @@ PUParticleSystem3D* PUSlaveEmitter::findMasterTechnique() const {
 }
 
 void PUSlaveEmitter::detachFromMaster() {
-    if (!_masterTechnique) {
-        return;
-    }
-    PUParticleSystem3D* master = _masterTechnique;
-    _masterTechnique = nullptr;
-    master->removeListener(this);
-    if (_masterRetained) {
-        _masterRetained = false;
-        master->release();
+    PUParticleSystem3D* master = _masterTechnique.get();
+    _masterTechnique.reset();
+    if (master) {
+        master->removeListener(this);
     }
 }
 
@@ -61,14 +56,9 @@ void PUSlaveEmitter::prepare() {
         return;
     }
     PUParticleSystem3D* master = findMasterTechnique();
-    if (master != _masterTechnique) {
+    if (master != _masterTechnique.get()) {
         detachFromMaster();
         if (master) {
-            // A slave of its own technique must not keep that technique alive: it is owned by it.
-            _masterRetained = master != technique;
-            if (_masterRetained) {
-                master->retain();
-            }
             master->addListener(this);
             _masterTechnique = master;
         }
@@ -83,6 +73,11 @@ void PUSlaveEmitter::unprepare() {
 }
 
 void PUSlaveEmitter::onParticleEmitted(PUParticleSystem3D* /*system*/, PUParticle3D* particle) {
+    // One particle per master particle: what this slave emits does not trigger it again, or slaves
+    // in a cycle would emit until the pools are full, one stack level per particle.
+    if (_emitting) {
+        return;
+    }
     if (_masterEmitterNameSet && (!particle->emittedBy || particle->emittedBy->getName() != _masterEmitterName)) {
         return;
     }
@@ -94,7 +89,9 @@ void PUSlaveEmitter::onParticleEmitted(PUParticleSystem3D* /*system*/, PUParticl
         return;
     }
     _isEnabled = true;
+    _emitting = true;
     technique->forceEmission(this, 1);
+    _emitting = false;
     _isEnabled = false;
 }
 

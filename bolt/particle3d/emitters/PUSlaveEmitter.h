@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/particle3d/core/PUListener.h"
 #include "bolt/particle3d/emitters/PUEmitter.h"
 #include "bolt/particle3d/script/PUScriptTranslator.h"
@@ -55,9 +56,12 @@ protected:
     Vec3 _masterDirection;
     bool _masterEmitterNameSet = false;
     // The technique this slave listens to. A technique holds its listeners unretained, so the slave
-    // keeps it alive while it is registered and always leaves it before either goes away.
-    PUParticleSystem3D* _masterTechnique = nullptr;
-    bool _masterRetained = false;
+    // leaves it before going away; it does not keep it alive, since the slaves of two techniques may
+    // name each other (and a slave may name its own technique).
+    WeakRef<PUParticleSystem3D> _masterTechnique;
+    // Inside its own forced emission: the particle it adds is heard again when the slave listens to
+    // its own technique, or through a slave of the master that listens to this slave's technique.
+    bool _emitting = false;
 };
 
 // "master_technique_name" and "master_emitter_name".

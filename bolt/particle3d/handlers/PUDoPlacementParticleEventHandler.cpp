@@ -40,12 +40,16 @@ PUDoPlacementParticleEventHandler* PUDoPlacementParticleEventHandler::create() {
 
 PUDoPlacementParticleEventHandler::~PUDoPlacementParticleEventHandler() {
     // A technique does not retain its listeners: leave before the pointer dangles.
-    if (_emitterTechnique != nullptr) {
-        _emitterTechnique->removeListener(this);
-        if (_emitterTechniqueRetained) {
-            _emitterTechnique->release();
-        }
+    forgetEmitter();
+}
+
+void PUDoPlacementParticleEventHandler::forgetEmitter() {
+    if (PUParticleSystem3D* holder = _emitterTechnique.get()) {
+        holder->removeListener(this);
     }
+    _emitterTechnique.reset();
+    _forceEmitter.reset();
+    _emitterFound = false;
 }
 
 void PUDoPlacementParticleEventHandler::setNumberOfParticles(unsigned count) {
@@ -61,12 +65,8 @@ void PUDoPlacementParticleEventHandler::findEmitter(PUParticleSystem3D* techniqu
         return;
     }
     _emitterTechnique = holder;
-    _emitterTechniqueRetained = holder != technique;
-    if (_emitterTechniqueRetained) {
-        holder->retain();
-    }
     _forceEmitter = emitter;
-    _emitterTechnique->addListener(this);
+    holder->addListener(this);
     _emitterFound = true;
 }
 
@@ -75,20 +75,25 @@ void PUDoPlacementParticleEventHandler::handle(PUParticleSystem3D* technique, PU
     if (particle == nullptr) {
         return;
     }
+    if (_emitterFound && (!_emitterTechnique || !_forceEmitter)) {
+        forgetEmitter();  // the technique or its emitter is gone since it was found
+    }
     if (!_emitterFound) {
         findEmitter(technique);
     }
-    if (_emitterTechnique == nullptr) {
+    PUParticleSystem3D* holder = _emitterTechnique.get();
+    PUEmitter* emitter = _forceEmitter.get();
+    if (holder == nullptr || emitter == nullptr) {
         return;
     }
     _baseParticle = particle;
-    _emitterTechnique->forceEmission(_forceEmitter, _numberOfParticles);
+    holder->forceEmission(emitter, _numberOfParticles);
     _baseParticle = nullptr;
 }
 
 void PUDoPlacementParticleEventHandler::onParticleEmitted(PUParticleSystem3D* technique,
                                                           PUParticle3D* particle) {
-    if (particle == nullptr || _baseParticle == nullptr || particle->emittedBy != _forceEmitter) {
+    if (particle == nullptr || _baseParticle == nullptr || particle->emittedBy != _forceEmitter.get()) {
         return;
     }
     const PUParticle3D& base = *_baseParticle;

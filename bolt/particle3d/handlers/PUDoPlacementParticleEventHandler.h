@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/particle3d/core/PUListener.h"
 #include "bolt/particle3d/handlers/PUEventHandlerKindTranslator.h"
 
@@ -32,8 +33,8 @@ public:
     unsigned getNumberOfParticles() const { return _numberOfParticles; }
     // Capped at MAX_PARTICLES_PER_EVENT.
     void setNumberOfParticles(unsigned count);
-    PUEmitter* getForceEmitter() const { return _forceEmitter; }
-    PUParticleSystem3D* getEmitterTechnique() const { return _emitterTechnique; }
+    PUEmitter* getForceEmitter() const { return _forceEmitter.get(); }
+    PUParticleSystem3D* getEmitterTechnique() const { return _emitterTechnique.get(); }
 
     bool isInheritPosition() const { return _inheritPosition; }
     void setInheritPosition(bool inherit) { _inheritPosition = inherit; }
@@ -58,17 +59,18 @@ public:
 
 private:
     // Finds the emitter in the technique or a sibling and becomes a listener of its technique; the
-    // search is repeated at each event until it succeeds.
+    // search is repeated at each event until it succeeds, and again once what it found is gone.
     void findEmitter(PUParticleSystem3D* technique);
+    // Stops listening and forgets what findEmitter found.
+    void forgetEmitter();
 
     std::string _forceEmitterName;
     unsigned _numberOfParticles = 1;
-    // The handler is a listener of this technique. A sibling technique is retained, so that it outlives
-    // the handler even when the container lets it go first; the handler's own technique is not, since it
-    // owns the handler.
-    PUParticleSystem3D* _emitterTechnique = nullptr;
-    bool _emitterTechniqueRetained = false;
-    PUEmitter* _forceEmitter = nullptr;  // not retained
+    // The handler is a listener of this technique and leaves it before going away. Neither link owns:
+    // handlers of two sibling techniques may name each other's emitters, and the technique owns
+    // the emitter.
+    WeakRef<PUParticleSystem3D> _emitterTechnique;
+    WeakRef<PUEmitter> _forceEmitter;
     bool _emitterFound = false;
     PUParticle3D* _baseParticle = nullptr;  // set only while this handler's own emission runs
     bool _inheritPosition = true;

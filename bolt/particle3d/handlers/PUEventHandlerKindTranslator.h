@@ -14,10 +14,7 @@ protected:
     // is not of the asked class.
     template <class Kind>
     static Kind* handlerOf(PUAbstractNode* property) {
-        if (property->parent == nullptr || property->parent->context == nullptr) {
-            return nullptr;
-        }
-        return dynamic_cast<Kind*>(static_cast<PUEventHandler*>(property->parent->context));
+        return property->parent != nullptr ? property->parent->contextAs<Kind>() : nullptr;
     }
 };
 

@@ -36,8 +36,8 @@ typename Family::Component* translateComponentNode(PUScriptCompiler* compiler, P
         return nullptr;
     }
     Family::setType(component, type);
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        Family::attach(static_cast<Parent*>(object->parent->context), component);
+    if (Parent* parent = object->parent != nullptr ? object->parent->template contextAs<Parent>() : nullptr) {
+        Family::attach(parent, component);
     }
     if (!object->values.empty()) {
         component->setName(object->values.front()->getText());

@@ -15,10 +15,7 @@ protected:
     // is not of the asked class.
     template <class Kind>
     static Kind* observerOf(PUAbstractNode* property) {
-        if (property->parent == nullptr || property->parent->context == nullptr) {
-            return nullptr;
-        }
-        return dynamic_cast<Kind*>(static_cast<PUObserver*>(property->parent->context));
+        return property->parent != nullptr ? property->parent->contextAs<Kind>() : nullptr;
     }
 
     // A property of exactly two values: a comparison word, stored at once (another word leaves

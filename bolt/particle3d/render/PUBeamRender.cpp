@@ -52,7 +52,7 @@ void PUBeamRender::setNumberOfSegments(size_t segments) {
 }
 
 void PUBeamRender::prepare() {
-    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
     if (!system || _billboardChain) return;
     system->addListener(this);
     _billboardChain = std::make_unique<PUBillboardChain>("beam", _textureFile, 20, 1, true, true, true);
@@ -80,14 +80,14 @@ void PUBeamRender::prepare() {
 
 void PUBeamRender::releaseVisualData() {
     if (_allVisualData.empty()) return;
-    forgetRenderData(_particleSystem, std::vector<void*>(_allVisualData.begin(), _allVisualData.end()));
+    forgetRenderData(_particleSystem.get(), std::vector<void*>(_allVisualData.begin(), _allVisualData.end()));
     for (PUParticle3DBeamVisualData* data : _allVisualData) data->release();
     _allVisualData.clear();
     _visualData.clear();
 }
 
 void PUBeamRender::unprepare() {
-    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
     if (!system) return;
     system->removeListener(this);
     if (!_billboardChain) return;
@@ -113,7 +113,7 @@ void PUBeamRender::onParticleExpired(PUParticleSystem3D* /*system*/, PUParticle3
 }
 
 void PUBeamRender::updateParticle(PUParticle3D* particle, float deltaTime, bool /*firstParticle*/) {
-    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
     if (!particle || !particle->renderData || !system) return;
     auto* data = static_cast<PUParticle3DBeamVisualData*>(particle->renderData);
     data->timeUntilUpdate -= deltaTime;

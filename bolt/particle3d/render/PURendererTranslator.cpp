@@ -164,7 +164,7 @@ void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstr
     if (!node || node->type != PUAbstractNode::Object) return;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     const std::string& type = object->name;
-    auto* technique = object->parent ? static_cast<PUParticleSystem3D*>(object->parent->context) : nullptr;
+    auto* technique = object->parent ? object->parent->contextAs<PUParticleSystem3D>() : nullptr;
     if (technique) {
         PUMaterial* material = PUMaterialLibrary::getInstance()->getMaterial(technique->getMaterialName());
         const std::string texture =

@@ -52,7 +52,7 @@ void PURibbonTrailRender::setTrailWidth(float width) {
 }
 
 void PURibbonTrailRender::prepare() {
-    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
     if (!system || _trail) return;
     if (!_childNode) {
         // Without a parent for the ribbons' nodes there is no trail, and nothing to be told.
@@ -97,14 +97,14 @@ void PURibbonTrailRender::prepare() {
 void PURibbonTrailRender::releaseVisualData() {
     if (_allVisualData.empty()) return;
     // Particles keep their visual data across expiry; none may point at freed ones.
-    forgetRenderData(_particleSystem, std::vector<void*>(_allVisualData.begin(), _allVisualData.end()));
+    forgetRenderData(_particleSystem.get(), std::vector<void*>(_allVisualData.begin(), _allVisualData.end()));
     for (PURibbonTrailVisualData* data : _allVisualData) data->release();
     _allVisualData.clear();
     _visualData.clear();
 }
 
 void PURibbonTrailRender::unprepare() {
-    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem);
+    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
     if (!system) return;
     // Registered even when no trail could be made.
     system->removeListener(this);

@@ -15,6 +15,27 @@ void duplicateInto(const PUAbstractNodeList& from, PUAbstractNodeList& to, PUAbs
 
 }  // namespace abstract_node_detail
 
+void clearContexts(PUAbstractNodeList& nodes) {
+    // A walk with a list of its own: the parser bounds nesting, but a walk that cannot overflow the
+    // stack need not rely on that.
+    std::vector<PUAbstractNodeList*> pending{&nodes};
+    while (!pending.empty()) {
+        PUAbstractNodeList* list = pending.back();
+        pending.pop_back();
+        for (auto& node : *list) {
+            node->context = nullptr;
+            if (node->type == PUAbstractNode::Object) {
+                auto* object = static_cast<PUObjectAbstractNode*>(node.get());
+                pending.push_back(&object->children);
+                pending.push_back(&object->values);
+                pending.push_back(&object->overrideNodes);
+            } else if (node->type == PUAbstractNode::Property) {
+                pending.push_back(&static_cast<PUPropertyAbstractNode*>(node.get())->values);
+            }
+        }
+    }
+}
+
 std::unique_ptr<PUAbstractNode> PUAtomAbstractNode::duplicate() const {
     auto node = std::make_unique<PUAtomAbstractNode>(parent);
     node->file = file;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/Ref.h"
+
 namespace bolt {
 
 class PUAbstractNode;
@@ -34,9 +36,21 @@ public:
     Type type;
     PUAbstractNode* parent;  // enclosing object or property; null at the top level
     // The runtime object a translator built from this node (system, technique, emitter, material,
-    // ...); a child's translator reads its parent's to attach what it makes. Not owned.
-    void* context = nullptr;
+    // ...); a child's translator reads its parent's to attach what it makes. Not owned, and only
+    // meaningful during the translation that set it: each translation clears the tree's first.
+    Ref* context = nullptr;
+
+    // The context as the kind a translator expects, or null when it holds none or another kind
+    // (a node can be reached by translators of more than one family).
+    template <class T>
+    T* contextAs() const {
+        return dynamic_cast<T*>(context);
+    }
 };
+
+// Clears the context of every node of the lists, nested ones included: what an earlier translation
+// left there may be gone, and a node this translation does not reach would otherwise hand it on.
+void clearContexts(PUAbstractNodeList& nodes);
 
 class PUAtomAbstractNode : public PUAbstractNode {
 public:

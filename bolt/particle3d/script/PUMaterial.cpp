@@ -56,7 +56,8 @@ PUMaterialLibrary::~PUMaterialLibrary() {
 
 bool PUMaterialLibrary::loadMaterials(const std::string& file) {
     bool firstCompile = false;
-    PUAbstractNodeList* nodes = PUScriptCompiler::getInstance()->compileFile(file, firstCompile);
+    PUAbstractNodeList* nodes =
+        PUScriptCompiler::getInstance()->compileFile(file, firstCompile, PUScriptCompiler::FileKind::Material);
     if (nodes == nullptr || nodes->empty()) {
         return false;
     }

@@ -176,7 +176,7 @@ void PUMaterialTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PU
     using namespace material_translator_detail;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     if (object->parent != nullptr) {
-        object->context = object->parent->context;
+        object->context = object->parent->contextAs<PUMaterial>();
     }
     translateChildObjects<PUMaterialPassTranslator>(compiler, object, MKW_PASS);
 }
@@ -185,9 +185,9 @@ void PUMaterialPassTranslator::translateNode(PUScriptCompiler* compiler, PUAbstr
     using namespace material_translator_detail;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     if (object->parent != nullptr) {
-        object->context = object->parent->context;
+        object->context = object->parent->contextAs<PUMaterial>();
     }
-    auto* material = static_cast<PUMaterial*>(object->context);
+    auto* material = object->contextAs<PUMaterial>();
     if (material == nullptr) {
         return;
     }
@@ -204,11 +204,11 @@ void PUMaterialPassTranslator::translateNode(PUScriptCompiler* compiler, PUAbstr
 void PUMaterialTextureUnitTranslator::translateNode(PUScriptCompiler*, PUAbstractNode* node) {
     using namespace material_translator_detail;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
-    if (object->parent == nullptr || object->parent->context == nullptr) {
+    auto* material = object->parent != nullptr ? object->parent->contextAs<PUMaterial>() : nullptr;
+    if (material == nullptr) {
         return;
     }
-    object->context = object->parent->context;
-    auto* material = static_cast<PUMaterial*>(object->context);
+    object->context = material;
     for (auto& child : object->children) {
         if (child->type == PUAbstractNode::Property) {
             applyTextureUnitProperty(static_cast<PUPropertyAbstractNode*>(child.get()), material);

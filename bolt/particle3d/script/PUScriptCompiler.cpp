@@ -12,8 +12,9 @@ PUScriptCompiler* PUScriptCompiler::getInstance() {
 
 PUScriptCompiler::~PUScriptCompiler() = default;
 
-PUAbstractNodeList* PUScriptCompiler::compileFile(const std::string& file, bool& firstCompile) {
-    auto cached = _cache.find(file);
+PUAbstractNodeList* PUScriptCompiler::compileFile(const std::string& file, bool& firstCompile, FileKind kind) {
+    auto key = std::make_pair(kind, file);
+    auto cached = _cache.find(key);
     if (cached != _cache.end()) {
         firstCompile = false;
         return &cached->second;
@@ -24,7 +25,7 @@ PUAbstractNodeList* PUScriptCompiler::compileFile(const std::string& file, bool&
     if (!compiled) {
         return nullptr;  // not cached: a later call reads the file again
     }
-    PUAbstractNodeList& entry = _cache[file];
+    PUAbstractNodeList& entry = _cache[std::move(key)];
     entry = std::move(nodes);
     return &entry;
 }

@@ -51,8 +51,8 @@ void PUTechniqueTranslator::translateNode(PUScriptCompiler* compiler, PUAbstract
     }
     _system = technique;
     // The container (a system, or whatever an enclosing alias built) holds the technique.
-    if (object->parent != nullptr && object->parent->context != nullptr) {
-        static_cast<PUParticleSystem3D*>(object->parent->context)->addChild(technique);
+    if (auto* container = object->parent != nullptr ? object->parent->contextAs<PUParticleSystem3D>() : nullptr) {
+        container->addChild(technique);
     }
     technique->setName(object->name);
     object->context = technique;

@@ -94,6 +94,7 @@ PUScriptTranslator* PUTranslateManager::findTranslator(PUAbstractNode* node) {
 
 void PUTranslateManager::translateSystemNodes(PUParticleSystem3D* system, PUAbstractNodeList& nodes) {
     PUScriptCompiler* compiler = PUScriptCompiler::getInstance();
+    clearContexts(nodes);
     for (auto& node : nodes) {
         _systemTranslator->setSystem(system);
         _systemTranslator->translateNode(compiler, node.get());
@@ -105,6 +106,7 @@ void PUTranslateManager::translateMaterialNodes(PUMaterialLibrary* library, PUAb
     // The library is given for these nodes only: a library of the caller's may be gone by the
     // time a material object of a particle script reaches the translator.
     PUMaterialLibrary* previous = _materialTranslator->getLibrary();
+    clearContexts(nodes);
     for (auto& node : nodes) {
         _materialTranslator->setLibrary(library);
         _materialTranslator->translateNode(compiler, node.get());

@@ -4,12 +4,39 @@
 #include <cmath>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/GL.h"
 
 namespace bolt {
 
 namespace glview_detail {
 GLContextAttrs contextAttrs;
+
+// A rectangle in points as GL's box in pixels, through the view's scales and viewport origin.
+// Viewports and clipping rectangles follow sizes that scripts set, and NaN, an infinity or a value
+// past the integer range would make the conversion undefined: each value is truncated toward zero
+// and clamped to what GL takes (NaN to 0, sizes never negative). `exact` tells whether every value
+// converted as it was.
+struct PixelBox {
+    GLint x, y;
+    GLsizei width, height;
+    bool exact;
+};
+
+PixelBox pixelBox(float x, float y, float w, float h, float scaleX, float scaleY, const Vec2& origin) {
+    const float left = x * scaleX + origin.x;
+    const float bottom = y * scaleY + origin.y;
+    const float width = w * scaleX;
+    const float height = h * scaleY;
+    PixelBox box{clampToInteger<GLint>(left), clampToInteger<GLint>(bottom), clampToInteger<GLsizei>(width),
+                 clampToInteger<GLsizei>(height), true};
+    box.exact = fitsInteger<GLint>(left) && fitsInteger<GLint>(bottom) && fitsInteger<GLsizei>(width) &&
+                fitsInteger<GLsizei>(height) && box.width >= 0 && box.height >= 0;
+    box.width = std::max<GLsizei>(0, box.width);
+    box.height = std::max<GLsizei>(0, box.height);
+    return box;
+}
 }  // namespace glview_detail
 
 void GLView::setGLContextAttrs(const GLContextAttrs& attrs) {
@@ -92,15 +119,24 @@ Rect GLView::getVisibleRect() const {
 }
 
 void GLView::setViewPortInPoints(float x, float y, float w, float h) {
-    glViewport(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-               static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-               static_cast<GLsizei>(h * _scaleY));
+    const glview_detail::PixelBox box =
+        glview_detail::pixelBox(x, y, w, h, _scaleX, _scaleY, _viewPortRect.origin);
+    // A viewport is set on purpose, rarely: one that is no box in pixels is refused, and the frame
+    // keeps drawing where it did.
+    if (!box.exact) {
+        BOLT_LOG_WARN("GLView: the viewport (%g, %g, %g, %g) is no box in pixels; the viewport stays", x, y,
+                      w, h);
+        return;
+    }
+    glViewport(box.x, box.y, box.width, box.height);
 }
 
 void GLView::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * _scaleX + _viewPortRect.origin.x),
-              static_cast<GLint>(y * _scaleY + _viewPortRect.origin.y), static_cast<GLsizei>(w * _scaleX),
-              static_cast<GLsizei>(h * _scaleY));
+    // Clipping follows every node's size and scale, each frame: a box out of range is clamped (a
+    // NaN size clips everything away) rather than refused.
+    const glview_detail::PixelBox box =
+        glview_detail::pixelBox(x, y, w, h, _scaleX, _scaleY, _viewPortRect.origin);
+    glScissor(box.x, box.y, box.width, box.height);
 }
 
 bool GLView::isScissorEnabled() {

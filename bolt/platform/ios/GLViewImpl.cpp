@@ -6,6 +6,7 @@
 #include "bolt/platform/ios/BTDirectorCaller.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "sim/Device.h"
+#include "sim/GLSurface.h"
 
 namespace bolt {
 
@@ -91,8 +92,12 @@ bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
 
 bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
     convertAttrs();
+    // Making the view's context makes it current. A view made while another draws (a script's,
+    // mid-frame) must not take the frame's drawing away from it: the current context is restored.
+    sim::GLSurface* current = sim::GLSurface::current();
     BTEAGLView* eaglView = BTEAGLView::viewWithFrame(
         rect, glview_impl_detail::pixelFormat, glview_impl_detail::depthFormat, false, nullptr, false, 0);
+    if (current && sim::GLSurface::current() != current) current->makeCurrent();
     if (!eaglView) return false;
     eaglView->setMultipleTouchEnabled(true);
     return initWithEAGLView(eaglView);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <new>
 
+#include "bolt/scene/nodes/Node.h"
+
 namespace bolt {
 
 std::string Action::getDescription() const {
@@ -30,6 +32,14 @@ void Action::startWithTarget(Node* target) {
 
 void Action::stop() {
     _target = nullptr;
+}
+
+void Action::setTarget(Node* target) {
+    _target = target;
+}
+
+void Action::setOriginalTarget(Node* originalTarget) {
+    _originalTarget = originalTarget;
 }
 
 void Action::step(float dt) {}

@@ -1,18 +1,31 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "bolt/foundation/Clonable.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
 
 class Node;
 
+// The link from an action to its node: it observes and reads null once the node is gone, so an
+// action a script kept after its node went (or a finished action asked for its original target)
+// never hands out a freed node. It reads like the node pointer the actions are written against.
+class ActionTargetLink : public WeakRef<Node> {
+public:
+    using WeakRef<Node>::WeakRef;
+    using WeakRef<Node>::operator=;
+    operator Node*() const { return get(); }  // NOLINT(google-explicit-constructor)
+};
+
 // Something that changes a node over time. The action manager (or a containing action) binds it to
 // a target with startWithTarget, advances it with step, asks isDone after each step and calls stop
 // once it has finished. An action never retains its target: the node keeps its actions alive
-// through the action manager, not the other way round.
+// through the action manager, not the other way round; its links to the node read null once the
+// node is gone.
 class Action : public Ref, public Clonable {
 public:
     static constexpr int INVALID_TAG = -1;
@@ -31,18 +44,22 @@ public:
     // Applies progress t (normally 0..1) to the target.
     virtual void update(float t);
 
-    Node* getTarget() const { return _target; }
-    void setTarget(Node* target) { _target = target; }
-    Node* getOriginalTarget() const { return _originalTarget; }
-    void setOriginalTarget(Node* originalTarget) { _originalTarget = originalTarget; }
+    Node* getTarget() const { return _target.get(); }
+    void setTarget(Node* target);
+    Node* getOriginalTarget() const { return _originalTarget.get(); }
+    void setOriginalTarget(Node* originalTarget);
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
+
+    // Appends the actions this one runs itself (the members of a sequence, the action inside an
+    // ease), not their own inner actions; none here.
+    virtual void appendInnerActions(std::vector<Action*>* actions) const {}
 
 protected:
     Action() = default;
 
-    Node* _originalTarget = nullptr;
-    Node* _target = nullptr;  // null while the action is not running
+    ActionTargetLink _originalTarget;
+    ActionTargetLink _target;  // null while the action is not running
     int _tag = INVALID_TAG;
 };
 

@@ -105,7 +105,7 @@ void Animate::startWithTarget(Node* target) {
 
 void Animate::stop() {
     if (_animation && _animation->getRestoreOriginalFrame() && _target && _origFrame) {
-        if (Sprite* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_origFrame);
+        if (Sprite* sprite = dynamic_cast<Sprite*>(getTarget())) sprite->setSpriteFrame(_origFrame);
     }
     ActionInterval::stop();
 }
@@ -131,7 +131,7 @@ void Animate::update(float t) {
         const ssize_t count = std::min(frames.size(), static_cast<ssize_t>(_splitTimes.size()));
         if (i >= count || !(_splitTimes[static_cast<std::size_t>(i)] <= t)) break;
         AnimationFrame* frame = frames.at(i);
-        if (Sprite* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(frame->getSpriteFrame());
+        if (Sprite* sprite = dynamic_cast<Sprite*>(getTarget())) sprite->setSpriteFrame(frame->getSpriteFrame());
         _nextFrame = i + 1;
         if (!frame->getUserInfo().empty()) {
             announceFrame(frame->getUserInfo());

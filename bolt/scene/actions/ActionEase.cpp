@@ -257,4 +257,8 @@ BOLT_EASE_CURVE_ACTION(EaseCubicActionInOut, curveCubicInOut, EaseCubicActionInO
 
 #undef BOLT_EASE_CURVE_ACTION
 
+void ActionEase::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_inner) actions->push_back(_inner);
+}
+
 }  // namespace bolt

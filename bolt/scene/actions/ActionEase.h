@@ -21,6 +21,7 @@ public:
 
     ActionEase* clone() const override { return nullptr; }
     ActionEase* reverse() const override { return nullptr; }
+    void appendInnerActions(std::vector<Action*>* actions) const override;
     void startWithTarget(Node* target) override;
     void stop() override;
     // Passes t unchanged; the concrete eases pass their curve of t.

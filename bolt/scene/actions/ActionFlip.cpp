@@ -23,7 +23,7 @@ bool FlipX::initWithFlipX(bool x) {
 
 void FlipX::update(float t) {
     // Checked rather than assumed: sequences can hand any node to an instant action.
-    if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setFlippedX(_flipX);
+    if (auto* sprite = dynamic_cast<Sprite*>(getTarget())) sprite->setFlippedX(_flipX);
 }
 
 FlipX* FlipX::reverse() const {
@@ -50,7 +50,7 @@ bool FlipY::initWithFlipY(bool y) {
 }
 
 void FlipY::update(float t) {
-    if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setFlippedY(_flipY);
+    if (auto* sprite = dynamic_cast<Sprite*>(getTarget())) sprite->setFlippedY(_flipY);
 }
 
 FlipY* FlipY::reverse() const {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefArray.h"
@@ -38,6 +39,23 @@ TargetEntry* newTargetEntry() {
 
 Action* actionAt(const TargetEntry* entry, ssize_t index) {
     return static_cast<Action*>(entry->actions->items[index]);
+}
+
+// Calls visit(action) for the action and every action it runs inside it until visit answers true;
+// answers whether it did. Iterative, and bounded: a script can nest actions deeply, and can even
+// put a wrapper inside itself.
+template <class Visit>
+bool anyInTree(Action* root, Visit visit) {
+    constexpr int kMostVisited = 100000;
+    std::vector<Action*> pending{root};
+    for (int visited = 0; !pending.empty() && visited < kMostVisited; ++visited) {
+        Action* action = pending.back();
+        pending.pop_back();
+        if (!action) continue;
+        if (visit(action)) return true;
+        action->appendInnerActions(&pending);
+    }
+    return false;
 }
 
 }  // namespace action_manager_detail
@@ -96,6 +114,12 @@ void ActionManager::deleteEntry(TargetEntry* entry) {
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target) {
         printLog("ActionManager::addAction: %s is null", action ? "the target" : "the action");
+        return;
+    }
+    if (Action* running = runningElsewhere(action, target)) {
+        printLog("ActionManager::addAction: %s already runs on another node; it is not started on this "
+                 "one (run a clone)",
+                 running == action ? "the action" : "an action inside the action");
         return;
     }
     TargetEntry* entry = findEntry(target);
@@ -194,6 +218,36 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
             ++i;
         }
     }
+}
+
+bool ActionManager::isRunning(const Action* action) const {
+    for (TargetEntry* entry = _targets; entry; entry = static_cast<TargetEntry*>(entry->hh.next)) {
+        if (!entry->actions) continue;
+        for (ssize_t i = 0; i < entry->actions->count; ++i) {
+            Action* running = action_manager_detail::actionAt(entry, i);
+            if (action_manager_detail::anyInTree(running, [action](Action* a) { return a == action; }))
+                return true;
+        }
+    }
+    return false;
+}
+
+Action* ActionManager::runningElsewhere(Action* action, const Node* target) {
+    Action* found = nullptr;
+    action_manager_detail::anyInTree(action, [target, &found](Action* candidate) {
+        // An action that has no target, or has this one, is not running elsewhere: only one bound
+        // to another node that is still alive needs the (rarer, slower) look at that node's actions.
+        Node* other = candidate->getTarget();
+        if (!other || other == target) return false;
+        ActionManager* its = other->getActionManager();
+        ActionManager* ours = target ? const_cast<Node*>(target)->getActionManager() : nullptr;
+        if ((its && its->isRunning(candidate)) || (ours && ours != its && ours->isRunning(candidate))) {
+            found = candidate;
+            return true;
+        }
+        return false;
+    });
+    return found;
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {

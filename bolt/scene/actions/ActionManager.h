@@ -54,8 +54,15 @@ public:
     static void installDirectorHooks();
 
     // Adds and starts an action. `paused` only matters for a target without an entry; an existing
-    // entry keeps its state. Null arguments and an action that is already running are refused.
+    // entry keeps its state. Null arguments and an action that is already running are refused, on
+    // this target or on another (see runningElsewhere): one action object moves one node at a time.
     void addAction(Action* action, Node* target, bool paused);
+
+    // The action of `action`'s make-up (itself, or one it runs inside it: the members of a sequence,
+    // the action inside an ease) that is running now on a node other than `target`, or null. Such
+    // an action cannot be started on `target` as well: it has one target, and the first node's
+    // steps would move the second.
+    static Action* runningElsewhere(Action* action, const Node* target);
 
     void removeAllActions();
     void removeAllActionsFromTarget(Node* target);
@@ -84,6 +91,8 @@ private:
     ActionManager& operator=(const ActionManager&) = delete;
 
     TargetEntry* findEntry(const Node* target) const;
+    // Whether one of this manager's running actions is `action` or runs it inside it.
+    bool isRunning(const Action* action) const;
     // True when the entry was deleted because its last action went.
     bool removeActionAtIndex(ssize_t index, TargetEntry* entry);
     void deleteEntry(TargetEntry* entry);

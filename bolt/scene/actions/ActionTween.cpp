@@ -40,7 +40,7 @@ void ActionTween::startWithTarget(Node* target) {
 }
 
 void ActionTween::update(float t) {
-    auto* delegate = dynamic_cast<ActionTweenDelegate*>(_target);
+    auto* delegate = dynamic_cast<ActionTweenDelegate*>(getTarget());
     if (!delegate) return;
     // Counted back from the end value, so t = 1 hands over exactly the end value.
     delegate->updateTweenAction(_to - _delta * (1.0f - t), _key);

@@ -171,4 +171,12 @@ RepeatForever* RepeatForever::reverse() const {
     return inner ? RepeatForever::create(inner) : nullptr;
 }
 
+void Repeat::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_innerAction) actions->push_back(_innerAction);
+}
+
+void RepeatForever::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_innerAction) actions->push_back(_innerAction);
+}
+
 }  // namespace bolt

@@ -23,6 +23,7 @@ public:
     bool isDone() const override;
     Repeat* clone() const override;
     Repeat* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     Repeat() = default;
@@ -53,6 +54,7 @@ public:
     bool isDone() const override;
     RepeatForever* clone() const override;
     RepeatForever* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     RepeatForever() = default;

@@ -57,4 +57,8 @@ ActionInterval* ReverseTime::reverse() const {
     return Sequence::createWithTwoActions(copy, ExtraAction::create());
 }
 
+void ReverseTime::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_other) actions->push_back(_other);
+}
+
 }  // namespace bolt

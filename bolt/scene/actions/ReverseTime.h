@@ -19,6 +19,7 @@ public:
     ReverseTime* clone() const override;
     // A clone of the action played forwards.
     ActionInterval* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     ReverseTime() = default;

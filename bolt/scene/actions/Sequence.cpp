@@ -92,4 +92,10 @@ Sequence* Sequence::reverse() const {
     return createWithTwoActions(_actions[1]->reverse(), _actions[0]->reverse());
 }
 
+void Sequence::appendInnerActions(std::vector<Action*>* actions) const {
+    for (FiniteTimeAction* action : _actions) {
+        if (action) actions->push_back(action);
+    }
+}
+
 }  // namespace bolt

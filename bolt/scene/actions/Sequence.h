@@ -30,6 +30,7 @@ public:
     void update(float t) override;
     Sequence* clone() const override;
     Sequence* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     Sequence() = default;

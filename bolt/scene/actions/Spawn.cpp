@@ -92,4 +92,9 @@ Spawn* Spawn::reverse() const {
     return createWithTwoActions(_one->reverse(), _two->reverse());
 }
 
+void Spawn::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_one) actions->push_back(_one);
+    if (_two) actions->push_back(_two);
+}
+
 }  // namespace bolt

@@ -27,6 +27,7 @@ public:
     void update(float t) override;
     Spawn* clone() const override;
     Spawn* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     Spawn() = default;

@@ -64,4 +64,8 @@ Speed* Speed::reverse() const {
     return inner ? Speed::create(inner, _speed) : nullptr;
 }
 
+void Speed::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_innerAction) actions->push_back(_innerAction);
+}
+
 }  // namespace bolt

@@ -26,6 +26,7 @@ public:
     bool isDone() const override;
     Speed* clone() const override;
     Speed* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     Speed() = default;

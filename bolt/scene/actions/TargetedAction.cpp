@@ -70,4 +70,8 @@ TargetedAction* TargetedAction::reverse() const {
     return opposite ? TargetedAction::create(_forcedTarget, opposite) : nullptr;
 }
 
+void TargetedAction::appendInnerActions(std::vector<Action*>* actions) const {
+    if (_action) actions->push_back(_action);
+}
+
 }  // namespace bolt

@@ -22,6 +22,7 @@ public:
     void update(float t) override;
     TargetedAction* clone() const override;
     TargetedAction* reverse() const override;
+    void appendInnerActions(std::vector<Action*>* actions) const override;
 
 protected:
     TargetedAction() = default;

@@ -349,6 +349,9 @@ public:
 protected:
     // The node as a scene, or null when it is none (or null).
     static Scene* asScene(Node* node);
+    // `cleanup` of each node of a list of this node's children that is still its child when its
+    // turn comes; survives the children's handlers changing the list.
+    void cleanupEach(const std::vector<Node*>& children);
 
     virtual void refreshCascadedOpacity();
     virtual void disableCascadeOpacity();

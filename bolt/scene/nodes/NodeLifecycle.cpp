@@ -1,6 +1,10 @@
+#include <utility>
+
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/RefPtr.h"
+#include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Camera.h"
 #include "bolt/scene/nodes/Node.h"
@@ -18,14 +22,16 @@ void Node::sendScriptNodeEventAfter(int action) {
     if (_scriptType == 1) ScriptEngineRegistry::sendNodeEvent(this, action);
 }
 
-// Children are walked by index: a callback may add or remove children on the way.
+// Children are walked by index: a callback may add or remove children on the way. Each is held
+// while it runs, since its script handlers may take it out of the list (and free it) before its own
+// work is done.
 
 void Node::onEnter() {
     if (sendScriptNodeEventBefore(kScriptNodeEnter)) return;
     if (_rare && _rare->onEnterCallback) _rare->onEnterCallback();
     _isTransitionFinished = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onEnter();
+        if (RefPtr<Node> child = _children[i]) child->onEnter();
     }
     resume();
     _running = true;
@@ -37,7 +43,7 @@ void Node::onEnterTransitionDidFinish() {
     if (_rare && _rare->onEnterTransitionDidFinishCallback) _rare->onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onEnterTransitionDidFinish();
+        if (RefPtr<Node> child = _children[i]) child->onEnterTransitionDidFinish();
     }
     sendScriptNodeEventAfter(kScriptNodeEnterTransitionFinished);
 }
@@ -46,7 +52,7 @@ void Node::onExitTransitionDidStart() {
     if (sendScriptNodeEventBefore(kScriptNodeExitTransitionStarted)) return;
     if (_rare && _rare->onExitTransitionDidStartCallback) _rare->onExitTransitionDidStartCallback();
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onExitTransitionDidStart();
+        if (RefPtr<Node> child = _children[i]) child->onExitTransitionDidStart();
     }
     sendScriptNodeEventAfter(kScriptNodeExitTransitionStarted);
 }
@@ -57,18 +63,37 @@ void Node::onExit() {
     pause();
     _running = false;
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->onExit();
+        if (RefPtr<Node> child = _children[i]) child->onExit();
     }
     sendScriptNodeEventAfter(kScriptNodeExit);
 }
 
 void Node::cleanup() {
+    // Dropping its actions may take the last reference of a node that only they kept (a detached
+    // node with a running action): the node then lives to the end of the frame, because this
+    // function, a subclass's cleanup and the caller all go on using it.
+    const bool held = getReferenceCount() > 0;  // not while it is being destroyed
+    if (held) retain();
     if (ActionManager* manager = actionManager()) manager->removeAllActionsFromTarget(this);
     if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
     // The script side hears of its own cleanup before the children do.
     if (_scriptType != 0) ScriptEngineRegistry::sendNodeEvent(this, kScriptNodeCleanup);
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->cleanup();
+    cleanupEach(_children);
+    if (!held) return;
+    if (getReferenceCount() == 1) {
+        autorelease();
+    } else {
+        release();
+    }
+}
+
+void Node::cleanupEach(const std::vector<Node*>& children) {
+    if (children.empty()) return;
+    // A child's handler may rearrange or empty the list: the children of the moment are walked,
+    // each held, and one taken away meanwhile was cleaned up by its removal if at all.
+    const std::vector<RefPtr<Node>> snapshot(children.begin(), children.end());
+    for (const RefPtr<Node>& child : snapshot) {
+        if (child && child->_parent == this) child->cleanup();
     }
 }
 
@@ -76,15 +101,29 @@ void Node::cleanup() {
 
 void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
 
+// The commands a node queues point into it until the renderer draws them at the end of the frame.
+// Within the director's own visit nothing can free a node before then; a visit or draw asked for
+// by a script (or for a texture) may be followed by code that frees the nodes, so the renderer
+// keeps every node such a visit reaches until it has drawn.
+namespace {
+Renderer* rendererKeepingVisitedNodes = nullptr;
+}  // namespace
+
 void Node::draw() {
-    if (Director* owner = director()) draw(owner->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    Director* owner = director();
+    if (!owner) return;
+    Renderer* renderer = owner->getRenderer();
+    if (renderer) renderer->retainUntilDrawn(this);
+    draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
 }
 
 void Node::visit() {
     Director* owner = director();
     if (!owner) return;
-    visit(owner->getRenderer(), owner->getMatrix(Director::MatrixStackType::MODELVIEW),
-          FLAGS_TRANSFORM_DIRTY);
+    Renderer* renderer = owner->getRenderer();
+    Renderer* outer = std::exchange(rendererKeepingVisitedNodes, renderer);
+    visit(renderer, owner->getMatrix(Director::MatrixStackType::MODELVIEW), FLAGS_TRANSFORM_DIRTY);
+    rendererKeepingVisitedNodes = outer;
 }
 
 void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -122,6 +161,8 @@ void Node::visitChildrenAndDraw(Renderer* renderer, uint32_t flags, bool drawSel
 }
 
 uint32_t Node::computeVisitFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    // Every visit passes here, whichever class overrides it.
+    if (rendererKeepingVisitedNodes) rendererKeepingVisitedNodes->retainUntilDrawn(this);
     if (_hasPhysicsBody && _updateTransformFromPhysics) syncFromPhysicsBody(parentTransform, parentFlags);
 
     if (_usingNormalizedPosition && _parent &&

@@ -52,10 +52,11 @@ void Node::setPhysicsBody(PhysicsBody* body) {
     }
     if (!body) return;
 
+    // Ours before its old node lets go: that node's reference may be the last one.
+    if (hooks.retainBody) hooks.retainBody(body);
     Node* owner = hooks.getNode ? hooks.getNode(body) : nullptr;
     if (owner && owner != this) owner->setPhysicsBody(nullptr);
     if (hooks.setNode) hooks.setNode(body, this);
-    if (hooks.retainBody) hooks.retainBody(body);
     if (!(_anchorPoint.x == 0.5f && _anchorPoint.y == 0.5f)) setAnchorPoint(Vec2(0.5f, 0.5f));
     RareState& rare = rareState();
     rare.physicsBody = body;

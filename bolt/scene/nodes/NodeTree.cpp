@@ -4,6 +4,7 @@
 
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -227,7 +228,9 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::detachChild(Node* child, bool cleanup) {
-    // The exit callbacks may rearrange the list; the child is looked up again before erasing.
+    // The exit callbacks may rearrange the list; the child is looked up again before erasing, and
+    // held meanwhile, since taking it out of the list drops the list's reference.
+    RefPtr<Node> hold(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -260,7 +263,7 @@ void Node::removeAllChildren() {
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     // Indexes rather than iterators: an exit callback may add or remove children meanwhile.
     for (std::size_t i = 0; i < _children.size(); ++i) {
-        Node* child = _children[i];
+        RefPtr<Node> child = _children[i];
         if (!child) continue;
         if (_running) {
             child->onExitTransitionDidStart();

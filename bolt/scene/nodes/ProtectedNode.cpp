@@ -5,6 +5,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/ChildCulling.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
@@ -114,6 +115,8 @@ Node* ProtectedNode::getProtectedChildByTag(int tag) {
 }
 
 void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
+    // Its handlers may take it out of the list, which drops the list's reference.
+    RefPtr<Node> hold(child);
     if (_running) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -178,36 +181,34 @@ void ProtectedNode::sortAllProtectedChildren() {
 void ProtectedNode::onEnter() {
     Node::onEnter();
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (_protectedChildren[i]) _protectedChildren[i]->onEnter();
+        if (RefPtr<Node> child = _protectedChildren[i]) child->onEnter();
     }
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (_protectedChildren[i]) _protectedChildren[i]->onEnterTransitionDidFinish();
+        if (RefPtr<Node> child = _protectedChildren[i]) child->onEnterTransitionDidFinish();
     }
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     Node::onExitTransitionDidStart();
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (_protectedChildren[i]) _protectedChildren[i]->onExitTransitionDidStart();
+        if (RefPtr<Node> child = _protectedChildren[i]) child->onExitTransitionDidStart();
     }
 }
 
 void ProtectedNode::onExit() {
     Node::onExit();
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (_protectedChildren[i]) _protectedChildren[i]->onExit();
+        if (RefPtr<Node> child = _protectedChildren[i]) child->onExit();
     }
 }
 
 void ProtectedNode::cleanup() {
     Node::cleanup();
-    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (_protectedChildren[i]) _protectedChildren[i]->cleanup();
-    }
+    cleanupEach(_protectedChildren);
 }
 
 // ---- visiting ----

@@ -31,7 +31,7 @@ void ProgressTo::startWithTarget(Node* target) {
 
 void ProgressTo::update(float t) {
     // Any other node would be written through the wrong type: leave it alone.
-    auto* timer = dynamic_cast<ProgressTimer*>(_target);
+    auto* timer = dynamic_cast<ProgressTimer*>(getTarget());
     if (!timer) return;
     timer->setPercentage(_from + (_to - _from) * t);
 }
@@ -60,7 +60,7 @@ ProgressFromTo* ProgressFromTo::reverse() const {
 }
 
 void ProgressFromTo::update(float t) {
-    auto* timer = dynamic_cast<ProgressTimer*>(_target);
+    auto* timer = dynamic_cast<ProgressTimer*>(getTarget());
     if (!timer) return;
     timer->setPercentage(_from + (_to - _from) * t);
 }

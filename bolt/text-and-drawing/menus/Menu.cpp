@@ -74,7 +74,9 @@ bool Menu::initWithItems(const std::vector<MenuItem*>& items) {
     listener->onTouchMove = [this](Touch* touch, Event* event) { handleTouchMoved(touch, event); };
     listener->onTouchEnd = [this](Touch* touch, Event* event) { handleTouchEnded(touch, event); };
     listener->onTouchCancel = [this](Touch* touch, Event* event) { handleTouchCancelled(touch, event); };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    // A menu made while the director has no dispatcher takes no touches, like any node.
+    if (EventDispatcher* dispatcher = getEventDispatcher())
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
 

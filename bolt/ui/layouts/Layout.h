@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Mat4.h"
@@ -86,7 +87,7 @@ public:
     const Size& getBackGroundImageTextureSize() const { return _backGroundImageTextureSize; }
     const std::string& getBackGroundImageFileName() const { return _backGroundImageFileName; }
     // The nine-slice renderer of the image, or null.
-    Scale9Sprite* getBackGroundImageRenderer() const { return _backGroundImage; }
+    Scale9Sprite* getBackGroundImageRenderer() const { return _backGroundImage.get(); }
 
     // ---- background colour ----
     void setBackGroundColorType(BackgroundFill type);
@@ -195,7 +196,7 @@ protected:
 
     // Background.
     bool _backGroundScale9Enabled = false;
-    Scale9Sprite* _backGroundImage = nullptr;  // protected child at Z -1
+    RefPtr<Scale9Sprite> _backGroundImage;  // protected child at Z -1
     std::string _backGroundImageFileName;
     Rect _backGroundImageCapInsets;
     BackgroundFill _colorType = BackgroundFill::NONE;
@@ -203,8 +204,8 @@ protected:
     Size _backGroundImageTextureSize;
     Color3B _backGroundImageColor = Color3B(255, 255, 255);
     uint8_t _backGroundImageOpacity = 255;
-    LayerColor* _colorRender = nullptr;        // protected child at Z -2
-    LayerGradient* _gradientRender = nullptr;  // protected child at Z -2
+    RefPtr<LayerColor> _colorRender;        // protected child at Z -2
+    RefPtr<LayerGradient> _gradientRender;  // protected child at Z -2
     Color3B _cColor = Color3B(255, 255, 255);
     Color3B _gStartColor = Color3B(255, 255, 255);
     Color3B _gEndColor = Color3B(255, 255, 255);

@@ -20,7 +20,7 @@ void Layout::addBackGroundImage() {
     _backGroundImage = Scale9Sprite::create();
     if (!_backGroundImage) return;
     _backGroundImage->setScale9Enabled(false);
-    addProtectedChild(_backGroundImage, kBackGroundImageZ, kRendererTag);
+    addProtectedChild(_backGroundImage.get(), kBackGroundImageZ, kRendererTag);
     _backGroundImage->setPosition(_contentSize.width / 2.0f, _contentSize.height / 2.0f);
 }
 
@@ -31,7 +31,7 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureSource sourc
         if (!_backGroundImage) return;
         _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
     }
-    takeWidgetImage(_backGroundImage, _backGroundImageFileName, _bgImageTexType, fileName, source,
+    takeWidgetImage(_backGroundImage.get(), _backGroundImageFileName, _bgImageTexType, fileName, source,
                     RepeatedImage::RELOAD);
     // The image's own size, before a nine-slice stretch makes it the layout's.
     _backGroundImageTextureSize = _backGroundImage->getContentSize();
@@ -43,7 +43,7 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureSource sourc
 
 void Layout::removeBackGroundImage() {
     if (!_backGroundImage) return;
-    removeProtectedChild(_backGroundImage, true);
+    removeProtectedChild(_backGroundImage.get(), true);
     _backGroundImage = nullptr;
     _backGroundImageFileName.clear();
     _backGroundImageTextureSize = Size::ZERO;
@@ -87,11 +87,11 @@ void Layout::setBackGroundColorType(BackgroundFill type) {
     const bool dropSolid = _colorType == BackgroundFill::NONE || _colorType == BackgroundFill::SOLID;
     const bool dropGradient = _colorType == BackgroundFill::NONE || _colorType == BackgroundFill::GRADIENT;
     if (dropSolid) {
-        removeRenderer(_colorRender);
+        removeRenderer(_colorRender.get());
         _colorRender = nullptr;
     }
     if (dropGradient) {
-        removeRenderer(_gradientRender);
+        removeRenderer(_gradientRender.get());
         _gradientRender = nullptr;
     }
     _colorType = type;
@@ -102,7 +102,7 @@ void Layout::setBackGroundColorType(BackgroundFill type) {
             _colorRender->setContentSize(_contentSize);
             _colorRender->setOpacity(_cOpacity);
             _colorRender->setColor(_cColor);
-            addProtectedChild(_colorRender, kBackGroundColorZ, kRendererTag);
+            addProtectedChild(_colorRender.get(), kBackGroundColorZ, kRendererTag);
             break;
         case BackgroundFill::GRADIENT:
             _gradientRender = LayerGradient::create();
@@ -112,7 +112,7 @@ void Layout::setBackGroundColorType(BackgroundFill type) {
             _gradientRender->setStartColor(_gStartColor);
             _gradientRender->setEndColor(_gEndColor);
             _gradientRender->setVector(_alongVector);
-            addProtectedChild(_gradientRender, kBackGroundColorZ, kRendererTag);
+            addProtectedChild(_gradientRender.get(), kBackGroundColorZ, kRendererTag);
             break;
         default:
             break;

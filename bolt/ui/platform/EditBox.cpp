@@ -66,7 +66,7 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
     if (_backgroundSprite) {
         _backgroundSprite->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
         _backgroundSprite->setContentSize(size);
-        addProtectedChild(_backgroundSprite);
+        addProtectedChild(_backgroundSprite.get());
     }
     setTouchEnabled(true);
     addTouchEventListener([this](Ref* sender, TouchEventType type) { touchDownAction(sender, type); });

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/director/ime/IMEDelegate.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/ui/widgets/Widget.h"
@@ -146,7 +147,7 @@ public:
     void keyboardDidHide(IMEKeyboardInfo& info) override {}
 
     EditBoxImpl* getImpl() const { return _editBoxImpl.get(); }
-    Scale9Sprite* getBackground() const { return _backgroundSprite; }
+    Scale9Sprite* getBackground() const { return _backgroundSprite.get(); }
     float getAdjustHeight() const { return _adjustHeight; }
 
 protected:
@@ -154,7 +155,7 @@ protected:
     void adaptRenderers() override;
 
     std::unique_ptr<EditBoxImpl> _editBoxImpl;
-    Scale9Sprite* _backgroundSprite = nullptr;
+    RefPtr<Scale9Sprite> _backgroundSprite;
     std::string _placeHolder;
     std::string _fontName;
     std::string _placeholderFontName;

@@ -279,13 +279,13 @@ void ListView::addChild(Node* child, int localZOrder, int tag) {
     ScrollView::addChild(child, localZOrder, tag);
     // Only a child that the container took becomes an item.
     auto* widget = dynamic_cast<Widget*>(child);
-    if (widget && widget->getParent() == _innerContainer && !_items.contains(widget)) _items.pushBack(widget);
+    if (widget && widget->getParent() == _innerContainer.get() && !_items.contains(widget)) _items.pushBack(widget);
 }
 
 void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
     ScrollView::addChild(child, localZOrder, name);
     auto* widget = dynamic_cast<Widget*>(child);
-    if (widget && widget->getParent() == _innerContainer && !_items.contains(widget)) _items.pushBack(widget);
+    if (widget && widget->getParent() == _innerContainer.get() && !_items.contains(widget)) _items.pushBack(widget);
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
@@ -325,7 +325,7 @@ void ListView::interceptTouchFromChild(TouchEventType type, Widget* sender, Touc
     Widget* walker = sender;
     while (walker) {
         Node* parent = walker->getParent();
-        if (parent && parent == _innerContainer) {
+        if (parent && parent == _innerContainer.get()) {
             _curSelectedIndex = getIndex(walker);
             break;
         }

@@ -60,7 +60,7 @@ void ScrollView::createRenderers() {
     _innerContainer->setCascadeOpacityEnabled(true);
     // Long contents draw only the children the view shows.
     _innerContainer->setCullsChildrenToParentClip(true);
-    addProtectedChild(_innerContainer, 1, 1);
+    addProtectedChild(_innerContainer.get(), 1, 1);
 }
 
 // ---- children ----
@@ -86,23 +86,23 @@ void ScrollView::addChild(Node* child, int localZOrder, const std::string& name)
 }
 
 Node* ScrollView::getChildByTag(int tag) const {
-    return _innerContainer ? _innerContainer->getChildByTag(tag) : nullptr;
+    return _innerContainer.get() ? _innerContainer->getChildByTag(tag) : nullptr;
 }
 
 Node* ScrollView::getChildByName(const std::string& name) const {
-    return _innerContainer ? _innerContainer->getChildByName(name) : nullptr;
+    return _innerContainer.get() ? _innerContainer->getChildByName(name) : nullptr;
 }
 
 std::vector<Node*>& ScrollView::getChildren() {
-    return _innerContainer ? _innerContainer->getChildren() : _children;
+    return _innerContainer.get() ? _innerContainer->getChildren() : _children;
 }
 
 const std::vector<Node*>& ScrollView::getChildrenConst() const {
-    return _innerContainer ? _innerContainer->getChildrenConst() : _children;
+    return _innerContainer.get() ? _innerContainer->getChildrenConst() : _children;
 }
 
 std::size_t ScrollView::getChildrenCount() const {
-    return _innerContainer ? _innerContainer->getChildrenCount() : 0;
+    return _innerContainer.get() ? _innerContainer->getChildrenCount() : 0;
 }
 
 void ScrollView::removeChild(Node* child, bool cleanup) {
@@ -132,7 +132,7 @@ void ScrollView::setLayoutType(ArrangeKind type) {
 }
 
 Layout::ArrangeKind ScrollView::getLayoutType() const {
-    return _innerContainer ? _innerContainer->getLayoutType() : ArrangeKind::ABSOLUTE;
+    return _innerContainer.get() ? _innerContainer->getLayoutType() : ArrangeKind::ABSOLUTE;
 }
 
 void ScrollView::doLayout() {
@@ -141,7 +141,7 @@ void ScrollView::doLayout() {
 }
 
 const Size& ScrollView::getInnerContainerSize() const {
-    return _innerContainer ? _innerContainer->getContentSize() : Size::ZERO;
+    return _innerContainer.get() ? _innerContainer->getContentSize() : Size::ZERO;
 }
 
 void ScrollView::handleSizeChanged() {

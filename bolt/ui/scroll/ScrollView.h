@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/ui/layouts/Layout.h"
@@ -62,7 +63,7 @@ public:
     bool isBounceEnabled() const { return _bounceEnabled; }
     void setInertiaScrollEnabled(bool enabled) { _inertiaScrollEnabled = enabled; }
     bool isInertiaScrollEnabled() const { return _inertiaScrollEnabled; }
-    Layout* getInnerContainer() const { return _innerContainer; }
+    Layout* getInnerContainer() const { return _innerContainer.get(); }
     // Components below the view's are raised to it; the visible part of the content stays put.
     void setInnerContainerSize(const Size& size);
     const Size& getInnerContainerSize() const;
@@ -156,7 +157,7 @@ protected:
     // view away (the caller then stops at once).
     bool dispatchScrollEvent(EventType type);
 
-    Layout* _innerContainer = nullptr;  // protected child
+    RefPtr<Layout> _innerContainer;  // protected child
     ScrollAxis _direction = ScrollAxis::VERTICAL;
     Vec2 _autoScrollDir;
     float _topBoundary = 0.0f;

@@ -55,7 +55,7 @@ std::string RichText::getDescription() const {
 void RichText::createRenderers() {
     _elementRenderersContainer = Node::create();
     _elementRenderersContainer->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addProtectedChild(_elementRenderersContainer, 0, -1);
+    addProtectedChild(_elementRenderersContainer.get(), 0, -1);
 }
 
 void RichText::adaptRenderers() {
@@ -111,7 +111,7 @@ void RichText::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 Size RichText::getVirtualRendererSize() const {
-    return _elementRenderersContainer ? _elementRenderersContainer->getContentSize() : Size::ZERO;
+    return _elementRenderersContainer.get() ? _elementRenderersContainer->getContentSize() : Size::ZERO;
 }
 
 // ---- formatting ----

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
@@ -71,7 +72,7 @@ protected:
     std::vector<Vector<Node*>> _lines;
     float _leftSpaceWidth = 0.0f;
     float _verticalSpace = 0.0f;
-    Node* _elementRenderersContainer = nullptr;
+    RefPtr<Node> _elementRenderersContainer;
 };
 
 }  // namespace ui

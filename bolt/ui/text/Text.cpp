@@ -60,7 +60,7 @@ std::string Text::getDescription() const {
 
 void Text::createRenderers() {
     _labelRenderer = Label::create();
-    addProtectedChild(_labelRenderer, -1, -1);
+    addProtectedChild(_labelRenderer.get(), -1, -1);
 }
 
 void Text::setString(const std::string& text) {
@@ -82,7 +82,7 @@ int64_t Text::getStringLength() const {
 void Text::setFontName(const std::string& name) {
     settleBeforeRendererChange();
     const bool fontFile =
-        applyWidgetFont(_labelRenderer, name, static_cast<float>(_fontSize), _type == Type::TTF);
+        applyWidgetFont(_labelRenderer.get(), name, static_cast<float>(_fontSize), _type == Type::TTF);
     _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
     requestContentSizeFit();
@@ -91,7 +91,7 @@ void Text::setFontName(const std::string& name) {
 
 void Text::setFontSize(int size) {
     settleBeforeRendererChange();
-    applyWidgetFontSize(_labelRenderer, static_cast<float>(size), _type == Type::TTF);
+    applyWidgetFontSize(_labelRenderer.get(), static_cast<float>(size), _type == Type::TTF);
     _fontSize = size;
     requestContentSizeFit();
     _labelRendererAdaptDirty = true;
@@ -157,7 +157,7 @@ void Text::disableEffect() {
 Node* Text::getVirtualRenderer() {
     // Whoever changes the label directly does so after the fit owed.
     settleContentSize();
-    return _labelRenderer;
+    return _labelRenderer.get();
 }
 
 Size Text::getVirtualRendererSize() const {
@@ -188,7 +188,7 @@ void Text::adaptRenderers() {
     } else {
         _labelRenderer->setDimensions(_contentSize.width, _contentSize.height);
     }
-    const RendererFit fit{_labelRenderer, _labelRenderer->getContentSize(), !_ignoreSize, nullptr};
+    const RendererFit fit{_labelRenderer.get(), _labelRenderer->getContentSize(), !_ignoreSize, nullptr};
     const Vec2 centre(_contentSize.width * 0.5f, _contentSize.height * 0.5f);
     _normalScale = fitWidgetRenderer(fit, _contentSize, centre).scale;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/text-and-drawing/LabelProtocol.h"
@@ -85,7 +86,7 @@ protected:
     std::string _fontName = "Thonburi";
     int _fontSize = 10;
     float _onSelectedScaleOffset = 0.5f;
-    Label* _labelRenderer = nullptr;
+    RefPtr<Label> _labelRenderer;
     bool _labelRendererAdaptDirty = true;
     Type _type = Type::SYSTEM;
 };

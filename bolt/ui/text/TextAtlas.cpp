@@ -45,7 +45,7 @@ std::string TextAtlas::getDescription() const {
 void TextAtlas::createRenderers() {
     _labelAtlasRenderer = Label::create();
     _labelAtlasRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
-    addProtectedChild(_labelAtlasRenderer, -1, -1);
+    addProtectedChild(_labelAtlasRenderer.get(), -1, -1);
 }
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,
@@ -81,7 +81,7 @@ int64_t TextAtlas::getStringLength() const {
 }
 
 Node* TextAtlas::getVirtualRenderer() {
-    return _labelAtlasRenderer;
+    return _labelAtlasRenderer.get();
 }
 
 Size TextAtlas::getVirtualRendererSize() const {
@@ -96,7 +96,7 @@ void TextAtlas::handleSizeChanged() {
 void TextAtlas::adaptRenderers() {
     if (!_labelAtlasRendererAdaptDirty) return;
     _labelAtlasRendererAdaptDirty = false;
-    const RendererFit fit{_labelAtlasRenderer, _labelAtlasRenderer->getContentSize(), !_ignoreSize, nullptr};
+    const RendererFit fit{_labelAtlasRenderer.get(), _labelAtlasRenderer->getContentSize(), !_ignoreSize, nullptr};
     fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {
@@ -42,7 +43,7 @@ protected:
     Widget* createCloneInstance() override;
     void copyOwnProperties(Widget* model) override;
 
-    Label* _labelAtlasRenderer = nullptr;
+    RefPtr<Label> _labelAtlasRenderer;
     std::string _stringValue;
     std::string _charMapFileName;
     int _itemWidth = 0;

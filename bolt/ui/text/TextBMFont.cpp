@@ -49,7 +49,7 @@ std::string TextBMFont::getDescription() const {
 
 void TextBMFont::createRenderers() {
     _labelBMFontRenderer = Label::create();
-    addProtectedChild(_labelBMFontRenderer, -1, -1);
+    addProtectedChild(_labelBMFontRenderer.get(), -1, -1);
 }
 
 void TextBMFont::setFntFile(const std::string& fileName) {
@@ -75,7 +75,7 @@ int64_t TextBMFont::getStringLength() const {
 }
 
 Node* TextBMFont::getVirtualRenderer() {
-    return _labelBMFontRenderer;
+    return _labelBMFontRenderer.get();
 }
 
 Size TextBMFont::getVirtualRendererSize() const {
@@ -90,7 +90,7 @@ void TextBMFont::handleSizeChanged() {
 void TextBMFont::adaptRenderers() {
     if (!_labelBMFontRendererAdaptDirty) return;
     _labelBMFontRendererAdaptDirty = false;
-    const RendererFit fit{_labelBMFontRenderer, _labelBMFontRenderer->getContentSize(), !_ignoreSize,
+    const RendererFit fit{_labelBMFontRenderer.get(), _labelBMFontRenderer->getContentSize(), !_ignoreSize,
                           nullptr};
     fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {
@@ -42,7 +43,7 @@ protected:
     Widget* createCloneInstance() override;
     void copyOwnProperties(Widget* model) override;
 
-    Label* _labelBMFontRenderer = nullptr;
+    RefPtr<Label> _labelBMFontRenderer;
     bool _fntFileHasInit = false;
     std::string _fntFileName;
     std::string _stringValue;

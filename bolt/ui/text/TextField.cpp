@@ -225,19 +225,19 @@ std::string TextField::getDescription() const {
 
 void TextField::createRenderers() {
     _textFieldRenderer = UIBTTextField::create("input words here", "Thonburi", 20);
-    addProtectedChild(_textFieldRenderer, -1, -1);
+    addProtectedChild(_textFieldRenderer.get(), -1, -1);
 }
 
 void TextField::setFontName(const std::string& name) {
     _fontType =
-        applyWidgetFont(_textFieldRenderer, name, static_cast<float>(_fontSize), _fontType == 1) ? 1 : 0;
+        applyWidgetFont(_textFieldRenderer.get(), name, static_cast<float>(_fontSize), _fontType == 1) ? 1 : 0;
     _fontName = name;
     _textFieldRendererAdaptDirty = true;
     fitContentSizeToRenderer(_textFieldRenderer->getContentSize());
 }
 
 void TextField::setFontSize(int size) {
-    applyWidgetFontSize(_textFieldRenderer, static_cast<float>(size), _fontType == 1);
+    applyWidgetFontSize(_textFieldRenderer.get(), static_cast<float>(size), _fontType == 1);
     _fontSize = size;
     _textFieldRendererAdaptDirty = true;
     fitContentSizeToRenderer(_textFieldRenderer->getContentSize());
@@ -448,7 +448,7 @@ void TextField::update(float) {
 }
 
 Node* TextField::getVirtualRenderer() {
-    return _textFieldRenderer;
+    return _textFieldRenderer.get();
 }
 
 Size TextField::getVirtualRendererSize() const {
@@ -474,7 +474,7 @@ Widget* TextField::createCloneInstance() {
 void TextField::copyOwnProperties(Widget* model) {
     auto* field = dynamic_cast<TextField*>(model);
     if (!field) return;
-    UIBTTextField* other = field->_textFieldRenderer;
+    UIBTTextField* other = field->_textFieldRenderer.get();
     setString(other->getString());
     _textFieldRenderer->setPlaceHolder(other->getPlaceHolder());
     _textFieldRendererAdaptDirty = true;

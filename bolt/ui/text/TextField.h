@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/renderer/FontDefinition.h"
 #include "bolt/text-and-drawing/TextFieldTTF.h"
@@ -166,7 +167,7 @@ public:
 
     Node* getVirtualRenderer() override;
     Size getVirtualRendererSize() const override;
-    UIBTTextField* getRenderer() const { return _textFieldRenderer; }
+    UIBTTextField* getRenderer() const { return _textFieldRenderer.get(); }
 
 protected:
     TextField();
@@ -181,7 +182,7 @@ private:
     // The typed listener, then the widget event callback; false when they took the field away.
     bool fireEvent(EventType type);
 
-    UIBTTextField* _textFieldRenderer = nullptr;
+    RefPtr<UIBTTextField> _textFieldRenderer;
     Size _touchSize;
     bool _useTouchArea = false;
     TextFieldCallback _textFieldEventCallback;

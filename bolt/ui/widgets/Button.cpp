@@ -84,10 +84,10 @@ void Button::createRenderers() {
     _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
 
     // The images always draw below the title.
-    addProtectedChild(_buttonNormalRenderer, kButtonImageZOrder, kButtonRendererTag);
-    addProtectedChild(_buttonPressedRenderer, kButtonImageZOrder, kButtonRendererTag);
-    addProtectedChild(_buttonDisabledRenderer, kButtonImageZOrder, kButtonRendererTag);
-    addProtectedChild(_titleRenderer, kButtonTitleZOrder, kButtonRendererTag);
+    addProtectedChild(_buttonNormalRenderer.get(), kButtonImageZOrder, kButtonRendererTag);
+    addProtectedChild(_buttonPressedRenderer.get(), kButtonImageZOrder, kButtonRendererTag);
+    addProtectedChild(_buttonDisabledRenderer.get(), kButtonImageZOrder, kButtonRendererTag);
+    addProtectedChild(_titleRenderer.get(), kButtonTitleZOrder, kButtonRendererTag);
 }
 
 // ---- images ----
@@ -102,7 +102,7 @@ void Button::loadTextures(const std::string& normal, const std::string& selected
 void Button::loadTextureNormal(const std::string& normal, TextureSource texType) {
     // Fitted to the image next, or to the custom size an owed title fit is still to set.
     settleBeforeRendererChange();
-    if (!takeWidgetImage(_buttonNormalRenderer, _normalFileName, _normalTexType, normal, texType,
+    if (!takeWidgetImage(_buttonNormalRenderer.get(), _normalFileName, _normalTexType, normal, texType,
                          RepeatedImage::SKIP)) {
         return;
     }
@@ -120,7 +120,7 @@ void Button::loadTextureNormal(const std::string& normal, TextureSource texType)
 }
 
 void Button::loadTexturePressed(const std::string& selected, TextureSource texType) {
-    if (!takeWidgetImage(_buttonPressedRenderer, _pressedFileName, _pressedTexType, selected, texType,
+    if (!takeWidgetImage(_buttonPressedRenderer.get(), _pressedFileName, _pressedTexType, selected, texType,
                          RepeatedImage::SKIP)) {
         return;
     }
@@ -131,7 +131,7 @@ void Button::loadTexturePressed(const std::string& selected, TextureSource texTy
 }
 
 void Button::loadTextureDisabled(const std::string& disabled, TextureSource texType) {
-    if (!takeWidgetImage(_buttonDisabledRenderer, _disabledFileName, _disabledTexType, disabled, texType,
+    if (!takeWidgetImage(_buttonDisabledRenderer.get(), _disabledFileName, _disabledTexType, disabled, texType,
                          RepeatedImage::SKIP)) {
         return;
     }
@@ -226,7 +226,7 @@ void Button::fitContentSizeNow() {
 Label* Button::getTitleRenderer() const {
     // The title stands at the centre of the content size.
     settleContentSize();
-    return _titleRenderer;
+    return _titleRenderer.get();
 }
 
 Size Button::getVirtualRendererSize() const {
@@ -237,12 +237,12 @@ Size Button::getVirtualRendererSize() const {
 }
 
 Node* Button::getVirtualRenderer() {
-    if (!_bright) return _buttonDisabledRenderer;
+    if (!_bright) return _buttonDisabledRenderer.get();
     switch (_brightStyle) {
         case LookState::NORMAL:
-            return _buttonNormalRenderer;
+            return _buttonNormalRenderer.get();
         case LookState::PRESSED:
-            return _buttonPressedRenderer;
+            return _buttonPressedRenderer.get();
         default:
             return nullptr;
     }
@@ -267,15 +267,15 @@ void Button::fitRenderer(Scale9Sprite* renderer, const Size& textureSize, Vec2* 
 
 void Button::adaptRenderers() {
     if (_normalTextureAdaptDirty) {
-        fitRenderer(_buttonNormalRenderer, _normalTextureSize, &_normalTextureScaleInSize);
+        fitRenderer(_buttonNormalRenderer.get(), _normalTextureSize, &_normalTextureScaleInSize);
         _normalTextureAdaptDirty = false;
     }
     if (_pressedTextureAdaptDirty) {
-        fitRenderer(_buttonPressedRenderer, _pressedTextureSize, &_pressedTextureScaleInSize);
+        fitRenderer(_buttonPressedRenderer.get(), _pressedTextureSize, &_pressedTextureScaleInSize);
         _pressedTextureAdaptDirty = false;
     }
     if (_disabledTextureAdaptDirty) {
-        fitRenderer(_buttonDisabledRenderer, _disabledTextureSize, nullptr);
+        fitRenderer(_buttonDisabledRenderer.get(), _disabledTextureSize, nullptr);
         _disabledTextureAdaptDirty = false;
     }
 }
@@ -301,7 +301,7 @@ void Button::showNormalState() {
             _buttonPressedRenderer->setScale(_pressedTextureScaleInSize.x, _pressedTextureScaleInSize.y);
             _titleRenderer->stopAllActions();
             if (_unifySize) {
-                zoomTo(_titleRenderer, 1.0f, 1.0f);
+                zoomTo(_titleRenderer.get(), 1.0f, 1.0f);
             } else {
                 _titleRenderer->setScaleX(1.0f);
                 _titleRenderer->setScaleY(1.0f);
@@ -327,9 +327,9 @@ void Button::showPressedState() {
             _buttonPressedRenderer->stopAllActions();
             const float zoomX = _pressedTextureScaleInSize.x + _zoomScale;
             const float zoomY = _pressedTextureScaleInSize.y + _zoomScale;
-            zoomTo(_buttonPressedRenderer, zoomX, zoomY);
+            zoomTo(_buttonPressedRenderer.get(), zoomX, zoomY);
             _buttonNormalRenderer->setScale(zoomX, zoomY);
-            zoomTo(_titleRenderer, 1.0f + _zoomScale, 1.0f + _zoomScale);
+            zoomTo(_titleRenderer.get(), 1.0f + _zoomScale, 1.0f + _zoomScale);
         }
     } else {
         // Without a pressed image the whole button shrinks, whatever the pressed-action flag.
@@ -379,7 +379,7 @@ Color3B Button::getTitleColor() const {
 
 void Button::setTitleFontSize(float size) {
     settleBeforeRendererChange(_unifySize);
-    applyWidgetFontSize(_titleRenderer, size, _titleFontKind == 1);
+    applyWidgetFontSize(_titleRenderer.get(), size, _titleFontKind == 1);
     refreshContentSize();
     _titleFontSize = clampToInteger<int32_t>(size);
 }
@@ -387,7 +387,7 @@ void Button::setTitleFontSize(float size) {
 void Button::setTitleFontName(const std::string& fontName) {
     settleBeforeRendererChange(_unifySize);
     const bool fontFile =
-        applyWidgetFont(_titleRenderer, fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
+        applyWidgetFont(_titleRenderer.get(), fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
     _titleFontKind = fontFile ? 1 : 0;
     _titleFontName = fontName;
     refreshContentSize();

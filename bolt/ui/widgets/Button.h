@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/ui/widgets/Widget.h"
@@ -102,10 +103,10 @@ protected:
     // Runs a 0.05 s zoom to (x, y) on the node after stopping its actions.
     static void zoomTo(Node* node, float scaleX, float scaleY);
 
-    Scale9Sprite* _buttonNormalRenderer = nullptr;
-    Scale9Sprite* _buttonPressedRenderer = nullptr;
-    Scale9Sprite* _buttonDisabledRenderer = nullptr;
-    Label* _titleRenderer = nullptr;
+    RefPtr<Scale9Sprite> _buttonNormalRenderer;
+    RefPtr<Scale9Sprite> _buttonPressedRenderer;
+    RefPtr<Scale9Sprite> _buttonDisabledRenderer;
+    RefPtr<Label> _titleRenderer;
     float _zoomScale = 0.1f;
     // Used only without a pressed image: the whole button shrinks to this share while pressed.
     float _pressShrinkFactor = 0.96f;

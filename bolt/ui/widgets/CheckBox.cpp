@@ -83,11 +83,11 @@ void CheckBox::createRenderers() {
     _backGroundBoxDisabledRenderer = Sprite::create();
     _frontCrossDisabledRenderer = Sprite::create();
     // Later ones draw above earlier ones.
-    addProtectedChild(_backGroundBoxRenderer, kCheckBoxRendererZOrder, kCheckBoxRendererTag);
-    addProtectedChild(_backGroundSelectedBoxRenderer, kCheckBoxRendererZOrder, kCheckBoxRendererTag);
-    addProtectedChild(_frontCrossRenderer, kCheckBoxRendererZOrder, kCheckBoxRendererTag);
-    addProtectedChild(_backGroundBoxDisabledRenderer, kCheckBoxRendererZOrder, kCheckBoxRendererTag);
-    addProtectedChild(_frontCrossDisabledRenderer, kCheckBoxRendererZOrder, kCheckBoxRendererTag);
+    addProtectedChild(_backGroundBoxRenderer.get(), kCheckBoxRendererZOrder, kCheckBoxRendererTag);
+    addProtectedChild(_backGroundSelectedBoxRenderer.get(), kCheckBoxRendererZOrder, kCheckBoxRendererTag);
+    addProtectedChild(_frontCrossRenderer.get(), kCheckBoxRendererZOrder, kCheckBoxRendererTag);
+    addProtectedChild(_backGroundBoxDisabledRenderer.get(), kCheckBoxRendererZOrder, kCheckBoxRendererTag);
+    addProtectedChild(_frontCrossDisabledRenderer.get(), kCheckBoxRendererZOrder, kCheckBoxRendererTag);
 }
 
 // ---- images ----
@@ -110,14 +110,14 @@ bool CheckBox::loadInto(Sprite* renderer, std::string& storedName, TextureSource
 }
 
 void CheckBox::loadTextureBackGround(const std::string& backGround, TextureSource texType) {
-    if (!loadInto(_backGroundBoxRenderer, _backGroundFileName, _backGroundTexType, backGround, texType))
+    if (!loadInto(_backGroundBoxRenderer.get(), _backGroundFileName, _backGroundTexType, backGround, texType))
         return;
     fitContentSizeToRenderer(_backGroundBoxRenderer->getContentSize());
     _backGroundBoxRendererAdaptDirty = true;
 }
 
 void CheckBox::loadTextureBackGroundSelected(const std::string& backGroundSelected, TextureSource texType) {
-    if (!loadInto(_backGroundSelectedBoxRenderer, _backGroundSelectedFileName, _backGroundSelectedTexType,
+    if (!loadInto(_backGroundSelectedBoxRenderer.get(), _backGroundSelectedFileName, _backGroundSelectedTexType,
                   backGroundSelected, texType)) {
         return;
     }
@@ -125,12 +125,12 @@ void CheckBox::loadTextureBackGroundSelected(const std::string& backGroundSelect
 }
 
 void CheckBox::loadTextureFrontCross(const std::string& cross, TextureSource texType) {
-    if (!loadInto(_frontCrossRenderer, _frontCrossFileName, _frontCrossTexType, cross, texType)) return;
+    if (!loadInto(_frontCrossRenderer.get(), _frontCrossFileName, _frontCrossTexType, cross, texType)) return;
     _frontCrossRendererAdaptDirty = true;
 }
 
 void CheckBox::loadTextureBackGroundDisabled(const std::string& backGroundDisabled, TextureSource texType) {
-    if (!loadInto(_backGroundBoxDisabledRenderer, _backGroundDisabledFileName, _backGroundDisabledTexType,
+    if (!loadInto(_backGroundBoxDisabledRenderer.get(), _backGroundDisabledFileName, _backGroundDisabledTexType,
                   backGroundDisabled, texType)) {
         return;
     }
@@ -138,7 +138,7 @@ void CheckBox::loadTextureBackGroundDisabled(const std::string& backGroundDisabl
 }
 
 void CheckBox::loadTextureFrontCrossDisabled(const std::string& frontCrossDisabled, TextureSource texType) {
-    if (!loadInto(_frontCrossDisabledRenderer, _frontCrossDisabledFileName, _frontCrossDisabledTexType,
+    if (!loadInto(_frontCrossDisabledRenderer.get(), _frontCrossDisabledFileName, _frontCrossDisabledTexType,
                   frontCrossDisabled, texType)) {
         return;
     }
@@ -229,11 +229,11 @@ void CheckBox::showDisabledState() {
 // ---- size ----
 
 Node* CheckBox::getVirtualRenderer() {
-    return _backGroundBoxRenderer;
+    return _backGroundBoxRenderer.get();
 }
 
 Size CheckBox::getVirtualRendererSize() const {
-    return _backGroundBoxRenderer ? _backGroundBoxRenderer->getContentSize() : Size::ZERO;
+    return _backGroundBoxRenderer.get() ? _backGroundBoxRenderer->getContentSize() : Size::ZERO;
 }
 
 void CheckBox::handleSizeChanged() {
@@ -259,15 +259,15 @@ void CheckBox::adaptRenderers() {
         bool* dirty;
     };
     const Entry entries[] = {
-        {_backGroundBoxRenderer, &_backGroundBoxRendererAdaptDirty},
-        {_backGroundSelectedBoxRenderer, &_backGroundSelectedBoxRendererAdaptDirty},
-        {_frontCrossRenderer, &_frontCrossRendererAdaptDirty},
-        {_backGroundBoxDisabledRenderer, &_backGroundBoxDisabledRendererAdaptDirty},
-        {_frontCrossDisabledRenderer, &_frontCrossDisabledRendererAdaptDirty},
+        {_backGroundBoxRenderer.get(), &_backGroundBoxRendererAdaptDirty},
+        {_backGroundSelectedBoxRenderer.get(), &_backGroundSelectedBoxRendererAdaptDirty},
+        {_frontCrossRenderer.get(), &_frontCrossRendererAdaptDirty},
+        {_backGroundBoxDisabledRenderer.get(), &_backGroundBoxDisabledRendererAdaptDirty},
+        {_frontCrossDisabledRenderer.get(), &_frontCrossDisabledRendererAdaptDirty},
     };
     for (const Entry& entry : entries) {
         if (!*entry.dirty) continue;
-        fitRenderer(entry.renderer, entry.renderer == _backGroundBoxRenderer);
+        fitRenderer(entry.renderer, entry.renderer == _backGroundBoxRenderer.get());
         *entry.dirty = false;
     }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/ui/widgets/Widget.h"
 
 namespace bolt {
@@ -86,11 +87,11 @@ protected:
     void fitRenderer(Sprite* renderer, bool isBackground);
     void sendEvent(EventType type);
 
-    Sprite* _backGroundBoxRenderer = nullptr;
-    Sprite* _backGroundSelectedBoxRenderer = nullptr;
-    Sprite* _frontCrossRenderer = nullptr;
-    Sprite* _backGroundBoxDisabledRenderer = nullptr;
-    Sprite* _frontCrossDisabledRenderer = nullptr;
+    RefPtr<Sprite> _backGroundBoxRenderer;
+    RefPtr<Sprite> _backGroundSelectedBoxRenderer;
+    RefPtr<Sprite> _frontCrossRenderer;
+    RefPtr<Sprite> _backGroundBoxDisabledRenderer;
+    RefPtr<Sprite> _frontCrossDisabledRenderer;
     // True until init, which always leaves a new check box unselected.
     bool _isSelected = true;
     ccCheckBoxCallback _checkBoxEventCallback;

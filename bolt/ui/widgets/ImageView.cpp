@@ -64,11 +64,11 @@ bool ImageView::init(const std::string& imageFileName, TextureSource texType) {
 void ImageView::createRenderers() {
     _imageRenderer = Scale9Sprite::create();
     _imageRenderer->setScale9Enabled(false);
-    addProtectedChild(_imageRenderer, -1, -1);
+    addProtectedChild(_imageRenderer.get(), -1, -1);
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureSource texType) {
-    if (!takeWidgetImage(_imageRenderer, _textureFile, _imageTexType, fileName, texType, RepeatedImage::SKIP))
+    if (!takeWidgetImage(_imageRenderer.get(), _textureFile, _imageTexType, fileName, texType, RepeatedImage::SKIP))
         return;
     _imageTextureSize = _imageRenderer->getContentSize();
     refreshDisplayedColorAndOpacity();
@@ -109,7 +109,7 @@ void ImageView::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 Node* ImageView::getVirtualRenderer() {
-    return _imageRenderer;
+    return _imageRenderer.get();
 }
 
 void ImageView::handleSizeChanged() {
@@ -120,8 +120,8 @@ void ImageView::handleSizeChanged() {
 void ImageView::adaptRenderers() {
     if (!_imageRendererAdaptDirty) return;
     _imageRendererAdaptDirty = false;
-    const RendererFit fit{_imageRenderer, _imageTextureSize, !_ignoreSize,
-                          _scale9Enabled ? _imageRenderer : nullptr};
+    const RendererFit fit{_imageRenderer.get(), _imageTextureSize, !_ignoreSize,
+                          _scale9Enabled ? _imageRenderer.get() : nullptr};
     fitWidgetRenderer(fit, _contentSize, Vec2(_contentSize.width * 0.5f, _contentSize.height * 0.5f));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/ui/widgets/Widget.h"
 
@@ -54,7 +55,7 @@ protected:
     bool _scale9Enabled = false;
     bool _prevIgnoreSize = true;
     Rect _capInsets;
-    Scale9Sprite* _imageRenderer = nullptr;
+    RefPtr<Scale9Sprite> _imageRenderer;
     std::string _textureFile;
     TextureSource _imageTexType = TextureSource::LOCAL;
     Size _imageTextureSize;

@@ -60,7 +60,7 @@ std::string LoadingBar::getDescription() const {
 void LoadingBar::createRenderers() {
     _barRenderer = Scale9Sprite::create();
     _barRenderer->setScale9Enabled(false);
-    addProtectedChild(_barRenderer, -1, -1);
+    addProtectedChild(_barRenderer.get(), -1, -1);
     _barRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
 }
 
@@ -99,7 +99,7 @@ void LoadingBar::placeBar() {
 }
 
 void LoadingBar::loadTexture(const std::string& texture, TextureSource texType) {
-    if (!takeWidgetImage(_barRenderer, _textureFile, _renderBarTexType, texture, texType,
+    if (!takeWidgetImage(_barRenderer.get(), _textureFile, _renderBarTexType, texture, texType,
                          RepeatedImage::RELOAD))
         return;
     _barRendererTextureSize = _barRenderer->getContentSize();
@@ -175,7 +175,7 @@ void LoadingBar::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 Node* LoadingBar::getVirtualRenderer() {
-    return _barRenderer;
+    return _barRenderer.get();
 }
 
 void LoadingBar::handleSizeChanged() {
@@ -202,8 +202,8 @@ void LoadingBar::barRendererScaleChangedWithSize() {
     } else if (!_scale9Enabled) {
         _totalLength = _barRendererTextureSize.width;
     }
-    const RendererFit fit{_barRenderer, _barRendererTextureSize, !_ignoreSize,
-                          _scale9Enabled ? _barRenderer : nullptr};
+    const RendererFit fit{_barRenderer.get(), _barRendererTextureSize, !_ignoreSize,
+                          _scale9Enabled ? _barRenderer.get() : nullptr};
     fitWidgetRenderer(fit, size, barPosition());
     // Stretched and sliced, the bar shows only its filled part of the length.
     if (_scale9Enabled && !_ignoreSize) refreshBarLength();

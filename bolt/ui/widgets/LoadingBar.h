@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/ui/widgets/Widget.h"
 
@@ -70,7 +71,7 @@ protected:
     float _percent = 100.0f;
     // The length that 100 percent fills; 0 until the bar was first fitted.
     float _totalLength = 0.0f;
-    Scale9Sprite* _barRenderer = nullptr;
+    RefPtr<Scale9Sprite> _barRenderer;
     TextureSource _renderBarTexType = TextureSource::LOCAL;
     Size _barRendererTextureSize;
     bool _scale9Enabled = false;

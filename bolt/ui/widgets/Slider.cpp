@@ -64,8 +64,8 @@ void Slider::createRenderers() {
     _progressBarRenderer->setScale9Enabled(false);
     _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
     // The progress draws above the bar.
-    addProtectedChild(_barRenderer, -2, kSliderRendererTag);
-    addProtectedChild(_progressBarRenderer, -2, kSliderRendererTag);
+    addProtectedChild(_barRenderer.get(), -2, kSliderRendererTag);
+    addProtectedChild(_progressBarRenderer.get(), -2, kSliderRendererTag);
 
     _slidBallNormalRenderer = Sprite::create();
     _slidBallPressedRenderer = Sprite::create();
@@ -73,18 +73,18 @@ void Slider::createRenderers() {
     _slidBallDisabledRenderer = Sprite::create();
     _slidBallDisabledRenderer->setVisible(false);
     _slidBallRenderer = Node::create();
-    _slidBallRenderer->addChild(_slidBallNormalRenderer);
-    _slidBallRenderer->addChild(_slidBallPressedRenderer);
-    _slidBallRenderer->addChild(_slidBallDisabledRenderer);
+    _slidBallRenderer->addChild(_slidBallNormalRenderer.get());
+    _slidBallRenderer->addChild(_slidBallPressedRenderer.get());
+    _slidBallRenderer->addChild(_slidBallDisabledRenderer.get());
     _slidBallRenderer->setCascadeColorEnabled(true);
     _slidBallRenderer->setCascadeOpacityEnabled(true);
-    addProtectedChild(_slidBallRenderer, -1, kSliderRendererTag);
+    addProtectedChild(_slidBallRenderer.get(), -1, kSliderRendererTag);
 }
 
 // ---- images ----
 
 void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) {
-    if (!takeWidgetImage(_barRenderer, _textureFile, _barTexType, fileName, texType, RepeatedImage::RELOAD))
+    if (!takeWidgetImage(_barRenderer.get(), _textureFile, _barTexType, fileName, texType, RepeatedImage::RELOAD))
         return;
     refreshDisplayedColorAndOpacity();
     _barRendererAdaptDirty = true;
@@ -94,7 +94,7 @@ void Slider::loadBarTexture(const std::string& fileName, TextureSource texType) 
 }
 
 void Slider::loadProgressBarTexture(const std::string& fileName, TextureSource texType) {
-    if (!takeWidgetImage(_progressBarRenderer, _progressBarTextureFile, _progressBarTexType, fileName,
+    if (!takeWidgetImage(_progressBarRenderer.get(), _progressBarTextureFile, _progressBarTexType, fileName,
                          texType, RepeatedImage::RELOAD)) {
         return;
     }
@@ -120,15 +120,15 @@ bool Slider::loadBall(Sprite* renderer, std::string& storedName, TextureSource& 
 }
 
 void Slider::loadSlidBallTextureNormal(const std::string& normal, TextureSource texType) {
-    loadBall(_slidBallNormalRenderer, _slidBallNormalTextureFile, _ballNTexType, normal, texType);
+    loadBall(_slidBallNormalRenderer.get(), _slidBallNormalTextureFile, _ballNTexType, normal, texType);
 }
 
 void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureSource texType) {
-    loadBall(_slidBallPressedRenderer, _slidBallPressedTextureFile, _ballPTexType, pressed, texType);
+    loadBall(_slidBallPressedRenderer.get(), _slidBallPressedTextureFile, _ballPTexType, pressed, texType);
 }
 
 void Slider::loadSlidBallTextureDisabled(const std::string& disabled, TextureSource texType) {
-    loadBall(_slidBallDisabledRenderer, _slidBallDisabledTextureFile, _ballDTexType, disabled, texType);
+    loadBall(_slidBallDisabledRenderer.get(), _slidBallDisabledTextureFile, _ballDTexType, disabled, texType);
 }
 
 // ---- slicing ----
@@ -275,11 +275,11 @@ void Slider::ignoreContentAdaptWithSize(bool ignore) {
 }
 
 Node* Slider::getVirtualRenderer() {
-    return _barRenderer;
+    return _barRenderer.get();
 }
 
 Size Slider::getVirtualRendererSize() const {
-    return _barRenderer ? _barRenderer->getContentSize() : Size::ZERO;
+    return _barRenderer.get() ? _barRenderer->getContentSize() : Size::ZERO;
 }
 
 void Slider::handleSizeChanged() {
@@ -308,8 +308,8 @@ void Slider::barRendererScaleChangedWithSize() {
         _barRenderer->setPreferredSize(size);
         _barRenderer->setPosition(centre);
     } else {
-        const RendererFit fit{_barRenderer, _barTextureSize, !_ignoreSize,
-                              _scale9Enabled ? _barRenderer : nullptr};
+        const RendererFit fit{_barRenderer.get(), _barTextureSize, !_ignoreSize,
+                              _scale9Enabled ? _barRenderer.get() : nullptr};
         if (!fitWidgetRenderer(fit, size, centre).placed) return;
     }
     setPercent(_percent);
@@ -323,8 +323,8 @@ void Slider::progressBarRendererScaleChangedWithSize() {
         _progressBarRenderer->setPosition(start);
     } else {
         // The progress image always takes the bar's size, which is the content size.
-        const RendererFit fit{_progressBarRenderer, _progressBarTextureSize, true,
-                              _scale9Enabled ? _progressBarRenderer : nullptr};
+        const RendererFit fit{_progressBarRenderer.get(), _progressBarTextureSize, true,
+                              _scale9Enabled ? _progressBarRenderer.get() : nullptr};
         if (!fitWidgetRenderer(fit, size, start).placed) return;
     }
     setPercent(_percent);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/ui/widgets/Widget.h"
 
@@ -92,14 +93,14 @@ protected:
     bool loadBall(Sprite* renderer, std::string& storedName, TextureSource& storedType,
                   const std::string& name, TextureSource texType);
 
-    Scale9Sprite* _barRenderer = nullptr;
-    Scale9Sprite* _progressBarRenderer = nullptr;
+    RefPtr<Scale9Sprite> _barRenderer;
+    RefPtr<Scale9Sprite> _progressBarRenderer;
     Size _barTextureSize;
     Size _progressBarTextureSize;
-    Sprite* _slidBallNormalRenderer = nullptr;
-    Sprite* _slidBallPressedRenderer = nullptr;
-    Sprite* _slidBallDisabledRenderer = nullptr;
-    Node* _slidBallRenderer = nullptr;
+    RefPtr<Sprite> _slidBallNormalRenderer;
+    RefPtr<Sprite> _slidBallPressedRenderer;
+    RefPtr<Sprite> _slidBallDisabledRenderer;
+    RefPtr<Node> _slidBallRenderer;
     // The length in points that 100 percent spans: the content width once the bar was fitted.
     float _barLength = 0.0f;
     int _percent = 0;

@@ -272,5 +272,35 @@ TEST_F(Animate3DOnSpriteTest, AReversedActionReadsTheCurvesBackwardsAndWeightZer
     play->release();
 }
 
+// A script re-initialises the sprite while its animation plays: the old skeleton and its bones go,
+// and the action drives the new ones.
+TEST_F(Animate3DOnSpriteTest, ASpriteReinitialisedWhileItsActionRunsHasItsNewBonesAnimated) {
+    arm->runAction(Animate3D::create(wave));
+    frame();
+    frame(0.1);
+    ASSERT_TRUE(arm->initWithFile(path));
+    scene_test::drainAutoreleasePool();  // the old skeleton is gone with its bones
+    frame(0.4);  // half-way
+    arm->getSkeleton()->updateBoneMatrix();
+    EXPECT_NEAR(bone("bone1")->getLocalMatrix().m[1], 1.0f, 1e-4f);
+}
+
+// The action manager decides whether one action may run on two sprites at once; whatever it
+// decides, an action started on a second sprite stands in no map of the first one, which would
+// otherwise hand it out after it is freed.
+TEST_F(Animate3DOnSpriteTest, AnActionStartedOnAnotherSpriteLeavesNoEntryOnTheFirst) {
+    Sprite3D* other = Sprite3D::create(path);
+    target->addChild(other);
+    Animate3D* shared = Animate3D::create(wave);
+    shared->retain();
+    shared->startWithTarget(arm);
+    shared->startWithTarget(other);
+    EXPECT_EQ(Animate3D::getRunningAction(arm), nullptr);
+    EXPECT_EQ(Animate3D::getRunningAction(other), shared);
+    shared->stop();
+    EXPECT_EQ(Animate3D::getRunningAction(other), nullptr);
+    shared->release();
+}
+
 }  // namespace animate3d_tests
 }  // namespace bolt

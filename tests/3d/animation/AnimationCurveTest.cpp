@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "bolt/3d/animation/AnimationCurve.h"
 #include "bolt/foundation/AutoreleasePool.h"
@@ -85,6 +86,35 @@ TEST_F(AnimationCurveTest, NearestUnknownAndUserModesBetweenKeys) {
     curve->evaluate(0.25f, out, CurveEvaluation::UserFunction);
     EXPECT_FLOAT_EQ(seen, 0.25f);  // the time itself, not the fraction between the keys
     EXPECT_FLOAT_EQ(out[0], 42);
+}
+
+// What a curve writes goes straight into bones: every time gives values. A NaN time (an action made
+// with a frame rate of 0 asks for one) reads the first key; a time on two keys at one time reads
+// them, not 0 / 0.
+TEST_F(AnimationCurveTest, EveryTimeWritesANumber) {
+    const float times[] = {0.0f, 1.0f, 1.0f, 2.0f};
+    const float values[] = {10, 10, 10, 20, 20, 20, 30, 30, 30, 40, 40, 40};
+    auto* curve = AnimationCurve<3>::create(times, values, 4);
+    const struct Case {
+        float time;
+        float expected;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 10},
+        {1.0f, 20},
+    };
+    for (const Case& c : cases) {
+        for (CurveEvaluation mode : {CurveEvaluation::Linear, CurveEvaluation::Nearest}) {
+            float out[3] = {-7, -7, -7};
+            curve->evaluate(c.time, out, mode);
+            EXPECT_EQ(out[0], c.expected) << c.time << " mode " << static_cast<int>(mode);
+            EXPECT_EQ(out[2], c.expected) << c.time << " mode " << static_cast<int>(mode);
+        }
+    }
+    const float turns[] = {0, 0, 0, 1, 0, 0, 1, 0};
+    auto* rotation = AnimationCurve<4>::create(times, turns, 2);
+    float out[4] = {-7, -7, -7, -7};
+    rotation->evaluate(std::numeric_limits<float>::quiet_NaN(), out, CurveEvaluation::QuatSlerp);
+    EXPECT_EQ(out[3], 1.0f);
 }
 
 TEST_F(AnimationCurveTest, QuaternionCurveSlerpsBetweenRotations) {

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "bolt/controls/views/ScrollView.h"
+#include "bolt/controls/views/TableView.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/platform/ios/Device.h"
+#include "bolt/renderer/GL.h"
+#include "bolt/scene/layers/LayerColor.h"
 #include "tests/controls/ControlTestSupport.h"
 
 namespace bolt {
@@ -195,6 +198,88 @@ TEST_F(ScrollViewTest, CreatorsRefuseAWindowOrContainerTheyCannotUse) {
     Node* child = Node::create();
     plain->addChild(child, 0, 7);
     EXPECT_EQ(child->getParent(), plain->getContainer());
+}
+
+TEST_F(ScrollViewTest, TheContainerStaysWithItsViewWhatAScriptRemoves) {
+    ScrollView* sv = shownView();
+    ASSERT_NE(sv, nullptr);
+    Node* container = sv->getContainer();
+    Node* first = Node::create();
+    sv->addChild(first);
+    drainPool();
+
+    // Removing the view's children empties the container; the view goes on showing it.
+    first->retain();
+    sv->removeAllChildren();
+    EXPECT_EQ(first->getParent(), nullptr);
+    first->release();
+    EXPECT_EQ(sv->getContainer(), container);
+    EXPECT_EQ(container->getParent(), sv);
+    EXPECT_EQ(container->getChildrenCount(), 0);
+    Node* second = Node::create();
+    sv->addChild(second);
+    EXPECT_EQ(second->getParent(), container);
+
+    // Taking the container itself away leaves it where it is.
+    container->removeFromParent();
+    sv->removeChild(container);
+    EXPECT_EQ(container->getParent(), sv);
+
+    // Nodes placed elsewhere, the view itself and its ancestors cannot become its container.
+    Node* placed = Node::create();
+    scene->addChild(placed);
+    for (Node* refused : {placed, static_cast<Node*>(sv), static_cast<Node*>(scene)}) {
+        sv->setContainer(refused);
+        EXPECT_EQ(sv->getContainer(), container);
+    }
+    sv->setContainer(container);
+    EXPECT_EQ(sv->getContainer(), container);
+    EXPECT_EQ(container->getParent(), sv);
+}
+
+TEST_F(ScrollViewTest, ViewsMadeWithoutAnInitialiserAreSafeToUse) {
+    using extension::TableView;
+    Node* plain = new ScrollView();
+    Node* table = new TableView();
+    for (Node* made : {plain, table}) {
+        auto* sv = static_cast<ScrollView*>(made);
+        Node* child = Node::create();
+        sv->addChild(child);
+        EXPECT_EQ(child->getParent(), sv->getContainer());
+        sv->setContentOffset(Vec2(-5, -5));
+        EXPECT_TRUE(sv->getContentOffset().equalsWithin(Vec2(-5, -5)));
+        sv->setZoomScale(2.0f);
+        sv->isNodeVisible(child);
+        sv->pause(nullptr);
+        sv->resume(nullptr);
+        sv->removeAllChildren();
+        scene->addChild(sv);
+        renderScene();
+        // An initialiser later makes it a working view.
+        EXPECT_TRUE(made == table ? static_cast<TableView*>(made)->initWithViewSize(Size(100, 100))
+                                  : sv->initWithViewSize(Size(100, 100)));
+        EXPECT_EQ(sv->getContainer()->getParent(), sv);
+        sv->removeFromParent();
+    }
+    static_cast<TableView*>(table)->reloadData();
+    EXPECT_EQ(static_cast<TableView*>(table)->usedCellCount(), 0u);
+    plain->release();
+    table->release();
+}
+
+TEST_F(ScrollViewTest, ANaNScaleClipsEverythingAway) {
+    LayerColor* content = LayerColor::create(renderer_test::kRed, 300, 300);
+    ScrollView* sv = ScrollView::create(Size(100, 100), content);
+    ASSERT_NE(sv, nullptr);
+    sv->setPosition(100, 100);
+    scene->addChild(sv);
+    sv->setScale(NAN);
+    renderScene();
+    GLint box[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[2], 0);
+    EXPECT_EQ(box[3], 0);
+    EXPECT_EQ(renderer_test::pixel(150, 150), renderer_test::kBlack);
 }
 
 }  // namespace control_test

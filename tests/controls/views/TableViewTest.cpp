@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,29 @@ public:
 
 class Journal : public TableViewDelegate {
 public:
-    void tableCellWasTouched(TableView*, TableViewCell* cell) override { add("touched", cell); }
-    void tableCellDidHighlight(TableView*, TableViewCell* cell) override { add("highlight", cell); }
-    void tableCellDidUnhighlight(TableView*, TableViewCell* cell) override { add("unhighlight", cell); }
-    void tableCellWillBeRecycled(TableView*, TableViewCell* cell) override { ++recycled; }
+    void tableCellWasTouched(TableView* table, TableViewCell* cell) override { add("touched", table, cell); }
+    void tableCellDidHighlight(TableView* table, TableViewCell* cell) override {
+        add("highlight", table, cell);
+    }
+    void tableCellDidUnhighlight(TableView* table, TableViewCell* cell) override {
+        add("unhighlight", table, cell);
+    }
+    void tableCellWillBeRecycled(TableView* table, TableViewCell*) override {
+        ++recycled;
+        if (onRecycled) onRecycled(table);
+    }
     void add(const std::string& what, TableViewCell* cell) { text += what + std::to_string(cell->getIdx()) + " "; }
+    void add(const std::string& what, TableView* table, TableViewCell* cell) {
+        add(what, cell);
+        if (what == removeOn) table->removeFromParent();
+        if (what == "highlight" && onHighlight) onHighlight(table);
+    }
     std::string text;
     int recycled = 0;
+    // What a game's handlers do with the table: close it on one report, or reload it.
+    std::string removeOn;
+    std::function<void(TableView*)> onRecycled;
+    std::function<void(TableView*)> onHighlight;
 };
 
 class TableViewTest : public ControlTest {
@@ -93,6 +110,19 @@ protected:
     }
     float threshold() const {
         return 0.04375f * Device::getDPI() / ((view->getScaleX() + view->getScaleY()) / 2.0f);
+    }
+    // The table's books agree with its container: each used cell is placed there at its index,
+    // once, and every cell alive is used or pooled.
+    static void expectWhole(TableView* table, int cellsBefore) {
+        EXPECT_EQ(table->getContainer()->getChildrenCount(), static_cast<ssize_t>(table->usedCellCount()));
+        EXPECT_EQ(table->usedIndices().items().size(), table->usedCellCount());
+        for (std::int64_t idx : table->usedIndices().items()) {
+            TableViewCell* cell = table->cellAtIndex(idx);
+            ASSERT_NE(cell, nullptr) << idx;
+            EXPECT_EQ(cell->getParent(), table->getContainer()) << idx;
+        }
+        EXPECT_EQ(CountedCell::alive - cellsBefore,
+                  static_cast<int>(table->usedCellCount() + table->freedCellCount()));
     }
 
     Journal journal;
@@ -274,6 +304,78 @@ TEST_F(TableViewTest, CreatorsAnswerNullWhenTheTableCannotBeSetUpAndTheEmptyPool
     // The reload pooled the three cells and took them back.
     EXPECT_EQ(table->freedCellCount(), 0u);
     EXPECT_EQ(rows.made, 3);
+}
+
+TEST_F(TableViewTest, ARecycledHandlerMayReloadTheTable) {
+    const int before = CountedCell::alive;
+    Rows rows(50, 40);
+    TableView* table = shownTable(&rows, Size(100, 120), TableView::VerticalFillOrder::TOP_DOWN);
+    ASSERT_NE(table, nullptr);
+    int nested = 0;
+    journal.onRecycled = [&nested](TableView* t) {
+        if (++nested < 4) t->reloadData();
+    };
+    table->reloadData();
+    EXPECT_GE(nested, 4);
+    EXPECT_EQ(usedIndices(table, 50), range(0, 2));
+    expectWhole(table, before);
+    // Scrolling on recycles through the same handler.
+    nested = 0;
+    table->setContentOffset(Vec2(0, table->minContainerOffset().y + 400));
+    EXPECT_GT(nested, 0);
+    expectWhole(table, before);
+}
+
+TEST_F(TableViewTest, ATouchedCellThatAReloadTookAwayIsNotReportedAtTouchUp) {
+    Rows rows(10, 40);
+    TableView* table = shownTable(&rows, Size(100, 200), TableView::VerticalFillOrder::TOP_DOWN);
+    ASSERT_NE(table, nullptr);
+    // The highlight handler empties the table and drops every pooled cell: the touched cell dies.
+    journal.onHighlight = [&rows](TableView* t) {
+        rows.heights.clear();
+        t->reloadData();
+        while (t->dequeueCell()) {
+        }
+        drainPool();
+    };
+    began(1, 150, 290);
+    EXPECT_EQ(table->usedCellCount(), 0u);
+    ended(1, 150, 290);
+    EXPECT_EQ(journal.text, "highlight0 ");
+}
+
+TEST_F(TableViewTest, AHandlerMayCloseTheTable) {
+    struct Case {
+        const char* removeOn;
+        bool drag;
+        const char* heard;
+    };
+    // "Tap a row, close the list", and closing it when a drag takes the highlight away.
+    const Case cases[] = {
+        {"touched", false, "highlight0 unhighlight0 touched0 "},
+        {"unhighlight", false, "highlight0 unhighlight0 "},
+        {"unhighlight", true, "highlight0 unhighlight0 "},
+        {"highlight", false, "highlight0 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.removeOn) + (c.drag ? " in a drag" : " in a tap"));
+        Rows rows(10, 40);
+        TableView* table = shownTable(&rows, Size(100, 200), TableView::VerticalFillOrder::TOP_DOWN);
+        ASSERT_NE(table, nullptr);
+        drainPool();
+        const ssize_t shown = scene->getChildrenCount();
+        journal.text.clear();
+        journal.removeOn = c.removeOn;
+        began(1, 150, 290);
+        float y = 290;
+        if (c.drag) {
+            y -= threshold() + 2;
+            moved(1, 150, y);
+        }
+        ended(1, 150, y);
+        EXPECT_EQ(journal.text, c.heard);
+        EXPECT_EQ(scene->getChildrenCount(), shown - 1);
+    }
 }
 
 }  // namespace control_test

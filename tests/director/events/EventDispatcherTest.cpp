@@ -450,6 +450,33 @@ TEST_F(EventDispatcherTest, SceneGraphListenersFollowTheirNodesPauseState) {
     EXPECT_EQ(dispatchAndTake("ping"), (Journal{"kid", "parent", "parent2"}));
 }
 
+// Starting a registered listener afresh is refused: it would be marked unregistered while the
+// dispatcher and its node still hold it, and the next dispatch would free it under the node.
+TEST_F(EventDispatcherTest, ARegisteredListenerIsNotInitialisedAgain) {
+    FakeNode* node = child(&scene, "node");
+    auto* touchListener = EventListenerTouchOneByOne::create();
+    touchListener->onTouchBegin = [this](Touch*, Event*) {
+        journal.push_back("began");
+        return true;
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(touchListener, asNode(node));
+    EventListenerCustom* custom = tagged("ping", "custom");
+    dispatcher->addEventListenerWithFixedPriority(custom, 1);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    EXPECT_FALSE(touchListener->init());
+    EXPECT_FALSE(custom->init("pong", [this](EventCustom*) { journal.push_back("replaced"); }));
+    EXPECT_TRUE(touchListener->isRegistered());
+    EXPECT_TRUE(custom->isRegistered());
+    TouchEventOf began(EventTouch::EventCode::BEGAN, {touch(0)});
+    dispatcher->dispatchEvent(&began);
+    EXPECT_EQ(journal, Journal{"began"});
+    EXPECT_EQ(dispatchAndTake("ping"), Journal{"custom"});
+    // The node leaving pauses the listener it still has.
+    dispatcher->pauseEventListenersForTarget(asNode(node), false);
+    dispatcher->removeEventListenersForTarget(asNode(node), false);
+}
+
 TEST_F(EventDispatcherTest, RemoveListenersForTarget) {
     struct Case {
         bool recursive;

@@ -227,6 +227,17 @@ TEST_F(FrameTest, ClonesCopyValuesIndexAndTweenButNoNodeOrTimeline) {
     EXPECT_TRUE(plain.isEnterWhenPassed());
 }
 
+// Scripts call it with nil, or with a frame they released (which reaches C++ as null).
+TEST_F(FrameTest, CopyingThePropertiesOfNoFrameChangesNothing) {
+    auto* frame = frameAt<ColorFrame>(12, false);
+    frame->copyFrameProperties(nullptr);
+    EXPECT_EQ(frame->getFrameIndex(), 12u);
+    EXPECT_FALSE(frame->isTween());
+    frame->copyFrameProperties(frameAt<AlphaFrame>(3, true));
+    EXPECT_EQ(frame->getFrameIndex(), 3u);
+    EXPECT_TRUE(frame->isTween());
+}
+
 // Scripts reach these setters: a call its mode does not allow is logged and changes nothing,
 // rather than an exception crossing into the script host.
 TEST_F(FrameTest, InnerActionSettersThatConflictWithTheModeAreLoggedAndIgnored) {

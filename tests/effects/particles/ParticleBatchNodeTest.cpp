@@ -206,6 +206,81 @@ TEST_F(ParticleBatchTest, ScriptSetMembershipAndIndicesStayInsideTheAtlas) {
     EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 8);
 }
 
+// Initialising a batch node again gives it a new atlas: the children it keeps keep their ranges
+// there, and taking one out afterwards removes only what the new atlas holds.
+TEST_F(ParticleBatchTest, ReinitialisingKeepsTheChildrensRanges) {
+    ParticleSystemQuad* first = system(40);
+    ParticleSystemQuad* second = system(60);
+    batch->addChild(first, 0);
+    batch->addChild(second, 1);
+    ASSERT_TRUE(batch->initWithTexture(texture, 1));
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 100);
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 40}));
+    first->update(0.01f);
+    second->update(0.01f);
+    batch->removeChild(first, true);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 60);
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0}));
+    batch->removeChild(second, true);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 0);
+}
+
+// insertChild is bound: a script's call can only add a new child's range at the index its place
+// among the children gives, never a range outside the atlas or one it holds already.
+TEST_F(ParticleBatchTest, InsertChildTakesOnlyANewChildsOwnRange) {
+    ParticleSystemQuad* child = system(10);
+    batch->addChild(child, 0);
+    ParticleSystemQuad* stranger = system(10);
+    for (int index : {-40, 0, 10, 1000}) {
+        SCOPED_TRACE(index);
+        batch->insertChild(stranger, index);
+        batch->insertChild(child, index);
+        EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 10);
+        EXPECT_EQ(atlasIndices(), (std::vector<int>{0}));
+    }
+}
+
+// A system's atlas index is a script's to set: removing or reordering the child finds its range
+// from the children, so the atlas is never moved outside its quads.
+// resizeSystemRange is bound too: an old total other than what the atlas holds for the child is
+// refused, so no range past the atlas is cut or zeroed.
+TEST_F(ParticleBatchTest, AResizeWithAnOldTotalTheAtlasDoesNotHoldIsRefused) {
+    ParticleSystemQuad* first = system(10, Color4F(1, 0, 0, 1));
+    ParticleSystemQuad* second = system(10, Color4F(0, 1, 0, 1));
+    batch->addChild(first, 0);
+    batch->addChild(second, 1);
+    first->update(0.01f);
+    second->update(0.01f);
+    for (int oldTotal : {100000, -5, 0, 20}) {
+        SCOPED_TRACE(oldTotal);
+        batch->resizeSystemRange(first, oldTotal);
+        EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 20);
+        EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 10}));
+        EXPECT_EQ(quad(10).tl.colors.g, 255) << "the second child's quads stay";
+    }
+}
+
+TEST_F(ParticleBatchTest, RemovalAndReorderFollowTheChildrenNotTheirIndices) {
+    ParticleSystemQuad* a = system(10, Color4F(1, 0, 0, 1));
+    ParticleSystemQuad* b = system(10, Color4F(0, 1, 0, 1));
+    ParticleSystemQuad* c = system(10);
+    batch->addChild(a, 0);
+    batch->addChild(b, 1);
+    batch->addChild(c, 2);
+    a->update(0.01f);
+    b->update(0.01f);
+    a->setAtlasIndex(-1000);
+    b->setAtlasIndex(1000000);
+    batch->reorderChild(b, -1);
+    EXPECT_EQ(atlasIndices(), (std::vector<int>{0, 10, 20}));
+    EXPECT_EQ(quad(0).tl.colors.g, 255) << "b's quads moved with it";
+    EXPECT_EQ(quad(10).tl.colors.r, 255) << "a's quads after them";
+    c->setAtlasIndex(-5);
+    batch->removeChild(c, true);
+    EXPECT_EQ(batch->getTextureAtlas()->getQuadCount(), 20);
+    EXPECT_EQ(quad(0).tl.colors.g, 255) << "the others' quads stay";
+}
+
 TEST_F(ParticleBatchTest, OnlyQuadSystemsThatFitAreAdded) {
     batch->addChild(Node::create(), 0);
     batch->addChild(ParticleSystem::createWithTotalParticles(5), 0);

@@ -15,6 +15,7 @@
 #include "bolt/effects/transitions/GridTransitions.h"
 #include "bolt/effects/transitions/MotionTransitions.h"
 #include "bolt/effects/transitions/ProgressTransitions.h"
+#include "bolt/scene/actions/ActionManager.h"
 #include "tests/effects/transitions/TransitionTestSupport.h"
 
 namespace bolt {
@@ -250,6 +251,42 @@ TEST_F(TransitionsTest, OrientedCreatorsKeepTheOrientationAndTheirDefaults) {
     }
 }
 
+// A transition is a node a script can add anywhere, even below one of its own scenes: it then
+// neither enters, exits, cleans up nor draws that scene (which its own tree does), where each would
+// come back to the transition without end.
+TEST_F(TransitionsTest, ATransitionBelowItsOwnSceneLeavesThatSceneToItsTree) {
+    using Make = std::function<TransitionScene*(float, Scene*)>;
+    const std::vector<std::pair<const char*, Make>> kinds = {
+        // Its scenes themselves, and stand-ins that draw them.
+        {"Fade", [](float d, Scene* s) { return TransitionFade::create(d, s); }},
+        {"PageTurn", [](float d, Scene* s) { return TransitionPageTurn::create(d, s, false); }},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.first);
+        Scene* stage = coloured(renderer_test::kRed);
+        runScene(stage);
+        // Its outgoing scene is the running one, which it is added to; its incoming scene is a
+        // scene that holds a second transition of the first as its incoming scene.
+        TransitionScene* outer = kind.second(1.0f, Scene::create());
+        ASSERT_NE(outer, nullptr);
+        TransitionScene* inner = kind.second(1.0f, outer);
+        ASSERT_NE(inner, nullptr);
+        stage->addChild(outer);
+        outer->addChild(inner);
+        EXPECT_TRUE(outer->isRunning());
+        EXPECT_TRUE(inner->isRunning());
+        frame(1.0 / 60.0);
+        frame(1.0 / 60.0);
+        outer->removeChild(inner, true);
+        stage->removeChild(outer, true);
+        EXPECT_TRUE(stage->isRunning()) << "the outgoing scene is exited by its own tree only";
+        frame(1.0 / 60.0);
+        EXPECT_EQ(director->getRunningScene(), stage);
+        renderer_test::endDirectorIfItHasScenes();
+        SetUp();
+    }
+}
+
 // ---- the end of a transition ----
 
 TEST_F(TransitionsTest, FinishPutsBothScenesBackWhateverTheActionsDidButTheAnchors) {
@@ -316,6 +353,27 @@ TEST_F(TransitionsTest, ATransitionReplacedBeforeItsEndIsForgottenByItsActions) 
     EXPECT_EQ(director->getRunningScene(), later);
     EXPECT_EQ(incoming->getPosition(), Vec2(0, 0));
     incoming->release();
+}
+
+// A fade that exits before its end (another scene took over) stops the actions of its cover, which
+// would otherwise keep it, and with it the director's action manager, alive for ever.
+TEST_F(TransitionsTest, AFadeThatExitsBeforeItsEndStopsItsCoversActions) {
+    runScene(coloured(renderer_test::kRed));
+    TransitionScene* transition = TransitionFade::create(1.0f, coloured(renderer_test::kGreen));
+    ASSERT_NE(transition, nullptr);
+    startTransition(transition);
+    Node* cover = nullptr;
+    for (Node* child : transition->getChildren()) {
+        if (dynamic_cast<LayerColor*>(child)) cover = child;
+    }
+    ASSERT_NE(cover, nullptr);
+    cover->retain();
+    ActionManager* actions = director->getActionManager();
+    EXPECT_EQ(actions->getNumberOfRunningActionsInTarget(cover), 1);
+    director->replaceScene(coloured(renderer_test::kBlue));
+    frame(1.0 / 60.0);
+    EXPECT_EQ(actions->getNumberOfRunningActionsInTarget(cover), 0);
+    cover->release();
 }
 
 }  // namespace transitions_test

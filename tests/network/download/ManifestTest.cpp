@@ -216,6 +216,23 @@ TEST_F(ManifestTest, SearchPathsGoInFrontInFileOrderAndUnsafeOnesAreSkipped) {
     files->setSearchPaths(saved);
 }
 
+// Scripts can destroy the file utilities (a restart does too) while a manifest lives: it reads its
+// files and changes the search paths through the file utilities of the moment.
+TEST_F(ManifestTest, ReadsAndSetsSearchPathsAfterTheFileUtilsWereReplaced) {
+    ManifestPtr m(new Manifest());
+    const std::vector<std::string> saved = bolt::FileUtils::getInstance()->getSearchPaths();
+    bolt::FileUtils::destroyInstance();
+    m->parseManifestFile(write("project.manifest", R"({"version": "2.0", "searchPaths": ["src"]})"));
+    EXPECT_TRUE(m->isLoaded());
+    EXPECT_EQ(m->getVersion(), "2.0");
+    bolt::FileUtils::destroyInstance();
+    m->applySearchPaths();
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    ASSERT_FALSE(files->getSearchPaths().empty());
+    EXPECT_EQ(files->getSearchPaths().front(), folder.path() + "/src/");
+    files->setSearchPaths(saved);
+}
+
 TEST_F(ManifestTest, UnfinishedUnitsResumeWhatWasDownloadingAndSkipUnsafePaths) {
     auto m = load(R"({"packageUrl": "http://h/pkg", "assets": {
         "new": {"path": "res/new.png"},

@@ -59,6 +59,21 @@ TEST_F(AssetsManagerExTest, CheckUpdateStopsAtTheVersionFile) {
     }
 }
 
+// Scripts can destroy the file utilities (a restart does too) while an updater lives: the updater,
+// its manifests and its downloads go on with the file utilities of the moment.
+TEST_F(AssetsManagerExTest, AnUpdaterOutlivesTheFileUtilsItWasMadeUnder) {
+    ship("1", {});
+    publish("2", {{"a", "a.txt", "A"}});
+    makeManager();
+    bolt::FileUtils::destroyInstance();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(received(Code::AssetUpdated));
+    EXPECT_EQ(milestones().back(), Code::UpdateFinished);
+    EXPECT_EQ(readFile(storage + "a.txt"), "A");
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2");
+}
+
 TEST_F(AssetsManagerExTest, FullUpdateDownloadsExtractsDeletesAndAppliesTheManifest) {
     const Asset keep{"keep", "keep.txt", "kept"};
     ship("1.9", {keep, {"mod", "scripts/mod.lua", "return 'old'"}, {"gone", "gone.txt", "gone"}});

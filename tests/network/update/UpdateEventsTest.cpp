@@ -1,6 +1,7 @@
 #include <memory>
 #include <new>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/TextUtils.h"
 #include "tests/network/update/UpdateTestSupport.h"
 
@@ -105,6 +106,26 @@ TEST_F(UpdateEventsTest, ListenerOfADestroyedUpdaterDoesNotHearOneAtTheSameAddre
     EXPECT_EQ(heardSecond, 1);
     EXPECT_EQ(heardFirst, 1);
     second->~AssetsManagerEx();
+}
+
+// A script may give the director another dispatcher (or none) and drop the old one: events go
+// through the director's dispatcher of the moment, never the one the updater was made under.
+TEST_F(UpdateEventsTest, EventsGoThroughTheDirectorsDispatcherOfTheMoment) {
+    bolt::Director* director = bolt::Director::getInstance();
+    const bolt::RefPtr<bolt::EventDispatcher> original(director->getEventDispatcher());
+    AssetsManagerEx* manager = AssetsManagerEx::create(missingManifest(), tmp.file("a"));
+    auto* replacement = new bolt::EventDispatcher();
+    replacement->setEnabled(true);
+    director->setEventDispatcher(replacement);
+    replacement->release();
+    int heard = 0;
+    listen(manager, &heard);
+    manager->checkUpdate();
+    EXPECT_EQ(heard, 1);
+    director->setEventDispatcher(nullptr);
+    manager->checkUpdate();
+    EXPECT_EQ(heard, 1);
+    director->setEventDispatcher(original.get());
 }
 
 }  // namespace update_test

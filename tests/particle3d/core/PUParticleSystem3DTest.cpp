@@ -138,6 +138,29 @@ TEST_F(PUParticleSystem3DTest, ForceEmissionNeedsAnEnabledSystemAndDoesNotAdvanc
     for (Particle3D* p : technique->getParticlePool().getActiveParticleList()) EXPECT_EQ(p->position, Vec3(3, 4, 5));
 }
 
+// A script can let a technique's emitters go while their particles live: no particle keeps naming
+// them, and one let go (a slave or a handler may still hold it) emits nothing here.
+TEST_F(PUParticleSystem3DTest, EmittersLetGoLeaveNoParticleNamingThem) {
+    emitter->quiet = true;
+    technique->setParticleQuota(4);
+    technique->startParticleSystem();
+    technique->update(0.1f);
+    ASSERT_EQ(technique->getAliveParticleCount(), 1);
+    emitter->retain();
+    technique->removeAllEmitter();
+    for (Particle3D* p : technique->getParticlePool().getActiveParticleList())
+        EXPECT_EQ(static_cast<PUParticle3D*>(p)->emittedBy, nullptr);
+    technique->forceEmission(emitter, 1);
+    EXPECT_EQ(technique->getAliveParticleCount(), 1);
+    emitter->release();
+    scene_test::drainAutoreleasePool();  // the emitter is gone
+    auto* next = TestEmitter::create("next", &log);
+    next->quiet = true;
+    technique->addEmitter(next);
+    technique->update(0.1f);  // moves the particle the old emitter made
+    EXPECT_EQ(technique->getAliveParticleCount(), 2);
+}
+
 // A particle whose life left equals the frame is processed once more and expires in the next
 // update; behaviours and then listeners hear of the expiry, and observers still see it.
 TEST_F(PUParticleSystem3DTest, ExpiryComesInTheUpdateAfterTheLastFullFrame) {
@@ -300,7 +323,7 @@ protected:
         container->addChild(spark);
     }
     void TearDown() override {
-        container->release();
+        if (container) container->release();
         ParticleCoreTest::TearDown();
     }
     PUParticleSystem3D* container = nullptr;
@@ -326,6 +349,39 @@ TEST_F(PUContainerTest, EmittedTechniquesRunAsCopiesAndCountTheirParticles) {
     EXPECT_EQ(fire->getAliveParticleCount(), 3);
     fire->update(0.1f);
     EXPECT_EQ(fire->getAliveParticleCount(), 2 + 2 + 3);  // 2 visual, 2 copies with 2 and 1 particles
+}
+
+// The container owns its techniques; a technique's link back ends when it leaves the container or
+// the container goes, and a setup copied into a system of the script's does not take it along.
+// The copies a technique emits share its container.
+TEST_F(PUContainerTest, TheContainerLinkEndsWithTheContainerAndStaysOutOfCopies) {
+    container->startParticleSystem();
+    ASSERT_EQ(fire->getParentParticleSystem(), container);
+    auto* standalone = PUParticleSystem3D::create();
+    fire->copyAttributesTo(standalone);
+    EXPECT_EQ(standalone->getParentParticleSystem(), nullptr);
+    PUParticleSystem3D* emittedCopy = fire->clone();
+    emittedCopy->retain();
+    EXPECT_EQ(emittedCopy->getParentParticleSystem(), container);
+
+    fire->retain();
+    container->removeChild(fire);
+    EXPECT_EQ(fire->getParentParticleSystem(), nullptr);
+    fire->startParticleSystem();
+    fire->update(0.1f);
+    EXPECT_GT(fire->getAliveParticleCount(), 0);
+    fire->release();
+
+    spark->retain();
+    container->release();
+    container = nullptr;
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(spark->getParentParticleSystem(), nullptr);
+    EXPECT_EQ(emittedCopy->getParentParticleSystem(), nullptr);
+    spark->startParticleSystem();
+    spark->update(0.1f);
+    spark->release();
+    emittedCopy->release();
 }
 
 TEST_F(PUContainerTest, PauseAndStopReachTheTechniques) {

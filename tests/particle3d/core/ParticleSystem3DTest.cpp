@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bolt/foundation/AutoreleasePool.h"
 #include "tests/particle3d/support/pucoreSupport.h"
 
 namespace bolt {
@@ -86,6 +87,41 @@ TEST_F(ParticleSystem3DTest, ComponentsAreRetainedOnceAndReleasedWhenReplaced) {
     EXPECT_EQ(system->getEmitter(), nullptr);
     system->setRender(nullptr);
     EXPECT_EQ(render->getReferenceCount(), 1u);
+}
+
+// A script can hand one system's part to another. The part stays with the system that holds it;
+// once let go it may move, and its link back never outlives the system it names.
+TEST_F(ParticleSystem3DTest, APartHeldByAnotherSystemIsNotTakenAndItsLinkEndsWithItsSystem) {
+    auto* emitter = LoggingEmitter::create(&log);
+    auto* affector = LoggingAffector::create("a", &log);
+    system->setEmitter(emitter);
+    system->addAffector(affector);
+    auto* other = BareParticleSystem::create();
+    other->setEmitter(emitter);
+    other->addAffector(affector);
+    other->setRender(render);
+    EXPECT_EQ(other->getEmitter(), nullptr);
+    EXPECT_TRUE(other->getAffectors().empty());
+    EXPECT_EQ(other->getRender(), nullptr);
+    EXPECT_EQ(emitter->getParticleSystem(), system);
+    EXPECT_EQ(affector->getParticleSystem(), system);
+    EXPECT_EQ(render->getParticleSystem(), system);
+
+    system->setEmitter(nullptr);
+    system->removeAllAffector();
+    system->setRender(nullptr);
+    {
+        AutoreleasePool shortLived("short-lived system");
+        auto* holder = BareParticleSystem::create();
+        holder->setEmitter(emitter);
+        holder->addAffector(affector);
+        holder->setRender(render);
+        EXPECT_EQ(emitter->getParticleSystem(), holder);
+        EXPECT_EQ(render->getParticleSystem(), holder);
+    }
+    EXPECT_EQ(emitter->getParticleSystem(), nullptr);
+    EXPECT_EQ(affector->getParticleSystem(), nullptr);
+    EXPECT_EQ(render->getParticleSystem(), nullptr);
 }
 
 TEST_F(ParticleSystem3DTest, RemoveAffectorByIndexShiftsTheRestAndIgnoresBadIndices) {

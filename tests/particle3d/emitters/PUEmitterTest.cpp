@@ -152,6 +152,17 @@ TEST_F(PUEmitterTest, RangesDrawColoursAndFramesWithinTheirEnds) {
     EXPECT_EQ(frames, (std::set<uint16_t>{2, 3, 4}));
 }
 
+// A range of one cell gives that cell at the top of the 16-bit range too (in float, 40000 + 0.999
+// rounds to 40001).
+TEST_F(PUEmitterTest, AOneCellRangeGivesThatCellAtTheTopOfTheRange) {
+    PUPointEmitter* emitter = attach(PUPointEmitter::create());
+    for (uint16_t cell : {uint16_t{40000}, uint16_t{65535}}) {
+        emitter->setTextureCoordsStart(cell);
+        emitter->setTextureCoordsEnd(cell);
+        for (int i = 0; i < 4000; ++i) ASSERT_EQ(emit(emitter)->frameIndex, cell) << i;
+    }
+}
+
 TEST_F(PUEmitterTest, SizeComesFromTheTechniqueUnlessTheEmitterSetsIt) {
     PUPointEmitter* emitter = attach(PUPointEmitter::create());
     emitter->onRescaled(Vec3(2, 3, 4));

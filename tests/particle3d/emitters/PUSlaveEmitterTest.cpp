@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/particle3d/core/PUBehaviour.h"
 #include "bolt/particle3d/emitters/BTPUBoxEmitter.h"
 #include "bolt/particle3d/emitters/PUPointEmitter.h"
@@ -35,7 +36,7 @@ protected:
     }
 
     void TearDown() override {
-        system->release();
+        if (system) system->release();
         EmitterTest::TearDown();
     }
 
@@ -127,6 +128,56 @@ TEST_F(PUSlaveEmitterTest, ADestroyedSlaveLeavesItsMaster) {
     EXPECT_TRUE(master->getListeners().empty());
     master->forceUpdate(0.5f);
     EXPECT_EQ(active(master).size(), 5u);
+}
+
+// A slave hears its own emission when it listens to its own technique, or through a slave of its
+// master that listens to its technique: each master particle still brings one slave particle, and
+// nothing re-enters (it would, once per particle, until the pool is full or the stack is gone).
+TEST_F(PUSlaveEmitterTest, SlavesInACycleEmitOncePerMasterParticle) {
+    struct Case {
+        const char* name;
+        const char* masterOfMastersSlave;  // the technique the extra slave in "Master" follows
+        size_t masterParticles;            // per particle of "Main"
+        size_t slaveParticles;
+    } cases[] = {
+        {"its own technique", "Master", 2, 2},
+        {"each other's", "Slaves", 2, 1},
+    };
+    slaveTechnique->setName("Slaves");
+    for (const Case& c : cases) {
+        auto* extra = PUSlaveEmitter::create();
+        extra->setMasterTechniqueName(c.masterOfMastersSlave);
+        master->removeAllEmitter();
+        master->addEmitter(mainEmitter);
+        master->addEmitter(extra);
+        master->setParticleQuota(50);
+        start();
+        master->forceUpdate(0.0f);
+        master->clearAllParticles();
+        slaveTechnique->clearAllParticles();
+        for (int i = 0; i < 5; ++i) master->forceUpdate(0.1f);
+        EXPECT_EQ(active(master).size(), 5 * c.masterParticles) << c.name;
+        EXPECT_EQ(active(slaveTechnique).size(), 5 * c.slaveParticles) << c.name;
+    }
+}
+
+// Slaves of two techniques that follow each other keep neither alive: both go with their system.
+TEST_F(PUSlaveEmitterTest, SlavesFollowingEachOtherKeepNeitherTechniqueAlive) {
+    slaveTechnique->setName("Slaves");
+    auto* back = PUSlaveEmitter::create();
+    back->setMasterTechniqueName("Slaves");
+    master->addEmitter(back);
+    start();
+    master->forceUpdate(0.1f);
+    ASSERT_EQ(master->getListeners().size(), 1u);
+    ASSERT_EQ(slaveTechnique->getListeners().size(), 1u);
+    WeakRef<PUParticleSystem3D> masterLink(master);
+    WeakRef<PUParticleSystem3D> slaveLink(slaveTechnique);
+    system->release();
+    system = nullptr;
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(masterLink.get(), nullptr);
+    EXPECT_EQ(slaveLink.get(), nullptr);
 }
 
 TEST_F(PUSlaveEmitterTest, WithoutItsMasterTheSlaveNeverEmits) {

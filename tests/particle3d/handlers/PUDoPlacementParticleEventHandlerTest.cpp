@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/particle3d/core/PUParticle3D.h"
 #include "bolt/particle3d/emitters/PUEmitter.h"
 #include "bolt/particle3d/handlers/PUDoPlacementParticleEventHandler.h"
@@ -44,7 +45,7 @@ protected:
 
     void TearDown() override {
         PUObserveTest::TearDown();
-        container->release();
+        if (container) container->release();
     }
 
     PUParticleSystem3D* addTechnique(const char* name, const char* emitterName, const Vec3& at) {
@@ -107,12 +108,36 @@ TEST_F(PUDoPlacementParticleEventHandlerTest, EmitterOfASiblingPlacesIntoTheSibl
     EXPECT_NE(std::find(listeners.begin(), listeners.end(), static_cast<PUListener*>(placement)),
               listeners.end());
 
-    // The other way round: the container lets "near" go before "far", whose handler listens to it;
-    // the handler keeps "near" until it has left its listeners.
+    // The other way round as well: handlers of the two techniques naming each other's emitters keep
+    // neither technique alive, and both go with their container.
     Placement* backwards = handler("spray", 1, farTechnique);
     backwards->handle(farTechnique, &base, 0.1f);
     EXPECT_EQ(backwards->getEmitterTechnique(), nearTechnique);
     EXPECT_EQ(activeParticles(nearTechnique).size(), 1u);
+    WeakRef<PUParticleSystem3D> nearLink(nearTechnique);
+    WeakRef<PUParticleSystem3D> farLink(farTechnique);
+    container->release();
+    container = nullptr;
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(nearLink.get(), nullptr);
+    EXPECT_EQ(farLink.get(), nullptr);
+}
+
+TEST_F(PUDoPlacementParticleEventHandlerTest, AnEmitterThatWentAwayIsLookedForAgain) {
+    Placement* placement = handler("sparks");
+    placement->handle(nearTechnique, &base, 0.1f);
+    ASSERT_EQ(activeParticles(farTechnique).size(), 1u);
+    farTechnique->removeAllEmitter();
+    scene_test::drainAutoreleasePool();  // the emitter is freed
+    placement->handle(nearTechnique, &base, 0.1f);
+    EXPECT_EQ(placement->getForceEmitter(), nullptr);
+    EXPECT_EQ(activeParticles(farTechnique).size(), 1u);
+    EXPECT_TRUE(farTechnique->getListeners().empty());
+
+    farTechnique->addEmitter(QuietEmitter::create("sparks"));
+    placement->handle(nearTechnique, &base, 0.1f);
+    EXPECT_EQ(placement->getEmitterTechnique(), farTechnique);
+    EXPECT_EQ(activeParticles(farTechnique).size(), 2u);
 }
 
 TEST_F(PUDoPlacementParticleEventHandlerTest, NothingToPlace) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/particle3d/emitters/PUPointEmitter.h"
 #include "bolt/particle3d/render/PURibbonTrail.h"
 #include "bolt/particle3d/render/PURibbonTrailRender.h"
 #include "tests/particle3d/support/purenderSupport.h"
@@ -169,6 +171,32 @@ TEST_F(RibbonTrailRenderTest, WithoutAParentNodeNothingIsDrawn) {
     EXPECT_EQ(renderer->getDrawCallCount(), 0);
     ribbon->unprepare();
     EXPECT_TRUE(technique->getListeners().empty());
+}
+
+// A game restarting an effect on each hit: the restart unprepares the technique's ribbon render,
+// which takes the ribbons' holder node out of the system's children while the restart walks them.
+TEST_F(RibbonTrailRenderTest, AnEffectWithARibbonTechniqueRestarts) {
+    PUParticleSystem3D* effect = PUParticleSystem3D::create();
+    effect->retain();
+    {
+        // Only the effect and the technique are held past here: what the ribbon render holds dies
+        // when it lets go.
+        AutoreleasePool frameObjects("first frame");
+        effect->addChild(technique);
+        technique->setParticleQuota(4);
+        technique->setRender(PURibbonTrailRender::create());
+        technique->addEmitter(PUPointEmitter::create());
+        effect->startParticleSystem();
+        technique->update(0.2f);
+    }
+    ASSERT_EQ(effect->getChildrenCount(), 2u);  // the technique and the ribbons' holder
+    effect->startParticleSystem();
+    technique->update(0.2f);
+    EXPECT_EQ(effect->getChildrenCount(), 2u);
+    EXPECT_GT(technique->getAliveParticleCount(), 0);
+    effect->stopParticleSystem();
+    effect->removeAllChildren();
+    effect->release();
 }
 
 }  // namespace ribbon_trail_tests

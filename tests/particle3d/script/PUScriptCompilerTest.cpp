@@ -58,7 +58,7 @@ TEST(PUScriptCompiler, NodesKnowTheirParentsFileAndLine) {
 TEST(PUScriptCompiler, DuplicateIsDeepAndReparented) {
     auto result = compile("system s x {\n  scale 1 2 3\n  technique t {\n  }\n}");
     auto& system = static_cast<PUObjectAbstractNode&>(*result.nodes[0]);
-    int marker = 0;
+    struct Marker : Ref {} marker;
     system.context = &marker;
     std::unique_ptr<PUAbstractNode> copy = system.duplicate();
     EXPECT_EQ(puscript_test::dumpNode(*copy), puscript_test::dumpNode(system));

@@ -249,6 +249,22 @@ TEST_F(PUSystemScriptTest, CreateWithAMaterialFile) {
     EXPECT_EQ(techniques(system).at(0)->getBlendFunc(), (BlendFunc{GL_DST_COLOR, GL_ZERO}));
 }
 
+// One file given both as the effect script and as its material file is read as each kind apart:
+// nothing the material reading left in its tree reaches the script's translators.
+TEST_F(PUSystemScriptTest, AFileGivenAsScriptAndMaterialIsReadAsEachKindApart) {
+    const std::string both =
+        folder.write("both.pu", "technique both_t\n{\n  emitter Point\n  {\n    emission_rate 10\n  }\n}\n");
+    for (int i = 0; i < 2; ++i) {
+        PUParticleSystem3D* system = PUParticleSystem3D::create(both, both);
+        ASSERT_NE(system, nullptr);
+        // A top-level technique names the system but makes no technique of it.
+        EXPECT_EQ(system->getName(), "both_t");
+        EXPECT_TRUE(techniques(system).empty());
+        EXPECT_TRUE(system->getEmitters().empty());
+    }
+    EXPECT_NE(PUMaterialLibrary::getInstance()->getMaterial("both_t"), nullptr);
+}
+
 TEST_F(PUSystemScriptTest, CreateFailsWithoutAScript) {
     EXPECT_EQ(PUParticleSystem3D::create(folder.path() + "/missing.pu"), nullptr);
     EXPECT_EQ(PUParticleSystem3D::create(folder.write("comments.pu", "// nothing\n")), nullptr);

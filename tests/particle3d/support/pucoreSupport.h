@@ -196,6 +196,7 @@ public:
         TestTechnique* copy = create();
         if (!copy) return nullptr;
         copyAttributesTo(copy);
+        copy->setParentParticleSystem(getParentParticleSystem());  // as the engine's copies do
         for (PUEmitter* emitter : getEmitters()) copy->addEmitter(emitter->clone());
         return copy;
     }

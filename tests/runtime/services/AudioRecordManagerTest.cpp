@@ -157,8 +157,23 @@ TEST_F(AudioRecordManagerTest, BadMessagesMeasureZero) {
         EXPECT_EQ(ask("getVoiceDuration", "{voiceFile = '" + voice + c.name + "'}"), 0) << c.name;
     }
     EXPECT_EQ(readFile(voice + "sound.wav"), good);
-    EXPECT_EQ(ask("getVoiceDuration", "{voiceFile = '" + voice + "missing.amr'}"), 0);
     EXPECT_EQ(ask("getVoiceDuration", "{voiceFile = '/etc/passwd.amr'}"), 0);
+
+    // A message that is gone takes its stale decoded copy with it, and the log says which is gone.
+    std::ofstream(voice + "missing.wav", std::ios::binary) << "RIFF stale";
+    bolt::LogCapture log;
+    EXPECT_EQ(ask("getVoiceDuration", "{voiceFile = '" + voice + "missing.amr'}"), 0);
+    EXPECT_NE(::access((voice + "missing.wav").c_str(), F_OK), 0) << "the stale copy stayed";
+    EXPECT_TRUE(log.contains("getVoiceDuration: there is no voice message \"" + voice + "missing.amr\""))
+        << log.text();
+
+    // Small in bytes, hours in sound: one-byte "no data" frames past ten minutes are refused
+    // before anything is decoded.
+    std::ofstream(voice + "long.amr", std::ios::binary) << "#!AMR\n" << std::string(600 * 50 + 1, '\x7c');
+    log.clear();
+    EXPECT_EQ(ask("getVoiceDuration", "{voiceFile = '" + voice + "long.amr'}"), 0);
+    EXPECT_TRUE(log.contains("decodes to more than ten minutes of sound")) << log.text();
+    EXPECT_NE(::access((voice + "long.wav").c_str(), F_OK), 0);
     // A whole frame is one 20 ms frame: under a second.
     std::ofstream(voice + "one.amr", std::ios::binary) << good;
     EXPECT_EQ(ask("getVoiceDuration", "{voiceFile = '" + voice + "one.amr'}"), 0);

@@ -7,7 +7,9 @@
 #include "ServiceTestSupport.h"
 #include "plugin/protocols/PluginManager.h"
 #include "plugin/protocols/ProtocolShare.h"
+#include "plugin/protocols/ProtocolUser.h"
 #include "plugin/protocols/platform/ios/social/ShareFacebook.h"
+#include "plugin/protocols/platform/ios/social/UserFacebook.h"
 
 namespace mirbolt {
 namespace service_test {
@@ -186,6 +188,41 @@ TEST_F(ServiceConsoleTest, SocialDialogsEndFromTheConsole) {
     EXPECT_EQ(results[0], std::make_pair(0, std::string("{\"post_id\":\"f9\"}")));
     EXPECT_EQ(results[1], std::make_pair(190, std::string("{\"error_message\":\"token expired\"}")));
     EXPECT_EQ(results[2].first, 1);
+}
+
+// The social network's session, as the user plug-in signs in with it, driven from the console.
+TEST_F(ServiceConsoleTest, TheSocialSessionIsDrivenFromTheConsole) {
+    bolt::plugin::registerUserFacebook();
+    auto* user = dynamic_cast<bolt::plugin::ProtocolUser*>(
+        bolt::plugin::PluginManager::getInstance()->loadPlugin("UserFacebook"));
+    ASSERT_NE(user, nullptr);
+    std::vector<std::pair<int, std::string>> results;
+    user->setCallback([&](int code, std::string& message) { results.emplace_back(code, message); });
+    auto message = [](const std::string& text) { return "{\"error_message\":\"" + text + "\"}"; };
+
+    user->login();
+    EXPECT_EQ(runPlatformCommand("fb ok T1 u7"), "ok: the login");
+    EXPECT_EQ(user->callStringFuncWithParam("getUserID", nullptr), "u7");
+    bolt::plugin::PluginParam wanted("email");
+    user->callFuncWithParam("requestPermissions", &wanted, nullptr);
+    EXPECT_EQ(runPlatformCommand("fb permissions fail 200 not granted"), "ok: the refusal");
+    EXPECT_EQ(results.back(), std::make_pair(200, message("not granted")));
+    EXPECT_EQ(runPlatformCommand("fb extend T2"), "ok: the new token");
+    EXPECT_EQ(runPlatformCommand("fb expire"), "ok: the session's end");
+    EXPECT_EQ(results.back(), std::make_pair(1, message("Your current session is no longer valid. Please log in again.")));
+    EXPECT_EQ(runPlatformCommand("fb expire").compare(0, 7, "error: "), 0) << "no session is open";
+
+    user->login();
+    EXPECT_EQ(runPlatformCommand("fb notify Try again later"), "ok: the login");
+    EXPECT_EQ(results.back(), std::make_pair(1, message("Try again later")));
+    EXPECT_EQ(runPlatformCommand("fb profile fail 100 unreadable"), "ok: profiles fail");
+    user->login();
+    EXPECT_EQ(runPlatformCommand("fb ok T3"), "ok: the login");
+    EXPECT_EQ(results.back(), std::make_pair(1, message("loginFailed")));
+    EXPECT_FALSE(user->isLoggedIn());
+    EXPECT_EQ(runPlatformCommand("fb profile ok"), "ok: profiles are answered");
+    EXPECT_EQ(runPlatformCommand("fb permissions maybe").compare(0, 13, "error: usage:"), 0);
+    bolt::plugin::PluginManager::end();
 }
 
 }  // namespace service_test

@@ -16,6 +16,7 @@
 #include "bolt/network/http/HttpClient.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
+#include "bolt/foundation/Log.h"
 #include "ServiceConsole.h"
 #include "services/store/Store.h"
 #include "services/store/StoreIOS.h"
@@ -399,6 +400,52 @@ protected:
     bolt::testnet::TestCertificate cert_;
     std::unique_ptr<LoopbackHttpServer> server_;
 };
+
+// Store callbacks run on the main interpreter whoever registered them (a coroutine that did may be
+// collected by the time the store answers), and a script error inside one is logged with the
+// others'.
+TEST_F(StoreScriptTest, CallbacksRunOnTheMainInterpreterAndTheirErrorsAreLogged) {
+    run(R"(
+        store = bt.Store:sharedStore()
+        registrar = coroutine.create(function()
+            store:postInitWithTransactionListener(function(e)
+                listenerThread = tostring(coroutine.running())
+                error('the listener broke')
+            end)
+            store:loadProducts({'gems'}, function(answer)
+                productsThread = tostring(coroutine.running())
+                loaded = #answer.products
+            end)
+            coroutine.yield()
+        end)
+        coroutine.resume(registrar)
+    )");
+    bolt::LogCapture log;
+    ASSERT_EQ(sim::PaymentQueue::answerProductsRequests(), 1);
+    EXPECT_EQ(text("productsThread"), "nil") << "called on the coroutine's state";
+    EXPECT_EQ(number("loaded"), 1);
+
+    run("bought = tostring(store:purchase('gems'))");
+    EXPECT_EQ(text("bought"), "true");
+    ASSERT_EQ(sim::PaymentQueue::completePurchase("T1", kReceipt), 1);
+    ASSERT_TRUE(pumpUntil([&] { return text("listenerThread") != "<nil>"; }));
+    EXPECT_EQ(text("listenerThread"), "nil");
+    EXPECT_TRUE(log.contains("[LUA ERROR]")) << log.text();
+    EXPECT_TRUE(log.contains("the listener broke")) << log.text();
+
+    // A coroutine that registered a callback and was collected: the answer still reaches it.
+    run(R"(
+        local co = coroutine.create(function()
+            store:loadProducts({'gems'}, function(answer) lateLoaded = #answer.products end)
+        end)
+        coroutine.resume(co)
+        co = nil
+        collectgarbage('collect')
+        collectgarbage('collect')
+    )");
+    ASSERT_EQ(sim::PaymentQueue::answerProductsRequests(), 1);
+    EXPECT_EQ(number("lateLoaded"), 1);
+}
 
 TEST_F(StoreScriptTest, ScriptBuysWithEachVerificationReply) {
     struct Case {

@@ -7,7 +7,14 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/actions/ActionEase.h"
+#include "bolt/scene/actions/ActionTransformMove.h"
 #include "bolt/scene/actions/CallFunc.h"
+#include "bolt/scene/actions/DelayTime.h"
+#include "bolt/scene/actions/Repeat.h"
+#include "bolt/scene/actions/Sequence.h"
+#include "bolt/scene/actions/Spawn.h"
+#include "bolt/scene/actions/Speed.h"
 #include "tests/scene/actions/ActionTestSupport.h"
 
 namespace bolt {
@@ -260,6 +267,77 @@ TEST_F(ActionManagerTest, RemovedActionsGetNoStopAndBadArgumentsAreIgnored) {
     node->runAction(action);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1);
     node->stopAllActions();
+}
+
+// One action object moves one node at a time: running it, or a wrapper holding it, on a second
+// node while it runs on the first is refused, and the first node keeps it. Once it no longer runs
+// there (removed, so with no stop), the second may have it.
+TEST_F(ActionManagerTest, AnActionRunningOnOneNodeIsRefusedForAnother) {
+    struct Case {
+        const char* name;
+        std::function<Action*(Recorder*)> wrap;
+    };
+    const Case cases[] = {
+        {"itself", [](Recorder* a) { return a; }},
+        {"in an ease", [](Recorder* a) { return EaseIn::create(a, 2.0f); }},
+        {"in a sequence", [](Recorder* a) { return Sequence::create(DelayTime::create(0.5f), a); }},
+        {"in a spawn", [](Recorder* a) { return Spawn::create(DelayTime::create(0.5f), a); }},
+        {"repeated for ever", [](Recorder* a) { return RepeatForever::create(a); }},
+        {"sped up", [](Recorder* a) { return Speed::create(a, 2.0f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* first = makeNode();
+        Node* second = makeNode();
+        auto* action = Recorder::create("m", 1.0f, &journal);
+        first->runAction(action);
+        {
+            LogCapture log;
+            second->runAction(c.wrap(action));
+            EXPECT_TRUE(log.contains("already runs on another node")) << log.text();
+        }
+        EXPECT_EQ(ActionManager::runningElsewhere(c.wrap(action), second), action);
+        EXPECT_EQ(second->getNumberOfRunningActions(), 0);
+        EXPECT_EQ(action->getTarget(), first);
+        // The same node may run it again inside another action.
+        EXPECT_EQ(ActionManager::runningElsewhere(c.wrap(action), first), nullptr);
+
+        first->stopAction(action);
+        EXPECT_EQ(ActionManager::runningElsewhere(c.wrap(action), second), nullptr);
+        second->runAction(c.wrap(action));
+        EXPECT_EQ(second->getNumberOfRunningActions(), 1);
+        second->stopAllActions();
+    }
+}
+
+// An action kept after its node went forgets the node: asking for its target, or stepping it by
+// hand, never reaches the freed node. That holds for the target of a running action and for the
+// original target a finished one keeps.
+TEST_F(ActionManagerTest, AnActionForgetsItsNodeOnceTheNodeIsGone) {
+    Node* node = Node::create();
+    node->setActionManager(manager);
+    node->onEnter();
+    auto* running = MoveBy::create(1.0f, Vec2(10.0f, 0.0f));
+    auto* finished = Show::create();
+    running->retain();
+    finished->retain();
+    node->runAction(running);
+    node->runAction(finished);
+    frames(2, 0.1f);
+    EXPECT_EQ(finished->getTarget(), nullptr);
+    EXPECT_EQ(finished->getOriginalTarget(), node);
+
+    node->onExit();
+    node->cleanup();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(running->getTarget(), nullptr);
+    EXPECT_EQ(running->getOriginalTarget(), nullptr);
+    EXPECT_EQ(finished->getOriginalTarget(), nullptr);
+    running->update(0.5f);
+    running->step(0.1f);
+    manager->removeAction(running);
+    running->release();
+    finished->release();
 }
 
 TEST_F(ActionManagerTest, DestroyingTheManagerReleasesEverythingWithoutStops) {

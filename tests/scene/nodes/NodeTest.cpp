@@ -6,9 +6,12 @@
 
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/actions/ActionVisualFade.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "tests/director/FakeScriptEngine.h"
@@ -382,6 +385,70 @@ TEST_F(NodeLifecycleTest, CallbacksRunFirstAndRemoveAllChildrenExitsEachChild) {
     parent->onExit();
 }
 
+// A detached node whose running action holds its last reference: dropping the action in cleanup
+// must not free the node while cleanup (and its caller) still use it.
+TEST_F(NodeLifecycleTest, CleanupKeepsANodeOnlyItsActionsHeldAliveToTheEndOfTheFrame) {
+    Node* node = named("held-by-its-action");
+    node->runAction(FadeOut::create(5.0f));
+    WeakRef<Node> watch(node);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_EQ(node->getReferenceCount(), 1u);
+
+    node->cleanup();
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_FALSE(watch);
+}
+
+// A child's cleanup handler takes nodes away while its parent's cleanup walks the children: every
+// node that stays a child is cleaned up once, and nothing is used after it was freed.
+TEST_F(NodeLifecycleTest, ACleanupHandlerMayRemoveTheNodesBeingCleanedUp) {
+    struct Case {
+        const char* name;
+        bool emptyTheParent;  // else the parent leaves its holder
+        std::vector<std::string> cleanedUp;
+    };
+    // A node removed again from inside its own removal is cleaned up a second time.
+    const Case cases[] = {
+        {"the parent's children go", true, {"parent", "child", "child", "other"}},
+        {"the parent itself goes", false, {"parent", "child", "parent", "child", "other", "other"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* holder = named("holder");
+        Node* parent = named("parent");
+        Node* child = named("child");
+        Node* other = named("other");
+        holder->addChild(parent);
+        parent->addChild(child);
+        parent->addChild(other);
+        holder->retain();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+        std::vector<std::string> cleanedUp;
+        bool fired = false;
+        engine->onEvent = [&](const fake_engine::FakeScriptEngine::Received& r) {
+            if (r.kind != kScriptEventNode || r.action != kScriptNodeCleanup) return;
+            Node* node = static_cast<Node*>(r.object);
+            cleanedUp.push_back(node->getName());
+            if (node != child || fired) return;
+            fired = true;
+            if (c.emptyTheParent) {
+                parent->removeAllChildren();
+            } else {
+                holder->removeAllChildren();
+            }
+        };
+        parent->removeFromParent();
+        engine->onEvent = nullptr;
+        EXPECT_EQ(cleanedUp, c.cleanedUp);
+        EXPECT_EQ(holder->getChildrenCount(), 0u);
+        holder->release();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
 TEST_F(NodeLifecycleTest, AnEngineOfKindTwoMayTakeTheEventOver) {
     ScriptEngineRegistry::getInstance()->setEngine(nullptr);
     engine = new fake_engine::FakeScriptEngine(nullptr, 2);
@@ -688,6 +755,36 @@ TEST_F(NodeTest, SetCameraMaskReachesTheSubtreeOnlyWhenAsked) {
     EXPECT_EQ(child->getCameraMask(), 1);
     parent->setCameraMask(6);
     EXPECT_EQ(grandchild->getCameraMask(), 6);
+}
+
+// A visit or draw asked for outside the director's frame queues commands that point into the
+// nodes until the renderer draws them: the nodes stay alive until then, whatever frees them.
+TEST_F(NodeTest, NodesVisitedOutsideTheFrameLiveUntilTheRendererHasDrawn) {
+    Renderer* renderer = scene_test::director()->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    for (bool visit : {true, false}) {
+        SCOPED_TRACE(visit ? "visit" : "draw");
+        Node* parent = named("parent");
+        Node* child = named("child");
+        parent->addChild(child);
+        WeakRef<Node> watchParent(parent);
+        WeakRef<Node> watchChild(child);
+        parent->retain();
+        scene_test::drainAutoreleasePool();
+
+        if (visit) {
+            parent->visit();
+        } else {
+            parent->draw();
+        }
+        parent->removeAllChildren();
+        parent->release();
+        EXPECT_TRUE(watchParent);
+        EXPECT_EQ(static_cast<bool>(watchChild), visit);
+        renderer->drawAllQueues();
+        EXPECT_FALSE(watchParent);
+        EXPECT_FALSE(watchChild);
+    }
 }
 
 TEST_F(NodeTest, TheVisitHandsTheTransformFlagDownOnlyAfterAChange) {

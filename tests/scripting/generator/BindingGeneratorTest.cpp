@@ -27,6 +27,13 @@ protected:
         lua_pop(L, 1);
     }
 
+    static std::string report() {
+        std::ifstream file(BOLT_GENERATOR_TEST_REPORT);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
     // The message of the error the code raises, without the interpreter's "chunk:line: " prefix.
     std::string errorOf(const std::string& code) {
         run("ok, err = pcall(function() " + code + " end)");
@@ -66,6 +73,19 @@ TEST_F(BindingGeneratorTest, OverloadsDefaultsAndResults) {
     EXPECT_EQ(text("variadic"), "<nil>") << "C variadics are left out";
 }
 
+// An object parameter takes nil only where the nil-argument file or the header's default says the
+// operation takes null; elsewhere nil is an argument error.
+TEST_F(BindingGeneratorTest, NilReachesOnlyTheObjectParametersThatTakeNull) {
+    run("c = gentest.Counter:create(3)\n"
+        "listed = tostring(c:absorb(nil)); defaulted = tostring(c:absorbIfAny(nil))\n"
+        "given = c:valueOf(gentest.Counter:create(4))");
+    EXPECT_EQ(text("listed"), "false");
+    EXPECT_EQ(text("defaulted"), "false");
+    EXPECT_EQ(number("given"), 4);
+    EXPECT_EQ(errorOf("gentest.Counter:create():valueOf(nil)"),
+              "invalid arguments in function 'lua_gentest_Counter_valueOf'");
+}
+
 TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
     run("c = gentest.Counter:create()\n"
         "c:setShade(-2); dark = c:shade()\n"
@@ -81,6 +101,35 @@ TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
                   "invalid arguments in function 'lua_gentest_Counter_setShade'")
             << value;
     }
+}
+
+// A text followed by its length: the native side reads as far as the length says, so a length
+// past the script's text (or below zero) is refused, or cut to the text by the unchecked style.
+TEST_F(BindingGeneratorTest, TextLengthsAreHeldToTheText) {
+    run("c = gentest.Counter:create(); l = gentest.Loose:create()\n"
+        "whole = c:sumBytes('abc', 3); part = c:sumBytes('abc', 2); none = c:sumBytes('abc', 0)\n"
+        "zeroByte = c:sumBytes('a\\0b', 3); file = c:sumFileBytes('ab', 2)\n"
+        "font = c:fontScore('Arial', 20)\n"
+        "cut = l:sumBytes('abc', 100000); negative = l:sumBytes('abc', -5)");
+    EXPECT_EQ(number("whole"), 294);
+    EXPECT_EQ(number("part"), 195);
+    EXPECT_EQ(number("none"), 0);
+    EXPECT_EQ(number("zeroByte"), 195) << "a zero byte inside the text is part of its length";
+    EXPECT_EQ(number("file"), 195);
+    EXPECT_EQ(number("font"), 20) << "a number about what the text names is not its length";
+    EXPECT_EQ(number("cut"), 294);
+    EXPECT_EQ(number("negative"), 0);
+    for (const char* call : {"sumBytes('abc', 4)", "sumBytes('abc', 100000)", "sumBytes('', 1)",
+                             "sumBytes('abc', -1)", "sumBytes('abc', -1e300)", "sumBytes('abc', 1e300)",
+                             "sumFileBytes('ab', 3)", "sumFileBytes('ab', 1e300)"}) {
+        const std::string name = std::string(call).substr(0, std::string(call).find('('));
+        EXPECT_EQ(errorOf(std::string("gentest.Counter:create():") + call),
+                  "invalid arguments in function 'lua_gentest_Counter_" + name + "'")
+            << call;
+    }
+    EXPECT_NE(report().find("gentest: gentest.Counter:sumBytes: length held to the length of data"),
+              std::string::npos);
+    EXPECT_EQ(report().find("gentest.Counter:fontScore: fontSize held"), std::string::npos);
 }
 
 TEST_F(BindingGeneratorTest, ErrorTextsOfTheCheckedStyle) {
@@ -146,6 +195,39 @@ TEST_F(BindingGeneratorTest, OverridesWithoutAScriptFormAreLeftOutWithTheirReaso
     run("hasGet = rawget(gentest.Tally, 'get'); hasTake = gentest.Tally.takeOpaque");
     EXPECT_EQ(text("hasGet"), "<nil>") << "an override with a script form is reached through its base";
     EXPECT_EQ(text("hasTake"), "<nil>");
+}
+
+TEST_F(BindingGeneratorTest, ContainersVariantsMapsAndLockedOperations) {
+    run("s = gentest.Shelf:create()\n"
+        "s:setWeights({0.5, 2, 4}); w = s:weights(); weights = #w .. ':' .. w[1] .. ',' .. w[2] .. ',' .. w[3]\n"
+        "c = s:counts(); counts = #c .. ':' .. c[1] .. ',' .. c[2]\n"
+        "level = s:property('level'); missing = s:property('zzz'); missingCount = select('#', s:property('zzz'))\n"
+        "configuredOk = tostring(s:configure({region = 'eu', level = 2})); region = s:configured('region')\n"
+        "emptyOk = tostring(s:configure({}))\n"
+        "s:put('one', gentest.Counter:create(1)); s:put('two', gentest.Tally:createAsBase())\n"
+        "named = s:named(); one = named.one:get(); twoKind = tolua.type(named.two)\n"
+        "held = tostring(s:isHeld()); heldAfter = tostring(s:isHeldToo())\n"
+        "internal = gentest.Shelf.internalStep");
+    EXPECT_EQ(text("weights"), "3:0.5,2,4") << "a list of floats comes in and goes out";
+    EXPECT_EQ(text("counts"), "2:1,2") << "a vector of ints goes out";
+    EXPECT_EQ(number("level"), 3);
+    EXPECT_EQ(text("missing"), "<nil>") << "an empty value is nil, not the argument left on the stack";
+    EXPECT_EQ(number("missingCount"), 1);
+    EXPECT_EQ(text("configuredOk"), "true") << "a map taken by non-const reference reads the table";
+    EXPECT_EQ(text("region"), "eu");
+    EXPECT_EQ(text("emptyOk"), "false");
+    EXPECT_EQ(number("one"), 1) << "a map of objects becomes a table by name";
+    EXPECT_EQ(text("twoKind"), "gentest.Tally");
+    EXPECT_EQ(text("held"), "true") << "a locked operation runs under the object's lock";
+    EXPECT_EQ(text("heldAfter"), "false") << "and the lock ends with the call";
+    EXPECT_EQ(text("internal"), "<nil>");
+
+    std::ifstream file(BOLT_GENERATOR_TEST_REPORT);
+    std::stringstream report;
+    report << file.rdbuf();
+    EXPECT_NE(report.str().find("gentest: gentest.Shelf:internalStep: left out (the engine's own step)"),
+              std::string::npos)
+        << "the module list's reason is the report's";
 }
 
 TEST_F(BindingGeneratorTest, SilentAndUncheckedStyles) {

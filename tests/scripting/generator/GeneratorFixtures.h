@@ -3,15 +3,27 @@
 // Small classes that the binding generator's own tests bind through test module lists (one per
 // wrapper style), so the generator's rules are checked on classes made for them.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefMap.h"
+#include "bolt/foundation/Value.h"
 #include "bolt/foundation/math/Vec2.h"
 
 namespace bolt {
 namespace gen_fixture {
+
+// The bytes of a text as far as a length says.
+inline int byteSum(const char* bytes, long long length) {
+    int sum = 0;
+    for (long long i = 0; i < length; ++i) sum += static_cast<unsigned char>(bytes[i]);
+    return sum;
+}
 
 class Counter : public Ref {
 public:
@@ -35,11 +47,16 @@ public:
     std::string label() const { return "counter " + std::to_string(_value); }
     Counter* self() { return this; }
     Vec2 asPoint() const { return Vec2(static_cast<float>(_value), 1.0f); }
+    // Takes null: the nil-argument file says so.
     bool absorb(Counter* other) {
         if (!other) return false;
         _value += other->get();
         return true;
     }
+    // Takes null, as its default says.
+    bool absorbIfAny(Counter* other = nullptr) { return absorb(other); }
+    // Reads through its argument: nil is refused.
+    int valueOf(Counter* other) { return other->get(); }
     // An argument with no script form: the operation is left out.
     void setOpaque(void* pointer) { _opaque = pointer; }
     // The same, virtual: an override of it has no wrapper of the base to reach it either.
@@ -55,6 +72,13 @@ public:
         _text.assign(text.data(), text.size());
         return _text;
     }
+    // A text and its length, read as far as the length says, as native code trusts them.
+    int sumBytes(const char* data, int length) const { return byteSum(data, length); }
+    int sumFileBytes(const char* filedata, std::size_t filesize) const {
+        return byteSum(filedata, static_cast<long long>(filesize));
+    }
+    // A number about what the text names, not its length.
+    int fontScore(const char* fontName, int fontSize) const { return fontName[0] == '\0' ? 0 : fontSize; }
 
 protected:
     int _value = 0;
@@ -86,6 +110,55 @@ public:
     int size() const { return 3; }
 };
 
+// Containers and variants as arguments and results, a map read through a non-const reference,
+// operations bound under the object's lock, and one left out with the module list's reason.
+class Shelf : public Ref {
+public:
+    static Shelf* create() {
+        auto* shelf = new Shelf();
+        shelf->autorelease();
+        return shelf;
+    }
+    void setWeights(const std::vector<float>& weights) { _weights = weights; }
+    const std::vector<float>& weights() const { return _weights; }
+    std::vector<int> counts() const { return {1, 2}; }
+    // The empty value for a name it lacks.
+    Value property(const std::string& name) const { return name == "level" ? Value(3) : Value(); }
+    bool configure(std::map<std::string, std::string>& conf) {
+        _conf = conf;
+        return !conf.empty();
+    }
+    std::string configured(const std::string& key) const {
+        const auto found = _conf.find(key);
+        return found == _conf.end() ? std::string() : found->second;
+    }
+    void put(const std::string& name, Counter* counter) { _named.insert(name, counter); }
+    const Map<std::string, Counter*>& named() const { return _named; }
+
+    // The lock the module list names for isHeld: held from before the call until the result is
+    // converted.
+    class Held {
+    public:
+        explicit Held(const Shelf* shelf) : _shelf(shelf) { ++_shelf->_held; }
+        ~Held() { --_shelf->_held; }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        const Shelf* _shelf;
+    };
+    Held lock() const { return Held(this); }
+    bool isHeld() const { return _held > 0; }
+    bool isHeldToo() const { return _held > 0; }
+    void internalStep() {}
+
+private:
+    std::vector<float> _weights;
+    std::map<std::string, std::string> _conf;
+    Map<std::string, Counter*> _named;
+    mutable int _held = 0;
+};
+
 // Bound by the silent test module.
 class Quiet : public Ref {
 public:
@@ -104,6 +177,7 @@ public:
     }
     int sum(int a, int b) const { return a + b; }
     std::string greet(const std::string& name) const { return "hi " + name; }
+    int sumBytes(const char* data, int length) const { return byteSum(data, length); }
 };
 
 }  // namespace gen_fixture

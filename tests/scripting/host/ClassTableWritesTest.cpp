@@ -180,6 +180,35 @@ TEST_F(ClassTableWrites, ObjectReadsAnswerAsToluasHandlerDoes) {
     EXPECT_NE(faster.find("shadowed=shadow other=fn:middle nil"), std::string::npos) << faster;
 }
 
+// Every class table holds its handlers, so a script can call them itself, with any argument count:
+// a missing key or value reads as nil and extra arguments are ignored.
+TEST_F(ClassTableWrites, HandlersCalledByTheScriptTakeAnyArgumentCount) {
+    toluafix_fix_class_writes(L);
+    toluafix_speed_class_reads(L);
+    static int a = 0;
+    tolua_pushusertype(L, &a, "bt.Leaf");
+    lua_setglobal(L, "a");
+    counter = 5;
+    EXPECT_EQ(run(R"(
+        local read, write = bt.Leaf.__index, bt.Leaf.__newindex
+        local cases = {
+            {'read: object only', read, {a, n = 1}, nil},
+            {'read: class only', read, {bt.Leaf, n = 1}, nil},
+            {'read: nothing', read, {n = 0}, nil},
+            {'read: an extra argument', read, {a, 'counter', 1, 2, n = 4}, 5},
+            {'write: object only', write, {a, n = 1}, nil},
+            {'write: class only', write, {bt.Leaf, n = 1}, nil},
+            {'write: object and key', write, {a, 'note', n = 2}, nil},
+        }
+        for _, case in ipairs(cases) do
+            local ok, value = pcall(case[2], unpack(case[3], 1, case[3].n))
+            if ok and value ~= case[4] then error(case[1] .. ': ' .. tostring(value)) end
+            if a.counter ~= 5 then error(case[1] .. ': the class variable reads ' .. tostring(a.counter)) end
+        end
+    )"),
+              "");
+}
+
 TEST(ClassTableWritesSetUp, AStateWithoutToluaIsLeftAlone) {
     lua_State* L = luaL_newstate();
     toluafix_fix_class_writes(L);

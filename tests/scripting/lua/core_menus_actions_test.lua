@@ -176,6 +176,15 @@ local cameraReverse = orbit:reverse()
 near(cameraReverse:getDuration(), 1, 'a camera reverses in time')
 local gridReverse = bt.FlipX3D:create(0.5):reverse()
 near(gridReverse:getDuration(), 0.5, 'a grid action reverses in time')
+-- What both answer is an interval action of another class, not one of theirs: their own functions
+-- refuse it instead of running on it.
+for _, reversed in ipairs({{cameraReverse, 'camera'}, {gridReverse, 'grid action'}}) do
+    eq(tolua.type(reversed[1]), 'bt.ActionInterval', 'a reversed ' .. reversed[2] .. ' is pushed as an interval action')
+end
+eq(errorOf(bt.GridAction.getGrid, gridReverse), "invalid arguments in function 'lua_bolt_GridAction_getGrid'",
+   'a grid function on a reversed grid action')
+eq(errorOf(bt.ActionCamera.getEye, cameraReverse), "invalid arguments in function 'lua_bolt_ActionCamera_getEye'",
+   'a camera function on a reversed camera')
 
 -- ---- count errors ----
 

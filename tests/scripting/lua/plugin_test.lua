@@ -33,7 +33,7 @@ user:logout()
 eq(testhost.socialLogOuts(), 1, "logged out through the SDK")
 eq(user:isLoggedIn(), false, "logged out")
 local logged = table.concat(testhost.pluginLog(), "\n")
-has(logged, "hidden", "the login is logged")
+has(logged, "Session opened", "the login is logged")
 eq(logged:find("EAAscriptToken77", 1, true), nil, "the token is not in the log")
 
 -- Share with a persistent function, then a one-shot one.

@@ -163,7 +163,8 @@ testhost.endScenes()
 eq(entered, false, 'a type below 0 or above 8 ties the function to no kind of the table')
 
 -- ---- a replaced user object ----
--- Frames pass before the table is used again, so that what the old user object held is gone.
+-- The table owns its adapters (extension_adapters_test.lua covers every way of replacing the user
+-- object). Frames pass before the table is used again, so that what the old user object held is gone.
 local replaced = scriptTable(10, function() return 40, 100 end)
 replaced:retain()
 replaced:setDelegate()
@@ -171,9 +172,7 @@ replaced:reloadData()
 replaced:setUserObject(bt.Node:create())
 testhost.frames(1)
 replaced:reloadData()
-eq(replaced:usedCellCount(), 0, 'without its adapters the table has no source of cells')
-replaced:setDataSource()
-checks.has(testhost.log(), 'no adapter dictionary', 'adapters are not installed over a foreign user object')
+check(replaced:usedCellCount() > 0, 'the table keeps its source of cells')
 for step = 0, 5 do replaced:setContentOffset({x = 0, y = step * 10}) end
 replaced:release()
 local scrolledOver = scriptTable(10, function() return 40, 100 end)
@@ -182,7 +181,7 @@ scrolledOver:setDelegate()
 bt.ScrollView.setDelegate(scrolledOver)
 testhost.frames(1)
 scrolledOver:reloadData()
-eq(scrolledOver:usedCellCount(), 0, "a scroll view's delegate put over the table's adapters replaces them")
+check(scrolledOver:usedCellCount() > 0, "a scroll view's delegate over the table's leaves its data source")
 scrolledOver:release()
 
 -- ---- the scroll view ----

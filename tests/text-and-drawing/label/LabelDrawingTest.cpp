@@ -238,6 +238,33 @@ TEST_F(LabelDrawingTest, ASystemFontShadowIsASecondSpriteThatDisableEffectRemove
     EXPECT_EQ(countPixels(90, 80, 400, 160, isBlue), 0);
 }
 
+// The label's own sprites taken by a removal (all children, or the one sprite): the label forgets
+// them rather than drawing freed sprites, and shows no text until its content is made again.
+TEST_F(LabelDrawingTest, RemovingASystemFontLabelsSpritesMakesItForgetThem) {
+    for (bool all : {true, false}) {
+        SCOPED_TRACE(all ? "removeAllChildren" : "removeChild");
+        Label* label = Label::createWithSystemFont("Shadow", "DejaVu Sans", 24);
+        ASSERT_NE(label, nullptr);
+        placeAt(label, 100, 100);
+        label->enableShadow(Color4B(0, 0, 255, 255), Size(4, -4), 0);
+        render(label);
+        ASSERT_NE(label->getShadowSprite(), nullptr);
+        if (all) {
+            label->removeAllChildren();
+        } else {
+            label->removeChild(label->getShadowSprite(), true);
+            label->removeChild(label->getSystemFontSprite(), true);
+        }
+        EXPECT_EQ(label->getSystemFontSprite(), nullptr);
+        EXPECT_EQ(label->getShadowSprite(), nullptr);
+        render(label);
+        EXPECT_EQ(countPixels(90, 80, 400, 160, isWhite), 0);
+        label->setString("Back");
+        render(label);
+        EXPECT_GT(countPixels(90, 80, 400, 160, isWhite), 10);
+    }
+}
+
 TEST_F(LabelDrawingTest, ASystemFontOutlineIsTheRenderersStroke) {
     Label* label = Label::createWithSystemFont("Outline", "DejaVu Sans", 30);
     ASSERT_NE(label, nullptr);

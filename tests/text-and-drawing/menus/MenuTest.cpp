@@ -57,6 +57,18 @@ TEST_F(MenuTouchTest, CreationFillsTheWindowWithItemsInOrder) {
     EXPECT_EQ(a->rect(), Rect(-150, -20, 100, 40));
 }
 
+// A director may be left without a dispatcher: a menu made then is made, and takes no touches.
+TEST_F(MenuTouchTest, AMenuMadeWithoutADispatcherIsMadeWithoutItsListener) {
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    dispatcher->retain();
+    director->setEventDispatcher(nullptr);
+    Menu* alone = Menu::create();
+    director->setEventDispatcher(dispatcher);
+    dispatcher->release();
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->getEventDispatcher(), nullptr);
+}
+
 TEST_F(MenuTouchTest, ATapCallsTheCallbackOfTheItemUnderTheFinger) {
     const Vec2 onA = at(-100, 0);
     began(1, onA.x, onA.y);

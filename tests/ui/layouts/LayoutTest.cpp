@@ -31,8 +31,8 @@ public:
         return nullptr;
     }
     DrawNode* stencil() const { return _clippingStencil; }
-    LayerColor* solid() const { return _colorRender; }
-    LayerGradient* gradient() const { return _gradientRender; }
+    LayerColor* solid() const { return _colorRender.get(); }
+    LayerGradient* gradient() const { return _gradientRender.get(); }
 };
 
 class LayoutCoreTest : public LayoutTest {};

@@ -3,6 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "bolt/director/Director.h"
@@ -97,9 +100,11 @@ bool Armature::init(const std::string& name) {
         if (animationData && !animationData->movementNames.empty()) {
             firstMovement = animationData->getMovement(animationData->movementNames.front());
         }
-        std::vector<std::string> building;
+        std::unordered_map<const Bone*, int> depths;
+        bool refused = false;
         for (const auto& entry : armatureData->bones) {
-            Bone* bone = buildBone(entry.first, building);
+            Bone* bone = buildBone(entry.first, depths, refused);
+            if (refused) return false;
             if (!bone || !firstMovement) continue;
             MovementBoneData* track = firstMovement->getMovementBoneData(bone->getName());
             FrameData* frame = track ? track->getFrameData(0) : nullptr;
@@ -134,27 +139,51 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
     return init(name);
 }
 
-Bone* Armature::buildBone(const std::string& boneName, std::vector<std::string>& building) {
+Bone* Armature::buildBone(const std::string& boneName, std::unordered_map<const Bone*, int>& depths,
+                           bool& refused) {
     if (Bone* existing = getBone(boneName)) return existing;
-    BoneData* boneData = _armatureData->getBoneData(boneName);
-    if (!boneData) return nullptr;
-    // A file whose parents form a cycle: the bone in the cycle becomes a root bone.
-    for (const std::string& name : building) {
-        if (name == boneName) return nullptr;
+    // Parents first, whatever order the bone map yields: the chain of ancestors not built yet is
+    // walked up once, then built from the top down. The walk stops at a built bone, a name
+    // without data, a root, or a name already in the chain (a file whose parents form a cycle:
+    // the bone where the walk closes it becomes a root bone). A loop, not a recursion: a file's
+    // chains may be long, and each bone is walked once.
+    std::vector<std::pair<const std::string*, BoneData*>> chain;
+    std::unordered_set<std::string> inChain;
+    const std::string* name = &boneName;
+    int baseDepth = -1;
+    while (true) {
+        BoneData* boneData = _armatureData->getBoneData(*name);
+        if (!boneData || !inChain.insert(*name).second) break;
+        chain.emplace_back(name, boneData);
+        const std::string& parentName = boneData->parentName;
+        if (parentName.empty()) break;
+        if (Bone* parent = getBone(parentName)) {
+            const auto found = depths.find(parent);
+            baseDepth = found != depths.end() ? found->second : 0;
+            break;
+        }
+        if (static_cast<int>(chain.size()) > kMaxBoneDepth) break;
+        name = &parentName;
     }
-    building.push_back(boneName);
+    if (chain.empty()) return nullptr;
+    if (baseDepth + 1 + static_cast<int>(chain.size()) > kMaxBoneDepth) {
+        bolt::printLog("Armature: the bones of \"%s\" nest more than %d deep; not built", getName().c_str(),
+                       kMaxBoneDepth);
+        refused = true;
+        return nullptr;
+    }
 
-    // Parents first, whatever order the bone map yields.
-    const std::string parentName = boneData->parentName;
-    if (!parentName.empty()) buildBone(parentName, building);
-    Bone* bone = getBone(boneName);
-    if (!bone) {
-        bone = Bone::create(boneName);
-        addBone(bone, parentName);
+    Bone* bone = nullptr;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        BoneData* boneData = it->second;
+        bone = Bone::create(*it->first);
+        addBone(bone, boneData->parentName);
         bone->setBoneData(boneData);
         bone->getDisplayManager()->changeDisplayWithIndex(-1, false);
+        Bone* parent = bone->getParentBone();
+        const auto found = parent ? depths.find(parent) : depths.end();
+        depths[bone] = found != depths.end() ? found->second + 1 : 0;
     }
-    building.pop_back();
     return bone;
 }
 
@@ -277,11 +306,11 @@ void Armature::setParentBone(Bone* parentBone) {
     }
 }
 
-Bone* Armature::getParentBone() const { return _parentBone; }
+Bone* Armature::getParentBone() const { return _parentBone.get(); }
 void Armature::setVersion(float version) { _version = version; }
 float Armature::getVersion() const { return _version; }
 void Armature::setBatchNode(BatchNode* batchNode) { _batchNode = batchNode; }
-BatchNode* Armature::getBatchNode() const { return _batchNode; }
+BatchNode* Armature::getBatchNode() const { return _batchNode.get(); }
 
 void Armature::setAnchorPoint(const bolt::Vec2& point) {
     if (std::fabs(point.x - _anchorPoint.x) < FLT_EPSILON && std::fabs(point.y - _anchorPoint.y) < FLT_EPSILON) return;

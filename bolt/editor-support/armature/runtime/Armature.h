@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "bolt/editor-support/armature/data/AnimationData.h"
@@ -13,6 +14,7 @@
 #include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 #include "bolt/foundation/RefMap.h"
 #include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/scene/nodes/Node.h"
@@ -26,6 +28,10 @@ class Bone;
 
 class Armature : public bolt::Node, public bolt::BlendProtocol {
 public:
+    // How many bones deep a file's parent chains may go: far beyond any real skeleton, and what the
+    // bone by bone update (one call level per bone) can take. A deeper file is refused.
+    static constexpr int kMaxBoneDepth = 512;
+
     // The empty armature "new_armature", registered with the data manager under that name.
     static Armature* create();
     static Armature* create(const std::string& name);
@@ -104,8 +110,10 @@ private:
     bool addToPoseTable(Bone* bone, int32_t parent);
     void updatePoses(float dt);
 
-    // `building` holds the names being built, so that a cycle of parents in a file ends.
-    Bone* buildBone(const std::string& boneName, std::vector<std::string>& building);
+    // Builds the bone of that name of the armature data with its missing ancestors, parents first;
+    // the bone, or null. `depths` holds the depth of every bone built so far. False in `refused`,
+    // with a log line, when the chain goes deeper than kMaxBoneDepth.
+    Bone* buildBone(const std::string& boneName, std::unordered_map<const Bone*, int>& depths, bool& refused);
     void dropBones();
     void dropAnimation();
     // Asks for the state of every bone that the update is about to read and write, or only for
@@ -113,8 +121,10 @@ private:
     void prefetchBones(bool shownNodesOnly) const;
 
     ArmatureData* _armatureData = nullptr;  // retained: the data manager may drop it at any time
-    BatchNode* _batchNode = nullptr;
-    Bone* _parentBone = nullptr;
+    // The batch node that draws this armature; a script may set any, which may go first.
+    bolt::WeakRef<BatchNode> _batchNode;
+    // The bone of another armature this one is shown in: not owned, and a script may set it.
+    bolt::WeakRef<Bone> _parentBone;
     float _version = 0.0f;
     mutable bool _armatureTransformDirty = true;
     bolt::Map<std::string, Bone*> _boneDic;

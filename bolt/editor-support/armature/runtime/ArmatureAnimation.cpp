@@ -38,9 +38,10 @@ void ArmatureAnimation::setSpeedScale(float speedScale) {
     if (speedScale == _speedScale) return;
     _speedScale = speedScale;
     _progressScale = _movementData ? speedScale * _movementData->scale : speedScale;
-    if (!_armature) return;
+    Armature* armature = _armature.get();
+    if (!armature) return;
     // Child armatures run at their parent's effective rate.
-    for (const auto& entry : _armature->getBoneDic()) {
+    for (const auto& entry : armature->getBoneDic()) {
         Bone* bone = entry.second;
         bone->getTween()->setProgressScale(_progressScale);
         if (Armature* child = bone->getChildArmature()) {
@@ -80,8 +81,9 @@ void ArmatureAnimation::play(const std::string& name, int durationTo, int loop) 
     }
 
     _tweenList.clear();
-    if (!_armature) return;
-    for (const auto& entry : _armature->getBoneDic()) {
+    Armature* armature = _armature.get();
+    if (!armature) return;
+    for (const auto& entry : armature->getBoneDic()) {
         Bone* bone = entry.second;
         Tween* tween = bone->getTween();
         MovementBoneData* track = movement->getMovementBoneData(bone->getName());
@@ -99,7 +101,7 @@ void ArmatureAnimation::play(const std::string& name, int durationTo, int loop) 
             tween->stop();
         }
     }
-    _armature->update(0.0f);
+    armature->update(0.0f);
 }
 
 void ArmatureAnimation::playByIndex(int index, int durationTo, int loop) { playWithIndex(index, durationTo, loop); }
@@ -146,7 +148,7 @@ void ArmatureAnimation::gotoAndPlay(int frameIndex) {
 
     const bolt::Vector<Tween*> tweens = _tweenList;
     for (Tween* tween : tweens) tween->gotoAndPlay(frameIndex);
-    if (_armature) _armature->update(0.0f);
+    if (Armature* armature = _armature.get()) armature->update(0.0f);
     _ignoreFrameEvent = ignoreFrameEvent;
 }
 
@@ -206,9 +208,9 @@ void ArmatureAnimation::update(float dt) {
 
     if (_frameEventQueue.empty() && _movementEventQueue.empty()) return;
     // A listener may remove the armature: it lives to the end of the frame.
-    if (_armature) {
-        _armature->retain();
-        _armature->autorelease();
+    if (Armature* armature = _armature.get()) {
+        armature->retain();
+        armature->autorelease();
     }
 
     while (!_frameEventQueue.empty()) {
@@ -239,26 +241,26 @@ void ArmatureAnimation::handleProgress() {
         _progress = _tweenDuration > 0 ? _currentFrame / static_cast<float>(_tweenDuration) : 1.0f;
         if (_progress >= 1.0f) break;
         _passLength = _tweenDuration;
-        movementEvent(_armature, MovementEventType::movementStart, _movementID);
+        movementEvent(_armature.get(), MovementEventType::movementStart, _movementID);
         break;
     case blendInLoop:
         _loopMode = looping;
         _progress = std::fmod(_progress, 1.0f);
         _currentFrame = _passLength == 0 ? 0.0f : std::fmod(_currentFrame, static_cast<float>(_passLength));
         _passLength = _tweenDuration >= 1 ? _tweenDuration : 1;
-        movementEvent(_armature, MovementEventType::movementStart, _movementID);
+        movementEvent(_armature.get(), MovementEventType::movementStart, _movementID);
         break;
     case playingOnce:
     case singleFrame:
         _progress = 1.0f;
         _complete = true;
         _playing = false;
-        movementEvent(_armature, MovementEventType::movementComplete, _movementID);
+        movementEvent(_armature.get(), MovementEventType::movementComplete, _movementID);
         advanceMovementList();
         break;
     default:
         if (_passLength > 0) _currentFrame = std::fmod(_currentFrame, static_cast<float>(_passLength));
-        movementEvent(_armature, MovementEventType::movementLoopComplete, _movementID);
+        movementEvent(_armature.get(), MovementEventType::movementLoopComplete, _movementID);
         break;
     }
 }

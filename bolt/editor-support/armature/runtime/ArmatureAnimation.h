@@ -14,6 +14,7 @@
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/runtime/ProcessBase.h"
 #include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace studio {
 
@@ -75,7 +76,7 @@ public:
     // Empty while complete.
     std::string getCurrentMovementID() const;
     MovementData* getMovementData() const { return _movementData; }
-    Armature* getArmature() const { return _armature; }
+    Armature* getArmature() const { return _armature.get(); }
     const bolt::Vector<Tween*>& getTweenList() const { return _tweenList; }
 
     void setMovementEventCallFunc(MovementEventListener listener);
@@ -109,7 +110,9 @@ protected:
     AnimationData* _animationData = nullptr;
     float _speedScale = 1.0f;
     MovementData* _movementData = nullptr;
-    Armature* _armature = nullptr;
+    // The armature owns its animation, not the other way round; a script's animation
+    // (create(armature)) may outlive the armature, and then plays nothing.
+    bolt::WeakRef<Armature> _armature;
     std::string _movementID;
     bolt::Vector<Tween*> _tweenList;
     bool _ignoreFrameEvent = false;

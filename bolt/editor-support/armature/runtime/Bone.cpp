@@ -1,6 +1,8 @@
 #include "bolt/editor-support/armature/runtime/Bone.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
@@ -62,13 +64,15 @@ Bone* Bone::create(const std::string& name) {
     return detail::autoreleaseInitialised(bone, bone->init(name));
 }
 
-Bone::Bone() = default;
+// A bone made without init (scripts' "new") has its tween, records and display manager all the
+// same: every operation and the update read them without asking.
+Bone::Bone() { Bone::init(std::string()); }
 
 Bone::~Bone() {
     if (_poseTable) invalidateArmaturePoses();
     // Whatever outlives this bone must not point back to it.
     for (Bone* child : _childBones) {
-        if (child->_parentBone == this) child->_parentBone = nullptr;
+        if (child->_parentBone.get() == this) child->_parentBone.reset();
     }
     // The display manager, going below, unlinks the displays; the child armature is held here.
     setChildArmature(nullptr);
@@ -89,7 +93,9 @@ bool Bone::init(const std::string& name) {
     setName(name);
     bone_detail::replaceOwned(_tweenData, new FrameData());
     auto* tween = new Tween();
-    tween->init(this);
+    tween->initForOwner(this);
+    // The tween this bone had moves it no more: only its own tween is cleared when it goes.
+    if (_tween) _tween->detachBone();
     bone_detail::replaceOwned(_tween, tween);
     // The manager is the bone's own before its init, so that it does not hold the bone.
     auto* displayManager = new DisplayManager();
@@ -148,7 +154,7 @@ void Bone::cacheDisplayRenderNode(bolt::Node* node, int type, DecorativeDisplay*
     _shownSkin = type == DISPLAY_SPRITE ? nodeAs<Skin>(node) : nullptr;
     // Displays the pose table's pass does not place (armatures, particles, other nodes) send the
     // armature back to the bone by bone update; it tries the table again after a display change.
-    if (_armature) _armature->noteDisplayChanged(this);
+    if (Armature* armature = _armature.get()) armature->noteDisplayChanged(this);
 }
 
 ColliderDetector* Bone::getShownColliderDetector() const {
@@ -164,7 +170,7 @@ ColliderDetector* Bone::getShownColliderDetector() const {
 bool Bone::hasSpecialDisplay() const { return _displayRenderNode && _displayRenderNodeType != DISPLAY_SPRITE; }
 
 void Bone::invalidateArmaturePoses() const {
-    if (_armature) _armature->invalidatePoses();
+    if (Armature* armature = _armature.get()) armature->invalidatePoses();
 }
 
 void Bone::setTransformDirty(bool dirty) {
@@ -232,7 +238,7 @@ void Bone::setArmature(Armature* armature) {
     }
 }
 
-Armature* Bone::getArmature() const { return _armature; }
+Armature* Bone::getArmature() const { return _armature.get(); }
 
 void Bone::setChildArmature(Armature* armature) {
     if (armature == _childArmature) return;
@@ -261,13 +267,13 @@ bool Bone::isBlendDirty() const { return _blendDirty; }
 FrameData* Bone::getTweenData() const {
     _recordsHandedOut = true;
     forgetEnteredKeyFrame();
-    if (_armature) _armature->refusePoseTable();
+    if (Armature* armature = _armature.get()) armature->refusePoseTable();
     return _tweenData;
 }
 
 BaseData* Bone::getWorldInfo() const {
     _recordsHandedOut = true;
-    if (_armature) _armature->refusePoseTable();
+    if (Armature* armature = _armature.get()) armature->refusePoseTable();
     return _worldInfo;
 }
 
@@ -289,8 +295,11 @@ void Bone::forgetEnteredKeyFrame() const {
 void Bone::update(float dt) {
     // Called on its own, the bone works on its records.
     if (_poseTable) invalidateArmaturePoses();
-    if (_parentBone) _transformDirty = _transformDirty || _parentBone->isTransformDirty();
-    if (_armatureParentBone && !_transformDirty) _transformDirty = _armatureParentBone->isTransformDirty();
+    Bone* parentBone = _parentBone.get();
+    Bone* armatureParentBone = _armatureParentBone.get();
+    Armature* armature = _armature.get();
+    if (parentBone) _transformDirty = _transformDirty || parentBone->isTransformDirty();
+    if (armatureParentBone && !_transformDirty) _transformDirty = armatureParentBone->isTransformDirty();
 
     if (_transformDirty) {
         _worldInfo->copy(_tweenData);
@@ -309,17 +318,17 @@ void Bone::update(float dt) {
         _worldInfo->skewX += getSkewX() + getRotationSkewX() * bone_detail::kDegreesToRadians;
         _worldInfo->skewY += getSkewY() - getRotationSkewY() * bone_detail::kDegreesToRadians;
 
-        if (_parentBone) {
-            composeWithParentBone(_parentBone);
-        } else if (_armatureParentBone) {
-            composeWithParentBone(_armatureParentBone);
+        if (parentBone) {
+            composeWithParentBone(parentBone);
+        } else if (armatureParentBone) {
+            composeWithParentBone(armatureParentBone);
         }
 
         TransformMath::valuesToMatrix(*_worldInfo, _worldTransform);
-        if (_armatureParentBone && _armature) _worldTransform = _worldTransform * _armature->getNodeToParentTransform();
+        if (armatureParentBone && armature) _worldTransform = _worldTransform * armature->getNodeToParentTransform();
     }
 
-    DisplayBuilder::placeDisplay(this, dt, _transformDirty || (_armature && _armature->getArmatureTransformDirty()));
+    DisplayBuilder::placeDisplay(this, dt, _transformDirty || (armature && armature->getArmatureTransformDirty()));
 
     for (ssize_t i = 0; i < _childBones.size(); ++i) _childBones.at(i)->update(dt);
 
@@ -352,7 +361,8 @@ void Bone::prefetchFrameState() const {
 
 bolt::Mat4 Bone::getNodeToWorldTransform() const {
     syncWorldRecords();
-    return _armature ? _armature->getNodeToWorldTransform() * _worldTransform : _worldTransform;
+    Armature* armature = _armature.get();
+    return armature ? armature->getNodeToWorldTransform() * _worldTransform : _worldTransform;
 }
 
 void Bone::poseMatrix(const detail::BonePose& pose, bolt::Mat4& matrix) {
@@ -589,11 +599,16 @@ void Bone::updateColor() {
 void Bone::updateZOrder() { setLocalZOrder(zOrderFor(_tweenData->zOrder)); }
 
 int Bone::zOrderFor(int tweenZOrder) const {
-    return _dataVersion >= 0.3f && _boneData ? tweenZOrder + _boneData->zOrder : tweenZOrder;
+    if (!(_dataVersion >= 0.3f && _boneData)) return tweenZOrder;
+    // Both come from files: the sum saturates at the ends of int rather than overflowing.
+    const int64_t sum = static_cast<int64_t>(tweenZOrder) + _boneData->zOrder;
+    if (sum > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (sum < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(sum);
 }
 
 void Bone::setParentBone(Bone* parent) {
-    if (parent == _parentBone) return;
+    if (parent == _parentBone.get()) return;
     invalidateArmaturePoses();
     _parentBone = parent;
 }
@@ -630,14 +645,14 @@ void Bone::detachChildBone(Bone* child) {
 }
 
 bool Bone::hasAncestor(const Bone* bone) const {
-    for (const Bone* parent = _parentBone; parent; parent = parent->_parentBone) {
+    for (const Bone* parent = _parentBone.get(); parent; parent = parent->_parentBone.get()) {
         if (parent == bone) return true;
     }
     return false;
 }
 
 void Bone::removeFromParent(bool recursion) {
-    if (_parentBone) _parentBone->removeChildBone(this, recursion);
+    if (Bone* parent = _parentBone.get()) parent->removeChildBone(this, recursion);
 }
 
 void Bone::addDisplay(DisplayData* displayData, int index) { _displayManager->addDisplay(displayData, index); }

@@ -14,6 +14,7 @@
 #include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 #include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/scene/nodes/Node.h"
@@ -91,7 +92,7 @@ public:
     // Whether `bone` is this bone's parent bone, or that one's, and so on.
     bool hasAncestor(const Bone* bone) const;
     void setParentBone(Bone* parent);
-    Bone* getParentBone() const { return _parentBone; }
+    Bone* getParentBone() const { return _parentBone.get(); }
     Tween* getTween() const { return _tween; }
     // getNodeToArmatureTransform without the copy, for the per-frame paths.
     const bolt::Mat4& worldTransform() const;
@@ -99,7 +100,7 @@ public:
     // world info and bone data (the bone itself the caller asked for; the shown skin is placed
     // when drawn).
     void prefetchFrameState() const;
-    Bone* getArmatureParentBone() const { return _armatureParentBone; }
+    Bone* getArmatureParentBone() const { return _armatureParentBone.get(); }
     float getDataVersion() const { return _dataVersion; }
 
     // Pass-throughs to the display manager.
@@ -171,9 +172,8 @@ private:
     // Whether the shown skin must be placed, clearing the mark.
     bool takePlacementPending();
 
-    // What every frame's update and draw read, side by side: 64 bytes.
+    // What every frame's update and draw read, side by side: 56 bytes.
     BoneData* _boneData = nullptr;
-    Armature* _armature = nullptr;
     // Not retained: the display manager holds it and clears this copy when it lets go.
     bolt::Node* _displayRenderNode = nullptr;
     DecorativeDisplay* _displayEntry = nullptr;  // not retained either
@@ -197,10 +197,13 @@ private:
 
     Tween* _tween = nullptr;           // owned
     FrameData* _tweenData = nullptr;   // owned
-    Bone* _parentBone = nullptr;
+    // The armature, the parent bone and the armature's parent bone are not owned, and scripts can
+    // set each of them: they read null once their object is gone. The update reads each once.
+    bolt::WeakRef<Armature> _armature;
+    bolt::WeakRef<Bone> _parentBone;
     mutable bolt::Mat4 _worldTransform;
     BaseData* _worldInfo = nullptr;    // owned
-    Bone* _armatureParentBone = nullptr;
+    bolt::WeakRef<Bone> _armatureParentBone;
     bolt::Vector<Bone*> _childBones;
 
     friend class Armature;

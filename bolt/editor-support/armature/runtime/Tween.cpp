@@ -85,55 +85,72 @@ void Tween::startSpanAt(const FrameData& keyFrame) {
 
 bool Tween::init(Bone* bone) {
     if (!bone) return false;
+    return start(bone, false);
+}
+
+bool Tween::initForOwner(Bone* owner) {
+    if (!owner) return false;
+    return start(owner, true);
+}
+
+bool Tween::start(Bone* bone, bool owned) {
     _from = SpanValues();
     _between = SpanValues();
     _heldFrame = nullptr;
     _fromTweened = true;
     _fromEasingParams.clear();
     _entered = EnteredKeyFrame();
-    _bone = bone;
+    _ownedByBone = owned;
+    _bone = owned ? bone : nullptr;
+    _boneLink = owned ? nullptr : bone;
     _tweenData = bone->tweenRecord();
     _tweenData->displayIndex = -1;
-    _animation = bone->getArmature() ? bone->getArmature()->getAnimation() : nullptr;
+    Armature* armature = bone->getArmature();
+    _animation = armature ? armature->getAnimation() : nullptr;
     return true;
 }
+
+void Tween::setAnimation(ArmatureAnimation* animation) { _animation = animation; }
 
 void Tween::detachBone() {
     stop();
     _entered.holds = false;
     _bone = nullptr;
-    _tweenData = nullptr;
-    _animation = nullptr;
+    _boneLink.reset();
+    _tweenData.reset();
+    _animation.reset();
 }
 
 void Tween::play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing) {
-    if (!_bone || !movementBoneData || movementBoneData->frames.empty()) return;
+    Bone* bone = getBone();
+    if (!bone || !movementBoneData || movementBoneData->frames.empty()) return;
     _entered.holds = false;
     startProcess(durationTo, durationTween, loop, tweenEasing);
     _loopMode = loop != 0 ? blendInLoop : blendInOnce;
     _spanStart = _spanLength = _fromIndex = _toIndex = 0;
 
-    MovementBoneData* previous = _movementBoneData;
+    // Held: the track the tween lets go may be freed, and another take its address.
+    const bolt::RefPtr<MovementBoneData> previous = _movementBoneData;
     setBoneMovement(movementBoneData);
     _frameCount = truncateFrames(movementBoneData->duration);
     // The blend starts from the record: it takes the current values from the pose table first.
-    _bone->pullTweenValues();
+    bone->pullTweenValues();
 
     FrameData* first = movementBoneData->getFrameData(0);
     _tweenData->displayIndex = first->displayIndex;
 
     // From data version 0.3 the bone adds its rest values to the tween data: blend from the pose
     // without them.
-    if (_bone->getDataVersion() >= 0.3f && _bone->getBoneData()) {
-        TransformMath::subtractValues(*_tweenData, *_bone->getBoneData());
+    if (bone->getDataVersion() >= 0.3f && bone->getBoneData()) {
+        TransformMath::subtractValues(*_tweenData, *bone->getBoneData());
         _tweenData->scaleX += 1.0f;
         _tweenData->scaleY += 1.0f;
     }
 
-    const bool blend = durationTo != 0 && previous != movementBoneData;
+    const bool blend = durationTo != 0 && previous.get() != movementBoneData;
     if (_frameCount == 0) {
         _loopMode = singleFrame;
-        setSpan(durationTo == 0 ? first : _tweenData, first);
+        setSpan(durationTo == 0 ? first : _tweenData.get(), first);
         _frameEasing = 0;
     } else if (movementBoneData->frames.size() > 1) {
         _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
@@ -146,14 +163,14 @@ void Tween::play(MovementBoneData* movementBoneData, int durationTo, int duratio
             delayedStart.red = _between.red;
             delayedStart.green = _between.green;
             delayedStart.blue = _between.blue;
-            setSpan(_tweenData, applyTween(locateKeyFrames(1.0f - movementBoneData->delay), &delayedStart));
+            setSpan(_tweenData.get(), applyTween(locateKeyFrames(1.0f - movementBoneData->delay), &delayedStart));
         } else {
-            setSpan(blend ? _tweenData : first, first);
+            setSpan(blend ? _tweenData.get() : first, first);
         }
     } else {
         // A track of one key frame holds it; the blend-in still starts from the current pose.
         _tweenDuration = truncateFrames(static_cast<float>(durationTween) * movementBoneData->scale);
-        setSpan(blend ? _tweenData : first, first);
+        setSpan(blend ? _tweenData.get() : first, first);
     }
     applyTween(0.0f);
 }
@@ -174,10 +191,10 @@ void Tween::gotoAndPause(int frameIndex) {
 }
 
 void Tween::setBoneMovement(MovementBoneData* movementBoneData) { _movementBoneData = movementBoneData; }
-MovementBoneData* Tween::getBoneMovement() const { return _movementBoneData; }
+MovementBoneData* Tween::getBoneMovement() const { return _movementBoneData.get(); }
 
 void Tween::handleProgress() {
-    if (!_movementBoneData || !_bone) return;
+    if (!_movementBoneData || !getBone()) return;
     if (_progress >= 1.0f) {
         switch (_loopMode) {
         case singleFrame:
@@ -302,16 +319,16 @@ void Tween::updateList(const bolt::Vector<Tween*>& tweens, float dt) {
             Tween* tween = tweens.at(i);
             if (typeid(*tween) == typeid(Tween) && tween->updateWithinSpan(dt)) continue;
             // A tween whose last key frame still holds most likely enters one that sets the same.
-            Bone* bone = tween->_bone;
+            Bone* bone = tween->getBone();
             if (bone && !tween->_entered.holds) {
                 prefetchRange(bone, sizeof(Bone));
-                prefetchRange(tween->_tweenData, sizeof(BaseData));
+                prefetchRange(tween->_tweenData.get(), sizeof(BaseData));
             }
             noted[count++] = tween;
         }
         // The display managers' addresses are in the bones, which have come by now.
         for (int k = 0; k < count; ++k) {
-            Bone* bone = noted[k]->_bone;
+            Bone* bone = noted[k]->getBone();
             if (bone && !noted[k]->_entered.holds) prefetchRange(bone->getDisplayManager(), sizeof(DisplayManager));
         }
         for (int k = 0; k < count; ++k) noted[k]->update(dt);
@@ -358,8 +375,10 @@ float Tween::locateKeyFrames(float progress) {
             _spanStart = from->frameIndex;
             _toIndex = _fromIndex + 1 >= count ? 0 : _fromIndex + 1;
             to = frames.at(_toIndex);
-            if (!from->eventName.empty() && _animation && !_animation->isIgnoreFrameEvent()) {
-                _animation->frameEvent(_bone, from->eventName, from->frameIndex, truncateFrames(playedTime));
+            if (!from->eventName.empty()) {
+                ArmatureAnimation* animation = _animation.get();
+                if (animation && !animation->isIgnoreFrameEvent())
+                    animation->frameEvent(getBone(), from->eventName, from->frameIndex, truncateFrames(playedTime));
             }
             if (playedTime == static_cast<float>(from->frameIndex) || (_passedLastFrame && _fromIndex == count - 1)) {
                 break;
@@ -384,10 +403,12 @@ float Tween::locateKeyFrames(float progress) {
 
 bool Tween::holdsLastFrame(const FrameData& last) const {
     if (_heldFrame != &last) return false;
+    const Bone* bone = getBone();
+    if (!bone) return false;
     // A key frame that does not tween copies itself into the tween data each time; a child
     // armature's movement is played again each time.
     if (!last.tweened || !_fromTweened) return false;
-    if (!last.movementName.empty() && _bone->getChildArmature()) return false;
+    if (!last.movementName.empty() && bone->getChildArmature()) return false;
     // The key frame itself may have been edited since.
     if (!_from.holds(last)) return false;
     const int32_t count = last.easingParams ? last.easingParamCount : 0;
@@ -396,16 +417,17 @@ bool Tween::holdsLastFrame(const FrameData& last) const {
         if (!(_fromEasingParams[i] == last.easingParams[i])) return false;
     }
     // What entering the key frame sets on the bone, still as it left it.
-    const DisplayManager* displayManager = _bone->getDisplayManager();
+    const DisplayManager* displayManager = bone->getDisplayManager();
     if (!displayManager->isForceChangeDisplay() && displayManager->getCurrentDisplayIndex() != last.displayIndex) {
         return false;
     }
-    if (_tweenData->zOrder != last.zOrder || !(_bone->getBlendFunc() == last.blendFunc)) return false;
-    return _bone->getLocalZOrder() == _bone->zOrderFor(last.zOrder);
+    if (_tweenData->zOrder != last.zOrder || !(bone->getBlendFunc() == last.blendFunc)) return false;
+    return bone->getLocalZOrder() == bone->zOrderFor(last.zOrder);
 }
 
 void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
-    if (!_bone || !from || !to) return;
+    Bone* bone = getBone();
+    if (!bone || !from || !to) return;
     if (from->displayIndex < 0 && to->displayIndex >= 0) {
         // Appearing: take the next key frame's values without interpolating.
         startSpanAt(*to);
@@ -419,22 +441,23 @@ void Tween::setSpan(FrameData* from, FrameData* to, bool limit) {
     }
 
     if (!from->tweened) {
-        if (!detail::sameMeta(*_tweenData, *from)) _bone->captureWorldMeta();
+        if (!detail::sameMeta(*_tweenData, *from)) bone->captureWorldMeta();
         _entered.holds = false;
         _tweenData->copy(from);
         _tweenData->tweened = true;
-        _bone->noteTweenValuesWritten();
+        bone->noteTweenValuesWritten();
     }
     enterKeyFrame(from);
 }
 
 FrameData* Tween::applyTween(float fraction, FrameData* target) {
-    if (!target) target = _tweenData;
-    if (!_bone || !target) return target;
+    if (!target) target = _tweenData.get();
+    Bone* bone = getBone();
+    if (!bone || !target) return target;
     // A key frame that does not tween holds its values for its whole span.
     if (!_fromTweened) fraction = 0.0f;
 
-    if (_poseTable && target == _tweenData) {
+    if (_poseTable && target == _tweenData.get()) {
         // The bone's values live in its armature's pose table.
         writePose(fraction);
     } else {
@@ -444,7 +467,7 @@ FrameData* Tween::applyTween(float fraction, FrameData* target) {
         target->skewY = _from.skewY + _between.skewY * fraction;
         target->scaleX = _from.scaleX + _between.scaleX * fraction;
         target->scaleY = _from.scaleY + _between.scaleY * fraction;
-        _bone->setTransformDirty(true);
+        bone->setTransformDirty(true);
     }
 
     if (_between.hasColor) applyTweenColor(fraction, target);
@@ -452,7 +475,8 @@ FrameData* Tween::applyTween(float fraction, FrameData* target) {
 }
 
 void Tween::applyTweenColor(float fraction, FrameData* target) {
-    if (!_bone || !target) return;
+    Bone* bone = getBone();
+    if (!bone || !target) return;
     // Channels come from files: keep the value inside what an int holds before truncating.
     auto channel = [fraction](int32_t from, int32_t between) {
         const float value = static_cast<float>(from) + static_cast<float>(between) * fraction;
@@ -464,30 +488,31 @@ void Tween::applyTweenColor(float fraction, FrameData* target) {
     const int32_t red = channel(_from.red, _between.red);
     const int32_t green = channel(_from.green, _between.green);
     const int32_t blue = channel(_from.blue, _between.blue);
-    if (target == _tweenData &&
+    if (target == _tweenData.get() &&
         (alpha != target->alpha || red != target->red || green != target->green || blue != target->blue)) {
-        _bone->captureWorldMeta();
+        bone->captureWorldMeta();
     }
     target->alpha = alpha;
     target->red = red;
     target->green = green;
     target->blue = blue;
-    _bone->updateColor();
+    bone->updateColor();
 }
 
 void Tween::enterKeyFrame(FrameData* keyFrame) {
-    if (!keyFrame || !_bone) return;
+    Bone* bone = getBone();
+    if (!keyFrame || !bone) return;
     if (_entered.setsNothingNew(*keyFrame)) return;
     _entered.holds = false;
-    DisplayManager* displayManager = _bone->getDisplayManager();
+    DisplayManager* displayManager = bone->getDisplayManager();
     if (!displayManager->isForceChangeDisplay()) displayManager->changeDisplayWithIndex(keyFrame->displayIndex, false);
 
-    if (_tweenData->zOrder != keyFrame->zOrder) _bone->captureWorldMeta();
+    if (_tweenData->zOrder != keyFrame->zOrder) bone->captureWorldMeta();
     _tweenData->zOrder = keyFrame->zOrder;
-    _bone->updateZOrder();
-    _bone->setBlendFunc(keyFrame->blendFunc);
+    bone->updateZOrder();
+    bone->setBlendFunc(keyFrame->blendFunc);
 
-    Armature* childArmature = _bone->getChildArmature();
+    Armature* childArmature = bone->getChildArmature();
     if (childArmature && childArmature->getAnimation() && !keyFrame->movementName.empty()) {
         childArmature->getAnimation()->play(keyFrame->movementName);
     }
@@ -495,9 +520,9 @@ void Tween::enterKeyFrame(FrameData* keyFrame) {
     // key frame again says so again), a forced display stands, a child armature plays, or the
     // bone's records are out where others may change them.
     if (keyFrame->movementName.empty() && !displayManager->isForceChangeDisplay() &&
-        displayManager->getCurrentDisplayIndex() == keyFrame->displayIndex && !_bone->recordsHandedOut()) {
-        const BoneData* boneData = _bone->getBoneData();
-        _entered.zBase = _bone->getDataVersion() >= 0.3f ? boneData : nullptr;
+        displayManager->getCurrentDisplayIndex() == keyFrame->displayIndex && !bone->recordsHandedOut()) {
+        const BoneData* boneData = bone->getBoneData();
+        _entered.zBase = bone->getDataVersion() >= 0.3f ? boneData : nullptr;
         _entered.zBaseOrder = _entered.zBase ? _entered.zBase->zOrder : 0;
         _entered.displayIndex = keyFrame->displayIndex;
         _entered.zOrder = keyFrame->zOrder;

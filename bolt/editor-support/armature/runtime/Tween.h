@@ -10,7 +10,9 @@
 #include "bolt/editor-support/armature/data/AnimationData.h"
 #include "bolt/editor-support/armature/runtime/ProcessBase.h"
 #include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace studio {
 
@@ -28,6 +30,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* pointer, std::size_t size);
 
+    // A tween that moves the bone without being the bone's own (a script's create(bone)): it
+    // follows the bone through a weak link and moves nothing once the bone is gone.
     virtual bool init(Bone* bone);
     virtual void play(MovementBoneData* movementBoneData, int durationTo, int durationTween, int loop, int tweenEasing);
     virtual void gotoAndPlay(int frameIndex);
@@ -47,22 +51,31 @@ public:
     // update for each tween of the list, in order; most frames of a plain tween take a short way.
     static void updateList(const bolt::Vector<Tween*>& tweens, float dt);
 
-    // The bone is going away: the tween stops and moves nothing from now on.
+    // The bone is going away (or makes itself another tween): the tween stops and moves nothing
+    // from now on.
     void detachBone();
+    // The bone moved, or null once none is.
+    Bone* getBone() const { return _ownedByBone ? _bone : _boneLink.get(); }
     // Something entering a key frame sets on the bone (the display shown, the z order, the blend)
     // was changed by other code: the next key frame is entered in full.
     void forgetEnteredKeyFrame() { _entered.holds = false; }
 
-    void setAnimation(ArmatureAnimation* animation) { _animation = animation; }
+    void setAnimation(ArmatureAnimation* animation);
     // Where the bone's current values live while its armature's pose table holds them (null: in
     // the bone's tween data).
     void setPose(detail::PoseTable* table, int32_t index) {
         _poseTable = table;
         _poseIndex = index;
     }
-    ArmatureAnimation* getAnimation() const { return _animation; }
+    ArmatureAnimation* getAnimation() const { return _animation.get(); }
 
 protected:
+    friend class Bone;
+    // The bone's own tween, which the bone makes and detaches when it goes (detachBone): the tween
+    // reads its bone without the weak link's check, as the per-frame path wants. The bone's only.
+    bool initForOwner(Bone* owner);
+    bool start(Bone* bone, bool ownedByBone);
+
     // One frame of update for a frame that stays inside the current span and pass of a track
     // played in the pose table, without the bone's colour: the clock advances and the pose takes
     // the interpolated values, exactly as update does. False, with nothing changed, when the frame
@@ -101,7 +114,8 @@ protected:
     SpanValues _from;
     SpanValues _between;
     detail::PoseTable* _poseTable = nullptr;
-    MovementBoneData* _movementBoneData = nullptr;
+    // Held while played: a track a script hands in may be dropped by everyone else meanwhile.
+    bolt::RefPtr<MovementBoneData> _movementBoneData;
     int32_t _poseIndex = -1;
     int _frameEasing = 0;
     int _spanLength = 0;
@@ -109,8 +123,13 @@ protected:
     bool _fromTweened = true;
     bool _passedLastFrame = false;
 
+    // The bone: its own tween's, which the bone clears when it goes; any other tween's through
+    // the weak link, read once per call (getBone). The bone's record is held with it, so that what
+    // the tween writes stays valid as long as the tween.
     Bone* _bone = nullptr;
-    FrameData* _tweenData = nullptr;  // the bone's
+    bool _ownedByBone = false;
+    bolt::WeakRef<Bone> _boneLink;
+    bolt::RefPtr<FrameData> _tweenData;
     // The span was last set to start and end on this key frame (the track's last), and nothing
     // has set it since.
     const FrameData* _heldFrame = nullptr;
@@ -118,7 +137,8 @@ protected:
     std::vector<float> _fromEasingParams;
     int _fromIndex = 0;
     int _toIndex = 0;
-    ArmatureAnimation* _animation = nullptr;
+    // The animation of the bone's armature, for frame events; gone with it.
+    bolt::WeakRef<ArmatureAnimation> _animation;
 
     // What the last key frame entered in full left on the bone. While it holds (the bone, its
     // display manager and its record have not been changed since by anything else), entering a

@@ -97,8 +97,21 @@ SldToSlbConverter::SldToSlbConverter() {
 }
 
 void SldToSlbConverter::deleteBuilder() {
+    if (_conversions > 0) {
+        _innerResult.reset();
+        return;
+    }
+    _innerResult.reset();
     if (_builder) _builder->Clear();
     _builder.reset();
+}
+
+void SldToSlbConverter::swapState(ConversionState& state) {
+    std::swap(_builder, state.builder);
+    std::swap(textures, state.textures);
+    std::swap(texturePngs, state.texturePngs);
+    std::swap(_projectVersion, state.projectVersion);
+    std::swap(_depthLimitReported, state.depthLimitReported);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -131,8 +144,16 @@ flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertContentToBuilder(const
 
 flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocumentToBuilder(
     const tinyxml2::XMLDocument& document) {
+    // A conversion started inside another sets the outer one's state aside, and gives it back
+    // before the outer one goes on; its own finished builder stays until deleteBuilder.
+    ConversionState outer;
+    const bool nested = _conversions > 0;
+    if (nested) swapState(outer);
+    ++_conversions;
+
     // The version belongs to the document being converted: one without a version has none.
     _projectVersion.clear();
+    flatbuffers::FlatBufferBuilder* result = nullptr;
     const XMLElement* root = document.RootElement();
     const XMLElement* element = root != nullptr ? root->FirstChildElement() : nullptr;
     // The walk goes down into first children and on to next siblings, never back up to a parent's
@@ -141,12 +162,21 @@ flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocumentToBuilder(
         if (sldxml::nameIs(element, "PropertyGroup")) {
             if (const char* version = element->Attribute("Version")) _projectVersion = version;
         } else if (sldxml::nameIs(element, "Content") && element->FirstAttribute() == nullptr) {
-            return convertContent(element);
+            result = convertContent(element);
+            break;
         }
         const XMLElement* next = element->FirstChildElement();
         element = next != nullptr ? next : element->NextSiblingElement();
     }
-    return nullptr;
+
+    --_conversions;
+    if (nested) {
+        swapState(outer);
+        // outer now holds this conversion's state: its builder is the result.
+        _innerResult = std::move(outer.builder);
+        return result != nullptr ? _innerResult.get() : nullptr;
+    }
+    return result;
 }
 
 flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertContent(const XMLElement* content) {

@@ -55,8 +55,14 @@ public:
     // The same from the file's text already in memory (read up to its first NUL).
     flatbuffers::FlatBufferBuilder* convertContentToBuilder(const std::string& content);
     // The same from a parsed document.
+    //
+    // A conversion may start another: the readers it looks up by name may run scripts, which may
+    // convert a project of their own. The inner conversion gets a builder and sheet lists of its
+    // own; the outer one finds its own again when the inner one returns.
     flatbuffers::FlatBufferBuilder* convertDocumentToBuilder(const tinyxml2::XMLDocument& document);
-    // Releases the builder of the last conversion; nothing when none is held.
+    // Releases the builder of the last conversion; nothing when none is held. While a conversion
+    // is under way, only the builder of a conversion that finished inside it is released, never the
+    // one being written.
     void deleteBuilder();
 
     // The operations below write into the current conversion's builder (getBuilder()); without one
@@ -91,6 +97,16 @@ public:
     bool isSimulator = false;
 
 private:
+    // What belongs to one conversion, set aside while a conversion started inside it runs.
+    struct ConversionState {
+        std::unique_ptr<flatbuffers::FlatBufferBuilder> builder;
+        std::vector<flatbuffers::Offset<flatbuffers::String>> textures;
+        std::vector<flatbuffers::Offset<flatbuffers::String>> texturePngs;
+        std::string projectVersion;
+        bool depthLimitReported = false;
+    };
+    void swapState(ConversionState& state);
+
     SldToSlbConverter();
 
     flatbuffers::FlatBufferBuilder* convertContent(const tinyxml2::XMLElement* content);
@@ -104,6 +120,10 @@ private:
     std::unique_ptr<flatbuffers::FlatBufferBuilder> _builder;
     std::string _projectVersion;
     bool _depthLimitReported = false;
+    // Conversions under way, and the finished builder of the last conversion that ran inside
+    // another (the outer one's builder is _builder again by then).
+    int _conversions = 0;
+    std::unique_ptr<flatbuffers::FlatBufferBuilder> _innerResult;
 };
 
 }  // namespace studio

@@ -164,8 +164,11 @@ bool GUIReader::callCustomReader(const std::string& className, bolt::ui::Widget*
     const auto reader = _customReaders.find(className);
     const auto callback = _customParseCallbacks.find(className);
     if (reader == _customReaders.end() || callback == _customParseCallbacks.end()) return false;
-    if (reader->second == nullptr || callback->second == nullptr) return false;
-    (reader->second->*(callback->second))(className, widget, customProperties);
+    if (!reader->second || callback->second == nullptr) return false;
+    // The callback may run a script that registers another reader for the class, or ends this
+    // reader: the one called stays alive until it returns.
+    const bolt::RefPtr<bolt::Ref> called = reader->second;
+    (called.get()->*(callback->second))(className, widget, customProperties);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefPtr.h"
 
 namespace bolt {
 namespace ui {
@@ -58,9 +59,9 @@ public:
     void setFilePath(const std::string& path) { _filePath = path; }
     const std::string& getFilePath() const { return _filePath; }
 
-    // Custom widget classes: the reader object (not retained: it must outlive its registration) and
-    // the callback that receives the class's custom properties. A later registration of a class
-    // replaces the earlier one.
+    // Custom widget classes: the reader object (retained while registered) and the callback that
+    // receives the class's custom properties. A later registration of a class replaces the earlier
+    // one and releases its reader.
     void registerCustomReader(const std::string& className, bolt::Ref* reader, CustomParseCallback callback);
     // Calls the registration of the class when there is one; false when there is none.
     bool callCustomReader(const std::string& className, bolt::ui::Widget* widget,
@@ -69,7 +70,7 @@ public:
     const std::map<std::string, CustomParseCallback>& getParseCallBackMap() const {
         return _customParseCallbacks;
     }
-    const std::map<std::string, bolt::Ref*>& getParseObjectMap() const { return _customReaders; }
+    const std::map<std::string, bolt::RefPtr<bolt::Ref>>& getParseObjectMap() const { return _customReaders; }
 
 private:
     GUIReader();
@@ -77,7 +78,7 @@ private:
 
     std::string _filePath;
     std::map<std::string, CustomParseCallback> _customParseCallbacks;
-    std::map<std::string, bolt::Ref*> _customReaders;
+    std::map<std::string, bolt::RefPtr<bolt::Ref>> _customReaders;
 };
 
 }  // namespace studio

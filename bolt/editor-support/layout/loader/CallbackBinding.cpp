@@ -8,6 +8,7 @@
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
+#include "bolt/editor-support/layout/loader/StudioLoaderBuild.h"
 #include "bolt/editor-support/layout/loader/WidgetCallBackHandlerProtocol.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/ui/widgets/Widget.h"
@@ -53,6 +54,9 @@ std::vector<unsigned char> StudioLoader::convertProject(const std::string& filen
 }
 
 Node* StudioLoader::createNodeWithFlatBuffersForSimulator(const std::string& filename) {
+    // The conversion and the build look readers up, which may run scripts that end this loader;
+    // it is touched after the build too.
+    BusyScope busy(*this);
     // The project's path names it while it is built, so that a project placing itself is refused.
     std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filename);
     if (fullPath.empty()) fullPath = filename;

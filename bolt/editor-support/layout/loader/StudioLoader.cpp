@@ -48,9 +48,25 @@ StudioLoader* StudioLoader::getInstance() {
 }
 
 void StudioLoader::destroyInstance() {
-    delete s_instance;
-    s_instance = nullptr;
+    // A loader that is building stays the process-wide one until it goes: a build that a script
+    // ended must not start a fresh loader for its nested files, which would not know the files
+    // already being built.
+    if (s_instance != nullptr) s_instance->destroyWhenIdle();
     studio::timeline::ActionTimelineCache::destroyInstance();
+}
+
+void StudioLoader::destroy(StudioLoader* loader) {
+    if (loader != nullptr) loader->destroyWhenIdle();
+}
+
+void StudioLoader::destroyWhenIdle() {
+    if (_busy == 0) {
+        delete this;
+        return;
+    }
+    if (!_destroyPending)
+        printLog("StudioLoader: the loader was ended while it builds; it goes when the build ends");
+    _destroyPending = true;
 }
 
 StudioLoader::StudioLoader() {
@@ -60,6 +76,7 @@ StudioLoader::StudioLoader() {
 }
 
 StudioLoader::~StudioLoader() {
+    if (s_instance == this) s_instance = nullptr;
     forgetScriptHandles(this);
 }
 

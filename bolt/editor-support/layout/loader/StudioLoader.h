@@ -57,8 +57,13 @@ public:
 
     // The process-wide loader, made and initialised on first use.
     static StudioLoader* getInstance();
-    // Deletes the process-wide loader when there is one, then the timeline cache.
+    // Deletes the process-wide loader when there is one, then the timeline cache. A loader asked to
+    // go while it builds (a script called from the build ended it) stays, as the process-wide one,
+    // until its outermost build ends.
     static void destroyInstance();
+    // Deletes a loader of its own that a caller made (scripts' loaders go this way when collected);
+    // one that is building goes when its outermost build ends.
+    static void destroy(StudioLoader* loader);
 
     // By extension: "slb" binary layout, "json"/"ExportJson" JSON layout; null for anything else.
     static Node* createNode(const std::string& filename);
@@ -150,9 +155,13 @@ public:
 
 private:
     struct BuildFrame;
+    class BusyScope;
     class BuildScope;
     class DepthScope;
     class ChildSlots;
+
+    // Deletes the loader now when nothing of it runs, else when the last BusyScope leaves.
+    void destroyWhenIdle();
 
     // A JSON document as one build: refused when its file is already being built or files nest
     // too deep. An empty name is a text without a file.
@@ -205,6 +214,10 @@ private:
     // Nodes made by the outermost build under way, and whether it has logged going past a limit.
     int _nodesBuilt = 0;
     bool _limitLogged = false;
+    // Entry points under way (builds and conversions), and whether the loader was asked to go
+    // meanwhile: scripts called from a build may end the loader that runs it.
+    int _busy = 0;
+    bool _destroyPending = false;
 };
 
 }  // namespace bolt

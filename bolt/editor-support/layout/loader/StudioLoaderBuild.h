@@ -27,13 +27,31 @@ struct StudioLoader::BuildFrame {
     bool inMemoryProject = false;
 };
 
+// Keeps the loader alive while one of its entry points runs: the readers, factories and handler
+// roots a build calls may run scripts, and a script may end the loader (destroyInstance, or the
+// collection of a script's own loader). The loader then goes when the last scope leaves, after
+// everything of it the entry point still touches. Declared first in an entry point, so that it
+// leaves last.
+class StudioLoader::BusyScope {
+public:
+    explicit BusyScope(StudioLoader& loader) : _loader(loader) { ++_loader._busy; }
+    ~BusyScope() {
+        if (--_loader._busy == 0 && _loader._destroyPending) delete &_loader;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    StudioLoader& _loader;
+};
+
 // Enters a build and leaves it on every path. The outermost build starts the node budget afresh.
 // A file's handler roots are kept only while the file is built: leaving restores the stack as it
 // was when the build started, so that the handler root seen after the build is the one seen before.
 class StudioLoader::BuildScope {
 public:
     BuildScope(StudioLoader& loader, BuildFrame& frame)
-        : _loader(loader), _stackSize(static_cast<std::size_t>(loader._callbackRootStack.size())) {
+        : _busy(loader), _loader(loader), _stackSize(static_cast<std::size_t>(loader._callbackRootStack.size())) {
         if (_loader._builds.empty()) {
             _loader._nodesBuilt = 0;
             _loader._limitLogged = false;
@@ -44,11 +62,13 @@ public:
         const bool inMemory = _loader._builds.back()->inMemoryProject;
         _loader._builds.pop_back();
         if (!inMemory) _loader.restoreCallbackRootStack(_stackSize);
+        // _busy leaves after this body: the loader may go with it.
     }
     BuildScope(const BuildScope&) = delete;
     BuildScope& operator=(const BuildScope&) = delete;
 
 private:
+    BusyScope _busy;
     StudioLoader& _loader;
     std::size_t _stackSize;
 };

@@ -193,18 +193,30 @@ HTTPRequest::~HTTPRequest() {
     }
 }
 
+bool HTTPRequest::changeable(const char* change) const {
+    if (_threadFlag.load(std::memory_order_acquire) == 0) return true;
+    BOLT_LOG_WARN("HTTPRequest: %s after start is refused; the started request is sent as it was", change);
+    return false;
+}
+
 void HTTPRequest::setRequestUrl(const std::string& url) {
+    if (!changeable("setRequestUrl")) return;
     _url = url;
     if (_curl != nullptr) curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
 }
 
 std::string HTTPRequest::getRequestUrl() const { return _url; }
 
-void HTTPRequest::addRequestHeader(const std::string& header) { _requestHeaders.push_back(header); }
+void HTTPRequest::addRequestHeader(const std::string& header) {
+    if (changeable("addRequestHeader")) _requestHeaders.push_back(header);
+}
 
-void HTTPRequest::addPOSTValue(const std::string& key, const std::string& value) { _postValues[key] = value; }
+void HTTPRequest::addPOSTValue(const std::string& key, const std::string& value) {
+    if (changeable("addPOSTValue")) _postValues[key] = value;
+}
 
 void HTTPRequest::setPOSTData(const std::string& data, int length) {
+    if (!changeable("setPOSTData")) return;
     _postValues.clear();
     size_t size = length <= 0 ? data.size() : std::min(data.size(), static_cast<size_t>(length));
     if (size == 0 || _curl == nullptr) return;
@@ -216,6 +228,7 @@ void HTTPRequest::setPOSTData(const std::string& data, int length) {
 }
 
 bool HTTPRequest::addFormFile(const std::string& name, const std::string& filePath, const std::string& contentType) {
+    if (!changeable("addFormFile")) return false;
     const std::string file = scriptReadableFile(filePath);
     if (file.empty() || _curl == nullptr) {
         BOLT_LOG_WARN("HTTPRequest: \"%s\" is not a readable file of the script folders; no form part",
@@ -232,7 +245,7 @@ bool HTTPRequest::addFormFile(const std::string& name, const std::string& filePa
 }
 
 void HTTPRequest::addFormContents(const std::string& name, const std::string& value) {
-    if (_curl == nullptr) return;
+    if (!changeable("addFormContents") || _curl == nullptr) return;
     if (_form == nullptr) _form = curl_mime_init(_curl);
     curl_mimepart* part = _form ? curl_mime_addpart(_form) : nullptr;
     if (part == nullptr) return;
@@ -241,7 +254,7 @@ void HTTPRequest::addFormContents(const std::string& name, const std::string& va
 }
 
 void HTTPRequest::setCookieString(const std::string& cookie) {
-    if (_curl != nullptr) curl_easy_setopt(_curl, CURLOPT_COOKIE, cookie.c_str());
+    if (changeable("setCookieString") && _curl != nullptr) curl_easy_setopt(_curl, CURLOPT_COOKIE, cookie.c_str());
 }
 
 std::string HTTPRequest::getCookieString() {
@@ -250,20 +263,25 @@ std::string HTTPRequest::getCookieString() {
 }
 
 void HTTPRequest::setAcceptEncoding(int encoding) {
-    if (_curl == nullptr) return;
+    if (!changeable("setAcceptEncoding") || _curl == nullptr) return;
     const char* name = encoding == 1 ? "gzip" : encoding == 2 ? "deflate" : "identity";
     curl_easy_setopt(_curl, CURLOPT_ACCEPT_ENCODING, name);
 }
 
 void HTTPRequest::setTimeout(int seconds) {
-    if (_curl == nullptr) return;
+    if (!changeable("setTimeout") || _curl == nullptr) return;
     curl_easy_setopt(_curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(seconds));
     curl_easy_setopt(_curl, CURLOPT_TIMEOUT, static_cast<long>(seconds));
 }
 
 bool HTTPRequest::start() {
+    // One worker per request: a second one would run on the handle the first is using.
+    int notStarted = 0;
+    if (!_threadFlag.compare_exchange_strong(notStarted, 1, std::memory_order_acq_rel)) {
+        BOLT_LOG_WARN("HTTPRequest: the request is already started; a second start is refused");
+        return false;
+    }
     _state.store(kInProgress, std::memory_order_release);
-    _threadFlag.store(1, std::memory_order_release);
     retain();
     if (_curl != nullptr) {
         curl_easy_setopt(_curl, CURLOPT_HTTP_CONTENT_DECODING, 1L);

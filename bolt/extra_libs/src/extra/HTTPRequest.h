@@ -59,6 +59,9 @@ public:
     static HTTPRequest* createWithUrl(HTTPRequestDelegate* delegate, const std::string& url, int method = kGET);
     ~HTTPRequest() override;
 
+    // The request side (URL, headers, POST values and data, form parts, cookie, encoding,
+    // time-out) is fixed once the request is started: its worker reads it without a lock, so a
+    // change after start is refused with a log line.
     void setRequestUrl(const std::string& url);
     std::string getRequestUrl() const;
     void addRequestHeader(const std::string& header);
@@ -74,6 +77,8 @@ public:
     std::string getCookieString();
     void setAcceptEncoding(int encoding);
     void setTimeout(int seconds);
+    // Starts the transfer once. A second start (Network's createHTTPRequest has already started
+    // its request) is refused with a log line and answers false; the first transfer goes on.
     bool start();
     // Forgets the delegate; an idle or running request becomes cancelled, and its transfer is
     // aborted at libcurl's next progress call. The final event is then "cancelled".
@@ -101,6 +106,8 @@ private:
     HTTPRequest(int listener, HTTPRequestDelegate* delegate, const std::string& url, int method);
     void perform();
     void finishOnMain();
+    // False, after a log line naming `change`, once the request has been started.
+    bool changeable(const char* change) const;
 
     std::string _url;
     HTTPRequestDelegate* _delegate = nullptr;

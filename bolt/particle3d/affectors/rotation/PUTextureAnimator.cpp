@@ -12,11 +12,7 @@ PUTextureAnimator* PUTextureAnimator::create() {
 }
 
 uint16_t PUTextureAnimator::randomFrame() const {
-    // The 0.999 keeps the truncated index inside the range, the last cell included.
-    const float start = _textureCoordsStart;
-    const float index =
-        start + (static_cast<float>(_textureCoordsEnd) + 0.999f - start) * affector_random::engineFraction();
-    return static_cast<uint16_t>(index);
+    return pu_random::frameBetween(_textureCoordsStart, _textureCoordsEnd, affector_random::engineFraction());
 }
 
 void PUTextureAnimator::onParticleEmitted(PUParticle3D* particle) {

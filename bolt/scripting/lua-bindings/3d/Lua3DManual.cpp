@@ -53,8 +53,27 @@ int pushOwned(lua_State* L, T* value, const char* type) {
 }
 
 template <class T>
+const char* scriptTypeOf();
+template <>
+const char* scriptTypeOf<AABB>() {
+    return kAABBType;
+}
+template <>
+const char* scriptTypeOf<OBB>() {
+    return kOBBType;
+}
+template <>
+const char* scriptTypeOf<Ray>() {
+    return kRayType;
+}
+
+// The class's collector, installed behind the binding's guarded collector (toluafix_cclass): that
+// runs it only for a value of this very class that the interpreter still owns, once, and empties
+// the userdata afterwards, whether the garbage collector or a script calling `box[".collector"]`
+// reaches it.
+template <class T>
 int collect(lua_State* L) {
-    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    delete static_cast<T*>(*static_cast<void**>(lua_touserdata(L, 1)));
     return 0;
 }
 
@@ -94,9 +113,10 @@ T* self(lua_State* L, const char* type) {
 
 // Script fields: reading gives a new table {x, y, z}; writing one table converts it, anything else
 // changes nothing.
+// The accessors are fields of the class too, callable with any value: they test their receiver.
 template <class T, Vec3 T::*Field>
 int getField(lua_State* L) {
-    T* value = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* value = self<T>(L, scriptTypeOf<T>());
     if (!value) return 0;
     Vec3_to_luaval(L, value->*Field);
     return 1;
@@ -104,7 +124,7 @@ int getField(lua_State* L) {
 
 template <class T, Vec3 T::*Field>
 int setField(lua_State* L) {
-    T* value = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* value = self<T>(L, scriptTypeOf<T>());
     if (value && lua_gettop(L) == 2) {
         Vec3 v;
         if (luaval_to_Vec3(L, 2, &v)) value->*Field = v;
@@ -454,7 +474,7 @@ int Sprite3D_createAsync(lua_State* L) {
 
 template <class T>
 void openValueClass(lua_State* L, const char* name, const char* type) {
-    tolua_cclass(L, name, type, "", collect<T>);
+    toluafix_cclass(L, name, type, "", collect<T>);
 }
 
 }  // namespace lua_3d_manual

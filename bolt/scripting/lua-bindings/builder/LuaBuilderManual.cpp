@@ -5,6 +5,7 @@
 
 #include "bolt/controls/Control.h"
 #include "bolt/controls/ControlButton.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/builder/BTBAnimationManager.h"
 #include "bolt/editor-support/builder/BTBReader.h"
 #include "bolt/editor-support/builder/NodeLoaderLibrary.h"
@@ -69,17 +70,25 @@ const char* BTBProxy::getNodeTypeName(bolt::Node* node) {
 void BTBProxy::setCallback(bolt::Node* node, int handler, int controlEvents) {
     if (!node) return;
     bolt::ScriptHandlerMgr* handlers = bolt::ScriptHandlerMgr::getInstance();
+    bolt::ScriptEngineProtocol* engine = bolt::ScriptEngineRegistry::getInstance()->getEngine();
+    bool used = false;
     if (dynamic_cast<bolt::MenuItem*>(node)) {
         handlers->registerScriptHandler(node, handler,
                                         bolt::ScriptHandlerMgr::HandlerType::MenuItemActivated);
+        used = true;
     } else if (dynamic_cast<bolt::extension::Control*>(node)) {
         for (int bit = 0; bit < 9; ++bit) {
-            if (controlEvents & (1 << bit)) {
-                handlers->registerScriptHandler(
-                    node, handler, int(bolt::ScriptHandlerMgr::HandlerType::ControlEventBit0) + bit);
-            }
+            if (!(controlEvents & (1 << bit))) continue;
+            // Each bit gets an id of its own for the same function: replacing or dropping the
+            // handler of one bit releases that bit's id only, and the other bits keep the function.
+            const int id = !used ? handler : engine ? engine->duplicateScriptHandler(handler) : 0;
+            if (id <= 0) continue;
+            handlers->registerScriptHandler(node, id, int(bolt::ScriptHandlerMgr::HandlerType::ControlEventBit0) + bit);
+            used = true;
         }
     }
+    // An id nothing took would never be released.
+    if (!used && engine && handler > 0) engine->releaseScriptHandler(handler);
 }
 
 namespace bolt::lua_builder_manual {
@@ -93,6 +102,17 @@ const char* const kLeadingBlankCountError = " %s has wrong number of arguments: 
 
 int argumentCount(lua_State* L) {
     return lua_gettop(L) - 1;
+}
+
+// An object argument: the object when the value is a live one of the script type (or of a class
+// derived from it), null for nil. Anything else raises the binding's argument error; called before
+// any C++ object with a destructor is made in the binding, since the error does not return.
+template <class T>
+T* objectArgument(lua_State* L, int index, const char* scriptType, const char* bindingName) {
+    if (lua_isnil(L, index)) return nullptr;
+    T* object = lua_binding::argument<T>(L, index, scriptType);
+    if (!object) luaL_error(L, "invalid arguments in function '%s'", bindingName);
+    return object;
 }
 
 // A control event mask from a script number: anything that is no number in the int range (NaN
@@ -127,10 +147,10 @@ int BTBProxy_readBTBFromFile(lua_State* L) {
     }
     auto* proxy = lua_binding::receiver<BTBProxy>(L, "bt.BTBProxy");
     if (!proxy) return 0;
+    auto* reader = objectArgument<builder::BTBReader>(L, 3, "bt.BTBReader", "lua_bolt_BTBProxy_readBTBFromFile");
     std::string fileName;
     if (lua_type(L, 2) != LUA_TSTRING || !luaval_to_String(L, 2, &fileName, "bt.BTBProxy:readBTBFromFile"))
         return 0;
-    auto* reader = static_cast<builder::BTBReader*>(tolua_tousertype(L, 3, nullptr));
     const bool setOwner = argc == 3 ? lua_toboolean(L, 4) != 0 : true;
     object_to_luaval<bolt::Node>(L, "bt.Node", proxy->readBTBFromFile(fileName, reader, setOwner));
     return 1;
@@ -141,7 +161,7 @@ int BTBProxy_getNodeTypeName(lua_State* L) {
     if (argc != 1) return luaL_error(L, kLeadingBlankCountError, "bt.BTBProxy:getNodeTypeName", argc, 1);
     auto* proxy = lua_binding::receiver<BTBProxy>(L, "bt.BTBProxy");
     if (!proxy) return 0;
-    auto* node = static_cast<bolt::Node*>(tolua_tousertype(L, 2, nullptr));
+    auto* node = objectArgument<bolt::Node>(L, 2, "bt.Node", "lua_bolt_BTBProxy_getNodeTypeName");
     const char* name = proxy->getNodeTypeName(node);
     if (name) {
         lua_pushstring(L, name);
@@ -158,7 +178,7 @@ int BTBProxy_setCallback(lua_State* L) {
     }
     auto* proxy = lua_binding::receiver<BTBProxy>(L, "bt.BTBProxy");
     if (!proxy) return 0;
-    auto* node = static_cast<bolt::Node*>(tolua_tousertype(L, 2, nullptr));
+    auto* node = objectArgument<bolt::Node>(L, 2, "bt.Node", "lua_bolt_BTBProxy_setCallback");
     if (lua_type(L, 3) != LUA_TFUNCTION) return 0;
     const int controlEvents = argc == 3 ? controlEventsOf(L, 4) : 1;
     // Without a node the stored function would never be released.
@@ -174,13 +194,14 @@ int BTBReader_load(lua_State* L) {
         return luaL_error(L, lua_binding::kCountErrorNewline, "bt.BTBReader:load", argc, 1);
     auto* reader = lua_binding::receiver<builder::BTBReader>(L, "bt.BTBReader");
     if (!reader) return 0;
+    // The owner is retained and bound to by name: it must be an engine object.
+    bolt::Ref* owner = argc >= 2 ? objectArgument<bolt::Ref>(L, 3, "bt.Ref", "lua_bolt_BTBReader_load") : nullptr;
     std::string fileName;
     if (!luaval_to_String(L, 2, &fileName, "bt.BTBReader:load")) return 0;
     bolt::Node* root = nullptr;
     if (argc == 1) {
         root = reader->load(fileName);
     } else {
-        auto* owner = static_cast<bolt::Ref*>(tolua_tousertype(L, 3, nullptr));
         if (argc == 2) {
             root = reader->load(fileName, owner);
         } else {
@@ -201,7 +222,8 @@ int BTBAnimationManager_setCallFuncForLuaCallbackNamed(lua_State* L) {
     }
     auto* manager = lua_binding::receiver<builder::BTBAnimationManager>(L, "bt.BTBAnimationManager");
     if (!manager) return 0;
-    auto* callFunc = dynamic_cast<bolt::CallFunc*>(static_cast<bolt::Ref*>(tolua_tousertype(L, 2, nullptr)));
+    auto* callFunc = objectArgument<bolt::CallFunc>(L, 2, "bt.CallFunc",
+                                                    "lua_bolt_BTBAnimationManager_setCallFuncForLuaCallbackNamed");
     const std::string name = lua_type(L, 3) == LUA_TSTRING ? std::string(lua_tostring(L, 3)) : std::string();
     manager->setCallFuncForLuaCallbackNamed(callFunc, name);
     return 0;

@@ -1,16 +1,21 @@
 #include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
 
+#include <cstdio>
 #include <string>
+#include <typeinfo>
 
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/physics/PhysicsBody.h"
+#include "bolt/scene/actions/Action.h"
+#include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 #include "bolt/scripting/lua-bindings/host/LuaStack.h"
 #include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
@@ -228,6 +233,60 @@ int Node_getPhysicsBody(lua_State* L) {
     return 1;
 }
 
+// ---- actions ----
+
+// Why an action cannot run on the node: "" when it can. The action's make-up is named by script
+// types, so the script's author sees which action it was.
+void refusalOfRun(Action* action, const Node* target, char* text, std::size_t size) {
+    text[0] = '\0';
+    Action* running = action ? ActionManager::runningElsewhere(action, target) : nullptr;
+    if (!running) return;
+    const char* actionType = lua_binding::scriptTypeNameOf(typeid(*action), "bt.Action");
+    if (running == action) {
+        std::snprintf(text, size, "the action %s already runs on another node (run a clone of it)", actionType);
+    } else {
+        std::snprintf(text, size, "the action %s holds a %s that already runs on another node (run a clone of it)",
+                      actionType, lua_binding::scriptTypeNameOf(typeid(*running), "bt.Action"));
+    }
+}
+
+// An action object runs on one node at a time: one already running elsewhere (or holding one that
+// does) is refused with a script error instead of being moved to this node.
+int Node_runAction(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, kCountErrorSpaced, "bt.Node:runAction", argc, 1);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_runAction");
+    if (lua_isnil(L, 2)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    auto* action = lua_binding::argument<Action>(L, 2, "bt.Action");
+    if (!action) return invalidArguments(L, "lua_bolt_Node_runAction");
+    char refusal[256];
+    refusalOfRun(action, node, refusal, sizeof(refusal));
+    if (refusal[0] != '\0') return luaL_error(L, "bt.Node:runAction: %s", refusal);
+    object_to_luaval<Action>(L, "bt.Action", node->runAction(action));
+    return 1;
+}
+
+int ActionManager_addAction(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 3) return countError(L, kCountErrorSpaced, "bt.ActionManager:addAction", argc, 3);
+    ActionManager* manager = receiver<ActionManager>(L, "bt.ActionManager");
+    if (!manager) return invalidArguments(L, "lua_bolt_ActionManager_addAction");
+    auto* action = lua_binding::argument<Action>(L, 2, "bt.Action");
+    auto* target = lua_binding::argument<Node>(L, 3, "bt.Node");
+    bool paused = false;
+    if (!action || !target || !luaval_to_Bool(L, 4, &paused, "bt.ActionManager:addAction"))
+        return invalidArguments(L, "lua_bolt_ActionManager_addAction");
+    char refusal[256];
+    refusalOfRun(action, target, refusal, sizeof(refusal));
+    if (refusal[0] != '\0') return luaL_error(L, "bt.ActionManager:addAction: %s", refusal);
+    manager->addAction(action, target, paused);
+    return returnSelf(L);
+}
+
 // ---- scenes ----
 
 // The world is handed over as a plain value: scripts never own it.
@@ -292,8 +351,16 @@ void openNodeFunctions(lua_State* L) {
         {"setPhysicsBody", Node_setPhysicsBody},
         {"removeFromPhysicsWorld", Node_removeFromPhysicsWorld},
         {"getPhysicsBody", Node_getPhysicsBody},
+        {"runAction", Node_runAction},
     };
     setClassFunctions(L, "bt.Node", functions);
+}
+
+void openActionManagerFunctions(lua_State* L) {
+    static const luaL_Reg functions[] = {
+        {"addAction", ActionManager_addAction},
+    };
+    setClassFunctions(L, "bt.ActionManager", functions);
 }
 
 void openSceneFunctions(lua_State* L) {
@@ -328,6 +395,7 @@ int lua_bolt_open_core_manual(lua_State* L) {
     openMenuItemConstructors(L);
     openMenuFunctions(L);
     openSchedulerFunctions(L);
+    openActionManagerFunctions(L);
     openActionConstructors(L);
     openDrawNodeFunctions(L);
     openSpriteBlendFunctions(L);

@@ -79,6 +79,7 @@ void openNodeFunctions(lua_State* L);
 void openSceneFunctions(lua_State* L);
 void openLayerInputFunctions(lua_State* L);  // LuaLayerInputManual.cpp
 void openSchedulerFunctions(lua_State* L);
+void openActionManagerFunctions(lua_State* L);
 void openEventListenerFunctions(lua_State* L);   // LuaEventListenerManual.cpp
 void openScriptListenerFunctions(lua_State* L);  // LuaEventListenerManual.cpp
 

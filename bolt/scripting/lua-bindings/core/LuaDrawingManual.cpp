@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "bolt/effects/particles/ParticleBatchNode.h"
+#include "bolt/effects/particles/ParticleSystem.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -218,6 +220,15 @@ int MotionStreak_setBlendFunc(lua_State* L) {
 int AtlasNode_setBlendFunc(lua_State* L) {
     return setBlendFunc<AtlasNode, lua_bolt_AtlasNode_setBlendFunc>(
         L, "bt.AtlasNode", "bt.AtlasNode:setBlendFunc", "lua_bolt_AtlasNode_setBlendFunc");
+}
+int ParticleSystem_setBlendFunc(lua_State* L) {
+    return setBlendFunc<ParticleSystem, lua_bolt_ParticleSystem_setBlendFunc>(
+        L, "bt.ParticleSystem", "bt.ParticleSystem:setBlendFunc", "lua_bolt_ParticleSystem_setBlendFunc");
+}
+int ParticleBatchNode_setBlendFunc(lua_State* L) {
+    return setBlendFunc<ParticleBatchNode, lua_bolt_ParticleBatchNode_setBlendFunc>(
+        L, "bt.ParticleBatchNode", "bt.ParticleBatchNode:setBlendFunc",
+        "lua_bolt_ParticleBatchNode_setBlendFunc");
 }
 
 // ---- GL programs ----
@@ -638,8 +649,12 @@ void openEffectBlendFunctions(lua_State* L) {
     using namespace drawing;
     static const luaL_Reg streak[] = {{"setBlendFunc", MotionStreak_setBlendFunc}};
     static const luaL_Reg atlas[] = {{"setBlendFunc", AtlasNode_setBlendFunc}};
+    static const luaL_Reg particles[] = {{"setBlendFunc", ParticleSystem_setBlendFunc}};
+    static const luaL_Reg particleBatch[] = {{"setBlendFunc", ParticleBatchNode_setBlendFunc}};
     setClassFunctions(L, "bt.MotionStreak", streak);
     setClassFunctions(L, "bt.AtlasNode", atlas);
+    setClassFunctions(L, "bt.ParticleSystem", particles);
+    setClassFunctions(L, "bt.ParticleBatchNode", particleBatch);
 }
 
 void openLabelFunctions(lua_State* L) {

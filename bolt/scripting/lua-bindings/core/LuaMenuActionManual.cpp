@@ -495,6 +495,9 @@ int BezierTo_create(lua_State* L) {
 
 // ---- camera and grid actions ----
 
+// Both classes answer reverse() with an ActionInterval of another class (a ReverseTime, which has
+// no script class of its own): the result goes to the script as what it is, never as the
+// receiver's class, whose functions would then run on an object of another class.
 template <class Action>
 int reverseAction(lua_State* L, const char* scriptName, const char* scriptType, const char* nativeName) {
     const int argc = argumentCount(L);
@@ -502,7 +505,7 @@ int reverseAction(lua_State* L, const char* scriptName, const char* scriptType, 
     Action* action = receiver<Action>(L, scriptType);
     if (!action) return invalidArguments(L, nativeName);
     return luaCatchException(L, [&] {
-        object_to_luaval(L, scriptType, action->reverse());
+        object_to_luaval<ActionInterval>(L, "bt.ActionInterval", action->reverse());
         return 1;
     });
 }

@@ -10,6 +10,7 @@
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
 #include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedDetail.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
 namespace bolt::lua_deprecated {
 
@@ -76,7 +77,7 @@ int collectPoint(lua_State* L) {
 
 void registerValueClass(lua_State* L, const char* type, lua_CFunction constructor, lua_CFunction collector) {
     tolua_usertype(L, type);
-    tolua_cclass(L, type, type, "", collector);
+    toluafix_cclass(L, type, type, "", collector);
     tolua_beginmodule(L, type);
     for (const char* name : {"new", "new_local", ".call"}) tolua_function(L, name, constructor);
     tolua_endmodule(L);

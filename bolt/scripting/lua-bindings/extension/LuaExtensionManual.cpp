@@ -15,7 +15,6 @@
 #include "bolt/particle3d/core/Particle3D.h"
 #include "bolt/particle3d/core/ParticlePool.h"
 #include "bolt/particle3d/core/ParticleSystem3D.h"
-#include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_extension_auto.hpp"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
@@ -158,7 +157,7 @@ bolt::Size LUA_TableViewDataSource::tableCellSizeForIndex(TableView* table, std:
 TableViewCell* LUA_TableViewDataSource::tableCellAtIndex(TableView* table, std::int64_t idx) {
     TableViewCell* cell = nullptr;
     askTable(table, HandlerKind::TableCellQuery, idx, 1, [&cell](lua_State* L, int) {
-        if (!luaval_to_object<TableViewCell>(L, -1, "bt.TableViewCell", &cell)) cell = nullptr;
+        cell = bolt::lua_binding::argument<TableViewCell>(L, -1, "bt.TableViewCell");
         lua_pop(L, 1);
     });
     // A cell shown elsewhere (in this table at another index, or in another tree) cannot be placed.
@@ -246,9 +245,12 @@ int Control_unregisterControlEventHandler(lua_State* L) {
 
 // ---- scroll and table views ----
 
+// The views own their script adapters. Each adapter is also put in the view's user object, where
+// scripts have always found it, but nothing depends on it staying there: a script may replace the
+// user object (through any class's "setUserObject") and the view goes on calling its handlers.
+
 // The table's user object as the dictionary of its adapters, made when it has none. Null when the
-// user object is something else that a script put there: it stays, and no adapter is installed,
-// since nothing would keep the adapter alive.
+// user object is something else that a script put there: it stays as it is.
 __Dictionary* adapterDictionary(TableView* table) {
     Ref* current = table->getUserObject();
     if (current) return dynamic_cast<__Dictionary*>(current);
@@ -257,24 +259,7 @@ __Dictionary* adapterDictionary(TableView* table) {
     return dictionary;
 }
 
-// A view's script adapters live in its user object while the view points to them without holding
-// them: before anything replaces the user object, the view lets go of them.
-void dropScriptAdapters(ScrollView* view) {
-    if (dynamic_cast<LuaScrollViewDelegate*>(view->getDelegate())) view->setDelegate(nullptr);
-    if (auto* table = dynamic_cast<TableView*>(view)) {
-        if (dynamic_cast<LUA_TableViewDelegate*>(table->getDelegate())) table->setDelegate(nullptr);
-        if (dynamic_cast<LUA_TableViewDataSource*>(table->getDataSource())) table->setDataSource(nullptr);
-    }
-}
-
-// "setUserObject" of the views (view, object): the node's own, once the view has let go of its
-// adapters.
-int View_setUserObject(lua_State* L) {
-    if (auto* view = lua_binding::receiver<ScrollView>(L, "bt.ScrollView")) dropScriptAdapters(view);
-    return lua_bolt_Node_setUserObject(L);
-}
-
-// "setDelegate" of "bt.ScrollView" (view): a new script delegate, kept as the view's user object.
+// "setDelegate" of "bt.ScrollView" (view): a new script delegate, owned by the view.
 int ScrollView_setDelegate(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 0)
@@ -285,9 +270,8 @@ int ScrollView_setDelegate(lua_State* L) {
     if (!view) return 0;
     auto* adapter = new (std::nothrow) LuaScrollViewDelegate();
     if (!adapter) return 0;
-    dropScriptAdapters(view);
     view->setUserObject(adapter);
-    view->setDelegate(adapter);
+    view->adoptDelegate(adapter);
     adapter->release();
     return 0;
 }
@@ -348,8 +332,8 @@ int TableView_unregisterScriptHandler(lua_State* L) {
                            "bt.TableView", kLastTableViewType);
 }
 
-// "setDelegate" and "setDataSource" of "bt.TableView" (table): a new adapter, kept in the table's
-// adapter dictionary under its key (replacing the one before), installed by `install`.
+// "setDelegate" and "setDataSource" of "bt.TableView" (table): a new adapter, owned by the table
+// through `install` and kept in its adapter dictionary under its key (replacing the one before).
 template <class Adapter>
 int installTableAdapter(lua_State* L, const char* countError, const char* key,
                         void (*install)(TableView*, Adapter*)) {
@@ -359,12 +343,8 @@ int installTableAdapter(lua_State* L, const char* countError, const char* key,
     if (!table) return 0;
     auto* adapter = new (std::nothrow) Adapter();
     if (!adapter) return 0;
-    if (__Dictionary* dictionary = adapterDictionary(table)) {
-        dictionary->setObject(adapter, key);
-        install(table, adapter);
-    } else {
-        printLog("TableView:%s: the table's user object is no adapter dictionary; nothing is installed", key);
-    }
+    if (__Dictionary* dictionary = adapterDictionary(table)) dictionary->setObject(adapter, key);
+    install(table, adapter);
     adapter->release();
     return 0;
 }
@@ -373,14 +353,14 @@ int TableView_setDelegate(lua_State* L) {
     return installTableAdapter<LUA_TableViewDelegate>(
         L, "'setDelegate' function of TableView wrong number of arguments: %d, was expecting %d\n",
         "TableViewDelegate",
-        [](TableView* table, LUA_TableViewDelegate* adapter) { table->setDelegate(adapter); });
+        [](TableView* table, LUA_TableViewDelegate* adapter) { table->adoptDelegate(adapter); });
 }
 
 int TableView_setDataSource(lua_State* L) {
     return installTableAdapter<LUA_TableViewDataSource>(
         L, "'setDataSource' function of TableView wrong number of arguments: %d, was expecting %d\n",
         "TableViewDataSource",
-        [](TableView* table, LUA_TableViewDataSource* adapter) { table->setDataSource(adapter); });
+        [](TableView* table, LUA_TableViewDataSource* adapter) { table->adoptDataSource(adapter); });
 }
 
 // "create" of "bt.TableView" (class, view size, optional container): a table answered by the
@@ -390,12 +370,14 @@ int TableView_create(lua_State* L) {
     if (argc != 1 && argc != 2)
         return luaL_error(
             L, "'create' function of TableView wrong number of arguments: %d, was expecting %d\n", argc, 1);
+    // The container may be nil (the table makes its own), else it must be a node.
+    Node* container = argc == 2 ? lua_binding::argument<Node>(L, 3, "bt.Node") : nullptr;
+    if (argc == 2 && !container && !lua_isnil(L, 3))
+        return luaL_error(L, "invalid arguments in function '%s'", "lua_bolt_extension_TableView_create");
     auto* source = new (std::nothrow) LUA_TableViewDataSource();
     if (!source) return 0;
     Size size;
     if (!luaval_to_Size(L, 2, &size, "bt.TableView:create")) size = Size::ZERO;
-    Node* container = nullptr;
-    if (argc == 2 && !luaval_to_object<Node>(L, 3, "bt.Node", &container)) container = nullptr;
     TableView* table =
         argc == 2 ? TableView::create(source, size, container) : TableView::create(source, size);
     __Dictionary* dictionary = table ? __Dictionary::create() : nullptr;
@@ -404,6 +386,7 @@ int TableView_create(lua_State* L) {
         source->release();
         return 0;
     }
+    table->adoptDataSource(source);
     table->reloadData();
     dictionary->setObject(source, "TableViewDataSource");
     table->setUserObject(dictionary);
@@ -424,8 +407,9 @@ int AssetsManager_setDelegate(lua_State* L) {
     if (!adapter) {
         adapter = new (std::nothrow) LuaAssetsManagerDelegateProtocol();
         if (!adapter) return 0;
+        // Owned by the updater; also its user object, where scripts have always found it.
         manager->setUserObject(adapter);
-        manager->setDelegate(adapter);
+        manager->adoptDelegate(adapter);
         adapter->release();
     }
     const int handler = toluafix_store_function(L, 2, 0);
@@ -440,7 +424,10 @@ int AssetsManager_setDelegate(lua_State* L) {
 int EventListenerAssetsManagerEx_create(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 2) return luaL_error(L, lua_binding::kCountErrorBlankNewline, "create", argc, 2);
-    auto* manager = static_cast<AssetsManagerEx*>(tolua_tousertype(L, 2, nullptr));
+    auto* manager = lua_binding::argument<AssetsManagerEx>(L, 2, "bt.AssetsManagerEx");
+    if (!manager)
+        return luaL_error(L, "invalid arguments in function '%s'",
+                          "lua_bolt_extension_EventListenerAssetsManagerEx_create");
     const int handler = toluafix_store_function(L, 3, 0);
     EventListenerAssetsManagerEx* listener = EventListenerAssetsManagerEx::create(
         manager, [origin = LuaCallbackOrigin(L), handler](EventAssetsManagerEx* event) {
@@ -498,8 +485,7 @@ int lua_bolt_open_extension_manual(lua_State* L) {
     bolt::lua_binding::installClassFunctions(L, "bt.Control", control);
     static const luaL_Reg assetsManager[] = {{"setDelegate", AssetsManager_setDelegate}};
     bolt::lua_binding::installClassFunctions(L, "bt.AssetsManager", assetsManager);
-    static const luaL_Reg scrollView[] = {{"setUserObject", View_setUserObject},
-                                          {"setDelegate", ScrollView_setDelegate},
+    static const luaL_Reg scrollView[] = {{"setDelegate", ScrollView_setDelegate},
                                           {"registerScriptHandler", ScrollView_registerScriptHandler},
                                           {"unregisterScriptHandler", ScrollView_unregisterScriptHandler}};
     bolt::lua_binding::installClassFunctions(L, "bt.ScrollView", scrollView);

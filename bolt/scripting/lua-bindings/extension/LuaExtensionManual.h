@@ -5,10 +5,10 @@
 // "unregisterControlEventHandler"), the single-package updater's script delegate
 // ("bt.AssetsManager":"setDelegate"), the scroll and table views' delegates, data source and
 // handlers ("bt.ScrollView" and "bt.TableView": "setDelegate", "setDataSource", "create",
-// "registerScriptHandler", "unregisterScriptHandler"; the views keep their script adapters in their
-// user object, so a script's "setUserObject" on a view first takes the adapters out of it) and the manifest
-// updater's listener creator
-// ("bt.EventListenerAssetsManagerEx":"create"). Classes the engine does not have yet get nothing.
+// "registerScriptHandler", "unregisterScriptHandler") and the manifest updater's listener creator
+// ("bt.EventListenerAssetsManagerEx":"create"). The views and the updater own their script adapters
+// (each is also put in the user object, which scripts may replace). Classes the engine does not have
+// yet get nothing.
 
 #include <cstdint>
 
@@ -30,7 +30,7 @@ public:
 
 // The single-package updater's delegate for scripts: it forwards progress (handler kind 31, with
 // the percent), success (kind 32, no arguments) and error (kind 33, with the error code) to the
-// script functions registered for it. It lives as the updater's user object.
+// script functions registered for it. Owned by the updater.
 class LuaAssetsManagerDelegateProtocol : public LuaScriptAdapter,
                                          public bolt::extension::AssetsManagerDelegateProtocol {
 public:
@@ -45,7 +45,7 @@ private:
 };
 
 // A scroll view's delegate for scripts: scrolled and zoomed reach the view's handlers of kinds 21
-// and 22 as common events with an empty name. It lives as the view's user object.
+// and 22 as common events with an empty name. Owned by the view.
 class LuaScrollViewDelegate : public LuaScriptAdapter, public bolt::extension::ScrollViewDelegate {
 public:
     void scrollViewDidScroll(bolt::extension::ScrollView* view) override;
@@ -54,7 +54,7 @@ public:
 
 // A table view's delegate for scripts: scrolled and zoomed (kinds 21, 22, with the table) and the
 // cell's touch, highlight, unhighlight and recycling (kinds 23 to 26, with the table and the cell),
-// each to the table's own handler of that kind. It lives in the table's user-object dictionary.
+// each to the table's own handler of that kind. Owned by the table.
 class LUA_TableViewDelegate : public LuaScriptAdapter, public bolt::extension::TableViewDelegate {
 public:
     void scrollViewDidScroll(bolt::extension::ScrollView* view) override;
@@ -73,7 +73,7 @@ public:
 // script returns the height first, then the width), the cell (kind 28) and the count (kind 29).
 // What a script answers is checked: a count beyond kMaxCells (or below 0, or no number) is logged
 // and clamped, since the table keeps an offset per cell; a cell that is no table cell or already
-// has a parent is refused (the index stays empty). It lives in the table's user-object dictionary.
+// has a parent is refused (the index stays empty). Owned by the table.
 class LUA_TableViewDataSource : public LuaScriptAdapter, public bolt::extension::TableViewDataSource {
 public:
     static constexpr std::int64_t kMaxCells = 100000;

@@ -98,7 +98,7 @@ int GLNode_unregisterScriptDrawHandler(lua_State* L) {
 }  // namespace
 
 void openGLNodeClass(lua_State* L) {
-    tolua_cclass(L, "GLNode", "bt.GLNode", "bt.Node", collectGLNode);
+    toluafix_cclass(L, "GLNode", "bt.GLNode", "bt.Node", collectGLNode);
     tolua_beginmodule(L, "GLNode");
     tolua_function(L, "create", GLNode_create);
     tolua_function(L, "setShaderProgram", GLNode_setShaderProgram);

@@ -117,6 +117,16 @@ bool luaval_to_ValueVector(lua_State* L, int lo, bolt::ValueVector* outValue, co
 bool luaval_args_to_ValueVector(lua_State* L, int argc, bolt::ValueVector* outValue,
                                 const char* funcName = "");
 
+// GL context attributes: {redBits, greenBits, blueBits, alphaBits, depthBits, stencilBits}; a missing
+// field keeps the value *outValue holds, and a field that is not a number from 0 to 32 fails the
+// conversion.
+namespace bolt {
+struct GLContextAttrs;
+}
+bool luaval_to_GLContextAttrs(lua_State* L, int lo, bolt::GLContextAttrs* outValue,
+                              const char* funcName = "");
+void GLContextAttrs_to_luaval(lua_State* L, const bolt::GLContextAttrs& attrs);
+
 // Writers.
 void Vec2_to_luaval(lua_State* L, const bolt::Vec2& vec2);
 void Vec3_to_luaval(lua_State* L, const bolt::Vec3& vec3);
@@ -144,9 +154,11 @@ void ValueVector_to_luaval(lua_State* L, const bolt::ValueVector& inValue);
 void ValueMap_to_luaval(lua_State* L, const bolt::ValueMap& inValue);
 void ValueMapIntKey_to_luaval(lua_State* L, const bolt::ValueMapIntKey& inValue);
 
-// Engine objects. The reader takes a userdata of the script type (or a subclass); the writer pushes
-// the object under its most derived registered script class, nil for a null object. The reader's
-// type name must be text with static storage (a literal): its address keys the interpreter cache.
+// Engine objects. The reader takes a userdata of the script type (or a subclass), and nil as a null
+// object: it is for parameters that take null (lua_binding::luaval_to_required_object is the reader
+// for the others). The writer pushes the object under its most derived registered script class,
+// nil for a null object. The reader's type name must be text with static storage (a literal): its
+// address keys the interpreter cache.
 template <class T>
 bool luaval_to_object(lua_State* L, int lo, const char* type, T** ret, const char* funcName = "") {
     if (L == nullptr || ret == nullptr) return false;

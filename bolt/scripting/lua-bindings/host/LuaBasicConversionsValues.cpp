@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversionsDetail.h"
 
@@ -252,4 +253,38 @@ void ValueMapIntKey_to_luaval(lua_State* L, const bolt::ValueMapIntKey& inValue)
         else
             lua_pop(L, 1);
     }
+}
+
+// --- GL context attributes ----------------------------------------------------------------------
+
+namespace bolt::detail::conversions {
+
+// The bits of one attribute: a GL configuration asks for no more than 32 of any kind.
+bool readBits(lua_State* L, int lo, const char* key, int* out) {
+    lua_getfield(L, lo, key);
+    bool ok = true;
+    if (!lua_isnil(L, -1)) {
+        const double bits = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : -1.0;
+        ok = bits >= 0.0 && bits <= 32.0;
+        if (ok) *out = static_cast<int>(bits);
+    }
+    lua_pop(L, 1);
+    return ok;
+}
+
+}  // namespace bolt::detail::conversions
+
+bool luaval_to_GLContextAttrs(lua_State* L, int lo, bolt::GLContextAttrs* outValue, const char*) {
+    if (L == nullptr || outValue == nullptr) return false;
+    lo = luaconv::absoluteIndex(L, lo);
+    if (!luaconv::isTable(L, lo)) return false;
+    bolt::GLContextAttrs attrs = *outValue;
+    const bool ok = luaconv::readBits(L, lo, "redBits", &attrs.redBits) &&
+                    luaconv::readBits(L, lo, "greenBits", &attrs.greenBits) &&
+                    luaconv::readBits(L, lo, "blueBits", &attrs.blueBits) &&
+                    luaconv::readBits(L, lo, "alphaBits", &attrs.alphaBits) &&
+                    luaconv::readBits(L, lo, "depthBits", &attrs.depthBits) &&
+                    luaconv::readBits(L, lo, "stencilBits", &attrs.stencilBits);
+    if (ok) *outValue = attrs;
+    return ok;
 }

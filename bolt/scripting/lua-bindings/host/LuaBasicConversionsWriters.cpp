@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversionsDetail.h"
 
@@ -111,6 +112,17 @@ void PhysicsContactData_to_luaval(lua_State* L, const bolt::PhysicsContactPoints
     luaconv::pushVec2Table(L, data->normal);
     lua_rawset(L, -3);
     luaconv::setNumberField(L, "POINT_MAX", bolt::PhysicsContactPoints::MAX_POINTS);
+}
+
+void GLContextAttrs_to_luaval(lua_State* L, const bolt::GLContextAttrs& attrs) {
+    if (L == nullptr) return;
+    lua_newtable(L);
+    luaconv::setNumberField(L, "redBits", attrs.redBits);
+    luaconv::setNumberField(L, "greenBits", attrs.greenBits);
+    luaconv::setNumberField(L, "blueBits", attrs.blueBits);
+    luaconv::setNumberField(L, "alphaBits", attrs.alphaBits);
+    luaconv::setNumberField(L, "depthBits", attrs.depthBits);
+    luaconv::setNumberField(L, "stencilBits", attrs.stencilBits);
 }
 
 void AffineTransform_to_luaval(lua_State* L, const bolt::AffineTransform& inValue) {

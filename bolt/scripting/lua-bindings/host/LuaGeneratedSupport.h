@@ -93,13 +93,20 @@ bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
     return true;
 }
 
-// A live engine object of the script type (or a subclass), for a reference parameter: nil and
-// emptied objects do not convert.
+// A live engine object of the script type (or a subclass), for a parameter the operation uses
+// without testing it for null: nil and emptied objects do not convert, so the call is refused with
+// the argument error instead of reaching code that reads through a null pointer.
 template <class T>
-bool luaval_to_object_ref(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
+bool luaval_to_required_object(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
     if (!lua_isuserdata(L, lo)) return false;
     if (!luaval_to_object<T>(L, lo, type, out, funcName)) return false;
     return *out != nullptr;
+}
+
+// The same for a reference parameter.
+template <class T>
+bool luaval_to_object_ref(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
+    return luaval_to_required_object<T>(L, lo, type, out, funcName);
 }
 
 // An array table of objects of the script type, from index 1 until the first nil. Every element
@@ -150,6 +157,19 @@ void object_array_to_luaval(lua_State* L, const char* type, const Range& objects
         if (object == nullptr) continue;
         object_to_luaval(L, type, object);
         lua_rawseti(L, -2, index++);
+    }
+}
+
+// Pushes a table from each text key to its object, each under its most derived script type; a
+// null object leaves its key out.
+template <class Map>
+void object_map_to_luaval(lua_State* L, const char* type, const Map& objects) {
+    lua_newtable(L);
+    for (const auto& entry : objects) {
+        if (entry.second == nullptr) continue;
+        lua_pushlstring(L, entry.first.data(), entry.first.size());
+        object_to_luaval(L, type, entry.second);
+        lua_rawset(L, -3);
     }
 }
 

@@ -85,6 +85,7 @@ void createTable(lua_State* L, const char* key, const char* mode) {
 
 void toluafix_open(lua_State* L) {
     toluafix_create_registry_tables(L);
+    toluafix_guard_collection_event(L);
 }
 
 void toluafix_create_registry_tables(lua_State* L) {

@@ -14,7 +14,8 @@ extern "C" {
 #define TOLUA_VALUE_ROOT "tolua_value_root"
 #define TOLUA_SCRIPT_REFERENCES "toluafix_script_references"
 
-// Creates the three id tables, the value-root table and the script-reference table in the registry.
+// Creates the three id tables, the value-root table and the script-reference table in the registry,
+// and guards the collection event of the classes registered after it (right after tolua_open).
 void toluafix_open(lua_State* L);
 void toluafix_create_registry_tables(lua_State* L);
 
@@ -39,6 +40,17 @@ int toluafix_forget_plain_object(lua_State* L, void* ptr);
 void toluafix_add_script_reference(lua_State* L, void* ptr);
 // Takes one of the scripts' references: false, and nothing changes, when they hold none.
 bool toluafix_take_script_reference(lua_State* L, void* ptr);
+
+// Registers a class as tolua_cclass does. Its collector (which frees the object) is reached as a
+// field of the class (".collector", "__gc") by scripts as well as by the garbage collector, so it
+// is installed behind a guard: it runs only on a userdata of this very class holding an object the
+// interpreter owns (tolua_register_gc), once; then the userdata is emptied, so later calls through
+// it find no object. Every class with a collector registers through this.
+void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base,
+                     lua_CFunction collector);
+// Makes the collection event ("__gc") of every class registered from now on refuse what is not one
+// of tolua++'s userdata (tolua++'s reads any argument as one). toluafix_open does it.
+void toluafix_guard_collection_event(lua_State* L);
 
 // tolua++'s push that also keeps the userdata alive in "tolua_value_root" until the object dies.
 void toluafix_pushusertype_rooted(lua_State* L, void* value, const char* type);

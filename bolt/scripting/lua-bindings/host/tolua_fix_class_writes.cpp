@@ -2,15 +2,17 @@
 
 namespace toluafix_detail {
 
-// The write handler of class tables and objects; upvalue 1 is tolua++'s own handler.
+// The write handler of class tables and objects; upvalue 1 is tolua++'s own handler. A script can
+// call it itself (every class table holds it) with any count: it takes (target, key, value).
 int classWrite(lua_State* L) {
+    lua_settop(L, 3);
     if (lua_type(L, 1) != LUA_TTABLE) {
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, 0);
         return 0;
     }
-    lua_settop(L, 3);  // class key value
+    // class key value
     // A class variable is set through its setter, kept in ".set" of its class or a base class.
     lua_pushvalue(L, 1);
     while (lua_istable(L, -1)) {
@@ -61,6 +63,13 @@ int toluaRead(lua_State* L) {
 // for every class of the chain. Class tables and numeric keys go to tolua++'s handler before
 // anything is looked at, an array variable once it is found.
 int classRead(lua_State* L) {
+    // A script can call the handler itself (bt.Node.__index(node)): what it reads is (object, key),
+    // a missing one nil. No key names a field.
+    lua_settop(L, 2);
+    if (lua_isnil(L, 2)) {
+        lua_pushnil(L);
+        return 1;
+    }
     if (lua_type(L, 1) != LUA_TUSERDATA || keyMayBeNumeric(L, 2)) return toluaRead(L);
     lua_getfenv(L, 1);  // object key peer
     const bool peer = !lua_rawequal(L, -1, TOLUA_NOPEER);

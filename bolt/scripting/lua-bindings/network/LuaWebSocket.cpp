@@ -307,7 +307,7 @@ int lua_bolt_open_websocket(lua_State* L) {
     tolua_usertype(L, kType);
     tolua_module(L, "bt", 0);
     tolua_beginmodule(L, "bt");
-    tolua_cclass(L, "WebSocket", kType, "", collect);
+    toluafix_cclass(L, "WebSocket", kType, "", collect);
     tolua_beginmodule(L, "WebSocket");
     tolua_function(L, "create", create);
     tolua_function(L, "createByAProtocol", createByAProtocol);

@@ -527,7 +527,7 @@ int lua_bolt_open_xmlhttprequest(lua_State* L) {
     tolua_usertype(L, kType);
     tolua_module(L, "bt", 0);
     tolua_beginmodule(L, "bt");
-    tolua_cclass(L, "XMLHttpRequest", kType, "bt.Ref", collect);
+    toluafix_cclass(L, "XMLHttpRequest", kType, "bt.Ref", collect);
     tolua_beginmodule(L, "XMLHttpRequest");
     tolua_variable(L, "responseType", getResponseType, setResponseType);
     tolua_variable(L, "withCredentials", getWithCredentials, setWithCredentials);

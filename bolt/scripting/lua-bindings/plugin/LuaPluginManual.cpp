@@ -469,6 +469,13 @@ int lua_pluginx_open_manual_protocols(lua_State* L) {
 
 int lua_bolt_open_plugin_module(lua_State* L) {
     bolt::plugin::PluginProtocol::setDestructionObserver(bolt::plugin_manual::forgetProtocol);
-    return bolt::lua_binding::openModule(
+    const int opened = bolt::lua_binding::openModule(
         L, {lua_bolt_bind_plugin, lua_pluginx_open_manual_callbacks, lua_pluginx_open_manual_protocols});
+    // Opened after the other modules' classes were given the host's class handlers: these take
+    // them too.
+    if (L) {
+        toluafix_fix_class_writes(L);
+        toluafix_speed_class_reads(L);
+    }
+    return opened;
 }

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
@@ -29,6 +30,7 @@ bolt::LuaStack* currentStack() {
 
 CustomGUIReader* CustomGUIReader::create(const std::string& className, int createHandler, int setPropsHandler) {
     auto* reader = new CustomGUIReader();
+    reader->autorelease();
     reader->init(className, createHandler, setPropsHandler);
     return reader;
 }
@@ -49,9 +51,13 @@ void CustomGUIReader::init(const std::string& className, int createHandler, int 
 
     // The factory keeps the first registration of a name: a later reader for the same class takes
     // over the property entries below, while widgets keep coming from the first one's function.
+    // The factory's function holds its reader, so the first reader lives as long as the factory; a
+    // later one lives while the GUI reader keeps it.
     bolt::ObjectFactory::TypeInfo info;
     info.className = className;
-    info.creationCallable = [this]() { return createInstance(); };
+    info.creationCallable = [reader = bolt::RefPtr<CustomGUIReader>(this)]() {
+        return reader->createInstance();
+    };
     bolt::ObjectFactory::getInstance()->registerType(info);
 
     GUIReader::getInstance()->registerCustomReader(

@@ -22,8 +22,9 @@ namespace studio {
 
 class CustomGUIReader : public bolt::Ref {
 public:
-    // Not autoreleased: the reader keeps the reference it is made with, since the object factory and
-    // the layout reader point to it for as long as the program runs.
+    // Autoreleased: the registrations own the reader. The object factory's function for the class
+    // name holds the first reader of that name (the factory keeps it for good); the GUI reader holds
+    // the latest one and releases it when another reader for the name replaces it.
     static CustomGUIReader* create(const std::string& className, int createHandler, int setPropsHandler);
 
     ~CustomGUIReader() override;

@@ -71,6 +71,48 @@ int StudioLoader_createNode(lua_State* L) {
     return lua_binding::callWrapper(L, info, StudioLoader_createNode_body);
 }
 
+// "new" of "bt.StudioLoader" (class): a loader of the script's own, with empty loader tables until
+// its init. The loader is not reference counted: the script's garbage collector owns it, and the
+// collector below deletes it with its userdata.
+int StudioLoader_new(lua_State* L) {
+    const int argc = lua_gettop(L) - 1;
+    if (argc != 0)
+        return luaL_error(L, lua_binding::kCountErrorNewline, "bt.StudioLoader:StudioLoader", argc, 0);
+    auto* loader = new (std::nothrow) StudioLoader();
+    if (loader == nullptr) return 0;
+    tolua_pushusertype(L, loader, "bt.StudioLoader");
+    tolua_register_gc(L, lua_gettop(L));
+    return 1;
+}
+
+// The ".collector" of "bt.StudioLoader". Scripts can reach it as a field and call it: only a loader
+// of that class that the collector still owns is deleted, and only once (its entry in the
+// collector's table goes first). The process-wide loader is never the collector's.
+int StudioLoader_collect(lua_State* L) {
+    auto* loader = lua_binding::argument<StudioLoader>(L, 1, "bt.StudioLoader");
+    if (loader == nullptr) return 0;
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pushlightuserdata(L, loader);
+    lua_rawget(L, -2);
+    const bool owned = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (owned) {
+        lua_pushlightuserdata(L, loader);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    // A loader that builds (a script called from its build collected it by hand) goes when the
+    // build ends.
+    if (owned) StudioLoader::destroy(loader);
+    return 0;
+}
+
 // "createTimeline" of "bt.StudioLoader" (class, file name).
 int StudioLoader_createTimeline(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
@@ -322,7 +364,9 @@ int lua_bolt_open_studioloader_manual(lua_State* L) {
     if (!L) return 0;
     using namespace bolt::lua_studio_manual;
     static const luaL_Reg loader[] = {{"createNode", StudioLoader_createNode},
-                                      {"createTimeline", StudioLoader_createTimeline}};
+                                      {"createTimeline", StudioLoader_createTimeline},
+                                      {"new", StudioLoader_new},
+                                      {".collector", StudioLoader_collect}};
     bolt::lua_binding::installClassFunctions(L, "bt.StudioLoader", loader);
     return 0;
 }

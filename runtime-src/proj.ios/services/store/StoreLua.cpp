@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
+#include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "services/store/Store.h"
 
 namespace {
@@ -31,18 +33,21 @@ int firstArgument(lua_State* L) {
     return first;
 }
 
-// A script function kept in the registry for as long as the handler that calls it lives.
+// A script function as a store event handler, kept as a handler id for as long as the handler
+// lives. It is called on the main interpreter whichever state registered it (a coroutine's may be
+// collected by then), through the engine's stack, which reports a script error like any other
+// callback's; once that interpreter is gone the handler does nothing.
 Store::EventHandler handlerFor(lua_State* L, int index) {
-    lua_pushvalue(L, index);
-    const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
-    auto holder = std::shared_ptr<int>(new int(ref), [L](int* r) {
-        luaL_unref(L, LUA_REGISTRYINDEX, *r);
-        delete r;
+    const bolt::LuaCallbackOrigin origin(L);
+    auto handler = std::shared_ptr<int>(new int(toluafix_store_function(L, index, 0)), [origin](int* id) {
+        if (bolt::LuaStack* stack = origin.liveStack()) stack->releaseScriptHandler(*id);
+        delete id;
     });
-    return [L, holder](const bolt::ValueMap& event) {
-        lua_rawgeti(L, LUA_REGISTRYINDEX, *holder);
-        ValueMap_to_luaval(L, event);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    return [origin, handler](const bolt::ValueMap& event) {
+        bolt::LuaStack* stack = origin.liveStack();
+        if (!stack) return;
+        ValueMap_to_luaval(stack->getLuaState(), event);
+        stack->callHandler(*handler, 1);
     };
 }
 

@@ -39,15 +39,21 @@ std::string wavSibling(const std::string& voiceFile) {
     return voiceFile.substr(0, voiceFile.size() - 4) + ".wav";
 }
 
-// A message of the writable folder and the place of its sibling; false (logged) otherwise.
-bool messagePaths(const std::string& voiceFile, std::string& amr, std::string& wav) {
-    const std::string folder = mirbolt::writableFolder();
-    const std::string sibling = wavSibling(voiceFile);
-    amr = sibling.empty() ? "" : mirbolt::regularFileInside(folder, inWritable(voiceFile));
-    wav = amr.empty() ? "" : mirbolt::newFileInside(folder, wavSibling(amr));
-    if (!wav.empty()) return true;
-    BOLT_LOG_WARN("AudioRecord: \"%s\" is not a voice message of the writable folder", voiceFile.c_str());
-    return false;
+// Where a message's decoded sibling goes, from the message's name: inside the writable folder, or
+// "" (logged) for a name that is no message name of that folder.
+std::string siblingPath(const std::string& voiceFile) {
+    const std::string sibling = wavSibling(inWritable(voiceFile));
+    const std::string wav = sibling.empty() ? "" : mirbolt::newFileInside(mirbolt::writableFolder(), sibling);
+    if (wav.empty())
+        BOLT_LOG_WARN("AudioRecord: \"%s\" is not a voice message name of the writable folder", voiceFile.c_str());
+    return wav;
+}
+
+// The message itself: a regular file of the writable folder, or "" (logged) when there is none.
+std::string messagePath(const std::string& voiceFile, const char* caller) {
+    const std::string amr = mirbolt::regularFileInside(mirbolt::writableFolder(), inWritable(voiceFile));
+    if (amr.empty()) BOLT_LOG_WARN("%s: there is no voice message \"%s\"", caller, voiceFile.c_str());
+    return amr;
 }
 
 }  // namespace audio_record_detail
@@ -133,9 +139,8 @@ int AudioRecord::stopRecord() {
 
 int AudioRecord::playVoice(const std::string& voiceFile) {
     BOLT_LOG("playVoice --------------call");
-    std::string amr;
-    std::string wav;
-    if (!audio_record_detail::messagePaths(voiceFile, amr, wav)) return 0;
+    const std::string wav = audio_record_detail::siblingPath(voiceFile);
+    if (wav.empty() || audio_record_detail::messagePath(voiceFile, "playVoice").empty()) return 0;
     BOLT_LOG("%s", wav.substr(0, wav.size() - 4).c_str());
     stopPlayVoice();
     sim::AudioSession::setCategory("Ambient");
@@ -161,11 +166,14 @@ void AudioRecord::stopPlayVoice() {
 }
 
 int AudioRecord::getVoiceDuration(const std::string& voiceFile) {
-    std::string amr;
-    std::string wav;
-    if (!audio_record_detail::messagePaths(voiceFile, amr, wav)) return 0;
+    const std::string wav = audio_record_detail::siblingPath(voiceFile);
+    if (wav.empty()) return 0;
     BOLT_LOG("%s", wav.substr(0, wav.size() - 4).c_str());
+    // The old decoded copy goes first, also when the message itself is gone: it must not be played
+    // for a message that is no longer there.
     std::remove(wav.c_str());
+    const std::string amr = audio_record_detail::messagePath(voiceFile, "getVoiceDuration");
+    if (amr.empty()) return 0;
     long samples = 0;
     std::string error;
     if (!mirbolt::voice::amrToWav(amr, wav, &samples, &error)) {

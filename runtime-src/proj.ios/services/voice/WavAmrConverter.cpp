@@ -19,6 +19,9 @@ namespace converter_detail {
 constexpr int kFrameSamples = 160;                       // 20 ms at 8 kHz
 constexpr size_t kMaxPcmBytes = 600u * 8000u * 2u;       // ten minutes
 constexpr size_t kMaxAmrBytes = 600u * 50u * 32u + 6u;   // ten minutes of the largest frames
+// Ten minutes of decoded sound, whatever the frames' sizes: a "no data" frame is a single byte, so
+// the byte bound alone lets a small file decode to hours.
+constexpr size_t kMaxFrames = 600u * 50u;
 constexpr char kAmrMagic[] = "#!AMR\n";
 constexpr int kMr122 = 7;
 // Frame bytes after the table-of-contents byte, by frame type (RFC 4867); -1: not a frame type.
@@ -124,19 +127,23 @@ bool amrToWav(const std::string& amrPath, const std::string& wavPath, long* samp
     if (!readWholeFile(amrPath, file, d::kMaxAmrBytes)) return d::fail(error, "cannot read " + amrPath);
     if (file.compare(0, 6, std::string(d::kAmrMagic, 6)) != 0) return d::fail(error, "not an AMR file");
 
+    // Every frame is checked and counted before anything is decoded.
+    size_t frames = 0;
+    for (size_t at = 6; at < file.size(); ++frames) {
+        const int bytes = d::kFrameBytes[(static_cast<uint8_t>(file[at]) >> 3) & 0x0f];
+        if (bytes < 0 || file.size() - at < static_cast<size_t>(1 + bytes))
+            return d::fail(error, "a damaged or truncated AMR frame");
+        if (frames == d::kMaxFrames) return d::fail(error, "the message decodes to more than ten minutes of sound");
+        at += static_cast<size_t>(1 + bytes);
+    }
+
     void* decoder = Decoder_Interface_init();
     if (!decoder) return d::fail(error, "no AMR decoder");
     std::string pcm;
+    pcm.reserve(frames * d::kFrameSamples * 2);
     short frame[d::kFrameSamples];
-    size_t at = 6;
-    bool ok = true;
-    while (at < file.size()) {
-        const int type = (static_cast<uint8_t>(file[at]) >> 3) & 0x0f;
-        const int bytes = d::kFrameBytes[type];
-        if (bytes < 0 || file.size() - at < static_cast<size_t>(1 + bytes)) {
-            ok = false;
-            break;
-        }
+    for (size_t at = 6; at < file.size();) {
+        const int bytes = d::kFrameBytes[(static_cast<uint8_t>(file[at]) >> 3) & 0x0f];
         // The decoder reads a whole frame of the largest kind: give it a padded copy.
         unsigned char in[32] = {};
         file.copy(reinterpret_cast<char*>(in), static_cast<size_t>(1 + bytes), at);
@@ -145,7 +152,6 @@ bool amrToWav(const std::string& amrPath, const std::string& wavPath, long* samp
         at += static_cast<size_t>(1 + bytes);
     }
     Decoder_Interface_exit(decoder);
-    if (!ok) return d::fail(error, "a damaged or truncated AMR frame");
 
     // The header this client has always written: a 20-byte format chunk (16 bytes of format, then
     // two zero words), the RIFF size being the data size + 40.

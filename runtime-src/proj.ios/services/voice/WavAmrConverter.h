@@ -21,8 +21,8 @@ constexpr int kRecordChannels = 1;
 bool wavToAmr(const std::string& wavPath, const std::string& amrPath, std::string* error = nullptr);
 
 // An AMR file to WAV; `samples` (when given) is the number of decoded samples. False, with the
-// reason, on a file without the AMR header, with a damaged or truncated frame, or that cannot be
-// written.
+// reason, on a file without the AMR header, with a damaged or truncated frame, that would decode
+// to more than ten minutes of sound, or that cannot be written.
 bool amrToWav(const std::string& amrPath, const std::string& wavPath, long* samples = nullptr,
               std::string* error = nullptr);
 

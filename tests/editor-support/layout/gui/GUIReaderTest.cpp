@@ -10,6 +10,7 @@
 #include "bolt/editor-support/layout/gui/GUIReader.h"
 #include "bolt/editor-support/layout/gui/WidgetPropertiesReader.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "bolt/foundation/RefPtr.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
 
 namespace studio {
@@ -237,23 +238,33 @@ TEST_F(GUIReaderTest, LayoutsLargerThanTheBoundAreNotRead) {
     EXPECT_EQ(gui->widgetFromBinaryData(image.data(), image.size(), "big.bin"), nullptr);
 }
 
-TEST_F(GUIReaderTest, CustomRegistrationsAndPathLiveAsLongAsTheReader) {
-    CountingReader counter;
-    gui->registerCustomReader("OldUiChoiceProbe", &counter,
-                              static_cast<GUIReader::CustomParseCallback>(&CountingReader::first));
-    gui->registerCustomReader("OldUiChoiceProbe", &counter,
-                              static_cast<GUIReader::CustomParseCallback>(&CountingReader::second));
+// The registry owns its readers: a registration holds its reader, a later one for the class lets
+// the earlier reader go, and the readers go with the GUI reader.
+TEST_F(GUIReaderTest, CustomRegistrationsHoldTheirReadersAndGoWithTheReader) {
+    const auto first = static_cast<GUIReader::CustomParseCallback>(&CountingReader::first);
+    const auto second = static_cast<GUIReader::CustomParseCallback>(&CountingReader::second);
+    bolt::RefPtr<CountingReader> replaced(new CountingReader());
+    replaced->release();
+    bolt::RefPtr<CountingReader> counter(new CountingReader());
+    counter->release();
+    gui->registerCustomReader("OldUiChoiceProbe", replaced.get(), first);
+    EXPECT_EQ(replaced->getReferenceCount(), 2u);
+    gui->registerCustomReader("OldUiChoiceProbe", counter.get(), first);
+    gui->registerCustomReader("OldUiChoiceProbe", counter.get(), second);
+    EXPECT_EQ(replaced->getReferenceCount(), 1u);
+    EXPECT_EQ(counter->getReferenceCount(), 2u);
     ASSERT_NE(gui->widgetFromJsonContent(layout("1.2.0.0", kProbeTree), "ui/screen.json"), nullptr);
-    EXPECT_EQ(counter.firstCalls, 0);
-    EXPECT_EQ(counter.secondCalls, 1);
+    EXPECT_EQ(replaced->firstCalls + counter->firstCalls, 0);
+    EXPECT_EQ(counter->secondCalls, 1);
 
     GUIReader::destroyInstance();
+    EXPECT_EQ(counter->getReferenceCount(), 1u);
     gui = GUIReader::getInstance();
     EXPECT_TRUE(gui->getParseCallBackMap().empty());
     EXPECT_TRUE(gui->getParseObjectMap().empty());
     EXPECT_EQ(gui->getFilePath(), "");
     ASSERT_NE(gui->widgetFromJsonContent(layout("1.2.0.0", kProbeTree), "screen.json"), nullptr);
-    EXPECT_EQ(counter.secondCalls, 1);
+    EXPECT_EQ(counter->secondCalls, 1);
 }
 
 }  // namespace gui_reader_test

@@ -9,6 +9,7 @@
 #include "bolt/editor-support/layout/gui/WidgetPropertiesReader0300.h"
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/foundation/JsonText.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/scroll/ListView.h"
 #include "bolt/ui/scroll/PageView.h"
@@ -160,7 +161,9 @@ TEST_F(WidgetPropertiesReader0300Test, TreesAreBuiltByTheWidgetReadersAndTheCont
 // entry's custom properties; without a registration only the reader.
 TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
     old_ui_test::registerProbePanel("OldUiReaderProbePanel");
-    ProbeCustomReader probe;
+    // Held by the registration too, which lets it go when the fixture ends the GUI reader.
+    bolt::RefPtr<ProbeCustomReader> probe(new ProbeCustomReader());
+    probe->release();
     struct Case {
         const char* name;
         const char* className;
@@ -180,13 +183,13 @@ TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
         {"a class without registration", "OldUiReaderUnregistered", R"({\"speed\":3})", 0, false, 0},
     };
     old_ui_test::registerProbePanel("OldUiReaderUnregistered");
-    gui->registerCustomReader("OldUiReaderProbePanel", &probe,
+    gui->registerCustomReader("OldUiReaderProbePanel", probe.get(),
                               static_cast<GUIReader::CustomParseCallback>(&ProbeCustomReader::parse));
 
     for (Form form : {Form::Json, Form::Binary}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(form == Form::Json ? "JSON: " : "binary: ") + c.name);
-            probe.heard.clear();
+            probe->heard.clear();
             const std::string custom = c.customProperty.empty()
                                            ? ""
                                            : std::string(R"(,"customProperty":")") + c.customProperty + "\"";
@@ -197,12 +200,12 @@ TEST_F(WidgetPropertiesReader0300Test, CustomWidgetsReachTheirParseCallback) {
             // The panel reader applied the common properties.
             EXPECT_EQ(widget->getName(), "probe");
             EXPECT_EQ(widget->getContentSize(), bolt::Size(40, 30));
-            ASSERT_EQ(probe.heard.size(), static_cast<size_t>(c.calls));
+            ASSERT_EQ(probe->heard.size(), static_cast<size_t>(c.calls));
             if (c.calls == 0) continue;
-            EXPECT_EQ(probe.heard[0].className, c.className);
-            EXPECT_EQ(probe.heard[0].widget, widget);
-            EXPECT_EQ(probe.heard[0].empty, c.empty);
-            EXPECT_EQ(probe.heard[0].speed, c.speed);
+            EXPECT_EQ(probe->heard[0].className, c.className);
+            EXPECT_EQ(probe->heard[0].widget, widget);
+            EXPECT_EQ(probe->heard[0].empty, c.empty);
+            EXPECT_EQ(probe->heard[0].speed, c.speed);
         }
     }
 }

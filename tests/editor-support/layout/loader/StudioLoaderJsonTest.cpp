@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <typeinfo>
-#include <string>
 #include <vector>
 
 #include "bolt/editor-support/components/ComAudio.h"
@@ -20,6 +20,7 @@
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/text/Text.h"
 #include "bolt/ui/text/TextAtlas.h"
@@ -362,9 +363,12 @@ TEST_F(StudioLoaderJsonTest, CustomWidgetClassGetsItsCustomProperties) {
     info.className = "JsonCustomText";
     info.creationFunction = &CustomText::createInstance;
     ObjectFactory::getInstance()->registerType(info);
-    CustomTextReader reader;
+    // The registration holds the reader too, until the GUI reader goes.
+    RefPtr<CustomTextReader> reader(new CustomTextReader());
+    reader->release();
     studio::GUIReader::getInstance()->registerCustomReader(
-        "JsonCustomText", &reader, static_cast<studio::GUIReader::CustomParseCallback>(&CustomTextReader::parse));
+        "JsonCustomText", reader.get(),
+        static_cast<studio::GUIReader::CustomParseCallback>(&CustomTextReader::parse));
 
     const std::string custom = nodeJson(
         "Text", "\"classname\": \"JsonCustomText\", \"name\": \"fancy\", \"text\": \"Hi\", "
@@ -378,7 +382,7 @@ TEST_F(StudioLoaderJsonTest, CustomWidgetClassGetsItsCustomProperties) {
     auto* fancy = dynamic_cast<CustomText*>(root->getChildByName("fancy"));
     ASSERT_NE(fancy, nullptr);
     EXPECT_EQ(fancy->getString(), "Hi");
-    EXPECT_EQ(reader.heard, "JsonCustomText:fancy:7 JsonCustomText:broken:none ");
+    EXPECT_EQ(reader->heard, "JsonCustomText:fancy:7 JsonCustomText:broken:none ");
     studio::GUIReader::destroyInstance();
 }
 

@@ -188,5 +188,30 @@ TEST_F(RotationAndTextureAffectorsTest, TextureAnimatorCommonClockAndRandomCells
     EXPECT_EQ(copy->getTextureAnimationType(), Animation::UpDown);
 }
 
+// Random cells at the top of the 16-bit range stay inside it: the pick worked in float lands on
+// end + 1 from cell 32768 on (40000 + 0.999 rounds to 40001) and past the last cell at 65535.
+TEST_F(RotationAndTextureAffectorsTest, RandomCellsAtTheTopOfTheRangeStayInside) {
+    auto* random = PUTextureAnimator::create();
+    random->setTextureAnimationType(Animation::Random);
+    PUParticle3D particle;
+    sharedRandomEngine().seed(9);
+    for (uint16_t cell : {uint16_t{40000}, uint16_t{65535}}) {
+        random->setTextureCoordsStart(cell);
+        random->setTextureCoordsEnd(cell);
+        for (int i = 0; i < 4000; ++i) {
+            random->onParticleEmitted(&particle);
+            ASSERT_EQ(particle.frameIndex, cell) << i;
+        }
+    }
+    random->setTextureCoordsStart(65534);
+    std::vector<uint16_t> cells;
+    for (int i = 0; i < 200; ++i) {
+        random->onParticleEmitted(&particle);
+        cells.push_back(particle.frameIndex);
+    }
+    EXPECT_EQ(*std::min_element(cells.begin(), cells.end()), 65534);
+    EXPECT_EQ(*std::max_element(cells.begin(), cells.end()), 65535);
+}
+
 }  // namespace rotation_texture_affectors_test
 }  // namespace bolt

@@ -196,6 +196,7 @@ public:
         }
     }
 
+    bool checkDialogResult(const NativeDictionary& results) const { return checkDialogResult(_self.lock(), results); }
     bool checkDialogResult(const std::shared_ptr<NativePluginObject>& self, const NativeDictionary& results) const {
         auto gesture = results.find("completionGesture");
         if (gesture != results.end() && !gesture->second.isNil() && gesture->second.stringValue() != "cancel")
@@ -401,6 +402,10 @@ std::shared_ptr<NativePluginObject> makeShareFacebook() {
     // A plain boolean: no reads as nothing.
     object->addMethod("canPresentDialogWithParams:", [plugin](Args args) {
         return plugin->canPresent(argument(args)) ? NativeValue::fromChar(1) : NativeValue();
+    });
+    // A native dialog's results: yes when the player completed it, else a code-2 report and no.
+    object->addMethod("checkDialogResult:", [plugin](Args args) {
+        return plugin->checkDialogResult(argument(args)) ? NativeValue::fromChar(1) : NativeValue();
     });
     object->addMethod("appRequest:", [plugin](Args args) {
         plugin->appRequest(argument(args));

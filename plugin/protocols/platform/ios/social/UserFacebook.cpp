@@ -1,9 +1,10 @@
 #include "plugin/protocols/platform/ios/social/UserFacebook.h"
 
-#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "plugin/protocols/platform/ios/NativePlugin.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
@@ -17,13 +18,24 @@ namespace {
 constexpr int kLoginSucceeded = 0;
 constexpr int kLoginFailed = 1;
 
-struct UserState {
-    bool debug = false;
+using sim::SocialSdk;
+using SessionState = SocialSdk::SessionState;
+
+// What every instance shares: the login the SDK's session made, kept for the process.
+struct LoginState {
     bool loggedIn = false;
-    std::string token;
     std::string userId;
-    // The session's read permissions: those of the last login, and those granted since.
-    std::vector<std::string> permissions{"public_profile"};
+    std::string token;
+};
+
+LoginState& login() {
+    static LoginState state;
+    return state;
+}
+
+// An instance's own switch (the plug-in factory makes one instance per loaded plug-in).
+struct Instance {
+    bool debug = false;
 };
 
 using Args = const std::vector<NativeValue>&;
@@ -49,41 +61,81 @@ NativeValue permissionArray(const std::vector<std::string>& names) {
 }
 
 // The SDK's completions hold the plug-in weakly: a plug-in unloaded before a request ends reports
-// nothing.
-template <typename Report>
-auto reporter(std::weak_ptr<NativePluginObject> weak, Report report) {
-    return [weak, report](int code, const std::string& message) {
-        if (auto self = weak.lock()) report(self.get(), code, message);
-    };
+// nothing, while the login it started still updates the shared state.
+struct Reporter {
+    std::weak_ptr<NativePluginObject> plugin;
+    std::shared_ptr<const Instance> instance;
+
+    bool debug() const { return instance->debug; }
+    void action(int code, const std::string& message) const {
+        if (auto self = plugin.lock()) UserWrapper::onActionResult(self.get(), code, message);
+    }
+    void permissions(int code, const std::string& message) const {
+        if (auto self = plugin.lock()) UserWrapper::onPermissionsResult(self.get(), code, message);
+    }
+};
+
+// What the player reads of a session error.
+std::string sessionErrorText(const Reporter& to, const SocialSdk::SessionError& error) {
+    if (error.shouldNotifyUser) return error.userMessage;
+    if (error.category == SocialSdk::ErrorCategory::UserCancelled) {
+        if (to.debug()) PluginBridgeUtils::log("User cancelled login");
+        return "";
+    }
+    if (error.category == SocialSdk::ErrorCategory::ReopenSession)
+        return "Your current session is no longer valid. Please log in again.";
+    // The server's own message, as the platform prints an absent one.
+    return "Please retry. \n\n If the problem persists contact us and mention this error code: " +
+           error.parsedResponse["body"]["error"]["message"].description();
 }
 
-void logIn(const std::shared_ptr<UserState>& state, std::vector<std::string> permissions,
-           std::function<void(int, const std::string&)> report) {
-    sim::SocialSdk::LoginManager().logIn(
-        permissions, nullptr,
-        [state, permissions, report](const sim::SocialSdk::LoginResult& result, const std::string& error) {
-            if (!error.empty()) {
-                state->loggedIn = false;
-                report(kLoginFailed, errorMessage(error));
-                return;
-            }
-            if (result.cancelled) {
-                state->loggedIn = false;
-                if (state->debug) PluginBridgeUtils::log("User cancelled login");
-                report(kLoginFailed, errorMessage(""));
-                return;
-            }
-            state->loggedIn = true;
-            state->token = result.token;
-            state->userId = result.userId;
-            state->permissions = permissions;
-            if (state->debug) {
-                PluginBridgeUtils::log("Logged in, access token %s",
-                                       PluginBridgeUtils::maskSecret(result.token).c_str());
-            }
-            report(kLoginSucceeded, json({{"permissions", permissionArray(permissions)},
-                                          {"accessToken", NativeValue::fromString(result.token)}}));
-        });
+// The profile of the player whose session opened: the login is complete.
+void profileAnswered(const Reporter& to, const std::string& token, const NativeValue& result,
+                     const std::optional<SocialSdk::SessionError>& error) {
+    if (error) {
+        to.action(kLoginFailed, errorMessage("loginFailed"));
+        return;
+    }
+    login().userId = result["id"].stringValue();
+    login().loggedIn = true;
+    sim::NativeDictionary answer;
+    if (auto permissions = SocialSdk::activeSessionPermissions()) {
+        answer["permissions"] = permissionArray(*permissions);
+        if (!token.empty()) answer["accessToken"] = NativeValue::fromString(token);
+    }
+    to.action(kLoginSucceeded, json(answer));
+}
+
+// Every state the SDK reports for the session a login opened.
+void sessionChanged(const Reporter& to, SessionState state, const std::optional<SocialSdk::SessionError>& error) {
+    if (state == SessionState::Open && !error) {
+        const std::string token = SocialSdk::activeSessionToken();
+        login().token = token;
+        if (to.debug()) PluginBridgeUtils::log("Session opened");
+        SocialSdk::startProfileRequest(
+            [to, token](const NativeValue& result, const std::optional<SocialSdk::SessionError>& failure) {
+                profileAnswered(to, token, result, failure);
+            });
+    } else if (state == SessionState::Closed || state == SessionState::ClosedLoginFailed) {
+        // A session closing under a completed login (a logout) reports nothing.
+        if (!login().loggedIn) to.action(kLoginFailed, errorMessage("loginFail Session closed"));
+        login().loggedIn = false;
+        if (to.debug()) PluginBridgeUtils::log("Session closed");
+    }
+    if (error) {
+        login().loggedIn = false;
+        const std::string message = errorMessage(sessionErrorText(to, *error));
+        to.action(kLoginFailed, message);
+        if (to.debug()) PluginBridgeUtils::log("%s", message.c_str());
+        SocialSdk::closeActiveSessionAndClearToken();
+    }
+}
+
+void logIn(const Reporter& to, const std::vector<std::string>& permissions) {
+    SocialSdk::openActiveSession(permissions, true,
+                                 [to](SessionState state, const std::optional<SocialSdk::SessionError>& error) {
+                                     sessionChanged(to, state, error);
+                                 });
 }
 
 // A graph request's method number: 0 GET, 1 POST, anything else DELETE.
@@ -94,90 +146,85 @@ const char* methodText(int method) {
 std::shared_ptr<NativePluginObject> makeUserFacebook() {
     auto object = std::make_shared<NativePluginObject>("UserFacebook");
     object->adopt("InterfaceUser");
-    auto state = std::make_shared<UserState>();
-    if (auto token = sim::SocialSdk::currentAccessToken()) {
-        state->token = *token;
-        state->loggedIn = true;
-    }
+    auto instance = std::make_shared<Instance>();
     std::weak_ptr<NativePluginObject> weak = object;
-    auto report = reporter(weak, UserWrapper::onActionResult);
-    auto reportPermissions = reporter(weak, UserWrapper::onPermissionsResult);
+    const Reporter to{weak, instance};
     auto text = [](const std::string& value) { return NativeValue::fromString(value); };
 
     object->addMethod("configDeveloperInfo:", [](Args) { return NativeValue(); });
-    object->addMethod("setDebugMode:", [state](Args args) {
-        state->debug = args[0].boolValue();
+    object->addMethod("setDebugMode:", [instance](Args args) {
+        instance->debug = args[0].boolValue();
         return NativeValue();
     });
-    object->addMethod("getSDKVersion", [text](Args) { return text(sim::SocialSdk::sdkVersion()); });
+    object->addMethod("getSDKVersion", [text](Args) { return text(SocialSdk::sdkVersion()); });
     object->addMethod("setSDKVersion:", [](Args args) {
-        sim::SocialSdk::setSdkVersion(args[0].stringValue());
+        SocialSdk::setSdkVersion(args[0].stringValue());
         return NativeValue();
     });
     object->addMethod("getPluginVersion", [text](Args) { return text(""); });
     object->addMethod("getSessionID", [text](Args) { return text(""); });
-    auto loggedIn = [state](Args) { return state->loggedIn ? NativeValue::fromChar(1) : NativeValue(); };
+    auto loggedIn = [](Args) { return login().loggedIn ? NativeValue::fromChar(1) : NativeValue(); };
     object->addMethod("isLoggedIn", loggedIn);
     object->addMethod("isLogined", loggedIn);
-    object->addMethod("getAccessToken", [state, text](Args) { return text(state->token); });
-    object->addMethod("getUserID", [state, text](Args) { return text(state->userId); });
-    object->addMethod("login", [state, report](Args) {
-        logIn(state, {"public_profile"}, report);
+    object->addMethod("getAccessToken", [text](Args) { return text(login().token); });
+    object->addMethod("getUserID", [text](Args) { return text(login().userId); });
+    object->addMethod("login", [to](Args) {
+        logIn(to, {"public_profile"});
         return NativeValue();
     });
-    object->addMethod("loginWithPermission:", [state, report](Args args) {
-        logIn(state, splitAtCommas(args[0].stringValue()), report);
+    object->addMethod("loginWithPermission:", [to](Args args) {
+        logIn(to, splitAtCommas(args[0].stringValue()));
         return NativeValue();
     });
-    object->addMethod("logout", [state](Args) {
-        sim::SocialSdk::LoginManager().logOut();
-        state->loggedIn = false;
-        state->token.clear();
+    // The user id and the access token keep their last values; the logged-in flag falls when the
+    // SDK reports the session closed.
+    object->addMethod("logout", [](Args) {
+        if (SocialSdk::isActiveSessionOpen()) SocialSdk::closeActiveSessionAndClearToken();
         return NativeValue();
     });
-    object->addMethod("getPermissionList", [state, text](Args) {
-        if (!state->loggedIn) return text(errorMessage("session closed please login first"));
-        return text(json({{"permissions", permissionArray(state->permissions)}}));
+    object->addMethod("getPermissionList", [text](Args) {
+        auto permissions = SocialSdk::activeSessionPermissions();
+        if (!permissions) return text(errorMessage("session closed please login first"));
+        return text(json({{"permissions", permissionArray(*permissions)}}));
     });
-    object->addMethod("requestPermissions:", [state, reportPermissions](Args args) {
-        if (!state->loggedIn) {
-            reportPermissions(kLoginFailed, errorMessage("Session closed please login first"));
+    object->addMethod("requestPermissions:", [to](Args args) {
+        if (!SocialSdk::isActiveSessionOpen()) {
+            to.permissions(kLoginFailed, errorMessage("Session closed please login first"));
             return NativeValue();
         }
-        const std::vector<std::string> wanted = splitAtCommas(args[0].stringValue());
-        sim::SocialSdk::LoginManager().logIn(
-            wanted, nullptr,
-            [state, wanted, reportPermissions](const sim::SocialSdk::LoginResult& result, const std::string& error) {
-                if (!error.empty() || result.cancelled) {
-                    reportPermissions(kLoginFailed, errorMessage(error.empty() ? "User cancelled" : error));
+        SocialSdk::requestNewReadPermissions(
+            splitAtCommas(args[0].stringValue()), [to](const std::optional<SocialSdk::SessionError>& error) {
+                if (error) {
+                    const std::string message = errorMessage(error->description);
+                    if (to.debug()) PluginBridgeUtils::log("error %s", message.c_str());
+                    to.permissions(error->code, message);
                     return;
                 }
-                for (const auto& name : wanted) {
-                    if (std::find(state->permissions.begin(), state->permissions.end(), name) ==
-                        state->permissions.end()) {
-                        state->permissions.push_back(name);
-                    }
-                }
-                if (state->debug) PluginBridgeUtils::log("new permissions granted");
-                reportPermissions(kLoginSucceeded, json({{"permissions", permissionArray(state->permissions)}}));
+                const NativeValue permissions = permissionArray(SocialSdk::activeSessionPermissions().value_or(
+                    std::vector<std::string>()));
+                auto listed = ParseUtils::toJSON(permissions);
+                if (to.debug()) PluginBridgeUtils::log("new permissions %s", listed ? listed->c_str() : "");
+                auto answer = ParseUtils::toJSON(NativeValue::fromDictionary({{"permissions", permissions}}));
+                if (answer) to.permissions(kLoginSucceeded, *answer);
+                else to.permissions(kLoginFailed, errorMessage("parse permission data fail"));
             });
         return NativeValue();
     });
-    object->addMethod("api:", [state, weak](Args args) {
+    object->addMethod("api:", [instance, weak](Args args) {
         const NativeValue& call = args[0];
         const int index = call["Param4"].intValue();
         sim::SocialSdk::startGraphRequest(
             {call["Param1"].stringValue(), call["Param3"], methodText(call["Param2"].intValue())},
-            [state, weak, index](const NativeValue& result, const std::optional<sim::SocialSdk::DialogError>& error) {
+            [instance, weak, index](const NativeValue& result, const std::optional<SocialSdk::DialogError>& error) {
                 auto self = weak.lock();
                 if (!self) return;
                 if (error) {
-                    if (state->debug) PluginBridgeUtils::log("error %s", error->description.c_str());
+                    if (instance->debug) PluginBridgeUtils::log("error %s", error->description.c_str());
                     UserWrapper::onGraphResult(self.get(), error->code, errorMessage(error->description), index);
                     return;
                 }
                 if (auto text = ParseUtils::toJSON(result)) {
-                    if (state->debug) PluginBridgeUtils::log("success");
+                    if (instance->debug) PluginBridgeUtils::log("success");
                     UserWrapper::onGraphResult(self.get(), kLoginSucceeded, *text, index);
                 } else {
                     UserWrapper::onGraphResult(self.get(), kLoginFailed, errorMessage("parse result failed"), index);
@@ -221,6 +268,7 @@ std::shared_ptr<NativePluginObject> makeUserFacebook() {
 }  // namespace
 
 void registerUserFacebook() {
+    login() = LoginState();
     NativePluginClasses::registerClass("UserFacebook", makeUserFacebook);
 }
 

@@ -306,6 +306,53 @@ TEST_F(NVGDrawNodeTest, UnusableCoordinatesDoNotSpoilLaterFrames) {
     }
 }
 
+// Circles far larger than the frame are drawn only as far as the frame shows them: one around the
+// whole frame as the frame, one beyond it not at all, one whose edge crosses it with that edge.
+TEST_F(NVGDrawNodeTest, CirclesLargerThanTheFrameDrawWhatTheFrameShows) {
+    const std::vector<ShapeCase> cases = {
+        {"dot around the frame", [](NVGDrawNode* n) { n->drawDot(Vec2(480, 320), 1e20f, kRedF); },
+         {{1, 1, kRed}, {958, 638, kRed}, {480, 320, kRed}},
+         {}},
+        {"dot whose edge crosses the frame", [](NVGDrawNode* n) {
+             n->drawDot(Vec2(400 - 65536, 320), 65536, kRedF);
+         },
+         {{390, 320, kRed}, {395, 10, kRed}, {395, 630, kRed}},
+         {{410, 320, {}}, {410, 10, {}}}},
+        {"dot beyond the frame", [](NVGDrawNode* n) { n->drawDot(Vec2(-60000, 320), 1000, kRedF); },
+         {},
+         {{1, 320, {}}, {480, 320, {}}}},
+        {"ring with the frame in its hole", [](NVGDrawNode* n) {
+             n->setLineWidth(10);
+             n->drawCircle(Vec2(480, 320), 60000, kRedF);
+         },
+         {},
+         {{1, 1, {}}, {480, 320, {}}, {958, 638, {}}}},
+        {"ring whose band crosses the frame", [](NVGDrawNode* n) {
+             n->setLineWidth(10);
+             n->drawCircle(Vec2(480 - 60000, 320), 60000, kRedF);
+         },
+         {{480, 320, kRed}},
+         {{470, 320, {}}, {490, 320, {}}}},
+        {"ring wider than its radius around the frame", [](NVGDrawNode* n) {
+             n->setLineWidth(65536);
+             n->drawCircle(Vec2(480, 320), 30000, kRedF);
+         },
+         {{1, 1, kRed}, {480, 320, kRed}, {958, 638, kRed}},
+         {}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NVGDrawNode* node = makeNode();
+        ASSERT_NE(node, nullptr);
+        c.draw(node);
+        render(node);
+        for (const Probe& p : c.painted) {
+            EXPECT_TRUE(colorNear(at(p.x, p.y), p.color, 8)) << "at (" << p.x << ", " << p.y << ")";
+        }
+        for (const Probe& p : c.untouched) EXPECT_TRUE(isWhite(p.x, p.y)) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
 TEST_F(NVGDrawNodeTest, EachFrameShowsOnlyTheCurrentShapesOfEveryNode) {
     Node* parent = Node::create();
     ASSERT_NE(parent, nullptr);

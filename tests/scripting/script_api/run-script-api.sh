@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# Runs the random script test through the Lua test host.
+#
+#   run-script-api.sh HOST OUT_DIR --seeds "1 2 3" [--calls N]
+#       the given seeds, one after another in one host process (what `make test` runs); fails
+#       when the host fails, and then prints the last calls of the log.
+#   run-script-api.sh HOST OUT_DIR --seconds S [--first-seed N] [--calls N] [--batch B]
+#       new seeds from N on, B to a process, until S seconds have passed (`make fuzz-script`).
+#       A batch that fails keeps its log, output and wrappers in OUT_DIR/faults/ and the run goes
+#       on; exits non-zero when any batch failed.
+#
+# Every call is in OUT_DIR/calls.log (or the batch's log), written before the call is made.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+host=$(readlink -f "$1")
+out=$2
+shift 2
+seeds="" calls=1500 seconds="" first=1 batch=4 timeout_s=${SCRIPT_API_TIMEOUT:-240}
+while [ $# -gt 0 ]; do
+    case $1 in
+        --seeds) seeds=$2; shift 2 ;;
+        --calls) calls=$2; shift 2 ;;
+        --seconds) seconds=$2; shift 2 ;;
+        --first-seed) first=$2; shift 2 ;;
+        --batch) batch=$2; shift 2 ;;
+        *) echo "run-script-api.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[ -x "$host" ] || { echo "run-script-api.sh: no test host at $host" >&2; exit 2; }
+mkdir -p "$out"
+
+# A wrapper per seed: the host runs each script file in a fresh interpreter.
+write_wrappers() { # dir log seeds...
+    local dir=$1 log=$2
+    shift 2
+    local s
+    for s in "$@"; do
+        printf 'SCRIPT_API = {seed = %d, calls = %d, log = [==[%s]==], coverage = [==[%s]==], dir = [==[%s]==]}\ndofile(SCRIPT_API.dir .. "driver.lua")\n' \
+            "$s" "$calls" "$log" "$out/coverage.txt" "$here/" > "$dir/seed_$s.lua"
+        echo "$dir/seed_$s.lua"
+    done
+}
+
+# The host gets a file system it cannot harm: the random calls reach every file function of the
+# script API. In a mount namespace of its own the root is read-only, /tmp a private tmpfs and only
+# OUT_DIR writable; its working folder and Documents folder are in OUT_DIR. Where no namespace can
+# be made, the driver's own guard on the paths given to functions that change files remains.
+out=$(cd "$out" && pwd)
+# When OUT_DIR is under /tmp, the shared /tmp stays writable instead of a private one.
+private_tmp='mount -t tmpfs -o size=1g,mode=1777 script-api-tmp /tmp' writable=$out
+case $out in /tmp/*) private_tmp=true writable=/tmp ;; esac
+sandbox=(unshare -m -- bash -c "mount --make-rprivate / && $private_tmp && mount --bind \"\$0\" \"\$0\" &&
+    mount -o remount,bind,ro / && mount -o remount,bind,rw \"\$0\" && exec \"\$@\"" "$writable")
+if ! "${sandbox[@]}" true 2> /dev/null; then
+    echo "script API test: no mount namespace here; the driver's own guard on file paths remains"
+    sandbox=()
+fi
+
+# Runs the host over the wrappers; prints its output to the given file. Answers its exit status.
+run_host() { # output wrappers...
+    local output=$1
+    shift
+    local home="$out/home"
+    rm -rf "$home"
+    mkdir -p "$home/cwd" "$home/docs"
+    # Sanitizer options as `make test` sets them, unless the caller set its own. Memory is capped, so
+    # that a script making the engine allocate without bound is a reported fault, not a machine
+    # out of memory.
+    local environment=(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}:allocator_may_return_null=1:hard_rss_limit_mb=3000"
+        "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
+        "HOME=$home" "XDG_DATA_HOME=$home/docs" "MIRBOLT_DOCUMENTS=$home/docs/")
+    (cd "$home/cwd" && env "${environment[@]}" timeout -k 10 "$timeout_s" "${sandbox[@]}" "$host" "$@") > "$output" 2>&1
+}
+
+explain() { # status output log
+    local status=$1 output=$2 log=$3
+    echo "script API test: the host ended with status $status$([ "$status" = 124 ] && echo ' (timed out: a hang)')"
+    grep -a -m1 -B2 -A14 "ERROR: AddressSanitizer\|runtime error:\|SEGV\|DEADLYSIGNAL\|^FAIL \|LeakSanitizer\|died running" "$output" | head -n 40
+    echo "script API test: the last calls (the last one was running):"
+    tail -n 12 "$log"
+}
+
+stats_of() { # log -> sums of the stats lines, and what the seeds reached together
+    awk '/ stats seed=/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); if (kv[2] != "") sum[kv[1]] += kv[2]; if (kv[1] == "types") types = kv[2] } n++ }
+         END { if (n) printf "script API test: %d seeds, %d calls (%d passed, %d raised script errors)\n", n, sum["calls"], sum["passed"], sum["failed"] }' "$1"
+    [ -f "$out/coverage.txt" ] && sort -u "$out/coverage.txt" | awk '{ n[$1]++ } END {
+        printf "script API test: %d operations called (%d went through), on objects of %d classes; objects made of %d classes\n", n["called"], n["passed"], n["receiver"], n["made"] }'
+}
+
+if [ -z "$seconds" ]; then
+    [ -n "$seeds" ] || { echo "run-script-api.sh: give --seeds or --seconds" >&2; exit 2; }
+    log="$out/calls.log"
+    : > "$log"
+    : > "$out/coverage.txt"
+    mkdir -p "$out/wrappers"
+    # shellcheck disable=SC2086
+    mapfile -t wrappers < <(write_wrappers "$out/wrappers" "$log" $seeds)
+    run_host "$out/host.out" "${wrappers[@]}"
+    status=$?
+    if [ $status -ne 0 ] || ! grep -q "of ${#wrappers[@]} Lua test scripts passed" "$out/host.out" ||
+        grep -qa "^FAIL \|runtime error:\|ERROR: AddressSanitizer\|ERROR: LeakSanitizer" "$out/host.out"; then
+        explain $status "$out/host.out" "$log"
+        exit 1
+    fi
+    stats_of "$log"
+    echo "1 passed, 0 failed"
+    exit 0
+fi
+
+# Timed: new seeds until the time is up.
+end=$(( $(date +%s) + seconds ))
+seed=$first faults=0 batches=0
+mkdir -p "$out/faults" "$out/run"
+all="$out/all-stats.log"
+: > "$all"
+: > "$out/coverage.txt"
+while [ "$(date +%s)" -lt $end ]; do
+    list=$(seq "$seed" $((seed + batch - 1)))
+    rm -f "$out/run/"*
+    log="$out/run/calls.log"
+    : > "$log"
+    # shellcheck disable=SC2086
+    mapfile -t wrappers < <(write_wrappers "$out/run" "$log" $list)
+    run_host "$out/run/host.out" "${wrappers[@]}"
+    status=$?
+    grep -a " stats seed=" "$log" >> "$all"
+    if [ $status -ne 0 ] || grep -qa "^FAIL \|runtime error:\|ERROR: AddressSanitizer\|ERROR: LeakSanitizer" "$out/run/host.out"; then
+        faults=$((faults + 1))
+        keep="$out/faults/seeds-$seed-$((seed + batch - 1))"
+        rm -rf "$keep"
+        cp -r "$out/run" "$keep"
+        { explain $status "$out/run/host.out" "$log"
+          echo "script API test: again with: bash $0 $host $out/again --seeds \"$(echo $list)\" --calls $calls"
+        } | tee "$keep/summary.txt"
+        echo "script API test: kept in $keep"
+    fi
+    batches=$((batches + 1))
+    seed=$((seed + batch))
+done
+stats_of "$all"
+echo "script API test: seeds $first to $((seed - 1)), $faults failing batch(es) of $batches"
+[ $faults -eq 0 ]
