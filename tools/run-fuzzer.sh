@@ -11,10 +11,12 @@
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
 #
-# Every run prints a digest of its libFuzzer trace (the counts and coverage after each new input,
-# with the timings left out): two runs of one commit with --runs give the same digest when they
-# ran the same inputs (tools/check-fuzz-determinism.sh compares them). With FUZZ_TRACE_DIR set, the
-# trace itself is kept there as <fuzzer>.trace.
+# Every run prints a digest of its libFuzzer trace (after each input kept: its number, the corpus's
+# count and size, the input's length and the mutations that made it): two runs of one commit with
+# --runs give the same digest when they ran the same inputs (tools/check-fuzz-determinism.sh
+# compares them). Coverage and feature counts are left out of the digest: a few readers' hit counts
+# vary by one from run to run on identical inputs. With FUZZ_TRACE_DIR set, the trace itself, with
+# coverage, is kept there as <fuzzer>.trace.
 set -euo pipefail
 runs='' seed='' seconds=4 timeout=25
 while [ $# -gt 0 ]; do
@@ -78,7 +80,7 @@ tail -n 25 "$scratch/log"
 grep -E '^#[0-9]+|^stat::(number_of_executed_units|new_units_added)' "$scratch/log" | grep -vE '^#[0-9]+[[:space:]]+pulse' |
   sed -E 's/ exec\/s: [0-9]+//; s/ rss: [0-9]+Mb//' >"$scratch/trace" || true
 if [ -n "${FUZZ_TRACE_DIR:-}" ]; then mkdir -p "$FUZZ_TRACE_DIR" && cp "$scratch/trace" "$FUZZ_TRACE_DIR/$name.trace"; fi
-echo "run-fuzzer: $name trace $(sha256sum <"$scratch/trace" | cut -c1-16)"
+echo "run-fuzzer: $name trace $(sed -E 's/ cov: [0-9]+ ft: [0-9]+//' "$scratch/trace" | sha256sum | cut -c1-16)"
 if [ "$status" -eq 0 ]; then
   exit 0
 fi
