@@ -75,6 +75,19 @@ void PaymentQueue::cancelProductsRequest(ProductsRequestDelegate* delegate) {
 
 void PaymentQueue::setCatalogue(const std::vector<StoreProductInfo>& products) { state().catalogue = products; }
 
+bool PaymentQueue::addProduct(const StoreProductInfo& product) {
+    auto& catalogue = state().catalogue;
+    auto it = std::find_if(catalogue.begin(), catalogue.end(),
+                           [&](const StoreProductInfo& p) { return p.identifier == product.identifier; });
+    if (it != catalogue.end()) {
+        *it = product;
+        return true;
+    }
+    if (catalogue.size() >= kMaxCatalogue) return false;
+    catalogue.push_back(product);
+    return true;
+}
+
 int PaymentQueue::answerProductsRequests() {
     auto requests = std::move(state().requests);
     state().requests.clear();

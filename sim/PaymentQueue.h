@@ -5,6 +5,7 @@
 // (products from the catalogue, a purchase with its receipt, a failure, a cancel, restored
 // purchases). Everything runs on the main thread: answers are delivered from the injecting call.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,10 @@ public:
 
     // Injection. Each answers how many requests or transactions it reached (0: nothing waited).
     static void setCatalogue(const std::vector<StoreProductInfo>& products);
+    // Adds one product to the catalogue, in place of one with the same identifier; false (nothing
+    // changed) when the catalogue already holds kMaxCatalogue other products.
+    static constexpr size_t kMaxCatalogue = 1000;
+    static bool addProduct(const StoreProductInfo& product);
     static int answerProductsRequests();
     static int failProductsRequests(int code, const std::string& text);
     // The oldest waiting payment becomes purchased with this identifier and receipt.

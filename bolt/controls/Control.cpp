@@ -44,7 +44,9 @@ bool Control::init() {
     listener->onTouchMove = [this](Touch* touch, Event* event) { handleTouchMoved(touch, event); };
     listener->onTouchEnd = [this](Touch* touch, Event* event) { handleTouchEnded(touch, event); };
     listener->onTouchCancel = [this](Touch* touch, Event* event) { handleTouchCancelled(touch, event); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    // A control made while the director has no dispatcher takes no touches, like any node.
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher())
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
 

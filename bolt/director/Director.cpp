@@ -52,6 +52,10 @@ Director* Director::getInstance() {
     return director_detail::sharedDirector;
 }
 
+Director* Director::peekInstance() {
+    return director_detail::sharedDirector;
+}
+
 Director::Director() = default;
 
 Director::~Director() {
@@ -89,6 +93,11 @@ Director::~Director() {
 }
 
 bool Director::init() {
+    if (_initialized) {
+        printLog("Director::init: the director is already initialised");
+        return false;
+    }
+    _initialized = true;
     setDefaultValues();
 
     _runningScene = nullptr;

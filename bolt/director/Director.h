@@ -39,8 +39,12 @@ public:
 
     // Made on first use; a director torn down by end() is replaced by a new one on the next call.
     static Director* getInstance();
+    // The director, or null while there is none; never makes one.
+    static Director* peekInstance();
 
     ~Director() override;
+    // Makes what the director owns; once only: on a director already made it changes nothing and
+    // answers false (a log line), since starting over would drop the running scene's managers.
     virtual bool init();
     void setDefaultValues();
 
@@ -165,6 +169,7 @@ protected:
     const std::vector<Mat4>* stackFor(MatrixStackType type) const;
     Mat4 computeClipTransform() const;
 
+    bool _initialized = false;
     bool _purgeDirectorInNextLoop = false;
     bool _restartDirectorInNextLoop = false;
 

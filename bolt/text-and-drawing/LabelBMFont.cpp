@@ -34,14 +34,13 @@ LabelBMFont::LabelBMFont() {
     _label = Label::create();
     if (_label) {
         _label->setAnchorPoint(Vec2(0.0f, 0.0f));
-        addChild(_label);
+        addChild(_label.get());
     }
     setAnchorPoint(Vec2(0.5f, 0.5f));
     // Set directly: the node's setter would also pass the opacity down at once.
     _cascadeOpacityEnabled = true;
 }
 
-// The label is a child: it goes with the child list.
 LabelBMFont::~LabelBMFont() = default;
 
 bool LabelBMFont::initWithString(const std::string& text, const std::string& bmfontFile, float width,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/TextureProtocol.h"
@@ -55,7 +56,7 @@ public:
     // Letters by index, as getLetter.
     Node* getChildByTag(int tag) const override;
 
-    Label* getLabel() const { return _label; }
+    Label* getLabel() const { return _label.get(); }
 
     std::string getDescription() const override;
     const Size& getContentSize() const override;
@@ -65,7 +66,9 @@ private:
     void takeLabelSize() const;
 
     std::string _bmFontFile;
-    Label* _label = nullptr;
+    // Owned as well as a child: a script that removes the node's children takes the label off
+    // (the text is no longer drawn) but the node goes on working with it.
+    RefPtr<Label> _label;
 };
 
 }  // namespace bolt

@@ -35,14 +35,13 @@ LabelTTF::LabelTTF() {
     _renderLabel = Label::create();
     if (_renderLabel) {
         _renderLabel->setAnchorPoint(Vec2(0.0f, 0.0f));
-        addChild(_renderLabel);
+        addChild(_renderLabel.get());
     }
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setCascadeColorEnabled(true);
     setCascadeOpacityEnabled(true);
 }
 
-// The render label is a child: it goes with the child list.
 LabelTTF::~LabelTTF() = default;
 
 bool LabelTTF::initWithString(const std::string& text, const std::string& fontName, float fontSize,

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/renderer/FontDefinition.h"
@@ -69,7 +70,7 @@ public:
     void setFlippedX(bool flippedX);
     void setFlippedY(bool flippedY);
 
-    Label* getRenderLabel() const { return _renderLabel; }
+    Label* getRenderLabel() const { return _renderLabel.get(); }
     bool isContentDirty() const { return _contentDirty; }
 
     std::string getDescription() const override;
@@ -82,7 +83,9 @@ private:
     // The render label's size becomes the node's.
     void takeLabelSize() const;
 
-    Label* _renderLabel = nullptr;
+    // Owned as well as a child: a script that removes the node's children takes the label off
+    // (the text is no longer drawn) but the node goes on working with it.
+    RefPtr<Label> _renderLabel;
     bool _contentDirty = false;
 };
 

@@ -247,8 +247,37 @@ std::string mic(const std::vector<std::string>& w) {
     return "error: usage: platform mic tone MS [HZ] | silence MS | on | off";
 }
 
+// "store product ID PRICE [TITLE]": the catalogue the stand-in answers product requests from. The
+// identifier and title are bounded and printable, the price a plain finite amount.
+std::string storeProduct(const std::vector<std::string>& w) {
+    constexpr size_t kMaxText = 256;
+    constexpr double kMaxPrice = 1.0e7;
+    const std::string& identifier = w[2];
+    const std::string title = w.size() > 4 ? rest(w, 4) : identifier;
+    const auto printable = [](const std::string& text) {
+        for (unsigned char c : text) {
+            if (c < 0x20 || c == 0x7f) return false;
+        }
+        return true;
+    };
+    if (identifier.size() > kMaxText || title.size() > kMaxText || !printable(identifier) || !printable(title))
+        return "error: the product identifier and title are printable and at most 256 bytes";
+    double price = 0;
+    if (!parseDegrees(w[3], kMaxPrice, price) || price < 0)
+        return "error: the price is a number from 0 to 10000000";
+    sim::StoreProductInfo product;
+    product.identifier = identifier;
+    product.title = title;
+    product.priceLocale = "en_US";
+    product.price = static_cast<float>(price);
+    if (!sim::PaymentQueue::addProduct(product))
+        return "error: the catalogue is full (" + std::to_string(sim::PaymentQueue::kMaxCatalogue) + " products)";
+    return "ok: " + identifier + " is in the catalogue at " + w[3];
+}
+
 std::string store(const std::vector<std::string>& w) {
     const std::string verb = w.size() >= 2 ? w[1] : "";
+    if (verb == "product" && w.size() >= 4) return storeProduct(w);
     if (verb == "products" && w.size() == 2)
         return delivered(sim::PaymentQueue::answerProductsRequests() > 0, "the products answer");
     if (verb == "buy" && w.size() == 4) {
@@ -269,8 +298,8 @@ std::string store(const std::vector<std::string>& w) {
         sim::PaymentQueue::setCanMakePayments(w[2] == "on");
         return "ok: payments " + w[2];
     }
-    return "error: usage: platform store products | buy TXID RECEIPT_HEX | cancel | fail [TEXT] | "
-           "restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
+    return "error: usage: platform store product ID PRICE [TITLE] | products | buy TXID RECEIPT_HEX | cancel | "
+           "fail [TEXT] | restore TXID PRODUCT ORIGINAL_TXID | payments on|off";
 }
 
 // The player answers the shown alert: "alert press N" presses button N (1 = the first button, the

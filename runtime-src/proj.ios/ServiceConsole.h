@@ -25,6 +25,12 @@
 //     platform picker pick W H | none | cancel      the oldest open photo picker ended
 //     platform mic tone MS [HZ] | silence MS        the microphone heard a tone (440 Hz) or silence
 //     platform mic on|off                           a microphone is there (or not) for new recordings
+//     platform store product ID PRICE [TITLE]       the store's catalogue has (or now prices) product ID
+//     platform store products                       the platform answers the waiting product requests
+//     platform store buy TXID RECEIPT_HEX           the oldest waiting payment is purchased
+//     platform store cancel | fail [TEXT]           the oldest waiting payment is cancelled, or fails
+//     platform store restore TXID PRODUCT ORIG_TXID a restored purchase
+//     platform store payments on|off                whether payments are allowed
 
 #include <string>
 

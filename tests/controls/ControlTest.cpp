@@ -199,5 +199,17 @@ TEST(ControlCommonTest, RectUnionTakesAZeroRectangleLikeAnyOther) {
     EXPECT_EQ(withZero.size, Size(40, 60));
 }
 
+// A director may be left without a dispatcher: a control made then is made, and takes no touches.
+TEST_F(ControlTest, AControlMadeWithoutADispatcherIsMadeWithoutItsListener) {
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    dispatcher->retain();
+    director->setEventDispatcher(nullptr);
+    Control* alone = Control::create();
+    director->setEventDispatcher(dispatcher);
+    dispatcher->release();
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->getEventDispatcher(), nullptr);
+}
+
 }  // namespace control_test
 }  // namespace bolt

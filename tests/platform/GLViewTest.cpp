@@ -589,5 +589,29 @@ TEST_F(GLViewImplTest, MakingAViewLeavesTheCurrentContextCurrent) {
     EXPECT_EQ(sim::GLSurface::current(), sharedContext);
 }
 
+// The director's view is the director's to end, and a view keeps the native view it was made with:
+// end on it and a second init change nothing.
+TEST_F(GLViewImplTest, TheDirectorsViewIsNotEndedUnderItAndAViewIsInitialisedOnce) {
+    GLViewImpl* view = platform_test::sharedView();
+    ASSERT_EQ(director->getOpenGLView(), view);
+    BTEAGLView* native = view->getEAGLView();
+    const unsigned int viewReferences = view->getReferenceCount();
+    view->end();
+    EXPECT_EQ(view->getReferenceCount(), viewReferences);
+    EXPECT_EQ(view->getEAGLView(), native);
+
+    const unsigned int nativeReferences = native->getReferenceCount();
+    EXPECT_FALSE(view->initWithRect("again", Rect(0, 0, 32, 32), 1.0f));
+    EXPECT_FALSE(view->initWithFullScreen("again"));
+    BTEAGLView* other = nativeView(Rect(0, 0, 16, 16));
+    ASSERT_NE(other, nullptr);
+    const unsigned int otherReferences = other->getReferenceCount();
+    EXPECT_FALSE(view->initWithEAGLView(other));
+    EXPECT_EQ(other->getReferenceCount(), otherReferences);
+    other->release();
+    EXPECT_EQ(view->getEAGLView(), native);
+    EXPECT_EQ(native->getReferenceCount(), nativeReferences);
+}
+
 }  // namespace glview_test
 }  // namespace bolt

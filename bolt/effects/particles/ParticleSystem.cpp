@@ -348,10 +348,12 @@ void ParticleSystem::setRotation(float rotation) {
 }
 
 void ParticleSystem::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Node::onEnter();
+    if (hold.isReleased()) return;
     // After the action manager, which runs first in every frame.
     scheduleUpdateWithPriority(1);
 }

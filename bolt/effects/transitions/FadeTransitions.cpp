@@ -38,7 +38,9 @@ bool TransitionFade::initWithDuration(float duration, Scene* scene, const Color3
 }
 
 void TransitionFade::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
     if (layer) addChild(layer, ftd::kFadeLayerZ, ftd::kFadeLayerTag);
@@ -49,6 +51,7 @@ void TransitionFade::onEnter() {
 }
 
 void TransitionFade::onExit() {
+    LifecycleHold hold(this);
     TransitionScene::onExit();
     removeChildByTag(ftd::kFadeLayerTag, true);
 }
@@ -60,7 +63,9 @@ TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
 }
 
 void TransitionCrossFade::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     const Size window = windowSize();
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     RenderTexture* inPicture = layer ? transition_picture::takePicture(_inScene, window, false) : nullptr;
@@ -90,6 +95,7 @@ void TransitionCrossFade::draw(Renderer*, const Mat4&, uint32_t) {
 }
 
 void TransitionCrossFade::onExit() {
+    LifecycleHold hold(this);
     removeChildByTag(ftd::kFadeLayerTag, true);
     TransitionScene::onExit();
 }

@@ -84,13 +84,16 @@ ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* act
 }
 
 void TransitionTurnOffTiles::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     gtd::enterProxy(_outSceneProxy, _outScene);
     ActionInterval* tiles = TurnOffTiles::create(_duration, gtd::tileGridSize(windowSize()));
     runOrFinish(_outSceneProxy, gtd::effectThenFinish(tiles, this, finishAction()));
 }
 
 void TransitionTurnOffTiles::onExit() {
+    LifecycleHold hold(this);
     gtd::exitProxy(_outSceneProxy);
     TransitionScene::onExit();
 }
@@ -134,7 +137,9 @@ void TransitionSplitCols::retargetToInScene() {
 }
 
 void TransitionSplitCols::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     gtd::enterProxy(_gridProxy, _outScene);
     ActionInterval* split = action();
     ActionInterval* join = split ? split->reverse() : nullptr;
@@ -144,6 +149,7 @@ void TransitionSplitCols::onEnter() {
 }
 
 void TransitionSplitCols::onExit() {
+    LifecycleHold hold(this);
     gtd::exitProxy(_gridProxy);
     TransitionScene::onExit();
 }
@@ -195,13 +201,16 @@ ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) {
 }
 
 void TransitionFadeTR::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     gtd::enterProxy(_outSceneProxy, _outScene);
     ActionInterval* tiles = actionWithSize(gtd::tileGridSize(windowSize()));
     runOrFinish(_outSceneProxy, gtd::effectThenFinish(tiles, this, finishAction()));
 }
 
 void TransitionFadeTR::onExit() {
+    LifecycleHold hold(this);
     gtd::exitProxy(_outSceneProxy);
     TransitionScene::onExit();
 }
@@ -271,7 +280,9 @@ ActionInterval* TransitionPageTurn::actionWithSize(const Size& size) {
 }
 
 void TransitionPageTurn::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     _inSceneProxy->setTarget(_inScene);
     _outSceneProxy->setTarget(_outScene);
     _inSceneProxy->onEnter();
@@ -290,6 +301,7 @@ void TransitionPageTurn::onEnter() {
 }
 
 void TransitionPageTurn::onExit() {
+    LifecycleHold hold(this);
     _outSceneProxy->setTarget(nullptr);
     _inSceneProxy->setTarget(nullptr);
     _outSceneProxy->onExit();

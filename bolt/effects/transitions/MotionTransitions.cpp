@@ -78,7 +78,9 @@ TransitionRotoZoom* TransitionRotoZoom::create(float duration, Scene* scene) {
 }
 
 void TransitionRotoZoom::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     const float half = _duration / 2.0f;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
@@ -96,7 +98,9 @@ TransitionJumpZoom* TransitionJumpZoom::create(float duration, Scene* scene) {
 }
 
 void TransitionJumpZoom::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     const Size size = windowSize();
     const float quarter = _duration / 4.0f;
     _inScene->setScale(0.5f);
@@ -133,7 +137,9 @@ void TransitionMoveInL::placeInScene() {
 }
 
 void TransitionMoveInL::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     placeInScene();
     _inScene->runAction(Sequence::create(easeActionWithAction(action()), finishAction()));
 }
@@ -185,7 +191,9 @@ void TransitionSlideInL::placeInScene() {
 }
 
 void TransitionSlideInL::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     placeInScene();
     ActionInterval* inMove = action();
     ActionInterval* outMove = action();
@@ -254,7 +262,9 @@ ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* actio
 }
 
 void TransitionShrinkGrow::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(2.0f / 3.0f, 0.5f));
@@ -276,7 +286,9 @@ TransitionFlipX* TransitionFlipX::create(float duration, Scene* scene) {
 }
 
 void TransitionFlipX::onEnter() {
+    LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
+    if (hold.isReleased()) return;
     mtd::startFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), finishAction());
 }
 
@@ -289,7 +301,9 @@ TransitionFlipY* TransitionFlipY::create(float duration, Scene* scene) {
 }
 
 void TransitionFlipY::onEnter() {
+    LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
+    if (hold.isReleased()) return;
     mtd::startFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), finishAction());
 }
 
@@ -302,7 +316,9 @@ TransitionFlipAngular* TransitionFlipAngular::create(float duration, Scene* scen
 }
 
 void TransitionFlipAngular::onEnter() {
+    LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
+    if (hold.isReleased()) return;
     mtd::startFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f),
                    finishAction());
 }
@@ -316,7 +332,9 @@ TransitionZoomFlipX* TransitionZoomFlipX::create(float duration, Scene* scene) {
 }
 
 void TransitionZoomFlipX::onEnter() {
+    LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
+    if (hold.isReleased()) return;
     mtd::startZoomFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), false,
                        finishAction());
 }
@@ -330,7 +348,9 @@ TransitionZoomFlipY* TransitionZoomFlipY::create(float duration, Scene* scene) {
 }
 
 void TransitionZoomFlipY::onEnter() {
+    LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
+    if (hold.isReleased()) return;
     mtd::startZoomFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), false,
                        finishAction());
 }
@@ -344,7 +364,9 @@ TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float duration, Sce
 }
 
 void TransitionZoomFlipAngular::onEnter() {
+    LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
+    if (hold.isReleased()) return;
     mtd::startZoomFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f), true,
                        finishAction());
 }

@@ -73,7 +73,9 @@ ProgressTimer* TransitionProgress::makeProgressTimer(RenderTexture*) {
 }
 
 void TransitionProgress::onEnter() {
+    LifecycleHold hold(this);
     TransitionScene::onEnter();
+    if (hold.isReleased()) return;
     chooseSceneToRender();
     RenderTexture* picture = transition_picture::takePicture(_sceneToBeModified, windowSize(), true);
     ProgressTimer* timer = picture ? makeProgressTimer(picture) : nullptr;
@@ -89,6 +91,7 @@ void TransitionProgress::onEnter() {
 }
 
 void TransitionProgress::onExit() {
+    LifecycleHold hold(this);
     removeChildByTag(ptd::kTimerTag, true);
     TransitionScene::onExit();
 }

@@ -84,7 +84,9 @@ Scene* TransitionScene::drivenScene(Scene* scene) const {
 }
 
 void TransitionScene::onEnter() {
+    LifecycleHold hold(this);
     Scene::onEnter();
+    if (hold.isReleased()) return;
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
     if (Scene* out = drivenScene(_outScene)) out->onExitTransitionDidStart();
     Scene* in = drivenScene(_inScene);
@@ -99,6 +101,7 @@ void TransitionScene::onEnter() {
 }
 
 void TransitionScene::onExit() {
+    LifecycleHold hold(this);
     Scene::onExit();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
     if (Scene* out = drivenScene(_outScene)) out->onExit();

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTDirectorCaller.h"
 #include "bolt/platform/ios/BTEAGLView.h"
@@ -72,11 +73,20 @@ GLViewImpl::~GLViewImpl() {
     _eaglview = nullptr;
 }
 
+// A view keeps the native view it was made with: taking another would leave the first (and its GL
+// surface) to nobody, while the director may still draw in its context.
+bool GLViewImpl::refusesSecondInit() const {
+    if (!_eaglview) return false;
+    printLog("GLViewImpl: the view is already initialised");
+    return true;
+}
+
 bool GLViewImpl::initWithEAGLView(BTEAGLView* eaglView) {
     if (!eaglView) {
         printLog("GLViewImpl: no native view given");
         return false;
     }
+    if (refusesSecondInit()) return false;
     installDirectorHooks();
     eaglView->retain();
     _eaglview = eaglView;
@@ -91,6 +101,7 @@ bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
 }
 
 bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    if (refusesSecondInit()) return false;
     convertAttrs();
     // Making the view's context makes it current. A view made while another draws (a script's,
     // mid-frame) must not take the frame's drawing away from it: the current context is restored.
@@ -104,6 +115,13 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
 }
 
 void GLViewImpl::end() {
+    // The director's last step, which hands its view over first: a view the director still draws
+    // with is not ended (nor freed) under it.
+    Director* director = Director::peekInstance();
+    if (director && director->getOpenGLView() == this) {
+        printLog("GLView::end: the director still draws with this view; Director::end ends both");
+        return;
+    }
     // The fingers on this view will never lift here.
     cancelTouchesInProgress();
     BTDirectorCaller::destroy();

@@ -28,12 +28,14 @@ public:
 
     ~GLViewImpl() override;
 
+    // Once only: a view that has its native view refuses another init (false, a log line).
     bool initWithEAGLView(BTEAGLView* eaglView);
     bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor);
     bool initWithFullScreen(const std::string& viewName);
 
-    // Cancels the fingers still down, stops the frame clock, takes the native view out of its
-    // window and releases this view.
+    // The director's last step with the view it has handed over: cancels the fingers still down,
+    // stops the frame clock, takes the native view out of its window and releases this view.
+    // Refused (a log line) for the view the director still draws with.
     void end() override;
     bool isOpenGLReady() override { return _eaglview != nullptr; }
     void swapBuffers() override;
@@ -52,6 +54,8 @@ protected:
     GLViewImpl() = default;
 
 private:
+    bool refusesSecondInit() const;
+
     // Retained while this GL view lives, so the view never outlives its native view.
     BTEAGLView* _eaglview = nullptr;
 };

@@ -157,6 +157,13 @@ GLProgramState::~GLProgramState() {
 
 bool GLProgramState::init(GLProgram* program) {
     if (!program) return false;
+    // A bound state keeps its program and its values: the store finds shared states by their
+    // program, so switching one here would leave the store's key behind. setGLProgram switches.
+    if (_glprogram) {
+        if (program == _glprogram) return true;
+        printLog("GLProgramState::init: the state already has a program; setGLProgram switches it");
+        return false;
+    }
     program->retain();
     _glprogram = program;
     bindValuesToProgramTables();

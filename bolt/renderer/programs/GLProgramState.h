@@ -114,6 +114,8 @@ public:
 
     GLProgramState();
     ~GLProgramState() override;
+    // Binds a program to a state that has none. A bound state answers true for its own program
+    // and refuses (false, logged) any other: setGLProgram is the switch.
     bool init(GLProgram* program);
 
     GLProgram* getGLProgram() const { return _glprogram; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
@@ -45,6 +46,13 @@ void Action::setOriginalTarget(Node* originalTarget) {
 void Action::step(float dt) {}
 
 void Action::update(float t) {}
+
+bool wouldRunInsideItself(const Action* wrapper, const Action* inner, const char* who) {
+    if (!wrapper || !inner) return false;
+    if (!anyActionInTree(inner, [wrapper](const Action* action) { return action == wrapper; })) return false;
+    printLog("%s: an action cannot run inside itself", who);
+    return true;
+}
 
 ExtraAction* ExtraAction::create() {
     auto* action = new (std::nothrow) ExtraAction();

@@ -63,6 +63,26 @@ protected:
     int _tag = INVALID_TAG;
 };
 
+// Calls visit(action) for root and every action it runs inside it, at any depth, until visit
+// answers true; answers whether it did. Iterative, and bounded: a script can nest actions deeply.
+template <class Visit>
+bool anyActionInTree(const Action* root, Visit visit) {
+    constexpr int kMostVisited = 100000;
+    std::vector<Action*> pending{const_cast<Action*>(root)};
+    for (int visited = 0; !pending.empty() && visited < kMostVisited; ++visited) {
+        Action* action = pending.back();
+        pending.pop_back();
+        if (!action) continue;
+        if (visit(action)) return true;
+        action->appendInnerActions(&pending);
+    }
+    return false;
+}
+
+// Whether taking inner would put wrapper inside itself (inner is wrapper, or runs it at any depth):
+// its steps would then recurse for ever. Logs "<who>: an action cannot run inside itself" when so.
+bool wouldRunInsideItself(const Action* wrapper, const Action* inner, const char* who);
+
 // An action with a duration in seconds.
 class FiniteTimeAction : public Action {
 public:

@@ -8,6 +8,7 @@
 #include "bolt/director/events/EventCustom.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/scene/sprites/Animation.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
@@ -114,8 +115,8 @@ void Animate::update(float t) {
     if (!_animation) return;
     if (t < 1.0f) {
         t *= static_cast<float>(_animation->getLoops());
-        // Checked before the conversion: a float past the unsigned range has no defined value.
-        const unsigned int loopNumber = t >= 4294967295.0f ? 4294967295u : static_cast<unsigned int>(t);
+        // A script's t may be negative, NaN or past the unsigned range: clamped, never converted raw.
+        const auto loopNumber = clampToInteger<unsigned int>(t);
         if (loopNumber > _executedLoops) {
             _nextFrame = 0;
             _executedLoops++;

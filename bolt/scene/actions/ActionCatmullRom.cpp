@@ -64,7 +64,7 @@ void CardinalSplineTo::startWithTarget(Node* target) {
     // stands on the one point (the share then only needs to be finite).
     const ssize_t count = _points->count();
     _deltaT = count > 1 ? 1.0f / static_cast<float>(count - 1) : 1.0f;
-    _previousPosition = target->getPosition();
+    _previousPosition = target ? target->getPosition() : Vec2::ZERO;
     _accumulatedDiff = Vec2::ZERO;
 }
 
@@ -104,8 +104,12 @@ void CardinalSplineTo::update(float t) {
     updatePosition(newPosition);
 }
 
+// Without a target (not started, or its node is gone) there is nothing to move, and the position
+// of the last move stays what the next step compares with.
 void CardinalSplineTo::updatePosition(const Vec2& newPosition) {
-    _target->setPosition(newPosition);
+    Node* target = _target;
+    if (!target) return;
+    target->setPosition(newPosition);
     _previousPosition = newPosition;
 }
 
@@ -126,12 +130,14 @@ CardinalSplineBy* CardinalSplineBy::reverse() const {
 
 void CardinalSplineBy::startWithTarget(Node* target) {
     CardinalSplineTo::startWithTarget(target);
-    _startPosition = target->getPosition();
+    _startPosition = target ? target->getPosition() : Vec2::ZERO;
 }
 
 void CardinalSplineBy::updatePosition(const Vec2& newPosition) {
+    Node* target = _target;
+    if (!target) return;
     const Vec2 position = newPosition + _startPosition;
-    _target->setPosition(position);
+    target->setPosition(position);
     _previousPosition = position;
 }
 

@@ -44,6 +44,7 @@ bool ActionEase::initWithInnerAction(ActionInterval* action) {
         printLog("ActionEase::initWithInnerAction: the inner action is null");
         return false;
     }
+    if (wouldRunInsideItself(this, action, "ActionEase::initWithInnerAction")) return false;
     ActionInterval::initWithDuration(action->getDuration());
     action->retain();
     if (_inner) _inner->release();

@@ -41,23 +41,6 @@ Action* actionAt(const TargetEntry* entry, ssize_t index) {
     return static_cast<Action*>(entry->actions->items[index]);
 }
 
-// Calls visit(action) for the action and every action it runs inside it until visit answers true;
-// answers whether it did. Iterative, and bounded: a script can nest actions deeply, and can even
-// put a wrapper inside itself.
-template <class Visit>
-bool anyInTree(Action* root, Visit visit) {
-    constexpr int kMostVisited = 100000;
-    std::vector<Action*> pending{root};
-    for (int visited = 0; !pending.empty() && visited < kMostVisited; ++visited) {
-        Action* action = pending.back();
-        pending.pop_back();
-        if (!action) continue;
-        if (visit(action)) return true;
-        action->appendInnerActions(&pending);
-    }
-    return false;
-}
-
 }  // namespace action_manager_detail
 
 using action_manager_detail::TargetEntry;
@@ -225,8 +208,7 @@ bool ActionManager::isRunning(const Action* action) const {
         if (!entry->actions) continue;
         for (ssize_t i = 0; i < entry->actions->count; ++i) {
             Action* running = action_manager_detail::actionAt(entry, i);
-            if (action_manager_detail::anyInTree(running, [action](Action* a) { return a == action; }))
-                return true;
+            if (anyActionInTree(running, [action](Action* a) { return a == action; })) return true;
         }
     }
     return false;
@@ -234,7 +216,7 @@ bool ActionManager::isRunning(const Action* action) const {
 
 Action* ActionManager::runningElsewhere(Action* action, const Node* target) {
     Action* found = nullptr;
-    action_manager_detail::anyInTree(action, [target, &found](Action* candidate) {
+    anyActionInTree(action, [target, &found](Action* candidate) {
         // An action that has no target, or has this one, is not running elsewhere: only one bound
         // to another node that is still alive needs the (rarer, slower) look at that node's actions.
         Node* other = candidate->getTarget();
@@ -288,6 +270,11 @@ void ActionManager::resumeTargets(const TargetList& targets) {
 }
 
 void ActionManager::update(float dt) {
+    if (_updating) {
+        printLog("ActionManager::update: called while the manager updates; the call does nothing");
+        return;
+    }
+    _updating = true;
     // A target dying in this pass may hold the last reference on its manager.
     retain();
     for (TargetEntry* entry = _targets; entry;) {
@@ -325,6 +312,7 @@ void ActionManager::update(float dt) {
     }
     _currentTarget = nullptr;
     _currentTargetSalvaged = false;
+    _updating = false;
     release();
 }
 

@@ -83,7 +83,9 @@ public:
     TargetList pauseAllRunningActions();
     void resumeTargets(const TargetList& targets);
 
-    // The per-frame step.
+    // The per-frame step. Called again while it runs (from an action's step or a callback it
+    // reaches), it does nothing but say so in the log: the running pass holds entries the nested one
+    // would finish and delete.
     void update(float dt);
 
 private:
@@ -100,6 +102,7 @@ private:
     TargetEntry* _targets = nullptr;
     TargetEntry* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
+    bool _updating = false;
 };
 
 }  // namespace bolt

@@ -1,6 +1,9 @@
 #include "bolt/scene/actions/CallFunc.h"
 
 #include <new>
+#include <utility>
+
+#include "bolt/foundation/Log.h"
 
 namespace bolt {
 
@@ -22,9 +25,16 @@ void CallFunc::execute() {
 
 void CallFunc::setTargetCallback(Ref* selectorTarget) {
     if (selectorTarget == _selectorTarget) return;
+    // Keeping itself (or an action that runs it) alive, the action would never die.
+    const auto* action = dynamic_cast<const Action*>(selectorTarget);
+    if (action && anyActionInTree(action, [this](const Action* inner) { return inner == this; })) {
+        printLog("CallFunc::setTargetCallback: an action cannot keep itself alive");
+        return;
+    }
     if (selectorTarget) selectorTarget->retain();
-    if (_selectorTarget) _selectorTarget->release();
-    _selectorTarget = selectorTarget;
+    // Stored before the old one goes: releasing it may end this action's last holder.
+    Ref* old = std::exchange(_selectorTarget, selectorTarget);
+    if (old) old->release();
 }
 
 void CallFunc::update(float t) {

@@ -23,13 +23,20 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
 }
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
+    if (!action) {
+        printLog("Repeat::initWithAction: the action is null");
+        return false;
+    }
+    if (wouldRunInsideItself(this, action, "Repeat::initWithAction")) return false;
     initWithDuration(action->getDuration() * static_cast<float>(times));
     // An instant action runs once per repetition too: the count is kept as asked, so it runs
     // exactly `times` times, and so do its clones and reverses.
     _times = times;
     _actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
     _total = 0;
+    // Made again: the action it repeated goes.
     action->retain();
+    if (_innerAction) _innerAction->release();
     _innerAction = action;
     return true;
 }
@@ -43,8 +50,8 @@ void Repeat::setInnerAction(FiniteTimeAction* action) {
         printLog("Repeat::setInnerAction: the action is null");
         return;
     }
-    if (action == _innerAction) return;
-    if (action) action->retain();
+    if (action == _innerAction || wouldRunInsideItself(this, action, "Repeat::setInnerAction")) return;
+    action->retain();
     if (_innerAction) _innerAction->release();
     _innerAction = action;
 }
@@ -134,8 +141,8 @@ void RepeatForever::setInnerAction(ActionInterval* action) {
         printLog("RepeatForever::setInnerAction: the action is null");
         return;
     }
-    if (action == _innerAction) return;
-    if (action) action->retain();
+    if (action == _innerAction || wouldRunInsideItself(this, action, "RepeatForever::setInnerAction")) return;
+    action->retain();
     if (_innerAction) _innerAction->release();
     _innerAction = action;
 }

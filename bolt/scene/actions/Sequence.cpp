@@ -30,11 +30,23 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* first, FiniteTimeAction* second) {
+    if (!first || !second) {
+        printLog("Sequence: cannot pair a null action");
+        return false;
+    }
+    if (wouldRunInsideItself(this, first, "Sequence::initWithTwoActions") ||
+        wouldRunInsideItself(this, second, "Sequence::initWithTwoActions"))
+        return false;
     initWithDuration(first->getDuration() + second->getDuration());
+    // Made again: the actions it held go, once the new ones are held.
     first->retain();
     second->retain();
+    for (FiniteTimeAction* old : _actions) {
+        if (old) old->release();
+    }
     _actions[0] = first;
     _actions[1] = second;
+    _last = -1;
     return true;
 }
 

@@ -36,6 +36,13 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
 }
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    if (!one || !two) {
+        printLog("Spawn: cannot pair a null action");
+        return false;
+    }
+    if (wouldRunInsideItself(this, one, "Spawn::initWithTwoActions") ||
+        wouldRunInsideItself(this, two, "Spawn::initWithTwoActions"))
+        return false;
     float d1 = one->getDuration();
     float d2 = two->getDuration();
     initWithDuration(d1 > d2 ? d1 : d2);
@@ -45,8 +52,11 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
         one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
     }
     if (!one || !two) return false;
+    // Made again: the actions it held go, once the new ones are held.
     one->retain();
     two->retain();
+    if (_one) _one->release();
+    if (_two) _two->release();
     _one = one;
     _two = two;
     _oneInstant = dynamic_cast<ActionInstant*>(one) != nullptr;

@@ -30,7 +30,7 @@ void Speed::setInnerAction(ActionInterval* action) {
         printLog("Speed::setInnerAction: the action is null");
         return;
     }
-    if (action == _innerAction) return;
+    if (action == _innerAction || wouldRunInsideItself(this, action, "Speed::setInnerAction")) return;
     action->retain();
     if (_innerAction) _innerAction->release();
     _innerAction = action;

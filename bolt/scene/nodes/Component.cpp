@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
 
@@ -22,5 +23,9 @@ Component::Component() {
 }
 
 Component::~Component() = default;
+
+void Component::setOwner(Node* owner) {
+    _owner = owner;
+}
 
 }  // namespace bolt

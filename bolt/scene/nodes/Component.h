@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
 
@@ -10,7 +11,8 @@ class Node;
 
 // A named piece of behaviour attached to a node. It hears onEnter when its node's container takes
 // it, onExit when it is removed, and update with the frame time while its node's per-frame update
-// runs. It holds no reference on its owner.
+// runs. It holds no reference on its owner, and reads a null owner once that node is gone (a script
+// can name any node as the owner).
 class Component : public Ref {
 public:
     static Component* create();
@@ -29,14 +31,14 @@ public:
     // Renaming an attached component does not move its entry in the container.
     const std::string& getName() const { return _name; }
     void setName(const std::string& name) { _name = name; }
-    Node* getOwner() const { return _owner; }
-    void setOwner(Node* owner) { _owner = owner; }
+    Node* getOwner() const { return _owner.get(); }
+    void setOwner(Node* owner);
     int getScriptType() const { return _scriptType; }
 
 protected:
     Component();
 
-    Node* _owner = nullptr;
+    WeakRef<Node> _owner;
     std::string _name;
     bool _enabled = true;
     int _scriptType = 0;

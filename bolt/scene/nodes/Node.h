@@ -137,6 +137,8 @@ public:
     virtual std::vector<Node*>& getChildren() { return _children; }
     virtual const std::vector<Node*>& getChildrenConst() const { return _children; }
     virtual std::size_t getChildrenCount() const { return _children.size(); }
+    // Stores the parent without a reference (addChild and removeChild call it). This node and its
+    // descendants are refused with a log line: the parent chain stays a tree.
     virtual void setParent(Node* parent);
     virtual Node* getParent() { return _parent; }
     virtual const Node* getParentConst() const { return _parent; }
@@ -336,6 +338,27 @@ public:
 
     // Whether user code run while a guard holds this node took it away; false while none does.
     bool isGoneDuringCallbacks() const;
+
+    // Keeps a node alive through a life-cycle step (onEnter, onExit, their transition steps,
+    // cleanup) and the override around it: the base step sends the node's script event, and its
+    // handler (or one reached by a later call-out of the override) may drop every other reference.
+    // An override holds its node for its whole body. An entering step returns at once when
+    // isReleased() after such a call, starting nothing on a node that is going; a leaving step
+    // finishes its tear-down, which the hold keeps safe. Being taken out of the parent or the scene
+    // is no reason to stop: that is what the step is for. A node held by nothing else afterwards
+    // lives to the end of the frame, since the callers further up the stack may still be using it.
+    class LifecycleHold {
+    public:
+        explicit LifecycleHold(Node* node);
+        ~LifecycleHold();
+        LifecycleHold(const LifecycleHold&) = delete;
+        LifecycleHold& operator=(const LifecycleHold&) = delete;
+        // Only holds (this one and the ones around it) keep the node any more.
+        bool isReleased() const;
+
+    private:
+        Node* _node;  // null for a node already being destroyed
+    };
 
     // Runs user code (a call of one or more callbacks) under a guard. False when the node is gone
     // afterwards: the caller returns at once, since the node may already be freed.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
@@ -68,23 +70,50 @@ void Node::onExit() {
     sendScriptNodeEventAfter(kScriptNodeExit);
 }
 
+namespace {
+// The nodes held by life-cycle steps now running, innermost last: steps nest (an override calls
+// its base, which holds the node again), and only the holds on the stack know how many there are.
+std::vector<const Node*>& lifecycleHolds() {
+    static std::vector<const Node*> holds;
+    return holds;
+}
+}  // namespace
+
+Node::LifecycleHold::LifecycleHold(Node* node)
+    : _node(node && node->getReferenceCount() > 0 ? node : nullptr) {
+    if (!_node) return;
+    _node->retain();
+    lifecycleHolds().push_back(_node);
+}
+
+Node::LifecycleHold::~LifecycleHold() {
+    if (!_node) return;
+    // Holds are scoped, so this one is the innermost.
+    lifecycleHolds().pop_back();
+    if (_node->getReferenceCount() == 1) {
+        _node->autorelease();
+    } else {
+        _node->release();
+    }
+}
+
+bool Node::LifecycleHold::isReleased() const {
+    if (!_node) return false;
+    const std::vector<const Node*>& holds = lifecycleHolds();
+    const auto held = std::count(holds.begin(), holds.end(), _node);
+    return static_cast<long>(_node->getReferenceCount()) <= static_cast<long>(held);
+}
+
 void Node::cleanup() {
     // Dropping its actions may take the last reference of a node that only they kept (a detached
-    // node with a running action): the node then lives to the end of the frame, because this
-    // function, a subclass's cleanup and the caller all go on using it.
-    const bool held = getReferenceCount() > 0;  // not while it is being destroyed
-    if (held) retain();
+    // node with a running action): this function, a subclass's cleanup and the caller all go on
+    // using it.
+    LifecycleHold hold(this);
     if (ActionManager* manager = actionManager()) manager->removeAllActionsFromTarget(this);
     if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
     // The script side hears of its own cleanup before the children do.
     if (_scriptType != 0) ScriptEngineRegistry::sendNodeEvent(this, kScriptNodeCleanup);
     cleanupEach(_children);
-    if (!held) return;
-    if (getReferenceCount() == 1) {
-        autorelease();
-    } else {
-        release();
-    }
 }
 
 void Node::cleanupEach(const std::vector<Node*>& children) {

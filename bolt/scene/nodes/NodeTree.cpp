@@ -209,6 +209,13 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
 }
 
 void Node::setParent(Node* parent) {
+    // A parent chain that comes back to this node never ends for any walk up it.
+    for (const Node* node = parent; node; node = node->_parent) {
+        if (node == this) {
+            printLog("Node::setParent: a node cannot be added below itself");
+            return;
+        }
+    }
     _parent = parent;
     markTransformDirty();
 }

@@ -179,20 +179,25 @@ void ProtectedNode::sortAllProtectedChildren() {
 // ---- life cycle ----
 
 void ProtectedNode::onEnter() {
+    LifecycleHold hold(this);
     Node::onEnter();
+    if (hold.isReleased()) return;
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
         if (RefPtr<Node> child = _protectedChildren[i]) child->onEnter();
     }
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
+    LifecycleHold hold(this);
     Node::onEnterTransitionDidFinish();
+    if (hold.isReleased()) return;
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
         if (RefPtr<Node> child = _protectedChildren[i]) child->onEnterTransitionDidFinish();
     }
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
+    LifecycleHold hold(this);
     Node::onExitTransitionDidStart();
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
         if (RefPtr<Node> child = _protectedChildren[i]) child->onExitTransitionDidStart();
@@ -200,6 +205,7 @@ void ProtectedNode::onExitTransitionDidStart() {
 }
 
 void ProtectedNode::onExit() {
+    LifecycleHold hold(this);
     Node::onExit();
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
         if (RefPtr<Node> child = _protectedChildren[i]) child->onExit();

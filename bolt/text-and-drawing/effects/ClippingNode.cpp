@@ -51,10 +51,7 @@ ClippingNode* ClippingNode::create(Node* stencil) {
 }
 
 ClippingNode::~ClippingNode() {
-    if (_stencil) {
-        _stencil->stopAllActions();
-        _stencil->release();
-    }
+    if (_stencil) _stencil->stopAllActions();
 }
 
 bool ClippingNode::init() {
@@ -62,8 +59,7 @@ bool ClippingNode::init() {
 }
 
 bool ClippingNode::init(Node* stencil) {
-    if (stencil) stencil->retain();
-    if (_stencil) _stencil->release();
+    if (!canUseAsStencil(stencil, "init")) return false;
     _stencil = stencil;
     _alphaThreshold = 1.0f;
     _inverted = false;
@@ -71,11 +67,31 @@ bool ClippingNode::init(Node* stencil) {
     return true;
 }
 
+bool ClippingNode::canUseAsStencil(Node* stencil, const char* caller) const {
+    for (const Node* node = this; stencil && node; node = node->getParentConst()) {
+        if (node == stencil) {
+            printLog("ClippingNode::%s: the stencil cannot be the clipping node or one of its ancestors", caller);
+            return false;
+        }
+    }
+    return true;
+}
+
 void ClippingNode::setStencil(Node* stencil) {
-    if (stencil == _stencil) return;
-    if (stencil) stencil->retain();
-    if (_stencil) _stencil->release();
+    if (stencil == _stencil.get() || !canUseAsStencil(stencil, "setStencil")) return;
     _stencil = stencil;
+}
+
+template <typename Step>
+void ClippingNode::reachStencil(Step&& step) {
+    if (!_stencil || _reachingStencil) return;
+    // Held for the step: the stencil's handlers may give this node another one, or take this node
+    // away (the guard keeps it until the flag is down again).
+    CallbackGuard guard(this);
+    RefPtr<Node> stencil = _stencil;
+    _reachingStencil = true;
+    step(stencil.get());
+    _reachingStencil = false;
 }
 
 void ClippingNode::onEnter() {
@@ -83,31 +99,32 @@ void ClippingNode::onEnter() {
         return;
     }
     Node::onEnter();
-    if (_stencil) _stencil->onEnter();
+    reachStencil([](Node* stencil) { stencil->onEnter(); });
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    if (_stencil) _stencil->onEnterTransitionDidFinish();
+    reachStencil([](Node* stencil) { stencil->onEnterTransitionDidFinish(); });
 }
 
 void ClippingNode::onExit() {
-    if (_stencil) _stencil->onExit();
+    reachStencil([](Node* stencil) { stencil->onExit(); });
     Node::onExit();
 }
 
 void ClippingNode::onExitTransitionDidStart() {
-    if (_stencil) _stencil->onExitTransitionDidStart();
+    reachStencil([](Node* stencil) { stencil->onExitTransitionDidStart(); });
     Node::onExitTransitionDidStart();
 }
 
 void ClippingNode::setCameraMask(unsigned short mask, bool applyChildren) {
     Node::setCameraMask(mask, applyChildren);
-    if (_stencil) _stencil->setCameraMask(mask, applyChildren);
+    reachStencil([mask, applyChildren](Node* stencil) { stencil->setCameraMask(mask, applyChildren); });
 }
 
 void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible || !hasContent()) return;
+    // Reached again from inside its own stencil: nothing more to draw there.
+    if (!_visible || !hasContent() || _reachingStencil) return;
     // Without a stencil there is nothing to clip to: the children are drawn unclipped.
     if (!_stencil) {
         Node::visit(renderer, parentTransform, parentFlags);
@@ -132,10 +149,12 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     // clipping node visited in the same frame.
     if (_alphaThreshold < 1.0f) {
         if (GLProgram* program = cachedProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV)) {
-            setProgramOnTree(_stencil, program);
+            setProgramOnTree(_stencil.get(), program);
         }
     }
+    _reachingStencil = true;
     _stencil->visit(renderer, _modelViewTransform, flags);
+    _reachingStencil = false;
 
     _afterDrawStencilCommand.init(_globalZOrder);
     _afterDrawStencilCommand.func = [this] { onAfterDrawStencil(); };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/renderer/commands/GroupCommand.h"
@@ -28,8 +29,9 @@ public:
     // Null allowed; the alpha threshold goes back to 1 and the node to not inverted.
     virtual bool init(Node* stencil);
 
-    Node* getStencil() const { return _stencil; }
-    // Retains the new stencil; it is not entered or exited here.
+    Node* getStencil() const { return _stencil.get(); }
+    // Retains the new stencil; it is not entered or exited here. The node itself or one of its
+    // ancestors is refused (logged): drawing it as the stencil would draw the node again inside.
     void setStencil(Node* stencil);
 
     // Below 1, stencil pixels whose alpha is not above the threshold leave no mark, so a sprite
@@ -57,8 +59,15 @@ protected:
     void onAfterDrawStencil();
     void onAfterVisit();
     void drawFullScreenQuad();
+    bool canUseAsStencil(Node* stencil, const char* caller) const;
+    template <typename Step>
+    void reachStencil(Step&& step);
 
-    Node* _stencil = nullptr;
+    RefPtr<Node> _stencil;
+    // Set while the stencil is being entered, exited, drawn or given the camera mask from here: a
+    // stencil tree that holds this node again (a later reparenting, two clipping nodes each
+    // other's stencils) reaches it once more and stops there instead of recursing for ever.
+    bool _reachingStencil = false;
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
 

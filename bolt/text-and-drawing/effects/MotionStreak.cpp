@@ -123,11 +123,6 @@ MotionStreak::MotionStreak() = default;
 
 MotionStreak::~MotionStreak() {
     if (_texture) _texture->release();
-    delete[] _pointVertexes;
-    delete[] _pointState;
-    delete[] _vertices;
-    delete[] _colorPointer;
-    delete[] _texCoords;
 }
 
 bool MotionStreak::initStreak(float fadeTime, float minSegment, float stroke, const Color3B& color,
@@ -139,6 +134,27 @@ bool MotionStreak::initStreak(float fadeTime, float minSegment, float stroke, co
         printLog("MotionStreak::initStreak: unusable fade time %g", static_cast<double>(fadeTime));
         return false;
     }
+    // The arrays are made first, so that a streak made again keeps its old ribbon when they cannot
+    // be, and takes the place of the old arrays (freeing them) when they can.
+    const unsigned maxPoints = static_cast<unsigned>(std::max(0.0f, fadeTime) * 60.0f) + 2;
+    std::unique_ptr<float[]> pointState(new (std::nothrow) float[maxPoints]);
+    std::unique_ptr<Vec2[]> pointVertexes(new (std::nothrow) Vec2[maxPoints]);
+    std::unique_ptr<Vec2[]> vertices(new (std::nothrow) Vec2[maxPoints * 2]);
+    std::unique_ptr<Tex2F[]> texCoords(new (std::nothrow) Tex2F[maxPoints * 2]);
+    std::unique_ptr<Color4B[]> colorPointer(new (std::nothrow) Color4B[maxPoints * 2]);
+    if (!pointState || !pointVertexes || !vertices || !texCoords || !colorPointer) {
+        printLog("MotionStreak::initStreak: out of memory for %u points", maxPoints);
+        return false;
+    }
+    _pointState = std::move(pointState);
+    _pointVertexes = std::move(pointVertexes);
+    _vertices = std::move(vertices);
+    _texCoords = std::move(texCoords);
+    _colorPointer = std::move(colorPointer);
+    _maxPoints = maxPoints;
+    _nuPoints = 0;
+    _previousNuPoints = 0;
+
     Node::setPosition(0.0f, 0.0f);
     setAnchorPoint(Vec2(0.0f, 0.0f));
     ignoreAnchorPointForPosition(true);
@@ -153,19 +169,6 @@ bool MotionStreak::initStreak(float fadeTime, float minSegment, float stroke, co
     _stroke = stroke;
     // Without a fade time a point lives until the next frame that takes any time.
     _fadeDelta = fadeTime > 0.0f ? 1.0f / fadeTime : std::numeric_limits<float>::infinity();
-    _maxPoints = static_cast<unsigned>(std::max(0.0f, fadeTime) * 60.0f) + 2;
-    _nuPoints = 0;
-    _previousNuPoints = 0;
-
-    _pointState = new (std::nothrow) float[_maxPoints];
-    _pointVertexes = new (std::nothrow) Vec2[_maxPoints];
-    _vertices = new (std::nothrow) Vec2[_maxPoints * 2];
-    _texCoords = new (std::nothrow) Tex2F[_maxPoints * 2];
-    _colorPointer = new (std::nothrow) Color4B[_maxPoints * 2];
-    if (!_pointState || !_pointVertexes || !_vertices || !_texCoords || !_colorPointer) {
-        printLog("MotionStreak::initStreak: out of memory for %u points", _maxPoints);
-        return false;
-    }
 
     _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     setGLProgramState(
@@ -267,15 +270,15 @@ void MotionStreak::update(float delta) {
 
         if (_fastMode) {
             if (_nuPoints > 1) {
-                lineStripToTriangleStrip(_pointVertexes, _vertices, _nuPoints, 1, _stroke);
+                lineStripToTriangleStrip(_pointVertexes.get(), _vertices.get(), _nuPoints, 1, _stroke);
             } else if (_nuPoints == 1) {
-                lineStripToTriangleStrip(_pointVertexes, _vertices, 0, 2, _stroke);
+                lineStripToTriangleStrip(_pointVertexes.get(), _vertices.get(), 0, 2, _stroke);
             }
         }
         ++_nuPoints;
     }
 
-    if (!_fastMode) lineStripToTriangleStrip(_pointVertexes, _vertices, 0, _nuPoints, _stroke);
+    if (!_fastMode) lineStripToTriangleStrip(_pointVertexes.get(), _vertices.get(), 0, _nuPoints, _stroke);
 
     // The texture spans the whole ribbon, from the oldest point (v 0) to the newest.
     if (_nuPoints && _previousNuPoints != _nuPoints) {
@@ -306,9 +309,9 @@ void MotionStreak::onDraw(Renderer* renderer, const Mat4& transform, uint32_t) {
     glstate::bindTexture(_texture ? _texture->getName() : 0);
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, _vertices);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoords);
-    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, _vertices.get());
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, 0, _texCoords.get());
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, _colorPointer.get());
 
     const auto vertexCount = static_cast<GLsizei>(_nuPoints * 2);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, vertexCount);

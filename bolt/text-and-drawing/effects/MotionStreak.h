@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bolt/foundation/math/Color.h"
@@ -81,11 +82,11 @@ public:
     float getMinSegmentSquared() const { return _minSeg; }
     unsigned getMaxPoints() const { return _maxPoints; }
     unsigned getPointCount() const { return _nuPoints; }
-    const Vec2* getPointPositions() const { return _pointVertexes; }
-    const float* getPointLife() const { return _pointState; }
-    const Vec2* getVertices() const { return _vertices; }
-    const Color4B* getVertexColors() const { return _colorPointer; }
-    const Tex2F* getTexCoords() const { return _texCoords; }
+    const Vec2* getPointPositions() const { return _pointVertexes.get(); }
+    const float* getPointLife() const { return _pointState.get(); }
+    const Vec2* getVertices() const { return _vertices.get(); }
+    const Color4B* getVertexColors() const { return _colorPointer.get(); }
+    const Tex2F* getTexCoords() const { return _texCoords.get(); }
 
 protected:
     MotionStreak();
@@ -103,11 +104,11 @@ protected:
     unsigned _maxPoints = 0;
     unsigned _nuPoints = 0;
     unsigned _previousNuPoints = 0;
-    Vec2* _pointVertexes = nullptr;
-    float* _pointState = nullptr;
-    Vec2* _vertices = nullptr;
-    Color4B* _colorPointer = nullptr;
-    Tex2F* _texCoords = nullptr;
+    std::unique_ptr<Vec2[]> _pointVertexes;
+    std::unique_ptr<float[]> _pointState;
+    std::unique_ptr<Vec2[]> _vertices;
+    std::unique_ptr<Color4B[]> _colorPointer;
+    std::unique_ptr<Tex2F[]> _texCoords;
     CustomCommand _customCommand;
 };
 

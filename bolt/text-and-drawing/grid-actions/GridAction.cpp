@@ -44,13 +44,14 @@ GridBase* GridAction::getGrid() {
 
 void GridAction::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    _gridNodeTarget = dynamic_cast<NodeGrid*>(target);
-    if (!_gridNodeTarget) {
+    auto* gridNode = dynamic_cast<NodeGrid*>(target);
+    _gridNodeTarget = gridNode;
+    if (!gridNode) {
         BOLT_LOG_WARN("GridAction: the target is not a NodeGrid; the effect has nothing to deform");
         return;
     }
 
-    GridBase* targetGrid = _gridNodeTarget->getGrid();
+    GridBase* targetGrid = gridNode->getGrid();
     if (targetGrid && targetGrid->getReuseGrid() > 0) {
         // The grid is kept for this action: it goes on from the picture the previous one left.
         if (targetGrid->isActive() && sameSizeExactly(targetGrid->getGridSize(), _gridSize)) {
@@ -69,7 +70,7 @@ void GridAction::startWithTarget(Node* target) {
     // The new grid is only made when it will be installed: each one holds a window-sized texture.
     GridBase* newGrid = getGrid();
     if (targetGrid && targetGrid->isActive()) targetGrid->setActive(false);
-    _gridNodeTarget->setGrid(newGrid);
+    gridNode->setGrid(newGrid);
     if (newGrid) {
         newGrid->setActive(true);
     } else {
@@ -79,8 +80,9 @@ void GridAction::startWithTarget(Node* target) {
 }
 
 GridBase* GridAction::matchingTargetGrid() const {
-    if (!_gridNodeTarget) return nullptr;
-    GridBase* grid = _gridNodeTarget->getGrid();
+    NodeGrid* gridNode = _gridNodeTarget.get();
+    if (!gridNode) return nullptr;
+    GridBase* grid = gridNode->getGrid();
     if (!grid || !sameSizeExactly(grid->getGridSize(), _gridSize)) return nullptr;
     return grid;
 }

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/foundation/math/Vec3.h"
@@ -62,7 +63,9 @@ protected:
     GridBase* matchingTargetGrid() const;
 
     Size _gridSize;
-    NodeGrid* _gridNodeTarget = nullptr;  // not retained, set at start
+    // Set at start, not retained: it reads null once the node is gone, so an update the script
+    // makes after that writes nowhere.
+    WeakRef<NodeGrid> _gridNodeTarget;
 };
 
 // Grid actions that bend the picture as one mesh (Grid3D).

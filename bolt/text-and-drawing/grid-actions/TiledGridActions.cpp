@@ -147,7 +147,11 @@ ShuffleTiles* ShuffleTiles::clone() const {
 
 Size ShuffleTiles::getDelta(const Size& pos) const {
     const auto rows = static_cast<unsigned int>(gridRows());
-    if (rows == 0 || pos.width < 0.0f || pos.height < 0.0f) return Size();
+    // A cell outside the grid (NaN or past the counter's range included) has no delta.
+    if (rows == 0 || pos.width < 0.0f || pos.height < 0.0f || !fitsInteger<unsigned int>(pos.width) ||
+        !fitsInteger<unsigned int>(pos.height)) {
+        return Size();
+    }
     const auto column = static_cast<unsigned int>(pos.width);
     const auto row = static_cast<unsigned int>(pos.height);
     const unsigned long index = static_cast<unsigned long>(column) * rows + row;

@@ -101,19 +101,19 @@ bool MenuItemLabel::initWithLabelNode(Node* label, const MenuCallback& callback)
 }
 
 void MenuItemLabel::setLabel(Node* label) {
-    if (label == _label) return;
+    if (label == _label.get()) return;
     if (label) {
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
         setContentSize(label->getContentSize());
         addChild(label);
     }
-    if (_label) removeChild(_label, true);
+    if (_label) removeChild(_label.get(), true);
     _label = label;
 }
 
 void MenuItemLabel::setString(const std::string& text) {
     if (!_label) return;
-    if (auto* protocol = dynamic_cast<LabelProtocol*>(_label)) protocol->setString(text);
+    if (auto* protocol = dynamic_cast<LabelProtocol*>(_label.get())) protocol->setString(text);
     setContentSize(_label->getContentSize());
 }
 
@@ -203,7 +203,7 @@ bool MenuItemFont::initWithText(const std::string& text, const MenuCallback& cal
 
 void MenuItemFont::setFontSizeObj(int size) {
     _fontSize = size;
-    if (auto* label = dynamic_cast<Label*>(_label)) {
+    if (auto* label = dynamic_cast<Label*>(_label.get())) {
         label->setSystemFontSize(static_cast<float>(size));
         setContentSize(label->getContentSize());
     }
@@ -211,7 +211,7 @@ void MenuItemFont::setFontSizeObj(int size) {
 
 void MenuItemFont::setFontNameObj(const std::string& name) {
     _fontName = name;
-    if (auto* label = dynamic_cast<Label*>(_label)) {
+    if (auto* label = dynamic_cast<Label*>(_label.get())) {
         label->setSystemFontName(name);
         setContentSize(label->getContentSize());
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/scene/nodes/Node.h"
@@ -52,7 +53,7 @@ public:
     bool initWithLabelNode(Node* label, const MenuCallback& callback);
 
     void setString(const std::string& text);
-    Node* getLabel() const { return _label; }
+    Node* getLabel() const { return _label.get(); }
     void setLabel(Node* label);
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
@@ -70,7 +71,9 @@ protected:
     Color3B _colorBackup{255, 255, 255};
     float _originalScale = 1.0f;
     Color3B _disabledColor{126, 126, 126};
-    Node* _label = nullptr;
+    // Owned: a script that removes the item's children takes the label off the item (it is no
+    // longer drawn) without freeing it under the item.
+    RefPtr<Node> _label;
 };
 
 // Only a type name that scripts know.
@@ -114,9 +117,9 @@ public:
 
     bool initWithImages(Node* normal, Node* selected, Node* disabled, const MenuCallback& callback);
 
-    Node* getNormalImage() const { return _normalImage; }
-    Node* getSelectedImage() const { return _selectedImage; }
-    Node* getDisabledImage() const { return _disabledImage; }
+    Node* getNormalImage() const { return _normalImage.get(); }
+    Node* getSelectedImage() const { return _selectedImage.get(); }
+    Node* getDisabledImage() const { return _disabledImage.get(); }
     void setNormalImage(Node* image);
     void setSelectedImage(Node* image);
     void setDisabledImage(Node* image);
@@ -133,11 +136,12 @@ public:
 
 protected:
     MenuItemSprite() = default;
-    void replaceImage(Node*& slot, Node* image, int tag);
+    void replaceImage(RefPtr<Node>& slot, Node* image, int tag);
 
-    Node* _normalImage = nullptr;
-    Node* _selectedImage = nullptr;
-    Node* _disabledImage = nullptr;
+    // Owned, as the label of a label item: an image a removal takes stays alive and undrawn.
+    RefPtr<Node> _normalImage;
+    RefPtr<Node> _selectedImage;
+    RefPtr<Node> _disabledImage;
 };
 
 // A sprite item built from image files.

@@ -38,18 +38,18 @@ bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled
     return true;
 }
 
-void MenuItemSprite::replaceImage(Node*& slot, Node* image, int tag) {
-    if (image == slot) return;
+void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag) {
+    if (image == slot.get()) return;
     if (image) {
         addChild(image, 0, tag);
         image->setAnchorPoint(Vec2(0.0f, 0.0f));
     }
-    if (slot) removeChild(slot, true);
+    if (slot) removeChild(slot.get(), true);
     slot = image;
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
-    if (image == _normalImage) return;
+    if (image == _normalImage.get()) return;
     replaceImage(_normalImage, image, kNormalTag);
     if (_normalImage) setContentSize(_normalImage->getContentSize());
     refreshImageVisibility();
@@ -57,13 +57,13 @@ void MenuItemSprite::setNormalImage(Node* image) {
 
 void MenuItemSprite::setSelectedImage(Node* image) {
     // The normal image cannot also be the selected one: it is already a child.
-    if (image && image == _normalImage) return;
+    if (image && image == _normalImage.get()) return;
     replaceImage(_selectedImage, image, kSelectedTag);
     refreshImageVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
-    if (image && image == _normalImage) return;
+    if (image && image == _normalImage.get()) return;
     replaceImage(_disabledImage, image, kDisabledTag);
     refreshImageVisibility();
 }

@@ -158,16 +158,19 @@ void Layout::forceDoLayout() {
 // ---- node operations ----
 
 void Layout::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Widget::onEnter();
+    if (hold.isReleased()) return;
     if (_clippingStencil) _clippingStencil->onEnter();
     _doLayoutDirty = true;
     _clippingRectDirty = true;
 }
 
 void Layout::onExit() {
+    LifecycleHold hold(this);
     Widget::onExit();
     if (_clippingStencil) _clippingStencil->onExit();
 }

@@ -387,7 +387,7 @@ void LayoutComponent::refreshLayout() {
 
     _owner->setPosition(position);
     _owner->setContentSize(size);
-    Helper::doLayout(_owner);
+    Helper::doLayout(_owner.get());
 }
 
 }  // namespace ui

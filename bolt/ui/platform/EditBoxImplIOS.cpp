@@ -195,17 +195,17 @@ void EditBoxImplIOS::createLabels(const Size& size) {
     _label->setAnchorPoint(Vec2(0.0f, 0.5f));
     _label->setColor(Color3B(255, 255, 255));
     _label->setVisible(false);
-    _editBox->addChild(_label, 9999);
+    _editBox->addChild(_label.get(), 9999);
 
     _labelPlaceHolder = Label::create();
     _labelPlaceHolder->setAnchorPoint(Vec2(0.0f, 0.5f));
     _labelPlaceHolder->setColor(Color3B(166, 166, 166));
-    _editBox->addChild(_labelPlaceHolder, 9999);
+    _editBox->addChild(_labelPlaceHolder.get(), 9999);
 
     _nativeFieldLabel = Label::create();
     _nativeFieldLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
     _nativeFieldLabel->setVisible(false);
-    _editBox->addChild(_nativeFieldLabel, 10000);
+    _editBox->addChild(_nativeFieldLabel.get(), 10000);
 
     const int fontSize = clampToInteger<int>(size.height * 2.0f / 3.0f);
     setFont(fontName.c_str(), fontSize);
@@ -216,7 +216,7 @@ void EditBoxImplIOS::setFont(const char* fontName, int fontSize) {
     const std::string name = fontName ? fontName : "";
     const double pointSize = fontSize * scaleX() / contentScale();
     if (_systemControl) _systemControl->textField()->setFont(nativeFont(name, pointSize));
-    for (Label* label : {_label, _nativeFieldLabel}) {
+    for (Label* label : {_label.get(), _nativeFieldLabel.get()}) {
         if (!label) continue;
         label->setSystemFontName(name);
         label->setSystemFontSize(static_cast<float>(fontSize));

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/ui/platform/EditBox.h"
 #include "sim/NativeTextField.h"
 
@@ -88,11 +89,11 @@ public:
     void reportEvent(const char* eventName);
 
     UIEditBoxWrapperIos* wrapper() const { return _systemControl.get(); }
-    Label* textLabel() const { return _label; }
-    Label* placeholderLabel() const { return _labelPlaceHolder; }
+    Label* textLabel() const { return _label.get(); }
+    Label* placeholderLabel() const { return _labelPlaceHolder.get(); }
     // How the native field shows itself on this platform: the device view draws no native views,
     // so the field's text is drawn by the engine, over the box, while the field is shown.
-    Label* nativeFieldLabel() const { return _nativeFieldLabel; }
+    Label* nativeFieldLabel() const { return _nativeFieldLabel.get(); }
     // The native field's text or look changed.
     void refreshNativeFieldLabel();
 
@@ -101,9 +102,11 @@ private:
     void placeNativeField();
     void showLabelText(const std::string& text);
 
-    Label* _label = nullptr;
-    Label* _labelPlaceHolder = nullptr;
-    Label* _nativeFieldLabel = nullptr;
+    // Children of the box that the implementation owns: a script that removes the box's children
+    // takes them off the box (they are no longer drawn) without freeing them under it.
+    RefPtr<Label> _label;
+    RefPtr<Label> _labelPlaceHolder;
+    RefPtr<Label> _nativeFieldLabel;
     Size _contentSize;
     Vec2 _position;
     Vec2 _anchorPoint = Vec2(0.5f, 0.5f);

@@ -59,15 +59,22 @@ bool PageView::init() {
 }
 
 void PageView::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Layout::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 
 void PageView::update(float dt) {
+    // The scroll sends events, whose receivers may take the view away.
+    CallbackGuard guard(this);
     if (_isAutoScrolling) stepAutoScroll(dt);
+    if (guard.isGone()) return;
+    // Then the script's update handler and the components, as on any node (see ScrollView::update).
+    Layout::update(dt);
 }
 
 // ---- pages ----

@@ -232,10 +232,12 @@ bool ScrollView::dispatchScrollEvent(EventType type) {
 // ---- frame update ----
 
 void ScrollView::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Layout::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 
@@ -247,6 +249,9 @@ void ScrollView::update(float dt) {
     if (_bouncing) stepBounceBack(dt);
     if (guard.isGone()) return;
     if (_pressed) _pressTime += dt;
+    // Then the script's update handler and the components, as on any node: the view's own per-frame
+    // update takes the node's one slot in the scheduler.
+    Layout::update(dt);
 }
 
 // ---- touch ----

@@ -246,25 +246,31 @@ void Scale9Sprite::setAnchorPoint(const Vec2& anchorPoint) {
 
 // The slices are walked through the list by index, as a callback may change the node.
 void Scale9Sprite::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter))
         return;
     Node::onEnter();
+    if (hold.isReleased()) return;
     for (ssize_t i = 0; i < _protectedChildren.size(); ++i) _protectedChildren.at(i)->onEnter();
 }
 
 void Scale9Sprite::onEnterTransitionDidFinish() {
+    LifecycleHold hold(this);
     Node::onEnterTransitionDidFinish();
+    if (hold.isReleased()) return;
     for (ssize_t i = 0; i < _protectedChildren.size(); ++i) {
         _protectedChildren.at(i)->onEnterTransitionDidFinish();
     }
 }
 
 void Scale9Sprite::onExit() {
+    LifecycleHold hold(this);
     Node::onExit();
     for (ssize_t i = 0; i < _protectedChildren.size(); ++i) _protectedChildren.at(i)->onExit();
 }
 
 void Scale9Sprite::onExitTransitionDidStart() {
+    LifecycleHold hold(this);
     Node::onExitTransitionDidStart();
     for (ssize_t i = 0; i < _protectedChildren.size(); ++i) {
         _protectedChildren.at(i)->onExitTransitionDidStart();

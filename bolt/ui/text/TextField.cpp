@@ -45,7 +45,9 @@ UIBTTextField* UIBTTextField::create(const std::string& placeholder, const std::
 }
 
 void UIBTTextField::onEnter() {
+    LifecycleHold hold(this);
     TextFieldTTF::onEnter();
+    if (hold.isReleased()) return;
     setDelegate(this);
 }
 
@@ -144,7 +146,7 @@ void UIBTTextField::createCursor() {
     if (getFontKind() == LabelFontKind::TTF) _cursorLabel->setTTFConfig(getTTFConfig());
     _cursorLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
     _cursorLabel->setTextColor(Color4B(0, 255, 0, 255));
-    parent->addChild(_cursorLabel);
+    parent->addChild(_cursorLabel.get());
     _cursorLabel->runAction(
         RepeatForever::create(Sequence::create(FadeOut::create(0.25f), FadeIn::create(0.25f))));
     _cursorLabel->setVisible(false);
@@ -409,7 +411,9 @@ bool TextField::handleTouchBegan(Touch* touch, Event* event) {
 }
 
 void TextField::onEnter() {
+    LifecycleHold hold(this);
     Widget::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 

@@ -69,7 +69,7 @@ public:
     void setCursorEnabled(bool enabled) { _cursorEnabled = enabled; }
     bool isCursorEnabled() const { return _cursorEnabled; }
     // The cursor label (a child of this field's parent), or null until first needed.
-    Label* getCursorLabel() const { return _cursorLabel; }
+    Label* getCursorLabel() const { return _cursorLabel.get(); }
     void updateCursor(const std::string& text);
 
 protected:
@@ -88,7 +88,8 @@ private:
     bool _insertText = false;
     bool _deleteBackward = false;
     bool _cursorEnabled = false;
-    Label* _cursorLabel = nullptr;
+    // Owned: the parent's children can be removed by a script, which then only stops drawing it.
+    RefPtr<Label> _cursorLabel;
 };
 
 // The engine-drawn text-input widget: its text is a UIBTTextField that takes keystrokes through

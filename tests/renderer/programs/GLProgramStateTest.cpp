@@ -256,6 +256,34 @@ TEST_F(ProgramTest, ValuesFollowTheirUniformsWhenTheProgramIsLinkedAgain) {
     EXPECT_EQ(state->findUniformValue("u_tint")->getUniform(), program->getUniform("u_tint"));
 }
 
+// init on a bound state takes no second reference on its own program and refuses another one, which
+// it then neither retains nor uses; setGLProgram is the switch.
+TEST_F(ProgramTest, InitAgainNeitherLeaksNorSwitchesTheProgram) {
+    GLProgram* program = GLProgram::createWithByteArrays(kColorVert, kTintFrag);
+    GLProgram* other = GLProgram::createWithByteArrays(kPositionVert, kPlainFrag);
+    ASSERT_NE(program, nullptr);
+    ASSERT_NE(other, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    ASSERT_NE(state, nullptr);
+    state->setUniformVec4("u_tint", Vec4(0.25f, 0.5f, 0.75f, 1));
+    const unsigned programReferences = program->getReferenceCount();
+    const unsigned otherReferences = other->getReferenceCount();
+
+    EXPECT_TRUE(state->init(program));
+    EXPECT_EQ(program->getReferenceCount(), programReferences);
+    EXPECT_FALSE(state->init(other));
+    EXPECT_EQ(other->getReferenceCount(), otherReferences);
+    EXPECT_EQ(state->getGLProgram(), program);
+    EXPECT_EQ(state->getUniformCount(), 1);
+    state->apply(Mat4::IDENTITY);
+    EXPECT_EQ(read(program, "u_tint", 4), (std::vector<float>{0.25f, 0.5f, 0.75f, 1}));
+
+    state->setGLProgram(other);
+    EXPECT_EQ(state->getGLProgram(), other);
+    EXPECT_EQ(program->getReferenceCount(), programReferences - 1);
+    EXPECT_EQ(other->getReferenceCount(), otherReferences + 1);
+}
+
 TEST_F(ProgramTest, StoreKeepsOneSharedStatePerProgram) {
     GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
     ASSERT_NE(program, nullptr);

@@ -356,6 +356,41 @@ TEST_F(StoreTest, ConsoleInjectsProductsPurchasesAndFailures) {
     }
 }
 
+// The client starts with an empty catalogue: the console stocks it, and a game's purchase then runs
+// from the product request to the purchased transaction, all driven from the console.
+TEST_F(StoreTest, ConsoleStocksTheCatalogueForAPurchaseEndToEnd) {
+    using mirbolt::runPlatformCommand;
+    sim::PaymentQueue::setCatalogue({});
+    EXPECT_EQ(runPlatformCommand("store product coins.100 0.5"), "ok: coins.100 is in the catalogue at 0.5");
+    EXPECT_EQ(runPlatformCommand("store product coins.100 0.99 100 Coins"),
+              "ok: coins.100 is in the catalogue at 0.99");
+    ValueMap answer;
+    store()->loadProducts({"coins.100", "gems"}, [&](const ValueMap& event) { answer = event; });
+    EXPECT_EQ(runPlatformCommand("store products"), "ok: the products answer");
+    ASSERT_EQ(answer.count("products"), 1u);
+    const bolt::ValueVector& products = answer.at("products").asValueVector();
+    ASSERT_EQ(products.size(), 1u);
+    const ValueMap& product = products[0].asValueMap();
+    EXPECT_EQ(product.at("productIdentifier").asString(), "coins.100");
+    EXPECT_EQ(product.at("localizedTitle").asString(), "100 Coins");
+    EXPECT_FLOAT_EQ(product.at("price").asFloat(), 0.99f);
+    EXPECT_EQ(answer.at("invalidProductsId").asValueVector().at(0).asString(), "gems");
+
+    ASSERT_TRUE(store()->purchase("coins.100"));
+    EXPECT_EQ(runPlatformCommand("store buy t-1 00"), "ok: the purchase");
+    ASSERT_TRUE(pumpUntil([this] { return !events_.empty(); }));
+    EXPECT_EQ(events_[0].at("productIdentifier").asString(), "coins.100");
+    EXPECT_EQ(events_[0].at("state").asString(), "purchased");
+
+    const std::string tooLong(257, 'x');
+    for (const std::string& line : std::vector<std::string>{"store product coins.100", "store product coins.100 free", "store product x -1",
+                                   "store product x nan", "store product x inf", "store product x 1e9",
+                                   "store product x 1.5abc", "store product " + tooLong + " 1",
+                                   "store product x 1 " + tooLong, "store product x 1 a\x01" "b"}) {
+        EXPECT_EQ(runPlatformCommand(line).compare(0, 7, "error: "), 0) << line;
+    }
+}
+
 }  // namespace
 
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"

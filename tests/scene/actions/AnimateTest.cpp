@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,13 @@ TEST_F(AnimateTest, MisuseIsRefusedOrHarmless) {
     onNode->update(1.0f);
     onNode->stop();
     EXPECT_TRUE(log.contains("not a sprite"));
+
+    // A time from a script outside the loop (negative, NaN, past every loop count) shows the
+    // first frame or none; it never reaches a whole-number conversion unchecked.
+    Animate* stepped = Animate::create(animationOf({1, 1}, 0.1f, 2));
+    stepped->startWithTarget(sprite);
+    for (float t : {-1.0f, -1e30f, std::nanf(""), 1e-30f}) stepped->update(t);
+    EXPECT_EQ(shown(), 0);
 }
 
 TEST_F(AnimateTest, AListenerMayStopTheActionWhileItIsAnnounced) {

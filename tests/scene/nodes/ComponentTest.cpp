@@ -200,5 +200,24 @@ TEST_F(ComponentTest, ADyingNodeDetachesItsComponents) {
     component->release();
 }
 
+// An owner named directly (as a script can) neither holds the component nor is held by it: once that
+// node is freed the component reads no owner, rather than the freed node.
+TEST_F(ComponentTest, AnOwnerSetDirectlyReadsNullOnceItIsFreed) {
+    ProbeComponent* component = ProbeComponent::create("c", &log);
+    component->retain();
+    Node* node = Node::create();
+    node->setName("gone");
+    node->retain();
+    component->setOwner(node);
+    EXPECT_EQ(component->getOwner(), node);
+    scene_test::drainAutoreleasePool();
+
+    node->release();
+    EXPECT_EQ(component->getOwner(), nullptr);
+    component->onEnter();
+    EXPECT_EQ(log, (std::vector<std::string>{"c:enter"}));
+    component->release();
+}
+
 }  // namespace component_tests
 }  // namespace bolt

@@ -183,6 +183,13 @@ TEST_F(NodeTest, ChildrenThatWouldBreakTheTreeAreRefused) {
     EXPECT_EQ(grandparent->getParent(), nullptr);
     EXPECT_TRUE(capture.contains("already has a parent"));
     visitOnce(grandparent);  // still a tree: the visit ends
+
+    // The parent set directly: the node itself and its descendants are refused the same way.
+    grandparent->setParent(grandparent);
+    grandparent->setParent(child);
+    EXPECT_EQ(grandparent->getParent(), nullptr);
+    EXPECT_TRUE(capture.contains("Node::setParent: a node cannot be added below itself"));
+    EXPECT_EQ(child->convertToWorldSpace(Vec2(1, 2)), Vec2(1, 2));  // the walk up ends
 }
 
 TEST_F(NodeTest, RemovalClearsTheParentAndReleasesTheChild) {

@@ -224,6 +224,51 @@ TEST_F(ClippingNodeTest, StencilFollowsTheNodesLifecycle) {
     EXPECT_EQ(other->getReferenceCount(), 1u);
 }
 
+// A stencil cannot be the clipping node or one of its ancestors; a stencil tree that comes to hold
+// its clipping node later (by reparenting, or two clips each other's stencils) is entered, exited,
+// drawn and masked through once instead of recursing for ever.
+TEST_F(ClippingNodeTest, AStencilThatHoldsItsClippingNodeIsReachedOnce) {
+    Node* root = Node::create();
+    Node* middle = Node::create();
+    ClippingNode* clip = ClippingNode::create();
+    Node* stencil = Node::create();
+    root->addChild(middle);
+    middle->addChild(clip);
+    clip->setStencil(stencil);
+    for (Node* refused : {static_cast<Node*>(clip), middle, root}) {
+        clip->setStencil(refused);
+        EXPECT_EQ(clip->getStencil(), stencil);
+        EXPECT_FALSE(clip->init(refused));
+        EXPECT_EQ(clip->getStencil(), stencil);
+    }
+
+    // The stencil's tree holds the clip: here the clip's own ancestor, made its stencil by moving
+    // the clip under the stencil after the fact; then two clips each other's stencils.
+    Node* holder = Node::create();
+    ClippingNode* inner = ClippingNode::create(holder);
+    inner->addChild(box(kRed, 0, 0, 100, 100));
+    holder->addChild(inner);
+    ClippingNode* first = ClippingNode::create();
+    ClippingNode* second = ClippingNode::create(first);
+    first->setStencil(second);
+    first->addChild(box(kGreen, 0, 0, 100, 100));
+    second->addChild(box(kBlue, 0, 0, 100, 100));
+    Node* pair = Node::create();
+    pair->addChild(first);
+    for (Node* top : {holder, pair}) {
+        top->onEnter();
+        EXPECT_TRUE(top->isRunning());
+        top->setCameraMask(2);
+        EXPECT_EQ(top->getCameraMask(), 2);
+        render(top);
+        expectStateRestored();
+        top->onExit();
+        EXPECT_FALSE(top->isRunning());
+    }
+    EXPECT_FALSE(inner->isRunning());
+    EXPECT_FALSE(second->isRunning());
+}
+
 class ClippingRectangleNodeTest : public ClippingNodeTest {};
 
 TEST_F(ClippingRectangleNodeTest, RegionIsTransformedOnceThroughScaledParents) {

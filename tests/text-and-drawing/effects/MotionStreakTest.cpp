@@ -307,6 +307,30 @@ TEST_F(MotionStreakTest, RibbonTrailsTheHeadAndFades) {
     EXPECT_LT(renderer_test::pixel(300, 300).r, 5);
 }
 
+// Made again, a streak takes the new settings and fresh point arrays in place of the old ones (the
+// leak check at exit finds any array left behind); a refused fade time leaves the old ribbon.
+TEST_F(MotionStreakTest, MadeAgainItStartsAFreshRibbon) {
+    MotionStreak* s = streak(1.0f, 1.0f, 8.0f);
+    drive(s, {Vec2(0, 0), Vec2(20, 0), Vec2(40, 0)});
+    ASSERT_EQ(s->getPointCount(), 3u);
+
+    ASSERT_TRUE(s->initStreak(0.5f, 2.0f, 4.0f, Color3B(0, 0, 255), white));
+    EXPECT_EQ(s->getMaxPoints(), 32u);
+    EXPECT_EQ(s->getPointCount(), 0u);
+    EXPECT_FLOAT_EQ(s->getStroke(), 4.0f);
+    EXPECT_FALSE(s->isStartingPositionInitialized());
+    EXPECT_NE(s->getPointPositions(), nullptr);
+    drive(s, {Vec2(0, 0), Vec2(20, 0)});
+    EXPECT_EQ(s->getPointCount(), 2u);
+    EXPECT_EQ(s->getVertexColors()[0].b, 255);
+
+    const Vec2* kept = s->getPointPositions();
+    EXPECT_FALSE(s->initStreak(std::nanf(""), 1.0f, 8.0f, Color3B(255, 0, 0), white));
+    EXPECT_EQ(s->getPointPositions(), kept);
+    EXPECT_EQ(s->getPointCount(), 2u);
+    EXPECT_FLOAT_EQ(s->getStroke(), 4.0f);
+}
+
 TEST_F(MotionStreakTest, StreakFromAFileAndABadPath) {
     writeImage("streak.png", 8, 8, [](int, int) { return renderer_test::kWhite; });
     MotionStreak* s = MotionStreak::create(1.0f, -1.0f, 10.0f, Color3B(0, 255, 0), "streak.png");

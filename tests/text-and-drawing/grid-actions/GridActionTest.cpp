@@ -237,6 +237,28 @@ TEST_F(GridActionTest, ActionsOnANodeThatIsNotANodeGridDoNothing) {
     EXPECT_EQ(waves->getTarget(), plain);
 }
 
+// A script can step a grid action after its node grid is gone: the action then has no grid to
+// write into, rather than the freed node's.
+TEST_F(GridActionTest, AnUpdateAfterTheNodeGridIsGoneWritesNothing) {
+    Waves3D* waves = Waves3D::create(1, Size(2, 2), 1, 30);
+    LiftFirstTile* lift = LiftFirstTile::create(1, Size(2, 2));
+    ASSERT_TRUE(waves && lift);
+    const std::initializer_list<GridAction*> actions{waves, lift};
+    for (GridAction* action : actions) action->retain();
+    for (GridAction* action : actions) {
+        NodeGrid* gone = NodeGrid::create();
+        action->startWithTarget(gone);
+        ASSERT_NE(gone->getGrid(), nullptr);
+        gone->retain();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        gone->release();
+        action->update(0.5f);
+    }
+    EXPECT_EQ(waves->originalVertexAt(cell(0, 0)), Vec3());
+    EXPECT_EQ(lift->originalTileAt(cell(0, 0)).tl, Vec3());
+    for (GridAction* action : actions) action->release();
+}
+
 // A twirl whose grid cannot be made when it starts (out of memory, no frame buffer).
 class TwirlWithoutGrid : public Twirl {
 public:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <typeinfo>
@@ -250,8 +251,14 @@ TEST_F(TiledGridActionsTest, ShuffleTilesFollowsAPermutationDrawnFromTheSeed) {
         }
     }
     EXPECT_EQ(targets.size(), static_cast<size_t>(W * H));  // a permutation
-    EXPECT_EQ(a->getDelta(Size(W, 0)), Size(0, 0));
-    EXPECT_EQ(a->getDelta(Size(0, H)), Size(0, 0));
+    // Cells outside the grid, those no counter can hold included, have no delta.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Size& outside : {Size(W, 0), Size(0, H), Size(0.25f, 4294967296.0f), Size(4294967296.0f, 1),
+                                Size(nan, 1), Size(1, nan), Size(inf, 0), Size(0, -inf), Size(-0.5f, 1),
+                                Size(1e30f, 1e30f)}) {
+        EXPECT_EQ(a->getDelta(outside), Size(0, 0)) << outside.width << "," << outside.height;
+    }
 
     // A seed of all ones leaves the generator as it is.
     std::srand(77);

@@ -324,14 +324,17 @@ void Armature::setAnchorPoint(const bolt::Vec2& point) {
 const bolt::Vec2& Armature::getAnchorPointInPoints() const { return _realAnchorPointInPoints; }
 
 void Armature::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && bolt::ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, bolt::kScriptNodeEnter)) {
         return;
     }
     bolt::Node::onEnter();
+    if (hold.isReleased()) return;
     scheduleUpdate();
 }
 
 void Armature::onExit() {
+    LifecycleHold hold(this);
     bolt::Node::onExit();
     unscheduleUpdate();
 }

@@ -1,16 +1,19 @@
 #include "bolt/scripting/lua-bindings/core/LuaCoreManual.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <typeinfo>
 
 #include "bolt/director/Scheduler.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/ProtectedNode.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
@@ -128,6 +131,42 @@ int Node_setAnchorPoint(lua_State* L) {
     Vec2 point;
     if (!readPairOrTable(L, argc, "bt.Node:setAnchorPoint", luaval_to_Vec2, &point)) return 0;
     node->setAnchorPoint(point);
+    return returnSelf(L);
+}
+
+// A node's parent is the node whose list holds it, and addChild and removeChild set it. A script's
+// setParent may only say so again: another parent would not hold the node (and could go first,
+// leaving the pointer dangling), and nil would let a second parent take a node the first still
+// holds. Anything else is refused with a log line; the node itself and its descendants are refused
+// by setParent itself.
+bool listsChild(const Node* parent, const Node* child) {
+    const std::vector<Node*>& children = parent->getChildrenConst();
+    if (std::find(children.begin(), children.end(), child) != children.end()) return true;
+    const auto* owner = dynamic_cast<const ProtectedNode*>(parent);
+    if (!owner) return false;
+    const std::vector<Node*>& parts = owner->getProtectedChildren();
+    return std::find(parts.begin(), parts.end(), child) != parts.end();
+}
+
+int Node_setParent(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc != 1) return countError(L, kCountErrorSpaced, "bt.Node:setParent", argc, 1);
+    Node* node = receiver<Node>(L, "bt.Node");
+    if (!node) return invalidArguments(L, "lua_bolt_Node_setParent");
+    Node* parent = nullptr;
+    if (!lua_isnil(L, 2)) {
+        parent = lua_binding::argument<Node>(L, 2, "bt.Node");
+        if (!parent) return invalidArguments(L, "lua_bolt_Node_setParent");
+    }
+    Node* holder = node->getParent();
+    if (holder && !listsChild(holder, node)) holder = nullptr;
+    if (parent != holder) {
+        printLog("Node::setParent: %s",
+                 parent ? "the node is not a child of that parent (addChild adds it)"
+                        : "the node's parent still holds it (removeFromParent takes it out)");
+        return returnSelf(L);
+    }
+    node->setParent(parent);
     return returnSelf(L);
 }
 
@@ -352,6 +391,7 @@ void openNodeFunctions(lua_State* L) {
         {"removeFromPhysicsWorld", Node_removeFromPhysicsWorld},
         {"getPhysicsBody", Node_getPhysicsBody},
         {"runAction", Node_runAction},
+        {"setParent", Node_setParent},
     };
     setClassFunctions(L, "bt.Node", functions);
 }

@@ -48,6 +48,9 @@ bool toluafix_take_script_reference(lua_State* L, void* ptr);
 // it find no object. Every class with a collector registers through this.
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base,
                      lua_CFunction collector);
+// Installs `collector` behind that same guard as the ".collector" of a class registered already (a
+// generated class whose objects scripts may also own).
+void toluafix_set_collector(lua_State* L, const char* name, lua_CFunction collector);
 // Makes the collection event ("__gc") of every class registered from now on refuse what is not one
 // of tolua++'s userdata (tolua++'s reads any argument as one). toluafix_open does it.
 void toluafix_guard_collection_event(lua_State* L);

@@ -120,7 +120,10 @@ void toluafix_guard_collection_event(lua_State* L) {
 void toluafix_cclass(lua_State* L, const char* lname, const char* name, const char* base,
                      lua_CFunction collector) {
     tolua_cclass(L, lname, name, base, nullptr);
-    if (collector == nullptr) return;
+    if (collector != nullptr) toluafix_set_collector(L, name, collector);
+}
+
+void toluafix_set_collector(lua_State* L, const char* name, lua_CFunction collector) {
     const std::string constName = std::string("const ") + name;
     for (const char* type : {name, constName.c_str()}) {
         luaL_getmetatable(L, type);

@@ -85,31 +85,12 @@ int StudioLoader_new(lua_State* L) {
     return 1;
 }
 
-// The ".collector" of "bt.StudioLoader". Scripts can reach it as a field and call it: only a loader
-// of that class that the collector still owns is deleted, and only once (its entry in the
-// collector's table goes first). The process-wide loader is never the collector's.
+// The collector of "bt.StudioLoader", behind the binding's guard (toluafix_set_collector): it runs
+// only for a loader the script's collector owns, once, whether the garbage collector or a script
+// reaches it; the process-wide loader is never the collector's. A loader that builds (a script
+// called from its build collected it by hand) goes when the build ends.
 int StudioLoader_collect(lua_State* L) {
-    auto* loader = lua_binding::argument<StudioLoader>(L, 1, "bt.StudioLoader");
-    if (loader == nullptr) return 0;
-    lua_pushstring(L, "tolua_gc");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return 0;
-    }
-    lua_pushlightuserdata(L, loader);
-    lua_rawget(L, -2);
-    const bool owned = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (owned) {
-        lua_pushlightuserdata(L, loader);
-        lua_pushnil(L);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    // A loader that builds (a script called from its build collected it by hand) goes when the
-    // build ends.
-    if (owned) StudioLoader::destroy(loader);
+    StudioLoader::destroy(static_cast<StudioLoader*>(*static_cast<void**>(lua_touserdata(L, 1))));
     return 0;
 }
 
@@ -365,9 +346,9 @@ int lua_bolt_open_studioloader_manual(lua_State* L) {
     using namespace bolt::lua_studio_manual;
     static const luaL_Reg loader[] = {{"createNode", StudioLoader_createNode},
                                       {"createTimeline", StudioLoader_createTimeline},
-                                      {"new", StudioLoader_new},
-                                      {".collector", StudioLoader_collect}};
+                                      {"new", StudioLoader_new}};
     bolt::lua_binding::installClassFunctions(L, "bt.StudioLoader", loader);
+    toluafix_set_collector(L, "bt.StudioLoader", StudioLoader_collect);
     return 0;
 }
 

@@ -24,6 +24,19 @@ const Color4B kBlue(0, 0, 255, 255);
 const Color4B kBlack(0, 0, 0, 255);
 const Color4B kWhite(255, 255, 255, 255);
 
+struct Probe {
+    int x;
+    int y;
+    Color4B color;
+};
+
+struct ShapeCase {
+    const char* name;
+    std::function<void(NVGDrawNode*)> draw;
+    std::vector<Probe> painted;     // these pixels show the colour
+    std::vector<Probe> untouched;   // these stay white (the colour is not used)
+};
+
 // Frames are cleared to white, so that the default black outline shows. Pixel positions are GL's,
 // from the bottom left, which for a node at the origin are its own coordinates.
 class NVGDrawNodeTest : public drawing_test::DrawingTest {
@@ -55,21 +68,23 @@ protected:
 
     bool isWhite(int x, int y) const { return colorNear(at(x, y), kWhite, 8); }
 
+    // Draws each case on a node of its own and checks its probes.
+    void checkShapes(const std::vector<ShapeCase>& cases) {
+        for (const ShapeCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            NVGDrawNode* node = makeNode();
+            ASSERT_NE(node, nullptr);
+            c.draw(node);
+            render(node);
+            for (const Probe& p : c.painted) {
+                EXPECT_TRUE(colorNear(at(p.x, p.y), p.color, 8)) << "at (" << p.x << ", " << p.y << ")";
+            }
+            for (const Probe& p : c.untouched) EXPECT_TRUE(isWhite(p.x, p.y)) << "at (" << p.x << ", " << p.y << ")";
+        }
+    }
+
 private:
     std::vector<uint8_t> _frame;
-};
-
-struct Probe {
-    int x;
-    int y;
-    Color4B color;
-};
-
-struct ShapeCase {
-    const char* name;
-    std::function<void(NVGDrawNode*)> draw;
-    std::vector<Probe> painted;     // these pixels show the colour
-    std::vector<Probe> untouched;   // these stay white (the colour is not used)
 };
 
 TEST_F(NVGDrawNodeTest, EachShapeDrawsWhereItsPointsSay) {
@@ -138,17 +153,7 @@ TEST_F(NVGDrawNodeTest, EachShapeDrawsWhereItsPointsSay) {
          {{400, 350, kBlue}, {350, 300, kBlue}},
          {{435, 265, {}}, {449, 295, {}}}},
     };
-    for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        NVGDrawNode* node = makeNode();
-        ASSERT_NE(node, nullptr);
-        c.draw(node);
-        render(node);
-        for (const Probe& p : c.painted) {
-            EXPECT_TRUE(colorNear(at(p.x, p.y), p.color, 8)) << "at (" << p.x << ", " << p.y << ")";
-        }
-        for (const Probe& p : c.untouched) EXPECT_TRUE(isWhite(p.x, p.y)) << "at (" << p.x << ", " << p.y << ")";
-    }
+    checkShapes(cases);
 }
 
 // A point is a circle of radius 1 stroked with the line width: a dot as wide as the line, with no
@@ -340,17 +345,7 @@ TEST_F(NVGDrawNodeTest, CirclesLargerThanTheFrameDrawWhatTheFrameShows) {
          {{1, 1, kRed}, {480, 320, kRed}, {958, 638, kRed}},
          {}},
     };
-    for (const ShapeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        NVGDrawNode* node = makeNode();
-        ASSERT_NE(node, nullptr);
-        c.draw(node);
-        render(node);
-        for (const Probe& p : c.painted) {
-            EXPECT_TRUE(colorNear(at(p.x, p.y), p.color, 8)) << "at (" << p.x << ", " << p.y << ")";
-        }
-        for (const Probe& p : c.untouched) EXPECT_TRUE(isWhite(p.x, p.y)) << "at (" << p.x << ", " << p.y << ")";
-    }
+    checkShapes(cases);
 }
 
 TEST_F(NVGDrawNodeTest, EachFrameShowsOnlyTheCurrentShapesOfEveryNode) {

@@ -1,0 +1,211 @@
+-- Scene graph, actions and the director when a script uses them wrongly: a node made its own
+-- ancestor, the director or its view initialised again, handlers that free a node in the middle of
+-- its own enter or exit, an action wrapper given itself, a spline moving a target it does not have,
+-- the action manager's update called from inside its update, and a frame whose nodes are freed
+-- between the visit and the draw. Each is refused or survived, and the engine goes on working.
+
+local checks = require('checks')
+local eq, ok, has = checks.eq, checks.ok, checks.has
+
+local scene = bt.Node:create()
+testhost.runScene(scene)
+testhost.frames(1)
+local director = bt.Director:getInstance()
+local manager = director:getActionManager()
+
+-- A parent chain stays a tree: a node is not its own parent nor its child's, and a script's
+-- setParent cannot name a parent that does not hold the node (that pointer would outlive it).
+do
+    local a, b, c = bt.Node:create(), bt.Node:create(), bt.Node:create()
+    a:setParent(a)
+    eq(a:getParent(), nil, 'a node made its own parent')
+    b:addChild(c)
+    b:setParent(c)
+    eq(b:getParent(), nil, 'a node made its child\'s child')
+    a:setParent(b)
+    eq(a:getParent(), nil, 'a parent that does not hold the node')
+    c:setParent(nil)
+    eq(c:getParent(), b, 'a held node keeps its parent')
+    c:setParent(b)
+    eq(c:getParent(), b, 'its own parent said again')
+    b:setPosition(5, 0)
+    eq(c:convertToWorldSpace({x = 1, y = 2}).x, 6, 'the walk up the chain ends')
+    has(testhost.log(), 'Node::setParent: the node is not a child of that parent', 'the refusal is logged')
+end
+
+-- The director and its view are made once: init again changes nothing.
+do
+    local view, dispatcher = director:getOpenGLView(), director:getEventDispatcher()
+    local scheduler = director:getScheduler()
+    eq(director:init(), false, 'the director initialised again')
+    eq(director:getOpenGLView(), view, 'it keeps its view')
+    eq(director:getEventDispatcher(), dispatcher, 'its dispatcher')
+    eq(director:getScheduler(), scheduler, 'its scheduler')
+    eq(director:getActionManager(), manager, 'its action manager')
+    eq(view:initWithRect('again', {x = 0, y = 0, width = 32, height = 32}, 1), false, 'its view initialised again')
+    eq(view:initWithFullScreen('again'), false, 'or full screen')
+    eq(view['end'], nil, 'the view\'s last step is the director\'s, not the script\'s')
+    local node = bt.Node:create()
+    scene:addChild(node)
+    node:runAction(bt.MoveBy:create(1 / 30, {x = 10, y = 0}))
+    testhost.frames(3)
+    eq(node:getPositionX(), 10, 'the frames still run actions')
+    node:removeFromParent()
+end
+
+-- An action wrapper never contains itself, directly or through the actions it holds.
+do
+    local move = bt.MoveBy:create(1, {x = 10, y = 0})
+    local ease = bt.EaseSineIn:create(move)
+    eq(ease:initWithInnerAction(ease), false, 'an ease around itself')
+    local rate = bt.EaseIn:create(bt.MoveBy:create(1, {x = 1, y = 0}), 2)
+    eq(bt.EaseRateAction.initWithInnerAction(rate, rate, 3), false, 'an ease with a rate around itself')
+    local elastic = bt.EaseElasticIn:create(bt.MoveBy:create(1, {x = 1, y = 0}), 0.3)
+    eq(bt.EaseElastic.initWithInnerAction(elastic, elastic, 0.3), false, 'an elastic ease around itself')
+    local outer = bt.EaseOut:create(ease, 2)
+    eq(ease:initWithInnerAction(outer), false, 'an ease around the ease around it')
+    eq(ease:getInnerAction(), move, 'the ease keeps its action')
+
+    local forever = bt.RepeatForever:create(bt.MoveBy:create(1, {x = 1, y = 0}))
+    local before = forever:getInnerAction()
+    forever:setInnerAction(forever)
+    forever:setInnerAction(bt.EaseIn:create(forever, 2))
+    eq(forever:getInnerAction(), before, 'a repeat around itself, or around an ease around it')
+    local speed = bt.Speed:create(forever, 1)
+    local repeated = bt.Repeat:create(bt.DelayTime:create(0.1), 2)
+    local chain = bt.Sequence:create(bt.DelayTime:create(0.1), bt.Spawn:create(repeated, bt.DelayTime:create(0.2)))
+    local inner = repeated:getInnerAction()
+    repeated:setInnerAction(chain)
+    eq(repeated:getInnerAction(), inner, 'a repeat around a sequence holding it')
+    has(testhost.log(), 'an action cannot run inside itself', 'the refusal is logged')
+
+    -- A wrapper may still take a new action that does not hold it.
+    local other = bt.MoveBy:create(1, {x = 0, y = 4})
+    speed:setInnerAction(other)
+    eq(speed:getInnerAction(), other, 'a speed takes another action')
+    ok(ease:reverse(), 'the ease reverses')
+    local node = bt.Node:create()
+    scene:addChild(node)
+    node:runAction(ease)
+    node:runAction(chain)
+    testhost.frames(3)
+    ok(node:getPositionX() > 0, 'the ease moves its node')
+    node:removeFromParent()
+end
+
+-- A callback action never keeps itself alive (nor an action that runs it); any other object it
+-- keeps may change, and letting the old one go never frees the action under its own setter.
+do
+    local call = bt.CallFunc:create(function() end)
+    call:setTargetCallback(call)
+    eq(call:getTargetCallback(), nil, 'a callback action keeping itself')
+    local sequence = bt.Sequence:create(bt.DelayTime:create(0.1), call)
+    call:setTargetCallback(sequence)
+    eq(call:getTargetCallback(), nil, 'keeping the sequence that runs it')
+    local kept = bt.Node:create()
+    call:setTargetCallback(kept)
+    eq(call:getTargetCallback(), kept, 'keeping a node')
+    call:setTargetCallback(nil)
+    eq(call:getTargetCallback(), nil, 'keeping nothing')
+end
+
+-- A spline moves a target only when it has one: not before it runs, nor once its node has gone.
+do
+    local points = {{x = 0, y = 0}, {x = 10, y = 10}, {x = 20, y = 0}}
+    for _, make in ipairs({bt.CatmullRomTo, bt.CatmullRomBy}) do
+        local spline = make:create(1, points)
+        spline:retain()
+        spline:updatePosition({x = 10, y = 20})
+        local node = bt.Node:create()
+        scene:addChild(node)
+        node:runAction(spline)
+        testhost.frames(2)
+        node:removeFromParent()
+        node = nil
+        testhost.drain()
+        spline:updatePosition({x = 10, y = 20})
+        spline:update(0.5)
+        spline:release()
+    end
+end
+
+-- The action manager's update, asked for from an action it is stepping, does nothing: the pass
+-- that runs finishes the actions and forgets their nodes alone.
+do
+    local a, b = bt.Node:create(), bt.Node:create()
+    scene:addChild(a)
+    scene:addChild(b)
+    b:runAction(bt.DelayTime:create(0))
+    local calls = 0
+    a:runAction(bt.CallFunc:create(function()
+        calls = calls + 1
+        manager:update(1)
+    end))
+    testhost.frames(2)
+    eq(calls, 1, 'the callback ran once')
+    eq(b:getNumberOfRunningActions(), 0, 'the finished action went')
+    has(testhost.log(), 'ActionManager::update: called while the manager updates', 'the nested update is logged')
+    a:removeFromParent()
+    b:removeFromParent()
+end
+
+-- A listener to the end of the visit frees nodes that were visited before the frame is drawn.
+do
+    local victims = {}
+    for i = 1, 3 do
+        local victim = bt.LayerColor:create({r = 255, g = 0, b = 0, a = 255}, 10, 10)
+        victim:addChild(bt.DrawNode:create())
+        scene:addChild(victim)
+        victims[i] = victim
+    end
+    local dispatcher = director:getEventDispatcher()
+    local listener = bt.EventListenerCustom:create('director_after_visit', function()
+        local victim = table.remove(victims)
+        if victim then victim:removeFromParent() end
+    end)
+    dispatcher:addEventListenerWithFixedPriority(listener, 1)
+    testhost.frames(4)
+    dispatcher:removeEventListener(listener)
+    eq(#victims, 0, 'every node was taken away after its visit')
+end
+
+-- A node whose running action is all that keeps it, with a handler that stops every action during
+-- its own enter or exit: the override around the base step goes on (or stops) on a live node.
+-- Last: the transitions entered here end by replacing the running scene.
+do
+    local function transition() return bt.TransitionFade:create(1, bt.Scene:create()) end
+    local makers = {
+        {'bt.TransitionFade', transition},
+        {'bt.TransitionCrossFade', function() return bt.TransitionCrossFade:create(1, bt.Scene:create()) end},
+        {'bt.TransitionRotoZoom', function() return bt.TransitionRotoZoom:create(1, bt.Scene:create()) end},
+        {'bt.ProtectedNode', function() return bt.ProtectedNode:create() end},
+        {'btui.Layout', function() return btui.Layout:create() end},
+        {'btui.ScrollView', function() return btui.ScrollView:create() end},
+        {'btui.TextField', function() return btui.TextField:create() end},
+        {'btui.Scale9Sprite', function() return btui.Scale9Sprite:create() end},
+    }
+    for _, maker in ipairs(makers) do
+        for _, step in ipairs({'onEnter', 'onExit'}) do
+            local what = maker[1] .. ':' .. step
+            local node = maker[2]()
+            ok(node, what .. ' made')
+            node:runAction(bt.DelayTime:create(10))
+            testhost.drain()
+            local heard = false
+            local event = step == 'onEnter' and 'enter' or 'exit'
+            node:registerScriptHandler(function(name)
+                if name ~= event then return end
+                heard = true
+                manager:removeAllActions()
+            end)
+            node[step](node)
+            eq(heard, true, what .. ': the handler ran')
+            node = nil
+            testhost.drain()
+        end
+    end
+    testhost.frames(1)
+end
+
+testhost.endScenes()
+testhost.frames(1)
