@@ -40,7 +40,9 @@ test-build: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
 
 # The clang test tree builds the fuzzers too (CMakeLists.txt, BOLT_FUZZ_IN_TESTS): they run first,
-# a few seconds each, so that the unit suite's summary is the last line printed. CTest runs each
+# so that the unit suite's summary is the last line printed. Each replays its seed corpus and then a
+# fixed number of inputs mutated from a fixed seed: one commit gives the same result on every
+# machine (tools/check-fuzz-determinism.sh shows it). CTest runs each
 # test program's suites in groups, one process per group (cmake/BoltMacros.cmake); a failing group
 # prints GoogleTest's own lines naming the failed tests. BOLT_TEST_GROUP_SIZE=1 in the environment
 # gives every test a process of its own.
@@ -49,8 +51,9 @@ test: test-build
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) --timeout 300 -LE '^fuzz$$'
 
-# The binary readers' fuzzers in a tree of their own, every library instrumented at -O1: for long
-# local runs (`make fuzz`, or a fuzzer from build/fuzz/tests/fuzz/ with -max_total_time=600).
+# The readers' fuzzers in a tree of their own, every library instrumented at -O1: `make fuzz`
+# explores a few seconds each from random seeds; long local runs take a fuzzer from
+# build/fuzz/tests/fuzz/ with tools/run-fuzzer.sh --seconds 600 (or -max_total_time=600).
 $(FUZZ_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DBOLT_FUZZ=ON -DBOLT_TESTS=OFF -DBOLT_BENCH=OFF

@@ -17,6 +17,7 @@ struct State {
     std::mutex mutex;
     LogSink sink;
     std::vector<LogListener*> listeners;
+    bool standardStreams = true;
     int captures = 0;
     std::string captured;
 };
@@ -42,8 +43,10 @@ void writeLine(LogLevel level, const char* format, va_list args) {
 
     FILE* stream = level == LogLevel::Info ? stdout : stderr;
     std::lock_guard<std::mutex> lock(state().mutex);
-    std::fwrite(buffer, 1, len, stream);
-    std::fflush(stream);
+    if (state().standardStreams) {
+        std::fwrite(buffer, 1, len, stream);
+        std::fflush(stream);
+    }
     if (state().captures > 0) state().captured.append(buffer, len);
     if (state().sink) state().sink(std::string(buffer, len));
     for (LogListener* listener : state().listeners) listener->logLine(buffer, len);
@@ -66,6 +69,11 @@ void printLogAt(LogLevel level, const char* format, ...) {
     va_start(args, format);
     log_detail::writeLine(level, format, args);
     va_end(args);
+}
+
+void setLogToStandardStreams(bool on) {
+    std::lock_guard<std::mutex> lock(log_detail::state().mutex);
+    log_detail::state().standardStreams = on;
 }
 
 void setLogSink(LogSink sink) {

@@ -35,6 +35,11 @@ void printLogAt(LogLevel level, const char* format, ...)
 #endif
     ;
 
+// Whether log lines are written to standard output and standard error (they are by default).
+// Programs that feed the engine millions of refused inputs turn this off; sinks, listeners and
+// captures still get every line.
+void setLogToStandardStreams(bool on);
+
 // Where log lines go besides standard output: one replaceable sink. The sink receives each line
 // with its newline (a warning or an error with its leading word); it must be thread-safe.
 using LogSink = std::function<void(const std::string& line)>;

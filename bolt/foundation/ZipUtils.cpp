@@ -14,6 +14,8 @@ namespace bolt {
 namespace zip_utils_detail {
 
 constexpr ssize_t kBTZHeaderLength = 16;
+// Deflate gives at most 1032 bytes for each byte of its stream (a 258-byte match in two bits).
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 uint16_t readBigEndian16(const unsigned char* p) {
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
@@ -196,12 +198,20 @@ int ZipUtils::inflateBTZBuffer(unsigned char* buffer, ssize_t len, unsigned char
         printLog("ZipUtils: BTZ length %u out of range", declaredLength);
         return -1;
     }
-    unsigned char* output = static_cast<unsigned char*>(std::malloc(declaredLength));
-    if (output == nullptr) {
-        printLog("ZipUtils: out of memory for %u BTZ bytes", declaredLength);
+    // A header may promise more than its stream could ever give: the buffer is no larger than what
+    // the stream can fill, so a few bytes cannot make us reserve the whole of the cap.
+    const uint64_t capacity =
+        std::min<uint64_t>(declaredLength, static_cast<uint64_t>(len - kBTZHeaderLength) * kMaxInflateRatio);
+    if (capacity == 0) {
+        printLog("ZipUtils: BTZ data holds no stream");
         return -1;
     }
-    uLongf written = declaredLength;
+    unsigned char* output = static_cast<unsigned char*>(std::malloc(capacity));
+    if (output == nullptr) {
+        printLog("ZipUtils: out of memory for %llu BTZ bytes", static_cast<unsigned long long>(capacity));
+        return -1;
+    }
+    uLongf written = static_cast<uLongf>(capacity);
     int err =
         uncompress(output, &written, buffer + kBTZHeaderLength, static_cast<uLong>(len - kBTZHeaderLength));
     if (err != Z_OK || written == 0) {

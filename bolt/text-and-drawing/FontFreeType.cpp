@@ -413,11 +413,23 @@ unsigned char* FontFreeType::renderGlyph(unsigned short charCode, int& outWidth,
     if (!_fontRef) return fail();
     const FT_UInt glyphIndex = FT_Get_Char_Index(_fontRef, charCode);
     if (glyphIndex == 0) return fail();
-    FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
+    FT_Int32 flags = FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
     if (FT_Load_Glyph(_fontRef, glyphIndex, flags) != 0) return fail();
 
     const FT_GlyphSlot slot = _fontRef->glyph;
+    // A font file may draw a glyph far larger than its size: a few hundred bytes can ask for a
+    // bitmap of gigabytes. An outline larger than the largest font size is not rendered.
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const double limit = static_cast<double>(ftd::kMaxPixels) * 64.0;
+        if (static_cast<double>(box.xMax) - box.xMin > limit ||
+            static_cast<double>(box.yMax) - box.yMin > limit)
+            return fail();
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return fail();
     const FT_Glyph_Metrics& metrics = slot->metrics;
     outRect.origin.x = static_cast<float>(metrics.horiBearingX >> 6);
     outRect.origin.y = static_cast<float>(-(metrics.horiBearingY >> 6));

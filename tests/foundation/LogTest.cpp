@@ -38,6 +38,25 @@ TEST(LogTest, LevelsChooseTheStreamAndTheLead) {
     setLogSink(nullptr);
 }
 
+// Turned off, the standard streams get nothing at any level; the capture and the sink still do.
+TEST(LogTest, StandardStreamsCanBeTurnedOff) {
+    std::vector<std::string> sunk;
+    setLogSink([&sunk](const std::string& line) { sunk.push_back(line); });
+    LogCapture capture;
+    setLogToStandardStreams(false);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    printLog("quiet %d", 1);
+    printLogAt(LogLevel::Error, "quiet %d", 2);
+    setLogToStandardStreams(true);
+    printLog("loud");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "loud\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(capture.text(), "quiet 1\nerror: quiet 2\nloud\n");
+    EXPECT_EQ(sunk.size(), 3u);
+    setLogSink(nullptr);
+}
+
 TEST(LogTest, MacrosAndPrintLogKeepTheirMeaning) {
     LogCapture capture;
     testing::internal::CaptureStdout();

@@ -7,12 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/editor-support/armature/loading/DataReaderHelper.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace studio {
 namespace armature_fuzz {
@@ -59,12 +59,6 @@ inline double walk(ArmatureDataManager* manager) {
         for (ContourData* contour : entry.second->contours) sum += contour->vertices.size();
     }
     return sum;
-}
-
-// The reader's logging goes nowhere: the fuzzer's own output stays readable.
-inline void quietOutput() {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
 }
 
 inline void readAndWalk(ArmatureFileKind kind, const char* filePath, const uint8_t* data, std::size_t size) {

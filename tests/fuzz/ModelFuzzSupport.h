@@ -1,36 +1,19 @@
 #pragma once
 
-// What the model readers' fuzzers share: the input written to a scratch file (the loader reads
-// files through the file service), and a walk over the records a load made that aborts when they
-// do not hold together the way meshes, skins and sprites will use them.
-
-#include <unistd.h>
+// What the model readers' fuzzers share: a walk over the records a load made that aborts when they
+// do not hold together the way meshes, skins and sprites will use them. The loader reads files
+// through the file service, so the input goes to a scratch file first (FuzzSupport.h).
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "bolt/3d/model/Bundle3D.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace bolt {
 namespace model_fuzz {
-
-inline void quietOutput() {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
-}
-
-// A file of this process in the scratch folder, holding the bytes.
-inline std::string writeScratch(const std::string& name, const uint8_t* data, size_t size) {
-    const std::string path = "/tmp/bolt-model-fuzz-" + std::to_string(::getpid()) + "-" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    std::fclose(file);
-    return path;
-}
 
 inline void checkMeshes(const MeshDatas& meshes) {
     for (const auto& mesh : meshes.meshDatas) {

@@ -7,7 +7,7 @@
 #include "tests/fuzz/ArmatureFuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    studio::armature_fuzz::quietOutput();
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -2,11 +2,11 @@
 // through the accessors the layout readers use, reading every key and value text to its end.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace studio {
 namespace bjson_fuzz {
@@ -23,9 +23,7 @@ size_t walk(BJsonLoader& loader, stExpBJsonNode* node) {
 }  // namespace studio
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every refused input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bolt/text-and-drawing/BMFontConfiguration.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ bolt::BMFontConfiguration* configuration = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
     configuration = bolt::BMFontConfiguration::createEmpty();
     configuration->retain();
     return 0;

@@ -7,6 +7,7 @@
 
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/text-and-drawing/BMFontConfiguration.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void check(const bolt::BMFontConfiguration& parsed,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
     configuration = bolt::BMFontConfiguration::createEmpty();
     configuration->retain();
     return 0;

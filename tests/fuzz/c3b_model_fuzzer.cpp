@@ -7,11 +7,11 @@
 #include "tests/fuzz/ModelFuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bolt::model_fuzz::quietOutput();
+    bolt::fuzz::quietLog();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    bolt::model_fuzz::loadAndCheck(bolt::model_fuzz::writeScratch("model.c3b", data, size));
+    bolt::model_fuzz::loadAndCheck(bolt::fuzz::writeScratchFile("model.c3b", data, size));
     return 0;
 }

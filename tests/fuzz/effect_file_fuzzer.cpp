@@ -3,6 +3,19 @@
 #include <cstdint>
 
 #include "bolt/audio/ios/sound/EffectDecoding.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+// The system's sound-file library leaks the Vorbis header it set up when an Ogg stream turns out
+// damaged (it never clears it on that path); nothing of ours is involved, and the leak is small and
+// once per refused file.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:vorbis_info_init\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool asWave : {true, false}) {

@@ -9,6 +9,12 @@
 
 #include "bolt/extra_libs/src/extensions/filters/CustomFilter.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using bolt::extension::FilterDescription;

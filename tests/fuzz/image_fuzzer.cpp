@@ -7,6 +7,12 @@
 #include <cstdint>
 
 #include "bolt/foundation/image/Image.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* image = new bolt::Image();

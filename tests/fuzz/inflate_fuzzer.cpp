@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bolt/foundation/ZipUtils.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace bolt {
 namespace inflate_fuzz {
@@ -22,9 +23,7 @@ unsigned touch(const unsigned char* bytes, ssize_t length) {
 }  // namespace bolt
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every rejected input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -2,45 +2,31 @@
 // refused, within the loader's bounds on depth, node count and nesting, and leave the loader as it
 // found it. The text is also the file "in.json" (and the text before it "other.json"), so that a
 // document can place itself or another document as a sub-graph.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <cstdlib>
 #include <string>
 
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/scene/nodes/Node.h"
-
-namespace {
-
-std::string folder;
-
-void writeFile(const std::string& name, const uint8_t* data, size_t size) {
-    std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-}  // namespace
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/json-layout-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder = std::string(pattern) + "/";
-    bolt::FileUtils::getInstance()->addSearchPath(folder, true);
+    bolt::fuzz::quietLog();
+    bolt::FileUtils::getInstance()->addSearchPath(bolt::fuzz::scratchFolder(), true);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    writeFile("in.json", data, size);
+    bolt::fuzz::writeScratchFile("in.json", data, size);
     bolt::StudioLoader* loader = bolt::StudioLoader::getInstance();
     loader->setJsonPath("");
     bolt::Node* root = loader->loadNodeWithContent(std::string(reinterpret_cast<const char*>(data), size));
     if (!loader->getCallbackRootStack().empty() || loader->getCallbackRoot() != nullptr) std::abort();
     if (root != nullptr) root->cleanup();
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-    writeFile("other.json", data, size);
+    bolt::fuzz::writeScratchFile("other.json", data, size);
     return 0;
 }

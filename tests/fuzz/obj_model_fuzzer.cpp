@@ -10,7 +10,7 @@
 #include "tests/fuzz/ModelFuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bolt::model_fuzz::quietOutput();
+    bolt::fuzz::quietLog();
     return 0;
 }
 
@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t split = input.find("\n%%MTL\n");
     const std::string obj = input.substr(0, split);
     const std::string mtl = split == std::string::npos ? std::string() : input.substr(split + 7);
-    writeScratch("fuzz.mtl", reinterpret_cast<const uint8_t*>(mtl.data()), mtl.size());
-    const std::string path = writeScratch("model.obj", reinterpret_cast<const uint8_t*>(obj.data()), obj.size());
+    bolt::fuzz::writeScratchFile("fuzz.mtl", reinterpret_cast<const uint8_t*>(mtl.data()), mtl.size());
+    const std::string path =
+        bolt::fuzz::writeScratchFile("model.obj", reinterpret_cast<const uint8_t*>(obj.data()), obj.size());
     // The MTL name in the OBJ text is joined to this base: name it "fuzz.mtl" to reach the file.
     const std::string base = path.substr(0, path.size() - std::strlen("model.obj"));
 

@@ -6,7 +6,6 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/Layout.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace studio {
 namespace old_ui_layout_fuzz {
@@ -63,9 +63,7 @@ void finish(bolt::ui::Widget* root) {
 using namespace studio::old_ui_layout_fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every refused input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     bolt::ObjectFactory::TypeInfo panel;
     panel.className = "FuzzPanel";
     panel.creationFunction = &FuzzPanel::createInstance;

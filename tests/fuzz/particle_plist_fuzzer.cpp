@@ -9,6 +9,12 @@
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Value.h"
 #include "bolt/foundation/files/Plist.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bolt::ValueMap map;

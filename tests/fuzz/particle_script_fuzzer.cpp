@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -119,8 +119,7 @@ void checkSystem(PUParticleSystem3D* system) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);  // the parser's messages
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -6,7 +6,6 @@
 #include <rapidjson/document.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "bolt/editor-support/components/ComAttribute.h"
@@ -15,6 +14,7 @@
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/JsonText.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace studio {
 namespace scene_component_fuzz {
@@ -29,9 +29,7 @@ void readWithEveryComponent(const ComponentSource& source) {
 }  // namespace studio
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every refused input may log a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

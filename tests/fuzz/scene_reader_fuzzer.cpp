@@ -4,13 +4,10 @@
 // listeners are made, and with one, which checks that the triggers' text handed to the scripts is
 // well-formed JSON. The trigger manager is emptied after every read.
 #include <rapidjson/document.h>
-#include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <string>
+#include <cstdlib>
 
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/scene/SceneReader.h"
@@ -18,10 +15,9 @@
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
 #include "tests/editor-support/scene/ConfigScriptEngine.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-
-std::string folder;
 
 // The scripts' side: the trigger text must parse.
 bool checkTriggerText(int configType, const char* text) {
@@ -30,11 +26,6 @@ bool checkTriggerText(int configType, const char* text) {
     if (configType != studio::TriggerMng::kTriggerConfigType || document.HasParseError() || !document.IsArray())
         std::abort();
     return true;
-}
-
-void write(const std::string& name, const uint8_t* data, size_t size) {
-    std::ofstream out(folder + name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
 void readAll(studio::SceneReader* reader) {
@@ -48,19 +39,14 @@ void readAll(studio::SceneReader* reader) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every refused input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
-    char pattern[] = "/tmp/scene-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder = std::string(pattern) + "/";
-    bolt::FileUtils::getInstance()->addSearchPath(folder, true);
+    bolt::fuzz::quietLog();
+    bolt::FileUtils::getInstance()->addSearchPath(bolt::fuzz::scratchFolder(), true);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    write("scene.json", data, size);
-    write("scene.slb", data, size);
+    bolt::fuzz::writeScratchFile("scene.json", data, size);
+    bolt::fuzz::writeScratchFile("scene.slb", data, size);
     studio::SceneReader* reader = studio::SceneReader::getInstance();
     readAll(reader);
     bolt::ScriptEngineRegistry::getInstance()->setEngine(new studio::scene_test::ConfigScriptEngine(checkTriggerText));

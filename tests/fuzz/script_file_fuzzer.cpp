@@ -3,7 +3,6 @@
 // bit 0 the cipher, bit 1 the bundle reader.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 extern "C" {
@@ -13,6 +12,7 @@ extern "C" {
 }
 
 #include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ void compile(const bolt::script_files::DecodedScript& script, const char* name) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Rejected bundles log a line each; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     state = luaL_newstate();
     return 0;
 }

@@ -2,12 +2,9 @@
 // tree or be refused without reading outside them, and every build leaves the loader's handler
 // roots as it found them. The nodes are plain scene nodes (no GL): the readers here make nodes,
 // handler nodes and nested layouts, and the tree walk, the checks and the nesting are the loader's.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <string>
+#include <cstdlib>
 
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
@@ -15,9 +12,9 @@
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
-#include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/nodes/Node.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -58,15 +55,11 @@ public:
     }
 };
 
-std::string folder;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/slb-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    folder = std::string(pattern) + "/";
-    bolt::FileUtils::getInstance()->addSearchPath(folder, true);
+    bolt::fuzz::quietLog();
+    bolt::FileUtils::getInstance()->addSearchPath(bolt::fuzz::scratchFolder(), true);
     bolt::ObjectFactory* factory = bolt::ObjectFactory::getInstance();
     bolt::ObjectFactory::TypeInfo plain;
     plain.className = "FuzzNodeReader";
@@ -81,10 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 // The input is "in.slb"; it may nest itself and "other.slb", the input before it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    {
-        std::ofstream out(folder + "in.slb", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    bolt::fuzz::writeScratchFile("in.slb", data, size);
     bolt::StudioLoader* loader = bolt::StudioLoader::getInstance();
     // Every node the callback hears of is alive (attached, or left to the pool) while it hears.
     bolt::Node* root = loader->createNodeFromSlbFile("in.slb", [](bolt::Ref* made) {
@@ -94,9 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a screen leaves its scene: the timelines of nested layouts stop and let their nodes go.
     if (root != nullptr) root->cleanup();
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
-    {
-        std::ofstream out(folder + "other.slb", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    bolt::fuzz::writeScratchFile("other.slb", data, size);
     return 0;
 }

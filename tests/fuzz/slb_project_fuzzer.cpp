@@ -13,6 +13,7 @@
 #include "bolt/editor-support/layout/readers/ReaderProtocols.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/foundation/Ref.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -39,6 +40,11 @@ void checkTree(const uint8_t* buffer, size_t size, const studio::SlbNodeTree* no
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     studio::SldToSlbConverter* converter = studio::SldToSlbConverter::getInstance();

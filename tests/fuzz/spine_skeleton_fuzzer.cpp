@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/spine/Runtime.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
 
@@ -61,6 +62,11 @@ void notice(spAnimationState* state, int track, spEventType type, spEvent* event
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const char* text = reinterpret_cast<const char*>(bytes);

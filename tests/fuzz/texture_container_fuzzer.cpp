@@ -9,6 +9,7 @@
 
 #include "bolt/foundation/image/GpuCapabilities.h"
 #include "bolt/foundation/image/Image.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace bolt {
 namespace texture_container_fuzz {
@@ -27,6 +28,11 @@ void parseWithEveryParser(const uint8_t* data, size_t size) {
 
 }  // namespace texture_container_fuzz
 }  // namespace bolt
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace bolt;

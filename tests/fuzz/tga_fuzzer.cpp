@@ -1,14 +1,12 @@
 // Decodes arbitrary bytes as a TGA image.
 
 #include <cstdint>
-#include <cstdio>
 
 #include "bolt/foundation/image/TGAReader.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every rejected input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace studio {
 namespace timeline_fuzz {
@@ -48,9 +48,7 @@ void play(timeline::ActionTimeline* action) {
 }  // namespace studio
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every refused input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -2,8 +2,6 @@
 // or fail cleanly. The input is the map text, then a NUL byte, then the tileset file (written as
 // t.tsx beside the map); every record the parse made is then read the way the layer nodes read it.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,10 +11,9 @@
 
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace {
-
-std::string folder;
 
 double walk(bolt::TMXMapInfo* info) {
     double sum = info->getMapSize().width + info->getTileSize().height + info->getOrientation();
@@ -41,13 +38,7 @@ double walk(bolt::TMXMapInfo* info) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The parser's file reads log their failures: the fuzzer's own output stays readable.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
-    char pattern[] = "/tmp/bolt-tmx-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    folder = made;
+    bolt::fuzz::quietLog();
     return 0;
 }
 
@@ -58,12 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string map(bytes, mapLength);
     const std::string tileset = nul ? std::string(bytes + mapLength + 1, size - mapLength - 1) : std::string();
 
-    const std::string tilesetPath = folder + "/t.tsx";
-    if (std::FILE* out = std::fopen(tilesetPath.c_str(), "wb")) {
-        if (!tileset.empty()) std::fwrite(tileset.data(), 1, tileset.size(), out);
-        std::fclose(out);
-    }
-    if (bolt::TMXMapInfo* info = bolt::TMXMapInfo::createWithXML(map, folder)) {
+    bolt::fuzz::writeScratchFile("t.tsx", reinterpret_cast<const uint8_t*>(tileset.data()), tileset.size());
+    // The folder as the map reader is given it, without its last "/".
+    const std::string& folder = bolt::fuzz::scratchFolder();
+    if (bolt::TMXMapInfo* info = bolt::TMXMapInfo::createWithXML(map, folder.substr(0, folder.size() - 1))) {
         volatile double sink = walk(info);
         (void)sink;
     }

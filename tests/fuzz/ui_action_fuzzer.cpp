@@ -6,7 +6,6 @@
 // holds.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/actions/CallFunc.h"
 #include "bolt/ui/widgets/Widget.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 namespace studio {
 namespace ui_action_fuzz {
@@ -71,9 +71,7 @@ std::vector<const char*> actionNames(BJsonLoader& loader, stExpBJsonNode* animat
 }  // namespace studio
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every refused input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     // The director takes its action manager from this table when it is made.
     bolt::ActionManager::installDirectorHooks();
     bolt::Director::getInstance();

@@ -1,30 +1,23 @@
 // Update archives and the archives a game unpacks come from the server: the one extraction both use
 // must extract every input below its folder or refuse it cleanly, leaving nothing outside that folder.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/files/ZipExtraction.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    bolt::fuzz::quietLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string root = "/tmp/bolt-update-archive-fuzz-" + std::to_string(::getpid()) + "/";
-    static const std::string archive = root + "archive.zip";
-    static const std::string destination = root + "out/";
+    const std::string archive = bolt::fuzz::writeScratchFile("archive.zip", data, size);
+    const std::string destination = bolt::fuzz::scratchFolder() + "out/";
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    // Removed when the fuzzer exits.
-    static const struct Scratch {
-        ~Scratch() { bolt::FileUtils::getInstance()->removeDirectory(root); }
-    } scratch;
-    files->createDirectory(root);
-    FILE* file = std::fopen(archive.c_str(), "wb");
-    if (!file) return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     std::vector<bolt::zip_extraction::ExtractedEntry> entries;
     std::string error;

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "bolt/foundation/ZipUtils.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every rejected input logs a line; keep them off the fuzzer's output.
-    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-    (void)quiet;
+    bolt::fuzz::quietLog();
     return 0;
 }
 

@@ -81,10 +81,12 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
     uint64_t bytes = image_detail::checkedImageBytes(width, height, 4);
     image_detail::MallocBuffer pixels(bytes ? static_cast<unsigned char*>(std::malloc(bytes)) : nullptr);
-    // The library writes straight into the image's buffer (32-bit words, R G B A in memory).
+    // The library writes straight into the image's buffer (32-bit words, R G B A in memory). It
+    // stops at the first strip or tile it cannot read: otherwise a file listing only its first rows
+    // has every other row filled in, for seconds on a large image, and is taken as read.
     bool read =
         pixels && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(pixels.get()),
-                                            ORIENTATION_TOPLEFT, 0) != 0;
+                                            ORIENTATION_TOPLEFT, 1) != 0;
     TIFFClose(tif);
     if (!read) {
         printLog("Image: TIFF image of %ux%u pixels could not be read", unsigned(width), unsigned(height));

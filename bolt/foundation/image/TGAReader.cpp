@@ -26,6 +26,20 @@ size_t imageBytes(const TGAImageRecord* record) {
     return static_cast<size_t>(record->width) * static_cast<size_t>(record->height) * bytesPerPixel(record);
 }
 
+// The depths each kind of image has: true colour in 16, 24 or 32 bits, grey in 8, or 16 with
+// alpha. 15-bit true colour is refused too: its pixels take two bytes, not depth / 8.
+bool isDepthOfType(uint8_t type, uint8_t depth) {
+    if (type == 3) return depth == 8 || depth == 16;
+    return depth == 16 || depth == 24 || depth == 32;
+}
+
+// Whether run-length data of this many bytes could fill the image: a packet gives at most 128
+// pixels and takes at least its header byte and one pixel.
+bool runLengthCanFill(size_t dataBytes, size_t pixels, size_t pixelSize) {
+    const size_t packetsNeeded = pixels / 128 + (pixels % 128 != 0 ? 1 : 0);
+    return packetsNeeded <= dataBytes / (1 + pixelSize);
+}
+
 // TGA stores blue first; the engine wants red first.
 void swapRedBlue(unsigned char* pixel) {
     std::swap(pixel[0], pixel[2]);
@@ -111,6 +125,7 @@ bool tgaFlipVertically(TGAImageRecord* record) {
 }
 
 TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize) {
+    using namespace tga_detail;
     if (buffer == nullptr) return nullptr;
     auto* record = new (std::nothrow) TGAImageRecord();
     if (record == nullptr) return nullptr;
@@ -132,26 +147,36 @@ TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize) {
         record->status = TGA_ERROR_UNSUPPORTED;
         return record;
     }
+    if (!isDepthOfType(record->type, record->pixelDepth)) {
+        printLog("TGA: image type %u has no %u-bit pixels", record->type, record->pixelDepth);
+        record->status = TGA_ERROR_HEADER;
+        return record;
+    }
     // Sizes come from the file: refuse empty or negative ones, and any that would need a huge buffer.
-    const size_t total = tga_detail::imageBytes(record);
-    if (record->width <= 0 || record->height <= 0 || tga_detail::bytesPerPixel(record) == 0 ||
-        total > kTGAMaxImageBytes) {
+    const size_t total = imageBytes(record);
+    if (record->width <= 0 || record->height <= 0 || total > kTGAMaxImageBytes) {
         printLog("TGA: unusable size %d x %d at %u bits", record->width, record->height, record->pixelDepth);
         record->status = TGA_ERROR_HEADER;
         return record;
     }
-
-    if (record->type == 10) {
-        // Zeroed: a stream that ends early leaves the rest of the image transparent black.
-        record->imageData = static_cast<unsigned char*>(std::calloc(total, 1));
-    } else if (dataOffset > size || size - dataOffset < total) {
-        // Checked before allocating, so a short file cannot make us reserve what it claims.
+    // Checked before allocating, so a short file cannot make us reserve what it claims. A
+    // run-length image may end early, but not before its data could have filled it.
+    const size_t dataBytes = dataOffset < size ? size - dataOffset : 0;
+    const bool shortData =
+        record->type == 10
+            ? !runLengthCanFill(dataBytes,
+                                static_cast<size_t>(record->width) * static_cast<size_t>(record->height),
+                                bytesPerPixel(record))
+            : dataBytes < total;
+    if (shortData) {
         printLog("TGA: pixel data shorter than %d x %d", record->width, record->height);
         record->status = TGA_ERROR_SHORT_DATA;
         return record;
-    } else {
-        record->imageData = static_cast<unsigned char*>(std::malloc(total));
     }
+
+    // Zeroed for run-length data: a stream that ends early leaves the rest of the image transparent black.
+    record->imageData =
+        static_cast<unsigned char*>(record->type == 10 ? std::calloc(total, 1) : std::malloc(total));
     if (record->imageData == nullptr) {
         printLog("TGA: out of memory for %zu bytes", total);
         record->status = TGA_ERROR_HEADER;

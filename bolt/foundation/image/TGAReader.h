@@ -11,13 +11,13 @@ enum {
     TGA_OK = 0,
     TGA_ERROR_SHORT_DATA = 2,     // the pixel data are shorter than the header says
     TGA_ERROR_INDEXED_COLOR = 3,  // colour-mapped image (type 1)
-    TGA_ERROR_HEADER = 4,         // header too short or with unusable sizes, or out of memory
+    TGA_ERROR_HEADER = 4,         // header too short, unusable sizes or depth, or out of memory
     TGA_ERROR_UNSUPPORTED = 5,    // any other image type than 2, 3 and 10
 };
 
-// A TGA image as read: raw truecolour (type 2), raw greyscale (3) or run-length truecolour (10),
-// pixels of pixelDepth / 8 bytes with red first. Rows are in file order, except that an image
-// stored top row first (descriptor bit 5) comes out with its rows reversed.
+// A TGA image as read: raw truecolour (type 2, 16, 24 or 32 bits), raw greyscale (3, 8 or 16 bits)
+// or run-length truecolour (10), pixels of pixelDepth / 8 bytes with red first. Rows are in file order,
+// except that an image stored top row first (descriptor bit 5) comes out with its rows reversed.
 struct TGAImageRecord {
     int status = TGA_ERROR_HEADER;
     uint8_t type = 0;

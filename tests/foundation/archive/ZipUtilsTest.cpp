@@ -9,6 +9,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ZipUtils.h"
 #include "bolt/foundation/archive/Xxtea.h"
+#include "tests/support/LargestAllocation.h"
 
 namespace bolt {
 namespace zip_utils_test {
@@ -184,6 +185,24 @@ TEST_F(BTZTest, ResultIsWhatInflateWroteNotTheHeaderLength) {
     EXPECT_EQ(ZipUtils::inflateBTZBuffer(data.data(), data.size(), &out.bytes),
               static_cast<int>(original.size()));
     EXPECT_TRUE(out.copy(original.size()) == original);
+}
+
+// A header may promise up to the cap whatever its stream holds: the buffer is sized by what the
+// stream could give (1032 bytes a byte), not by the promise, and the result is the same.
+TEST_F(BTZTest, BufferIsNoLargerThanTheStreamCanFill) {
+    if (!test_support::LargestAllocation::available()) GTEST_SKIP() << "no sanitizer allocator hooks";
+    Bytes data = btz("BTZ!", 0, 0, 200u << 20, stream);
+    OutBuffer out;
+    int length = 0;
+    size_t largest = 0;
+    {
+        test_support::LargestAllocation probe;
+        length = ZipUtils::inflateBTZBuffer(data.data(), data.size(), &out.bytes);
+        largest = probe.bytes();
+    }
+    EXPECT_EQ(length, static_cast<int>(original.size()));
+    EXPECT_TRUE(out.copy(original.size()) == original);
+    EXPECT_LE(largest, stream.size() * 1032);
 }
 
 TEST_F(BTZTest, RejectsBadHeadersAndStreams) {

@@ -143,7 +143,6 @@ TEST(TGAReader, RunLengthStopsAtTheImageAndAtTheEndOfInput) {
         // Ending early leaves the rest zero, not whatever the allocator returned.
         {"ends after one pixel", {0x03, 1, 2, 3, 4}, {3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"run without its pixel", {0x01, 1, 2, 3, 4, 5, 6, 0x81, 9}, {3, 2, 1, 6, 5, 4, 0, 0, 0, 0, 0, 0}},
-        {"no packets", {}, Bytes(12, 0)},
     };
     for (const auto& c : cases) {
         Record r = load(tga(h, c.packets));
@@ -176,6 +175,12 @@ TEST(TGAReader, StatusForUnusableData) {
         {"negative width", tga(with([](TgaHeader& h) { h.width = 0x8002; }), kBgr), TGA_ERROR_HEADER},
         {"zero height", tga(with([](TgaHeader& h) { h.height = 0; }), kBgr), TGA_ERROR_HEADER},
         {"zero depth", tga(with([](TgaHeader& h) { h.depth = 0; }), kBgr), TGA_ERROR_HEADER},
+        {"8-bit true colour", tga(with([](TgaHeader& h) { h.depth = 8; }), kBgr), TGA_ERROR_HEADER},
+        {"15-bit true colour", tga(with([](TgaHeader& h) { h.depth = 15; }), kBgr), TGA_ERROR_HEADER},
+        {"24-bit grey", tga(with([](TgaHeader& h) { h.type = 3; }), kBgr), TGA_ERROR_HEADER},
+        {"159-bit RLE", tga(with([](TgaHeader& h) { h.type = 10, h.depth = 159; }), Bytes(64, 0x81)),
+         TGA_ERROR_HEADER},
+        {"RLE without packets", tga(with([](TgaHeader& h) { h.type = 10; }), {}), TGA_ERROR_SHORT_DATA},
         // Sizes a few bytes claim must not turn into gigabytes of memory.
         {"huge RLE image",
          tga(with([](TgaHeader& h) { h.type = 10, h.width = h.height = 32767, h.depth = 32; }), {}),
@@ -194,6 +199,34 @@ TEST(TGAReader, StatusForUnusableData) {
         EXPECT_TRUE(log.contains("TGA:")) << c.name;
     }
     EXPECT_EQ(tgaLoadFromBuffer(nullptr, 10), nullptr);
+}
+
+// A run-length header may not claim more pixels than its packets could give (128 per packet of a
+// byte and a pixel): 21 bytes once asked for a quarter of a gigabyte, zeroed and flipped.
+TEST(TGAReader, RunLengthImagesNoLargerThanTheirDataCanFill) {
+    TgaHeader h;
+    h.type = 10;
+    h.depth = 32;
+    h.width = 128;
+    h.descriptor = 0x20;
+    const Bytes twoRuns = {0xFF, 1, 2, 3, 4, 0xFF, 5, 6, 7, 8};
+    struct {
+        uint16_t height;
+        int status;
+    } cases[] = {{1, TGA_OK}, {2, TGA_OK}, {3, TGA_ERROR_SHORT_DATA}, {32767, TGA_ERROR_SHORT_DATA}};
+    for (const auto& c : cases) {
+        h.height = c.height;
+        LogCapture log;
+        Record r = load(tga(h, twoRuns));
+        EXPECT_EQ(r->status, c.status) << c.height;
+        EXPECT_EQ(r->imageData != nullptr, c.status == TGA_OK) << c.height;
+    }
+    h.height = 2;
+    Record r = load(tga(h, twoRuns));
+    ASSERT_EQ(r->status, TGA_OK);
+    // Top row first in the file: the second run comes out as the first row.
+    EXPECT_EQ(pixelsOf(r)[0], 7);
+    EXPECT_EQ(pixelsOf(r)[128 * 4], 3);
 }
 
 TEST(TGAReader, LoadsFromAFile) {

@@ -6,6 +6,7 @@
 
 #include "bolt/director/DirectorHooks.h"
 #include "tests/text-and-drawing/fonts/FontTestSupport.h"
+#include "tests/text-and-drawing/fonts/TinyTrueTypeFont.h"
 
 namespace bolt {
 namespace {
@@ -172,6 +173,32 @@ TEST_F(FontFreeTypeTest, HugeOutlinesAreCapped) {
     ASSERT_TRUE(atlas->findLetterDefinition(u'A', a));
     EXPECT_FALSE(a.validDefinition);  // nothing that size fits a page
     atlas->release();
+}
+
+// A font file may draw a glyph far larger than its size (here at 16 units per em, so that a unit
+// is a pixel): up to the largest font size it renders, beyond it the glyph counts as missing rather
+// than costing a bitmap of any size the file asks for.
+TEST_F(FontFreeTypeTest, GlyphsLargerThanTheLargestFontSizeAreNotRendered) {
+    struct Case {
+        int unitsPerEm, width, height;
+        bool rendered;
+    } cases[] = {
+        {1000, 700, 700, true}, {16, 2000, 300, true}, {16, 5000, 300, false}, {16, 300, 5000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string file =
+            writeFile("tiny.ttf", font_test::tinyTrueTypeFont(c.unitsPerEm, c.width, c.height));
+        for (const int outline : {0, 2}) {
+            FontHolder font(
+                FontFreeType::create(file, 16, GlyphCollection::DYNAMIC, nullptr, false, outline));
+            ASSERT_NE(font.font, nullptr);
+            int width = 0, height = 0, advance = 0;
+            Rect box;
+            const unsigned char* glyph = font->renderGlyph(u'A', width, height, box, advance);
+            EXPECT_EQ(glyph != nullptr, c.rendered) << outline;
+            if (c.rendered) EXPECT_GE(width, c.width * 16 / c.unitsPerEm);
+        }
+    }
 }
 
 TEST_F(FontFreeTypeTest, OutlineGlyphsCentreTheStrokeAndTheGlyph) {

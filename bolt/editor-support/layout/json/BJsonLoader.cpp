@@ -73,6 +73,10 @@ bool BJsonLoader::loadBinaryData(char* image, size_t size) {
     } else {
         if (compressedSize > stored) return refuse("the compressed body is shorter than its stated size");
         if (bodySize == 0) return refuse("the stated body size is out of bounds");
+        // Inflate gives at most 1032 bytes for each byte it reads: a size the stream could never
+        // fill is refused before the body is allocated, so a few bytes cannot reserve the bound.
+        if (bodySize / 1032 > compressedSize)
+            return refuse("the compressed body cannot fill its stated size");
         inflated.reset(new (std::nothrow) char[bodySize]);
         if (!inflated) return refuse("no memory for the body");
         uLongf produced = bodySize;

@@ -8,6 +8,7 @@
 
 #include "bolt/editor-support/layout/json/BJsonLoader.h"
 #include "tests/editor-support/layout/json/BJsonTestWriter.h"
+#include "tests/support/LargestAllocation.h"
 
 namespace studio {
 namespace {
@@ -238,6 +239,19 @@ TEST(BJsonLoader, DamagedFilesAreRefusedAndLeaveTheLoaderEmpty) {
         EXPECT_TRUE(loader.loadBinaryData(copy.data(), copy.size()));  // a refusal leaves the loader empty
         EXPECT_NE(loader.getRootNode(), nullptr);
     }
+}
+
+// A compressed body whose stated size its stream could never fill (inflate gives at most 1032
+// bytes a byte) is refused before the body is allocated.
+TEST(BJsonLoader, StatedSizeBeyondWhatTheStreamCanFillIsRefusedUnallocated) {
+    if (!bolt::test_support::LargestAllocation::available()) GTEST_SKIP() << "no sanitizer allocator hooks";
+    std::vector<char> image = sample().image(true);
+    const size_t stream = image.size() - BJsonLoader::kHeaderSize;
+    putU32(image, 64, BJsonLoader::kMaxBodySize);
+    BJsonLoader loader;
+    bolt::test_support::LargestAllocation probe;
+    EXPECT_FALSE(loader.loadBinaryData(image.data(), image.size()));
+    EXPECT_LE(probe.bytes(), stream * 1032);
 }
 
 TEST(BJsonLoader, NestingIsBoundedForRecursiveReaders) {

@@ -1,0 +1,65 @@
+#pragma once
+
+// What every fuzzer shares: a quiet log, and one scratch folder for the files an input is written
+// to. A long run feeds the engine millions of refused inputs; their log lines would fill the disk,
+// and so would scratch files left behind by every run.
+
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bolt/foundation/Log.h"
+
+namespace bolt {
+namespace fuzz {
+
+// The engine's log lines go nowhere, and so does whatever a library prints on standard output;
+// the fuzzer's own report stays on standard error.
+inline void quietLog() {
+    setLogToStandardStreams(false);
+    std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
+    (void)quiet;
+}
+
+namespace detail {
+
+// Made under TMPDIR on first use (tools/run-fuzzer.sh points TMPDIR into its own scratch folder,
+// which it removes even after a crash); removed with everything in it when the fuzzer exits.
+struct ScratchFolder {
+    std::string path;
+    ScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/bolt-fuzz-XXXXXX";
+        if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
+        path = pattern + "/";
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace detail
+
+// The folder's path, ending in "/".
+inline const std::string& scratchFolder() {
+    static const detail::ScratchFolder folder;
+    return folder.path;
+}
+
+// Writes the bytes to the file of that name in the scratch folder and returns its path.
+inline std::string writeScratchFile(const std::string& name, const uint8_t* data, size_t size) {
+    const std::string path = scratchFolder() + name;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) std::abort();
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+    return path;
+}
+
+}  // namespace fuzz
+}  // namespace bolt
