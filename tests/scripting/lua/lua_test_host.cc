@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "bolt/audio/ios/engine/AudioEngine.h"
+#include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/3d/geometry/Frustum.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/console/Console.h"
@@ -767,6 +769,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     bolt::ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+    // The sound engines close their devices now, as the client does: left to the process's exit,
+    // a device is closed after the sound library's own clean-up, whose locks are gone by then.
+    SimpleSound::SimpleAudioEngine::end();
+    bolt::experimental::AudioEngine::end();
     std::printf("%d of %d Lua test scripts passed\n", argc - 1 - failed, argc - 1);
     ::unlink(mix.c_str());
     ::nftw(stateRoot.c_str(), lua_test_host::removeEntry, 16, FTW_DEPTH | FTW_PHYS);
