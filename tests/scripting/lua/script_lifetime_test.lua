@@ -104,4 +104,14 @@ do
     eq(node:getChildrenCount(), 0, 'nil children are ignored as before')
 end
 
+-- An image a render texture makes is the script's, collected like anything else it makes; a GL
+-- view of a size no drawable has is refused.
+do
+    local image = bt.RenderTexture:create(4, 4):newImage()
+    eq(tolua.type(image), 'bt.Image', 'an image of the texture')
+    eq(image:getWidth(), 4, 'as wide as the texture')
+    eq(bt.GLViewImpl:createWithRect('huge', {x = 0, y = 0, width = 4294967296, height = 1}), nil, 'a view too wide')
+    eq(bt.GLViewImpl:createWithRect('nan', {x = 0, y = 0, width = 0 / 0, height = 1}), nil, 'a view of no width')
+end
+
 testhost.endScenes()

@@ -32,6 +32,7 @@
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/text-and-drawing/drawing/DrawNode.h"
+#include "bolt/text-and-drawing/effects/RenderTexture.h"
 #include "bolt/text-and-drawing/effects/MotionStreak.h"
 
 namespace bolt {
@@ -229,6 +230,21 @@ int ParticleBatchNode_setBlendFunc(lua_State* L) {
     return setBlendFunc<ParticleBatchNode, lua_bolt_ParticleBatchNode_setBlendFunc>(
         L, "bt.ParticleBatchNode", "bt.ParticleBatchNode:setBlendFunc",
         "lua_bolt_ParticleBatchNode_setBlendFunc");
+}
+
+// "newImage" of "bt.RenderTexture" (texture[, flip]): the image made is the caller's, and a script
+// has no release to pair with it, so its handle gets the image autoreleased like any object it makes.
+int RenderTexture_newImage(lua_State* L) {
+    const int argc = argumentCount(L);
+    if (argc > 1) return countError(L, kCountError, "bt.RenderTexture:newImage", argc, 1);
+    RenderTexture* texture = receiver<RenderTexture>(L, "bt.RenderTexture");
+    if (!texture) return 0;
+    bool flip = true;
+    if (argc == 1 && !luaval_to_Bool(L, 2, &flip, "bt.RenderTexture:newImage")) return 0;
+    Image* image = texture->newImage(flip);
+    if (image) image->autorelease();
+    object_to_luaval(L, "bt.Image", image);
+    return 1;
 }
 
 // ---- GL programs ----
@@ -634,6 +650,8 @@ void openTextureFunctions(lua_State* L) {
     using namespace drawing;
     static const luaL_Reg functions[] = {{"setTexParameters", Texture2D_setTexParameters}};
     setClassFunctions(L, "bt.Texture2D", functions);
+    static const luaL_Reg renderTexture[] = {{"newImage", RenderTexture_newImage}};
+    setClassFunctions(L, "bt.RenderTexture", renderTexture);
 }
 
 void openSpriteBatchNodeFunctions(lua_State* L) {
