@@ -5,10 +5,10 @@
 -- An example is a fenced block whose info string is "lua example NAME"; every other block whose
 -- info string starts with "lua" is an error, so no script of the README goes unrun. Each example
 -- runs in turn on a fresh running scene of 960 x 640 design points; the client draws a few frames,
--- then the example's check below (when it has one) looks at what the example made, and every line
--- the example promises with a "--> TEXT" comment must have been logged with release_print. An
--- error names the README's line. The run ends with "readme examples: N ran, M failed" and ends the
--- director.
+-- then the example's check below (when it has one; its `before` runs ahead of the example) looks at
+-- what the example made, and every line the example promises with a "--> TEXT" comment must have
+-- been logged with release_print. An error names the README's line. The run ends with "readme
+-- examples: N ran, M failed" and ends the director.
 
 local director = bt.Director:getInstance()
 director:getOpenGLView():setDesignResolutionSize(960, 640, 2)
@@ -442,7 +442,14 @@ checks['quick-http'] = {run = function()
     need(answer == 'saved points=1250&', 'the server answered %s', answer)
 end}
 
-checks['store'] = {run = function() platform('store restore t-2 coins.100 t-1') end}
+checks['store'] = {
+    before = function() platform('store product coins.100 0.99 100 Coins') end,
+    run = function()
+        platform('store products')
+        wait(DEFAULT_FRAMES)
+        platform('store buy t-1 00')
+    end,
+}
 
 checks['plugin'] = {run = function() platform('fb ok PLUGIN-TOKEN') end}
 
@@ -466,8 +473,9 @@ local function runExample(example)
     logged = {}
     local chunk, problem = loadstring(string.rep('\n', example.line) .. example.code, '@README.md')
     if not chunk then error(problem, 0) end
-    chunk()
     local check = checks[example.name]
+    if check and check.before then check.before() end
+    chunk()
     wait(check and check.frames or DEFAULT_FRAMES)
     if check then check.run(director:getRunningScene()) end
     for _, promise in ipairs(example.promised) do
