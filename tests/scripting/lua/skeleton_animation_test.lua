@@ -41,6 +41,12 @@ checks.startsWith(checks.errorOf(node.registerSpineEventHandler, node, 'listen',
    "error in function 'registerSpineEventHandler'.", 'a string in place of the function')
 -- A type without a listener registers nothing.
 node:registerSpineEventHandler(function() error('type 7 has no events') end, 7)
+-- Nor does one no whole number holds, and unregistering one is no error.
+local other = sp.SkeletonAnimation:create('walker.json', 'white.atlas')
+for _, outside in ipairs({1e300, -1e300, math.huge}) do
+    node:registerSpineEventHandler(function() error('no events of this type') end, outside)
+end
+for _, outside in ipairs({1e300, -1e300, 0 / 0, math.huge}) do other:unregisterSpineEventHandler(outside) end
 
 node:setPosition(480, 320)
 testhost.runScene(node)
