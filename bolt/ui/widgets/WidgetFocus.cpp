@@ -84,7 +84,10 @@ Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current)
         if (auto* parentLayout = dynamic_cast<Layout*>(getParent())) {
             return parentLayout->findNextFocusedWidget(direction, current);
         }
-        return currentLayout ? currentLayout->findNextFocusedWidget(direction, current) : current;
+        // A layout asked about itself answers itself: handing it the question again would ask it
+        // for ever.
+        return currentLayout && currentLayout != this ? currentLayout->findNextFocusedWidget(direction, current)
+                                                      : current;
     }
     return current;
 }

@@ -207,5 +207,12 @@ do
     testhost.frames(1)
 end
 
+-- A scroll view asked for the widget after itself, from itself, answers itself instead of asking
+-- itself again for ever.
+do
+    local view = btui.ScrollView:create()
+    eq(view:findNextFocusedWidget(0, view), view, 'a scroll view asked about itself')
+end
+
 testhost.endScenes()
 testhost.frames(1)
