@@ -278,7 +278,7 @@ void ControlButton::needsLayout() {
     if (_backgroundSprite) {
         if (_doesAdjustBackgroundImage) {
             _backgroundSprite->setContentSize(
-                Size(titleSize.width + _marginH * 2, titleSize.height + _marginV * 2));
+                Size(titleSize.width + 2.0f * _marginH, titleSize.height + 2.0f * _marginV));
         } else {
             Size preferred = _backgroundSprite->getPreferredSize();
             if (preferred.width <= 0) preferred.width = titleSize.width;

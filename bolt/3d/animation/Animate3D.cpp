@@ -78,7 +78,8 @@ Animate3D* Animate3D::create(Animation3D* animation, float fromTime, float durat
 Animate3D* Animate3D::createWithFrames(Animation3D* animation, int startFrame, int endFrame, float frameRate) {
     const float frameTime = 1.0f / frameRate;
     const float fromTime = startFrame * frameTime;
-    const float duration = frameTime * static_cast<float>(endFrame - startFrame);
+    // In double: the difference of two frame numbers a script gives may leave the int range.
+    const float duration = frameTime * static_cast<float>(static_cast<double>(endFrame) - startFrame);
     return create(animation, fromTime, duration);
 }
 

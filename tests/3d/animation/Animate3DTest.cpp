@@ -44,6 +44,9 @@ TEST(Animate3DSettingsTest, RangesSpeedsAndWeights) {
     EXPECT_FLOAT_EQ(frames->getDuration(), 1.0f);
     Animate3D* lateFrames = Animate3D::createWithFrames(animation, 45, 90);  // 1.5 s, cut to 0.5 s
     EXPECT_FLOAT_EQ(lateFrames->getDuration(), 0.5f);
+    // Frame numbers at the ends of the int range: their difference is taken without overflowing.
+    Animate3D* wide = Animate3D::createWithFrames(animation, std::numeric_limits<int>::min(), 0);
+    if (wide) EXPECT_GE(wide->getDuration(), 0.0f);
 
     Animate3D* whole = Animate3D::create(animation);
     EXPECT_FLOAT_EQ(whole->getDuration(), 2.0f);

@@ -214,5 +214,18 @@ do
     eq(view:findNextFocusedWidget(0, view), view, 'a scroll view asked about itself')
 end
 
+-- Sizes from a script that no whole number holds: a button's margins, a filtered sprite's frame.
+do
+    local button = bt.ControlButton:create(btui.Scale9Sprite:create())
+    button:setMargins(1, 2147483647)
+    eq(button:getVerticalMargin(), 2147483647, 'a margin as large as an int')
+    testhost.writePng('misuse-orange.png', 16, 16, 204, 102, 51, 255)
+    local multi = bt.FilteredSpriteWithMulti:create()
+    local frame = bt.SpriteFrame:create('misuse-orange.png', {x = 0, y = 0, width = -math.huge, height = 4})
+    ok(frame, 'a frame of no finite width')
+    multi:setTSFrame(frame)
+    eq(multi:applyFilters(), false, 'no passes for a frame of no finite width')
+end
+
 testhost.endScenes()
 testhost.frames(1)

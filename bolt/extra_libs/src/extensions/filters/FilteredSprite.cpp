@@ -4,6 +4,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/image/Image.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
@@ -222,7 +223,7 @@ bool FilteredSpriteWithMulti::applyFilters() {
         return false;
     }
     RenderTexture* target =
-        RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+        RenderTexture::create(clampToInteger<int>(size.width), clampToInteger<int>(size.height));
     if (!target) return false;
     if (_renderTexture) _renderTexture->release();
     _renderTexture = target;
