@@ -34,13 +34,13 @@ void putBack(Scene* scene, bool visible) {
     scene->setAdditionalTransform(nullptr);
 }
 
-// Marks a transition's life-cycle step as under way for as long as the step runs.
-class DrivingScenes {
+// Sets a transition's re-entry flag for as long as the step it guards runs.
+class FlagScope {
 public:
-    explicit DrivingScenes(bool* flag) : _flag(flag) { *_flag = true; }
-    ~DrivingScenes() { *_flag = false; }
-    DrivingScenes(const DrivingScenes&) = delete;
-    DrivingScenes& operator=(const DrivingScenes&) = delete;
+    explicit FlagScope(bool* flag) : _flag(flag) { *_flag = true; }
+    ~FlagScope() { *_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
 
 private:
     bool* _flag;
@@ -100,7 +100,7 @@ void TransitionScene::onEnter() {
     // is under way does the work.
     if (_drivingScenes) return;
     LifecycleHold hold(this);
-    transition_scene_detail::DrivingScenes driving(&_drivingScenes);
+    transition_scene_detail::FlagScope driving(&_drivingScenes);
     Scene::onEnter();
     if (hold.isReleased()) return;
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
@@ -119,7 +119,7 @@ void TransitionScene::onEnter() {
 void TransitionScene::onExit() {
     if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
     LifecycleHold hold(this);
-    transition_scene_detail::DrivingScenes driving(&_drivingScenes);
+    transition_scene_detail::FlagScope driving(&_drivingScenes);
     Scene::onExit();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
     if (Scene* out = drivenScene(_outScene)) out->onExit();
@@ -130,7 +130,7 @@ void TransitionScene::onExit() {
 void TransitionScene::cleanup() {
     if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
     LifecycleHold hold(this);
-    transition_scene_detail::DrivingScenes driving(&_drivingScenes);
+    transition_scene_detail::FlagScope driving(&_drivingScenes);
     Scene::cleanup();
     if (!_isSendCleanupToScene) return;
     if (Scene* out = drivenScene(_outScene)) out->cleanup();
@@ -140,9 +140,8 @@ void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uin
     // A scene that holds this transition, drawn by it (itself or through a stand-in), comes back
     // here: it is drawn once.
     if (_visiting) return;
-    _visiting = true;
+    transition_scene_detail::FlagScope visiting(&_visiting);
     Scene::visit(renderer, parentTransform, parentFlags);
-    _visiting = false;
 }
 
 void TransitionScene::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
