@@ -8,6 +8,25 @@
 
 namespace bolt {
 
+namespace {
+
+// WebP can describe a huge image in a few bytes: a lossless file whose prefix codes each hold one
+// symbol spends no bits on a pixel, so 28 bytes decode to 16384x16384 pixels (a GiB, and the
+// decoder keeps a working copy as large), and the lossy coder's skipped blocks cost almost nothing
+// either. Files arrive by update, so the size a file declares is believed only as far as its bytes
+// could plausibly carry it: any image up to a large texture's size, and past that a byte of file
+// for every kPixelsPerByte pixels, which is more than the deflate-coded formats can reach even
+// for one-bit pixels.
+constexpr uint64_t kPixelsFromAnyFile = uint64_t(4096) * 4096;
+constexpr uint64_t kPixelsPerByte = 8192;
+
+bool plausibleSize(uint64_t width, uint64_t height, uint64_t fileBytes) {
+    uint64_t pixels = width * height;
+    return pixels <= kPixelsFromAnyFile || (pixels - kPixelsFromAnyFile) / kPixelsPerByte < fileBytes;
+}
+
+}  // namespace
+
 bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) return false;
     WebPDecoderConfig config;
@@ -19,8 +38,15 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     int width = config.input.width;
     int height = config.input.height;
     uint64_t bytes = image_detail::checkedImageBytes(width > 0 ? width : 0, height > 0 ? height : 0, 4);
-    if (bytes == 0) {
+    // The lossless decoder keeps every pixel of its own beside ours: the peak is twice the image.
+    bool lossless = config.input.format != 1;
+    if (bytes == 0 || (lossless && image_detail::checkedImageBytes(uint64_t(width), uint64_t(height), 8) == 0)) {
         printLog("Image: WebP of %dx%d pixels refused", width, height);
+        return false;
+    }
+    if (!plausibleSize(uint64_t(width), uint64_t(height), uint64_t(dataLen))) {
+        printLog("Image: WebP of %dx%d pixels in %lld bytes refused: more pixels than such a file can carry", width,
+                 height, static_cast<long long>(dataLen));
         return false;
     }
     image_detail::MallocBuffer pixels(static_cast<unsigned char*>(std::malloc(bytes)));

@@ -139,6 +139,40 @@ inline Bytes encodeLosslessWebp(int width, int height, const Bytes& rgba) {
     return out;
 }
 
+// A lossless WebP of one colour (transparent black) written bit by bit: no transforms, no colour
+// cache, and five prefix codes of one symbol each, so a pixel costs no bits and any size the header
+// can hold fits in 28 bytes.
+inline Bytes oneColourLosslessWebp(int width, int height) {
+    Bytes payload;
+    int used = 0;
+    auto put = [&](uint32_t value, int bits) {
+        for (int i = 0; i < bits; ++i, ++used) {
+            if (used % 8 == 0) payload.push_back(0);
+            payload.back() |= uint8_t(((value >> i) & 1u) << (used % 8));
+        }
+    };
+    put(0x2f, 8);  // the lossless signature
+    put(uint32_t(width - 1), 14);
+    put(uint32_t(height - 1), 14);
+    put(0, 1);  // alpha unused
+    put(0, 3);  // version
+    put(0, 1);  // no transform
+    put(0, 1);  // no colour cache
+    put(0, 1);  // no meta prefix codes
+    // Each code: simple, one symbol, written in one bit, the symbol 0.
+    for (int code = 0; code < 5; ++code) put(0b0001, 4);
+    if (payload.size() % 2) payload.push_back(0);
+    auto le32 = [](Bytes& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    Bytes out = {'R', 'I', 'F', 'F'};
+    le32(out, uint32_t(4 + 8 + payload.size()));
+    out.insert(out.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    le32(out, uint32_t(payload.size()));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
 inline Bytes gzip(const Bytes& in) {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);

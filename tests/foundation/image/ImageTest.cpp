@@ -333,6 +333,34 @@ TEST(ImageDecoders, OversizedImagesAreRefusedBeforeAllocating) {
     }
 }
 
+// A few bytes of WebP can declare a huge image that really decodes: the size is believed only as
+// far as the file's bytes could carry it, and never past what the decoder's working copy allows.
+TEST(ImageWebp, HugeImagesFromTinyFilesAreRefusedBeforeDecoding) {
+    Bytes small = oneColourLosslessWebp(64, 48);
+    ASSERT_EQ(small.size(), 28u);
+    ImagePtr image = newImage();
+    ASSERT_TRUE(image->initWithImageData(small.data(), ssize_t(small.size())));
+    EXPECT_EQ(image->getWidth(), 64);
+    EXPECT_EQ(image->getHeight(), 48);
+
+    struct Case {
+        int width, height;
+        const char* logged;
+    } cases[] = {
+        {8192, 4096, "more pixels than such a file can carry"},  // 128 MiB from 28 bytes
+        {16384, 16384, "WebP of 16384x16384 pixels refused"},      // 2 GiB with the working copy
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Bytes bomb = oneColourLosslessWebp(c.width, c.height);
+        LogCapture log;
+        ImagePtr refused = newImage();
+        EXPECT_FALSE(refused->initWithImageData(bomb.data(), ssize_t(bomb.size())));
+        expectEmpty(*refused);
+        EXPECT_TRUE(log.contains(c.logged)) << log.text();
+    }
+}
+
 TEST(ImageRawData, CopiesOnlyWhatTheBufferHolds) {
     Bytes pixels = patternRgba(3, 2);
     struct Case {
