@@ -132,6 +132,13 @@ local function model()
     eq(failed[1], true, 'the broken file gives nil')
     eq(errorOf(bt.Sprite3D.createAsync, bt.Sprite3D, path, 'a.png', function() end, 4),
        'bt.Sprite3D:createAsync has wrong number of arguments: 4, was expecting 3', 'a wrong count')
+    -- Paths longer than a short string, then no function: refused, and the paths are not leaked
+    -- (the sanitizer's leak check at the end of the run sees them).
+    local long = string.rep('m', 40) .. '.c3b'
+    eq(errorOf(bt.Sprite3D.createAsync, bt.Sprite3D, long, {}),
+       'bt.Sprite3D:createAsync has wrong number of arguments: 2, was expecting 3', 'no function after a model path')
+    eq(errorOf(bt.Sprite3D.createAsync, bt.Sprite3D, long, long, 7),
+       'bt.Sprite3D:createAsync has wrong number of arguments: 3, was expecting 3', 'no function after two paths')
 end
 
 boxes()

@@ -442,32 +442,37 @@ int Mesh_getAABB(lua_State* L) {
 // function once with the sprite, or with nil when the model cannot be read. The class is returned.
 int Sprite3D_createAsync(lua_State* L) {
     const int argc = argumentCount(L);
-    std::string modelPath;
-    std::string texturePath;
-    const bool converted = (argc == 2 || argc == 3) && luaval_to_String(L, 2, &modelPath, "bt.Sprite3D:createAsync") &&
-                           (argc == 2 || luaval_to_String(L, 3, &texturePath, "bt.Sprite3D:createAsync"));
-    tolua_Error err;
-    if (!converted || !toluafix_check_function(L, argc + 1, "LUA_FUNCTION", 0, &err)) {
-        modelPath.clear();
-        texturePath.clear();
-        return luaL_error(L, lua_binding::kCountErrorPlain, "bt.Sprite3D:createAsync", argc, 3);
+    // The paths live in a scope of their own and the error is raised after it: the interpreter
+    // unwinds by longjmp, which would skip their destructors and leak what they hold.
+    bool started = false;
+    {
+        std::string modelPath;
+        std::string texturePath;
+        const bool converted = (argc == 2 || argc == 3) &&
+                               luaval_to_String(L, 2, &modelPath, "bt.Sprite3D:createAsync") &&
+                               (argc == 2 || luaval_to_String(L, 3, &texturePath, "bt.Sprite3D:createAsync"));
+        tolua_Error err;
+        if (converted && toluafix_check_function(L, argc + 1, "LUA_FUNCTION", 0, &err)) {
+            const int handler = toluafix_store_function(L, argc + 1, 0);
+            auto callback = [origin = LuaCallbackOrigin(L), handler](Sprite3D* sprite, void*) {
+                LuaStack* stack = origin.liveStack();
+                if (!stack) return;
+                if (sprite)
+                    stack->pushRefObject(sprite, "bt.Sprite3D");
+                else
+                    stack->pushNil();
+                stack->callHandler(handler, 1);
+                // Each load calls back once: the function is not needed after that.
+                if (LuaEngine* engine = LuaEngine::peekInstance()) engine->releaseScriptHandler(handler);
+            };
+            if (argc == 3)
+                Sprite3D::createAsync(modelPath, texturePath, callback, nullptr);
+            else
+                Sprite3D::createAsync(modelPath, callback, nullptr);
+            started = true;
+        }
     }
-    const int handler = toluafix_store_function(L, argc + 1, 0);
-    auto callback = [origin = LuaCallbackOrigin(L), handler](Sprite3D* sprite, void*) {
-        LuaStack* stack = origin.liveStack();
-        if (!stack) return;
-        if (sprite)
-            stack->pushRefObject(sprite, "bt.Sprite3D");
-        else
-            stack->pushNil();
-        stack->callHandler(handler, 1);
-        // Each load calls back once: the function is not needed after that.
-        if (LuaEngine* engine = LuaEngine::peekInstance()) engine->releaseScriptHandler(handler);
-    };
-    if (argc == 3)
-        Sprite3D::createAsync(modelPath, texturePath, callback, nullptr);
-    else
-        Sprite3D::createAsync(modelPath, callback, nullptr);
+    if (!started) return luaL_error(L, lua_binding::kCountErrorPlain, "bt.Sprite3D:createAsync", argc, 3);
     lua_settop(L, 1);
     return 1;
 }
