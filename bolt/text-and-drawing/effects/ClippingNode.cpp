@@ -95,24 +95,30 @@ void ClippingNode::reachStencil(Step&& step) {
 }
 
 void ClippingNode::onEnter() {
+    LifecycleHold hold(this);
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter)) {
         return;
     }
     Node::onEnter();
+    if (hold.isReleased()) return;
     reachStencil([](Node* stencil) { stencil->onEnter(); });
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
+    LifecycleHold hold(this);
     Node::onEnterTransitionDidFinish();
+    if (hold.isReleased()) return;
     reachStencil([](Node* stencil) { stencil->onEnterTransitionDidFinish(); });
 }
 
 void ClippingNode::onExit() {
+    LifecycleHold hold(this);
     reachStencil([](Node* stencil) { stencil->onExit(); });
     Node::onExit();
 }
 
 void ClippingNode::onExitTransitionDidStart() {
+    LifecycleHold hold(this);
     reachStencil([](Node* stencil) { stencil->onExitTransitionDidStart(); });
     Node::onExitTransitionDidStart();
 }

@@ -214,12 +214,15 @@ void EditBox::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pa
 }
 
 void EditBox::onEnter() {
+    LifecycleHold hold(this);
     Widget::onEnter();
+    if (hold.isReleased()) return;
     if (_editBoxImpl) _editBoxImpl->onEnter();
     scheduleWithInterval(static_cast<SEL_SCHEDULE>(&EditBox::refreshNativePosition), 0.1f);
 }
 
 void EditBox::onExit() {
+    LifecycleHold hold(this);
     Widget::onExit();
     if (_editBoxImpl) _editBoxImpl->closeKeyboard();
 }

@@ -183,6 +183,8 @@ do
         {'btui.ScrollView', function() return btui.ScrollView:create() end},
         {'btui.TextField', function() return btui.TextField:create() end},
         {'btui.Scale9Sprite', function() return btui.Scale9Sprite:create() end},
+        {'bt.ClippingNode', function() return bt.ClippingNode:create(bt.Sprite:create()) end},
+        {'btui.EditBox', function() return btui.EditBox:create({width = 80, height = 20}, btui.Scale9Sprite:create()) end},
     }
     for _, maker in ipairs(makers) do
         for _, step in ipairs({'onEnter', 'onExit'}) do
