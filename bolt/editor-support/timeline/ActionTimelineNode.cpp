@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "bolt/editor-support/timeline/ActionTimeline.h"
+
 namespace studio {
 namespace timeline {
 
@@ -28,6 +30,22 @@ bool ActionTimelineNode::init(bolt::Node* root, ActionTimeline* action) {
         root->release();
     }
     return true;
+}
+
+void ActionTimelineNode::setRoot(bolt::Node* root) {
+    _root = root;
+}
+
+bolt::Node* ActionTimelineNode::getRoot() const {
+    return _root.get();
+}
+
+void ActionTimelineNode::setActionTimeline(ActionTimeline* action) {
+    _actionTimeline = action;
+}
+
+ActionTimeline* ActionTimelineNode::getActionTimeline() const {
+    return _actionTimeline.get();
 }
 
 }  // namespace timeline

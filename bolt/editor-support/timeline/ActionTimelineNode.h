@@ -4,6 +4,7 @@
 // animate it, so both travel as one node. It neither runs nor binds the action: the caller runs it
 // on the root.
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace studio {
@@ -20,15 +21,17 @@ public:
     bool init() override;
     bool init(bolt::Node* root, ActionTimeline* action);
 
-    // Plain accessors: setRoot does not touch the child list.
-    virtual void setRoot(bolt::Node* root) { _root = root; }
-    virtual bolt::Node* getRoot() const { return _root; }
-    virtual void setActionTimeline(ActionTimeline* action) { _actionTimeline = action; }
-    virtual ActionTimeline* getActionTimeline() const { return _actionTimeline; }
+    // Plain accessors: setRoot does not touch the child list. Neither link owns its target (the
+    // root is held as a child, the caller keeps the action); each reads null once its target is
+    // gone, since a script can set either to an object it frees later.
+    virtual void setRoot(bolt::Node* root);
+    virtual bolt::Node* getRoot() const;
+    virtual void setActionTimeline(ActionTimeline* action);
+    virtual ActionTimeline* getActionTimeline() const;
 
 private:
-    bolt::Node* _root = nullptr;                // held as a child, not through this field
-    ActionTimeline* _actionTimeline = nullptr;  // not retained: the caller keeps the action
+    bolt::WeakRef<bolt::Node> _root;
+    bolt::WeakRef<ActionTimeline> _actionTimeline;
 };
 
 }  // namespace timeline

@@ -323,6 +323,27 @@ TEST_F(ActionTimelineTest, TheWrapperNodeAdoptsTheTreeAndKeepsTheAction) {
     EXPECT_EQ(wrapper->getRoot(), tree);
 }
 
+// Neither link owns its target: a script can point them at objects it frees afterwards, and the
+// node then answers null instead of the freed object.
+TEST_F(ActionTimelineTest, TheWrapperNodeForgetsWhatDies) {
+    auto* wrapper = ActionTimelineNode::create(nullptr, nullptr);
+    wrapper->retain();
+    ActionTimeline* other = ActionTimeline::create();
+    other->retain();
+    bolt::Node* elsewhere = bolt::Node::create();
+    elsewhere->retain();
+    wrapper->setActionTimeline(other);
+    wrapper->setRoot(elsewhere);
+    EXPECT_EQ(wrapper->getActionTimeline(), other);
+    EXPECT_EQ(wrapper->getRoot(), elsewhere);
+    bolt::scene_test::drainAutoreleasePool();
+    other->release();
+    elsewhere->release();
+    EXPECT_EQ(wrapper->getActionTimeline(), nullptr);
+    EXPECT_EQ(wrapper->getRoot(), nullptr);
+    wrapper->release();
+}
+
 }  // namespace action_timeline_test
 }  // namespace timeline
 }  // namespace studio
