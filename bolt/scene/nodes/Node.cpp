@@ -8,6 +8,7 @@
 #include "bolt/director/Scheduler.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/ActionManager.h"
@@ -169,6 +170,11 @@ const Ref* Node::getUserObject() const {
 }
 
 void Node::setUserObject(Ref* userObject) {
+    if (userObject == this) {
+        // The node would hold itself and never be freed.
+        printLog("Node::setUserObject: a node cannot be its own user object");
+        return;
+    }
     if (!userObject && !_rare) return;
     RareState& rare = rareState();
     if (userObject) userObject->retain();

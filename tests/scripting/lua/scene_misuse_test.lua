@@ -229,5 +229,23 @@ do
     eq(multi:applyFilters(), false, 'no passes for a frame of no finite width')
 end
 
+-- A node that would be its own user object would hold itself for ever: refused.
+do
+    local layer = bt.LayerGradient:create({r = 1, g = 2, b = 3, a = 255}, {r = 4, g = 5, b = 6, a = 255}, {x = 0, y = 1})
+    layer:setUserObject(layer)
+    eq(layer:getUserObject(), nil, 'a node is not its own user object')
+    local other = bt.Node:create()
+    layer:setUserObject(other)
+    eq(layer:getUserObject(), other, 'another object is kept')
+end
+
+-- A layer's touch steps called by a script need a touch: the controls' own steps read it.
+do
+    local button = bt.ControlButton:create(btui.Scale9Sprite:create())
+    for _, step in ipairs({'handleTouchBegan', 'handleTouchMoved', 'handleTouchEnded', 'handleTouchCancelled'}) do
+        eq(pcall(bt.Layer[step], button, nil, nil), false, step .. ' without a touch')
+    end
+end
+
 testhost.endScenes()
 testhost.frames(1)
