@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 
 namespace bolt {
 
@@ -67,6 +68,9 @@ void Sequence::stop() {
 }
 
 void Sequence::update(float t) {
+    // An inner action can call out (a function call's handler) and take this sequence away, when
+    // a script steps it or stops it from inside: it holds itself, and stops once nothing else does.
+    RefPtr<Sequence> self(this);
     int found;
     float newT;
     if (t < _split) {
@@ -75,6 +79,7 @@ void Sequence::update(float t) {
         if (_last == 1) {
             // Running backwards from the second action into the first.
             _actions[1]->update(0.0f);
+            if (self.isLastReference()) return;
             _actions[1]->stop();
         }
     } else {
@@ -84,16 +89,19 @@ void Sequence::update(float t) {
             // The first action was jumped over entirely: it still runs start, end and stop.
             _actions[0]->startWithTarget(_target);
             _actions[0]->update(1.0f);
+            if (self.isLastReference()) return;
             _actions[0]->stop();
         } else if (_last == 0) {
             _actions[0]->update(1.0f);
+            if (self.isLastReference()) return;
             _actions[0]->stop();
         }
     }
+    if (self.isLastReference()) return;
     if (found == _last && _actions[found]->isDone()) return;
     if (found != _last) _actions[found]->startWithTarget(_target);
-    _actions[found]->update(newT);
     _last = found;
+    _actions[found]->update(newT);
 }
 
 Sequence* Sequence::clone() const {

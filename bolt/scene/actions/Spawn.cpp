@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/actions/ActionInstant.h"
 #include "bolt/scene/actions/DelayTime.h"
 #include "bolt/scene/actions/Sequence.h"
@@ -84,9 +85,13 @@ void Spawn::stop() {
 }
 
 void Spawn::update(float t) {
+    // The first action can call out and take this spawn away: it holds itself, and stops once
+    // nothing else does.
+    RefPtr<Spawn> self(this);
     if (_one && !(_oneInstant && _oneFired)) {
         _oneFired = true;
         _one->update(t);
+        if (self.isLastReference()) return;
     }
     if (_two && !(_twoInstant && _twoFired)) {
         _twoFired = true;

@@ -227,6 +227,9 @@ do
     ok(frame, 'a frame of no finite width')
     multi:setTSFrame(frame)
     eq(multi:applyFilters(), false, 'no passes for a frame of no finite width')
+    local masked = bt.FilteredSpriteWithOne:create('misuse-orange.png')
+    masked:setTextureRect({x = 0, y = 0, width = math.huge, height = 4})
+    bt.MaskFilter:create('misuse-orange.png'):initSprite(masked)
 end
 
 -- A node that would be its own user object would hold itself for ever: refused.
@@ -244,6 +247,23 @@ do
     local button = bt.ControlButton:create(btui.Scale9Sprite:create())
     for _, step in ipairs({'handleTouchBegan', 'handleTouchMoved', 'handleTouchEnded', 'handleTouchCancelled'}) do
         eq(pcall(bt.Layer[step], button, nil, nil), false, step .. ' without a touch')
+    end
+end
+
+-- A sequence or spawn stepped by a script, whose first action's handler stops it on its node (the
+-- only other holder): it stops there instead of going on in freed memory.
+do
+    for _, maker in ipairs({{'bt.Sequence', bt.Sequence}, {'bt.Spawn', bt.Spawn}}) do
+        local node = bt.Node:create()
+        local stopped = false
+        local group = maker[2]:create(bt.CallFunc:create(function()
+            stopped = true
+            node:stopAllActions()
+        end), bt.DelayTime:create(1))
+        node:runAction(group)
+        testhost.drain()
+        group:update(0.5)
+        eq(stopped, true, maker[1] .. ': the handler ran')
     end
 end
 

@@ -10,6 +10,7 @@
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/shaders/Shaders2D.h"
+#include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/text-and-drawing/effects/RenderTexture.h"
@@ -518,7 +519,7 @@ void MaskFilter::initSprite(FilteredSprite* sprite) {
     if (!mask || !content) return;
     const Size size = content->getContentSize();
     RenderTexture* target =
-        RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+        RenderTexture::create(clampToInteger<int>(size.width), clampToInteger<int>(size.height));
     Director* director = Director::getInstance();
     Renderer* renderer = director ? director->getRenderer() : nullptr;
     if (!target || !renderer) return;
