@@ -6,8 +6,12 @@
 
 namespace bolt {
 
+bool isUsableContentScaleFactor(float factor) {
+    return std::isfinite(factor) && factor > 0.0f && factor <= kMaxContentScaleFactor;
+}
+
 float usableContentScaleFactor(float factor) {
-    return std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
+    return isUsableContentScaleFactor(factor) ? factor : 1.0f;
 }
 
 float usableContentScaleFactor() {

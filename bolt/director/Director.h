@@ -115,6 +115,8 @@ public:
     void setViewport();
     void setProjection(Projection projection);
     Projection getProjection() const { return _projection; }
+    // Device pixels per point. A factor that is not usable (isUsableContentScaleFactor: not finite,
+    // not positive, or above kMaxContentScaleFactor) is refused with a log line and the old one kept.
     void setContentScaleFactor(float scaleFactor);
     float getContentScaleFactor() const { return _contentScaleFactor; }
 

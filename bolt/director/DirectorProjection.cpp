@@ -1,3 +1,4 @@
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Log.h"
@@ -136,6 +137,14 @@ Vec2 Director::convertToUI(const Vec2& glPoint) const {
 }
 
 void Director::setContentScaleFactor(float scaleFactor) {
+    // Every off-screen picture is its size in points times this factor on each side, so a factor
+    // taken as given (a script's 15, 1e300 or NaN) makes window-sized pictures of gigabytes.
+    if (!isUsableContentScaleFactor(scaleFactor)) {
+        printLog("Director::setContentScaleFactor: %g is no scale from 0 to %g pixels per point; %g kept",
+                 static_cast<double>(scaleFactor), static_cast<double>(kMaxContentScaleFactor),
+                 static_cast<double>(_contentScaleFactor));
+        return;
+    }
     if (scaleFactor == _contentScaleFactor) return;
     _contentScaleFactor = scaleFactor;
     buildStatsLabels();

@@ -667,11 +667,11 @@ TEST_F(DirectorStatsTest, ContentScaleChangeRebuildsTheLabelsKeepingTheirTexts) 
     EXPECT_EQ(director->getWinSizeInPixels(), Size(2272, 1280));
 }
 
-// A factor a script may set that is no usable scale: the labels are laid out at one pixel a point.
+// A factor a script may ask for that is no usable scale: the labels stay at one pixel a point.
 TEST_F(DirectorStatsTest, UnusableContentScalesStackTheLabelsAsAtScaleOne) {
     makeDirector();
     withView();
-    for (float scale : {0.0f, -2.0f, std::nanf(""), HUGE_VALF}) {
+    for (float scale : {0.0f, -2.0f, std::nanf(""), HUGE_VALF, 15.0f}) {
         SCOPED_TRACE(scale);
         director->setContentScaleFactor(scale);
         ASSERT_EQ(labels.live.size(), 3u);

@@ -55,8 +55,8 @@ protected:
     }
 };
 
-// A script may set any factor; one that is no usable scale (zero, negative, infinite, not a number)
-// is one pixel a point for every part of the library, as if the factor were 1.
+// A factor that is no usable scale (zero, negative, infinite, not a number, past the ceiling) asked
+// of the director leaves every part of the library at one pixel a point, as at a factor of 1.
 TEST_F(UnusableContentScaleTest, EveryUserWorksAsAtScaleOne) {
     director->setContentScaleFactor(1.0f);
     const Worked atOne = work();
@@ -64,7 +64,7 @@ TEST_F(UnusableContentScaleTest, EveryUserWorksAsAtScaleOne) {
     EXPECT_FLOAT_EQ(atOne.distanceFieldScale, 0.5f);
     EXPECT_EQ(atOne.renderTexturePixelsWide, 64);
 
-    for (float scale : {0.0f, -2.0f, HUGE_VALF, std::nanf("")}) {
+    for (float scale : {0.0f, -2.0f, HUGE_VALF, std::nanf(""), 15.0f}) {
         SCOPED_TRACE(scale);
         director->setContentScaleFactor(scale);
         const Worked worked = work();

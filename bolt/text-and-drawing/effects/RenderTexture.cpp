@@ -15,15 +15,13 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/renderer/textures/OffscreenTarget.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/scene/sprites/Sprite.h"
 
 namespace bolt {
 
 namespace render_texture_detail {
-
-// The largest pixel buffer a render texture reads back or allocates (width x height x 4).
-constexpr uint64_t kMaxPixelBytes = uint64_t(1) << 31;
 
 // Gives the save command the format-specific writers, so the format asked for is the one written.
 class SavableImage : public Image {
@@ -69,7 +67,7 @@ bool readPixelsInto(Image* image, GLuint frameBuffer, int width, int height, boo
                     const std::function<void()>& prepare) {
     if (width <= 0 || height <= 0) return false;
     const uint64_t total = uint64_t(width) * uint64_t(height) * 4;
-    if (total > kMaxPixelBytes) {
+    if (total > offscreen_target::kMaxBytes) {
         printLog("RenderTexture: %d x %d is too large to read back", width, height);
         return false;
     }
@@ -161,21 +159,15 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
         storageWide = render_texture_detail::nextPowerOfTwo(storageWide);
         storageHigh = render_texture_detail::nextPowerOfTwo(storageHigh);
     }
-    const uint64_t byteCount = uint64_t(storageWide) * uint64_t(storageHigh) * 4;
-    if (storageWide > (1u << 30) || storageHigh > (1u << 30) ||
-        byteCount > render_texture_detail::kMaxPixelBytes) {
-        printLog("RenderTexture: %u x %u pixels is too large", storageWide, storageHigh);
-        return false;
-    }
-    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[byteCount]());
-    if (!zeros) return false;
+    if (!offscreen_target::fits(storageWide, storageHigh, "RenderTexture")) return false;
 
+    // The textures get no pixels of ours: they are cleared through the frame buffer below, which
+    // spares a zero-filled buffer as large as the texture.
     _pixelFormat = format;
     const Size contentSize(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
     Texture2D* texture = new (std::nothrow) Texture2D();
-    if (!texture || !texture->initWithRawData(zeros.get(), static_cast<ssize_t>(byteCount), format,
-                                              static_cast<int>(storageWide), static_cast<int>(storageHigh),
-                                              contentSize)) {
+    if (!texture || !texture->initWithRawData(nullptr, 0, format, static_cast<int>(storageWide),
+                                              static_cast<int>(storageHigh), contentSize)) {
         if (texture) texture->release();
         printLog("RenderTexture: could not make the %d x %d texture", pixelsWide, pixelsHigh);
         return false;
@@ -186,8 +178,7 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
 
     if (render_texture_detail::hasQCOMExtension()) {
         _textureCopy = new (std::nothrow) Texture2D();
-        if (!_textureCopy || !_textureCopy->initWithRawData(zeros.get(), static_cast<ssize_t>(byteCount),
-                                                            format, static_cast<int>(storageWide),
+        if (!_textureCopy || !_textureCopy->initWithRawData(nullptr, 0, format, static_cast<int>(storageWide),
                                                             static_cast<int>(storageHigh), contentSize)) {
             if (_textureCopy) _textureCopy->release();
             _textureCopy = nullptr;
@@ -199,7 +190,13 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     if (_FBO) glDeleteFramebuffers(1, &_FBO);
     glGenFramebuffers(1, &_FBO);
     glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    if (_textureCopy) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(),
+                               0);
+        offscreen_target::clearToTransparent();
+    }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->getName(), 0);
+    offscreen_target::clearToTransparent();
 
     if (depthStencilFormat != 0) {
         if (_depthRenderBuffer) glDeleteRenderbuffers(1, &_depthRenderBuffer);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
 #include <new>
 
 #include "bolt/foundation/Log.h"
@@ -14,6 +13,7 @@
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
+#include "bolt/renderer/textures/OffscreenTarget.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/grids/Grabber.h"
 
@@ -21,8 +21,21 @@ namespace bolt {
 
 namespace grid_detail {
 
-// The largest side of the off-screen texture; beyond it no GPU of ours can make the texture.
-constexpr unsigned kMaxTextureSide = 1u << 14;
+// The power-of-two side of the picture for a window side in pixels; a side past 2^30 (whose power
+// of two an unsigned cannot hold) answers 2^31, which no GL takes.
+uint64_t pictureSide(float windowSide) {
+    if (!(windowSide <= static_cast<float>(1u << 30))) return uint64_t(1) << 31;
+    return nextPowerOfTwo(static_cast<unsigned>(std::ceil(windowSide)));
+}
+
+// Clears the texture attached to the grabber's frame buffer, leaving the bound frame buffer as it was.
+void clearGrabbedTexture(const Grabber& grabber) {
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, grabber.getFrameBuffer());
+    offscreen_target::clearToTransparent();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+}
 
 }  // namespace grid_detail
 
@@ -63,31 +76,26 @@ bool GridBase::initWithSize(const Size& gridSize) {
         return false;
     }
     const Size window = Director::getInstance()->getWinSizeInPixels();
-    if (!(window.width >= 1.0f && window.height >= 1.0f) ||
-        window.width > static_cast<float>(grid_detail::kMaxTextureSide) ||
-        window.height > static_cast<float>(grid_detail::kMaxTextureSide)) {
+    if (!(window.width >= 1.0f && window.height >= 1.0f)) {
         printLog("GridBase: no texture for a %g x %g window", window.width, window.height);
         return false;
     }
-    const unsigned wide = nextPowerOfTwo(static_cast<unsigned>(std::ceil(window.width)));
-    const unsigned high = nextPowerOfTwo(static_cast<unsigned>(std::ceil(window.height)));
-    const std::size_t byteCount = static_cast<std::size_t>(wide) * high * 4;
-    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[byteCount]());
-    if (!zeros) {
-        printLog("GridBase: no memory for a %u x %u texture", wide, high);
-        return false;
-    }
+    const uint64_t wide = grid_detail::pictureSide(window.width);
+    const uint64_t high = grid_detail::pictureSide(window.height);
+    if (!offscreen_target::fits(wide, high, "GridBase")) return false;
+    // No pixels of ours: the texture is cleared through the grabber's frame buffer once attached,
+    // which spares a zero-filled buffer as large as the texture.
     Texture2D* texture = new (std::nothrow) Texture2D();
-    if (!texture ||
-        !texture->initWithRawData(zeros.get(), static_cast<ssize_t>(byteCount), PixelFormat::RGBA8888,
-                                  static_cast<int>(wide), static_cast<int>(high), window)) {
+    if (!texture || !texture->initWithRawData(nullptr, 0, PixelFormat::RGBA8888, static_cast<int>(wide),
+                                              static_cast<int>(high), window)) {
         if (texture) texture->release();
-        printLog("GridBase: could not make the %u x %u texture", wide, high);
+        printLog("GridBase: could not make the %llu x %llu texture", static_cast<unsigned long long>(wide),
+                 static_cast<unsigned long long>(high));
         return false;
     }
-    zeros.reset();
     const bool made = initWithSize(gridSize, texture, false);
     texture->release();  // the grid holds it
+    if (made) grid_detail::clearGrabbedTexture(*_grabber);
     return made;
 }
 

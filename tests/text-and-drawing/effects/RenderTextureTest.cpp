@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/commands/CustomCommand.h"
@@ -117,6 +119,64 @@ TEST_F(RenderTextureTest, CreateSizesTheTextureInPixels) {
 
     EXPECT_EQ(RenderTexture::create(0, 10), nullptr);
     EXPECT_EQ(RenderTexture::create(10, -1), nullptr);
+}
+
+// The GL keeps a render texture (with a depth buffer at times) and a read-back copies it twice, so
+// one past what a GLES2 device holds is refused before anything is made: a side past the GL's
+// largest texture, or more than 8192 x 8192 RGBA, counted in pixels after the content scale.
+TEST_F(RenderTextureTest, TexturesPastWhatTheDeviceHoldsAreRefused) {
+    const int maxSide = Configuration::getInstance()->maxTextureSize();
+    ASSERT_GT(maxSide, 8192);
+    const struct {
+        float scale;
+        int wide, high;
+        bool made;
+    } cases[] = {
+        {1, maxSide, 1, true},  {1, maxSide + 1, 1, false}, {1, 1, maxSide + 1, false},
+        {1, 8193, 8192, false}, {1, 8192, 8193, false},     {2, 4097, 4096, false},
+        {8, 1100, 1100, false}, {8, 100, 50, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wide << " x " << c.high << " points at scale " << c.scale);
+        director->setContentScaleFactor(c.scale);
+        LogCapture log;
+        RenderTexture* rt = RenderTexture::create(c.wide, c.high);
+        director->setContentScaleFactor(1);
+        EXPECT_EQ(rt != nullptr, c.made);
+        if (!c.made) EXPECT_TRUE(log.contains("RenderTexture:")) << log.text();
+        if (rt) EXPECT_EQ(rt->getSprite()->getTexture()->getPixelsWide(), static_cast<int>(c.wide * c.scale));
+    }
+
+    // A script's factor of 15 is refused, so a window-sized picture stays at the factor it had.
+    director->setContentScaleFactor(15);
+    RenderTexture* window = RenderTexture::create(960, 640);
+    director->setContentScaleFactor(1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getSprite()->getTexture()->getPixelsWide(), 960);
+    EXPECT_EQ(window->getSprite()->getTexture()->getPixelsHigh(), 640);
+}
+
+// A new texture is cleared through its frame buffer rather than from a buffer of zeros; the scissor
+// test, colour mask and clear colour that the clear has to set aside are as they were afterwards.
+TEST_F(RenderTextureTest, MakingATextureKeepsTheClearState) {
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+    glEnable(GL_SCISSOR_TEST);
+    RenderTexture* rt = RenderTexture::create(64, 32);
+    GLfloat color[4] = {0, 0, 0, 0};
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    const GLboolean scissored = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(std::vector<GLfloat>(color, color + 4), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}));
+    EXPECT_EQ(std::vector<GLboolean>(mask, mask + 4),
+              (std::vector<GLboolean>{GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE}));
+    EXPECT_EQ(scissored, GL_TRUE);
 }
 
 TEST_F(RenderTextureTest, BeginVisitEndDrawsIntoTheTextureNotTheScreen) {

@@ -2,10 +2,16 @@
 
 #include <vector>
 
+#include "bolt/director/Configuration.h"
+#include "bolt/director/Director.h"
+#include "bolt/director/DirectorHooks.h"
+#include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/grids/Grabber.h"
 #include "bolt/text-and-drawing/grids/Grid3D.h"
+#include "bolt/text-and-drawing/grids/TiledGrid3D.h"
 #include "tests/text-and-drawing/grids/GridsTestSupport.h"
 
 namespace bolt {
@@ -46,6 +52,48 @@ TEST_F(Grid3DTest, SizesThatCannotBeDrawnAreRefused) {
         EXPECT_EQ(grid != nullptr, c.made) << c.size.width << " x " << c.size.height;
     }
     EXPECT_EQ(Grid3D::create(Size(2, 2), nullptr, false), nullptr);
+}
+
+// A grid's picture is the window in pixels rounded up to powers of two: a window whose picture
+// would be past the GL's largest side, or more than 8192 x 8192 RGBA, makes no grid of either kind.
+TEST_F(Grid3DTest, AWindowWhosePictureTheDeviceCannotHoldMakesNoGrid) {
+    static Size window;
+    const GLViewHooks testHooks = glViewHooks();
+    struct Restore {
+        GLViewHooks hooks;
+        Director* director;
+        ~Restore() {
+            installGLViewHooks(hooks);
+            director->onDesignResolutionChanged(director->getOpenGLView());
+        }
+    } restore{testHooks, director};
+    GLViewHooks hooks = testHooks;
+    hooks.getDesignResolutionSize = [](const GLView*) { return window; };
+    // Nothing is drawn here; the GL would only be handed viewports of these sizes.
+    hooks.setViewPortInPoints = [](GLView*, float, float, float, float) {};
+    installGLViewHooks(hooks);
+
+    const int maxSide = Configuration::getInstance()->maxTextureSize();
+    const struct {
+        Size window;
+        bool made;
+    } cases[] = {
+        {Size(4096, 2048), true},                            // 4096 x 2048
+        {Size(8193, 4100), false},                           // 16384 x 8192: 512 MiB
+        {Size(static_cast<float>(maxSide) + 1, 16), false},  // a side past the GL's
+        {Size(3e9f, 16), false},                             // no power of two an int holds
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window.width << " x " << c.window.height);
+        window = c.window;
+        director->onDesignResolutionChanged(director->getOpenGLView());
+        ASSERT_EQ(director->getWinSizeInPixels(), c.window);
+        LogCapture log;
+        EXPECT_EQ(Grid3D::create(Size(2, 2)) != nullptr, c.made);
+        EXPECT_EQ(TiledGrid3D::create(Size(2, 2)) != nullptr, c.made);
+        if (!c.made) EXPECT_TRUE(log.contains("GridBase:")) << log.text();
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    }
 }
 
 TEST_F(Grid3DTest, MeshOfATwoByTwoGrid) {

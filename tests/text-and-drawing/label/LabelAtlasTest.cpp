@@ -151,11 +151,12 @@ TEST_F(LabelAtlasTest, TheDirectorShowsItsStatisticsThroughTheLabels) {
 }
 
 // Content scales a script may set: the lines' spacing (22 points over the scale, in whole points)
-// is worked out without an undefined conversion, and the labels are still made.
+// is worked out without an undefined conversion, and the labels are still made. A zero scale is
+// refused by the director, which keeps the labels of the scale before.
 TEST_F(LabelAtlasTest, StatisticsLabelsAtAContentScaleOfZeroOrTiny) {
     LabelAtlas::installDirectorHooks();
     director->setDisplayStats(true);
-    for (float scale : {0.0f, 1e-30f, -0.0f, 1.0f}) {
+    for (float scale : {1e-30f, 0.0f, -0.0f, 1.0f}) {
         SCOPED_TRACE(scale);
         director->setContentScaleFactor(scale);
         EXPECT_NE(director->getTextureCache()->getTextureForKey(LabelAtlas::kStatsDigitsKey), nullptr);
