@@ -564,7 +564,8 @@ void ScrollView::forgetTouch(Touch* touch) {
 }
 
 void ScrollView::forgetDeadTouches() {
-    auto dead = std::remove_if(_touches.begin(), _touches.end(), [](const WeakRef<Touch>& held) { return !held; });
+    auto dead =
+        std::remove_if(_touches.begin(), _touches.end(), [](const WeakRef<Touch>& held) { return !held; });
     if (dead == _touches.end()) return;
     _touches.erase(dead, _touches.end());
     if (_touches.empty()) {

@@ -111,10 +111,9 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         return;
     }
     if (Action* running = runningElsewhere(action, target)) {
-        printLog(
-            "ActionManager::addAction: %s already runs on another node; it is not started on this "
-            "one (run a clone)",
-            running == action ? "the action" : "an action inside the action");
+        printLog("ActionManager::addAction: %s already runs on another node; it is not started on this "
+                 "one (run a clone)",
+                 running == action ? "the action" : "an action inside the action");
         return;
     }
     TargetEntry* entry = findEntry(target);

@@ -388,7 +388,9 @@ TEST_F(EventDispatcherTest, TouchesAndEventDroppedByAListenerStayWholeUntilTheDi
         return false;
     };
     auto* all = EventListenerTouchAllAtOnce::create();
-    all->onTouchesBegin = [this](const std::vector<Touch*>& list, Event*) { journal.push_back("all" + ids(list)); };
+    all->onTouchesBegin = [this](const std::vector<Touch*>& list, Event*) {
+        journal.push_back("all" + ids(list));
+    };
     dispatcher->addEventListenerWithFixedPriority(dropper, -2);
     dispatcher->addEventListenerWithFixedPriority(reader, -1);
     dispatcher->addEventListenerWithFixedPriority(all, 1);
