@@ -107,7 +107,8 @@ void ControlButton::setSelected(bool selected) {
 void ControlButton::setHighlighted(bool highlighted) {
     _state = highlighted ? ControlState::Highlighted : ControlState::Normal;
     Control::setHighlighted(highlighted);
-    if (getActionByTag(kZoomActionTag)) stopActionByTag(kZoomActionTag);
+    // A button nothing else holds lives on its running zoom alone: stopping it lets the button go.
+    if (getActionByTag(kZoomActionTag) && !callOut([this] { stopActionByTag(kZoomActionTag); })) return;
     needsLayout();
     if (_zoomOnTouchDown) {
         float scale = (isHighlighted() && isEnabled() && !isSelected()) ? _scaleRatio : 1.0f;
@@ -302,15 +303,20 @@ void ControlButton::needsLayout() {
     }
 }
 
+// Each handler holds the button: changing the highlight may let it go (see setHighlighted), and the
+// actions sent may remove it. A button gone meanwhile sends nothing more.
 bool ControlButton::handleTouchBegan(Touch* touch, Event* event) {
     if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !hasVisibleParents()) return false;
+    CallbackGuard guard(this);
     _isPushed = true;
     setHighlighted(true);
+    if (guard.isGone()) return false;
     sendActionsForControlEvents(ControlEvent::TouchDown);
     return true;
 }
 
 void ControlButton::handleTouchMoved(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     if (!isEnabled() || !isPushed() || isSelected()) {
         if (isHighlighted()) setHighlighted(false);
         return;
@@ -318,26 +324,30 @@ void ControlButton::handleTouchMoved(Touch* touch, Event* event) {
     bool inside = isTouchInside(touch);
     if (inside && !isHighlighted()) {
         setHighlighted(true);
-        sendActionsForControlEvents(ControlEvent::DragEnter);
+        if (!guard.isGone()) sendActionsForControlEvents(ControlEvent::DragEnter);
     } else if (inside) {
         sendActionsForControlEvents(ControlEvent::DragInside);
     } else if (isHighlighted()) {
         setHighlighted(false);
-        sendActionsForControlEvents(ControlEvent::DragExit);
+        if (!guard.isGone()) sendActionsForControlEvents(ControlEvent::DragExit);
     } else {
         sendActionsForControlEvents(ControlEvent::DragOutside);
     }
 }
 
 void ControlButton::handleTouchEnded(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     _isPushed = false;
     setHighlighted(false);
+    if (guard.isGone()) return;
     sendActionsForControlEvents(isTouchInside(touch) ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside);
 }
 
 void ControlButton::handleTouchCancelled(Touch* touch, Event* event) {
+    CallbackGuard guard(this);
     _isPushed = false;
     setHighlighted(false);
+    if (guard.isGone()) return;
     sendActionsForControlEvents(ControlEvent::TouchCancel);
 }
 

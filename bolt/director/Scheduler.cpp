@@ -358,6 +358,15 @@ void Scheduler::runQueuedFunctions() {
 // ---- the step ----
 
 void Scheduler::runFrame(float dt) {
+    if (_inFrame) {
+        // A script reaches the step as well: a nested one would free the entries this one marked
+        // and still walks.
+        printLog("Scheduler::runFrame: called while the scheduler runs a frame; the call does nothing");
+        return;
+    }
+    _inFrame = true;
+    // A target going in this step may hold the last reference on its scheduler.
+    retain();
     _updateLocked = true;
     if (_timeScale != 1.0f) dt *= _timeScale;
 
@@ -416,6 +425,8 @@ void Scheduler::runFrame(float dt) {
 
     runScriptEntries(dt);
     runQueuedFunctions();
+    _inFrame = false;
+    release();
 }
 
 }  // namespace bolt

@@ -40,7 +40,8 @@ public:
     // Multiplies the delta of every callback.
     void setTimeScale(float timeScale) { _timeScale = timeScale; }
 
-    // One step; called by the director with the frame's delta time.
+    // One step; called by the director with the frame's delta time. Called again while it runs (from
+    // a callback), it does nothing but say so in the log.
     void runFrame(float dt);
 
     // Per-frame callbacks: one per target. Equal priorities run in registration order. A target that
@@ -134,6 +135,7 @@ private:
     scheduler_detail::TimerSet* _currentTimerSet = nullptr;
     bool _currentTimerSetSalvaged = false;
     bool _updateLocked = false;
+    bool _inFrame = false;  // runFrame is running, up to its queued work
     bool _everyFrameRemovalsPending = false;  // an entry was marked for deletion during the step
     RefArray* _scriptEntries = nullptr;
 

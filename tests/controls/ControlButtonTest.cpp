@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "bolt/controls/ControlButton.h"
+#include "bolt/director/events/Touch.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
 #include "tests/controls/ControlTestSupport.h"
@@ -114,6 +117,42 @@ TEST_F(ControlButtonTest, DisabledButtonsClaimNothingAndSelectedOnesOnlyUnhighli
     holder->setVisible(false);
     tap(inside().x, inside().y);
     EXPECT_EQ(events, "");
+}
+
+// A button nothing else holds lives on its running zoom alone (a script dropped it while it was
+// pressed); whatever changes its highlight stops the zoom and lets the button go. What a script can
+// call then ends without touching the button again or sending anything.
+TEST_F(ControlButtonTest, AButtonOnlyItsZoomKeepsGoesWithTheZoom) {
+    Touch touch;
+    touch.setTouchInfo(0, 300, winSize.height - 200);
+    struct Case {
+        const char* name;
+        std::function<void(ControlButton*)> call;
+    };
+    const Case cases[] = {
+        {"unhighlighted", [](ControlButton* b) { b->setHighlighted(false); }},
+        {"a finger begins on it",
+         [&touch](ControlButton* b) { EXPECT_FALSE(b->handleTouchBegan(&touch, nullptr)); }},
+        {"its finger ends", [&touch](ControlButton* b) { b->handleTouchEnded(&touch, nullptr); }},
+        {"its finger is cancelled", [&touch](ControlButton* b) { b->handleTouchCancelled(&touch, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        ControlButton* button = ControlButton::create("Go", "Helvetica", 20);
+        ASSERT_NE(button, nullptr);
+        button->setPosition(300, 200);
+        listen(button);
+        button->setHighlighted(true);
+        ASSERT_NE(button->getActionByTag(ControlButton::kZoomActionTag), nullptr);
+        drainPool();
+        WeakRef<ControlButton> alive(button);
+        ASSERT_TRUE(alive);
+
+        c.call(button);
+        EXPECT_FALSE(alive);
+        EXPECT_EQ(events, "");
+    }
 }
 
 TEST_F(ControlButtonTest, TitlesAndColoursFallBackToTheNormalState) {

@@ -12,6 +12,7 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WeakRef.h"
 #include "tests/director/FakeScriptEngine.h"
 
 namespace bolt {
@@ -128,6 +129,42 @@ TEST_F(SchedulerTest, CallbacksRemovedDuringTheStepStopAtOnceAndAreFreedAfterThe
     scheduler->runFrame(0.1f);
     scheduler->runFrame(0.1f);
     EXPECT_EQ(journal, (Journal{"c", "a", "a done", "a freed", "c"}));
+}
+
+// A script reaches the step too: a callback that asks for a step of its own gets none, since the
+// inner step would free the entries the outer one marked and is still walking.
+TEST_F(SchedulerTest, AStepAskedForDuringTheStepDoesNothing) {
+    LogCapture log;
+    char a, b, c;
+    scheduler->scheduleEveryFrame(
+        [this, &b](float) {
+            journal.push_back("a");
+            scheduler->unscheduleEveryFrame(&b);
+            scheduler->runFrame(0.1f);
+        },
+        &a, 0, false);
+    scheduler->scheduleEveryFrame([this](float) { journal.push_back("b"); }, &b, 0, false);
+    scheduler->scheduleEveryFrame([this](float) { journal.push_back("c"); }, &c, 0, false);
+    scheduler->runFrame(0.1f);
+    EXPECT_EQ(journal, (Journal{"a", "c"}));
+    EXPECT_TRUE(log.contains("Scheduler::runFrame: called while")) << log.text();
+}
+
+// A callback may drop the last reference to the scheduler (its node held it, and goes): the step
+// finishes, and the scheduler goes after it.
+TEST_F(SchedulerTest, ACallbackThatLetsTheSchedulerGoFinishesTheStep) {
+    char a, b;
+    scheduler->scheduleEveryFrame(
+        [this](float) {
+            journal.push_back("a");
+            std::exchange(scheduler, nullptr)->release();
+        },
+        &a, 0, false);
+    scheduler->scheduleEveryFrame([this](float) { journal.push_back("b"); }, &b, 0, false);
+    WeakRef<Scheduler> alive(scheduler);
+    scheduler->runFrame(0.1f);
+    EXPECT_EQ(journal, (Journal{"a", "b"}));
+    EXPECT_FALSE(alive);
 }
 
 TEST_F(SchedulerTest, ReregistrationKeepsTheCallbackAndMovesOnlyOutsideTheStep) {

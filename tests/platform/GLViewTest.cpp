@@ -13,6 +13,7 @@
 #include "bolt/director/ime/IMEDelegate.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/platform/ios/BTDirectorCaller.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLView.h"
@@ -440,6 +441,33 @@ TEST_F(GLViewTouchTest, AnEndedTouchLeavesItsSlotBeforeTheDispatchAndIsReleasedA
     EXPECT_NE(view->getAllTouches().at(0), kept);
     EXPECT_EQ(view->getAllTouches().at(0)->getID(), 0);
     kept->release();
+}
+
+TEST_F(GLViewTouchTest, AFingerEndedDuringItsOwnBeginIsStillWholeForTheLaterListeners) {
+    // The first listener ends the finger while its begin is dispatched (a script lifting it): the
+    // view frees the slot and lets the touch go at once, before the later listeners hear the begin.
+    listen("ender", 1, false, [this](Touch*) {
+        send(EventTouch::EventCode::ENDED, {1});
+        return false;
+    });
+    WeakRef<Touch> seen;
+    listen("late", 2, false, [&](Touch* touch) {
+        seen = touch;
+        return false;
+    });
+    std::string allGot;
+    auto* all = EventListenerTouchAllAtOnce::create();
+    all->onTouchesBegin = [&](const std::vector<Touch*>& touches, Event*) {
+        for (Touch* touch : touches) allGot += std::to_string(touch->getID());
+    };
+    dispatcher->addEventListenerWithFixedPriority(all, 3);
+    listeners.push_back(all);
+
+    send(EventTouch::EventCode::BEGAN, {1}, 40, 60);
+    EXPECT_EQ(journal, Journal({"ender:began:0", "late:began:0"}));
+    EXPECT_EQ(allGot, "0");
+    EXPECT_TRUE(view->getAllTouches().empty());
+    EXPECT_FALSE(seen);  // the dispatch let it go when it ended
 }
 
 TEST_F(GLViewTouchTest, BatchesWithoutArraysAreRefused) {

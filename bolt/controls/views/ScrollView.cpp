@@ -459,10 +459,11 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
 
 bool ScrollView::handleTouchBegan(Touch* touch, Event*) {
     if (!isVisible() || !hasVisibleParents()) return false;
+    forgetDeadTouches();
     if (_touches.size() > 2 || _touchMoved) return false;
     if (!viewRectInWorld().containsPoint(touch->getLocation())) return false;
 
-    if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) _touches.push_back(touch);
+    if (!holdsTouch(touch)) _touches.push_back(touch);
 
     if (_touches.size() == 1) {
         _touchPoint = convertTouchToNodeSpace(touch);
@@ -471,7 +472,8 @@ bool ScrollView::handleTouchBegan(Touch* touch, Event*) {
         _scrollDistance = Vec2::ZERO;
         _touchLength = 0.0f;
     } else if (_touches.size() == 2) {
-        _touchPoint = (convertTouchToNodeSpace(_touches[0]) + convertTouchToNodeSpace(_touches[1])) * 0.5f;
+        _touchPoint =
+            (convertTouchToNodeSpace(_touches[0].get()) + convertTouchToNodeSpace(_touches[1].get())) * 0.5f;
         _touchLength = pinchLength();
         _dragging = false;
     }
@@ -479,12 +481,14 @@ bool ScrollView::handleTouchBegan(Touch* touch, Event*) {
 }
 
 float ScrollView::pinchLength() const {
-    return _container->convertTouchToNodeSpace(_touches[0]).distance(_container->convertTouchToNodeSpace(_touches[1]));
+    return _container->convertTouchToNodeSpace(_touches[0].get())
+        .distance(_container->convertTouchToNodeSpace(_touches[1].get()));
 }
 
 void ScrollView::handleTouchMoved(Touch* touch, Event*) {
     if (!isVisible()) return;
-    if (std::find(_touches.begin(), _touches.end(), touch) == _touches.end()) return;
+    forgetDeadTouches();
+    if (!holdsTouch(touch)) return;
 
     if (_touches.size() == 2 && !_dragging) {
         // The start length holds for the whole pinch: the factor applies to the scale reached so far.
@@ -493,7 +497,7 @@ void ScrollView::handleTouchMoved(Touch* touch, Event*) {
     }
     if (_touches.size() != 1 || !_dragging) return;
 
-    const Vec2 newPoint = convertTouchToNodeSpace(_touches[0]);
+    const Vec2 newPoint = convertTouchToNodeSpace(_touches[0].get());
     Vec2 move = newPoint - _touchPoint;
     const Vec2 position = _container->getPosition();
     const Vec2 minOffset = minContainerOffset();
@@ -538,7 +542,8 @@ void ScrollView::handleTouchMoved(Touch* touch, Event*) {
 
 void ScrollView::handleTouchEnded(Touch* touch, Event*) {
     if (!isVisible()) return;
-    const bool held = std::find(_touches.begin(), _touches.end(), touch) != _touches.end();
+    forgetDeadTouches();
+    const bool held = holdsTouch(touch);
     if (held && _touches.size() == 1 && _touchMoved) schedule(static_cast<SEL_SCHEDULE>(&ScrollView::decelerateStep));
     forgetTouch(touch);
 }
@@ -549,12 +554,29 @@ void ScrollView::handleTouchCancelled(Touch* touch, Event*) {
 }
 
 void ScrollView::forgetTouch(Touch* touch) {
-    auto found = std::find(_touches.begin(), _touches.end(), touch);
+    auto found = std::find_if(_touches.begin(), _touches.end(),
+                              [touch](const WeakRef<Touch>& held) { return held.get() == touch; });
     if (found != _touches.end()) _touches.erase(found);
     if (_touches.empty()) {
         _dragging = false;
         _touchMoved = false;
     }
+}
+
+void ScrollView::forgetDeadTouches() {
+    auto dead =
+        std::remove_if(_touches.begin(), _touches.end(), [](const WeakRef<Touch>& held) { return !held; });
+    if (dead == _touches.end()) return;
+    _touches.erase(dead, _touches.end());
+    if (_touches.empty()) {
+        _dragging = false;
+        _touchMoved = false;
+    }
+}
+
+bool ScrollView::holdsTouch(const Touch* touch) const {
+    return std::any_of(_touches.begin(), _touches.end(),
+                       [touch](const WeakRef<Touch>& held) { return held.get() == touch; });
 }
 
 }  // namespace extension

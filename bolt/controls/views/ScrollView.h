@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/renderer/commands/CustomCommand.h"
 #include "bolt/scene/actions/ActionTween.h"
 #include "bolt/scene/layers/Layer.h"
@@ -142,6 +143,10 @@ protected:
     void endGesture();
     // Drops a finger from the held ones; with none left the gesture is over.
     void forgetTouch(Touch* touch);
+    // Drops the held fingers that died without this view hearing of their end (it was hidden, or
+    // its listener off, when they lifted); with none left the gesture is over.
+    void forgetDeadTouches();
+    bool holdsTouch(const Touch* touch) const;
     // The touches' distance in the container's node space.
     float pinchLength() const;
     // Whether the node may become the container: not null, not placed elsewhere, and not this view
@@ -163,7 +168,9 @@ protected:
     Vec2 _scrollDistance;
     Vec2 _touchPoint;
     float _touchLength = 0.0f;
-    std::vector<Touch*> _touches;
+    // Not owned: the view hears of a finger's end only while visible and listening, and a touch
+    // dies with its finger.
+    std::vector<WeakRef<Touch>> _touches;
     Size _viewSize;
     float _minScale = 0.0f;
     float _maxScale = 0.0f;

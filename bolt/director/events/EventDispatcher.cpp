@@ -13,7 +13,9 @@
 #include "bolt/director/events/EventListenerMouse.h"
 #include "bolt/director/events/EventListenerTouch.h"
 #include "bolt/director/events/EventTouch.h"
+#include "bolt/director/events/Touch.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 
 namespace bolt {
 
@@ -665,6 +667,9 @@ void EventDispatcher::dispatchEvent(Event* event) {
     if (!event || !_isEnabled) return;
 
     markListenersOfDirtyNodes();
+    // A listener may drop the last other reference to the event (a script that made it and
+    // releases it); every later listener and the clean-up below still read it.
+    RefPtr<Event> heldEvent(event);
     event_dispatcher_detail::DispatchDepthGuard depth(_inDispatch);
 
     if (event->getType() == Event::Type::TOUCH) {
@@ -691,6 +696,11 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     ListenerBucket* oneByOne = findBucket(EventListenerTouchOneByOne::LISTENER_ID);
     ListenerBucket* allAtOnce = findBucket(EventListenerTouchAllAtOnce::LISTENER_ID);
     if (!oneByOne && !allAtOnce) return;
+
+    // The touches live across the whole dispatch: a listener may end a finger (a nested end from
+    // the view frees its touch) or release a touch a script held, while later listeners, and the
+    // all-at-once listeners' list below, still hand the same touches out.
+    const std::vector<RefPtr<Touch>> heldTouches(event->getTouches().begin(), event->getTouches().end());
 
     // What the all-at-once listeners get: the touches no one-by-one listener swallowed.
     const bool needsMutableSet = oneByOne && allAtOnce;

@@ -2,12 +2,14 @@
 
 #include <uthash.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefArray.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/nodes/Node.h"
 
@@ -75,7 +77,16 @@ void ActionManager::TargetList::pushBack(Node* node) {
 ActionManager::ActionManager() = default;
 
 ActionManager::~ActionManager() {
-    removeAllActions();
+    // Nobody holds the manager any more: only the targets need holding across the walk.
+    for (Node* target : allTargets()) removeAllActionsFromTarget(target);
+}
+
+ActionManager::TargetList ActionManager::allTargets() const {
+    TargetList targets;
+    for (TargetEntry* entry = _targets; entry; entry = static_cast<TargetEntry*>(entry->hh.next)) {
+        targets.pushBack(entry->target);
+    }
+    return targets;
 }
 
 TargetEntry* ActionManager::findEntry(const Node* target) const {
@@ -126,10 +137,15 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
 }
 
 void ActionManager::removeAllActions() {
-    for (TargetEntry* entry = _targets; entry;) {
-        auto* next = static_cast<TargetEntry*>(entry->hh.next);
-        removeAllActionsFromTarget(entry->target);
-        entry = next;
+    // Every action let go runs its destructor, and through it scripts that may remove any entry
+    // (the next one too), walk again, or drop the last node that holds this manager. So the walk
+    // holds the manager and the targets, and looks each target's entry up when its turn comes.
+    RefPtr<ActionManager> self(this);
+    const TargetList targets = allTargets();
+    for (Node* target : targets) {
+        removeAllActionsFromTarget(target);
+        // Nobody else wants the manager: what is left goes with it.
+        if (self.isLastReference()) return;
     }
 }
 
@@ -142,10 +158,13 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
         entry->currentAction->retain();
         entry->currentActionSalvaged = true;
     }
-    if (entry->actions) refArrayRemoveAll(entry->actions);
     if (entry == _currentTarget) {
+        // The step loop keeps the entry; letting the actions go may remove them again, which the
+        // array allows.
         _currentTargetSalvaged = true;
+        if (entry->actions) refArrayRemoveAll(entry->actions);
     } else {
+        // The entry leaves the map before its actions go: a removal they reach finds nothing.
         deleteEntry(entry);
     }
 }
@@ -156,16 +175,22 @@ bool ActionManager::removeActionAtIndex(ssize_t index, TargetEntry* entry) {
         action->retain();
         entry->currentActionSalvaged = true;
     }
-    refArrayRemoveAt(entry->actions, index, true);
+    // The array's reference is given back last: the action's destructor may reach back into the
+    // manager and remove the entry, which is not read after that.
+    refArrayRemoveAt(entry->actions, index, false);
     // The step loop goes on with the element that moved into the freed place.
     if (entry->actionIndex >= index) entry->actionIndex--;
-    if (entry->actions->count > 0) return false;
-    if (entry == _currentTarget) {
-        _currentTargetSalvaged = true;
-        return false;
+    bool deleted = false;
+    if (entry->actions->count == 0) {
+        if (entry == _currentTarget) {
+            _currentTargetSalvaged = true;
+        } else {
+            deleteEntry(entry);
+            deleted = true;
+        }
     }
-    deleteEntry(entry);
-    return true;
+    action->release();
+    return deleted;
 }
 
 void ActionManager::removeAction(Action* action) {
@@ -196,7 +221,10 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
         Action* action = action_manager_detail::actionAt(entry, i);
         if (action->getTag() == tag && action->getOriginalTarget() == target) {
             if (removeActionAtIndex(i, entry)) return;
-            --limit;
+            // The action let go may have removed actions, or the entry: it is looked up again.
+            entry = findEntry(target);
+            if (!entry || !entry->actions) return;
+            limit = std::min(limit - 1, entry->actions->count);
         } else {
             ++i;
         }
@@ -277,6 +305,9 @@ void ActionManager::update(float dt) {
     _updating = true;
     // A target dying in this pass may hold the last reference on its manager.
     retain();
+    // The targets of the entries this pass deletes, let go once it is over: a dying node may take
+    // other entries with it (its destructor cleans its children up), the next one too.
+    TargetList emptied;
     for (TargetEntry* entry = _targets; entry;) {
         _currentTarget = entry;
         _currentTargetSalvaged = false;
@@ -307,12 +338,16 @@ void ActionManager::update(float dt) {
         }
         auto* next = static_cast<TargetEntry*>(entry->hh.next);
         // An entry emptied during its pass but given new actions since survives.
-        if (_currentTargetSalvaged && (!entry->actions || entry->actions->count == 0)) deleteEntry(entry);
+        if (_currentTargetSalvaged && (!entry->actions || entry->actions->count == 0)) {
+            emptied.pushBack(entry->target);
+            deleteEntry(entry);
+        }
         entry = next;
     }
     _currentTarget = nullptr;
     _currentTargetSalvaged = false;
     _updating = false;
+    emptied = TargetList();
     release();
 }
 

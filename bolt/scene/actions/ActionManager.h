@@ -93,6 +93,8 @@ private:
     ActionManager& operator=(const ActionManager&) = delete;
 
     TargetEntry* findEntry(const Node* target) const;
+    // Every target with an entry, held, in map order.
+    TargetList allTargets() const;
     // Whether one of this manager's running actions is `action` or runs it inside it.
     bool isRunning(const Action* action) const;
     // True when the entry was deleted because its last action went.

@@ -143,7 +143,10 @@ void Node::draw() {
     if (!owner) return;
     Renderer* renderer = owner->getRenderer();
     if (renderer) renderer->retainUntilDrawn(this);
+    // A draw may visit other nodes (a transition draws its scenes): they are kept as a visit's are.
+    Renderer* outer = std::exchange(rendererKeepingVisitedNodes, renderer);
     draw(renderer, _modelViewTransform, FLAGS_TRANSFORM_DIRTY);
+    rendererKeepingVisitedNodes = outer;
 }
 
 void Node::visit() {

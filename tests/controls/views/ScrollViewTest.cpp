@@ -127,6 +127,37 @@ TEST_F(ScrollViewTest, ANewDragStopsTheGlide) {
     EXPECT_FLOAT_EQ(sv->getContentOffset().y, held);
 }
 
+TEST_F(ScrollViewTest, AFingerLiftedWhileTheViewWasHiddenLeavesNothingBehind) {
+    // Hidden, the view does not hear the finger end; the touch dies with the finger all the same.
+    // The next finger starts a drag of its own: no pinch with the dead touch, no view stuck in a
+    // drag nobody makes.
+    for (bool draggedFirst : {false, true}) {
+        SCOPED_TRACE(draggedFirst ? "the first finger dragged" : "the first finger only touched");
+        ScrollView* sv = shownView();
+        ASSERT_NE(sv, nullptr);
+        sv->setContentOffset(Vec2(0, -400));
+        if (draggedFirst) {
+            dragUp(150, 20);
+        } else {
+            began(1, 200, 150);
+        }
+        sv->setVisible(false);
+        ended(1, 200, 150);
+        sv->setVisible(true);
+
+        began(2, 200, 150);
+        EXPECT_TRUE(sv->isDragging());
+        EXPECT_FALSE(sv->isTouchMoved());
+        const float before = sv->getContentOffset().y;
+        moved(2, 200, 150 + threshold() + 1);
+        moved(2, 200, 150 + threshold() + 31);
+        EXPECT_FLOAT_EQ(sv->getContentOffset().y, before + 30);
+        ended(2, 200, 150 + threshold() + 31);
+        EXPECT_FALSE(sv->isDragging());
+        sv->removeFromParent();
+    }
+}
+
 TEST_F(ScrollViewTest, WithoutBounceTheOffsetStaysInsideTheLimits) {
     ScrollView* sv = shownView();
     ASSERT_NE(sv, nullptr);

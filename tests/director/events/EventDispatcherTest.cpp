@@ -17,6 +17,7 @@
 #include "bolt/director/events/EventTouch.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
 namespace event_dispatcher_test {
@@ -358,6 +359,47 @@ TEST_F(EventDispatcherTest, ListenerRemovingItselfIsSkippedThenReleasedAfterTheD
     dispatcher->dispatchEvent(&event);
     EXPECT_EQ(journal, (Journal{"self0"}));
     self->release();
+}
+
+TEST_F(EventDispatcherTest, TouchesAndEventDroppedByAListenerStayWholeUntilTheDispatchEnds) {
+    // A script made the event and its touches and holds the only references; its first listener
+    // lets all of them go. The listeners after it still get them whole, and they die after.
+    auto* event = new TouchEventOf(EventTouch::EventCode::BEGAN, {new Touch(), new Touch()});
+    event->getTouchList()[0]->setTouchInfo(4, 1, 1);
+    event->getTouchList()[1]->setTouchInfo(5, 2, 2);
+    WeakRef<Event> eventAlive(event);
+    WeakRef<Touch> firstAlive(event->getTouchList()[0]);
+    WeakRef<Touch> secondAlive(event->getTouchList()[1]);
+
+    bool dropped = false;
+    auto* dropper = EventListenerTouchOneByOne::create();
+    dropper->onTouchBegin = [&dropped](Touch*, Event* e) {
+        if (!dropped) {
+            dropped = true;
+            for (Touch* t : static_cast<EventTouch*>(e)->getTouches()) t->release();
+            e->release();
+        }
+        return false;
+    };
+    auto* reader = EventListenerTouchOneByOne::create();
+    reader->onTouchBegin = [this](Touch* t, Event* e) {
+        journal.push_back("one" + std::to_string(t->getID()) + ":" +
+                          std::to_string(static_cast<int>(static_cast<EventTouch*>(e)->getEventCode())));
+        return false;
+    };
+    auto* all = EventListenerTouchAllAtOnce::create();
+    all->onTouchesBegin = [this](const std::vector<Touch*>& list, Event*) {
+        journal.push_back("all" + ids(list));
+    };
+    dispatcher->addEventListenerWithFixedPriority(dropper, -2);
+    dispatcher->addEventListenerWithFixedPriority(reader, -1);
+    dispatcher->addEventListenerWithFixedPriority(all, 1);
+
+    dispatcher->dispatchEvent(event);
+    EXPECT_EQ(journal, (Journal{"one4:0", "one5:0", "all45"}));
+    EXPECT_FALSE(eventAlive);
+    EXPECT_FALSE(firstAlive);
+    EXPECT_FALSE(secondAlive);
 }
 
 TEST_F(EventDispatcherTest, ListenerAddedDuringDispatchWaitsForTheNextEvent) {

@@ -7,6 +7,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/scene/actions/ActionEase.h"
 #include "bolt/scene/actions/ActionTransformMove.h"
 #include "bolt/scene/actions/CallFunc.h"
@@ -267,6 +268,107 @@ TEST_F(ActionManagerTest, RemovedActionsGetNoStopAndBadArgumentsAreIgnored) {
     node->runAction(action);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1);
     node->stopAllActions();
+}
+
+// Letting an action go runs its destructor, and through it scripts that reach back into the
+// manager: they may take away the entry being walked or the next one, start the walk again, or
+// drop the last holder of the manager. Every removal still lets every action of the walk go, once,
+// with no stop.
+TEST_F(ActionManagerTest, RemovalsSurviveWhatTheActionsTheyLetGoDo) {
+    struct Scene {
+        ActionManager* manager;
+        Node* first;
+        Node* second;
+    };
+    struct Case {
+        const char* name;
+        // What the first node's first action does as it dies.
+        std::function<void(const Scene&)> onDestroy;
+        // The removal that starts it.
+        std::function<void(const Scene&)> remove;
+    };
+    const auto removeAll = [](const Scene& s) { s.manager->removeAllActions(); };
+    const auto stopFirst = [](const Scene& s) { s.first->stopAllActions(); };
+    const Case cases[] = {
+        {"every target's, losing the next target's entry", [](const Scene& s) { s.second->stopAllActions(); },
+         removeAll},
+        {"every target's, started again", [](const Scene& s) { s.manager->removeAllActions(); }, removeAll},
+        {"every target's, losing the manager's last holder",
+         [](const Scene& s) {
+             s.first->setActionManager(nullptr);
+             s.second->setActionManager(nullptr);
+         },
+         removeAll},
+        {"one target's, asked again for the same target", stopFirst, stopFirst},
+        {"by tag, losing the entry", stopFirst, [](const Scene& s) { s.first->stopAllActionsByTag(5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        // A manager of its own that only the two nodes hold.
+        auto* own = new ActionManager();
+        WeakRef<ActionManager> ownAlive(own);
+        const Scene scene{own, makeNode(), makeNode()};
+        for (Node* node : {scene.first, scene.second}) node->setActionManager(own);
+        own->release();
+
+        int destroyed = 0;
+        auto* dying = new Recorder();
+        dying->initWithDuration(1.0f);
+        dying->name = "dying";
+        dying->journal = &journal;
+        dying->setTag(5);
+        dying->onDestroy = [&] {
+            ++destroyed;
+            c.onDestroy(scene);
+        };
+        scene.first->runAction(dying);
+        dying->release();
+        for (Node* node : {scene.first, scene.first, scene.second, scene.second}) {
+            auto* other = Recorder::create("other", 1.0f, &journal);
+            other->onDestroy = [&destroyed] { ++destroyed; };
+            node->runAction(other);
+        }
+        AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+        c.remove(scene);
+        EXPECT_EQ(scene.first->getNumberOfRunningActions(), 0);
+        if (ownAlive) ownAlive->removeAllActions();
+        EXPECT_EQ(destroyed, 5);
+        EXPECT_EQ(countOf(journal, "dying:stop") + countOf(journal, "other:stop"), 0);
+        for (Node* node : {scene.first, scene.second}) node->setActionManager(nullptr);
+        EXPECT_FALSE(ownAlive);
+    }
+}
+
+// A step that empties its own target's entry leaves the entry to be deleted after the pass over it;
+// the target may die with it, and its destructor may clean up nodes whose entries come later.
+TEST_F(ActionManagerTest, ATargetLetGoAfterItsPassMayTakeLaterEntriesWithIt) {
+    struct DyingNode : Node {
+        std::function<void()> onDestroy;
+        ~DyingNode() override { onDestroy(); }
+    };
+    Node* later = makeNode();
+    bool parentGone = false;
+    auto* parent = new DyingNode();
+    parent->init();
+    parent->setActionManager(manager);
+    parent->onEnter();
+    parent->onDestroy = [&] {
+        parentGone = true;
+        later->stopAllActions();
+    };
+    auto* stopper = Recorder::create("stopper", 1.0f, &journal);
+    stopper->onUpdate = [parent](float) { parent->stopAllActions(); };
+    parent->runAction(stopper);
+    later->runAction(Recorder::create("later", 1.0f, &journal));
+    parent->release();  // its entry holds it alone now
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+
+    frames(1, 0.1f);
+    EXPECT_TRUE(parentGone);
+    EXPECT_EQ(journal, (Journal{"stopper:start", "later:start", "stopper:0", "later:0"}));
+    EXPECT_EQ(later->getNumberOfRunningActions(), 0);
 }
 
 // One action object moves one node at a time: running it, or a wrapper holding it, on a second

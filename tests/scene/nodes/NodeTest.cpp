@@ -794,6 +794,32 @@ TEST_F(NodeTest, NodesVisitedOutsideTheFrameLiveUntilTheRendererHasDrawn) {
     }
 }
 
+TEST_F(NodeTest, NodesADrawVisitsOutsideTheFrameLiveUntilTheRendererHasDrawn) {
+    // A node whose draw visits a node that is not its child, as a transition draws its scenes.
+    struct DrawsAnother : Node {
+        Node* other = nullptr;
+        using Node::draw;
+        void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+            other->visit(renderer, transform, flags);
+        }
+    };
+    Renderer* renderer = scene_test::director()->getRenderer();
+    ASSERT_NE(renderer, nullptr);
+    auto* drawer = new DrawsAnother();
+    drawer->init();
+    drawer->other = named("other");
+    drawer->other->retain();
+    scene_test::drainAutoreleasePool();
+    WeakRef<Node> watchOther(drawer->other);
+
+    drawer->draw();
+    drawer->other->release();
+    EXPECT_TRUE(watchOther);
+    renderer->drawAllQueues();
+    EXPECT_FALSE(watchOther);
+    drawer->release();
+}
+
 TEST_F(NodeTest, TheVisitHandsTheTransformFlagDownOnlyAfterAChange) {
     ProbeNode* parent = ProbeNode::create("parent", &log);
     ProbeNode* child = ProbeNode::create("child", &log);
