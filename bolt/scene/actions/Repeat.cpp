@@ -10,6 +10,52 @@ namespace bolt {
 
 // ---- Repeat ----
 
+namespace {
+
+// One update runs every repetition that its progress passed, and a repeat inside a repeat runs all
+// of its own for each of the outer's: a count a script gives (2^32 - 1 of an instant action, or an
+// update far past the end) or two large counts nested would keep one update going for hours. The
+// repetitions that one update runs, those of the repeats nested in it included, are capped far
+// above what real content asks for in one frame; past the cap the repeats end where they are.
+constexpr unsigned long long kMaxRepetitionsPerUpdate = 1ull << 18;
+
+struct UpdateBudget {
+    int depth = 0;
+    unsigned long long repetitions = 0;
+    bool logged = false;
+};
+thread_local UpdateBudget updateBudget;
+
+// The outermost repeat's update starts the count afresh; nested ones share it.
+class BudgetScope {
+public:
+    BudgetScope() {
+        if (updateBudget.depth++ == 0) {
+            updateBudget.repetitions = 0;
+            updateBudget.logged = false;
+        }
+    }
+    ~BudgetScope() { --updateBudget.depth; }
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+    // Counts one repetition; false once the cap is spent.
+    static bool takeRepetition() {
+        if (updateBudget.repetitions >= kMaxRepetitionsPerUpdate) {
+            if (!updateBudget.logged) {
+                updateBudget.logged = true;
+                printLog("Repeat: one update ran %llu repetitions; the repeats still counting end here",
+                         kMaxRepetitionsPerUpdate);
+            }
+            return false;
+        }
+        ++updateBudget.repetitions;
+        return true;
+    }
+};
+
+}  // namespace
+
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
     if (!action) {
         printLog("Repeat: the action is null");
@@ -76,8 +122,14 @@ void Repeat::update(float t) {
         if (!_actionInstant) _innerAction->update(std::fmod(t * static_cast<float>(_times), 1.0f));
         return;
     }
+    BudgetScope budget;
     bool lastRunFinished = false;
     while (t > _nextDt && _total < _times) {
+        if (!BudgetScope::takeRepetition()) {
+            // The run under way is finished below, as the last one.
+            _total = _times;
+            break;
+        }
         _innerAction->update(1.0f);
         ++_total;
         _innerAction->stop();

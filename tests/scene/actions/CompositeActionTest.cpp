@@ -195,6 +195,87 @@ TEST_F(CompositeActionTest, RepeatGivesTheInnerActionItsOwnProgressOnTheFrameTha
     EXPECT_FLOAT_EQ(inner->lastT, 0.5f);
 }
 
+// Counters without a journal: the counts below would fill one with millions of lines.
+class CountedInstant : public ActionInstant {
+public:
+    static CountedInstant* create(long long* fired) {
+        auto* action = new CountedInstant();
+        action->fired = fired;
+        action->autorelease();
+        return action;
+    }
+    void update(float) override { ++*fired; }
+    CountedInstant* clone() const override { return create(fired); }
+    CountedInstant* reverse() const override { return create(fired); }
+    long long* fired = nullptr;
+};
+
+class CountedInterval : public ActionInterval {
+public:
+    static CountedInterval* create(float duration, long long* finished) {
+        auto* action = new CountedInterval();
+        action->initWithDuration(duration);
+        action->finished = finished;
+        action->autorelease();
+        return action;
+    }
+    void update(float t) override { *finished += t >= 1.0f; }
+    CountedInterval* clone() const override { return create(_duration, finished); }
+    CountedInterval* reverse() const override { return create(_duration, finished); }
+    long long* finished = nullptr;
+};
+
+// One update that passes billions of repetitions (a script's count of 2^32 - 1, an update far past
+// the end, counts nested in counts) ends in bounded time with a log line, finished; an update whose
+// repetitions, nested ones included, stay at real sizes still runs every one of them.
+TEST_F(CompositeActionTest, OneUpdateRunsABoundedNumberOfRepetitions) {
+    const unsigned int most = 0xffffffffu;
+    struct Case {
+        const char* name;
+        bool instant;           // the innermost action: instant, or 1 s long
+        unsigned int inner;     // 0: not nested
+        unsigned int outer;
+        float updateAt;         // < 0: driven by frames
+        long long exactly;      // < 0: only bounded
+    };
+    const Case cases[] = {
+        {"instant x 2^32-1, by frames", true, 0, most, -1.0f, -1},
+        {"1 s x 2^32-1, updated at 7", false, 0, most, 7.0f, -1},
+        {"instant x 100000 x 100000, by frames", true, 100000, 100000, -1.0f, -1},
+        {"1 s x 2^32-1 x 2^32-1, updated at 1", false, most, most, 1.0f, -1},
+        {"instant x 300 x 300, by frames", true, 300, 300, -1.0f, 90000},
+        {"1 s x 1000 x 100, updated at 1", false, 1000, 100, 1.0f, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        long long count = 0;
+        FiniteTimeAction* action = c.instant ? static_cast<FiniteTimeAction*>(CountedInstant::create(&count))
+                                             : CountedInterval::create(1.0f, &count);
+        if (c.inner > 0) action = Repeat::create(action, c.inner);
+        Repeat* repeat = Repeat::create(action, c.outer);
+        ASSERT_NE(repeat, nullptr);
+        Node* node = makeNode();
+        if (c.updateAt < 0.0f) {
+            node->runAction(repeat);
+            for (int frame = 0; frame < 10 && node->getNumberOfRunningActions() > 0; ++frame) frames(1, 0.1f);
+            EXPECT_EQ(node->getNumberOfRunningActions(), 0);
+        } else {
+            repeat->startWithTarget(node);
+            repeat->update(c.updateAt);
+            EXPECT_TRUE(repeat->isDone());
+        }
+        if (c.exactly >= 0) {
+            EXPECT_EQ(count, c.exactly);
+            EXPECT_FALSE(log.contains("repetitions"));
+        } else {
+            EXPECT_GT(count, 1000);
+            EXPECT_LT(count, 4000000);
+            EXPECT_TRUE(log.contains("Repeat: one update ran"));
+        }
+    }
+}
+
 TEST_F(CompositeActionTest, RepeatForeverCarriesTheOverrunIntoTheNextCycle) {
     Node* node = makeNode();
     auto* inner = Recorder::create("r", 1.0f, &journal);
