@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/actions/ActionInstant.h"
 
 namespace bolt {
@@ -115,6 +116,9 @@ void Repeat::stop() {
 }
 
 void Repeat::update(float t) {
+    // The inner action can call out (a function call's handler) and take this repeat away: it
+    // holds itself, and stops once nothing else does.
+    RefPtr<Repeat> self(this);
     // The share of the whole timeline that one repetition takes.
     const float share = _innerAction->getDuration() / _duration;
     if (t < _nextDt || std::isnan(t)) {
@@ -131,8 +135,10 @@ void Repeat::update(float t) {
             break;
         }
         _innerAction->update(1.0f);
+        if (self.isLastReference()) return;
         ++_total;
         _innerAction->stop();
+        if (self.isLastReference()) return;
         if (_total == _times) {
             // Rounding can put the last deadline just below 1; the final run is over, and must
             // not be started (and finished) once more below.
@@ -140,6 +146,7 @@ void Repeat::update(float t) {
             break;
         }
         _innerAction->startWithTarget(_target);
+        if (self.isLastReference()) return;
         _nextDt = share * static_cast<float>(_total + 1);
     }
     if (t >= 1.0f && _total < _times) ++_total;
@@ -147,6 +154,7 @@ void Repeat::update(float t) {
     if (_total == _times) {
         if (lastRunFinished) return;
         _innerAction->update(1.0f);
+        if (self.isLastReference()) return;
         _innerAction->stop();
     } else {
         // Progress inside the current repetition, in the inner action's own terms.
@@ -205,14 +213,17 @@ void RepeatForever::startWithTarget(Node* target) {
 }
 
 void RepeatForever::step(float dt) {
+    // As a repeat: the inner action can take this one away while it runs.
+    RefPtr<RepeatForever> self(this);
     _innerAction->step(dt);
-    if (!_innerAction->isDone()) return;
+    if (self.isLastReference() || !_innerAction->isDone()) return;
     float duration = _innerAction->getDuration();
     float diff = _innerAction->getElapsed() - duration;
     if (diff > duration) diff = std::fmod(diff, duration);
     _innerAction->startWithTarget(_target);
     // The first step of a fresh start only starts its clock; the second carries the overrun.
     _innerAction->step(0.0f);
+    if (self.isLastReference()) return;
     _innerAction->step(diff);
 }
 

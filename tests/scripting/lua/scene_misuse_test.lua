@@ -253,7 +253,8 @@ end
 -- A sequence or spawn stepped by a script, whose first action's handler stops it on its node (the
 -- only other holder): it stops there instead of going on in freed memory.
 do
-    for _, maker in ipairs({{'bt.Sequence', bt.Sequence}, {'bt.Spawn', bt.Spawn}}) do
+    local function repeated(first, second) return bt.Repeat:create(bt.Sequence:create(first, second), 3) end
+    for _, maker in ipairs({{'bt.Sequence', bt.Sequence}, {'bt.Spawn', bt.Spawn}, {'bt.Repeat', {create = function(_, a, b) return repeated(a, b) end}}}) do
         local node = bt.Node:create()
         local stopped = false
         local group = maker[2]:create(bt.CallFunc:create(function()
