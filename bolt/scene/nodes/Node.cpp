@@ -253,21 +253,24 @@ void Node::replaceManagers(NodeManagers* managers) {
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
     EventDispatcher* current = eventDispatcher();
     if (dispatcher == current) return;
-    if (current) current->removeEventListenersForTarget(this, false);
+    // Letting go of what the old one holds for this node can let go of the node itself.
+    if (current && !callOut([&] { current->removeEventListenersForTarget(this, false); })) return;
     replaceManagers(_managers->withEventDispatcher(dispatcher));
 }
 
 void Node::setActionManager(ActionManager* manager) {
     ActionManager* current = actionManager();
     if (manager == current) return;
-    if (current) current->removeAllActionsFromTarget(this);
+    // A node that only its actions kept goes with them.
+    if (current && !callOut([&] { current->removeAllActionsFromTarget(this); })) return;
     replaceManagers(_managers->withActionManager(manager));
 }
 
 void Node::setScheduler(Scheduler* timers) {
     Scheduler* current = scheduler();
     if (timers == current) return;
-    if (current) current->unscheduleTarget(this);
+    // A node that only its timers kept goes with them.
+    if (current && !callOut([&] { current->unscheduleTarget(this); })) return;
     replaceManagers(_managers->withScheduler(timers));
 }
 

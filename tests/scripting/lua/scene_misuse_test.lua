@@ -268,5 +268,15 @@ do
     end
 end
 
+-- A node that only its actions keep, moved to another action manager: it goes with its actions,
+-- and the move stops there.
+do
+    local node = bt.Node:create()
+    node:runAction(bt.DelayTime:create(10))
+    testhost.drain()
+    node:setActionManager(bt.ActionManager:new())
+    testhost.drain()
+end
+
 testhost.endScenes()
 testhost.frames(1)
