@@ -221,7 +221,7 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
     }
     _texture = texture;
     setSprite(sprite);
-    texture->release();  // the sprite holds it now
+    texture->release();  // held by this texture and its sprite now
     _sprite->setFlippedY(true);
     _sprite->setBlendFunc(BlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA});
 

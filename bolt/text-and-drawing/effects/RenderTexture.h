@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/foundation/image/PixelFormat.h"
 #include "bolt/foundation/math/Color.h"
@@ -122,7 +123,8 @@ private:
     GLuint _FBO = 0;
     GLuint _depthRenderBuffer = 0;
     GLint _oldFBO = 0;
-    Texture2D* _texture = nullptr;
+    // Owned: the sprite that shows it can be given another texture by a script.
+    RefPtr<Texture2D> _texture;
     Texture2D* _textureCopy = nullptr;
     PixelFormat _pixelFormat = PixelFormat::RGBA8888;
     GLbitfield _clearFlags = 0;

@@ -181,7 +181,8 @@ public:
     bool initWithFirstItem(MenuItem* item);
 
     void addSubItem(MenuItem* item);
-    void setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+    // Items that are or hold this toggle are left out: the toggle would hold itself for ever.
+    void setSubItems(const Vector<MenuItem*>& items);
     const Vector<MenuItem*>& getSubItems() const { return _subItems; }
 
     // An index outside the sub-items is ignored.

@@ -1,5 +1,6 @@
 #include <new>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/menus/MenuItem.h"
 
@@ -170,6 +171,28 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 
 // ---- MenuItemToggle ----
 
+namespace {
+
+// Whether item is toggle, or holds it as a sub-item at any depth. Toggles never hold themselves
+// (every way in refuses it), so the walk ends.
+bool holdsToggle(const MenuItem* item, const MenuItemToggle* toggle) {
+    if (item == toggle) return true;
+    auto* inner = dynamic_cast<const MenuItemToggle*>(item);
+    if (!inner) return false;
+    for (MenuItem* sub : inner->getSubItems()) {
+        if (holdsToggle(sub, toggle)) return true;
+    }
+    return false;
+}
+
+bool refusedAsSubItem(const MenuItem* item, const MenuItemToggle* toggle) {
+    if (!holdsToggle(item, toggle)) return false;
+    printLog("MenuItemToggle: an item that is or holds the toggle cannot be its sub-item");
+    return true;
+}
+
+}  // namespace
+
 MenuItemToggle* MenuItemToggle::create() {
     return create(nullptr);
 }
@@ -200,7 +223,7 @@ MenuItemToggle::~MenuItemToggle() {
 
 bool MenuItemToggle::initWithFirstItem(MenuItem* item) {
     initWithHandler(MenuCallback());
-    if (item) _subItems.pushBack(item);
+    if (item && !refusedAsSubItem(item, this)) _subItems.pushBack(item);
     _selectedIndex = kNoSelection;
     setSelectedIndex(0);
     setCascadeColorEnabled(true);
@@ -209,7 +232,15 @@ bool MenuItemToggle::initWithFirstItem(MenuItem* item) {
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item) {
-    if (item) _subItems.pushBack(item);
+    if (item && !refusedAsSubItem(item, this)) _subItems.pushBack(item);
+}
+
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
+    Vector<MenuItem*> kept;
+    for (MenuItem* item : items) {
+        if (item && !refusedAsSubItem(item, this)) kept.pushBack(item);
+    }
+    _subItems = kept;
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {

@@ -278,5 +278,30 @@ do
     testhost.drain()
 end
 
+-- A toggle never holds itself, directly or through another toggle: it would never be freed.
+do
+    local toggle = bt.MenuItemToggle:create(bt.MenuItemFont:create('go'))
+    toggle:addSubItem(toggle)
+    local outer = bt.MenuItemToggle:create(toggle)
+    toggle:addSubItem(outer)
+    eq(toggle:getSelectedIndex() >= 0, true, 'the toggle still answers')
+    outer:setSelectedIndex(0)
+    eq(outer:getSelectedItem(), toggle, 'the outer toggle holds the inner one')
+end
+
+-- A render texture whose sprite a script gave another texture still draws into its own.
+do
+    testhost.writePng('misuse-green.png', 8, 8, 0, 255, 0, 255)
+    local target = bt.RenderTexture:create(16, 16)
+    target:retain()
+    target:getSprite():setTexture(bt.Director:getInstance():getTextureCache():addImage('misuse-green.png'))
+    testhost.drain()
+    target:begin()
+    target:visit()
+    target['end'](target)
+    testhost.frames(1)
+    target:release()
+end
+
 testhost.endScenes()
 testhost.frames(1)
