@@ -284,7 +284,7 @@ do
     toggle:addSubItem(toggle)
     local outer = bt.MenuItemToggle:create(toggle)
     toggle:addSubItem(outer)
-    eq(toggle:getSelectedIndex() >= 0, true, 'the toggle still answers')
+    eq(#toggle:getSubItems(), 1, 'the toggle holds neither itself nor the toggle that holds it')
     outer:setSelectedIndex(0)
     eq(outer:getSelectedItem(), toggle, 'the outer toggle holds the inner one')
 end
