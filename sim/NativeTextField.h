@@ -98,6 +98,7 @@ public:
 
     // ---- the responder ----
     bool canBecomeFirstResponder() override { return true; }
+    void superviewGone() override { _superview = nullptr; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
     // Ends editing without asking or telling the delegate (the field is going away).

@@ -50,6 +50,7 @@ public:
     SurfaceView* superview() const { return _superview; }
     void addToSurfaceView(SurfaceView& surface);
     void removeFromSuperview();
+    void superviewGone() override { _superview = nullptr; }
 
     // Plain subviews, owned by this view.
     OverlayView& addOwnSubview(const std::string& className);

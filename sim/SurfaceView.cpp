@@ -33,6 +33,10 @@ void NativeView::deleteBackward() {
 SurfaceView::SurfaceView(const ViewRect& frame) : _frame(frame) {}
 
 SurfaceView::~SurfaceView() {
+    // A text field can outlive the view it was put on (its edit box lives on in a script).
+    std::vector<NativeView*> subviews;
+    subviews.swap(_subviews);
+    for (NativeView* view : subviews) view->superviewGone();
     // Neither the window nor the controller owns the view: both forget it.
     if (_window) _window->removeSubview(this);
     if (_controller) _controller->setView(nullptr);

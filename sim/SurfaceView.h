@@ -66,6 +66,9 @@ public:
     void insertText(const std::string& text) override { _text += text; }
     void deleteBackward() override;
 
+    // The surface view this view is on is going away: the view forgets it.
+    virtual void superviewGone() {}
+
 private:
     std::string _className;
     std::string _text;
@@ -123,7 +126,8 @@ public:
     void setNeedsLayout();
     void layoutIfNeeded();
 
-    // Subviews are not owned; a subview must be removed before it is destroyed.
+    // Subviews are not owned: a subview removes itself before it is destroyed, and the subviews
+    // still on a surface view that is destroyed forget it.
     void addSubview(NativeView* view);
     void removeSubview(NativeView* view);
     const std::vector<NativeView*>& subviews() const { return _subviews; }

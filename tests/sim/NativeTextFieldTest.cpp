@@ -119,5 +119,18 @@ TEST_F(NativeTextFieldTest, AFieldLivesInItsViewUntilRemovedAndGoingAwayEndsEdit
     EXPECT_FALSE(NativeTextField::fontWithName("No Such Font", 12, nullptr));
 }
 
+// The surface view can go first (a script let go of its GL view while an edit box lives on): the
+// field forgets it, and removing the field afterwards touches nothing.
+TEST_F(NativeTextFieldTest, AFieldOutlivesTheViewItWasOn) {
+    NativeTextField field({0, 0, 10, 10});
+    {
+        SurfaceView view({0, 0, 320, 480});
+        field.addToSuperview(&view);
+        EXPECT_EQ(field.superview(), &view);
+    }
+    EXPECT_EQ(field.superview(), nullptr);
+    field.removeFromSuperview();
+}
+
 }  // namespace native_text_field_test
 }  // namespace sim
