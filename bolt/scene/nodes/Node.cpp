@@ -169,10 +169,33 @@ const Ref* Node::getUserObject() const {
     return _rare ? _rare->userObject : nullptr;
 }
 
+namespace {
+
+// Whether holding candidate would make node hold itself: candidate is node, one of its ancestors
+// (which hold it as a child), or a node whose chain of user objects comes back to it. A cycle of
+// references is never freed. Chains longer than any real use are not followed to their end.
+bool userObjectWouldHoldItself(Node* node, const Ref* candidate) {
+    const Node* holder = dynamic_cast<const Node*>(candidate);
+    if (!holder) return false;
+    for (Node* up = node; up; up = up->getParent()) {
+        if (up == holder) return true;
+    }
+    const Ref* next = holder;
+    for (int depth = 0; depth < 64 && next; ++depth) {
+        const Node* link = dynamic_cast<const Node*>(next);
+        if (!link) return false;
+        if (link == node) return true;
+        next = link->getUserObject();
+    }
+    return false;
+}
+
+}  // namespace
+
 void Node::setUserObject(Ref* userObject) {
-    if (userObject == this) {
-        // The node would hold itself and never be freed.
-        printLog("Node::setUserObject: a node cannot be its own user object");
+    if (userObject && userObjectWouldHoldItself(this, userObject)) {
+        printLog("Node::setUserObject: the object holds this node (itself, an ancestor or a node whose user "
+                 "object leads back here); the node would never be freed");
         return;
     }
     if (!userObject && !_rare) return;

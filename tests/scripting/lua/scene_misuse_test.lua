@@ -240,6 +240,13 @@ do
     local other = bt.Node:create()
     layer:setUserObject(other)
     eq(layer:getUserObject(), other, 'another object is kept')
+    -- Nor through its parent, or through a user object that leads back to it.
+    local parent = bt.Node:create()
+    parent:addChild(layer)
+    layer:setUserObject(parent)
+    eq(layer:getUserObject(), other, 'not its parent')
+    other:setUserObject(layer)
+    eq(other:getUserObject(), nil, 'not a node whose user object is this one')
 end
 
 -- A layer's touch steps called by a script need a touch: the controls' own steps read it.
