@@ -91,7 +91,7 @@ BTBReader::~BTBReader() {
     _ownerOutletNames.clear();
     _ownerCallbackNames.clear();
     _stringTable.clear();
-    setAnimationManager(nullptr);
+    if (_animationManager) _animationManager->release();
 }
 
 bool BTBReader::init() {
@@ -104,7 +104,12 @@ bool BTBReader::init() {
 }
 
 void BTBReader::setAnimationManager(BTBAnimationManager* manager) {
-    if (manager) manager->retain();
+    if (!manager) {
+        // Every read and every callback a file names goes through the manager.
+        bolt::printLog("BTBReader::setAnimationManager: a reader keeps an animation manager; null is refused");
+        return;
+    }
+    manager->retain();
     if (_animationManager) _animationManager->release();
     _animationManager = manager;
 }

@@ -310,5 +310,13 @@ do
     target:release()
 end
 
+-- A builder reader keeps its animation manager: every callback a file names goes through it.
+do
+    local reader = bt.BTBReader:new()
+    eq(pcall(reader.setAnimationManager, reader, nil), false, 'no reader without an animation manager')
+    reader:addDocumentCallbackControlEvents(1)
+    reader:addDocumentCallbackName('tapped')
+end
+
 testhost.endScenes()
 testhost.frames(1)
