@@ -1,11 +1,32 @@
 #include "bolt/renderer/textures/OffscreenTarget.h"
 
+#include <atomic>
+#include <new>
+
 #include "bolt/director/Configuration.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/GL.h"
+#include "bolt/renderer/textures/Texture2D.h"
 
 namespace bolt {
 namespace offscreen_target {
+
+namespace {
+
+std::atomic<uint64_t> taken{0};
+
+// A picture's texture: gives its bytes back when it goes, whoever held it last (a sprite, a
+// transition, a script), so the budget counts every picture that is still in the GL.
+class PictureTexture final : public Texture2D {
+public:
+    explicit PictureTexture(uint64_t bytes) : _bytes(bytes) {}
+    ~PictureTexture() override { giveBack(_bytes); }
+
+private:
+    uint64_t _bytes;
+};
+
+}  // namespace
 
 bool fits(uint64_t wide, uint64_t high, const char* who) {
     if (wide == 0 || high == 0) {
@@ -29,6 +50,51 @@ bool fits(uint64_t wide, uint64_t high, const char* who) {
         return false;
     }
     return true;
+}
+
+bool take(uint64_t bytes, const char* who) {
+    uint64_t now = taken.load();
+    do {
+        if (bytes > kMaxTotalBytes || now > kMaxTotalBytes - bytes) {
+            printLog(
+                "%s: the pictures alive take %llu MiB; %llu MiB more would pass the %llu MiB they may take",
+                who, static_cast<unsigned long long>(now >> 20),
+                static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20),
+                static_cast<unsigned long long>(kMaxTotalBytes >> 20));
+            return false;
+        }
+    } while (!taken.compare_exchange_weak(now, now + bytes));
+    return true;
+}
+
+void giveBack(uint64_t bytes) {
+    taken.fetch_sub(bytes);
+}
+
+uint64_t bytesTaken() {
+    return taken.load();
+}
+
+Texture2D* makeTexture(uint64_t wide, uint64_t high, PixelFormat format, const Size& contentSize,
+                       const char* who) {
+    if (!fits(wide, high, who)) return nullptr;
+    const uint64_t bytes = wide * high * 4;
+    if (!take(bytes, who)) return nullptr;
+    PictureTexture* texture = new (std::nothrow) PictureTexture(bytes);
+    if (!texture) {
+        giveBack(bytes);
+        printLog("%s: no memory for a %llu x %llu texture", who, static_cast<unsigned long long>(wide),
+                 static_cast<unsigned long long>(high));
+        return nullptr;
+    }
+    if (!texture->initWithRawData(nullptr, 0, format, static_cast<int>(wide), static_cast<int>(high),
+                                  contentSize)) {
+        texture->release();  // gives the bytes back
+        printLog("%s: could not make the %llu x %llu texture", who, static_cast<unsigned long long>(wide),
+                 static_cast<unsigned long long>(high));
+        return nullptr;
+    }
+    return texture;
 }
 
 void clearToTransparent() {

@@ -2,7 +2,13 @@
 
 #include <cstdint>
 
+#include "bolt/foundation/image/PixelFormat.h"
+#include "bolt/foundation/math/Geometry.h"
+
 namespace bolt {
+
+class Texture2D;
+
 namespace offscreen_target {
 
 // The most bytes one off-screen picture (a render texture, a grid's picture) may take: 8192 x 8192
@@ -10,10 +16,30 @@ namespace offscreen_target {
 // it twice more, so on a GLES2 device a larger one only ends the process.
 constexpr uint64_t kMaxBytes = uint64_t(256) << 20;
 
+// The most bytes the pictures alive may take together: two of the largest, more than a GLES2
+// device has for them. Their sizes come from a script's numbers times the content scale squared, and
+// nothing else bounds how many a script keeps (transitions, grids, textures taken from render
+// textures).
+constexpr uint64_t kMaxTotalBytes = uint64_t(512) << 20;
+
 // Whether a picture of wide x high pixels can be made: each side no more than the GL's largest
 // texture (once the GPU was probed) and its RGBA bytes no more than kMaxBytes. When not, says why
 // in a log line that begins with `who`.
 bool fits(uint64_t wide, uint64_t high, const char* who);
+
+// Takes bytes from what the pictures alive may still take: false, with a log line that begins with
+// `who`, when they would pass kMaxTotalBytes. What is taken is given back with giveBack.
+bool take(uint64_t bytes, const char* who);
+void giveBack(uint64_t bytes);
+// What the pictures alive take now.
+uint64_t bytesTaken();
+
+// A texture of wide x high pixels for a picture, whose RGBA bytes are taken until the texture goes.
+// It gets no pixels of ours: clear it through a frame buffer. Null, with a log line that begins
+// with `who`, when the picture does not fit or the pictures alive leave no room. The caller owns
+// the one reference.
+Texture2D* makeTexture(uint64_t wide, uint64_t high, PixelFormat format, const Size& contentSize,
+                       const char* who);
 
 // Clears the colour of the bound frame buffer to transparent black over the whole attachment: a
 // new picture is cleared by the GL instead of from a zero-filled copy of its size. The scissor test,

@@ -159,29 +159,22 @@ bool RenderTexture::initWithWidthAndHeight(int width, int height, PixelFormat fo
         storageWide = render_texture_detail::nextPowerOfTwo(storageWide);
         storageHigh = render_texture_detail::nextPowerOfTwo(storageHigh);
     }
-    if (!offscreen_target::fits(storageWide, storageHigh, "RenderTexture")) return false;
 
     // The textures get no pixels of ours: they are cleared through the frame buffer below, which
     // spares a zero-filled buffer as large as the texture.
     _pixelFormat = format;
     const Size contentSize(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
-    Texture2D* texture = new (std::nothrow) Texture2D();
-    if (!texture || !texture->initWithRawData(nullptr, 0, format, static_cast<int>(storageWide),
-                                              static_cast<int>(storageHigh), contentSize)) {
-        if (texture) texture->release();
-        printLog("RenderTexture: could not make the %d x %d texture", pixelsWide, pixelsHigh);
-        return false;
-    }
+    Texture2D* texture =
+        offscreen_target::makeTexture(storageWide, storageHigh, format, contentSize, "RenderTexture");
+    if (!texture) return false;
 
     GLint oldRenderBuffer = 0;
     glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
 
     if (render_texture_detail::hasQCOMExtension()) {
-        _textureCopy = new (std::nothrow) Texture2D();
-        if (!_textureCopy || !_textureCopy->initWithRawData(nullptr, 0, format, static_cast<int>(storageWide),
-                                                            static_cast<int>(storageHigh), contentSize)) {
-            if (_textureCopy) _textureCopy->release();
-            _textureCopy = nullptr;
+        _textureCopy =
+            offscreen_target::makeTexture(storageWide, storageHigh, format, contentSize, "RenderTexture");
+        if (!_textureCopy) {
             texture->release();
             return false;
         }

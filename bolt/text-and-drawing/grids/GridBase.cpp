@@ -82,17 +82,10 @@ bool GridBase::initWithSize(const Size& gridSize) {
     }
     const uint64_t wide = grid_detail::pictureSide(window.width);
     const uint64_t high = grid_detail::pictureSide(window.height);
-    if (!offscreen_target::fits(wide, high, "GridBase")) return false;
     // No pixels of ours: the texture is cleared through the grabber's frame buffer once attached,
     // which spares a zero-filled buffer as large as the texture.
-    Texture2D* texture = new (std::nothrow) Texture2D();
-    if (!texture || !texture->initWithRawData(nullptr, 0, PixelFormat::RGBA8888, static_cast<int>(wide),
-                                              static_cast<int>(high), window)) {
-        if (texture) texture->release();
-        printLog("GridBase: could not make the %llu x %llu texture", static_cast<unsigned long long>(wide),
-                 static_cast<unsigned long long>(high));
-        return false;
-    }
+    Texture2D* texture = offscreen_target::makeTexture(wide, high, PixelFormat::RGBA8888, window, "GridBase");
+    if (!texture) return false;
     const bool made = initWithSize(gridSize, texture, false);
     texture->release();  // the grid holds it
     if (made) grid_detail::clearGrabbedTexture(*_grabber);

@@ -11,13 +11,16 @@
 
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
+#include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/commands/CustomCommand.h"
+#include "bolt/renderer/textures/OffscreenTarget.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/effects/RenderTexture.h"
+#include "bolt/text-and-drawing/grids/Grid3D.h"
 #include "tests/text-and-drawing/effects/EffectsTestSupport.h"
 
 namespace bolt {
@@ -154,6 +157,38 @@ TEST_F(RenderTextureTest, TexturesPastWhatTheDeviceHoldsAreRefused) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getSprite()->getTexture()->getPixelsWide(), 960);
     EXPECT_EQ(window->getSprite()->getTexture()->getPixelsHigh(), 640);
+}
+
+// The pictures alive take at most kMaxTotalBytes together, each counted until its texture goes: a
+// texture that outlives its render texture (in a sprite, a transition, a script) still counts.
+// Past the budget a new render texture or grid is refused; what fits in it is made.
+TEST_F(RenderTextureTest, ThePicturesAliveShareOneBudget) {
+    const uint64_t small = 64 * 32 * 4;
+    const uint64_t before = offscreen_target::bytesTaken();
+    RenderTexture* rt = RenderTexture::create(64, 32);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(offscreen_target::bytesTaken(), before + small);
+    Texture2D* texture = rt->getSprite()->getTexture();
+    texture->retain();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();  // the render texture goes
+    EXPECT_EQ(offscreen_target::bytesTaken(), before + small);
+    texture->release();
+    EXPECT_EQ(offscreen_target::bytesTaken(), before);
+
+    // All but one small picture's room is held elsewhere.
+    struct Held {
+        uint64_t bytes;
+        ~Held() { offscreen_target::giveBack(bytes); }
+    } held{offscreen_target::kMaxTotalBytes - before - small};
+    ASSERT_TRUE(offscreen_target::take(held.bytes, "test"));
+    LogCapture log;
+    EXPECT_EQ(RenderTexture::create(64, 33), nullptr);
+    EXPECT_EQ(Grid3D::create(Size(2, 2)), nullptr);
+    EXPECT_TRUE(log.contains("RenderTexture: the pictures alive take")) << log.text();
+    EXPECT_TRUE(log.contains("GridBase: the pictures alive take")) << log.text();
+    EXPECT_NE(RenderTexture::create(64, 32), nullptr);
+    EXPECT_EQ(offscreen_target::bytesTaken(), offscreen_target::kMaxTotalBytes);
+    EXPECT_EQ(RenderTexture::create(1, 1), nullptr);
 }
 
 // A new texture is cleared through its frame buffer rather than from a buffer of zeros; the scissor
