@@ -154,8 +154,24 @@ bool SpriteBatchNode::reserveQuadsFor(Node* sprite) {
 
 // ---- atlas membership ----
 
+bool SpriteBatchNode::isInOwnTree(Sprite* sprite) {
+    // Only sprites stand between a sprite we batch and us: anything else draws itself.
+    for (Node* node = sprite->getParent(); node; node = node->getParent()) {
+        if (node == this) return true;
+        if (!dynamic_cast<Sprite*>(node)) return false;
+    }
+    return false;
+}
+
 bool SpriteBatchNode::appendChild(Sprite* sprite) {
     if (!sprite || !_textureAtlas) return false;
+    // Only our tree's removals take a sprite off the list: one from another tree (or listed twice)
+    // would stay listed after its own parent let it go and freed it.
+    if (!isInOwnTree(sprite) ||
+        std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end()) {
+        printLog("SpriteBatchNode::appendChild: the sprite is not a new sprite of the batch node's tree");
+        return false;
+    }
     _reorderChildDirty = true;
     if (_textureAtlas->getQuadCount() >= _textureAtlas->getQuadCapacity() && !increaseAtlasCapacity()) {
         printLog("SpriteBatchNode: no room in the atlas for another sprite");

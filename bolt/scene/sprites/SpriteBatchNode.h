@@ -51,7 +51,8 @@ public:
 
     void removeChildAtIndex(ssize_t index, bool doCleanup);
     // Puts the sprite's tree at the end of the atlas. False when the atlas is full and cannot grow:
-    // the sprite then stays self-rendering and gets no slot.
+    // the sprite then stays self-rendering and gets no slot. False, with a log line, for a sprite
+    // that is not below us through sprites alone, or that is listed already.
     bool appendChild(Sprite* sprite);
     void removeSpriteFromAtlas(Sprite* sprite);
 
@@ -100,6 +101,8 @@ protected:
     void refreshBlendFunc();
     // Whether a child may join: a sprite whose tree fits in the atlas.
     bool canAdopt(Node* child);
+    // Whether the sprite hangs below us through sprites alone.
+    bool isInOwnTree(Sprite* sprite);
 
     TextureAtlas* _textureAtlas = nullptr;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;

@@ -318,5 +318,34 @@ do
     reader:addDocumentCallbackName('tapped')
 end
 
+-- A batch node lists only the sprites of its own tree, each once: a sprite that another parent
+-- holds, or one listed already, stays off the list, which would otherwise name it after that
+-- parent (or the batch node's one removal) had let it go and freed it.
+do
+    local image = testhost.writePng('misuse-batch.png', 8, 8, 255, 0, 0, 255)
+    local batch = bt.SpriteBatchNode:create(image)
+    batch:retain()
+    local holder = bt.Node:create()
+    local stranger = bt.Sprite:create(image)
+    holder:addChild(stranger)
+    local own = bt.Sprite:create(image)
+    batch:addChild(own)
+    local inner = bt.Sprite:create(image)
+    own:addChild(inner)
+    eq(batch:appendChild(stranger), false, 'a sprite of another tree is refused')
+    eq(batch:appendChild(own), false, 'a sprite listed already is refused')
+    eq(#batch:getDescendants(), 2, 'the batch node lists its sprite and the one below it, once each')
+    eq(stranger:getBatchNode(), nil, 'the refused sprite draws itself')
+
+    holder:removeChild(stranger, true)
+    own:removeChild(inner, true)
+    batch:removeChild(own, true)
+    stranger, own, inner, holder = nil, nil, nil, nil
+    testhost.drain()
+    eq(#batch:getDescendants(), 0, 'no sprite stays listed once its parents let it go')
+    batch:release()
+    testhost.drain()
+end
+
 testhost.endScenes()
 testhost.frames(1)
