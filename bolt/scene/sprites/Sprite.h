@@ -45,7 +45,8 @@ public:
     // ---- batching ----
     virtual SpriteBatchNode* getBatchNode() const { return _batchNode; }
     // Null makes the sprite self-rendering again (no slot, vertices back in its own space). A batch
-    // node clears the atlas index: the caller gives the sprite its slot next.
+    // node clears the atlas index: the caller gives the sprite its slot next. A batch node whose
+    // list holds the sprite (and its sprites below) takes it off first.
     virtual void setBatchNode(SpriteBatchNode* batchNode);
 
     // ---- texture and rectangle ----
@@ -206,6 +207,8 @@ protected:
 
 private:
     friend class SpriteBatchNode;
+    // The batch node's own bookkeeping: points at the batch node without touching any list.
+    void pointAtBatch(SpriteBatchNode* batchNode);
     // The batch node does not visit its children, so it brings their bodies' transforms in itself.
     void syncPhysicsForBatch(const Mat4& parentTransform, uint32_t parentFlags) {
         syncFromPhysicsBody(parentTransform, parentFlags);

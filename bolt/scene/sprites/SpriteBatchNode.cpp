@@ -56,7 +56,7 @@ SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t c
 SpriteBatchNode::~SpriteBatchNode() {
     // Sprites that outlive us must not point at the atlas we are about to free.
     for (Sprite* sprite : _descendants) {
-        if (sprite && sprite->getBatchNode() == this) sprite->setBatchNode(nullptr);
+        if (sprite && sprite->getBatchNode() == this) sprite->pointAtBatch(nullptr);
     }
     if (_textureAtlas) _textureAtlas->release();
     _textureAtlas = nullptr;
@@ -154,6 +154,10 @@ bool SpriteBatchNode::reserveQuadsFor(Node* sprite) {
 
 // ---- atlas membership ----
 
+bool SpriteBatchNode::listsSprite(const Sprite* sprite) const {
+    return sprite && std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end();
+}
+
 bool SpriteBatchNode::isInOwnTree(Sprite* sprite) {
     // Only sprites stand between a sprite we batch and us: anything else draws itself.
     for (Node* node = sprite->getParent(); node; node = node->getParent()) {
@@ -167,8 +171,7 @@ bool SpriteBatchNode::appendChild(Sprite* sprite) {
     if (!sprite || !_textureAtlas) return false;
     // Only our tree's removals take a sprite off the list: one from another tree (or listed twice)
     // would stay listed after its own parent let it go and freed it.
-    if (!isInOwnTree(sprite) ||
-        std::find(_descendants.begin(), _descendants.end(), sprite) != _descendants.end()) {
+    if (!isInOwnTree(sprite) || listsSprite(sprite)) {
         printLog("SpriteBatchNode::appendChild: the sprite is not a new sprite of the batch node's tree");
         return false;
     }
@@ -177,7 +180,7 @@ bool SpriteBatchNode::appendChild(Sprite* sprite) {
         printLog("SpriteBatchNode: no room in the atlas for another sprite");
         return false;
     }
-    sprite->setBatchNode(this);
+    sprite->pointAtBatch(this);
     sprite->setDirty(true);
 
     _descendants.push_back(sprite);
@@ -200,7 +203,7 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
     const ssize_t index = sprite->getAtlasIndex();
     if (_textureAtlas && index >= 0 && index < _textureAtlas->getQuadCount())
         _textureAtlas->removeQuadAt(index);
-    sprite->setBatchNode(nullptr);
+    sprite->pointAtBatch(nullptr);
 
     auto it = std::find(_descendants.begin(), _descendants.end(), sprite);
     if (it != _descendants.end()) {
@@ -238,6 +241,8 @@ SpriteBatchNode* SpriteBatchNode::addSpriteWithoutQuad(Sprite* sprite, int z, in
         printLog("SpriteBatchNode::addSpriteWithoutQuad: the sprite is missing or already has a parent");
         return this;
     }
+    // Listed, it is ours: only then do our removals take it off the list again.
+    sprite->setBatchNode(this);
     sprite->setAtlasIndex(z);
     auto it = std::find_if(_descendants.begin(), _descendants.end(),
                            [z](const Sprite* d) { return d->getAtlasIndex() >= z; });
@@ -288,7 +293,7 @@ void SpriteBatchNode::removeChildAtIndex(ssize_t index, bool doCleanup) {
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
     for (Sprite* sprite : _descendants) {
-        if (sprite) sprite->setBatchNode(nullptr);
+        if (sprite) sprite->pointAtBatch(nullptr);
     }
     Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();

@@ -41,6 +41,7 @@ public:
     TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
     void setTextureAtlas(TextureAtlas* textureAtlas);
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
+    bool listsSprite(const Sprite* sprite) const;
 
     // Grows the atlas by about a third (never past its limit). False, with a log line, when it
     // cannot grow: the atlas is then as the failed resize left it.
@@ -68,7 +69,8 @@ public:
     // For labels and tile layers that place a sprite over a slot themselves. The sprite is neither
     // a child nor a descendant afterwards.
     void insertQuadFromSprite(Sprite* sprite, ssize_t index);
-    // Makes the sprite a child and descendant whose quad is already in the atlas at index z.
+    // Makes the sprite a child and descendant whose quad is already in the atlas at index z; the
+    // sprite is batched by us from then on.
     SpriteBatchNode* addSpriteWithoutQuad(Sprite* sprite, int z, int tag);
 
     // ---- texture protocol ----

@@ -12,6 +12,15 @@
 namespace bolt {
 
 void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
+    // A batch node drops a sprite from its list only when its own tree lets it go: one that still
+    // listed a sprite handed elsewhere would go on naming it once that tree had freed it. Only a
+    // sprite with a parent can be listed, so labels' and tile layers' loose sprites skip the search.
+    if (_batchNode && _batchNode != batchNode && _parent && _batchNode->listsSprite(this))
+        _batchNode->removeSpriteFromAtlas(this);
+    pointAtBatch(batchNode);
+}
+
+void Sprite::pointAtBatch(SpriteBatchNode* batchNode) {
     _batchNode = batchNode;
     // A slot index kept from before would point at another sprite's quad (a label moves one sprite
     // from letter to letter): whoever batches the sprite gives it its slot.

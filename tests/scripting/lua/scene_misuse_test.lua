@@ -347,5 +347,42 @@ do
     testhost.drain()
 end
 
+-- A script that points a listed sprite elsewhere, or lists one through addSpriteWithoutQuad, leaves
+-- the list as the batch node's removals find it: nothing stays listed once the sprites are freed.
+do
+    local image = testhost.writePng('misuse-batch.png', 8, 8, 255, 0, 0, 255)
+    local batch = bt.SpriteBatchNode:create(image)
+    batch:retain()
+    local other = bt.SpriteBatchNode:create(image)
+    local cases = {
+        {'pointed at no batch node', function(sprite) sprite:setBatchNode(nil) end},
+        {'pointed at another batch node', function(sprite) sprite:setBatchNode(other) end},
+    }
+    for _, case in ipairs(cases) do
+        local top = bt.Sprite:create(image)
+        local below = bt.Sprite:create(image)
+        top:addChild(below)
+        batch:addChild(top)
+        eq(#batch:getDescendants(), 2, case[1] .. ': both sprites listed')
+        case[2](top)
+        eq(#batch:getDescendants(), 0, case[1] .. ': the sprite and the one below it leave the list')
+        eq(below:getBatchNode(), nil, case[1] .. ': the sprite below draws itself')
+        batch:removeChild(top, true)
+        top, below = nil, nil
+        testhost.drain()
+        eq(#batch:getDescendants(), 0, case[1] .. ': nothing listed once the sprites are freed')
+    end
+
+    local loose = bt.Sprite:create(image)
+    batch:addSpriteWithoutQuad(loose, 0, 1)
+    eq(loose:getBatchNode(), batch, 'a sprite listed without a quad is batched by the batch node')
+    batch:removeChild(loose, true)
+    loose = nil
+    testhost.drain()
+    eq(#batch:getDescendants(), 0, 'the sprite listed without a quad leaves with its removal')
+    batch:release()
+    testhost.drain()
+end
+
 testhost.endScenes()
 testhost.frames(1)
