@@ -17,6 +17,7 @@
 #include "bolt/foundation/UserDefault.h"
 #include "bolt/foundation/image/Image.h"
 #include "sim/Clock.h"
+#include "sim/GLSurface.h"
 
 namespace bolt {
 
@@ -174,10 +175,11 @@ void Director::setOpenGLView(GLView* openGLView) {
         return;
     }
     if (openGLView == _openGLView) return;
+    const GLViewHooks& views = glViewHooks();
+    if (!keepsDrawingContext(openGLView)) return;
 
     Configuration::getInstance()->probeGPU();
 
-    const GLViewHooks& views = glViewHooks();
     if (_openGLView && views.release) views.release(_openGLView);
     _openGLView = openGLView;
     if (views.retain) views.retain(_openGLView);
@@ -188,6 +190,36 @@ void Director::setOpenGLView(GLView* openGLView) {
     setGLDefaultValues();
     if (_renderer && rendererHooks().prepareBuffers) rendererHooks().prepareBuffers(_renderer);
     enableEventDispatcher();
+}
+
+// Every program, texture and buffer the engine made lives in the GL context current now. A view
+// drawing in another context would have the engine draw with names that mean nothing there (or
+// other objects), and letting go of the view that made the current context ends it with all of
+// them: what the engine makes afterwards gets no GL names at all, and a later context sees its
+// buffer offsets as client addresses.
+bool Director::keepsDrawingContext(GLView* incoming) const {
+    auto surfaceOf = glViewHooks().glSurface;
+    const sim::GLSurface* drawing = sim::GLSurface::current();
+    if (!surfaceOf || !drawing) return true;
+    bool incomingOwns = false;
+    const sim::GLSurface* incomingSurface = surfaceOf(incoming, &incomingOwns);
+    if (incomingSurface && incomingSurface != drawing) {
+        printLog(
+            "Director::setOpenGLView: the view draws in another GL context than the engine's; the "
+            "director keeps its view");
+        return false;
+    }
+    bool outgoingOwns = false;
+    const sim::GLSurface* outgoingSurface = _openGLView ? surfaceOf(_openGLView, &outgoingOwns) : nullptr;
+    // Only the native view that made a surface owns it: a view that owns the same surface holds the
+    // same native view, which keeps the context alive.
+    if (outgoingSurface == drawing && outgoingOwns && !(incomingSurface == drawing && incomingOwns)) {
+        printLog(
+            "Director::setOpenGLView: the director's view owns the GL context the engine draws in; "
+            "it keeps its view");
+        return false;
+    }
+    return true;
 }
 
 void Director::onDesignResolutionChanged(GLView* view) {

@@ -98,6 +98,8 @@ public:
     Renderer* getRenderer() const { return _renderer; }
     Console* getConsole() const { return _console; }
     GLView* getOpenGLView() const { return _openGLView; }
+    // Refused (logged) for a view that draws in another GL context than the current one, and while
+    // the view the director has made the current context: the engine's GL objects live in it.
     void setOpenGLView(GLView* openGLView);
     // The GL view's design resolution changed. Only the director's own view is heard: the window
     // size follows its design size, then the statistics labels and the GL defaults (viewport and
@@ -224,6 +226,10 @@ protected:
     Console* _console = nullptr;
 
 private:
+    // False (logged) when taking the view would move the engine's drawing out of the GL context
+    // its objects live in, or end that context.
+    bool keepsDrawingContext(GLView* incoming) const;
+
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
 };

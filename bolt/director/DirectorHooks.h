@@ -9,6 +9,10 @@
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
 
+namespace sim {
+class GLSurface;
+}
+
 namespace bolt {
 
 class Renderer;
@@ -69,6 +73,10 @@ struct GLViewHooks {
     void (*setViewPortInPoints)(GLView*, float x, float y, float width, float height) = nullptr;
     Size (*getVisibleSize)(const GLView*) = nullptr;
     Vec2 (*getVisibleOrigin)(const GLView*) = nullptr;
+    // The GL surface the view draws into, or null when it has none; `owned` answers whether the
+    // view made that surface, so that the surface (and every GL object made in its context) ends
+    // with the view.
+    sim::GLSurface* (*glSurface)(const GLView*, bool* owned) = nullptr;
 };
 
 struct ApplicationHooks {

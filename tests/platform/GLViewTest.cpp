@@ -641,5 +641,33 @@ TEST_F(GLViewImplTest, TheDirectorsViewIsNotEndedUnderItAndAViewIsInitialisedOnc
     EXPECT_EQ(native->getReferenceCount(), nativeReferences);
 }
 
+// Everything the engine made in GL lives in the context current now, which the director's view
+// made: the director takes no view that draws elsewhere, nor lets go of that view while it would
+// end the context. A second GL view over the same native view keeps the context and is taken.
+TEST_F(GLViewImplTest, TheDirectorKeepsTheViewThatMadeTheContextTheEngineDrawsIn) {
+    GLViewImpl* view = platform_test::sharedView();
+    ASSERT_EQ(director->getOpenGLView(), view);
+    ASSERT_EQ(sim::GLSurface::current(), sharedContext);
+    BTEAGLView* sharing = nativeView(Rect(0, 0, 16, 16));
+    ASSERT_NE(sharing, nullptr);
+    GLView* refused[] = {GLViewImpl::createWithRect("its own context", Rect(0, 0, 16, 16)),
+                         BareGLView::make(16, 16), GLViewImpl::createWithEAGLView(sharing)};
+    for (GLView* other : refused) {
+        ASSERT_NE(other, nullptr);
+        director->setOpenGLView(other);
+        EXPECT_EQ(director->getOpenGLView(), view);
+        EXPECT_EQ(sim::GLSurface::current(), sharedContext);
+    }
+    sharing->release();
+
+    GLViewImpl* sameNative = GLViewImpl::createWithEAGLView(view->getEAGLView());
+    ASSERT_NE(sameNative, nullptr);
+    director->setOpenGLView(sameNative);
+    EXPECT_EQ(director->getOpenGLView(), sameNative);
+    director->setOpenGLView(view);
+    EXPECT_EQ(director->getOpenGLView(), view);
+    EXPECT_EQ(sim::GLSurface::current(), sharedContext);
+}
+
 }  // namespace glview_test
 }  // namespace bolt

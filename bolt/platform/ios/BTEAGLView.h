@@ -64,6 +64,8 @@ public:
     const std::string& pixelFormat() const { return _pixelformat; }
     unsigned depthFormat() const { return _depthFormat; }
     sim::GLSurface* context() const { return _context; }
+    // Whether the context ends with this view (it was made for it, not shared with it).
+    bool ownsContext() const { return _renderer && _renderer->ownsContext(); }
     bool multiSampling() const { return _multiSampling; }
     void setMultiSampling(bool multiSampling) { _multiSampling = multiSampling; }
     bool isKeyboardShown() const { return _isKeyboardShown; }

@@ -49,6 +49,8 @@ public:
     std::string description() const;
 
     sim::GLSurface* context() const { return _context; }
+    // Whether the context is this renderer's own (made by it, ended with it), not a share group's.
+    bool ownsContext() const { return _ownedSurface != nullptr; }
     // The framebuffer the engine draws into: the drawable's multisample framebuffer when
     // multisampling, which presenting resolves. The render buffers belong to the drawable itself,
     // so their names are 0.

@@ -1,4 +1,5 @@
 #include "bolt/director/DirectorHooks.h"
+#include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLView.h"
 
 namespace bolt {
@@ -16,6 +17,11 @@ void GLView::installDirectorHooks() {
     };
     hooks.getVisibleSize = [](const GLView* view) { return view->getVisibleSize(); };
     hooks.getVisibleOrigin = [](const GLView* view) { return view->getVisibleOrigin(); };
+    hooks.glSurface = [](const GLView* view, bool* owned) -> sim::GLSurface* {
+        const BTEAGLView* native = view->getEAGLView();
+        *owned = native && native->ownsContext();
+        return native ? native->context() : nullptr;
+    };
     installGLViewHooks(hooks);
 }
 
