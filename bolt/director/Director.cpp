@@ -204,8 +204,9 @@ bool Director::keepsDrawingContext(GLView* incoming) const {
     bool incomingOwns = false;
     const sim::GLSurface* incomingSurface = surfaceOf(incoming, &incomingOwns);
     if (incomingSurface && incomingSurface != drawing) {
-        printLog("Director::setOpenGLView: the view draws in another GL context than the engine's; the "
-                 "director keeps its view");
+        printLog(
+            "Director::setOpenGLView: the view draws in another GL context than the engine's; the "
+            "director keeps its view");
         return false;
     }
     bool outgoingOwns = false;
@@ -213,8 +214,9 @@ bool Director::keepsDrawingContext(GLView* incoming) const {
     // Only the native view that made a surface owns it: a view that owns the same surface holds the
     // same native view, which keeps the context alive.
     if (outgoingSurface == drawing && outgoingOwns && !(incomingSurface == drawing && incomingOwns)) {
-        printLog("Director::setOpenGLView: the director's view owns the GL context the engine draws in; "
-                 "it keeps its view");
+        printLog(
+            "Director::setOpenGLView: the director's view owns the GL context the engine draws in; "
+            "it keeps its view");
         return false;
     }
     return true;

@@ -44,8 +44,8 @@ GLProgramState* makeProgramState(const MeshVertexData& vertexData, bool useLight
     std::size_t offset = 0;
     for (ssize_t i = 0; i < vertexData.getMeshVertexAttribCount(); ++i) {
         const MeshVertexAttrib& a = vertexData.getMeshVertexAttrib(i);
-        state->setVertexAttribPointer(kAttributeNames[a.vertexAttrib], a.size, a.type, GL_FALSE, stride,
-                                      reinterpret_cast<const GLvoid*>(offset));
+        state->setVertexAttribOffset(kAttributeNames[a.vertexAttrib], a.size, a.type, GL_FALSE, stride,
+                                     static_cast<GLintptr>(offset));
         offset += static_cast<std::size_t>(a.attribSizeBytes);
     }
     return state;

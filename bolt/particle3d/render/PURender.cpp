@@ -112,12 +112,9 @@ GLProgramState* createParticleProgramState(const std::string& textureFile, Textu
     state->retain();
     using Vertex = PUParticle3DEntityRender::Vertex;
     const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    state->setVertexAttribPointer("a_position", 3, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const GLvoid*>(offsetof(Vertex, position)));
-    state->setVertexAttribPointer("a_texCoord", 2, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const GLvoid*>(offsetof(Vertex, uv)));
-    state->setVertexAttribPointer("a_color", 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const GLvoid*>(offsetof(Vertex, color)));
+    state->setVertexAttribOffset("a_position", 3, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, position));
+    state->setVertexAttribOffset("a_texCoord", 2, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, uv));
+    state->setVertexAttribOffset("a_color", 4, GL_FLOAT, GL_FALSE, stride, offsetof(Vertex, color));
     return state;
 }
 

@@ -142,11 +142,12 @@ void MeshCommand::buildVAO() {
     ext->genVertexArrays(1, &_vao);
     glstate::bindVertexArray(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    const uint32_t flags = _programState->getVertexAttribsFlags();
-    for (GLuint i = 0; i < 32; ++i) {
-        if (flags & (1u << i)) glEnableVertexAttribArray(i);
+    // Only the arrays the state could point into the mesh's buffer: an enabled array left without
+    // a pointer would be read from client memory.
+    const uint32_t pointed = _programState->applyAttributes(false);
+    for (GLuint i = 0; i < 16; ++i) {
+        if (pointed & (1u << i)) glEnableVertexAttribArray(i);
     }
-    _programState->applyAttributes(false);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     glstate::bindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -29,7 +29,12 @@ void TriangleBatchCommand::init(float globalZOrder, uint32_t textureName, GLProg
 void TriangleBatchCommand::applyMaterial() const {
     glstate::bindTexture(_textureName);
     glstate::applyBlendFunc(_blendFunc.src, _blendFunc.dst);
-    if (_programState) _programState->apply(_modelView);
+    if (!_programState) return;
+    // The batch draws the renderer's vertices with the renderer's layout (position, colour,
+    // texture coordinate) and arrays: attribute arrays set on the state have nothing to read here,
+    // and enabling them would take the batch's vertex-array object away from under its draw.
+    _programState->applyGLProgram(_modelView);
+    _programState->applyUniforms();
 }
 
 }  // namespace bolt

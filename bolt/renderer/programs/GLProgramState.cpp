@@ -1,7 +1,9 @@
 #include "bolt/renderer/programs/GLProgramState.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/GLStateCache.h"
@@ -105,20 +107,106 @@ void UniformValue::setCallback(const Callback& callback) {
 
 // ---- VertexAttribValue ----
 
-void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
-                                   const GLvoid* pointer) {
+namespace {
+
+// Bytes of one component; 0 for a type GL has no vertex arrays of.
+GLsizeiptr componentBytes(GLenum type) {
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+            return 1;
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+            return 2;
+        case GL_FIXED:
+        case GL_FLOAT:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool VertexAttribValue::isValidFormat(GLint size, GLenum type, GLsizei stride) {
+    return size >= 1 && size <= 4 && componentBytes(type) > 0 && stride >= 0 && stride <= kMaxStride;
+}
+
+VertexAttribValue::KeptValues::~KeptValues() {
+    if (buffer) glDeleteBuffers(1, &buffer);
+}
+
+void VertexAttribValue::setFormat(GLint size, GLenum type, GLboolean normalized, GLsizei stride) {
     _pointer.size = size;
     _pointer.type = type;
     _pointer.normalized = normalized;
     _pointer.stride = stride;
-    _pointer.pointer = pointer;
     _enabled = true;
 }
 
-void VertexAttribValue::apply() {
-    if (!_enabled || !_vertexAttrib) return;
+GLsizeiptr VertexAttribValue::elementBytes() const {
+    return componentBytes(_pointer.type) * _pointer.size;
+}
+
+void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                   const GLvoid* pointer) {
+    setFormat(size, type, normalized, stride);
+    _source = Source::Pointer;
+    _pointer.pointer = pointer;
+    _kept.reset();
+}
+
+void VertexAttribValue::setOffset(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                  GLintptr offset) {
+    setFormat(size, type, normalized, stride);
+    _source = Source::Offset;
+    _pointer.pointer = reinterpret_cast<const GLvoid*>(offset);
+    _kept.reset();
+}
+
+void VertexAttribValue::setValues(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                  std::vector<GLfloat> values) {
+    setFormat(size, type, normalized, stride);
+    _source = Source::Values;
+    _pointer.pointer = nullptr;
+    // A fresh record: other copies of this value keep the values and buffer they had.
+    _kept = std::make_shared<KeptValues>();
+    _kept->values = std::move(values);
+}
+
+bool VertexAttribValue::apply(GLuint boundBuffer, GLint boundSize) {
+    if (!_enabled || !_vertexAttrib) return false;
+    switch (_source) {
+        case Source::Pointer:
+            break;
+        case Source::Offset: {
+            // With no buffer bound GL would take the offset for an address in client memory.
+            const auto offset = reinterpret_cast<std::uintptr_t>(_pointer.pointer);
+            if (boundBuffer == 0 || boundSize < elementBytes() ||
+                offset > static_cast<std::uintptr_t>(boundSize - elementBytes()))
+                return false;
+            break;
+        }
+        case Source::Values: {
+            KeptValues& kept = *_kept;
+            const auto bytes = static_cast<GLsizeiptr>(kept.values.size() * sizeof(GLfloat));
+            if (bytes < elementBytes()) return false;
+            if (!kept.buffer) glGenBuffers(1, &kept.buffer);
+            if (!kept.buffer) return false;  // no GL context
+            glBindBuffer(GL_ARRAY_BUFFER, kept.buffer);
+            if (!kept.uploaded) {
+                glBufferData(GL_ARRAY_BUFFER, bytes, kept.values.data(), GL_STATIC_DRAW);
+                kept.uploaded = true;
+            }
+            glVertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized,
+                                  _pointer.stride, nullptr);
+            glBindBuffer(GL_ARRAY_BUFFER, boundBuffer);
+            return true;
+        }
+    }
     glVertexAttribPointer(_vertexAttrib->index, _pointer.size, _pointer.type, _pointer.normalized,
                           _pointer.stride, _pointer.pointer);
+    return true;
 }
 
 // ---- GLProgramState ----
@@ -207,7 +295,7 @@ void GLProgramState::bindValuesToProgramTables() {
             value = previous->second;
             value._vertexAttrib = record;
         }
-        if (value._enabled) _vertexAttribsFlags |= 1u << (record->index % 32);
+        _vertexAttribsFlags |= attributeBit(value);
         attributes[entry.first] = value;
     }
     _attributes.swap(attributes);
@@ -257,11 +345,29 @@ void GLProgramState::applyGLProgram(const Mat4& modelView) {
     _glprogram->setUniformsForBuiltins(modelView);
 }
 
-void GLProgramState::applyAttributes(bool applyAttribFlags) {
+uint32_t GLProgramState::attributeBit(const VertexAttribValue& value) {
+    const VertexAttrib* record = value.getVertexAttrib();
+    if (!value.isEnabled() || !record || record->index >= 16) return 0;
+    return 1u << record->index;
+}
+
+uint32_t GLProgramState::applyAttributes(bool applyAttribFlags) {
     refreshBindings();
-    if (_vertexAttribsFlags == 0) return;
-    if (applyAttribFlags) glstate::setVertexAttribMask(_vertexAttribsFlags);
-    for (auto& entry : _attributes) entry.second.apply();
+    if (_vertexAttribsFlags == 0) return 0;
+    // Array pointers are vertex-array state: they go where the enable mask goes, the default one.
+    if (applyAttribFlags) glstate::bindVertexArray(0);
+    GLint boundBuffer = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
+    GLint boundSize = 0;
+    if (boundBuffer > 0) glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &boundSize);
+    uint32_t pointed = 0;
+    for (auto& entry : _attributes) {
+        const uint32_t bit = attributeBit(entry.second);
+        if (bit && entry.second.apply(static_cast<GLuint>(boundBuffer > 0 ? boundBuffer : 0), boundSize))
+            pointed |= bit;
+    }
+    if (applyAttribFlags) glstate::setVertexAttribMask(pointed);
+    return pointed;
 }
 
 void GLProgramState::applyUniforms() {
@@ -377,13 +483,49 @@ void GLProgramState::setUniformTexture(GLint uniformLocation, GLuint textureId) 
     setUniformTexture(name, textureId);
 }
 
-void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
-                                            GLboolean normalized, GLsizei stride, const GLvoid* pointer) {
+VertexAttribValue* GLProgramState::attributeToSet(const std::string& name, GLint size, GLenum type,
+                                                  GLsizei stride) {
     refreshBindings();
     auto it = _attributes.find(name);
-    if (it == _attributes.end()) return;
-    it->second.setPointer(size, type, normalized, stride, pointer);
-    if (it->second.getVertexAttrib()) _vertexAttribsFlags |= 1u << (it->second.getVertexAttrib()->index % 32);
+    if (it == _attributes.end()) return nullptr;
+    if (!VertexAttribValue::isValidFormat(size, type, stride)) {
+        printLog(
+            "GLProgramState: attribute %s: %d components of type 0x%04X, stride %d, is no vertex array "
+            "format; it is not set",
+            name.c_str(), size, type, stride);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size, GLenum type,
+                                            GLboolean normalized, GLsizei stride, const GLvoid* pointer) {
+    VertexAttribValue* value = attributeToSet(name, size, type, stride);
+    if (!value) return;
+    value->setPointer(size, type, normalized, stride, pointer);
+    _vertexAttribsFlags |= attributeBit(*value);
+}
+
+void GLProgramState::setVertexAttribOffset(const std::string& name, GLint size, GLenum type,
+                                           GLboolean normalized, GLsizei stride, GLintptr offset) {
+    VertexAttribValue* value = attributeToSet(name, size, type, stride);
+    if (!value) return;
+    if (offset < 0) {
+        printLog("GLProgramState: attribute %s: offset %ld is before the buffer; it is not set", name.c_str(),
+                 static_cast<long>(offset));
+        return;
+    }
+    value->setOffset(size, type, normalized, stride, offset);
+    _vertexAttribsFlags |= attributeBit(*value);
+}
+
+void GLProgramState::setVertexAttribValues(const std::string& name, GLint size, GLenum type,
+                                           GLboolean normalized, GLsizei stride,
+                                           std::vector<GLfloat> values) {
+    VertexAttribValue* value = attributeToSet(name, size, type, stride);
+    if (!value) return;
+    value->setValues(size, type, normalized, stride, std::move(values));
+    _vertexAttribsFlags |= attributeBit(*value);
 }
 
 }  // namespace bolt

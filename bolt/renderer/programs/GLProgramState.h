@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Mat4.h"
@@ -73,15 +75,29 @@ private:
     Callback _callback;
 };
 
-// A vertex-attribute pointer recorded for later draws.
+// A vertex-attribute array recorded for later draws, in one of three forms: a pointer its caller
+// vouches for (client memory it keeps, or an offset into the buffer it binds), an offset into
+// whatever array buffer is bound when the state is applied, or values the state keeps itself and
+// gives GL in a buffer of its own.
 class VertexAttribValue {
 public:
     VertexAttribValue() = default;
     explicit VertexAttribValue(VertexAttrib* vertexAttrib) : _vertexAttrib(vertexAttrib) {}
 
+    // The element format of an array GL accepts: 1 to 4 components of a vertex type, and a stride
+    // from 0 to kMaxStride bytes. GL refuses any other and keeps the array's previous pointer,
+    // which may be another draw's client memory.
+    static constexpr GLsizei kMaxStride = 2048;
+    static bool isValidFormat(GLint size, GLenum type, GLsizei stride);
+
     void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, const GLvoid* pointer);
-    // glVertexAttribPointer when enabled; nothing otherwise.
-    void apply();
+    void setOffset(GLint size, GLenum type, GLboolean normalized, GLsizei stride, GLintptr offset);
+    void setValues(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                   std::vector<GLfloat> values);
+    // Points the array (glVertexAttribPointer) when it is enabled and what it reads is GL's to read:
+    // an offset needs a bound array buffer (`boundBuffer`, of `boundSize` bytes) that holds at least
+    // one element past it. Answers whether it pointed the array; the caller enables only those.
+    bool apply(GLuint boundBuffer, GLint boundSize);
 
     VertexAttrib* getVertexAttrib() const { return _vertexAttrib; }
     bool isEnabled() const { return _enabled; }
@@ -89,8 +105,22 @@ public:
 private:
     friend class GLProgramState;
 
+    enum class Source { Pointer, Offset, Values };
+    // The values and the GL buffer made of them, shared by the copies of this value (a relink
+    // copies the state's values); the buffer goes with the last copy.
+    struct KeptValues {
+        std::vector<GLfloat> values;
+        GLuint buffer = 0;
+        bool uploaded = false;
+        ~KeptValues();
+    };
+
+    void setFormat(GLint size, GLenum type, GLboolean normalized, GLsizei stride);
+    GLsizeiptr elementBytes() const;
+
     VertexAttrib* _vertexAttrib = nullptr;
     bool _enabled = false;
+    Source _source = Source::Pointer;
     struct {
         GLint size = 0;
         GLenum type = 0;
@@ -98,6 +128,7 @@ private:
         GLsizei stride = 0;
         const GLvoid* pointer = nullptr;
     } _pointer;
+    std::shared_ptr<KeptValues> _kept;
 };
 
 // A program plus values for its user uniforms and vertex attributes, applied together when a
@@ -125,7 +156,11 @@ public:
     void apply(const Mat4& modelView);
     // refreshBindings, use, builtins: for callers that set up their own vertex arrays.
     void applyGLProgram(const Mat4& modelView);
-    void applyAttributes(bool applyAttribFlags = true);
+    // Points the arrays of the attributes set on the state that GL may read now (see
+    // VertexAttribValue::apply) and answers their locations as a mask. With applyAttribFlags, on
+    // the default vertex-array state, exactly those arrays are enabled; without, the caller enables
+    // them (in a vertex-array object it has bound). A state with no attribute set changes nothing.
+    uint32_t applyAttributes(bool applyAttribFlags = true);
     void applyUniforms();
 
     void setUniformInt(const std::string& uniformName, int value);
@@ -156,8 +191,18 @@ public:
         setUniformTexture(uniformLocation, texture ? static_cast<GLuint>(texture->getName()) : 0u);
     }
 
+    // A pointer the caller vouches for at every draw of the state: client memory it keeps alive, or
+    // an offset into the array buffer it binds. An unknown name or a format GL refuses changes
+    // nothing (logged).
     void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                 GLsizei stride, const GLvoid* pointer);
+    // An offset into the array buffer bound when the state is applied; the array stays off while
+    // no buffer is bound or the offset is past its end.
+    void setVertexAttribOffset(const std::string& name, GLint size, GLenum type, GLboolean normalized,
+                               GLsizei stride, GLintptr offset);
+    // Values the state keeps and GL reads from a buffer of the state's, made at the first apply.
+    void setVertexAttribValues(const std::string& name, GLint size, GLenum type, GLboolean normalized,
+                               GLsizei stride, std::vector<GLfloat> values);
 
     // Null when the program has no user uniform of that name.
     UniformValue* findUniformValue(const std::string& name);
@@ -174,6 +219,10 @@ protected:
     void bindValuesToProgramTables();
     void resetGLProgram();
     UniformValue* findUniformValue(GLint location);
+    // The value of a known attribute, or null (logged) for an unknown name or a refused format.
+    VertexAttribValue* attributeToSet(const std::string& name, GLint size, GLenum type, GLsizei stride);
+    // Locations 0 to 15: the GL state cache enables no array beyond.
+    static uint32_t attributeBit(const VertexAttribValue& value);
 
     bool _uniformAttributeValueDirty = true;
     unsigned int _boundLinkCount = 0;

@@ -209,6 +209,121 @@ TEST_F(ProgramTest, AttributePointersSetTheMaskAndAnEmptyMaskLeavesArraysAlone) 
     EXPECT_EQ(pointer, data);
 }
 
+// What GL reads an offset attribute from is the array buffer bound when the state is applied: none,
+// or one too short for an element past the offset, leaves the array off, where GL would otherwise
+// read the offset as an address in client memory (or past the buffer).
+TEST_F(ProgramTest, OffsetAttributesArePointedOnlyIntoABoundBufferThatHoldsThem) {
+    GLProgram* program = GLProgram::createWithByteArrays(kColorVert, kTintFrag);
+    ASSERT_NE(program, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    ASSERT_NE(state, nullptr);
+    state->setVertexAttribOffset("a_position", 2, GL_FLOAT, GL_FALSE, 0, 12);
+    const uint32_t positionBit = 1u << GLProgram::VERTEX_ATTRIB_POSITION;
+    ASSERT_EQ(state->getVertexAttribsFlags(), positionBit);
+
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    struct Case {
+        const char* name;
+        GLuint bound;
+        GLsizeiptr bytes;  // of the bound buffer
+        bool pointed;
+    };
+    const Case cases[] = {
+        {"no buffer bound", 0, 0, false},
+        {"a buffer ending inside the element", buffer, 16, false},
+        {"a buffer ending with the element", buffer, 20, true},
+        {"an empty buffer", buffer, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, c.bound);
+            glBufferData(GL_ARRAY_BUFFER, c.bytes, nullptr, GL_STATIC_DRAW);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, c.bound);
+        // Enabled beforehand, as another draw may leave it.
+        glstate::setVertexAttribMask(positionBit);
+        EXPECT_EQ(state->applyAttributes(true), c.pointed ? positionBit : 0u);
+        GLint enabled = -1;
+        glGetVertexAttribiv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, c.pointed ? GL_TRUE : GL_FALSE);
+        if (c.pointed) {
+            GLint source = 0;
+            glGetVertexAttribiv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING,
+                                &source);
+            EXPECT_EQ(static_cast<GLuint>(source), buffer);
+            void* pointer = nullptr;
+            glGetVertexAttribPointerv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_POINTER,
+                                      &pointer);
+            EXPECT_EQ(pointer, reinterpret_cast<void*>(12));
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &buffer);
+}
+
+// A format GL would refuse (keeping the array's previous pointer, which may be another draw's
+// client memory) and a negative offset set nothing.
+TEST_F(ProgramTest, AttributeFormatsGLRefusesAreNotSet) {
+    GLProgram* program = GLProgram::createWithByteArrays(kColorVert, kTintFrag);
+    ASSERT_NE(program, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    ASSERT_NE(state, nullptr);
+    struct Case {
+        GLint size;
+        GLenum type;
+        GLsizei stride;
+        GLintptr offset;
+    };
+    const Case refused[] = {{0, GL_FLOAT, 0, 0},    {5, GL_FLOAT, 0, 0}, {16, GL_FLOAT, 8, 0},
+                            {2, GL_INT, 0, 0},      {2, 0x1234, 0, 0},   {2, GL_FLOAT, -4, 0},
+                            {2, GL_FLOAT, 4096, 0}, {2, GL_FLOAT, 0, -8}};
+    static const float data[8] = {};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.size << " 0x" << std::hex << c.type << std::dec << " stride "
+                                        << c.stride << " offset " << c.offset);
+        state->setVertexAttribOffset("a_position", c.size, c.type, GL_FALSE, c.stride, c.offset);
+        if (c.offset == 0) {
+            state->setVertexAttribValues("a_color", c.size, c.type, GL_FALSE, c.stride,
+                                         std::vector<GLfloat>(8));
+            state->setVertexAttribPointer("a_position", c.size, c.type, GL_FALSE, c.stride, data);
+        }
+        EXPECT_EQ(state->getVertexAttribsFlags(), 0u);
+    }
+}
+
+// Values handed to the state are the state's: GL reads them from a buffer the state made of them,
+// whatever buffer the caller has bound, and the caller's binding is left as it was.
+TEST_F(ProgramTest, KeptValuesAreDrawnFromTheStatesOwnBuffer) {
+    GLProgram* program = GLProgram::createWithByteArrays(kColorVert, kTintFrag);
+    ASSERT_NE(program, nullptr);
+    GLProgramState* state = GLProgramState::create(program);
+    ASSERT_NE(state, nullptr);
+    std::vector<float> corners = glprogram_test_support::stripSquare(0.5f);
+    state->setVertexAttribValues("a_position", 2, GL_FLOAT, GL_FALSE, 0, corners);
+    state->setVertexAttribValues("a_color", 4, GL_FLOAT, GL_FALSE, 0, std::vector<GLfloat>(16, 1.0f));
+    corners.assign(corners.size(), 0.0f);  // the state kept its own copy
+    state->setUniformVec4("u_tint", Vec4(0, 1, 0, 1));
+
+    GLuint unrelated = 0;
+    glGenBuffers(1, &unrelated);
+    glBindBuffer(GL_ARRAY_BUFFER, unrelated);
+    state->apply(Mat4::IDENTITY);
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), unrelated);
+    GLint source = 0;
+    glGetVertexAttribiv(GLProgram::VERTEX_ATTRIB_POSITION, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &source);
+    EXPECT_NE(source, 0);
+    EXPECT_NE(static_cast<GLuint>(source), unrelated);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    EXPECT_TRUE(near(pixelAtNdc(0.0f, 0.0f), renderer_test::kGreen));
+    EXPECT_TRUE(near(pixelAtNdc(0.75f, 0.75f), renderer_test::kBlack));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &unrelated);
+}
+
 TEST_F(ProgramTest, StateDrawsWithItsAttributesAndUniforms) {
     GLProgram* program = GLProgram::createWithByteArrays(kColorVert, kTintFrag);
     ASSERT_NE(program, nullptr);

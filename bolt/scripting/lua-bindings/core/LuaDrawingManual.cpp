@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -25,15 +24,15 @@
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteBatchNode.h"
 #include "bolt/scripting/lua-bindings/auto/lua_bolt_core_auto.hpp"
-#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/text-and-drawing/drawing/DrawNode.h"
-#include "bolt/text-and-drawing/effects/RenderTexture.h"
 #include "bolt/text-and-drawing/effects/MotionStreak.h"
+#include "bolt/text-and-drawing/effects/RenderTexture.h"
 
 namespace bolt {
 namespace core_manual {
@@ -420,14 +419,10 @@ int GLProgram_setUniformLocationWith4iv(lua_State* L) {
 
 // ---- program states ----
 
-// Values handed to a program state by the seven-argument setVertexAttribPointer: the state keeps
-// only the pointer and reads it at every later draw, so the values stay here, one buffer per
-// (state, attribute), until the same attribute of the same state is set again.
-std::map<std::pair<const GLProgramState*, std::string>, std::vector<GLfloat>>& attributeBuffers() {
-    static std::map<std::pair<const GLProgramState*, std::string>, std::vector<GLfloat>> buffers;
-    return buffers;
-}
-
+// state:setVertexAttribPointer(name, size, type, normalized, stride, offset): an offset into the
+// array buffer bound when the state is applied (the state leaves the array off while none is, or
+// the offset is past its end). With (..., stride, values, count) the state keeps the values and
+// gives them to GL in a buffer of its own.
 int GLProgramState_setVertexAttribPointer(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 6 && argc != 7)
@@ -449,10 +444,7 @@ int GLProgramState_setVertexAttribPointer(lua_State* L) {
         return luaCatchException(L, [&] {
             std::string name;
             if (!luaval_to_String(L, 2, &name, context)) return 0;
-            // An offset into the bound vertex buffer, not an address of ours.
-            attributeBuffers().erase({state, name});
-            state->setVertexAttribPointer(name, size, type, normalized, stride,
-                                          reinterpret_cast<const GLvoid*>(static_cast<intptr_t>(offset)));
+            state->setVertexAttribOffset(name, size, type, normalized, stride, static_cast<GLintptr>(offset));
             return returnSelf(L);
         });
     }
@@ -479,9 +471,7 @@ int GLProgramState_setVertexAttribPointer(lua_State* L) {
             values[i] = lua_type(L, -1) == LUA_TNUMBER ? static_cast<GLfloat>(lua_tonumber(L, -1)) : 0.0f;
             lua_pop(L, 1);
         }
-        std::vector<GLfloat>& kept = attributeBuffers()[{state, name}];
-        kept = std::move(values);
-        state->setVertexAttribPointer(name, size, type, normalized, stride, kept.data());
+        state->setVertexAttribValues(name, size, type, normalized, stride, std::move(values));
         return returnSelf(L);
     });
 }
