@@ -30,7 +30,8 @@ namespace btb_animation_detail {
 const char* const kWatchName = "btb.animationWatch";
 
 // Lives on a node as long as the node (or until a script strips its components) and tells every
-// manager that knows the node when it goes.
+// manager that knows the node when it goes. It tells them when it leaves the node, not when it is
+// freed: the node's death removes it, and a script may hold the watch itself past the node.
 class NodeWatch : public bolt::Component {
 public:
     static NodeWatch* create(bolt::Node* node) {
@@ -38,12 +39,8 @@ public:
         if (watch) watch->autorelease();
         return watch;
     }
-    ~NodeWatch() override {
-        // A manager may forget itself from the list while it is told; walk a copy.
-        const std::vector<BTBAnimationManager*> managers = _managers;
-        _managers.clear();
-        for (BTBAnimationManager* manager : managers) manager->forgetNode(_node);
-    }
+    ~NodeWatch() override { tellManagers(); }
+    void onExit() override { tellManagers(); }
     void add(BTBAnimationManager* manager) {
         if (std::find(_managers.begin(), _managers.end(), manager) == _managers.end())
             _managers.push_back(manager);
@@ -54,6 +51,12 @@ public:
 
 private:
     explicit NodeWatch(bolt::Node* node) : _node(node) { setName(kWatchName); }
+    void tellManagers() {
+        // A manager may forget itself from the list while it is told; walk a copy.
+        const std::vector<BTBAnimationManager*> managers = std::move(_managers);
+        _managers.clear();
+        for (BTBAnimationManager* manager : managers) manager->forgetNode(_node);
+    }
     bolt::Node* _node;
     std::vector<BTBAnimationManager*> _managers;
 };
@@ -112,7 +115,15 @@ void BTBAnimationManager::watchNode(bolt::Node* node) {
     NodeWatch* watch = watchOf(node);
     if (!watch) {
         watch = NodeWatch::create(node);
-        if (!watch || !node->addComponent(watch)) return;
+        if (!watch || !node->addComponent(watch)) {
+            // Without a watch the manager would not hear of the node's end: it keeps nothing of it.
+            // (A script's own component may hold the watch's name.)
+            bolt::printLog("BTBAnimationManager: cannot watch the node (a component already has the name \"%s\"); "
+                           "the node is not animated",
+                           kWatchName);
+            forgetNode(node);
+            return;
+        }
     }
     watch->add(this);
     _watched.push_back(node);

@@ -12,6 +12,7 @@
 #include "bolt/editor-support/builder/BTBActions.h"
 #include "bolt/scene/actions/ActionTransformMove.h"
 #include "bolt/scene/actions/CallFunc.h"
+#include "bolt/scene/nodes/Component.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "sim/AudioSession.h"
@@ -368,6 +369,41 @@ TEST_F(BtbiTimelineTest, TheManagerLetsGoOfItsNodesWatchesWhenItGoesFirst) {
     child->removeFromParent();
     root->release();
     bolt::scene_test::drainAutoreleasePool();
+}
+
+// The manager hears of a node's end through a component on the node. A script can keep that
+// component past the node, strip it, or take its name first: the manager must still never keep
+// (and later stop the actions of) a node that is gone.
+TEST_F(BtbiTimelineTest, TheManagerForgetsItsRootWhateverAScriptDidToTheWatch) {
+    enum class Script { KeepsTheWatch, StripsTheComponents, TookTheName };
+    for (Script script : {Script::KeepsTheWatch, Script::StripsTheComponents, Script::TookTheName}) {
+        SCOPED_TRACE(static_cast<int>(script));
+        auto* manager = new BTBAnimationManager();
+        bolt::Node* node = bolt::Node::create();
+        node->retain();
+        bolt::Component* kept = nullptr;
+        if (script == Script::TookTheName) {
+            bolt::Component* own = bolt::Component::create();
+            own->setName("btb.animationWatch");
+            ASSERT_TRUE(node->addComponent(own));
+        }
+        manager->setRootNode(node);
+        if (script == Script::KeepsTheWatch) {
+            kept = node->getComponent("btb.animationWatch");
+            ASSERT_NE(kept, nullptr);
+            kept->retain();
+        }
+        if (script == Script::StripsTheComponents) {
+            node->removeAllComponents();
+            EXPECT_EQ(manager->getRootNode(), nullptr);
+        }
+        if (script == Script::TookTheName) EXPECT_EQ(manager->getRootNode(), nullptr);
+        node->release();
+        bolt::scene_test::drainAutoreleasePool();  // the node is gone
+        EXPECT_EQ(manager->getRootNode(), nullptr);
+        manager->release();  // stops the actions of its root, if it still had one
+        if (kept) kept->release();
+    }
 }
 
 TEST_F(BtbiTimelineTest, ANestedFileTakesThePlaceholdersPlaceTransformAndChildren) {
