@@ -596,6 +596,11 @@ end
 -- ---- calls ----
 
 local depth, running = 0, true
+-- Callbacks that make calls of their own, per step of the main sequence. An engine loop may call
+-- one callback many thousands of times in one step (a repeat of a CallFunc); past the budget a
+-- callback only returns, so that a step costs what the engine does, not thousands of random calls.
+local callbackBudget = 200
+local function refillCallbackBudget() callbackBudget = 200 end
 
 local function isKindOf(value, typeName)
     if type(value) ~= 'userdata' then return false end
@@ -707,7 +712,8 @@ makeCallback = function(r)
     local id = callbackCount
     local own = newRandom(r.next())
     local fn = function(...)
-        if not running or depth >= 2 then return end
+        if not running or depth >= 2 or callbackBudget <= 0 then return end
+        callbackBudget = callbackBudget - 1
         local given = {...}
         local n = select('#', ...)
         log(string.format('callback%d called with (%s)', id, describeList(given, n)))
@@ -969,6 +975,7 @@ end
 seedObjects(rng)
 while stats.calls < callCount do
     step = step + 1
+    refillCallbackBudget()
     if step % 64 == 0 then sweep() end
     rng.weighted(steps)(rng)
 end
