@@ -58,6 +58,7 @@ public:
     void pause();
     void resume();
     bool isPaused() const { return _paused; }
+    bool isDrawingScene() const { return _drawingScene; }
     void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
     bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
     float getDeltaTime() const { return _deltaTime; }
@@ -208,6 +209,9 @@ protected:
     float _previousSecondsPerFrame = 0.0f;
 
     bool _paused = false;
+    // Set while drawScene runs: a frame asked for from inside one (a script handler called by the
+    // frame) is refused, since it would switch and release the scenes the outer frame is walking.
+    bool _drawingScene = false;
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 1.0f;
 

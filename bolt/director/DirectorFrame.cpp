@@ -5,11 +5,22 @@
 #include "bolt/director/NodeHooks.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/Log.h"
 #include "sim/Clock.h"
 
 namespace bolt {
 
 void Director::drawScene() {
+    if (_drawingScene) {
+        printLog("Director::drawScene: a frame is being drawn; no frame is drawn inside it");
+        return;
+    }
+    struct Drawing {
+        bool& flag;
+        explicit Drawing(bool& f) : flag(f) { flag = true; }
+        ~Drawing() { flag = false; }
+    } drawing(_drawingScene);
+
     computeDeltaTime();
 
     const GLViewHooks& views = glViewHooks();
@@ -90,6 +101,12 @@ void Director::resume() {
 }
 
 void DisplayLinkDirector::mainLoop() {
+    // From inside a frame, neither a purge (which deletes the director the frame runs on) nor a
+    // second frame.
+    if (isDrawingScene()) {
+        printLog("Director::mainLoop: a frame is being drawn; the loop does not run inside it");
+        return;
+    }
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         // Deletes this director: nothing may touch it afterwards.

@@ -384,5 +384,36 @@ do
     testhost.drain()
 end
 
+-- A frame asked for from inside a frame: a handler of the leaving scene's exit (and of the new
+-- scene's enter) draws a scene or runs the main loop. The inner frame would switch the scenes
+-- again and free the one the outer frame is still leaving: refused, and the switch completes.
+do
+    local before = director:getRunningScene()
+    local leaving = bt.Scene:create()
+    local heard = {}
+    local function drawsInside(name)
+        heard[#heard + 1] = name
+        director:drawScene()
+        director:mainLoop()
+    end
+    leaving:registerScriptHandler(drawsInside)
+    director:replaceScene(leaving)
+    testhost.frames(1)
+    eq(director:getRunningScene(), leaving, 'the first scene runs')
+    local coming = bt.Scene:create()
+    coming:registerScriptHandler(drawsInside)
+    director:replaceScene(coming)
+    leaving = nil
+    testhost.frames(2)
+    testhost.drain()
+    eq(director:getRunningScene(), coming, 'the second scene runs')
+    ok(#heard >= 4, 'the handlers ran')
+    has(testhost.log(), 'Director::drawScene: a frame is being drawn', 'the inner frame is refused')
+    has(testhost.log(), 'Director::mainLoop: a frame is being drawn', 'the inner loop is refused')
+    coming:unregisterScriptHandler()
+    director:replaceScene(before)
+    testhost.frames(1)
+end
+
 testhost.endScenes()
 testhost.frames(1)
