@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,9 @@ TEST_F(GLViewImplTest, OverAGivenNativeViewFrameAndDesignSizesAreItsPixels) {
     EXPECT_FLOAT_EQ(view->getScaleY(), 3.0f);
     EXPECT_FALSE(view->setContentScaleFactor(0.0f));
     EXPECT_FALSE(view->setContentScaleFactor(-1.0f));
+    for (float outside :
+         {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 9.0f, 1e30f})
+        EXPECT_FALSE(view->setContentScaleFactor(outside)) << outside;
     EXPECT_FLOAT_EQ(view->getScaleX(), 3.0f);
 
     EXPECT_EQ(GLViewImpl::createWithEAGLView(nullptr), nullptr);

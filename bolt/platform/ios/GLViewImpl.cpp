@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bolt/director/ContentScale.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/platform/ios/BTDirectorCaller.h"
@@ -155,8 +156,11 @@ void GLViewImpl::pollEvents() {
 }
 
 bool GLViewImpl::setContentScaleFactor(float contentScaleFactor) {
-    if (!(contentScaleFactor > 0.0f)) {
-        printLog("GLViewImpl::setContentScaleFactor: %g is not a scale", contentScaleFactor);
+    // The same range the director takes: an infinite or huge factor scales every size and pixel
+    // box of the view out of any number a pixel count can hold.
+    if (!isUsableContentScaleFactor(contentScaleFactor)) {
+        printLog("GLViewImpl::setContentScaleFactor: %g is no scale from 0 to %g pixels per point",
+                 static_cast<double>(contentScaleFactor), static_cast<double>(kMaxContentScaleFactor));
         return false;
     }
     _scaleX = _scaleY = contentScaleFactor;
