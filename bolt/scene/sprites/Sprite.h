@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/foundation/math/Vec2.h"
@@ -43,7 +44,7 @@ public:
     ~Sprite() override;
 
     // ---- batching ----
-    virtual SpriteBatchNode* getBatchNode() const { return _batchNode; }
+    virtual SpriteBatchNode* getBatchNode() const { return _batchNode.get(); }
     // Null makes the sprite self-rendering again (no slot, vertices back in its own space). A batch
     // node clears the atlas index: the caller gives the sprite its slot next. A batch node whose
     // list holds the sprite (and its sprites below) takes it off first.
@@ -193,7 +194,8 @@ protected:
     // An atlas holds at most TextureAtlas::MAX_QUADS quads; 32 bits fill the hole after the blend.
     int32_t _atlasIndex = INDEX_NOT_INITIALIZED;
     Texture2D* _texture = nullptr;
-    SpriteBatchNode* _batchNode = nullptr;
+    // Weak: a script can point a sprite at a batch node that is not its ancestor and frees it first.
+    WeakRef<SpriteBatchNode> _batchNode;
     Rect _rect;
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;

@@ -15,7 +15,7 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
     // A batch node drops a sprite from its list only when its own tree lets it go: one that still
     // listed a sprite handed elsewhere would go on naming it once that tree had freed it. Only a
     // sprite with a parent can be listed, so labels' and tile layers' loose sprites skip the search.
-    if (_batchNode && _batchNode != batchNode && _parent && _batchNode->listsSprite(this))
+    if (_batchNode && _batchNode.get() != batchNode && _parent && _batchNode->listsSprite(this))
         _batchNode->removeSpriteFromAtlas(this);
     pointAtBatch(batchNode);
 }
@@ -74,7 +74,7 @@ void Sprite::markDirtyDeep(bool value) {
 void Sprite::markReorderDirtyUpToBatch() {
     if (_reorderChildDirty) return;
     _reorderChildDirty = true;
-    for (Node* node = _parent; node && node != _batchNode; node = node->getParent()) {
+    for (Node* node = _parent; node && node != _batchNode.get(); node = node->getParent()) {
         auto* sprite = dynamic_cast<Sprite*>(node);
         if (!sprite) break;  // only sprites sit between a batched sprite and its batch node
         sprite->markReorderDirtyUpToBatch();
@@ -156,7 +156,7 @@ void Sprite::setRotationSkewY(float rotationY) {
 void Sprite::updateTransform() {
     if (isDirty()) {
         ColorTexQuad quad;
-        Sprite* parentSprite = (_parent && _parent != _batchNode) ? dynamic_cast<Sprite*>(_parent) : nullptr;
+        Sprite* parentSprite = (_parent && _parent != _batchNode.get()) ? dynamic_cast<Sprite*>(_parent) : nullptr;
         if (!_visible || (parentSprite && parentSprite->_shouldBeHidden)) {
             quad.br.vertices = quad.tl.vertices = quad.tr.vertices = quad.bl.vertices = Vec3(0, 0, 0);
             _shouldBeHidden = true;
@@ -203,7 +203,7 @@ void Sprite::updateTransform() {
 void Sprite::setLocalZOrder(int localZOrder) {
     const bool changed = localZOrder != _localZOrder;
     Node::setLocalZOrder(localZOrder);
-    if (changed && _batchNode && _parent == _batchNode) _batchNode->Node::reorderChild(this, localZOrder);
+    if (changed && _batchNode && _parent == _batchNode.get()) _batchNode->Node::reorderChild(this, localZOrder);
 }
 
 // ---- children while batched ----

@@ -443,7 +443,8 @@ TEST_F(NodeRareStateTest, NodeToParentMatrixIsKeptExactlyAndOnlyNonFlatOnesInThe
 TEST(NodeFootprintTest, NodesAndSpritesStaySmall) {
     std::printf("sizeof(Node)=%zu sizeof(Sprite)=%zu\n", sizeof(Node), sizeof(Sprite));
     EXPECT_LE(sizeof(Node), 248u);
-    EXPECT_LE(sizeof(Sprite), 344u);
+    // 8 of these are the weak link to the batch node, which a script can free under the sprite.
+    EXPECT_LE(sizeof(Sprite), 352u);
 }
 
 }  // namespace node_rare_state_tests

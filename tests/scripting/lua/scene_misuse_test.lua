@@ -384,6 +384,24 @@ do
     testhost.drain()
 end
 
+-- A sprite pointed by a script at a batch node that does not hold it: the batch node may go
+-- first, and the sprite then draws on its own instead of through the freed batch.
+do
+    testhost.writePng('misuse-batch.png', 8, 8, 10, 200, 30, 255)
+    local batch = bt.SpriteBatchNode:create('misuse-batch.png')
+    local sprite = bt.Sprite:create('misuse-batch.png')
+    scene:addChild(sprite)
+    sprite:setBatchNode(batch)
+    eq(sprite:getBatchNode(), batch, 'the script\'s batch node is kept while it lives')
+    batch = nil
+    testhost.drain()
+    eq(sprite:getBatchNode(), nil, 'the freed batch node is forgotten')
+    sprite:setPosition(3, 4)
+    sprite:setTextureRect({x = 0, y = 0, width = 4, height = 4})
+    testhost.frames(2)
+    sprite:removeFromParent()
+end
+
 -- A frame asked for from inside a frame: a handler of the leaving scene's exit (and of the new
 -- scene's enter) draws a scene or runs the main loop. The inner frame would switch the scenes
 -- again and free the one the outer frame is still leaving: refused, and the switch completes.
