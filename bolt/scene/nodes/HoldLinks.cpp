@@ -77,6 +77,17 @@ bool reaches(const Holder& start, const Ref* candidate) {
     }
 
     std::lock_guard<std::mutex> hold(links.lock);
+    // Most walks (an ordinary addChild) meet no listed object on the parent chain: that climb needs
+    // none of the bookkeeping below.
+    bool linked = false;
+    for (Holder at = start; at.object && !linked;) {
+        if (at.object == candidate) return true;
+        linked = links.holdersOf.count(at.object) != 0;
+        const Node* parent = at.node ? at.node->getParentConst() : nullptr;
+        at = Holder{parent, parent};
+    }
+    if (!linked) return false;
+
     std::vector<Holder> pending{start};
     std::unordered_set<const Ref*> seen{start.object};
     std::size_t visits = 0;
