@@ -6,6 +6,7 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/CallFunc.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 
 namespace bolt {
@@ -59,8 +60,8 @@ TransitionScene::TransitionScene() : _handle(std::make_shared<TransitionScene*>(
 
 TransitionScene::~TransitionScene() {
     *_handle = nullptr;
-    if (_inScene) _inScene->release();
-    if (_outScene) _outScene->release();
+    HoldLinks::replace(this, _inScene, static_cast<Scene*>(nullptr));
+    HoldLinks::replace(this, _outScene, static_cast<Scene*>(nullptr));
 }
 
 TransitionScene* TransitionScene::create(float duration, Scene* scene) {
@@ -74,15 +75,23 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     Director* owner = director();
     Scene* running = owner ? owner->getRunningScene() : nullptr;
     if (scene == running) return false;
+    // A scene that holds this transition already (it, or its user object, has it below) would be
+    // held back by it: neither would ever be freed.
+    const bool incomingHolds = HoldLinks::wouldHoldItself(this, scene);
+    if (incomingHolds || (running && HoldLinks::wouldHoldItself(this, running))) {
+        printLog(
+            "TransitionScene::initWithDuration: the %s scene holds the transition; neither would ever be "
+            "freed",
+            incomingHolds ? "incoming" : "running");
+        return false;
+    }
     if (!Scene::init()) return false;
 
     Scene* outgoing = running ? running : Scene::create();
     if (!outgoing) return false;
     _duration = duration;
-    _inScene = scene;
-    _inScene->retain();
-    _outScene = outgoing;
-    _outScene->retain();
+    HoldLinks::replace(this, _inScene, scene);
+    HoldLinks::replace(this, _outScene, outgoing);
     decideSceneOrder();
     return true;
 }

@@ -30,8 +30,11 @@ public:
     ~TransitionScene() override;
 
     // False, leaving the transition unusable, for a null incoming scene, for the scene the
-    // director runs now and for a duration that is negative or not finite. Otherwise the outgoing
-    // scene is the director's running scene, or a new empty scene when nothing runs.
+    // director runs now, for a duration that is negative or not finite, and when the incoming or
+    // the running scene holds the transition already (below it or through a user object: neither
+    // would be freed; a log line says so). Otherwise the outgoing scene is the director's running
+    // scene, or a new empty scene when nothing runs. Both scenes are listed in HoldLinks while held,
+    // so that neither can be made to hold the transition later.
     virtual bool initWithDuration(float duration, Scene* scene);
 
     // The end of every transition, called by its last action: both scenes are put back in place

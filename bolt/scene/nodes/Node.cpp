@@ -14,6 +14,7 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Component.h"
 #include "bolt/scene/nodes/ComponentContainer.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
@@ -78,10 +79,7 @@ Node::~Node() {
         if (engine) engine->releaseScriptHandler(handler);
         _rare->updateScriptHandler = 0;
     }
-    if (_rare && _rare->userObject) {
-        _rare->userObject->release();
-        _rare->userObject = nullptr;
-    }
+    if (_rare && _rare->userObject) HoldLinks::replace(this, _rare->userObject, static_cast<Ref*>(nullptr));
     if (_glProgramState) _glProgramState->release();
     _glProgramState = nullptr;
 
@@ -169,40 +167,18 @@ const Ref* Node::getUserObject() const {
     return _rare ? _rare->userObject : nullptr;
 }
 
-namespace {
-
-// Whether holding candidate would make node hold itself: candidate is node, one of its ancestors
-// (which hold it as a child), or a node whose chain of user objects comes back to it. A cycle of
-// references is never freed. Chains longer than any real use are not followed to their end.
-bool userObjectWouldHoldItself(Node* node, const Ref* candidate) {
-    const Node* holder = dynamic_cast<const Node*>(candidate);
-    if (!holder) return false;
-    for (Node* up = node; up; up = up->getParent()) {
-        if (up == holder) return true;
-    }
-    const Ref* next = holder;
-    for (int depth = 0; depth < 64 && next; ++depth) {
-        const Node* link = dynamic_cast<const Node*>(next);
-        if (!link) return false;
-        if (link == node) return true;
-        next = link->getUserObject();
-    }
-    return false;
-}
-
-}  // namespace
-
 void Node::setUserObject(Ref* userObject) {
-    if (userObject && userObjectWouldHoldItself(this, userObject)) {
-        printLog("Node::setUserObject: the object holds this node (itself, an ancestor or a node whose user "
-                 "object leads back here); the node would never be freed");
+    // A cycle of references is never freed: the object must not hold this node already (be it,
+    // an ancestor, or anything whose links lead back here).
+    if (userObject && userObject != (_rare ? _rare->userObject : nullptr) &&
+        HoldLinks::wouldHoldItself(this, userObject)) {
+        printLog(
+            "Node::setUserObject: the object holds this node (itself, an ancestor or a node whose user "
+            "object leads back here); the node would never be freed");
         return;
     }
     if (!userObject && !_rare) return;
-    RareState& rare = rareState();
-    if (userObject) userObject->retain();
-    if (rare.userObject) rare.userObject->release();
-    rare.userObject = userObject;
+    HoldLinks::replace(this, rareState().userObject, userObject);
 }
 
 void Node::setCustomProperty(const std::string& property) {

@@ -123,7 +123,8 @@ public:
 
     // ---- tree ----
     // The child goes behind its siblings of the same local Z order. Nothing, a node that already has
-    // a parent, and this node or one of its ancestors are refused with a log line.
+    // a parent, this node or one of its ancestors, and a node that holds this one through strong
+    // links (HoldLinks: a user object, a transition's scene...) are refused with a log line.
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -162,6 +163,8 @@ public:
     virtual void setUserPointer(void* userData);
     virtual Ref* getUserObject();
     virtual const Ref* getUserObject() const;
+    // Retained and listed in HoldLinks. An object that holds this node already (the node, an
+    // ancestor, or anything whose links lead back here) is refused with a log line.
     virtual void setUserObject(Ref* userObject);
     virtual void setCustomProperty(const std::string& property);
     virtual std::string getCustomProperty() const;

@@ -5,6 +5,7 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -71,6 +72,25 @@ bool searchRecursively(const Node* node, const std::string& pattern,
         if (children[i] && searchRecursively(children[i], pattern, callback)) return true;
     }
     return false;
+}
+
+// Whether the child already holds the parent it is to be added to: it is the parent or one of its
+// ancestors, or holds one of them through a user object, a transition's scene or another strong
+// link. The parent's hold on it would close a cycle of references, which is never freed.
+bool childHoldsParent(const Node* parent, const Node* child, const char* caller) {
+    if (!HoldLinks::wouldHoldItself(parent, child)) return false;
+    bool ancestor = false;
+    for (const Node* node = parent; node && !ancestor; node = node->getParentConst())
+        ancestor = node == child;
+    if (ancestor) {
+        printLog("%s: a node cannot be added below itself", caller);
+    } else {
+        printLog(
+            "%s: the child holds this node (through a user object, a transition's scene or another "
+            "link); neither would ever be freed",
+            caller);
+    }
+    return true;
 }
 
 }  // namespace node_tree_detail
@@ -144,12 +164,7 @@ bool Node::insertChild(Node* child, int localZOrder) {
         printLog("Node::addChild: the child already has a parent");
         return false;
     }
-    for (const Node* node = this; node; node = node->_parent) {
-        if (node == child) {
-            printLog("Node::addChild: a node cannot be added below itself");
-            return false;
-        }
-    }
+    if (node_tree_detail::childHoldsParent(this, child, "Node::addChild")) return false;
     if (_children.empty()) _children.reserve(4);
     _transformUpdated = true;
     _reorderChildDirty = true;

@@ -13,9 +13,11 @@
 namespace bolt {
 
 // The tree's order-of-arrival counter, shared with the ordinary child lists so that protected and
-// ordinary children stamped at different times compare the same way.
+// ordinary children stamped at different times compare the same way, and the test that keeps a
+// child from holding its new parent.
 namespace node_tree_detail {
 extern unsigned int nextOrderOfArrival;
+bool childHoldsParent(const Node* parent, const Node* child, const char* caller);
 }  // namespace node_tree_detail
 
 namespace protected_node_detail {
@@ -73,12 +75,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         printLog("ProtectedNode::addProtectedChild: the child already has a parent");
         return;
     }
-    for (const Node* node = this; node; node = node->getParentConst()) {
-        if (node == child) {
-            printLog("ProtectedNode::addProtectedChild: a node cannot be added below itself");
-            return;
-        }
-    }
+    if (node_tree_detail::childHoldsParent(this, child, "ProtectedNode::addProtectedChild")) return;
 
     if (_protectedChildren.empty()) _protectedChildren.reserve(4);
     _reorderProtectedChildDirty = true;

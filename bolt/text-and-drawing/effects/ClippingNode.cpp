@@ -11,6 +11,7 @@
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/text-and-drawing/effects/StencilBits.h"
 
 namespace bolt {
@@ -52,6 +53,7 @@ ClippingNode* ClippingNode::create(Node* stencil) {
 
 ClippingNode::~ClippingNode() {
     if (_stencil) _stencil->stopAllActions();
+    HoldLinks::replace(this, _stencil, static_cast<Node*>(nullptr));
 }
 
 bool ClippingNode::init() {
@@ -60,7 +62,7 @@ bool ClippingNode::init() {
 
 bool ClippingNode::init(Node* stencil) {
     if (!canUseAsStencil(stencil, "init")) return false;
-    _stencil = stencil;
+    HoldLinks::replace(this, _stencil, stencil);
     _alphaThreshold = 1.0f;
     _inverted = false;
     StencilBits::getBitCount();
@@ -68,18 +70,21 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 bool ClippingNode::canUseAsStencil(Node* stencil, const char* caller) const {
-    for (const Node* node = this; stencil && node; node = node->getParentConst()) {
-        if (node == stencil) {
-            printLog("ClippingNode::%s: the stencil cannot be the clipping node or one of its ancestors", caller);
-            return false;
-        }
+    // The clipping node holds its stencil: one that holds the clipping node (it, an ancestor, or a
+    // node whose links lead back here) would never be freed, and would draw itself for ever.
+    if (stencil && HoldLinks::wouldHoldItself(this, stencil)) {
+        printLog(
+            "ClippingNode::%s: the stencil cannot be the clipping node or one of its ancestors, nor hold "
+            "it otherwise",
+            caller);
+        return false;
     }
     return true;
 }
 
 void ClippingNode::setStencil(Node* stencil) {
     if (stencil == _stencil.get() || !canUseAsStencil(stencil, "setStencil")) return;
-    _stencil = stencil;
+    HoldLinks::replace(this, _stencil, stencil);
 }
 
 template <typename Step>

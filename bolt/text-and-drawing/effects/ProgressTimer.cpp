@@ -6,11 +6,13 @@
 #include <limits>
 #include <new>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/sprites/Sprite.h"
 
 namespace bolt {
@@ -52,7 +54,7 @@ ProgressTimer::ProgressTimer() = default;
 
 ProgressTimer::~ProgressTimer() {
     freeVertexData();
-    if (_sprite) _sprite->release();
+    HoldLinks::replace(this, _sprite, static_cast<Sprite*>(nullptr));
 }
 
 bool ProgressTimer::initFromSprite(Sprite* sprite) {
@@ -93,9 +95,15 @@ void ProgressTimer::setType(Type type) {
 
 void ProgressTimer::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
-    if (sprite) sprite->retain();
-    if (_sprite) _sprite->release();
-    _sprite = sprite;
+    // The timer holds its sprite: one that holds the timer (an ancestor of it, or through other
+    // links) would never be freed.
+    if (sprite && HoldLinks::wouldHoldItself(this, sprite)) {
+        printLog(
+            "ProgressTimer::setSprite: the sprite holds this timer (an ancestor of it, or through other "
+            "links); neither would ever be freed");
+        return;
+    }
+    HoldLinks::replace(this, _sprite, sprite);
     setContentSize(sprite ? sprite->getContentSize() : Size());
     freeVertexData();
 }

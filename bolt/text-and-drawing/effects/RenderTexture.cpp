@@ -17,6 +17,7 @@
 #include "bolt/renderer/Renderer.h"
 #include "bolt/renderer/textures/OffscreenTarget.h"
 #include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/sprites/Sprite.h"
 
 namespace bolt {
@@ -105,7 +106,7 @@ bool readPixelsInto(Image* image, GLuint frameBuffer, int width, int height, boo
 RenderTexture::RenderTexture() = default;
 
 RenderTexture::~RenderTexture() {
-    if (_sprite) _sprite->release();
+    HoldLinks::replace(this, _sprite, static_cast<Sprite*>(nullptr));
     if (_textureCopy) _textureCopy->release();
     if (_FBO) glDeleteFramebuffers(1, &_FBO);
     if (_depthRenderBuffer) glDeleteRenderbuffers(1, &_depthRenderBuffer);
@@ -235,9 +236,15 @@ void RenderTexture::queueOwnCommand(Renderer* renderer, RenderCommand* command) 
 
 void RenderTexture::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
-    if (sprite) sprite->retain();
-    if (_sprite) _sprite->release();
-    _sprite = sprite;
+    // The render texture holds and draws its sprite: one that holds the render texture (an
+    // ancestor of it, or through other links) would never be freed and would draw itself for ever.
+    if (sprite && HoldLinks::wouldHoldItself(this, sprite)) {
+        printLog(
+            "RenderTexture::setSprite: the sprite holds this render texture (an ancestor of it, or through "
+            "other links); neither would ever be freed");
+        return;
+    }
+    HoldLinks::replace(this, _sprite, sprite);
 }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {

@@ -3,7 +3,9 @@
 #include <new>
 
 #include "bolt/director/Director.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/renderer/Renderer.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/text-and-drawing/grids/GridBase.h"
 
 namespace bolt {
@@ -20,15 +22,21 @@ NodeGrid* NodeGrid::create() {
 
 NodeGrid::~NodeGrid() {
     if (_drawingGrid) _drawingGrid->release();
-    if (_gridTarget) _gridTarget->release();
+    HoldLinks::replace(this, _gridTarget, static_cast<Node*>(nullptr));
     if (_nodeGrid) _nodeGrid->release();
 }
 
 void NodeGrid::setTarget(Node* target) {
     if (target == _gridTarget) return;
-    if (target) target->retain();
-    if (_gridTarget) _gridTarget->release();
-    _gridTarget = target;
+    // The grid holds and draws its target: one that holds the grid (it, an ancestor, or through
+    // other links) would never be freed and would draw itself for ever.
+    if (target && HoldLinks::wouldHoldItself(this, target)) {
+        printLog(
+            "NodeGrid::setTarget: the target holds this grid (it, an ancestor of it, or through other "
+            "links); neither would ever be freed");
+        return;
+    }
+    HoldLinks::replace(this, _gridTarget, target);
 }
 
 void NodeGrid::setGrid(GridBase* grid) {

@@ -5,7 +5,9 @@
 
 #include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionTransformScale.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/text-and-drawing/Label.h"
 #include "bolt/text-and-drawing/LabelProtocol.h"
 
@@ -100,15 +102,25 @@ bool MenuItemLabel::initWithLabelNode(Node* label, const MenuCallback& callback)
     return true;
 }
 
+MenuItemLabel::~MenuItemLabel() {
+    HoldLinks::replace(this, _label, static_cast<Node*>(nullptr));
+}
+
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label.get()) return;
+    if (label && HoldLinks::wouldHoldItself(this, label)) {
+        printLog(
+            "MenuItemLabel::setLabel: the label holds this item (an ancestor of it, or through other links); "
+            "neither would ever be freed");
+        return;
+    }
     if (label) {
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
         setContentSize(label->getContentSize());
         addChild(label);
     }
     if (_label) removeChild(_label.get(), true);
-    _label = label;
+    HoldLinks::replace(this, _label, label);
 }
 
 void MenuItemLabel::setString(const std::string& text) {

@@ -50,10 +50,14 @@ public:
     static MenuItemLabel* create(Node* label);
     static MenuItemLabel* create(Node* label, const MenuCallback& callback);
 
+    ~MenuItemLabel() override;
+
     bool initWithLabelNode(Node* label, const MenuCallback& callback);
 
     void setString(const std::string& text);
     Node* getLabel() const { return _label.get(); }
+    // Refused, with a log line, for a node that holds the item (an ancestor of it, or through other
+    // strong links): the item holds its label even once it is no longer its child.
     void setLabel(Node* label);
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
@@ -71,8 +75,8 @@ protected:
     Color3B _colorBackup{255, 255, 255};
     float _originalScale = 1.0f;
     Color3B _disabledColor{126, 126, 126};
-    // Owned: a script that removes the item's children takes the label off the item (it is no
-    // longer drawn) without freeing it under the item.
+    // Owned, and listed in HoldLinks: a script that removes the item's children takes the label off
+    // the item (it is no longer drawn) without freeing it under the item.
     RefPtr<Node> _label;
 };
 
@@ -115,11 +119,14 @@ public:
     static MenuItemSprite* create(Node* normal, Node* selected, const MenuCallback& callback);
     static MenuItemSprite* create(Node* normal, Node* selected, Node* disabled, const MenuCallback& callback);
 
+    ~MenuItemSprite() override;
+
     bool initWithImages(Node* normal, Node* selected, Node* disabled, const MenuCallback& callback);
 
     Node* getNormalImage() const { return _normalImage.get(); }
     Node* getSelectedImage() const { return _selectedImage.get(); }
     Node* getDisabledImage() const { return _disabledImage.get(); }
+    // Each refused, with a log line, for a node that holds the item, as the label of a label item.
     void setNormalImage(Node* image);
     void setSelectedImage(Node* image);
     void setDisabledImage(Node* image);
@@ -138,7 +145,8 @@ protected:
     MenuItemSprite() = default;
     void replaceImage(RefPtr<Node>& slot, Node* image, int tag);
 
-    // Owned, as the label of a label item: an image a removal takes stays alive and undrawn.
+    // Owned and listed, as the label of a label item: an image a removal takes stays alive and
+    // undrawn.
     RefPtr<Node> _normalImage;
     RefPtr<Node> _selectedImage;
     RefPtr<Node> _disabledImage;

@@ -1,6 +1,7 @@
 #include <new>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/menus/MenuItem.h"
 
@@ -39,14 +40,26 @@ bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled
     return true;
 }
 
+MenuItemSprite::~MenuItemSprite() {
+    HoldLinks::replace(this, _normalImage, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _selectedImage, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _disabledImage, static_cast<Node*>(nullptr));
+}
+
 void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag) {
     if (image == slot.get()) return;
+    if (image && HoldLinks::wouldHoldItself(this, image)) {
+        printLog(
+            "MenuItemSprite: the image holds this item (an ancestor of it, or through other links); neither "
+            "would ever be freed");
+        return;
+    }
     if (image) {
         addChild(image, 0, tag);
         image->setAnchorPoint(Vec2(0.0f, 0.0f));
     }
     if (slot) removeChild(slot.get(), true);
-    slot = image;
+    HoldLinks::replace(this, slot, image);
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {

@@ -5,6 +5,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/ui/layouts/LayoutParameter.h"
 
 namespace bolt {
@@ -22,10 +23,7 @@ ListView::ListView() {
 
 ListView::~ListView() {
     _items.clear();
-    if (_model) {
-        _model->release();
-        _model = nullptr;
-    }
+    HoldLinks::replace(this, _model, static_cast<Widget*>(nullptr));
 }
 
 ListView* ListView::create() {
@@ -55,10 +53,16 @@ bool ListView::init() {
 // ---- items ----
 
 void ListView::setItemModel(Widget* model) {
-    if (!model) return;
-    model->retain();
-    if (_model) _model->release();
-    _model = model;
+    if (!model || model == _model) return;
+    // The view holds its model: one that holds the view (an ancestor of it, or through other
+    // links) would never be freed.
+    if (HoldLinks::wouldHoldItself(this, model)) {
+        printLog(
+            "ListView::setItemModel: the model holds this view (an ancestor of it, or through other links); "
+            "neither would ever be freed");
+        return;
+    }
+    HoldLinks::replace(this, _model, model);
 }
 
 void ListView::pushBackDefaultItem() {

@@ -37,7 +37,8 @@ public:
     bool init() override;
 
     // ---- items ----
-    // The template the default-item operations clone; null is ignored.
+    // The template the default-item operations clone; null is ignored, and so is (with a log line) a
+    // widget that holds this view: an ancestor, or one whose strong links lead back here.
     void setItemModel(Widget* model);
     Widget* getItemModel() const { return _model; }
     void pushBackDefaultItem();

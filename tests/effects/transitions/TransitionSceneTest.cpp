@@ -15,6 +15,7 @@
 #include "bolt/effects/transitions/GridTransitions.h"
 #include "bolt/effects/transitions/MotionTransitions.h"
 #include "bolt/effects/transitions/ProgressTransitions.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "tests/effects/transitions/TransitionTestSupport.h"
 
@@ -251,10 +252,10 @@ TEST_F(TransitionsTest, OrientedCreatorsKeepTheOrientationAndTheirDefaults) {
     }
 }
 
-// A transition is a node a script can add anywhere, even below one of its own scenes: it then
-// neither enters, exits, cleans up nor draws that scene (which its own tree does), where each would
-// come back to the transition without end.
-TEST_F(TransitionsTest, ATransitionBelowItsOwnSceneLeavesThatSceneToItsTree) {
+// A transition holds its incoming scene and the scene it replaces: added below either (or below
+// anything they hold), it would hold itself and neither would ever be freed. Added elsewhere it
+// stays a node like any other, and it still runs to its end.
+TEST_F(TransitionsTest, ATransitionIsNotAddedBelowEitherOfItsScenes) {
     using Make = std::function<TransitionScene*(float, Scene*)>;
     const std::vector<std::pair<const char*, Make>> kinds = {
         // Its scenes themselves, and stand-ins that draw them.
@@ -265,56 +266,99 @@ TEST_F(TransitionsTest, ATransitionBelowItsOwnSceneLeavesThatSceneToItsTree) {
         SCOPED_TRACE(kind.first);
         Scene* stage = coloured(renderer_test::kRed);
         runScene(stage);
-        // Its outgoing scene is the running one, which it is added to; its incoming scene is a
-        // scene that holds a second transition of the first as its incoming scene.
-        TransitionScene* outer = kind.second(1.0f, Scene::create());
+        Scene* next = coloured(renderer_test::kGreen);
+        Node* inside = Node::create();
+        next->addChild(inside);
+        TransitionScene* outer = kind.second(0.1f, next);
         ASSERT_NE(outer, nullptr);
-        TransitionScene* inner = kind.second(1.0f, outer);
+        // A second transition whose incoming scene is the first.
+        TransitionScene* inner = kind.second(0.1f, outer);
         ASSERT_NE(inner, nullptr);
-        stage->addChild(outer);
-        outer->addChild(inner);
-        EXPECT_TRUE(outer->isRunning());
-        EXPECT_TRUE(inner->isRunning());
-        frame(1.0 / 60.0);
-        frame(1.0 / 60.0);
-        outer->removeChild(inner, true);
-        stage->removeChild(outer, true);
-        EXPECT_TRUE(stage->isRunning()) << "the outgoing scene is exited by its own tree only";
-        frame(1.0 / 60.0);
-        EXPECT_EQ(director->getRunningScene(), stage);
+        LogCapture capture;
+        stage->addChild(outer);   // the scene it replaces
+        next->addChild(outer);    // its incoming scene
+        inside->addChild(outer);  // a node of its incoming scene
+        outer->addChild(inner);   // the transition that holds it
+        EXPECT_EQ(outer->getParent(), nullptr);
+        EXPECT_EQ(inner->getParent(), nullptr);
+        EXPECT_TRUE(capture.contains("Node::addChild: the child holds this node")) << capture.text();
+
+        Node* elsewhere = Node::create();
+        elsewhere->addChild(inner);
+        EXPECT_EQ(inner->getParent(), elsewhere) << "a node that neither of its scenes holds";
+        elsewhere->removeChild(inner, true);
+        startTransition(outer);
+        EXPECT_TRUE(runUntilRunning(next));
         renderer_test::endDirectorIfItHasScenes();
         SetUp();
     }
 }
 
-// Two transitions can hold each other through their incoming scenes: entering one enters its scene,
-// which enters the other transition, whose scene holds the first again. Each step runs once.
-TEST_F(TransitionsTest, TransitionsHoldingEachOtherThroughTheirScenesEnterAndExitOnce) {
+// Two transitions cannot hold each other through their incoming scenes: the second step is refused,
+// and every scene and transition is freed once the director lets go of them.
+TEST_F(TransitionsTest, TransitionsCannotHoldEachOtherThroughTheirScenes) {
+    int deaths = 0;
+    struct CountedScene : Scene {
+        explicit CountedScene(int* deaths) : deaths(deaths) {}
+        ~CountedScene() override { ++*deaths; }
+        int* deaths;
+    };
+    auto counted = [&deaths] {
+        auto* scene = new CountedScene(&deaths);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    };
     Scene* stage = coloured(renderer_test::kRed);
     runScene(stage);
-    Scene* first = Scene::create();
-    Scene* second = Scene::create();
+    Scene* first = counted();
+    Scene* second = counted();
     TransitionScene* toFirst = TransitionFade::create(1.0f, first);
     TransitionScene* toSecond = TransitionFade::create(1.0f, second);
     ASSERT_NE(toFirst, nullptr);
     ASSERT_NE(toSecond, nullptr);
     first->addChild(toSecond);
-    second->addChild(toFirst);
+    EXPECT_EQ(toSecond->getParent(), first);
+    LogCapture capture;
+    second->addChild(toFirst);  // second -> toFirst -> first -> toSecond -> second
+    EXPECT_EQ(toFirst->getParent(), nullptr);
+    EXPECT_TRUE(capture.contains("the child holds this node"));
     stage->addChild(second);
-    EXPECT_TRUE(toFirst->isRunning());
-    EXPECT_TRUE(toSecond->isRunning());
-    EXPECT_TRUE(first->isRunning());
     EXPECT_TRUE(second->isRunning());
     frame(1.0 / 60.0);
-    second->retain();
     stage->removeChild(second, true);
-    EXPECT_FALSE(second->isRunning());
-    EXPECT_FALSE(toFirst->isRunning());
-    EXPECT_TRUE(stage->isRunning());
-    // The scenes hold each other's transitions: the cycle is the test's to break.
-    second->removeAllChildrenWithCleanup(true);
-    first->removeAllChildrenWithCleanup(true);
-    second->release();
+    frame(1.0 / 60.0);
+    EXPECT_EQ(director->getRunningScene(), stage);
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(deaths, 2) << "a scene left in a cycle is never freed";
+}
+
+// A transition whose incoming scene, or the scene that runs, holds it already (made without its
+// creator, added, then initialised) refuses its initialisation: false, a log line, nothing held.
+TEST_F(TransitionsTest, InitialisationIsRefusedWhenEitherSceneHoldsTheTransition) {
+    struct Bare : TransitionScene {};
+    Scene* stage = coloured(renderer_test::kRed);
+    runScene(stage);
+    for (const bool belowTheRunningScene : {false, true}) {
+        SCOPED_TRACE(belowTheRunningScene ? "below the running scene" : "below its incoming scene");
+        Scene* next = Scene::create();
+        auto* transition = new Bare();
+        transition->autorelease();
+        (belowTheRunningScene ? static_cast<Scene*>(stage) : next)->addChild(transition);
+        const unsigned int nextCount = next->getReferenceCount();
+        const unsigned int stageCount = stage->getReferenceCount();
+        LogCapture capture;
+        EXPECT_FALSE(transition->initWithDuration(0.1f, next));
+        EXPECT_TRUE(capture.contains(belowTheRunningScene ? "the running scene holds the transition"
+                                                          : "the incoming scene holds the transition"))
+            << capture.text();
+        EXPECT_EQ(transition->getInScene(), nullptr);
+        EXPECT_EQ(transition->getOutScene(), nullptr);
+        EXPECT_EQ(next->getReferenceCount(), nextCount);
+        EXPECT_EQ(stage->getReferenceCount(), stageCount);
+        transition->removeFromParent();
+        EXPECT_TRUE(transition->initWithDuration(0.1f, next)) << "once neither holds it";
+    }
     frame(1.0 / 60.0);
     EXPECT_EQ(director->getRunningScene(), stage);
 }

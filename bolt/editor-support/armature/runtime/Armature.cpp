@@ -27,6 +27,7 @@
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/textures/Texture2D.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/text-and-drawing/drawing/DrawPrimitives.h"
 
 namespace studio {
@@ -66,8 +67,7 @@ void Armature::dropBones() {
 void Armature::dropAnimation() {
     if (!_animation) return;
     _animation->init(nullptr);
-    _animation->release();
-    _animation = nullptr;
+    bolt::HoldLinks::replace(this, _animation, static_cast<ArmatureAnimation*>(nullptr));
 }
 
 bool Armature::init() { return init(""); }
@@ -77,8 +77,10 @@ bool Armature::init(const std::string& name) {
     removeAllChildren();
 
     dropAnimation();
-    _animation = new ArmatureAnimation();
-    _animation->init(this);
+    auto* animation = new ArmatureAnimation();
+    animation->init(this);
+    bolt::HoldLinks::replace(this, _animation, animation);
+    animation->release();  // the armature's is the one reference
 
     dropBones();
     _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
@@ -264,10 +266,14 @@ const bolt::Vec2& Armature::getOffsetPoints() const { return _offsetPoint; }
 
 void Armature::setAnimation(ArmatureAnimation* animation) {
     if (animation == _animation) return;
+    // An animation whose user object holds this armature would be held back by it.
+    if (animation && bolt::HoldLinks::wouldHoldItself(this, animation)) {
+        bolt::printLog("Armature::setAnimation: the animation holds this armature (through its user object); "
+                       "neither would ever be freed");
+        return;
+    }
     // Held like the one init makes, so that the destructor's release matches.
-    if (animation) animation->retain();
-    if (_animation) _animation->release();
-    _animation = animation;
+    bolt::HoldLinks::replace(this, _animation, animation);
 }
 
 ArmatureAnimation* Armature::getAnimation() const { return _animation; }

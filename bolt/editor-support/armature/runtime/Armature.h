@@ -61,6 +61,7 @@ public:
 
     virtual void updateOffsetPoint();
     virtual const bolt::Vec2& getOffsetPoints() const;
+    // Refused, with a log line, for an animation whose user object holds this armature.
     virtual void setAnimation(ArmatureAnimation* animation);
     virtual ArmatureAnimation* getAnimation() const;
     // The node's own transform changed since the last update.
@@ -132,7 +133,7 @@ private:
     bolt::BlendFunc _blendFunc = bolt::BlendFunc::ALPHA_PREMULTIPLIED;
     bolt::Vec2 _offsetPoint;
     bolt::Vec2 _realAnchorPointInPoints;
-    ArmatureAnimation* _animation = nullptr;  // one reference
+    ArmatureAnimation* _animation = nullptr;  // one reference, listed in HoldLinks
     std::unique_ptr<detail::PoseTable> _poseTable;
     PoseTableState _poseTableState = PoseTableState::unbuilt;
 };

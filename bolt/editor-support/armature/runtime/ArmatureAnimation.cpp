@@ -8,6 +8,7 @@
 #include "bolt/editor-support/armature/runtime/Tween.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 
 namespace studio {
 
@@ -22,7 +23,7 @@ ArmatureAnimation::~ArmatureAnimation() {
     clearFrameEvents();
     _movementEventQueue.clear();
     if (_animationData) _animationData->release();
-    if (_userObject) _userObject->release();
+    bolt::HoldLinks::replace(this, _userObject, static_cast<bolt::Ref*>(nullptr));
 }
 
 bool ArmatureAnimation::init(Armature* armature) {
@@ -180,9 +181,14 @@ const bolt::Ref* ArmatureAnimation::getUserObject() const { return _userObject; 
 
 void ArmatureAnimation::setUserObject(bolt::Ref* userObject) {
     if (userObject == _userObject) return;
-    if (userObject) userObject->retain();
-    if (_userObject) _userObject->release();
-    _userObject = userObject;
+    // The armature owns its animation: an object that holds the armature (it, an ancestor, or
+    // anything whose links lead back to it) would never be freed.
+    if (userObject && bolt::HoldLinks::wouldHoldItself(this, userObject)) {
+        bolt::printLog("ArmatureAnimation::setUserObject: the object holds this animation (its armature, an "
+                       "ancestor of it or an object whose links lead back here); neither would ever be freed");
+        return;
+    }
+    bolt::HoldLinks::replace(this, _userObject, userObject);
 }
 
 void ArmatureAnimation::pause() {

@@ -64,6 +64,8 @@ public:
     virtual AnimationData* getAnimationData() const;
     virtual bolt::Ref* getUserObject();
     virtual const bolt::Ref* getUserObject() const;
+    // Retained. Refused, with a log line, for an object that holds the animation already: its
+    // armature (which owns it), an ancestor of the armature, or anything whose links lead back.
     virtual void setUserObject(bolt::Ref* userObject);
 
     void pause() override;
@@ -123,7 +125,7 @@ protected:
     bool _movementListLoop = false;
     int _movementIndex = 0;
     int _movementListDurationTo = -1;
-    bolt::Ref* _userObject = nullptr;
+    bolt::Ref* _userObject = nullptr;  // retained, listed in HoldLinks
     MovementEventListener _movementListener;
     FrameEventListener _frameListener;
 };

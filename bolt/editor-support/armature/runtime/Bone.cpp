@@ -16,6 +16,8 @@
 #include "bolt/editor-support/armature/utils/NodeCast.h"
 #include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 
 namespace studio {
 
@@ -242,10 +244,15 @@ Armature* Bone::getArmature() const { return _armature.get(); }
 
 void Bone::setChildArmature(Armature* armature) {
     if (armature == _childArmature) return;
+    // The bone holds its child armature: one that holds the bone (its own armature, an ancestor,
+    // or through other links) would never be freed.
+    if (armature && bolt::HoldLinks::wouldHoldItself(this, armature)) {
+        bolt::printLog("Bone::setChildArmature: the armature holds this bone (its own armature, an ancestor of it, "
+                       "or through other links); neither would ever be freed");
+        return;
+    }
     if (!armature && _childArmature) _childArmature->setParentBone(nullptr);
-    if (armature) armature->retain();
-    if (_childArmature) _childArmature->release();
-    _childArmature = armature;
+    bolt::HoldLinks::replace(this, _childArmature, armature);
 }
 
 Armature* Bone::getChildArmature() const { return _childArmature; }
