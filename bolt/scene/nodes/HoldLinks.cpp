@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
@@ -120,6 +121,12 @@ bool HoldLinks::wouldHoldItself(const Node* holder, const Ref* candidate) {
 
 bool HoldLinks::wouldHoldItself(const Ref* holder, const Ref* candidate) {
     return reaches(Holder{holder, dynamic_cast<const Node*>(holder)}, candidate);
+}
+
+void HoldLinks::logRefusal(const char* who, const char* what) {
+    printLog("%s: %s holds this node (it, an ancestor of it, or through other links); neither would ever be "
+             "freed",
+             who, what);
 }
 
 std::size_t HoldLinks::linkCount() {

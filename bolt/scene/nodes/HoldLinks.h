@@ -62,9 +62,25 @@ public:
         slot = next;  // the new object is retained before the old one is released
     }
 
+    // A setter's whole hold: as replace, unless target already holds holder; then the refusal is
+    // logged as "<who>: <what> holds this node (...)", the slot keeps what it held, and the answer
+    // is false.
+    template <class Slot, class U>
+    static bool take(const Ref* holder, Slot& slot, U* target, const char* who, const char* what) {
+        if (target && wouldHoldItself(holder, target)) {
+            logRefusal(who, what);
+            return false;
+        }
+        replace(holder, slot, target);
+        return true;
+    }
+
     // How many links are listed; for tests, which check that what they built lists nothing once
     // it is gone.
     static std::size_t linkCount();
+
+private:
+    static void logRefusal(const char* who, const char* what);
 };
 
 }  // namespace bolt

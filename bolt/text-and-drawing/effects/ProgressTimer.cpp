@@ -97,13 +97,7 @@ void ProgressTimer::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
     // The timer holds its sprite: one that holds the timer (an ancestor of it, or through other
     // links) would never be freed.
-    if (sprite && HoldLinks::wouldHoldItself(this, sprite)) {
-        printLog(
-            "ProgressTimer::setSprite: the sprite holds this timer (an ancestor of it, or through other "
-            "links); neither would ever be freed");
-        return;
-    }
-    HoldLinks::replace(this, _sprite, sprite);
+    if (!HoldLinks::take(this, _sprite, sprite, "ProgressTimer::setSprite", "the sprite")) return;
     setContentSize(sprite ? sprite->getContentSize() : Size());
     freeVertexData();
 }

@@ -238,13 +238,7 @@ void RenderTexture::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
     // The render texture holds and draws its sprite: one that holds the render texture (an
     // ancestor of it, or through other links) would never be freed and would draw itself for ever.
-    if (sprite && HoldLinks::wouldHoldItself(this, sprite)) {
-        printLog(
-            "RenderTexture::setSprite: the sprite holds this render texture (an ancestor of it, or through "
-            "other links); neither would ever be freed");
-        return;
-    }
-    HoldLinks::replace(this, _sprite, sprite);
+    HoldLinks::take(this, _sprite, sprite, "RenderTexture::setSprite", "the sprite");
 }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {

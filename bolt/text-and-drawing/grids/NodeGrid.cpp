@@ -30,13 +30,7 @@ void NodeGrid::setTarget(Node* target) {
     if (target == _gridTarget) return;
     // The grid holds and draws its target: one that holds the grid (it, an ancestor, or through
     // other links) would never be freed and would draw itself for ever.
-    if (target && HoldLinks::wouldHoldItself(this, target)) {
-        printLog(
-            "NodeGrid::setTarget: the target holds this grid (it, an ancestor of it, or through other "
-            "links); neither would ever be freed");
-        return;
-    }
-    HoldLinks::replace(this, _gridTarget, target);
+    if (!HoldLinks::take(this, _gridTarget, target, "NodeGrid::setTarget", "the target")) return;
 }
 
 void NodeGrid::setGrid(GridBase* grid) {
