@@ -402,6 +402,16 @@ do
     sprite:removeFromParent()
 end
 
+-- The test host's CallFunc:execute runs a function that lets go of the action itself.
+do
+    local action
+    action = bt.CallFunc:create(function() action:release() end)
+    action:retain()
+    testhost.drain()
+    action:execute(bt.Node:create())
+    action = nil
+end
+
 -- A frame asked for from inside a frame: a handler of the leaving scene's exit (and of the new
 -- scene's enter) draws a scene or runs the main loop. The inner frame would switch the scenes
 -- again and free the one the outer frame is still leaving: refused, and the switch completes.

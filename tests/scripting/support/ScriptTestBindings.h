@@ -10,6 +10,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/layers/Layer.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
@@ -48,9 +49,13 @@ inline int CallFunc_execute(lua_State* L) {
     Node* target = tolua_isusertype(L, 2, "bt.Node", 0, &err)
                        ? static_cast<Node*>(tolua_tousertype(L, 2, nullptr))
                        : nullptr;
-    action->setTarget(target);
-    action->execute();
-    action->setTarget(nullptr);
+    {
+        // The script function it calls may release the action: it is held until it is done.
+        RefPtr<LuaCallFunc> hold(action);
+        action->setTarget(target);
+        action->execute();
+        action->setTarget(nullptr);
+    }
     lua_settop(L, 1);
     return 1;
 }
