@@ -8,6 +8,7 @@
 #include "bolt/editor-support/builder/NodeLoaderLibrary.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureCache.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
@@ -86,7 +87,7 @@ BTBReader::BTBReader() {
 }
 
 BTBReader::~BTBReader() {
-    if (_owner) _owner->release();
+    bolt::HoldLinks::replace(this, _owner, static_cast<bolt::Ref*>(nullptr));
     if (_library) _library->release();
     _ownerOutletNames.clear();
     _ownerCallbackNames.clear();
@@ -166,9 +167,14 @@ bolt::Node* BTBReader::loadFromData(const std::shared_ptr<bolt::Data>& data, bol
     takeData(data);
     _nodeRecordsRead = 0;
     _nodeBudgetSpent = false;
-    if (owner) owner->retain();
-    if (_owner) _owner->release();
-    _owner = owner;
+    // The reader holds its owner: an owner that holds the reader (the reader itself, or a node it
+    // is the user object of...) would keep both for ever.
+    if (owner && bolt::HoldLinks::wouldHoldItself(this, owner)) {
+        bolt::printLog("BTBReader: the owner holds this reader (it is the reader, or holds it through other links); "
+                       "the file is read without an owner");
+        owner = nullptr;
+    }
+    bolt::HoldLinks::replace(this, _owner, owner);
     _animationManager->setRootContainerSize(parentSize);
     _animationManager->setOwner(_owner);
 
@@ -559,8 +565,7 @@ bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* p
     reader->_filePath = fullPath;
     reader->_animationManager->setRootContainerSize(parent ? parent->getContentSize() : bolt::Size());
     reader->takeData(readWholeFile(name));
-    if (_owner) _owner->retain();
-    reader->_owner = _owner;
+    bolt::HoldLinks::replace(reader, reader->_owner, _owner);
     reader->_animationManager->setOwner(_owner);
 
     bolt::Node* root = reader->readFile(

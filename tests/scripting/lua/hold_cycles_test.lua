@@ -149,3 +149,16 @@ do
     freed('nodes', a, b, p, sibling, left, right, stencil, clip, sprite, timer, target, grid, menuHolder, item, list,
           widget)
 end
+
+-- A builder reader holds the owner it reads a file for: the reader itself, or a node the reader
+-- is the user object of, is read as no owner.
+do
+    local reader, node = bt.BTBProxy:create():createBTBReader(), bt.Node:create()
+    mark(reader, node)
+    reader:load('hold-missing', reader)
+    has(testhost.log(), 'BTBReader: the owner holds this reader', 'the reader as its own owner')
+    node:setUserObject(reader)
+    reader:load('hold-missing', node)
+    eq(node:getUserObject(), reader, 'the node keeps the reader')
+    freed('reader and node', reader, node)
+end
