@@ -94,3 +94,22 @@ end
 eq(bts.Bone.updatePoses, nil, 'the pose pass is not bound')
 eq(bts.Bone.cacheDisplayRenderNode, nil, 'the display cache is not bound')
 check(bts.Bone.getDisplayRenderNode, 'what the bone shows is still readable')
+
+-- ---- a display taken from the node that held it ----
+
+-- A particle system given to a bone as a display leaves its parent first: the parent may have been
+-- all that held it.
+do
+    local holder = bt.Node:create()
+    holder:retain()
+    holder:addChild(bt.ParticleSystemQuad:createWithTotalParticles(4))
+    testhost.drain()
+    local particles = holder:getChildren()[1]
+    local bone = bts.Bone:create('display-bone')
+    bone:getDisplayManager():addDisplay(particles, 0)
+    eq(particles:getParent(), nil, 'the particle system left its parent')
+    eq(holder:getChildrenCount(), 0, 'the parent has no child left')
+    bone:getDisplayManager():changeDisplayWithIndex(0, true)
+    eq(bone:getDisplayManager():getDisplayRenderNode(), particles, 'the bone shows the display')
+    holder:release()
+end

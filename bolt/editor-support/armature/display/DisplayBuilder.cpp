@@ -14,6 +14,7 @@
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/scene/nodes/Node.h"
 
@@ -136,6 +137,8 @@ void buildParticle(Bone* bone, DecorativeDisplay* entry) {
 }
 
 void detachParticleSystem(bolt::Node* system) {
+    // Its parent may have been all that held it, and cleanup may call a script handler.
+    bolt::RefPtr<bolt::Node> hold(system);
     system->removeFromParent();
     system->cleanup();
 }

@@ -10,6 +10,7 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
@@ -132,6 +133,8 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 void DisplayManager::addDisplay(bolt::Node* display, int index) {
     DecorativeDisplay* entry = entryForIndex(index);
     if (!entry) return;
+    // Taking a particle system off its parent may free it before the entry holds it.
+    bolt::RefPtr<bolt::Node> keep(display);
 
     DisplayData* displayData = nullptr;
     if (auto* skin = dynamic_cast<Skin*>(display)) {
