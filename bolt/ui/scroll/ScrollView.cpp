@@ -9,6 +9,7 @@
 #include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 
 namespace bolt {
 namespace ui {
@@ -23,7 +24,9 @@ ScrollView::ScrollView() {
     setTouchEnabled(true);
 }
 
-ScrollView::~ScrollView() = default;
+ScrollView::~ScrollView() {
+    HoldLinks::replace(this, _innerContainer, static_cast<Layout*>(nullptr));
+}
 
 ScrollView* ScrollView::create() {
     auto* view = new (std::nothrow) ScrollView();
@@ -52,7 +55,10 @@ bool ScrollView::init() {
 
 void ScrollView::createRenderers() {
     Layout::createRenderers();
-    _innerContainer = Layout::create();
+    // Listed as held: a script can take the container off the view (it removes the view's
+    // protected children) and the view still adds its children there, so only the listed link
+    // tells the container's addChild that an ancestor of the view would close a cycle.
+    HoldLinks::replace(this, _innerContainer, Layout::create());
     if (!_innerContainer) return;
     _innerContainer->setColor(Color3B(255, 255, 255));
     _innerContainer->setOpacity(255);

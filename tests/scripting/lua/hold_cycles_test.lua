@@ -162,3 +162,17 @@ do
     eq(node:getUserObject(), reader, 'the node keeps the reader')
     freed('reader and node', reader, node)
 end
+
+-- A scroll view adds its children to its inner container even after a script took the container
+-- off the view: a node that holds the view is refused there too.
+do
+    local holder, list = bt.Node:create(), btui.ListView:create()
+    mark(holder, list)
+    holder:addChild(list)
+    list:removeAllProtectedChildren()
+    list:addChild(holder)
+    eq(holder:getParent(), nil, 'the list view\'s parent below its detached container')
+    has(testhost.log(), 'the child holds this node', 'the refusal is logged')
+    list:resume()
+    freed('holder and list view', holder, list)
+end
