@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 
@@ -232,7 +233,8 @@ unsigned int menuGridGrow(unsigned int current, float size) {
 void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
     // Children beyond what the sizes cover keep their positions.
     if (rows.empty()) return;
-    int height = -5;
+    // Sums of sizes in 64 bits: a script's item sizes and counts may reach the limits of an int.
+    std::int64_t height = -5;
     std::size_t row = 0;
     unsigned int rowHeight = 0;
     int count = 0;
@@ -241,13 +243,13 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
         const int n = menuGridCount(rows, row);
         rowHeight = menuGridGrow(rowHeight, child->getContentSize().height);
         if (++count >= n) {
-            height += static_cast<int>(rowHeight) + 5;
+            height += static_cast<std::int64_t>(rowHeight) + 5;
             count = 0;
             rowHeight = 0;
             ++row;
         }
     }
-    if (count > 0) height += static_cast<int>(rowHeight) + 5;  // an unfinished last row
+    if (count > 0) height += static_cast<std::int64_t>(rowHeight) + 5;  // an unfinished last row
 
     const Size win = Director::getInstance()->getWinSize();
     row = 0;
@@ -261,14 +263,14 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
         if (n == 0) {
             if (row >= rows.size()) break;
             n = menuGridCount(rows, row);
-            w = win.width / static_cast<float>(n + 1);
+            w = win.width / (static_cast<float>(n) + 1.0f);
             x = w;
         }
         rowHeight = menuGridGrow(rowHeight, child->getContentSize().height);
         child->setPosition(x - win.width / 2, y - child->getContentSize().height / 2);
         x += w;
         if (++count >= n) {
-            y -= static_cast<float>(rowHeight + 5);
+            y -= static_cast<float>(rowHeight) + 5.0f;
             n = 0;
             count = 0;
             rowHeight = 0;
@@ -280,9 +282,9 @@ void Menu::alignItemsInColumnsWithArray(const ValueVector& rows) {
 void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
     if (columns.empty()) return;
     std::vector<unsigned int> columnWidths;
-    std::vector<int> columnHeights;
-    int width = -10;
-    int columnHeight = -5;
+    std::vector<std::int64_t> columnHeights;
+    std::int64_t width = -10;
+    std::int64_t columnHeight = -5;
     std::size_t column = 0;
     unsigned int columnWidth = 0;
     int count = 0;
@@ -290,11 +292,11 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
         if (column >= columns.size()) break;
         const int n = menuGridCount(columns, column);
         columnWidth = menuGridGrow(columnWidth, child->getContentSize().width);
-        columnHeight += clampToInteger<int>(child->getContentSize().height + 5);
+        columnHeight += clampToInteger<int>(child->getContentSize().height + 5);  // each within an int
         if (++count >= n) {
             columnWidths.push_back(columnWidth);
             columnHeights.push_back(columnHeight);
-            width += static_cast<int>(columnWidth) + 10;
+            width += static_cast<std::int64_t>(columnWidth) + 10;
             count = 0;
             columnWidth = 0;
             columnHeight = -5;
@@ -304,7 +306,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
     if (count > 0) {  // an unfinished last column
         columnWidths.push_back(columnWidth);
         columnHeights.push_back(columnHeight);
-        width += static_cast<int>(columnWidth) + 10;
+        width += static_cast<std::int64_t>(columnWidth) + 10;
     }
 
     const Size win = Director::getInstance()->getWinSize();
@@ -324,7 +326,7 @@ void Menu::alignItemsInRowsWithArray(const ValueVector& columns) {
         child->setPosition(x + static_cast<float>(columnWidths[column] / 2), y - win.height / 2);
         y -= child->getContentSize().height + 10;
         if (++count >= n) {
-            x += static_cast<float>(columnWidth + 5);
+            x += static_cast<float>(columnWidth) + 5.0f;
             n = 0;
             count = 0;
             columnWidth = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -300,22 +301,29 @@ TEST_F(MenuAlignTest, GridsSpreadRowsAcrossTheWindowAndStackColumns) {
 }
 
 TEST_F(MenuAlignTest, GridSizesThatDoNotFitTheItemsAreSafe) {
-    const std::vector<std::vector<int>> cases = {{}, {0}, {1}, {-3, 0}, {5}, {1, 1, 1, 1, 1}};
-    for (const auto& sizes : cases) {
-        for (bool byRows : {true, false}) {
-            Menu* menu = menuOf({Size(10, 20), Size(10, 30), Size(10, 40)});
-            if (byRows) {
-                menu->alignItemsInColumnsWithArray(counts(sizes));
-            } else {
-                menu->alignItemsInRowsWithArray(counts(sizes));
-            }
-            for (const Vec2& p : positions(menu)) {
-                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
-            }
-            if (sizes.empty()) {
-                EXPECT_EQ(positions(menu)[0], Vec2(1234, 1234));
-            } else {
-                EXPECT_NE(positions(menu)[0], Vec2(1234, 1234));
+    const int most = std::numeric_limits<int>::max();
+    const std::vector<std::vector<int>> cases = {{},     {0},      {1}, {-3, 0}, {5}, {1, 1, 1, 1, 1},
+                                                 {most}, {1, most}};
+    // Item sizes a script may give: ordinary ones, and ones whose sums pass what an int holds.
+    const std::vector<std::vector<Size>> itemSizes = {{Size(10, 20), Size(10, 30), Size(10, 40)},
+                                                      {Size(3e9f, 3e9f), Size(3e9f, 3e9f), Size(3e9f, 3e9f)}};
+    for (const auto& items : itemSizes) {
+        for (const auto& sizes : cases) {
+            for (bool byRows : {true, false}) {
+                Menu* menu = menuOf(items);
+                if (byRows) {
+                    menu->alignItemsInColumnsWithArray(counts(sizes));
+                } else {
+                    menu->alignItemsInRowsWithArray(counts(sizes));
+                }
+                for (const Vec2& p : positions(menu)) {
+                    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+                }
+                if (sizes.empty()) {
+                    EXPECT_EQ(positions(menu)[0], Vec2(1234, 1234));
+                } else {
+                    EXPECT_NE(positions(menu)[0], Vec2(1234, 1234));
+                }
             }
         }
     }
