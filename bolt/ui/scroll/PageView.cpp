@@ -6,6 +6,7 @@
 #include "bolt/director/events/Touch.h"
 #include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 
 namespace bolt {
@@ -79,9 +80,20 @@ void PageView::update(float dt) {
 
 // ---- pages ----
 
+// A page is listed only once it is a child of the view: one addChild refused (an
+// ancestor of the view, a node with another parent) would be held by the page list alone, and an
+// ancestor held that way would hold the view for ever.
+bool PageView::adoptPage(Layout* page) {
+    addChild(page);
+    if (page->getParent() == this) return true;
+    printLog("PageView: the page cannot be a child of the view (it holds the view, or has another parent); it is "
+             "not added");
+    return false;
+}
+
 void PageView::addPage(Layout* page) {
     if (!page || _pages.contains(page)) return;
-    addChild(page);
+    if (!adoptPage(page)) return;
     _pages.pushBack(page);
     cacheBoundaryPages();
     _doLayoutDirty = true;
@@ -90,8 +102,8 @@ void PageView::addPage(Layout* page) {
 void PageView::insertPage(Layout* page, int index) {
     if (!page || index < 0 || _pages.contains(page)) return;
     if (index < _pages.size()) {
+        if (!adoptPage(page)) return;
         _pages.insert(index, page);
-        addChild(page);
         cacheBoundaryPages();
     } else {
         addPage(page);

@@ -99,12 +99,15 @@ protected:
     // change of pages and the next layout pass never reaches a page that has gone.
     void cacheBoundaryPages();
     void firePageTurned();
+    // Makes the page a child of the view; false, with a log line, when it is refused.
+    bool adoptPage(Layout* page);
 
     bool _isAutoScrolling = false;
     float _autoScrollDistance = 0.0f;
     float _autoScrollSpeed = 0.0f;
     int32_t _autoScrollDirection = 0;  // 0: the pages move left, 1: right
     ssize_t _curPageIdx = 0;
+
     Vector<Layout*> _pages;
     int32_t _touchMoveDirection = 0;        // 0: the last drag moved left, 1: right
     Layout* _leftBoundaryChild = nullptr;   // not retained; a member of _pages

@@ -176,3 +176,20 @@ do
     list:resume()
     freed('holder and list view', holder, list)
 end
+
+-- A page view lists a page only once the page is its child: an ancestor of the view, refused as a
+-- child, is not kept in the page list either.
+do
+    local outer, view = btui.Layout:create(), btui.PageView:create()
+    mark(outer, view)
+    outer:addChild(view)
+    view:addPage(outer)
+    eq(view:getPageCount(), 0, 'an ancestor of the view is no page')
+    view:insertPage(outer, 0)
+    eq(view:getPageCount(), 0, 'nor inserted')
+    has(testhost.log(), 'PageView: the page cannot be a child of the view', 'the refusal is logged')
+    local page = btui.Layout:create()
+    view:addPage(page)
+    eq(view:getPageCount(), 1, 'an ordinary page is added')
+    freed('page view and its parent', outer, view)
+end
