@@ -24,10 +24,31 @@ bool childComesFirst(const Node* a, const Node* b) {
     return a->getOrderOfArrival() < b->getOrderOfArrival();
 }
 
-// One level of a name pattern: a regular expression that must match a child's whole name.
+// One level of a name pattern: a regular expression that must match a child's whole name. The
+// standard library compiles and matches expressions by recursion as deep as the pattern and the
+// name are long, so a script's pattern of many thousand characters, or an expression run over a
+// name that long, would run the stack out: a level is at most kMaxPatternLength characters, and an
+// expression is not run over names longer than kMaxMatchedNameLength. A level without any of the
+// expression's special characters is compared as plain text.
 class NamePattern {
 public:
+    static constexpr std::size_t kMaxPatternLength = 256;
+    static constexpr std::size_t kMaxMatchedNameLength = 1024;
+
     explicit NamePattern(const std::string& text) {
+        if (text.size() > kMaxPatternLength) {
+            printLog(
+                "Node::enumerateChildren: a name pattern level of %zu characters is longer than %zu; nothing "
+                "matches it",
+                text.size(), kMaxPatternLength);
+            return;
+        }
+        if (text.find_first_of("\\^$.|?*+()[]{}") == std::string::npos) {
+            _literal = text;
+            _isLiteral = true;
+            _valid = true;
+            return;
+        }
         try {
             _expression = std::regex(text, std::regex::ECMAScript);
             _valid = true;
@@ -35,11 +56,17 @@ public:
             printLog("Node::enumerateChildren: invalid name pattern \"%s\"", text.c_str());
         }
     }
-    bool matches(const std::string& name) const { return _valid && std::regex_match(name, _expression); }
+    bool matches(const std::string& name) const {
+        if (!_valid) return false;
+        if (_isLiteral) return name == _literal;
+        return name.size() <= kMaxMatchedNameLength && std::regex_match(name, _expression);
+    }
     bool valid() const { return _valid; }
 
 private:
     std::regex _expression;
+    std::string _literal;
+    bool _isLiteral = false;
     bool _valid = false;
 };
 

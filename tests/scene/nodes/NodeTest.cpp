@@ -305,6 +305,18 @@ TEST_F(EnumerateChildrenTest, StopsAtTheFirstCallbackThatAnswersTrue) {
     root->enumerateChildren("//enemy", nullptr);  // an empty callback visits nothing
 }
 
+// The expression engine recurses as deep as the pattern and the name are long: a script's pattern
+// of many thousand characters, or an expression over a name that long, must not run the stack out.
+TEST_F(EnumerateChildrenTest, LongPatternsAndNamesEndTheSearchQuietly) {
+    const std::string longName(100000, 'n');
+    add(root, longName, 11);
+    EXPECT_EQ(tagsFor(std::string(60000, 'a')), std::vector<int>{});
+    EXPECT_EQ(tagsFor(std::string(60000, '(')), std::vector<int>{});
+    EXPECT_EQ(tagsFor("n*"), std::vector<int>{});  // an expression is not run over the long name
+    EXPECT_EQ(tagsFor("abc"), std::vector<int>{5});  // plain text still finds its node
+    EXPECT_EQ(tagsFor(std::string(256, 'n')), std::vector<int>{});
+}
+
 // ---- life cycle ----
 
 class NodeLifecycleTest : public NodeTest {
