@@ -959,8 +959,8 @@ fixtures = writeFixtures()
 -- The file finder is one for the whole process: what a seed does to its search paths (a thousand
 -- of them make every later lookup a thousand times slower) is undone at its end, so that each seed
 -- starts where the first did.
-local files = bt.FileUtils:getInstance()
-local searchPaths, resolutionOrder = files:getSearchPaths(), files:getSearchResolutionsOrder()
+local searchPaths = bt.FileUtils:getInstance():getSearchPaths()
+local resolutionOrder = bt.FileUtils:getInstance():getSearchResolutionsOrder()
 local signatureCount = 0
 for _ in pairs(signatures) do signatureCount = signatureCount + 1 end
 log(string.format('seed %d: %d calls over %d script types, %d functions with known arguments', seed, callCount,
@@ -994,8 +994,10 @@ for _, value in ipairs(kept) do pcall(release, value) end
 pcall(release, root)
 pcall(testhost.endScenes)
 pcall(testhost.frames, 2)
-files:setSearchPaths(searchPaths)
-files:setSearchResolutionsOrder(resolutionOrder)
+-- The seed may have ended the finder and made another: the one there now is set back.
+local files = bt.FileUtils:getInstance()
+pcall(files.setSearchPaths, files, searchPaths)
+pcall(files.setSearchResolutionsOrder, files, resolutionOrder)
 
 local function size(set)
     local n = 0
