@@ -83,7 +83,8 @@ void CardinalSplineTo::update(float t) {
         const float segment = t / _deltaT;
         const float lowest = -2.0f;
         const float highest = static_cast<float>(count + 1);
-        if (segment < lowest || segment > highest) {
+        // Not a number (a script's update(nan)) is taken as past the end, like a value too large.
+        if (!(segment >= lowest && segment <= highest)) {
             p = static_cast<ssize_t>(segment < lowest ? lowest : highest);
             lt = 0.0f;
         } else {

@@ -365,7 +365,8 @@ void SpriteBatchNode::swapAtlasSlots(ssize_t oldIndex, ssize_t newIndex) {
 }
 
 ssize_t SpriteBatchNode::rebuildIndexInOrder(Node* parent, ssize_t index) {
-    if (!parent) return index;
+    // A script can start the count anywhere: only where an atlas can have a slot.
+    if (!parent || index < 0 || index > TextureAtlas::MAX_QUADS) return index;
     const std::vector<Node*>& children = parent->getChildren();
     for (Node* child : children) {
         if (child && child->getLocalZOrder() < 0) index = rebuildIndexInOrder(child, index);

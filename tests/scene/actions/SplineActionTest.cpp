@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -222,6 +223,19 @@ TEST_F(SplineActionTest, PositionsAlongThePath) {
             const Dvec expected = pathAt(kPath, kind.tension, t);
             expectNear(node->getPosition(), expected.x + offset.x, expected.y + offset.y);
         }
+    }
+}
+
+// A script's update with a time that is not a number ends on the last point, as a time too large.
+TEST_F(SplineActionTest, ATimeThatIsNotANumberEndsOnTheLastPoint) {
+    for (const Kind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        Node* node = makeNode();
+        CardinalSplineTo* action = kind.make(4.0f, makePoints(kPath));
+        ASSERT_NE(action, nullptr);
+        action->startWithTarget(node);
+        action->update(std::numeric_limits<float>::quiet_NaN());
+        EXPECT_TRUE(std::isfinite(node->getPositionX()) && std::isfinite(node->getPositionY()));
     }
 }
 

@@ -412,6 +412,16 @@ do
     action = nil
 end
 
+-- A batch node's index rebuild started by a script at the largest index changes nothing.
+do
+    testhost.writePng('misuse-index.png', 4, 4, 1, 2, 3, 255)
+    local batch = bt.SpriteBatchNode:create('misuse-index.png')
+    local sprite = bt.Sprite:create('misuse-index.png')
+    batch:addChild(sprite)
+    eq(batch:rebuildIndexInOrder(batch, 9223372036854775807), 9223372036854775807, 'the index past any atlas is answered back')
+    eq(batch:rebuildIndexInOrder(batch, 0), 1, 'from zero the one sprite is counted')
+end
+
 -- A frame asked for from inside a frame: a handler of the leaving scene's exit (and of the new
 -- scene's enter) draws a scene or runs the main loop. The inner frame would switch the scenes
 -- again and free the one the outer frame is still leaving: refused, and the switch completes.
