@@ -69,7 +69,11 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* no
         addProtectedChild(_backgroundSprite.get());
     }
     setTouchEnabled(true);
-    addTouchEventListener([this](Ref* sender, TouchEventType type) { touchDownAction(sender, type); });
+    // The handler acts on the widget that was touched, not on this box: a clone or a widget given
+    // this box's properties takes the handler with it and may outlive the box.
+    addTouchEventListener([](Ref* sender, TouchEventType type) {
+        if (auto* box = dynamic_cast<EditBox*>(sender)) box->touchDownAction(sender, type);
+    });
     return true;
 }
 

@@ -384,5 +384,28 @@ TEST_F(EditBoxTest, ABackgroundImageThatCannotBeLoadedRefusesTheBoxFromAFileOrAF
     }
     SpriteFrameCache::getInstance()->removeSpriteFrameByName("field.frame");
 }
+
+// A copy of a box (a script's clone, or a widget given the box's properties) takes the box's touch
+// handler with it. Tapping the copy after the box is gone used to open the freed box's keyboard; the
+// handler now acts on the widget that was touched, and only if that is an edit box.
+TEST_F(EditBoxTest, ACopyOfTheBoxTouchedAfterTheBoxIsGoneActsOnItselfOnly) {
+    ui::EditBox* edit = box(100, 300);
+    ui::Widget* copy = edit->clone();
+    ASSERT_NE(copy, nullptr);
+    copy->setPosition(Vec2(100, 400));
+    scene->addChild(copy);
+    ui::EditBox* other = box(500, 300);
+    other->copyWidgetProperties(edit);
+    other->setPosition(Vec2(500, 300));
+    edit->removeFromParent();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();  // frees the box
+
+    nativeTap(150, 420);  // on the plain copy: nothing to open
+    EXPECT_FALSE(sim::Keyboard::shared().isShown());
+    nativeTap(550, 320);  // on the other box: its own field opens
+    EXPECT_TRUE(sim::Keyboard::shared().isShown());
+    EXPECT_TRUE(nativeField(other)->isFirstResponder());
+}
+
 }  // namespace edit_box_test
 }  // namespace bolt
