@@ -19,6 +19,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
@@ -127,7 +128,7 @@ bolt::Ref* ComRender::createInstance() {
 }
 
 ComRender::~ComRender() {
-    if (_render) _render->release();
+    bolt::HoldLinks::replace(this, _render, static_cast<bolt::Node*>(nullptr));
 }
 
 bool ComRender::init() {
@@ -143,10 +144,9 @@ void ComRender::onExit() {
     if (_owner && _render) _owner->removeChild(_render, true);
 }
 
+// The node it shows cannot be the node it is attached to, nor an ancestor of that node.
 void ComRender::setNode(bolt::Node* node) {
-    if (node) node->retain();
-    if (_render) _render->release();
-    _render = node;
+    bolt::HoldLinks::take(this, _render, node, "ComRender::setNode", "the node");
 }
 
 bool ComRender::readComponentData(void* data) {

@@ -32,6 +32,7 @@ public:
     void onEnter() override;
     // Removed from its owner: the render node leaves it, cleaned up.
     void onExit() override;
+    bool holdsNodes() const override { return true; }
     // Scene data: `data` is a ComponentSource.
     bool readComponentData(void* data) override;
     // True when the entry made a render node, which the component then holds.

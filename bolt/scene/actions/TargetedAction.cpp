@@ -4,6 +4,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionInstant.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
@@ -16,8 +17,7 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
     auto* targeted = new (std::nothrow) TargetedAction();
     if (!targeted) return nullptr;
     targeted->initWithDuration(action->getDuration());
-    action->retain();
-    targeted->_action = action;
+    HoldLinks::replace(targeted, targeted->_action, action);
     targeted->_actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
     targeted->setForcedTarget(target);
     targeted->autorelease();
@@ -25,15 +25,13 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
 }
 
 TargetedAction::~TargetedAction() {
-    if (_forcedTarget) _forcedTarget->release();
-    if (_action) _action->release();
+    HoldLinks::replace(this, _forcedTarget, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _action, static_cast<FiniteTimeAction*>(nullptr));
 }
 
+// The target cannot be a node that holds this action, as its user object for instance.
 void TargetedAction::setForcedTarget(Node* forcedTarget) {
-    if (forcedTarget == _forcedTarget) return;
-    if (forcedTarget) forcedTarget->retain();
-    if (_forcedTarget) _forcedTarget->release();
-    _forcedTarget = forcedTarget;
+    HoldLinks::take(this, _forcedTarget, forcedTarget, "TargetedAction::setForcedTarget", "the target");
 }
 
 void TargetedAction::startWithTarget(Node* target) {

@@ -1,6 +1,8 @@
 #include "bolt/scene/nodes/ComponentContainer.h"
 
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Component.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
@@ -14,7 +16,12 @@ ComponentContainer::~ComponentContainer() {
 void ComponentContainer::releaseWithoutExit() {
     EntryList components = std::move(_components);
     _components.clear();
-    for (Entry& entry : components) entry.second->release();
+    for (Entry& entry : components) letGo(entry.second);
+}
+
+void ComponentContainer::letGo(Component* component) {
+    if (component->holdsNodes()) HoldLinks::remove(_owner, component);
+    component->release();
 }
 
 ComponentContainer::EntryList::iterator ComponentContainer::findByName(const std::string& name) {
@@ -33,6 +40,14 @@ Component* ComponentContainer::lookupByName(const std::string& name) {
 bool ComponentContainer::insertComponent(Component* component) {
     if (!component) return false;
     if (findByName(component->getName()) != _components.end()) return false;
+    if (component->holdsNodes()) {
+        if (HoldLinks::wouldHoldItself(_owner, component)) {
+            printLog("Node::addComponent: the component holds this node (or an ancestor of it); neither would "
+                     "ever be freed");
+            return false;
+        }
+        HoldLinks::add(_owner, component);
+    }
     if (_components.empty()) _components.reserve(2);
     component->setOwner(_owner);
     _components.emplace_back(component->getName(), component);
@@ -46,7 +61,7 @@ bool ComponentContainer::insertComponent(Component* component) {
 void ComponentContainer::detach(Component* component) {
     component->onExit();
     component->setOwner(nullptr);
-    component->release();
+    letGo(component);
 }
 
 bool ComponentContainer::removeByName(const std::string& name) {
@@ -78,7 +93,7 @@ void ComponentContainer::removeEverything() {
         entry.second->onExit();
         entry.second->setOwner(nullptr);
     }
-    for (Entry& entry : components) entry.second->release();
+    for (Entry& entry : components) letGo(entry.second);
     components.clear();
     if (_owner) _owner->unscheduleUpdate();
 }

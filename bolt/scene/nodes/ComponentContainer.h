@@ -40,6 +40,8 @@ private:
 
     EntryList::iterator findByName(const std::string& name);
     void detach(Component* component);
+    // Unlists and releases the container's hold on a component.
+    void letGo(Component* component);
 
     EntryList _components;
     Node* _owner;

@@ -209,6 +209,9 @@ protected:
     ~MenuItemToggle() override;
 
     unsigned int _selectedIndex = kNoSelection;
+    // Holds the item as a sub-item, with the hold listed among the strong links.
+    void keepSubItem(MenuItem* item);
+
     Vector<MenuItem*> _subItems;
 };
 

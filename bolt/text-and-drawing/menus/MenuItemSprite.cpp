@@ -186,20 +186,11 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 
 namespace {
 
-// Whether item is toggle, or holds it as a sub-item at any depth. Toggles never hold themselves
-// (every way in refuses it), so the walk ends.
-bool holdsToggle(const MenuItem* item, const MenuItemToggle* toggle) {
-    if (item == toggle) return true;
-    auto* inner = dynamic_cast<const MenuItemToggle*>(item);
-    if (!inner) return false;
-    for (MenuItem* sub : inner->getSubItems()) {
-        if (holdsToggle(sub, toggle)) return true;
-    }
-    return false;
-}
-
+// Whether item is the toggle or holds it: as its ancestor, as a toggle with it among its sub-items
+// at any depth, or through any other listed link. The toggle's hold on each sub-item is listed, so
+// one bounded walk answers however the toggles share their items.
 bool refusedAsSubItem(const MenuItem* item, const MenuItemToggle* toggle) {
-    if (!holdsToggle(item, toggle)) return false;
+    if (!HoldLinks::wouldHoldItself(toggle, item)) return false;
     printLog("MenuItemToggle: an item that is or holds the toggle cannot be its sub-item");
     return true;
 }
@@ -231,12 +222,20 @@ MenuItemToggle* MenuItemToggle::createWithCallback(const MenuCallback& callback,
 }
 
 MenuItemToggle::~MenuItemToggle() {
-    for (MenuItem* item : _subItems) item->cleanup();
+    for (MenuItem* item : _subItems) {
+        HoldLinks::remove(this, item);
+        item->cleanup();
+    }
+}
+
+void MenuItemToggle::keepSubItem(MenuItem* item) {
+    HoldLinks::add(this, item);
+    _subItems.pushBack(item);
 }
 
 bool MenuItemToggle::initWithFirstItem(MenuItem* item) {
     initWithHandler(MenuCallback());
-    if (item && !refusedAsSubItem(item, this)) _subItems.pushBack(item);
+    if (item && !refusedAsSubItem(item, this)) keepSubItem(item);
     _selectedIndex = kNoSelection;
     setSelectedIndex(0);
     setCascadeColorEnabled(true);
@@ -245,7 +244,7 @@ bool MenuItemToggle::initWithFirstItem(MenuItem* item) {
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item) {
-    if (item && !refusedAsSubItem(item, this)) _subItems.pushBack(item);
+    if (item && !refusedAsSubItem(item, this)) keepSubItem(item);
 }
 
 void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
@@ -253,7 +252,9 @@ void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
     for (MenuItem* item : items) {
         if (item && !refusedAsSubItem(item, this)) kept.pushBack(item);
     }
-    _subItems = kept;
+    for (MenuItem* item : kept) HoldLinks::add(this, item);
+    for (MenuItem* item : _subItems) HoldLinks::remove(this, item);
+    _subItems = kept;  // the new items are held before the old ones go
 }
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {

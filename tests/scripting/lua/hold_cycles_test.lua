@@ -193,3 +193,64 @@ do
     eq(view:getPageCount(), 1, 'an ordinary page is added')
     freed('page view and its parent', outer, view)
 end
+
+-- A targeted action holds its target and its inner action, a toggle its sub-items, a render
+-- component the node it shows: none of them takes an object that holds it, however many steps
+-- apart the holds were made.
+do
+    local node, other = bt.Node:create(), bt.Node:create()
+    local inner = bt.TargetedAction:create(other, bt.DelayTime:create(1))
+    local outer = bt.TargetedAction:create(other, inner)
+    mark(node, other, inner, outer)
+    node:setUserObject(outer)
+    outer:setForcedTarget(node)
+    eq(outer:getForcedTarget(), other, 'a targeted action aimed at the node it is the user object of')
+    inner:setForcedTarget(node)
+    eq(inner:getForcedTarget(), other, 'nor its inner action')
+    has(testhost.log(), 'TargetedAction::setForcedTarget: the target holds this node', 'the refusal is logged')
+    inner:setForcedTarget(nil)
+    eq(inner:getForcedTarget(), nil, 'no target at all is still taken')
+
+    local function newToggle() return bt.MenuItemToggle:create(bt.MenuItemLabel:create(bt.Node:create())) end
+    local holder = bt.MenuItemLabel:create(bt.Node:create())
+    local toggle = newToggle()
+    mark(holder, toggle)
+    holder:addChild(toggle)
+    toggle:addSubItem(holder)
+    eq(#toggle:getSubItems(), 1, 'an ancestor of the toggle as its sub-item')
+    toggle:setSubItems({holder, bt.MenuItemLabel:create(bt.Node:create())})
+    eq(#toggle:getSubItems(), 1, 'only the item that does not hold it is kept')
+    -- Toggles that share their items: each check is one walk, not one per path.
+    local chain = {newToggle()}
+    for i = 2, 40 do
+        chain[i] = newToggle()
+        chain[i]:addSubItem(chain[i - 1])
+        chain[i]:addSubItem(chain[i - 1])
+    end
+    chain[1]:addSubItem(chain[40])
+    eq(#chain[1]:getSubItems(), 1, 'a toggle that holds it forty levels down')
+    mark(chain[1], chain[40])
+
+    local owner, parent = bt.Node:create(), bt.Node:create()
+    parent:addChild(owner)
+    local render = bts.ComRender:create()
+    owner:addComponent(render)
+    render:setNode(parent)
+    eq(render:getNode(), nil, 'a render component showing an ancestor of its node')
+    local later = bts.ComRender:create()
+    later:setName('later')
+    later:setNode(parent)
+    eq(owner:addComponent(later), false, 'nor attached below the node it shows')
+    local shown = bt.Node:create()
+    render:setNode(shown)
+    render:onEnter()
+    eq(shown:getParent(), owner, 'the node it shows hangs below its node')
+    shown:removeFromParent()
+    shown:addChild(parent)
+    eq(parent:getParent(), nil, 'nor made the parent of its node\'s ancestor afterwards')
+    has(testhost.log(), 'the child holds this node', 'the refusal is logged')
+    mark(owner, parent, render, later, shown)
+    chain = nil
+    freed('actions, toggles and render components', node, other, inner, outer, holder, toggle, owner, parent,
+          render, later, shown)
+end
