@@ -8,6 +8,7 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 
 namespace bolt {
 namespace ui {
@@ -32,6 +33,7 @@ PageView::PageView() {
 PageView::~PageView() {
     _leftBoundaryChild = nullptr;
     _rightBoundaryChild = nullptr;
+    for (Layout* page : _pages) HoldLinks::remove(this, page);
     _pages.clear();
 }
 
@@ -82,13 +84,17 @@ void PageView::update(float dt) {
 
 // A page is listed only once it is a child of the view: one addChild refused (an
 // ancestor of the view, a node with another parent) would be held by the page list alone, and an
-// ancestor held that way would hold the view for ever.
+// ancestor held that way would hold the view for ever. The list's hold is listed among the strong
+// links too: a script may take a page off the view and hang the view's ancestor below it.
 bool PageView::adoptPage(Layout* page) {
     addChild(page);
-    if (page->getParent() == this) return true;
-    printLog("PageView: the page cannot be a child of the view (it holds the view, or has another parent); it is "
-             "not added");
-    return false;
+    if (page->getParent() != this) {
+        printLog("PageView: the page cannot be a child of the view (it holds the view, or has another parent); it "
+                 "is not added");
+        return false;
+    }
+    HoldLinks::add(this, page);
+    return true;
 }
 
 void PageView::addPage(Layout* page) {
@@ -130,6 +136,7 @@ void PageView::removePage(Layout* page) {
     // Kept alive until both the children and the pages have let it go.
     page->retain();
     removeChild(page, true);
+    if (_pages.contains(page)) HoldLinks::remove(this, page);
     _pages.eraseObject(page);
     cacheBoundaryPages();
     _doLayoutDirty = true;
@@ -143,6 +150,7 @@ void PageView::removePageAtIndex(ssize_t index) {
 void PageView::removeAllPages() {
     const Vector<Layout*> pages = _pages;
     for (Layout* page : pages) removeChild(page, true);
+    for (Layout* page : _pages) HoldLinks::remove(this, page);
     _pages.clear();
     cacheBoundaryPages();
 }

@@ -191,7 +191,13 @@ do
     local page = btui.Layout:create()
     view:addPage(page)
     eq(view:getPageCount(), 1, 'an ordinary page is added')
-    freed('page view and its parent', outer, view)
+    -- A page the script took off the view is still one of its pages: the view's parent cannot
+    -- hang below it.
+    page:removeFromParent()
+    page:addChild(outer)
+    eq(outer:getParent(), nil, 'the view\'s parent below a page taken off the view')
+    mark(page)
+    freed('page view, its page and its parent', outer, view, page)
 end
 
 -- A targeted action holds its target and its inner action, a toggle its sub-items, a render
