@@ -260,3 +260,25 @@ do
     freed('actions, toggles and render components', node, other, inner, outer, holder, toggle, owner, parent,
           render, later, shown)
 end
+
+-- A bone holds its displays (through its display manager and the manager's entries): a display
+-- cannot be the bone's armature, an ancestor of it, or a node that later takes it below itself.
+do
+    local holder, armature, bone = bt.Node:create(), bts.Armature:create(), bts.Bone:create('b')
+    mark(holder, armature, bone)
+    holder:addChild(armature)
+    armature:addBone(bone, '')
+    bone:addDisplay(holder, 0)
+    bone:addDisplay(armature, 1)
+    bone:addDisplay(bone, 2)
+    eq(bone:getDisplayManager():getDisplayEntry(0), nil, 'the bone\'s ancestors and itself are no displays')
+    has(testhost.log(), 'DisplayManager: the display holds this bone', 'the refusal is logged')
+    local shown = bt.Node:create()
+    mark(shown)
+    bone:addDisplay(shown, 0)
+    shown:addChild(holder)
+    eq(holder:getParent(), nil, 'the armature\'s parent below the bone\'s display, not shown yet')
+    bone:changeDisplayWithIndex(0, true)
+    eq(bone:getDisplayRenderNode(), shown, 'an ordinary node is a display')
+    freed('armature, bone and displays', holder, armature, bone, shown)
+end

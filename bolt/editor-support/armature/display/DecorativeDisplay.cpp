@@ -6,6 +6,7 @@
 #include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace studio {
@@ -33,12 +34,14 @@ DecorativeDisplay* DecorativeDisplay::create() {
 
 DecorativeDisplay::~DecorativeDisplay() {
     if (_displayData) _displayData->release();
-    if (_display) _display->release();
+    bolt::HoldLinks::replace(this, _display, static_cast<bolt::Node*>(nullptr));
     if (_colliderDetector) _colliderDetector->release();
 }
 
+// The hold is listed, as the display manager's on its entries and the bone's on its manager: a
+// display that holds the bone (its armature, an ancestor of it) would never be freed.
 void DecorativeDisplay::setDisplay(bolt::Node* display) {
-    decorative_display_detail::replaceRetained(_display, display);
+    bolt::HoldLinks::take(this, _display, display, "DecorativeDisplay::setDisplay", "the display");
 }
 
 void DecorativeDisplay::setDisplayData(DisplayData* displayData) {

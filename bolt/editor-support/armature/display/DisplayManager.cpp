@@ -13,6 +13,7 @@
 #include "bolt/foundation/RefPtr.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace studio {
@@ -33,7 +34,7 @@ DisplayManager::~DisplayManager() {
     // Whatever still holds a skin, detector or armature of this bone finds no bone from now on.
     *_boneLink = nullptr;
     for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
-    _decoDisplayList.clear();
+    dropEntries();
     if (_displayRenderNode) {
         forgetBone(_displayRenderNode);
         _displayRenderNode->removeFromParentAndCleanup(true);
@@ -97,22 +98,32 @@ void DisplayManager::rebuildDisplays(BoneData* boneData) {
         setDisplayIndex(-1);
     }
     for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
-    _decoDisplayList.clear();
+    dropEntries();
     if (!boneData) return;
     for (DisplayData* displayData : boneData->displays) {
         DecorativeDisplay* entry = DecorativeDisplay::create();
         if (!entry) continue;
         entry->setDisplayData(displayData);
         DisplayBuilder::build(_bone, entry);
-        _decoDisplayList.pushBack(entry);
+        keepEntry(entry);
     }
 }
 
 DecorativeDisplay* DisplayManager::entryForIndex(int index) {
     if (index >= 0 && index < _decoDisplayList.size()) return _decoDisplayList.at(index);
     DecorativeDisplay* entry = DecorativeDisplay::create();
-    if (entry) _decoDisplayList.pushBack(entry);
+    if (entry) keepEntry(entry);
     return entry;
+}
+
+void DisplayManager::keepEntry(DecorativeDisplay* entry) {
+    bolt::HoldLinks::add(this, entry);
+    _decoDisplayList.pushBack(entry);
+}
+
+void DisplayManager::dropEntries() {
+    for (DecorativeDisplay* entry : _decoDisplayList) bolt::HoldLinks::remove(this, entry);
+    _decoDisplayList.clear();
 }
 
 void DisplayManager::showAgainIfCurrent(int index) {
@@ -131,6 +142,13 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 }
 
 void DisplayManager::addDisplay(bolt::Node* display, int index) {
+    // Refused before anything changes (a skin is pointed at the bone, a particle system taken off
+    // its parent): a display that holds this manager, its bone for one, would never be freed.
+    if (display && bolt::HoldLinks::wouldHoldItself(this, display)) {
+        bolt::printLog("DisplayManager: the display holds this bone (its armature, an ancestor of it, or through "
+                       "other links); neither would ever be freed");
+        return;
+    }
     DecorativeDisplay* entry = entryForIndex(index);
     if (!entry) return;
     // Taking a particle system off its parent may free it before the entry holds it.
@@ -185,6 +203,7 @@ void DisplayManager::removeDisplay(int index) {
         setDisplayIndex(-1);
     }
     forgetBone(_decoDisplayList.at(index)->getDisplay());
+    bolt::HoldLinks::remove(this, _decoDisplayList.at(index));
     _decoDisplayList.erase(index);
 }
 

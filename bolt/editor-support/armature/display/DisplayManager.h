@@ -102,6 +102,10 @@ private:
     // Lets go of the bone this manager was made for (its reference too, when it holds one).
     void releaseBone();
 
+    // The list's holds on its entries, listed among the strong links.
+    void keepEntry(DecorativeDisplay* entry);
+    void dropEntries();
+
     bolt::Vector<DecorativeDisplay*> _decoDisplayList;
     DecorativeDisplay* _currentDecoDisplay = nullptr;  // one of the list's entries, not retained
     bolt::Node* _displayRenderNode = nullptr;          // retained

@@ -84,6 +84,7 @@ Bone::~Bone() {
     bone_detail::replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     bone_detail::replaceOwned(_tween, static_cast<Tween*>(nullptr));
     if (_displayManager) _displayManager->detachBone(this);
+    bolt::HoldLinks::remove(this, _displayManager);
     bone_detail::replaceOwned(_displayManager, static_cast<DisplayManager*>(nullptr));
     bone_detail::replaceOwned(_worldInfo, static_cast<BaseData*>(nullptr));
     bone_detail::replaceOwned(_boneData, static_cast<BoneData*>(nullptr));
@@ -101,6 +102,8 @@ bool Bone::init(const std::string& name) {
     bone_detail::replaceOwned(_tween, tween);
     // The manager is the bone's own before its init, so that it does not hold the bone.
     auto* displayManager = new DisplayManager();
+    bolt::HoldLinks::add(this, displayManager);
+    bolt::HoldLinks::remove(this, _displayManager);
     bone_detail::replaceOwned(_displayManager, displayManager);
     displayManager->init(this);
     cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType(),
