@@ -226,7 +226,9 @@ void MotionStreak::update(float delta) {
     if (!_startingPositionInitialized) return;
 
     float d = delta * _fadeDelta;
-    if (std::isnan(d)) d = 0.0f;  // no time passed with an infinite fade rate
+    // No time passed with an infinite fade rate, and a time that runs backwards (a script's own
+    // call) is no time either: it would raise the points' lives past 1 and their alpha past 255.
+    if (!(d >= 0.0f)) d = 0.0f;
 
     unsigned expired = 0;
     for (unsigned i = 0; i < _nuPoints; ++i) {

@@ -256,6 +256,20 @@ TEST_F(MotionStreakTest, TintKeepsTheFadingAlpha) {
     EXPECT_EQ(s->getVertexColors()[2].a, 255);
 }
 
+TEST_F(MotionStreakTest, ATimeThatRunsBackwardsOrIsNotANumberIsNoTime) {
+    MotionStreak* s = streak(0.5f, 1.0f, 8.0f);
+    drive(s, {Vec2(0, 0)}, 0.0f);
+    drive(s, {Vec2(50, 0)}, 0.125f);
+    ASSERT_EQ(s->getPointCount(), 2u);
+    for (float delta : {-6.5e8f, -0.125f, NAN, -INFINITY}) {
+        SCOPED_TRACE(delta);
+        s->update(delta);
+        ASSERT_EQ(s->getPointCount(), 2u);
+        EXPECT_FLOAT_EQ(s->getPointLife()[0], 0.75f);
+        EXPECT_EQ(s->getVertexColors()[0].a, static_cast<unsigned char>(0.75f * 255.0f));
+    }
+}
+
 TEST_F(MotionStreakTest, ZeroFadeTimeKeepsPointsForOneFrameOnly) {
     MotionStreak* s = streak(0.0f, 1.0f, 8.0f);
     ASSERT_NE(s, nullptr);
