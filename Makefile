@@ -49,7 +49,7 @@ test-build: deps $(TEST_DIR)/build.ninja
 test: test-build
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L '^fuzz$$'
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) --timeout 300 -LE '^fuzz$$'
+		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 300 -LE '^fuzz$$'
 
 # The readers' fuzzers in a tree of their own, every library instrumented at -O1: `make fuzz`
 # explores a few seconds each from random seeds; long local runs take a fuzzer from

@@ -69,6 +69,7 @@ run_host() { # output wrappers...
     local environment=(
         "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}:allocator_may_return_null=1:hard_rss_limit_mb=3000"
         "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
+        "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../../lsan.supp}"
         "HOME=$home" "XDG_DATA_HOME=$home/docs" "MIRBOLT_DOCUMENTS=$home/docs/")
     (cd "$home/cwd" && env "${environment[@]}" timeout -k 10 "$timeout_s" "${sandbox[@]}" "$host" "$@") > "$output" 2>&1
 }
