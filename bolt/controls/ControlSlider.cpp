@@ -138,8 +138,11 @@ Vec2 ControlSlider::locationFromTouch(Touch* touch) {
     return location;
 }
 
+// A script may take any of the four sprites away (each setter takes nil): without a track, or with
+// an empty one, every place is the start of the range, and a missing thumb is simply not shown.
 float ControlSlider::valueForLocation(const Vec2& location) const {
-    float percent = location.x / _backgroundSprite->getContentSize().width;
+    const float trackWidth = _backgroundSprite ? _backgroundSprite->getContentSize().width : 0.0f;
+    const float percent = trackWidth > 0.0f ? location.x / trackWidth : 0.0f;
     float value = _minimumValue + percent * (_maximumValue - _minimumValue);
     return std::max(std::min(value, _maximumAllowedValue), _minimumAllowedValue);
 }
@@ -180,8 +183,8 @@ void ControlSlider::handleTouchCancelled(Touch* touch, Event* event) {
 
 void ControlSlider::sliderBegan(const Vec2& location) {
     setSelected(true);
-    _thumbSprite->setVisible(false);
-    _selectedThumbSprite->setVisible(true);
+    if (_thumbSprite) _thumbSprite->setVisible(false);
+    if (_selectedThumbSprite) _selectedThumbSprite->setVisible(true);
     setValue(valueForLocation(location));
 }
 
@@ -191,12 +194,12 @@ void ControlSlider::sliderMoved(const Vec2& location) {
 
 void ControlSlider::sliderEnded(const Vec2& location) {
     if (isSelected()) {
-        const float value = valueForLocation(_thumbSprite->getPosition());
+        const float value = valueForLocation(_thumbSprite ? _thumbSprite->getPosition() : Vec2::ZERO);
         // The value handler may take the slider away.
         if (!callOut([this, value] { setValue(value); })) return;
     }
-    _thumbSprite->setVisible(true);
-    _selectedThumbSprite->setVisible(false);
+    if (_thumbSprite) _thumbSprite->setVisible(true);
+    if (_selectedThumbSprite) _selectedThumbSprite->setVisible(false);
     setSelected(false);
 }
 

@@ -129,6 +129,28 @@ TEST_F(ControlSliderTest, MissingImagesGiveNoSlider) {
     EXPECT_EQ(ControlSlider::create(Sprite::create(track), nullptr, Sprite::create(track)), nullptr);
 }
 
+// Each sprite setter takes nil (a script's call): a drag then works on what is left, and without a
+// track every place is the start of the range.
+TEST_F(ControlSliderTest, ADragWithTheSpritesTakenAwayKeepsTheValueInRange) {
+    ControlSlider* slider = shownSlider();
+    ASSERT_NE(slider, nullptr);
+    slider->setThumbSprite(nullptr);
+    slider->setSelectedThumbSprite(nullptr);
+    began(1, track(100).x, track(100).y);
+    EXPECT_NEAR(slider->getValue(), 0.5f, 1e-4);
+    ended(1, track(100).x, track(100).y);
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.0f);  // the end settles on a thumb that is not there
+    EXPECT_FALSE(slider->isSelected());
+
+    slider->setBackgroundSprite(nullptr);
+    slider->setProgressSprite(nullptr);
+    began(1, track(150).x, track(150).y);
+    moved(1, track(180).x, track(180).y);
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.0f);
+    cancel(1);
+    EXPECT_FALSE(slider->isSelected());
+}
+
 TEST_F(ControlSliderTest, AValueHandlerMayRemoveTheSliderAtTouchEnd) {
     ControlSlider* slider = shownSlider();
     ASSERT_NE(slider, nullptr);
