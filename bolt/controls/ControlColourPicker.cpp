@@ -66,16 +66,19 @@ bool ControlColourPicker::init() {
     return true;
 }
 
+// A script may take either picker away (each setter takes nil): the one left still follows.
 void ControlColourPicker::updateHueAndControlPicker() {
     // A grey has no hue; its ring slider rests at hue 0.
-    _huePicker->setHue(std::isnan(_hsv.h) ? 0.0f : static_cast<float>(_hsv.h));
-    _colourPicker->tintForHue(_hsv);
-    _colourPicker->placeSliderForHsv(_hsv);
+    if (_huePicker) _huePicker->setHue(std::isnan(_hsv.h) ? 0.0f : static_cast<float>(_hsv.h));
+    if (_colourPicker) {
+        _colourPicker->tintForHue(_hsv);
+        _colourPicker->placeSliderForHsv(_hsv);
+    }
 }
 
 void ControlColourPicker::updateControlPicker() {
-    _huePicker->setHue(static_cast<float>(_hsv.h));
-    _colourPicker->tintForHue(_hsv);
+    if (_huePicker) _huePicker->setHue(static_cast<float>(_hsv.h));
+    if (_colourPicker) _colourPicker->tintForHue(_hsv);
 }
 
 void ControlColourPicker::showHsv() {
@@ -90,7 +93,7 @@ void ControlColourPicker::setColor(const Color3B& colour) {
     rgba.b = colour.b / 255.0;
     rgba.a = 1.0;
     _hsv = ControlCommon::hsvFromRgb(rgba);
-    if (_huePicker && _colourPicker) updateHueAndControlPicker();
+    updateHueAndControlPicker();
 }
 
 void ControlColourPicker::setEnabled(bool enabled) {

@@ -41,20 +41,22 @@ void ControlHuePicker::setHue(float hue) {
     setHuePercentage(_hue / 360.0f);
 }
 
+// A script may take the ring or the slider away (each setter takes nil): without a ring the centre
+// is where the ring began, and without a slider there is nothing to place.
 Vec2 ControlHuePicker::ringCentre() const {
-    const Rect box = _background->getBoundingBox();
+    const Rect box = _background ? _background->getBoundingBox() : Rect::ZERO;
     return Vec2(_startPos.x + box.size.width * 0.5f, _startPos.y + box.size.height * 0.5f);
 }
 
 void ControlHuePicker::setHuePercentage(float percentage) {
     _huePercentage = percentage;
     _hue = _huePercentage * 360.0f;
-    const Rect box = _background->getBoundingBox();
+    const Rect box = _background ? _background->getBoundingBox() : Rect::ZERO;
     const Vec2 centre = ringCentre();
     const float radius = box.size.width * 0.5f - 15;
     // Hue 0 sits at the left of the ring and grows counter-clockwise.
     const float angle = (_huePercentage * 360.0f - 180.0f) * 0.017453292f;
-    _slider->setPosition(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+    if (_slider) _slider->setPosition(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
 }
 
 void ControlHuePicker::setEnabled(bool enabled) {

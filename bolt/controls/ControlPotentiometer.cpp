@@ -64,8 +64,9 @@ void ControlPotentiometer::setValue(float value) {
     // Near the float range's ends v + 1 rounds back to v: an empty range shows as the start.
     const float span = _maximumValue - _minimumValue;
     const float percent = span > 0 ? (value - _minimumValue) / span : 0.0f;
-    _progressTimer->setPercentage(percent * 100.0f);
-    _thumbSprite->setRotation(percent * 360.0f);
+    // A script may take the timer or the thumb away (each setter takes nil).
+    if (_progressTimer) _progressTimer->setPercentage(percent * 100.0f);
+    if (_thumbSprite) _thumbSprite->setRotation(percent * 360.0f);
     sendActionsForControlEvents(ControlEvent::ValueChanged);
 }
 
@@ -81,8 +82,15 @@ void ControlPotentiometer::setMaximumValue(float maximumValue) {
     setValue(_minimumValue);
 }
 
+// The dial turns about the progress timer, the thumb sitting on it; without either (a script took
+// them away) about the origin, where the parts are laid out.
+Vec2 ControlPotentiometer::knobCentre() const {
+    if (_progressTimer) return _progressTimer->getPosition();
+    return _thumbSprite ? _thumbSprite->getPosition() : Vec2::ZERO;
+}
+
 bool ControlPotentiometer::isTouchInside(Touch* touch) {
-    const float distance = distanceBetweenPointAndPoint(_progressTimer->getPosition(), getTouchLocation(touch));
+    const float distance = distanceBetweenPointAndPoint(knobCentre(), getTouchLocation(touch));
     return distance < std::min(_contentSize.width / 2, _contentSize.height / 2);
 }
 
@@ -121,12 +129,12 @@ float ControlPotentiometer::angleInDegreesBetweenLineFromPoint_toPoint_toLineFro
 
 void ControlPotentiometer::potentiometerBegan(const Vec2& location) {
     setSelected(true);
-    _thumbSprite->setColor(Color3B(166, 166, 166));
+    if (_thumbSprite) _thumbSprite->setColor(Color3B(166, 166, 166));
 }
 
 void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
     float angle = angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(
-        _progressTimer->getPosition(), location, _progressTimer->getPosition(), _previousLocation);
+        knobCentre(), location, knobCentre(), _previousLocation);
     // Across the 6 o'clock direction atan2 jumps by a full turn: the swept angle is the short way.
     if (angle > 180)
         angle -= 360;
@@ -139,7 +147,7 @@ void ControlPotentiometer::potentiometerMoved(const Vec2& location) {
 }
 
 void ControlPotentiometer::potentiometerEnded(const Vec2& location) {
-    _thumbSprite->setColor(Color3B::WHITE);
+    if (_thumbSprite) _thumbSprite->setColor(Color3B::WHITE);
     setSelected(false);
 }
 

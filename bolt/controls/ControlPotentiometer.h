@@ -62,6 +62,9 @@ protected:
     ~ControlPotentiometer() override;
 
 private:
+    // The point the dial turns about, in the control's space.
+    Vec2 knobCentre() const;
+
     float _value = 0;
     float _minimumValue = 0;
     float _maximumValue = 0;

@@ -138,21 +138,27 @@ void ControlStepper::update(float dt) {
         setValueWithSendingEvent(_value + _stepValue, _continuous);
 }
 
+// A script may take either sprite away (each setter takes nil): a missing minus sprite leaves the
+// whole control to plus, and a missing sprite is not coloured.
 void ControlStepper::whitenSprites() {
-    _minusSprite->setColor(Color3B::WHITE);
-    _plusSprite->setColor(Color3B::WHITE);
+    if (_minusSprite) _minusSprite->setColor(Color3B::WHITE);
+    if (_plusSprite) _plusSprite->setColor(Color3B::WHITE);
+}
+
+float ControlStepper::minusWidth() const {
+    return _minusSprite ? _minusSprite->getContentSize().width : 0.0f;
 }
 
 void ControlStepper::updateLayoutUsingTouchLocation(const Vec2& location) {
-    const float minusWidth = _minusSprite->getContentSize().width;
+    const float minusWidth = this->minusWidth();
     if (location.x < minusWidth && _value > _minimumValue) {
         _touchedPart = Part::Minus;
-        _minusSprite->setColor(kPressedSprite);
-        _plusSprite->setColor(Color3B::WHITE);
+        whitenSprites();
+        if (_minusSprite) _minusSprite->setColor(kPressedSprite);
     } else if (location.x >= minusWidth && _value < _maximumValue) {
         _touchedPart = Part::Plus;
-        _minusSprite->setColor(Color3B::WHITE);
-        _plusSprite->setColor(kPressedSprite);
+        whitenSprites();
+        if (_plusSprite) _plusSprite->setColor(kPressedSprite);
     } else {
         _touchedPart = Part::None;
         whitenSprites();
@@ -187,7 +193,7 @@ void ControlStepper::handleTouchEnded(Touch* touch, Event* event) {
     if (_autorepeat) stopAutorepeat();
     if (isTouchInside(touch)) {
         Vec2 location = getTouchLocation(touch);
-        setValue(_value + (location.x < _minusSprite->getContentSize().width ? -_stepValue : _stepValue));
+        setValue(_value + (location.x < minusWidth() ? -_stepValue : _stepValue));
     }
 }
 

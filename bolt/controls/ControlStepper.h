@@ -57,6 +57,8 @@ protected:
 
 private:
     void whitenSprites();
+    // The width of the minus part: the minus sprite's, or none without one.
+    float minusWidth() const;
 
     double _value = 0;
     bool _continuous = false;

@@ -97,6 +97,22 @@ TEST_F(ControlColourPickerTest, SettingAColourMovesThePickersWithoutAnEvent) {
               Color3B(128, 128, 128));
 }
 
+// Each part's setter takes nil (a script's call): the parts left still follow the colour.
+TEST_F(ControlColourPickerTest, ThePartsLeftFollowWhenAScriptTookOthersAway) {
+    ControlColourPicker* picker = shownPicker();
+    ASSERT_NE(picker, nullptr);
+    ControlHuePicker* ring = picker->getHuePicker();
+    ring->setSlider(nullptr);
+    ring->setBackground(nullptr);
+    tap(390, 370);  // the ring's band: it reports a hue without anything to draw it
+    picker->setcolourPicker(nullptr);
+    picker->setColor(Color3B(0, 0, 255));
+    EXPECT_NEAR(ring->getHue(), 240.0f, 1e-3);
+    picker->setHuePicker(nullptr);
+    picker->setColor(Color3B(255, 0, 0));
+    EXPECT_EQ(picker->getColor(), Color3B(255, 0, 0));
+}
+
 TEST_F(ControlColourPickerTest, TheRingTakesTouchesInItsBandAndReportsThroughThePicker) {
     ControlColourPicker* picker = shownPicker();
     picker->setColor(Color3B(255, 0, 0));

@@ -88,6 +88,21 @@ TEST_F(ControlPotentiometerTest, TurningClockwiseAddsTheSweptShareOfTheRange) {
     EXPECT_NEAR(knob->getValue(), 0.0f, 1e-3);
 }
 
+// Each part's setter takes nil (a script's call): the knob turns about where its parts were.
+TEST_F(ControlPotentiometerTest, AKnobWithoutItsTimerAndThumbStillTurns) {
+    ControlPotentiometer* knob = shownKnob();
+    ASSERT_NE(knob, nullptr);
+    knob->setProgressTimer(nullptr);
+    turn(0, 90);
+    EXPECT_NEAR(knob->getValue(), 0.25f, 1e-3);
+    knob->setThumbSprite(nullptr);
+    turn(90, 180);
+    EXPECT_NEAR(knob->getValue(), 0.5f, 1e-3);
+    knob->setValue(0.75f);
+    EXPECT_FLOAT_EQ(knob->getValue(), 0.75f);
+    EXPECT_FALSE(knob->isSelected());
+}
+
 TEST_F(ControlPotentiometerTest, TouchesCountStrictlyInsideTheCircleWhileEnabled) {
     ControlPotentiometer* knob = shownKnob();
     // Exactly on the circle is outside (a knob at the origin keeps the point exact).

@@ -64,6 +64,22 @@ TEST_F(ControlStepperTest, TapsStepAndTheEndsClampOrWrap) {
     EXPECT_DOUBLE_EQ(stepper->getValue(), 100.0);
 }
 
+// Either sprite's setter takes nil (a script's call): taps still step, and without the minus
+// sprite the whole control is plus.
+TEST_F(ControlStepperTest, TapsStepWithTheSpritesTakenAway) {
+    ControlStepper* stepper = shownStepper();
+    ASSERT_NE(stepper, nullptr);
+    stepper->setValue(50);
+    stepper->setPlusSprite(nullptr);
+    tap(kPlus, kY);
+    EXPECT_DOUBLE_EQ(stepper->getValue(), 51.0);
+    tap(kMinus, kY);
+    EXPECT_DOUBLE_EQ(stepper->getValue(), 50.0);
+    stepper->setMinusSprite(nullptr);
+    tap(kMinus, kY);
+    EXPECT_DOUBLE_EQ(stepper->getValue(), 51.0);
+}
+
 TEST_F(ControlStepperTest, HoldingRepeatsSlowlyFirst) {
     ControlStepper* stepper = shownStepper();
     began(1, kPlus, kY);
