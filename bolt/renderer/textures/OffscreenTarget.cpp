@@ -30,23 +30,23 @@ private:
 
 bool fits(uint64_t wide, uint64_t high, const char* who) {
     if (wide == 0 || high == 0) {
-        printLog("%s: a %llu x %llu picture cannot be made", who, static_cast<unsigned long long>(wide),
-                 static_cast<unsigned long long>(high));
+        BOLT_LOG_WARN("%s: a %llu x %llu picture cannot be made", who, static_cast<unsigned long long>(wide),
+                      static_cast<unsigned long long>(high));
         return false;
     }
     // Before the GPU is probed its limit reads 0: then the GL itself refuses what it cannot hold.
     const Configuration* configuration = Configuration::getInstance();
     const int maxSide = configuration ? configuration->maxTextureSize() : 0;
     if (maxSide > 0 && (wide > uint64_t(maxSide) || high > uint64_t(maxSide))) {
-        printLog("%s: %llu x %llu pixels is beyond the GL's largest texture side %d", who,
-                 static_cast<unsigned long long>(wide), static_cast<unsigned long long>(high), maxSide);
+        BOLT_LOG_WARN("%s: %llu x %llu pixels is beyond the GL's largest texture side %d", who,
+                      static_cast<unsigned long long>(wide), static_cast<unsigned long long>(high), maxSide);
         return false;
     }
     // Sides past 2^32 would wrap the product; no GL has them.
     if (wide > (uint64_t(1) << 31) || high > (uint64_t(1) << 31) || wide * high * 4 > kMaxBytes) {
-        printLog("%s: %llu x %llu pixels is more than the %llu MiB one picture may take", who,
-                 static_cast<unsigned long long>(wide), static_cast<unsigned long long>(high),
-                 static_cast<unsigned long long>(kMaxBytes >> 20));
+        BOLT_LOG_WARN("%s: %llu x %llu pixels is more than the %llu MiB one picture may take", who,
+                      static_cast<unsigned long long>(wide), static_cast<unsigned long long>(high),
+                      static_cast<unsigned long long>(kMaxBytes >> 20));
         return false;
     }
     return true;
@@ -56,7 +56,7 @@ bool take(uint64_t bytes, const char* who) {
     uint64_t now = taken.load();
     do {
         if (bytes > kMaxTotalBytes || now > kMaxTotalBytes - bytes) {
-            printLog(
+            BOLT_LOG_WARN(
                 "%s: the pictures alive take %llu MiB; %llu MiB more would pass the %llu MiB they may take",
                 who, static_cast<unsigned long long>(now >> 20),
                 static_cast<unsigned long long>((bytes + (1 << 20) - 1) >> 20),

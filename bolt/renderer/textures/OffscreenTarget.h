@@ -16,18 +16,22 @@ namespace offscreen_target {
 // it twice more, so on a GLES2 device a larger one only ends the process.
 constexpr uint64_t kMaxBytes = uint64_t(256) << 20;
 
-// The most bytes the pictures alive may take together: two of the largest, more than a GLES2
-// device has for them. Their sizes come from a script's numbers times the content scale squared, and
-// nothing else bounds how many a script keeps (transitions, grids, textures taken from render
-// textures).
-constexpr uint64_t kMaxTotalBytes = uint64_t(512) << 20;
+// The most bytes the pictures alive may take together. Their sizes come from a script's numbers
+// times the content scale squared, and nothing else bounds how many a script keeps (transitions,
+// grids, textures taken from render textures). A grid's picture is the window rounded up to powers
+// of two: 4096 x 2048 RGBA, 32 MiB, on a 3x phone or a 2x 12.9-inch tablet, the largest windows the
+// game runs in. Room for 48 of those (1.5 GiB) lets a card game flip a table's worth of cards at
+// once; a fixed sum rather than one scaled by the window keeps a script that asks for a huge window
+// from scaling its own limit.
+constexpr uint64_t kWindowPictureBytes = uint64_t(4096) * 2048 * 4;
+constexpr uint64_t kMaxTotalBytes = 48 * kWindowPictureBytes;
 
 // Whether a picture of wide x high pixels can be made: each side no more than the GL's largest
 // texture (once the GPU was probed) and its RGBA bytes no more than kMaxBytes. When not, says why
-// in a log line that begins with `who`.
+// in a warning that begins with `who`.
 bool fits(uint64_t wide, uint64_t high, const char* who);
 
-// Takes bytes from what the pictures alive may still take: false, with a log line that begins with
+// Takes bytes from what the pictures alive may still take: false, with a warning that begins with
 // `who`, when they would pass kMaxTotalBytes. What is taken is given back with giveBack.
 bool take(uint64_t bytes, const char* who);
 void giveBack(uint64_t bytes);

@@ -184,8 +184,9 @@ TEST_F(RenderTextureTest, ThePicturesAliveShareOneBudget) {
     LogCapture log;
     EXPECT_EQ(RenderTexture::create(64, 33), nullptr);
     EXPECT_EQ(Grid3D::create(Size(2, 2)), nullptr);
-    EXPECT_TRUE(log.contains("RenderTexture: the pictures alive take")) << log.text();
-    EXPECT_TRUE(log.contains("GridBase: the pictures alive take")) << log.text();
+    // Warnings, on standard error.
+    EXPECT_TRUE(log.contains("warning: RenderTexture: the pictures alive take")) << log.text();
+    EXPECT_TRUE(log.contains("warning: GridBase: the pictures alive take")) << log.text();
     EXPECT_NE(RenderTexture::create(64, 32), nullptr);
     EXPECT_EQ(offscreen_target::bytesTaken(), offscreen_target::kMaxTotalBytes);
     EXPECT_EQ(RenderTexture::create(1, 1), nullptr);

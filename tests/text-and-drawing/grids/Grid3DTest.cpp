@@ -8,6 +8,7 @@
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/renderer/programs/GLProgram.h"
+#include "bolt/renderer/textures/OffscreenTarget.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/text-and-drawing/grids/Grabber.h"
 #include "bolt/text-and-drawing/grids/Grid3D.h"
@@ -18,6 +19,34 @@ namespace bolt {
 namespace {
 
 using Grid3DTest = grids_test::GridsTest;
+
+// The director's window in pixels, as a script's design size would set it, while the override
+// lives; nothing is drawn, the GL is only handed viewports of that size.
+class WindowOverride {
+public:
+    explicit WindowOverride(Director* director) : _director(director), _saved(glViewHooks()) {
+        GLViewHooks hooks = _saved;
+        hooks.getDesignResolutionSize = [](const GLView*) { return window(); };
+        hooks.setViewPortInPoints = [](GLView*, float, float, float, float) {};
+        installGLViewHooks(hooks);
+    }
+    ~WindowOverride() {
+        installGLViewHooks(_saved);
+        _director->onDesignResolutionChanged(_director->getOpenGLView());
+    }
+    void set(const Size& pixels) {
+        window() = pixels;
+        _director->onDesignResolutionChanged(_director->getOpenGLView());
+    }
+
+private:
+    static Size& window() {
+        static Size size;
+        return size;
+    }
+    Director* _director;
+    GLViewHooks _saved;
+};
 
 TEST_F(Grid3DTest, CreateSizesTheTextureToTheWindowInPowersOfTwo) {
     Grid3D* grid = Grid3D::create(Size(2, 2));
@@ -57,22 +86,7 @@ TEST_F(Grid3DTest, SizesThatCannotBeDrawnAreRefused) {
 // A grid's picture is the window in pixels rounded up to powers of two: a window whose picture
 // would be past the GL's largest side, or more than 8192 x 8192 RGBA, makes no grid of either kind.
 TEST_F(Grid3DTest, AWindowWhosePictureTheDeviceCannotHoldMakesNoGrid) {
-    static Size window;
-    const GLViewHooks testHooks = glViewHooks();
-    struct Restore {
-        GLViewHooks hooks;
-        Director* director;
-        ~Restore() {
-            installGLViewHooks(hooks);
-            director->onDesignResolutionChanged(director->getOpenGLView());
-        }
-    } restore{testHooks, director};
-    GLViewHooks hooks = testHooks;
-    hooks.getDesignResolutionSize = [](const GLView*) { return window; };
-    // Nothing is drawn here; the GL would only be handed viewports of these sizes.
-    hooks.setViewPortInPoints = [](GLView*, float, float, float, float) {};
-    installGLViewHooks(hooks);
-
+    WindowOverride window(director);
     const int maxSide = Configuration::getInstance()->maxTextureSize();
     const struct {
         Size window;
@@ -85,8 +99,7 @@ TEST_F(Grid3DTest, AWindowWhosePictureTheDeviceCannotHoldMakesNoGrid) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.window.width << " x " << c.window.height);
-        window = c.window;
-        director->onDesignResolutionChanged(director->getOpenGLView());
+        window.set(c.window);
         ASSERT_EQ(director->getWinSizeInPixels(), c.window);
         LogCapture log;
         EXPECT_EQ(Grid3D::create(Size(2, 2)) != nullptr, c.made);
@@ -94,6 +107,40 @@ TEST_F(Grid3DTest, AWindowWhosePictureTheDeviceCannotHoldMakesNoGrid) {
         if (!c.made) EXPECT_TRUE(log.contains("GridBase:")) << log.text();
         AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
     }
+}
+
+// On the largest windows the game runs in (a 3x phone's 2688 x 1242 pixels) each grid's picture is
+// 4096 x 2048, 32 MiB: the pictures alive have room for 48 of them, a table of cards flipping at
+// once. Past the budget a grid is refused with a warning.
+TEST_F(Grid3DTest, FortyEightWindowSizedGridsFitTogether) {
+    WindowOverride window(director);
+    window.set(Size(2688, 1242));
+    const uint64_t before = offscreen_target::bytesTaken();
+    Grid3D* first = Grid3D::create(Size(1, 1));
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->getTexture()->getPixelsWide(), 4096);
+    ASSERT_EQ(first->getTexture()->getPixelsHigh(), 2048);
+    const uint64_t picture = offscreen_target::bytesTaken() - before;
+    ASSERT_EQ(picture, uint64_t(32) << 20);
+
+    // The other cards' pictures, held without making 46 textures of 32 MiB in the GL.
+    struct Held {
+        uint64_t bytes;
+        bool taken;
+        explicit Held(uint64_t b) : bytes(b), taken(offscreen_target::take(b, "test")) {}
+        ~Held() {
+            if (taken) offscreen_target::giveBack(bytes);
+        }
+    };
+    const Held others(46 * picture);
+    ASSERT_TRUE(others.taken);
+    EXPECT_NE(Grid3D::create(Size(1, 1)), nullptr) << "the 48th card's grid";
+
+    const Held rest(offscreen_target::kMaxTotalBytes - offscreen_target::bytesTaken());
+    ASSERT_TRUE(rest.taken);
+    LogCapture log;
+    EXPECT_EQ(Grid3D::create(Size(1, 1)), nullptr);
+    EXPECT_TRUE(log.contains("warning: GridBase: the pictures alive take")) << log.text();
 }
 
 TEST_F(Grid3DTest, MeshOfATwoByTwoGrid) {
