@@ -249,12 +249,33 @@ do
     eq(other:getUserObject(), nil, 'not a node whose user object is this one')
 end
 
--- A layer's touch steps called by a script need a touch: the controls' own steps read it.
+-- A layer's touch steps called by a script need a touch: the controls' own steps read it. No
+-- step reads the event, so nil goes there, as it does for a widget's steps.
 do
+    local gone = bt.Touch:new()
+    gone:retain()
+    testhost.drain()
+    gone:release()
     local button = bt.ControlButton:create(btui.Scale9Sprite:create())
+    local touch = bt.Touch:new()
+    touch:setTouchInfo(1, 10, 20)
+    local layer = bt.Layer:create()
+    local heard = {}
+    layer:registerScriptTouchHandler(function(phase, x, y)
+        heard[#heard + 1] = string.format('%s %.0f %.0f', phase, x, y)
+        return true
+    end)
     for _, step in ipairs({'handleTouchBegan', 'handleTouchMoved', 'handleTouchEnded', 'handleTouchCancelled'}) do
         eq(pcall(bt.Layer[step], button, nil, nil), false, step .. ' without a touch')
+        eq(pcall(bt.Layer[step], button, gone, nil), false, step .. ' with a touch that is gone')
+        eq(pcall(bt.Layer[step], button, touch, nil), true, step .. ' of a control without an event')
+        eq(pcall(bt.Layer[step], layer, touch, nil), true, step .. ' without an event')
     end
+    local at = touch:getLocation()
+    local p = string.format('%.0f %.0f', at.x, at.y)
+    eq(table.concat(heard, '|'), 'began ' .. p .. '|moved ' .. p .. '|ended ' .. p .. '|cancelled ' .. p,
+       'each step reached the handler with the touch')
+    eq(layer:handleTouchBegan(touch, nil), true, 'the handler claims the touch')
 end
 
 -- A sequence or spawn stepped by a script, whose first action's handler stops it on its node (the
