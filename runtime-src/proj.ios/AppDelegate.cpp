@@ -20,9 +20,11 @@
 #include "bolt/scripting/lua-bindings/studio/LuaStudioManual.h"
 #include "bolt/scripting/lua-bindings/ui/LuaUiManual.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "services/avatar/ChangeHeadUtil.h"
+#include "services/store/Store.h"
+#include "services/store/StoreLua.h"
 #include "services/voice/AudioRecordManager.h"
 #include "sim/AudioOutput.h"
-#include "services/store/StoreLua.h"
 
 namespace app_delegate_detail {
 
@@ -142,9 +144,16 @@ bool AppDelegate::onLaunchFinished() {
     return _outcome.started;
 }
 
-void AppDelegate::endAudio() {
-    // Voice messages play outside the engines: their player goes first, then its output.
+void AppDelegate::endNativeServices() {
+    // One call per service. A picker still waiting for the player owns itself until it answers,
+    // so nothing else would free it; the voice player goes before the output endAudio closes.
+    ChangeHeadUtil::resetState();
     AudioRecordManager::resetState();
+    bolt::extra::Store::purgeSharedStore();
+}
+
+void AppDelegate::endAudio() {
+    // Voice messages play outside the engines: their player went with the native services.
     sim::AudioOutput::closeSharedContext();
     SimpleSound::SimpleAudioEngine::end();
     bolt::experimental::AudioEngine::end();

@@ -38,7 +38,11 @@ public:
 
     const LaunchOutcome& launchOutcome() const { return _outcome; }
 
-    // At the end of the run, once the director has ended: both audio engines stop their sounds and
+    // At the end of the run, once the director has ended and before endAudio: each native service
+    // ends the work still open (a photo picker waiting for the player, a recording or a playback,
+    // a store request) without answering the scripts.
+    static void endNativeServices();
+    // At the end of the run, after endNativeServices: both audio engines stop their sounds and
     // close their devices, so a sound file being written is completed. A later play opens anew.
     static void endAudio();
 

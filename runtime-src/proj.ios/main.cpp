@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
         if (bolt::Director::getInstance()->getOpenGLView()) session.finishFailedLaunch();
         if (exitStatus == 0) exitStatus = 1;
     }
-    // After the director's end, whose scenes may still have stopped their sounds.
+    // After the director's end, whose scenes may still have stopped their sounds: the native
+    // services' open work, then the sound devices.
+    AppDelegate::endNativeServices();
     AppDelegate::endAudio();
     sim::UIApplication::shared().reset();
     return exitStatus;

@@ -403,5 +403,30 @@ TEST_F(MirboltLaunchTest, TheRunEndsWhileTheGameHasStoppedItsFrames) {
     }
 }
 
+// Work a native service still has open when the run ends ends with it, unanswered: a photo
+// picker waiting for the player (it owns itself until it answers), a voice recording and a store
+// request for products. Under the sanitizer build whatever stayed behind is reported as a leak
+// and fails the run.
+TEST_F(MirboltLaunchTest, OpenServiceRequestsEndWithTheRun) {
+    writeFile(
+        dir + "/bundle/src/ignore_update/main.lua",
+        "bt.Director:getInstance():runWithScene(bt.Scene:create())\n"
+        "local call = LuaObjcBridge.callStaticMethod\n"
+        "local function answered(t) release_print('answered') end\n"
+        "for _, how in ipairs({'openLocalPic', 'openLocalPicByClub'}) do\n"
+        "  call('ChangeHeadUtil', how, {playerId = '42', headPath = '', funCallback = answered})\n"
+        "end\n"
+        "call('AudioRecordManager', 'initAudioManager', nil)\n"
+        "local _, recording = call('AudioRecordManager', 'startRecord', {playerId = 'p', voicePath = ''})\n"
+        "bt.Store:sharedStore():loadProducts({'gems'}, answered)\n"
+        "release_print('open: recording ' .. tostring(recording))\n");
+    const LaunchRun r = run("bundle", "--frames 5");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "[LUA-print] open: recording 1")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ran 5 frames")) << r.out;
+    EXPECT_FALSE(contains(r.out, "answered")) << r.out;
+    EXPECT_FALSE(contains(r.err, "LeakSanitizer")) << r.err;
+}
+
 }  // namespace mirbolt_launch_test
 }  // namespace bolt

@@ -66,7 +66,8 @@ public:
     static void registerNativeClass();
     static ChangeHeadUtil* headUtil();
     static void purgeSharedManager();
-    // Ends every open request without an answer and forgets the shared instance (tests).
+    // Ends every open request without an answer and forgets the shared instance (tests, and the
+    // client's end).
     static void resetState();
 
     static void openLocalPic(const sim::NativeValue& args);        // "playerId", "headPath", "funCallback"

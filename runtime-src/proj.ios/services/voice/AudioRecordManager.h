@@ -59,7 +59,7 @@ public:
     static constexpr const char* kClassName = "AudioRecordManager";
 
     static void registerNativeClass();
-    // Drops the AudioRecord (tests).
+    // Drops the AudioRecord, ending its recording or playback (tests, and the client's end).
     static void resetState();
     // The OpenAL context playback goes into; null (the default) takes the current one, else the
     // simulator's shared output.
