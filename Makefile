@@ -22,8 +22,12 @@ $(RELEASE_DIR)/build.ninja:
 build: deps $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
+# The demo's run taps its first tile once the grid shows (--tap tile0); a run of another bundle
+# (--bundle=DIR in ARGS) gets no tap it did not ask for, and a --tap in ARGS comes after, so it wins.
+DEMO_TAP = $(if $(findstring --bundle,$(ARGS)),,--tap tile0)
+
 run: build
-	$(RELEASE_DIR)/runtime-src/mirbolt $(ARGS)
+	$(RELEASE_DIR)/runtime-src/mirbolt $(DEMO_TAP) $(ARGS)
 
 # The test tree is built with clang, like the fuzz tree: it compiles the sanitizer-instrumented
 # engine and test programs in about half the time gcc takes (CI time), with the same

@@ -85,10 +85,6 @@ const char* loopState() {
     return director && director->isAnimationStopped() ? "stopped" : "runs";
 }
 
-// The name of the node the scripted tap lands on, and how long after it first shows.
-constexpr const char* kTapTarget = "tile0";
-constexpr double kTapAfterSeconds = 0.2;
-
 }  // namespace client_session_detail
 
 ClientSession::ClientSession(const Options& options, std::string screenshotPath)
@@ -242,15 +238,16 @@ void ClientSession::onFrameDrawn() {
     }
     sim::RunLoop& loop = sim::RunLoop::main();
 
-    // Headless, a scripted tap lands on the node named "tile0" a moment after it first shows, timed
-    // by the frames' own time so that a slow start cannot send it early.
-    const bool scriptedTap = !_window && !_consoleEnabled;
-    if (scriptedTap && !_tapTimer && !_tapsSent && findNamed(scene, kTapTarget)) {
+    // The tap the run asked for (--tap) lands on its node a moment after the node first shows,
+    // timed by the frames' own time so that a slow start cannot send it early. Without the option
+    // no game gets a touch it did not ask for.
+    const std::string& tapNode = _options.tapNode;
+    if (!tapNode.empty() && !_tapTimer && !_tapsSent && findNamed(scene, tapNode)) {
         if (_tapTimed) _tapTargetSeconds += d->getDeltaTime();
         _tapTimed = true;
-        if (_tapTargetSeconds >= kTapAfterSeconds)
+        if (_tapTargetSeconds >= _options.tapSeconds)
             _tapTimer = loop.addTimer(
-                0.0, [this] { tapNamedNode(kTapTarget); }, false);
+                0.0, [this] { tapNamedNode(_options.tapNode); }, false);
     }
 
     // The platform takes the application to the background after the frame asked for, and brings

@@ -2,11 +2,11 @@
 
 // The client's run on the simulator, around the application: which window or headless surface the
 // application controller gets, what the platform sends it during the run (going to the background
-// and back, an opened URL, a scripted tap), the end of the run at the frame limit, by the user or
-// by the game ending its director, the last frame saved and the summary printed. The run's own
-// control does not wait for frames: a game that stops drawing still ends at the limit or when the
-// user asks. The application
-// shell itself knows nothing of it beyond asking for the device view and handing over its GL view.
+// and back, an opened URL, the tap the command line asked for), the end of the run at the frame
+// limit, by the user or by the game ending its director, the last frame saved and the summary
+// printed. The run's own control does not wait for frames: a game that stops drawing still ends at
+// the limit or when the user asks. The application shell itself knows nothing of it beyond asking
+// for the device view and handing over its GL view.
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@ namespace mirbolt {
 const char* const kUsage =
     "usage: mirbolt [--frames N] [--window] [--screenshot FILE] [--launch-delay SECONDS]\n"
     "               [--console[=PORT]] [--background FRAME[,SECONDS]] [--open-url URL]\n"
-    "               [--audio-wav FILE]\n"
+    "               [--tap NAME[,SECONDS]] [--audio-wav FILE]\n"
     "               [simulator flags]\n"
     "  --frames N           run N frames on the virtual clock (fast and repeatable), then stop\n"
     "  --window             show the game in a window on the real clock until it is closed\n"
@@ -20,6 +20,8 @@ const char* const kUsage =
     "  --background F[,S]   send the application to the background after frame F and bring it\n"
     "                       back S seconds later (default 0.5)\n"
     "  --open-url URL       hand URL to the application as if another application opened it\n"
+    "  --tap NAME[,S]       tap the node named NAME once, S seconds of game time (0 to 60, default\n"
+    "                       0.2) after it first shows; the demo's first tile is tile0\n"
     "  --audio-wav FILE     write the sound mix to the WAV file FILE instead of a sound device\n"
     "                       (without it: the device, or silence when no device opens)\n"
     "  Without --frames or --window: 180 frames headless on the real clock.\n"
@@ -118,6 +120,26 @@ bool parseOptions(const std::vector<std::string>& args, Options& options, std::s
                 return false;
             }
             options.openURLs.push_back(value);
+        } else if (options_detail::isFlag(a, "--tap")) {
+            if (!options_detail::takeValue(args, i, "--tap", value)) value.clear();
+            // The seconds follow the last comma: a name holding a comma gives them.
+            const std::size_t comma = value.rfind(',');
+            std::string name = value.substr(0, comma);
+            double seconds = options.tapSeconds;
+            bool good = !name.empty();
+            if (good && comma != std::string::npos) {
+                const std::string text = value.substr(comma + 1);
+                char* end = nullptr;
+                seconds = std::strtod(text.c_str(), &end);
+                // The negated test also refuses NaN.
+                good = !text.empty() && !*end && seconds >= 0.0 && seconds <= 60.0;
+            }
+            if (!good) {
+                error = "--tap needs a node name, optionally ,SECONDS from 0 to 60";
+                return false;
+            }
+            options.tapNode = name;
+            options.tapSeconds = seconds;
         } else if (a == "--window") {
             options.window = true;
         } else if (a == "--help" || a == "-h") {

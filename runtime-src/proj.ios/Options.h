@@ -26,6 +26,10 @@ struct Options {
     int backgroundAtFrame = 0;
     double backgroundSeconds = 0.5;
     std::vector<std::string> openURLs;
+    // --tap NAME[,SECONDS]: a tap lands on the centre of the node named NAME this many seconds of
+    // game time after it first shows in the running scene (empty: no tap is sent).
+    std::string tapNode;
+    double tapSeconds = 0.2;
     // --audio-wav FILE: the sound mix goes to this WAV file instead of a device.
     std::string audioWav;
     bool help = false;

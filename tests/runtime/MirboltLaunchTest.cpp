@@ -403,6 +403,57 @@ TEST_F(MirboltLaunchTest, TheRunEndsWhileTheGameHasStoppedItsFrames) {
     }
 }
 
+// The run taps only the node the command line names, only once, and only after the node has shown
+// for the seconds asked: a game of its own with a node named "tile0" gets no touch it did not ask
+// for. A bad --tap is refused before anything runs.
+TEST_F(MirboltLaunchTest, TheRunTapsOnlyTheNodeItIsAskedTo) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local d = bt.Director:getInstance()\n"
+              "d:getOpenGLView():setDesignResolutionSize(960, 640, 2)\n"
+              "local s = bt.Scene:create()\n"
+              "for i, name in ipairs({'tile0', 'other box'}) do\n"
+              "  local box = bt.LayerColor:create({r = 200, g = 0, b = 0, a = 255}, 100, 100)\n"
+              "  box:setPosition(i * 200, 100)\n"
+              "  box:setName(name)\n"
+              "  s:addChild(box)\n"
+              "end\n"
+              "local touches = bt.EventListenerTouchOneByOne:create()\n"
+              "touches:registerScriptHandler(function(t)\n"
+              "  local p = t:getLocation()\n"
+              "  release_print(string.format('touched at %.0f %.0f after %d frames', p.x, p.y,\n"
+              "    d:getTotalFrames()))\n"
+              "  return true\n"
+              "end, 40)\n"
+              "d:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, s)\n"
+              "d:runWithScene(s)\n");
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* expected;  // on standard output, or standard error for a refused line
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"--frames 40", 0, "touches: 0 taps sent", "touched at"},
+        {"--frames 40 --tap tile0", 0, "touched at 250 150 after 1", "touched at 450"},
+        {"--frames 40 --tap 'other box',0.5", 0, "touched at 450 150 after 3", "touched at 250"},
+        {"--frames 20 --tap 'other box',0.5", 0, "touches: 0 taps sent", "touched at"},
+        {"--frames 40 --tap no-such-node", 0, "touches: 0 taps sent", "touched at"},
+        {"--frames 40 --tap", 2, "--tap needs a node name", "ran 40 frames"},
+        {"--frames 40 --tap ,1", 2, "--tap needs a node name", "ran 40 frames"},
+        {"--frames 40 --tap tile0,", 2, "--tap needs a node name", "ran 40 frames"},
+        {"--frames 40 --tap tile0,61", 2, "--tap needs a node name", "ran 40 frames"},
+        {"--frames 40 --tap tile0,nan", 2, "--tap needs a node name", "ran 40 frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const LaunchRun r = run("bundle", c.arguments);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_TRUE(contains(c.status == 0 ? r.out : r.err, c.expected)) << r.out << r.err;
+        EXPECT_FALSE(contains(r.out, c.absent)) << r.out;
+        if (contains(r.out, "touched at")) EXPECT_TRUE(contains(r.out, "touches: 1 tap sent")) << r.out;
+    }
+}
+
 // Work a native service still has open when the run ends ends with it, unanswered: a photo
 // picker waiting for the player (it owns itself until it answers), a voice recording and a store
 // request for products. Under the sanitizer build whatever stayed behind is reported as a leak

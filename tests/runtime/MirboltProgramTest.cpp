@@ -111,9 +111,9 @@ protected:
     std::string dir;
 };
 
-// A 480x320-point screen at scale 2: a 960x640 frame, the design size, so no borders. The scripted
-// tap on the first tile (about frame 102) throws a burst of blue sparks that is still flying at
-// frame 120 and has taken itself away well before frame 200.
+// A 480x320-point screen at scale 2: a 960x640 frame, the design size, so no borders. The tap the
+// run asks for on the first tile (about frame 102) throws a burst of blue sparks that is still
+// flying at frame 120 and has taken itself away well before frame 200.
 TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
     std::vector<long> gemRed;  // the red in the gem's corner, frames 120 and 200
     struct Case {
@@ -132,8 +132,8 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
                "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst, score", 'g', false}}) {
         SCOPED_TRACE(c.frames);
         const std::string shot = dir + "/shot" + std::to_string(c.frames) + ".png";
-        const ProgramRun r =
-            run("--frames " + std::to_string(c.frames) + " --screen=320x480 --scale=2 --screenshot " + shot);
+        const ProgramRun r = run("--frames " + std::to_string(c.frames) +
+                                 " --tap tile0 --screen=320x480 --scale=2 --screenshot " + shot);
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(contains(r.out, "ran " + std::to_string(c.frames) + " frames on the virtual clock"))
             << r.output;
@@ -315,8 +315,8 @@ TEST_F(MirboltProgramTest, AtTheRoundsEndTheBottomRowDropsBouncesAndRises) {
     for (int frames : {260, 300}) {
         SCOPED_TRACE(frames);
         const std::string shot = dir + "/drop" + std::to_string(frames) + ".png";
-        const ProgramRun r =
-            run("--frames " + std::to_string(frames) + " --screen=320x480 --scale=2 --screenshot " + shot);
+        const ProgramRun r = run("--frames " + std::to_string(frames) +
+                                 " --tap tile0 --screen=320x480 --scale=2 --screenshot " + shot);
         ASSERT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(r.err.empty()) << r.err;
         EXPECT_TRUE(contains(r.out, "demo: the round ends and the bottom row drops\n")) << r.output;
@@ -440,10 +440,11 @@ TEST_F(MirboltProgramTest, ATapOnShuffleRecoloursTheTiles) {
     image->release();
 }
 
-// The scripted tap follows the frames, not the time since the program started: a slow launch
-// (on either clock) must not send it to the scene before the grid.
+// The tap follows the frames, not the time since the program started: a slow launch (on either
+// clock) must not send it to the scene before the grid.
 TEST_F(MirboltProgramTest, TheTapLandsAfterASlowStart) {
-    for (const char* arguments : {"--frames 120 --launch-delay 1.5", "--launch-delay 0.8"}) {
+    for (const char* arguments :
+         {"--frames 120 --launch-delay 1.5 --tap tile0", "--launch-delay 0.8 --tap tile0"}) {
         SCOPED_TRACE(arguments);
         const ProgramRun r = run(arguments);
         EXPECT_EQ(r.status, 0) << r.output;
