@@ -87,7 +87,7 @@ BTBReader::BTBReader() {
 }
 
 BTBReader::~BTBReader() {
-    bolt::HoldLinks::replace(this, _owner, static_cast<bolt::Ref*>(nullptr));
+    bolt::HoldLinks::replace(this, _owner, static_cast<bolt::Ref*>(nullptr), bolt::HoldLinks::Link::Keeps);
     if (_library) _library->release();
     _ownerOutletNames.clear();
     _ownerCallbackNames.clear();
@@ -167,14 +167,10 @@ bolt::Node* BTBReader::loadFromData(const std::shared_ptr<bolt::Data>& data, bol
     takeData(data);
     _nodeRecordsRead = 0;
     _nodeBudgetSpent = false;
-    // The reader holds its owner: an owner that holds the reader (the reader itself, or a node it
-    // is the user object of...) would keep both for ever.
-    if (owner && bolt::HoldLinks::wouldHoldItself(this, owner)) {
-        bolt::printLog("BTBReader: the owner holds this reader (it is the reader, or holds it through other links); "
-                       "the file is read without an owner");
-        owner = nullptr;
-    }
-    bolt::HoldLinks::replace(this, _owner, owner);
+    // The reader keeps its owner; an owner that holds the reader (a screen that keeps its reader
+    // as user object) is a cycle the warning names.
+    if (owner != _owner)
+        bolt::HoldLinks::take(this, _owner, owner, bolt::HoldLinks::Link::Keeps, "BTBReader::load");
     _animationManager->setRootContainerSize(parentSize);
     _animationManager->setOwner(_owner);
 
@@ -565,7 +561,7 @@ bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* p
     reader->_filePath = fullPath;
     reader->_animationManager->setRootContainerSize(parent ? parent->getContentSize() : bolt::Size());
     reader->takeData(readWholeFile(name));
-    bolt::HoldLinks::replace(reader, reader->_owner, _owner);
+    bolt::HoldLinks::replace(reader, reader->_owner, _owner, bolt::HoldLinks::Link::Keeps);
     reader->_animationManager->setOwner(_owner);
 
     bolt::Node* root = reader->readFile(

@@ -128,7 +128,7 @@ bolt::Ref* ComRender::createInstance() {
 }
 
 ComRender::~ComRender() {
-    bolt::HoldLinks::replace(this, _render, static_cast<bolt::Node*>(nullptr));
+    bolt::HoldLinks::replace(this, _render, static_cast<bolt::Node*>(nullptr), bolt::HoldLinks::Link::Keeps);
 }
 
 bool ComRender::init() {
@@ -144,9 +144,11 @@ void ComRender::onExit() {
     if (_owner && _render) _owner->removeChild(_render, true);
 }
 
-// The node it shows cannot be the node it is attached to, nor an ancestor of that node.
+// Any node is kept: one that holds the component's node (an ancestor of it) is a cycle the
+// warning names, and the node's tree refuses it as a child when the component enters.
 void ComRender::setNode(bolt::Node* node) {
-    bolt::HoldLinks::take(this, _render, node, "ComRender::setNode", "the node");
+    if (node == _render) return;
+    bolt::HoldLinks::take(this, _render, node, bolt::HoldLinks::Link::Keeps, "ComRender::setNode");
 }
 
 bool ComRender::readComponentData(void* data) {

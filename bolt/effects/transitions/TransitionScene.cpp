@@ -60,8 +60,8 @@ TransitionScene::TransitionScene() : _handle(std::make_shared<TransitionScene*>(
 
 TransitionScene::~TransitionScene() {
     *_handle = nullptr;
-    HoldLinks::replace(this, _inScene, static_cast<Scene*>(nullptr));
-    HoldLinks::replace(this, _outScene, static_cast<Scene*>(nullptr));
+    HoldLinks::replace(this, _inScene, static_cast<Scene*>(nullptr), HoldLinks::Link::Contains);
+    HoldLinks::replace(this, _outScene, static_cast<Scene*>(nullptr), HoldLinks::Link::Contains);
 }
 
 TransitionScene* TransitionScene::create(float duration, Scene* scene) {
@@ -75,23 +75,25 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     Director* owner = director();
     Scene* running = owner ? owner->getRunningScene() : nullptr;
     if (scene == running) return false;
-    // A scene that holds this transition already (it, or its user object, has it below) would be
-    // held back by it: neither would ever be freed.
-    const bool incomingHolds = HoldLinks::wouldHoldItself(this, scene);
-    if (incomingHolds || (running && HoldLinks::wouldHoldItself(this, running))) {
-        printLog(
-            "TransitionScene::initWithDuration: the %s scene holds the transition; neither would ever be "
-            "freed",
-            incomingHolds ? "incoming" : "running");
+    // The transition draws, enters and exits its scenes: one that has it below already would
+    // contain itself. One that only keeps it (through a user object) is a cycle of references,
+    // taken with a warning.
+    const char* const who = "TransitionScene::initWithDuration";
+    const HoldLinks::Closes incoming = HoldLinks::closes(this, scene);
+    const HoldLinks::Closes current = running ? HoldLinks::closes(this, running) : HoldLinks::Closes::Nothing;
+    if (incoming == HoldLinks::Closes::Containment || current == HoldLinks::Closes::Containment) {
+        HoldLinks::warnContainment(who, this, incoming == HoldLinks::Closes::Containment ? scene : running);
         return false;
     }
     if (!Scene::init()) return false;
+    if (incoming == HoldLinks::Closes::Cycle) HoldLinks::warnCycle(who, this, scene);
+    if (current == HoldLinks::Closes::Cycle) HoldLinks::warnCycle(who, this, running);
 
     Scene* outgoing = running ? running : Scene::create();
     if (!outgoing) return false;
     _duration = duration;
-    HoldLinks::replace(this, _inScene, scene);
-    HoldLinks::replace(this, _outScene, outgoing);
+    HoldLinks::replace(this, _inScene, scene, HoldLinks::Link::Contains);
+    HoldLinks::replace(this, _outScene, outgoing, HoldLinks::Link::Contains);
     decideSceneOrder();
     return true;
 }

@@ -31,10 +31,10 @@ public:
 
     // False, leaving the transition unusable, for a null incoming scene, for the scene the
     // director runs now, for a duration that is negative or not finite, and when the incoming or
-    // the running scene holds the transition already (below it or through a user object: neither
-    // would be freed; a log line says so). Otherwise the outgoing scene is the director's running
-    // scene, or a new empty scene when nothing runs. Both scenes are listed in HoldLinks while held,
-    // so that neither can be made to hold the transition later.
+    // the running scene has the transition below it already (it would draw itself; a warning says
+    // so). Otherwise the outgoing scene is the director's running scene, or a new empty scene when
+    // nothing runs. Both scenes are listed in HoldLinks while held, so that the transition cannot
+    // be added below either later.
     virtual bool initWithDuration(float duration, Scene* scene);
 
     // The end of every transition, called by its last action: both scenes are put back in place

@@ -17,7 +17,8 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
     auto* targeted = new (std::nothrow) TargetedAction();
     if (!targeted) return nullptr;
     targeted->initWithDuration(action->getDuration());
-    HoldLinks::replace(targeted, targeted->_action, action);
+    // New, the action cannot be inside what it wraps.
+    HoldLinks::replace(targeted, targeted->_action, action, HoldLinks::Link::Contains);
     targeted->_actionInstant = dynamic_cast<ActionInstant*>(action) != nullptr;
     targeted->setForcedTarget(target);
     targeted->autorelease();
@@ -25,13 +26,16 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
 }
 
 TargetedAction::~TargetedAction() {
-    HoldLinks::replace(this, _forcedTarget, static_cast<Node*>(nullptr));
-    HoldLinks::replace(this, _action, static_cast<FiniteTimeAction*>(nullptr));
+    HoldLinks::replace(this, _forcedTarget, static_cast<Node*>(nullptr), HoldLinks::Link::Keeps);
+    HoldLinks::replace(this, _action, static_cast<FiniteTimeAction*>(nullptr), HoldLinks::Link::Contains);
 }
 
-// The target cannot be a node that holds this action, as its user object for instance.
+// Any node is kept, one that holds this action too (as its user object for instance): a warning
+// then says so.
 void TargetedAction::setForcedTarget(Node* forcedTarget) {
-    HoldLinks::take(this, _forcedTarget, forcedTarget, "TargetedAction::setForcedTarget", "the target");
+    if (forcedTarget == _forcedTarget) return;
+    HoldLinks::take(this, _forcedTarget, forcedTarget, HoldLinks::Link::Keeps,
+                    "TargetedAction::setForcedTarget");
 }
 
 void TargetedAction::startWithTarget(Node* target) {

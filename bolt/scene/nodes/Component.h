@@ -27,7 +27,7 @@ public:
     virtual bool readComponentData(void* data) { return true; }
     // Whether the component holds nodes of its own (a render component holds the node it shows).
     // The hold of a node on such a component is then listed with the other strong links, so that
-    // neither hold can close a cycle: a component that holds its node's ancestor is never freed.
+    // a cycle of references through it (a component showing its node's ancestor) is seen.
     virtual bool holdsNodes() const { return false; }
     virtual bool isEnabled() const { return _enabled; }
     virtual void setEnabled(bool enabled) { _enabled = enabled; }

@@ -1,6 +1,5 @@
 #include "bolt/scene/nodes/ComponentContainer.h"
 
-#include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Component.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
@@ -20,7 +19,7 @@ void ComponentContainer::releaseWithoutExit() {
 }
 
 void ComponentContainer::letGo(Component* component) {
-    if (component->holdsNodes()) HoldLinks::remove(_owner, component);
+    if (component->holdsNodes()) HoldLinks::remove(_owner, component, HoldLinks::Link::Contains);
     component->release();
 }
 
@@ -40,13 +39,13 @@ Component* ComponentContainer::lookupByName(const std::string& name) {
 bool ComponentContainer::insertComponent(Component* component) {
     if (!component) return false;
     if (findByName(component->getName()) != _components.end()) return false;
+    // The owner runs its components. One that holds the owner through the node it shows (an
+    // ancestor of the owner) is taken, with a warning: it keeps that node, and the owner's tree
+    // refuses the node as a child.
     if (component->holdsNodes()) {
-        if (HoldLinks::wouldHoldItself(_owner, component)) {
-            printLog("Node::addComponent: the component holds this node (or an ancestor of it); neither would "
-                     "ever be freed");
+        if (!HoldLinks::mayTake(_owner, component, HoldLinks::Link::Contains, "Node::addComponent"))
             return false;
-        }
-        HoldLinks::add(_owner, component);
+        HoldLinks::add(_owner, component, HoldLinks::Link::Contains);
     }
     if (_components.empty()) _components.reserve(2);
     component->setOwner(_owner);

@@ -1,10 +1,13 @@
 #include "bolt/scene/nodes/HoldLinks.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
@@ -14,15 +17,17 @@ namespace bolt {
 
 namespace {
 
-// A listed holder, with the node it is when it is one: the walk climbs a node's parent chain.
+// A listed holder, with the node it is when it is one (the walk climbs a node's parent chain), and
+// the kind of its link.
 struct Holder {
     const Ref* object;
     const Node* node;
+    HoldLinks::Link link;
 };
 
 // Held object -> its listed holders, read from the held side: the walk goes from an object up to
 // what holds it. Objects are made and let go on worker threads too (loaders), so the table has a
-// lock; the count lets the common walk, with nothing listed, skip both.
+// lock; the count lets the common walk, with nothing listed, skip it.
 struct LinkTable {
     std::mutex lock;
     std::unordered_map<const Ref*, std::vector<Holder>> holdersOf;
@@ -34,99 +39,153 @@ LinkTable& table() {
     return *links;
 }
 
+// Names are the script's or a file's: a warning shows a bounded, printable piece of one.
+constexpr std::size_t kNameShown = 40;
+
 }  // namespace
 
-void HoldLinks::add(const Ref* holder, const Ref* held) {
+void HoldLinks::add(const Ref* holder, const Ref* held, Link link) {
     if (!holder || !held) return;
-    const Holder entry{holder, dynamic_cast<const Node*>(holder)};
+    const Holder entry{holder, dynamic_cast<const Node*>(holder), link};
     LinkTable& links = table();
     std::lock_guard<std::mutex> hold(links.lock);
     links.holdersOf[held].push_back(entry);
     links.count.fetch_add(1, std::memory_order_relaxed);
 }
 
-void HoldLinks::remove(const Ref* holder, const Ref* held) {
+void HoldLinks::remove(const Ref* holder, const Ref* held, Link link) {
     if (!holder || !held) return;
     LinkTable& links = table();
     std::lock_guard<std::mutex> hold(links.lock);
     auto it = links.holdersOf.find(held);
     if (it == links.holdersOf.end()) return;
     std::vector<Holder>& holders = it->second;
-    auto entry = std::find_if(holders.begin(), holders.end(),
-                              [holder](const Holder& h) { return h.object == holder; });
+    auto entry = std::find_if(holders.begin(), holders.end(), [holder, link](const Holder& h) {
+        return h.object == holder && h.link == link;
+    });
     if (entry == holders.end()) return;
     holders.erase(entry);
     if (holders.empty()) links.holdersOf.erase(it);
     links.count.fetch_sub(1, std::memory_order_relaxed);
 }
 
-namespace {
-
-// Whether candidate is reached from start by walking up: a node to its parent, any object to its
-// listed holders. Every object is visited once, and at most kMaxVisits of them.
-bool reaches(const Holder& start, const Ref* candidate) {
-    if (!start.object || !candidate) return false;
-    if (start.object == candidate) return true;
+HoldLinks::Closes HoldLinks::closes(const Ref* holder, const Ref* candidate) {
+    if (!holder || !candidate) return Closes::Nothing;
+    const Node* const holderNode = dynamic_cast<const Node*>(holder);
     LinkTable& links = table();
-    if (links.count.load(std::memory_order_relaxed) == 0) {
-        // The parent chain is a tree (setParent refuses anything else): it ends.
-        for (const Node* up = start.node ? start.node->getParentConst() : nullptr; up;
-             up = up->getParentConst()) {
-            if (up == candidate) return true;
-        }
-        return false;
-    }
+    std::unique_lock<std::mutex> hold(links.lock, std::defer_lock);
+    const bool anyListed = links.count.load(std::memory_order_relaxed) != 0;
+    if (anyListed) hold.lock();
 
-    std::lock_guard<std::mutex> hold(links.lock);
-    // Most walks (an ordinary addChild) meet no listed object on the parent chain: that climb needs
-    // none of the bookkeeping below.
+    // The parent chain first, to its top: it is a tree (insertion refuses anything else), so the
+    // climb ends however deep the tree is. Most walks (an ordinary addChild) meet no listed object
+    // on it and need none of the bookkeeping below.
     bool linked = false;
-    for (Holder at = start; at.object && !linked;) {
-        if (at.object == candidate) return true;
-        linked = links.holdersOf.count(at.object) != 0;
-        const Node* parent = at.node ? at.node->getParentConst() : nullptr;
-        at = Holder{parent, parent};
+    const Node* node = holderNode;
+    for (const Ref* at = holder; at; at = node) {
+        if (at == candidate) return Closes::Containment;
+        if (anyListed && !linked && links.holdersOf.count(at) != 0) linked = true;
+        node = node ? node->getParentConst() : nullptr;
     }
-    if (!linked) return false;
+    if (!linked) return Closes::Nothing;
 
-    std::vector<Holder> pending{start};
-    std::unordered_set<const Ref*> seen{start.object};
-    std::size_t visits = 0;
-    while (!pending.empty()) {
-        Holder at = pending.back();
-        pending.pop_back();
-        // Up the parent chain from here, queueing the listed holders of each object on it.
-        while (at.object) {
-            if (at.object == candidate) return true;
-            if (++visits > HoldLinks::kMaxVisits) return false;
-            auto it = links.holdersOf.find(at.object);
-            if (it != links.holdersOf.end()) {
-                for (const Holder& h : it->second) {
-                    if (seen.insert(h.object).second) pending.push_back(h);
-                }
-            }
-            const Node* parent = at.node ? at.node->getParentConst() : nullptr;
-            if (!parent || !seen.insert(parent).second) break;
-            at = Holder{parent, parent};
+    // Then every listed holder of each object reached, and their parent chains. The objects
+    // reached through links that contain are walked first: only they can make a containment, and
+    // once they are done the first object reached the other way answers a cycle. Every object is
+    // walked at most twice, once each way, and kMaxVisits objects at most.
+    struct Step {
+        const Ref* object;
+        const Node* node;
+    };
+    std::vector<Step> containing{{holder, holderNode}};
+    std::vector<Step> keeping;
+    std::unordered_map<const Ref*, bool> seen{{holder, true}};  // true once reached containing
+    const auto reach = [&](const Ref* object, const Node* node, bool contains) {
+        auto found = seen.emplace(object, contains);
+        if (!found.second) {
+            if (found.first->second || !contains) return;
+            found.first->second = true;
         }
+        (contains ? containing : keeping).push_back({object, node});
+    };
+    std::size_t visits = 0;
+    while (!containing.empty() || !keeping.empty()) {
+        const bool contains = !containing.empty();
+        std::vector<Step>& pending = contains ? containing : keeping;
+        const Step at = pending.back();
+        pending.pop_back();
+        if (!contains && seen[at.object]) continue;  // walked already as contained
+        if (at.object == candidate) return contains ? Closes::Containment : Closes::Cycle;
+        if (++visits > kMaxVisits) return Closes::Nothing;
+        if (const Node* parent = at.node ? at.node->getParentConst() : nullptr)
+            reach(parent, parent, contains);
+        auto it = links.holdersOf.find(at.object);
+        if (it == links.holdersOf.end()) continue;
+        for (const Holder& h : it->second) reach(h.object, h.node, contains && h.link == Link::Contains);
     }
-    return false;
+    return Closes::Nothing;
 }
 
-}  // namespace
-
-bool HoldLinks::wouldHoldItself(const Node* holder, const Ref* candidate) {
-    return reaches(Holder{holder, holder}, candidate);
+bool HoldLinks::mayTake(const Ref* holder, const Ref* candidate, Link link, const char* who) {
+    switch (closes(holder, candidate)) {
+        case Closes::Nothing:
+            return true;
+        case Closes::Containment:
+            if (link == Link::Contains) {
+                warnContainment(who, holder, candidate);
+                return false;
+            }
+            break;
+        case Closes::Cycle:
+            break;
+    }
+    warnCycle(who, holder, candidate);
+    return true;
 }
 
-bool HoldLinks::wouldHoldItself(const Ref* holder, const Ref* candidate) {
-    return reaches(Holder{holder, dynamic_cast<const Node*>(holder)}, candidate);
+void HoldLinks::warnContainment(const char* who, const Ref* holder, const Ref* candidate) {
+    const std::string inner = describe(holder);
+    if (holder == candidate) {
+        BOLT_LOG_WARN("%s: %s cannot contain itself; refused", who, inner.c_str());
+        return;
+    }
+    BOLT_LOG_WARN("%s: %s contains %s, which cannot contain itself; refused", who,
+                  describe(candidate).c_str(), inner.c_str());
 }
 
-void HoldLinks::logRefusal(const char* who, const char* what) {
-    printLog("%s: %s holds this node (it, an ancestor of it, or through other links); neither would ever be "
-             "freed",
-             who, what);
+void HoldLinks::warnCycle(const char* who, const Ref* holder, const Ref* held) {
+    BOLT_LOG_WARN("%s: %s holds %s; neither is freed until the script breaks the link", who,
+                  describe(holder).c_str(), describe(held).c_str());
+}
+
+std::string HoldLinks::describe(const Ref* object) {
+    if (!object) return "nothing";
+    const char* mangled = typeid(*object).name();
+    int status = -1;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string type = status == 0 && plain ? plain : mangled;
+    std::free(plain);
+    // The class's own name: its namespace says where it lives, not what it is.
+    const std::size_t scope = type.rfind("::", type.find('<'));
+    if (scope != std::string::npos) type.erase(0, scope + 2);
+
+    std::string text = type + " #" + std::to_string(object->_ID);
+    const Node* node = dynamic_cast<const Node*>(object);
+    const std::string name = node ? node->getName() : std::string();
+    if (!name.empty()) {
+        // Cut at a character's start, so that a long UTF-8 name stays readable.
+        std::size_t shown = std::min(name.size(), kNameShown);
+        while (shown > 0 && shown < name.size() && (static_cast<unsigned char>(name[shown]) & 0xc0) == 0x80)
+            --shown;
+        text += " \"";
+        for (std::size_t i = 0; i < shown; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            text += c < 0x20 || c == 0x7f || c == '"' ? '?' : static_cast<char>(c);
+        }
+        if (shown < name.size()) text += "...";
+        text += '"';
+    }
+    return text;
 }
 
 std::size_t HoldLinks::linkCount() {

@@ -79,7 +79,8 @@ Node::~Node() {
         if (engine) engine->releaseScriptHandler(handler);
         _rare->updateScriptHandler = 0;
     }
-    if (_rare && _rare->userObject) HoldLinks::replace(this, _rare->userObject, static_cast<Ref*>(nullptr));
+    if (_rare && _rare->userObject)
+        HoldLinks::replace(this, _rare->userObject, static_cast<Ref*>(nullptr), HoldLinks::Link::Keeps);
     if (_glProgramState) _glProgramState->release();
     _glProgramState = nullptr;
 
@@ -168,17 +169,12 @@ const Ref* Node::getUserObject() const {
 }
 
 void Node::setUserObject(Ref* userObject) {
-    // A cycle of references is never freed: the object must not hold this node already (be it,
-    // an ancestor, or anything whose links lead back here).
-    if (userObject && userObject != (_rare ? _rare->userObject : nullptr) &&
-        HoldLinks::wouldHoldItself(this, userObject)) {
-        printLog(
-            "Node::setUserObject: the object holds this node (itself, an ancestor or a node whose user "
-            "object leads back here); the node would never be freed");
-        return;
-    }
     if (!userObject && !_rare) return;
-    HoldLinks::replace(this, rareState().userObject, userObject);
+    Ref*& slot = rareState().userObject;
+    if (userObject == slot) return;
+    // Any object is kept, one that holds this node too (a panel its button knows): the warning
+    // says that the two are freed only once the script breaks the link.
+    HoldLinks::take(this, slot, userObject, HoldLinks::Link::Keeps, "Node::setUserObject");
 }
 
 void Node::setCustomProperty(const std::string& property) {

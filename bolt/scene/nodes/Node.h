@@ -123,8 +123,10 @@ public:
 
     // ---- tree ----
     // The child goes behind its siblings of the same local Z order. Nothing, a node that already has
-    // a parent, this node or one of its ancestors, and a node that holds this one through strong
-    // links (HoldLinks: a user object, a transition's scene...) are refused with a log line.
+    // a parent, and a node that would contain itself (this node, one of its ancestors, or a node
+    // that contains this one through links that draw or run it: HoldLinks) are refused with a
+    // warning. A child that holds this node otherwise (through a user object...) is added, with a
+    // warning: the two are freed once the script breaks the link.
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -164,7 +166,7 @@ public:
     virtual Ref* getUserObject();
     virtual const Ref* getUserObject() const;
     // Retained and listed in HoldLinks. An object that holds this node already (the node, an
-    // ancestor, or anything whose links lead back here) is refused with a log line.
+    // ancestor, or anything whose links lead back here) is kept too, with a warning.
     virtual void setUserObject(Ref* userObject);
     virtual void setCustomProperty(const std::string& property);
     virtual std::string getCustomProperty() const;

@@ -101,23 +101,31 @@ bool searchRecursively(const Node* node, const std::string& pattern,
     return false;
 }
 
-// Whether the child already holds the parent it is to be added to: it is the parent or one of its
-// ancestors, or holds one of them through a user object, a transition's scene or another strong
-// link. The parent's hold on it would close a cycle of references, which is never freed.
-bool childHoldsParent(const Node* parent, const Node* child, const char* caller) {
-    if (!HoldLinks::wouldHoldItself(parent, child)) return false;
-    bool ancestor = false;
-    for (const Node* node = parent; node && !ancestor; node = node->getParentConst())
-        ancestor = node == child;
-    if (ancestor) {
-        printLog("%s: a node cannot be added below itself", caller);
-    } else {
-        printLog(
-            "%s: the child holds this node (through a user object, a transition's scene or another "
-            "link); neither would ever be freed",
-            caller);
+// Whether the child may go below the parent. It may not when the parent would contain itself: the
+// child is the parent or one of its ancestors, or contains one of them through a link that draws or
+// runs it (a stencil, a page, a transition's scene); every walk of the tree would go round for ever.
+// A child that holds the parent only through links that keep (a user object) is taken, and the
+// cycle of references that closes is a warning.
+bool childFits(const Node* parent, const Node* child, const char* caller) {
+    switch (HoldLinks::closes(parent, child)) {
+        case HoldLinks::Closes::Nothing:
+            return true;
+        case HoldLinks::Closes::Cycle:
+            HoldLinks::warnCycle(caller, parent, child);
+            return true;
+        case HoldLinks::Closes::Containment:
+            break;
     }
-    return true;
+    for (const Node* node = parent; node; node = node->getParentConst()) {
+        if (node == child) {
+            BOLT_LOG_WARN("%s: a node cannot be added below itself (%s is %s)", caller,
+                          HoldLinks::describe(child).c_str(),
+                          node == parent ? "the parent" : "an ancestor of the parent");
+            return false;
+        }
+    }
+    HoldLinks::warnContainment(caller, parent, child);
+    return false;
 }
 
 }  // namespace node_tree_detail
@@ -188,10 +196,10 @@ bool Node::insertChild(Node* child, int localZOrder) {
     // A node in two lists, or in its own subtree, would be visited twice or for ever.
     if (!child) return false;
     if (child->_parent) {
-        printLog("Node::addChild: the child already has a parent");
+        BOLT_LOG_WARN("Node::addChild: the child already has a parent");
         return false;
     }
-    if (node_tree_detail::childHoldsParent(this, child, "Node::addChild")) return false;
+    if (!node_tree_detail::childFits(this, child, "Node::addChild")) return false;
     if (_children.empty()) _children.reserve(4);
     _transformUpdated = true;
     _reorderChildDirty = true;

@@ -14,10 +14,10 @@ namespace bolt {
 
 // The tree's order-of-arrival counter, shared with the ordinary child lists so that protected and
 // ordinary children stamped at different times compare the same way, and the test that keeps a
-// child from holding its new parent.
+// child from containing its new parent.
 namespace node_tree_detail {
 extern unsigned int nextOrderOfArrival;
-bool childHoldsParent(const Node* parent, const Node* child, const char* caller);
+bool childFits(const Node* parent, const Node* child, const char* caller);
 }  // namespace node_tree_detail
 
 namespace protected_node_detail {
@@ -72,10 +72,10 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     // A node in two lists, or in its own subtree, would be released twice or visited for ever.
     if (!child) return;
     if (child->getParent()) {
-        printLog("ProtectedNode::addProtectedChild: the child already has a parent");
+        BOLT_LOG_WARN("ProtectedNode::addProtectedChild: the child already has a parent");
         return;
     }
-    if (node_tree_detail::childHoldsParent(this, child, "ProtectedNode::addProtectedChild")) return;
+    if (!node_tree_detail::childFits(this, child, "ProtectedNode::addProtectedChild")) return;
 
     if (_protectedChildren.empty()) _protectedChildren.reserve(4);
     _reorderProtectedChildDirty = true;

@@ -53,7 +53,7 @@ ClippingNode* ClippingNode::create(Node* stencil) {
 
 ClippingNode::~ClippingNode() {
     if (_stencil) _stencil->stopAllActions();
-    HoldLinks::replace(this, _stencil, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _stencil, static_cast<Node*>(nullptr), HoldLinks::Link::Contains);
 }
 
 bool ClippingNode::init() {
@@ -61,8 +61,8 @@ bool ClippingNode::init() {
 }
 
 bool ClippingNode::init(Node* stencil) {
-    if (!canUseAsStencil(stencil, "init")) return false;
-    HoldLinks::replace(this, _stencil, stencil);
+    if (!canUseAsStencil(stencil, "ClippingNode::init")) return false;
+    HoldLinks::replace(this, _stencil, stencil, HoldLinks::Link::Contains);
     _alphaThreshold = 1.0f;
     _inverted = false;
     StencilBits::getBitCount();
@@ -70,21 +70,15 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 bool ClippingNode::canUseAsStencil(Node* stencil, const char* caller) const {
-    // The clipping node holds its stencil: one that holds the clipping node (it, an ancestor, or a
-    // node whose links lead back here) would never be freed, and would draw itself for ever.
-    if (stencil && HoldLinks::wouldHoldItself(this, stencil)) {
-        printLog(
-            "ClippingNode::%s: the stencil cannot be the clipping node or one of its ancestors, nor hold "
-            "it otherwise",
-            caller);
-        return false;
-    }
-    return true;
+    // The clipping node draws its stencil: the node itself, an ancestor, or a node that contains it
+    // otherwise would draw the node again inside. One that only keeps it (a user object) is taken,
+    // with a warning.
+    return !stencil || HoldLinks::mayTake(this, stencil, HoldLinks::Link::Contains, caller);
 }
 
 void ClippingNode::setStencil(Node* stencil) {
-    if (stencil == _stencil.get() || !canUseAsStencil(stencil, "setStencil")) return;
-    HoldLinks::replace(this, _stencil, stencil);
+    if (stencil == _stencil.get() || !canUseAsStencil(stencil, "ClippingNode::setStencil")) return;
+    HoldLinks::replace(this, _stencil, stencil, HoldLinks::Link::Contains);
 }
 
 template <typename Step>

@@ -31,9 +31,8 @@ public:
 
     Node* getStencil() const { return _stencil.get(); }
     // Retains the new stencil; it is not entered or exited here. The node itself, one of its
-    // ancestors, or a node that holds it through other strong links (HoldLinks) is refused
-    // (logged): drawing it as the stencil would draw the node again inside, and neither would be
-    // freed.
+    // ancestors, or a node that contains it through other links that draw it (HoldLinks) is refused
+    // with a warning: drawing it as the stencil would draw the node again inside.
     void setStencil(Node* stencil);
 
     // Below 1, stencil pixels whose alpha is not above the threshold leave no mark, so a sprite

@@ -54,7 +54,7 @@ ProgressTimer::ProgressTimer() = default;
 
 ProgressTimer::~ProgressTimer() {
     freeVertexData();
-    HoldLinks::replace(this, _sprite, static_cast<Sprite*>(nullptr));
+    HoldLinks::replace(this, _sprite, static_cast<Sprite*>(nullptr), HoldLinks::Link::Keeps);
 }
 
 bool ProgressTimer::initFromSprite(Sprite* sprite) {
@@ -95,9 +95,9 @@ void ProgressTimer::setType(Type type) {
 
 void ProgressTimer::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
-    // The timer holds its sprite: one that holds the timer (an ancestor of it, or through other
-    // links) would never be freed.
-    if (!HoldLinks::take(this, _sprite, sprite, "ProgressTimer::setSprite", "the sprite")) return;
+    // The timer reads its sprite's quad, texture and colour, and never draws it: any sprite is
+    // kept, an ancestor of the timer too, with a warning.
+    if (!HoldLinks::take(this, _sprite, sprite, HoldLinks::Link::Keeps, "ProgressTimer::setSprite")) return;
     setContentSize(sprite ? sprite->getContentSize() : Size());
     freeVertexData();
 }

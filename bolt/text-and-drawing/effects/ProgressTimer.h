@@ -46,8 +46,8 @@ public:
     void setType(Type type);
     Type getType() const { return _type; }
 
-    // Retained. A sprite that holds the timer (an ancestor of it, or through other strong links) is
-    // refused with a log line.
+    // Retained, never drawn: a sprite that holds the timer (an ancestor of it, or through other
+    // strong links) is kept too, with a warning.
     void setSprite(Sprite* sprite);
     Sprite* getSprite() const { return _sprite; }
 

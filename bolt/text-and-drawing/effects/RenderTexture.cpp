@@ -106,7 +106,7 @@ bool readPixelsInto(Image* image, GLuint frameBuffer, int width, int height, boo
 RenderTexture::RenderTexture() = default;
 
 RenderTexture::~RenderTexture() {
-    HoldLinks::replace(this, _sprite, static_cast<Sprite*>(nullptr));
+    HoldLinks::replace(this, _sprite, static_cast<Sprite*>(nullptr), HoldLinks::Link::Contains);
     if (_textureCopy) _textureCopy->release();
     if (_FBO) glDeleteFramebuffers(1, &_FBO);
     if (_depthRenderBuffer) glDeleteRenderbuffers(1, &_depthRenderBuffer);
@@ -236,9 +236,9 @@ void RenderTexture::queueOwnCommand(Renderer* renderer, RenderCommand* command) 
 
 void RenderTexture::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
-    // The render texture holds and draws its sprite: one that holds the render texture (an
-    // ancestor of it, or through other links) would never be freed and would draw itself for ever.
-    HoldLinks::take(this, _sprite, sprite, "RenderTexture::setSprite", "the sprite");
+    // The render texture draws its sprite: one that contains the render texture (an ancestor of
+    // it, or through other links that draw) would draw itself for ever.
+    HoldLinks::take(this, _sprite, sprite, HoldLinks::Link::Contains, "RenderTexture::setSprite");
 }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {

@@ -71,8 +71,8 @@ public:
     void setKeepMatrix(bool keepMatrix) { _keepMatrix = keepMatrix; }
 
     Sprite* getSprite() const { return _sprite; }
-    // Retained and drawn by the render texture. A sprite that holds it (an ancestor, or through
-    // other strong links) is refused with a log line.
+    // Retained and drawn by the render texture. A sprite that contains it (an ancestor, or through
+    // other links that draw) is refused with a warning.
     void setSprite(Sprite* sprite);
     bool isAutoDraw() const { return _autoDraw; }
     void setAutoDraw(bool autoDraw) { _autoDraw = autoDraw; }

@@ -22,15 +22,15 @@ NodeGrid* NodeGrid::create() {
 
 NodeGrid::~NodeGrid() {
     if (_drawingGrid) _drawingGrid->release();
-    HoldLinks::replace(this, _gridTarget, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _gridTarget, static_cast<Node*>(nullptr), HoldLinks::Link::Contains);
     if (_nodeGrid) _nodeGrid->release();
 }
 
 void NodeGrid::setTarget(Node* target) {
     if (target == _gridTarget) return;
-    // The grid holds and draws its target: one that holds the grid (it, an ancestor, or through
-    // other links) would never be freed and would draw itself for ever.
-    if (!HoldLinks::take(this, _gridTarget, target, "NodeGrid::setTarget", "the target")) return;
+    // The grid draws its target: one that contains the grid (it, an ancestor, or through other
+    // links that draw) would draw itself for ever.
+    HoldLinks::take(this, _gridTarget, target, HoldLinks::Link::Contains, "NodeGrid::setTarget");
 }
 
 void NodeGrid::setGrid(GridBase* grid) {

@@ -22,8 +22,8 @@ public:
     ~NodeGrid() override;
 
     // Each retains the new object and releases the old; null clears. The target is drawn by the
-    // grid: one that holds the grid (it, an ancestor, or through other strong links) is refused
-    // with a log line.
+    // grid: one that contains the grid (it, an ancestor, or through other links that draw) is
+    // refused with a warning.
     void setTarget(Node* target);
     Node* getTarget() const { return _gridTarget; }
     void setGrid(GridBase* grid);

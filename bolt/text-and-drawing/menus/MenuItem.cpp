@@ -5,7 +5,6 @@
 
 #include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
-#include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionTransformScale.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/text-and-drawing/Label.h"
@@ -103,15 +102,15 @@ bool MenuItemLabel::initWithLabelNode(Node* label, const MenuCallback& callback)
 }
 
 MenuItemLabel::~MenuItemLabel() {
-    HoldLinks::replace(this, _label, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _label, static_cast<Node*>(nullptr), HoldLinks::Link::Contains);
 }
 
 void MenuItemLabel::setLabel(Node* label) {
     if (label == _label.get()) return;
-    if (label && HoldLinks::wouldHoldItself(this, label)) {
-        printLog(
-            "MenuItemLabel::setLabel: the label holds this item (an ancestor of it, or through other links); "
-            "neither would ever be freed");
+    // The item shows its label as a child: one that contains the item (an ancestor of it) would
+    // contain itself. A cycle through a link that only keeps is warned of by addChild.
+    if (label && HoldLinks::closes(this, label) == HoldLinks::Closes::Containment) {
+        HoldLinks::warnContainment("MenuItemLabel::setLabel", this, label);
         return;
     }
     if (label) {
@@ -120,7 +119,7 @@ void MenuItemLabel::setLabel(Node* label) {
         addChild(label);
     }
     if (_label) removeChild(_label.get(), true);
-    HoldLinks::replace(this, _label, label);
+    HoldLinks::replace(this, _label, label, HoldLinks::Link::Contains);
 }
 
 void MenuItemLabel::setString(const std::string& text) {

@@ -56,8 +56,8 @@ public:
 
     void setString(const std::string& text);
     Node* getLabel() const { return _label.get(); }
-    // Refused, with a log line, for a node that holds the item (an ancestor of it, or through other
-    // strong links): the item holds its label even once it is no longer its child.
+    // Refused, with a warning, for a node that contains the item (an ancestor of it, or through
+    // other links that draw it): the item holds its label even once it is no longer its child.
     void setLabel(Node* label);
     const Color3B& getDisabledColor() const { return _disabledColor; }
     void setDisabledColor(const Color3B& color) { _disabledColor = color; }
@@ -126,7 +126,7 @@ public:
     Node* getNormalImage() const { return _normalImage.get(); }
     Node* getSelectedImage() const { return _selectedImage.get(); }
     Node* getDisabledImage() const { return _disabledImage.get(); }
-    // Each refused, with a log line, for a node that holds the item, as the label of a label item.
+    // Each refused, with a warning, for a node that contains the item, as the label of a label item.
     void setNormalImage(Node* image);
     void setSelectedImage(Node* image);
     void setDisabledImage(Node* image);

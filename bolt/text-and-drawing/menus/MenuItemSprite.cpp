@@ -1,6 +1,5 @@
 #include <new>
 
-#include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/menus/MenuItem.h"
@@ -41,17 +40,17 @@ bool MenuItemSprite::initWithImages(Node* normal, Node* selected, Node* disabled
 }
 
 MenuItemSprite::~MenuItemSprite() {
-    HoldLinks::replace(this, _normalImage, static_cast<Node*>(nullptr));
-    HoldLinks::replace(this, _selectedImage, static_cast<Node*>(nullptr));
-    HoldLinks::replace(this, _disabledImage, static_cast<Node*>(nullptr));
+    HoldLinks::replace(this, _normalImage, static_cast<Node*>(nullptr), HoldLinks::Link::Contains);
+    HoldLinks::replace(this, _selectedImage, static_cast<Node*>(nullptr), HoldLinks::Link::Contains);
+    HoldLinks::replace(this, _disabledImage, static_cast<Node*>(nullptr), HoldLinks::Link::Contains);
 }
 
 void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag) {
     if (image == slot.get()) return;
-    if (image && HoldLinks::wouldHoldItself(this, image)) {
-        printLog(
-            "MenuItemSprite: the image holds this item (an ancestor of it, or through other links); neither "
-            "would ever be freed");
+    // The item shows its images as children: one that contains the item (an ancestor of it) would
+    // contain itself. A cycle through a link that only keeps is warned of by addChild.
+    if (image && HoldLinks::closes(this, image) == HoldLinks::Closes::Containment) {
+        HoldLinks::warnContainment("MenuItemSprite", this, image);
         return;
     }
     if (image) {
@@ -59,7 +58,7 @@ void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag) {
         image->setAnchorPoint(Vec2(0.0f, 0.0f));
     }
     if (slot) removeChild(slot.get(), true);
-    HoldLinks::replace(this, slot, image);
+    HoldLinks::replace(this, slot, image, HoldLinks::Link::Contains);
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
@@ -186,13 +185,12 @@ void MenuItemImage::setDisabledSpriteFrame(SpriteFrame* frame) {
 
 namespace {
 
-// Whether item is the toggle or holds it: as its ancestor, as a toggle with it among its sub-items
-// at any depth, or through any other listed link. The toggle's hold on each sub-item is listed, so
-// one bounded walk answers however the toggles share their items.
+// Whether item is the toggle or contains it: as its ancestor, or as a toggle with it among its
+// sub-items at any depth (the toggle shows its selected sub-item as a child). An item that only
+// keeps the toggle (through a user object) is taken, with a warning. The toggle's hold on each
+// sub-item is listed, so one bounded walk answers however the toggles share their items.
 bool refusedAsSubItem(const MenuItem* item, const MenuItemToggle* toggle) {
-    if (!HoldLinks::wouldHoldItself(toggle, item)) return false;
-    printLog("MenuItemToggle: an item that is or holds the toggle cannot be its sub-item");
-    return true;
+    return !HoldLinks::mayTake(toggle, item, HoldLinks::Link::Contains, "MenuItemToggle");
 }
 
 }  // namespace
@@ -223,13 +221,13 @@ MenuItemToggle* MenuItemToggle::createWithCallback(const MenuCallback& callback,
 
 MenuItemToggle::~MenuItemToggle() {
     for (MenuItem* item : _subItems) {
-        HoldLinks::remove(this, item);
+        HoldLinks::remove(this, item, HoldLinks::Link::Contains);
         item->cleanup();
     }
 }
 
 void MenuItemToggle::keepSubItem(MenuItem* item) {
-    HoldLinks::add(this, item);
+    HoldLinks::add(this, item, HoldLinks::Link::Contains);
     _subItems.pushBack(item);
 }
 
@@ -252,8 +250,8 @@ void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
     for (MenuItem* item : items) {
         if (item && !refusedAsSubItem(item, this)) kept.pushBack(item);
     }
-    for (MenuItem* item : kept) HoldLinks::add(this, item);
-    for (MenuItem* item : _subItems) HoldLinks::remove(this, item);
+    for (MenuItem* item : kept) HoldLinks::add(this, item, HoldLinks::Link::Contains);
+    for (MenuItem* item : _subItems) HoldLinks::remove(this, item, HoldLinks::Link::Contains);
     _subItems = kept;  // the new items are held before the old ones go
 }
 

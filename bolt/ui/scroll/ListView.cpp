@@ -23,7 +23,7 @@ ListView::ListView() {
 
 ListView::~ListView() {
     _items.clear();
-    HoldLinks::replace(this, _model, static_cast<Widget*>(nullptr));
+    HoldLinks::replace(this, _model, static_cast<Widget*>(nullptr), HoldLinks::Link::Contains);
 }
 
 ListView* ListView::create() {
@@ -54,15 +54,9 @@ bool ListView::init() {
 
 void ListView::setItemModel(Widget* model) {
     if (!model || model == _model) return;
-    // The view holds its model: one that holds the view (an ancestor of it, or through other
-    // links) would never be freed.
-    if (HoldLinks::wouldHoldItself(this, model)) {
-        printLog(
-            "ListView::setItemModel: the model holds this view (an ancestor of it, or through other links); "
-            "neither would ever be freed");
-        return;
-    }
-    HoldLinks::replace(this, _model, model);
+    // The view clones its model into its items: one that contains the view (an ancestor of it)
+    // would give each new item a copy of the view with all the items before it.
+    HoldLinks::take(this, _model, model, HoldLinks::Link::Contains, "ListView::setItemModel");
 }
 
 void ListView::pushBackDefaultItem() {

@@ -37,8 +37,9 @@ public:
     bool init() override;
 
     // ---- items ----
-    // The template the default-item operations clone; null is ignored, and so is (with a log line) a
-    // widget that holds this view: an ancestor, or one whose strong links lead back here.
+    // The template the default-item operations clone; null is ignored, and so is (with a warning) a
+    // widget that contains this view: an ancestor, or through other links that draw it. Its clones
+    // would each hold a copy of the view with every item before them.
     void setItemModel(Widget* model);
     Widget* getItemModel() const { return _model; }
     void pushBackDefaultItem();

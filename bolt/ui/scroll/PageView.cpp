@@ -33,7 +33,7 @@ PageView::PageView() {
 PageView::~PageView() {
     _leftBoundaryChild = nullptr;
     _rightBoundaryChild = nullptr;
-    for (Layout* page : _pages) HoldLinks::remove(this, page);
+    for (Layout* page : _pages) HoldLinks::remove(this, page, HoldLinks::Link::Contains);
     _pages.clear();
 }
 
@@ -89,11 +89,12 @@ void PageView::update(float dt) {
 bool PageView::adoptPage(Layout* page) {
     addChild(page);
     if (page->getParent() != this) {
-        printLog("PageView: the page cannot be a child of the view (it holds the view, or has another parent); it "
-                 "is not added");
+        BOLT_LOG_WARN(
+            "PageView: the page cannot be a child of the view (it contains the view, or has another "
+            "parent); it is not added");
         return false;
     }
-    HoldLinks::add(this, page);
+    HoldLinks::add(this, page, HoldLinks::Link::Contains);
     return true;
 }
 
@@ -136,7 +137,7 @@ void PageView::removePage(Layout* page) {
     // Kept alive until both the children and the pages have let it go.
     page->retain();
     removeChild(page, true);
-    if (_pages.contains(page)) HoldLinks::remove(this, page);
+    if (_pages.contains(page)) HoldLinks::remove(this, page, HoldLinks::Link::Contains);
     _pages.eraseObject(page);
     cacheBoundaryPages();
     _doLayoutDirty = true;
@@ -150,7 +151,7 @@ void PageView::removePageAtIndex(ssize_t index) {
 void PageView::removeAllPages() {
     const Vector<Layout*> pages = _pages;
     for (Layout* page : pages) removeChild(page, true);
-    for (Layout* page : _pages) HoldLinks::remove(this, page);
+    for (Layout* page : _pages) HoldLinks::remove(this, page, HoldLinks::Link::Contains);
     _pages.clear();
     cacheBoundaryPages();
 }

@@ -99,7 +99,7 @@ protected:
     // change of pages and the next layout pass never reaches a page that has gone.
     void cacheBoundaryPages();
     void firePageTurned();
-    // Makes the page a child of the view; false, with a log line, when it is refused.
+    // Makes the page a child of the view; false, with a warning, when it is refused.
     bool adoptPage(Layout* page);
 
     bool _isAutoScrolling = false;

@@ -25,7 +25,7 @@ ScrollView::ScrollView() {
 }
 
 ScrollView::~ScrollView() {
-    HoldLinks::replace(this, _innerContainer, static_cast<Layout*>(nullptr));
+    HoldLinks::replace(this, _innerContainer, static_cast<Layout*>(nullptr), HoldLinks::Link::Contains);
 }
 
 ScrollView* ScrollView::create() {
@@ -58,7 +58,7 @@ void ScrollView::createRenderers() {
     // Listed as held: a script can take the container off the view (it removes the view's
     // protected children) and the view still adds its children there, so only the listed link
     // tells the container's addChild that an ancestor of the view would close a cycle.
-    HoldLinks::replace(this, _innerContainer, Layout::create());
+    HoldLinks::replace(this, _innerContainer, Layout::create(), HoldLinks::Link::Contains);
     if (!_innerContainer) return;
     _innerContainer->setColor(Color3B(255, 255, 255));
     _innerContainer->setOpacity(255);

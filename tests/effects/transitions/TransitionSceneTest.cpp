@@ -17,6 +17,7 @@
 #include "bolt/effects/transitions/ProgressTransitions.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "tests/effects/transitions/TransitionTestSupport.h"
 
 namespace bolt {
@@ -252,8 +253,8 @@ TEST_F(TransitionsTest, OrientedCreatorsKeepTheOrientationAndTheirDefaults) {
     }
 }
 
-// A transition holds its incoming scene and the scene it replaces: added below either (or below
-// anything they hold), it would hold itself and neither would ever be freed. Added elsewhere it
+// A transition draws its incoming scene and the scene it replaces: added below either (or below
+// anything they draw), it would draw itself, and is refused with a warning. Added elsewhere it
 // stays a node like any other, and it still runs to its end.
 TEST_F(TransitionsTest, ATransitionIsNotAddedBelowEitherOfItsScenes) {
     using Make = std::function<TransitionScene*(float, Scene*)>;
@@ -281,7 +282,9 @@ TEST_F(TransitionsTest, ATransitionIsNotAddedBelowEitherOfItsScenes) {
         outer->addChild(inner);   // the transition that holds it
         EXPECT_EQ(outer->getParent(), nullptr);
         EXPECT_EQ(inner->getParent(), nullptr);
-        EXPECT_TRUE(capture.contains("Node::addChild: the child holds this node")) << capture.text();
+        EXPECT_TRUE(capture.contains("warning: Node::addChild: " + HoldLinks::describe(outer) + " contains " +
+                                     HoldLinks::describe(stage) + ", which cannot contain itself; refused"))
+            << capture.text();
 
         Node* elsewhere = Node::create();
         elsewhere->addChild(inner);
@@ -294,7 +297,7 @@ TEST_F(TransitionsTest, ATransitionIsNotAddedBelowEitherOfItsScenes) {
     }
 }
 
-// Two transitions cannot hold each other through their incoming scenes: the second step is refused,
+// Two transitions cannot draw each other through their incoming scenes: the second step is refused,
 // and every scene and transition is freed once the director lets go of them.
 TEST_F(TransitionsTest, TransitionsCannotHoldEachOtherThroughTheirScenes) {
     int deaths = 0;
@@ -322,7 +325,7 @@ TEST_F(TransitionsTest, TransitionsCannotHoldEachOtherThroughTheirScenes) {
     LogCapture capture;
     second->addChild(toFirst);  // second -> toFirst -> first -> toSecond -> second
     EXPECT_EQ(toFirst->getParent(), nullptr);
-    EXPECT_TRUE(capture.contains("the child holds this node"));
+    EXPECT_TRUE(capture.contains("which cannot contain itself; refused")) << capture.text();
     stage->addChild(second);
     EXPECT_TRUE(second->isRunning());
     frame(1.0 / 60.0);
@@ -333,8 +336,8 @@ TEST_F(TransitionsTest, TransitionsCannotHoldEachOtherThroughTheirScenes) {
     EXPECT_EQ(deaths, 2) << "a scene left in a cycle is never freed";
 }
 
-// A transition whose incoming scene, or the scene that runs, holds it already (made without its
-// creator, added, then initialised) refuses its initialisation: false, a log line, nothing held.
+// A transition whose incoming scene, or the scene that runs, has it below already (made without its
+// creator, added, then initialised) refuses its initialisation: false, a warning, nothing held.
 TEST_F(TransitionsTest, InitialisationIsRefusedWhenEitherSceneHoldsTheTransition) {
     struct Bare : TransitionScene {};
     Scene* stage = coloured(renderer_test::kRed);
@@ -349,8 +352,10 @@ TEST_F(TransitionsTest, InitialisationIsRefusedWhenEitherSceneHoldsTheTransition
         const unsigned int stageCount = stage->getReferenceCount();
         LogCapture capture;
         EXPECT_FALSE(transition->initWithDuration(0.1f, next));
-        EXPECT_TRUE(capture.contains(belowTheRunningScene ? "the running scene holds the transition"
-                                                          : "the incoming scene holds the transition"))
+        EXPECT_TRUE(capture.contains("warning: TransitionScene::initWithDuration: " +
+                                     HoldLinks::describe(belowTheRunningScene ? stage : next) + " contains " +
+                                     HoldLinks::describe(transition) +
+                                     ", which cannot contain itself; refused"))
             << capture.text();
         EXPECT_EQ(transition->getInScene(), nullptr);
         EXPECT_EQ(transition->getOutScene(), nullptr);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <new>
 #include <string>
@@ -12,6 +13,9 @@
 
 namespace bolt {
 namespace hold_links_tests {
+
+using Link = HoldLinks::Link;
+using Closes = HoldLinks::Closes;
 
 // A node that counts its own destruction: a cycle of references is never destroyed.
 class Counted : public ProtectedNode {
@@ -28,108 +32,147 @@ private:
     int* _deaths;
 };
 
+// A link of the kind a stencil or a page is (the holder draws what it holds), taken and dropped
+// as those setters do, so that the node tree's own checks can be tried against it.
+class Drawer {
+public:
+    Drawer(Node* holder, Node* held) : _holder(holder), _held(held) {
+        HoldLinks::add(holder, held, Link::Contains);
+    }
+    ~Drawer() { HoldLinks::remove(_holder, _held, Link::Contains); }
+    Drawer(const Drawer&) = delete;
+    Drawer& operator=(const Drawer&) = delete;
+
+private:
+    Node* _holder;
+    Node* _held;
+};
+
+std::size_t warnings(const std::string& log) {
+    std::size_t count = 0;
+    for (std::size_t at = log.find("warning: "); at != std::string::npos;
+         at = log.find("warning: ", at + 1)) {
+        if (at == 0 || log[at - 1] == '\n') ++count;
+    }
+    return count;
+}
+
 class HoldLinksTest : public scene_test::SceneGraphTest {};
 
+enum class Outcome { Taken, TakenWithWarning, Refused };
+
 // Four fresh nodes, a to d, and the steps of one case; the last step is the one that would close a
-// cycle (or, for a legitimate tree, the one that must still work).
+// cycle (or, for a legitimate tree, the one that must still work). A cycle taken is broken by the
+// script's last step, after which every node is freed.
+using Step = std::function<void(Counted* a, Counted* b, Counted* c, Counted* d)>;
 struct Case {
     const char* name;
-    std::function<void(Counted* a, Counted* b, Counted* c, Counted* d)> earlier;
-    std::function<void(Counted* a, Counted* b, Counted* c, Counted* d)> last;
+    Step earlier;
+    Step last;
     std::function<bool(Counted* a, Counted* b, Counted* c, Counted* d)> lastTookEffect;
-    bool refused;
+    Outcome outcome;
     const char* logged;
+    Step breakLink;
 };
 
 bool holdsChild(Node* parent, Node* child) {
     return child->getParent() == parent;
 }
 
-TEST_F(HoldLinksTest, StepsThatCloseACycleAreRefusedAndEveryNodeIsFreed) {
+TEST_F(HoldLinksTest, ACycleOfHoldsIsTakenWithAWarningAndContainmentIsRefused) {
     using N = Counted*;
-    const char* kAddChildLog = "Node::addChild: the child holds this node";
-    const char* kUserObjectLog = "Node::setUserObject: the object holds this node";
+    const Step none = [](N, N, N, N) {};
     const std::vector<Case> cases = {
-        // Cycles closed in several steps.
+        // A node that would be its own ancestor, through children or through a link that draws.
+        {"an ancestor as the child", [](N a, N b, N, N) { a->addChild(b); },
+         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); },
+         Outcome::Refused, "warning: Node::addChild: a node cannot be added below itself", none},
+        {"a node as its own child", none, [](N a, N, N, N) { a->addChild(a); },
+         [](N a, N, N, N) { return holdsChild(a, a); }, Outcome::Refused,
+         "warning: Node::addChild: a node cannot be added below itself", none},
+        {"an ancestor as a protected child", [](N a, N b, N, N) { a->addChild(b); },
+         [](N a, N b, N, N) { b->addProtectedChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); },
+         Outcome::Refused, "warning: ProtectedNode::addProtectedChild: a node cannot be added below itself",
+         none},
+
+        // Cycles through a link that only keeps: taken, named in one warning, freed once broken.
         {"a node added below its user object", [](N a, N b, N, N) { a->setUserObject(b); },
-         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); }, true,
-         kAddChildLog},
+         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); },
+         Outcome::TakenWithWarning, "; neither is freed until the script breaks the link",
+         [](N a, N, N, N) { a->setUserObject(nullptr); }},
         {"a node added below a descendant of its user object",
          [](N a, N b, N c, N) {
              a->setUserObject(b);
              b->addChild(c);
          },
-         [](N a, N, N c, N) { c->addChild(a); }, [](N a, N, N c, N) { return holdsChild(c, a); }, true,
-         kAddChildLog},
-        {"a user object below which the node already hangs, through a descendant's user object",
+         [](N a, N, N c, N) { c->addChild(a); }, [](N a, N, N c, N) { return holdsChild(c, a); },
+         Outcome::TakenWithWarning, "warning: Node::addChild: ", [](N a, N, N, N) { a->removeFromParent(); }},
+        {"a node that already hangs below a user object, through a descendant's user object",
          [](N a, N b, N c, N d) {
              a->addChild(d);
              d->setUserObject(b);
              b->addChild(c);
          },
-         [](N a, N, N c, N) { c->addChild(a); }, [](N a, N, N c, N) { return holdsChild(c, a); }, true,
-         kAddChildLog},
+         [](N a, N, N c, N) { c->addChild(a); }, [](N a, N, N c, N) { return holdsChild(c, a); },
+         Outcome::TakenWithWarning,
+         "warning: Node::addChild: ", [](N, N, N, N d) { d->setUserObject(nullptr); }},
         {"a node given as user object the parent of its own holder",
          [](N a, N b, N c, N) {
              a->addChild(b);
              b->setUserObject(c);
          },
          [](N a, N, N c, N) { c->setUserObject(a); }, [](N a, N, N c, N) { return c->getUserObject() == a; },
-         true, kUserObjectLog},
+         Outcome::TakenWithWarning,
+         "warning: Node::setUserObject: ", [](N, N, N c, N) { c->setUserObject(nullptr); }},
+        {"a node as its own user object", none, [](N a, N, N, N) { a->setUserObject(a); },
+         [](N a, N, N, N) { return a->getUserObject() == a; }, Outcome::TakenWithWarning,
+         "warning: Node::setUserObject: ", [](N a, N, N, N) { a->setUserObject(nullptr); }},
+        {"its parent as user object", [](N a, N b, N, N) { a->addChild(b); },
+         [](N a, N b, N, N) { b->setUserObject(a); }, [](N a, N b, N, N) { return b->getUserObject() == a; },
+         Outcome::TakenWithWarning,
+         "warning: Node::setUserObject: ", [](N a, N, N, N) { a->removeAllChildren(); }},
         {"a protected child that holds its new parent", [](N a, N b, N, N) { a->setUserObject(b); },
          [](N a, N b, N, N) { b->addProtectedChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); },
-         true, "ProtectedNode::addProtectedChild: the child holds this node"},
-        {"an ancestor as the child, the old refusal and its line", [](N a, N b, N, N) { a->addChild(b); },
-         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); }, true,
-         "Node::addChild: a node cannot be added below itself"},
+         Outcome::TakenWithWarning,
+         "warning: ProtectedNode::addProtectedChild: ", [](N a, N, N, N) { a->setUserObject(nullptr); }},
 
-        // Trees and links that hold nothing back.
+        // Trees and links that hold nothing back: no warning.
         {"a sibling as user object",
          [](N a, N b, N c, N) {
              a->addChild(b);
              a->addChild(c);
          },
          [](N, N b, N c, N) { b->setUserObject(c); }, [](N, N b, N c, N) { return b->getUserObject() == c; },
-         false, nullptr},
+         Outcome::Taken, nullptr, none},
         {"a child re-added after its removal, below what was its child",
          [](N a, N b, N, N) {
              a->addChild(b);
              b->removeFromParent();
          },
-         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); }, false,
-         nullptr},
-        {"the user object dropped, then the link the other way",
-         [](N a, N b, N, N) {
-             a->setUserObject(b);
-             a->setUserObject(nullptr);
-         },
-         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); }, false,
-         nullptr},
+         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); },
+         Outcome::Taken, nullptr, none},
         {"the user object replaced, then the link to the old one the other way",
          [](N a, N b, N c, N) {
              a->setUserObject(b);
              a->setUserObject(c);
          },
-         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); }, false,
-         nullptr},
+         [](N a, N b, N, N) { b->addChild(a); }, [](N a, N b, N, N) { return holdsChild(b, a); },
+         Outcome::Taken, nullptr, none},
         {"a path through a child that was taken out",
          [](N a, N b, N c, N) {
              a->setUserObject(b);
              b->addChild(c);
              b->removeChild(c);
          },
-         [](N a, N, N c, N) { c->addChild(a); }, [](N a, N, N c, N) { return holdsChild(c, a); }, false,
-         nullptr},
+         [](N a, N, N c, N) { c->addChild(a); }, [](N a, N, N c, N) { return holdsChild(c, a); },
+         Outcome::Taken, nullptr, none},
         {"two nodes sharing one user object, one below the other",
          [](N a, N b, N c, N) {
              a->setUserObject(c);
              b->setUserObject(c);
          },
-         [](N a, N b, N, N) { a->addChild(b); }, [](N a, N b, N, N) { return holdsChild(a, b); }, false,
-         nullptr},
-        {"a node below an unrelated node while it holds a user object",
-         [](N a, N b, N, N) { a->setUserObject(b); }, [](N a, N, N, N d) { d->addChild(a); },
-         [](N a, N, N, N d) { return holdsChild(d, a); }, false, nullptr},
+         [](N a, N b, N, N) { a->addChild(b); }, [](N a, N b, N, N) { return holdsChild(a, b); },
+         Outcome::Taken, nullptr, none},
     };
 
     const std::size_t listedBefore = HoldLinks::linkCount();
@@ -142,8 +185,17 @@ TEST_F(HoldLinksTest, StepsThatCloseACycleAreRefusedAndEveryNodeIsFreed) {
             c.earlier(n[0], n[1], n[2], n[3]);
             LogCapture capture;
             c.last(n[0], n[1], n[2], n[3]);
-            EXPECT_EQ(c.lastTookEffect(n[0], n[1], n[2], n[3]), !c.refused);
-            if (c.logged) EXPECT_TRUE(capture.contains(c.logged)) << capture.text();
+            EXPECT_EQ(c.lastTookEffect(n[0], n[1], n[2], n[3]), c.outcome != Outcome::Refused);
+            EXPECT_EQ(warnings(capture.text()), c.outcome == Outcome::Taken ? 0u : 1u) << capture.text();
+            if (c.logged) EXPECT_NE(capture.text().find(c.logged), std::string::npos) << capture.text();
+            for (Counted* node : n) {
+                EXPECT_EQ(node->getReferenceCount(),
+                          1u + (node->getParent() ? 1u : 0u) + (n[0]->getUserObject() == node) +
+                              (n[1]->getUserObject() == node) + (n[2]->getUserObject() == node) +
+                              (n[3]->getUserObject() == node))
+                    << "every hold retains once";
+            }
+            c.breakLink(n[0], n[1], n[2], n[3]);
         }
         scene_test::drainAutoreleasePool();
         EXPECT_EQ(deaths, 4) << "a node left in a cycle is never freed";
@@ -151,8 +203,61 @@ TEST_F(HoldLinksTest, StepsThatCloseACycleAreRefusedAndEveryNodeIsFreed) {
     }
 }
 
+// The warning names both objects: class, id and name, a name bounded and made printable.
+TEST_F(HoldLinksTest, TheWarningNamesBothObjects) {
+    Node* panel = Node::create();
+    panel->setName("panel");
+    Node* button = Node::create();
+    button->setName(std::string("but\nton") + std::string(60, 'x'));
+    button->setUserObject(panel);
+    LogCapture capture;
+    panel->addChild(button);
+    const std::string expected = "warning: Node::addChild: Node #" + std::to_string(panel->_ID) +
+                                 " \"panel\" holds Node #" + std::to_string(button->_ID) + " \"but?ton" +
+                                 std::string(33, 'x') +
+                                 "...\"; neither is freed until the script breaks the link\n";
+    EXPECT_EQ(capture.text(), expected);
+    button->setUserObject(nullptr);
+}
+
+// Through a link that draws (a stencil, a page), a node that contains its future parent is refused
+// as a child; one link that keeps anywhere on the way makes it a cycle, taken with a warning.
+TEST_F(HoldLinksTest, ALinkThatDrawsCountsAsAChildAndOneThatKeepsDoesNot) {
+    Node* clip = Node::create();
+    Node* stencil = Node::create();
+    Node* inside = Node::create();
+    stencil->addChild(inside);
+    Drawer draws(clip, stencil);
+    EXPECT_EQ(HoldLinks::closes(inside, clip), Closes::Containment);
+    EXPECT_EQ(HoldLinks::closes(clip, inside), Closes::Nothing);
+    {
+        LogCapture capture;
+        inside->addChild(clip);
+        EXPECT_EQ(clip->getParent(), nullptr);
+        EXPECT_NE(capture.text().find("warning: Node::addChild: Node #" + std::to_string(clip->_ID) +
+                                      " contains Node #" + std::to_string(inside->_ID) +
+                                      ", which cannot contain itself; refused"),
+                  std::string::npos)
+            << capture.text();
+    }
+
+    // The stencil keeps a node, which takes the clip as a child: clip -> stencil -> known -> clip.
+    Node* known = Node::create();
+    stencil->setUserObject(known);
+    EXPECT_EQ(HoldLinks::closes(known, clip), Closes::Cycle);
+    {
+        LogCapture capture;
+        known->addChild(clip);
+        EXPECT_EQ(clip->getParent(), known);
+        EXPECT_EQ(warnings(capture.text()), 1u) << capture.text();
+    }
+    known->removeChild(clip);
+    stencil->setUserObject(nullptr);
+}
+
 // The walk up follows every listed holder of each object, and the links of a dying holder go with
-// it: a node whose user object held back the future parent is free to go below it afterwards.
+// it: a node whose user object held back the future parent takes it as a child without a warning
+// once that holder is gone.
 TEST_F(HoldLinksTest, ALinkGoesWithItsHolder) {
     int deaths = 0;
     Counted* a = Counted::create(&deaths);
@@ -160,11 +265,9 @@ TEST_F(HoldLinksTest, ALinkGoesWithItsHolder) {
     Counted* holder = Counted::create(&deaths);
     holder->setUserObject(b);
     b->addChild(a);
-    EXPECT_TRUE(HoldLinks::wouldHoldItself(b, holder));
-    EXPECT_FALSE(HoldLinks::wouldHoldItself(holder, b));
-    EXPECT_TRUE(HoldLinks::wouldHoldItself(a, holder)) << "through a's parent and its listed holder";
-    a->setUserObject(holder);
-    EXPECT_EQ(a->getUserObject(), nullptr);
+    EXPECT_EQ(HoldLinks::closes(b, holder), Closes::Cycle);
+    EXPECT_EQ(HoldLinks::closes(holder, b), Closes::Nothing);
+    EXPECT_EQ(HoldLinks::closes(a, holder), Closes::Cycle) << "through a's parent and its listed holder";
 
     const std::size_t listed = HoldLinks::linkCount();
     scene_test::drainAutoreleasePool();  // the holder goes first, then b (its user object) and a
@@ -172,27 +275,61 @@ TEST_F(HoldLinksTest, ALinkGoesWithItsHolder) {
     EXPECT_EQ(HoldLinks::linkCount(), listed - 1);
 }
 
-// The walk ends in a cycle of listed links it did not make (one taken without asking first), and
-// when the chain is longer than any real one.
-TEST_F(HoldLinksTest, TheWalkEndsOnCyclesAndLongChains) {
+// The walk ends in a cycle of listed links, and when the chain is longer than any real one; an
+// object reached first through a link that keeps, then through links that contain, counts as
+// contained; the parent chain is climbed whole, however deep, so an ancestor is never a child.
+TEST_F(HoldLinksTest, TheWalkEndsOnCyclesAndLongChainsAndFindsEveryContainment) {
     Node* a = Node::create();
     Node* b = Node::create();
     Node* outside = Node::create();
-    HoldLinks::add(a, b);
-    HoldLinks::add(b, a);
-    EXPECT_FALSE(HoldLinks::wouldHoldItself(a, outside));
-    HoldLinks::remove(a, b);
-    HoldLinks::remove(b, a);
+    HoldLinks::add(a, b, Link::Keeps);
+    HoldLinks::add(b, a, Link::Contains);
+    EXPECT_EQ(HoldLinks::closes(a, outside), Closes::Nothing);
+    HoldLinks::remove(a, b, Link::Keeps);
+    HoldLinks::remove(b, a, Link::Contains);
 
+    // held <- keeper (keeps), held <- drawer (contains) <- keeper (contains) <- top (contains).
+    Node* held = Node::create();
+    Node* keeper = Node::create();
+    Node* drawer = Node::create();
+    Node* top = Node::create();
+    HoldLinks::add(keeper, held, Link::Keeps);
+    HoldLinks::add(drawer, held, Link::Contains);
+    HoldLinks::add(keeper, drawer, Link::Contains);
+    HoldLinks::add(top, keeper, Link::Contains);
+    EXPECT_EQ(HoldLinks::closes(held, top), Closes::Containment);
+    HoldLinks::remove(top, keeper, Link::Contains);
+    HoldLinks::remove(keeper, drawer, Link::Contains);
+    HoldLinks::remove(drawer, held, Link::Contains);
+    HoldLinks::remove(keeper, held, Link::Keeps);
+
+    std::vector<Node*> tree{Node::create()};
+    for (std::size_t i = 0; i < HoldLinks::kMaxVisits + 8; ++i) {
+        tree.push_back(Node::create());
+        tree[i]->addChild(tree.back());
+    }
     std::vector<Node*> chain{Node::create()};
     for (std::size_t i = 0; i < HoldLinks::kMaxVisits + 8; ++i) {
         Node* next = Node::create();
-        HoldLinks::add(next, chain.back());  // each holds the one before
+        HoldLinks::add(next, chain.back(), Link::Keeps);  // each holds the one before
         chain.push_back(next);
     }
-    EXPECT_TRUE(HoldLinks::wouldHoldItself(chain[0], chain[10]));
-    EXPECT_FALSE(HoldLinks::wouldHoldItself(chain[0], chain.back())) << "past the limit nothing is found";
-    for (std::size_t i = 1; i < chain.size(); ++i) HoldLinks::remove(chain[i], chain[i - 1]);
+    EXPECT_EQ(HoldLinks::closes(chain[0], chain[10]), Closes::Cycle);
+    EXPECT_EQ(HoldLinks::closes(chain[0], chain.back()), Closes::Nothing)
+        << "past the limit nothing is found";
+
+    tree[0]->setUserObject(chain[0]);  // a listed object on the chain: the walk with its limit runs too
+    {
+        LogCapture capture;
+        tree.back()->addChild(tree[0]);
+        EXPECT_EQ(tree[0]->getParent(), nullptr);
+        EXPECT_TRUE(capture.contains("warning: Node::addChild: a node cannot be added below itself"))
+            << capture.text();
+    }
+    tree[0]->setUserObject(nullptr);
+    // Taken apart from the bottom, so that no release reaches down the whole tree.
+    for (std::size_t i = tree.size(); i-- > 1;) tree[i]->removeFromParent();
+    for (std::size_t i = 1; i < chain.size(); ++i) HoldLinks::remove(chain[i], chain[i - 1], Link::Keeps);
 }
 
 }  // namespace hold_links_tests

@@ -1,11 +1,13 @@
--- Cycles of references a script builds in several steps, each step harmless on its own: a
--- transition added below the scene it holds, an armature's animation given the armature (or an
--- ancestor of it) as user object, a node's user object made its ancestor afterwards. Each closing
--- step is refused with a log line and changes nothing, and everything made here is freed once
--- nothing else holds it: a field put on an object's userdata goes when the object dies.
+-- Cycles of references a script builds in several steps, each step harmless on its own. A link that
+-- would make an object contain itself (a transition below the scene it draws, a clipping node below
+-- its stencil, a bone playing its own armature) is refused with a warning and changes nothing. A
+-- link that only keeps its object alive (a user object, an action's forced target, a reader's owner)
+-- is taken even where it closes a cycle: one warning names both objects, and everything made here
+-- is freed once the script breaks the link. A field put on an object's userdata goes when the
+-- object dies.
 
 local checks = require('checks')
-local eq, has = checks.eq, checks.has
+local eq, has, ok = checks.eq, checks.has, checks.ok
 
 local function mark(...)
     for _, object in ipairs({...}) do object.alive = true end
@@ -17,27 +19,48 @@ local function freed(what, ...)
     for i, object in ipairs({...}) do eq(object.alive, nil, what .. ' ' .. i .. ' freed') end
 end
 
+-- The warnings one step writes, as the text of the log it added.
+local function warned(step)
+    local before = #testhost.log()
+    step()
+    local added = testhost.log():sub(before + 1)
+    local count = select(2, ('\n' .. added):gsub('\nwarning: ', ''))
+    return count, added
+end
+
+-- A step that is taken with one warning naming the cycle it closes.
+local function cycle(what, step)
+    local count, added = warned(step)
+    eq(count, 1, what .. ': one warning')
+    has(added, '; neither is freed until the script breaks the link', what .. ': the cycle is named')
+end
+
+-- A step that is refused with one warning.
+local function refused(what, step, needle)
+    local count, added = warned(step)
+    eq(count, 1, what .. ': one warning')
+    has(added, needle or 'which cannot contain itself; refused', what .. ': the refusal is named')
+end
+
 local director = bt.Director:getInstance()
 local first = bt.Scene:create()
 testhost.runScene(first)
 testhost.frames(1)
 
--- A transition holds its incoming scene and the scene that ran: neither, nor anything below them,
--- can take the transition as a child or user object.
+-- A transition draws its incoming scene and the scene that ran: neither, nor anything below them,
+-- can take it as a child. A node of its incoming scene may keep it as user object.
 do
     local scene, inner = bt.Scene:create(), bt.Node:create()
     scene:addChild(inner)
     local fade = bt.TransitionFade:create(0.05, scene)
     mark(fade)
-    scene:addChild(fade)
-    eq(fade:getParent(), nil, 'a transition below its incoming scene')
-    inner:addChild(fade)
-    eq(fade:getParent(), nil, 'below a descendant of its incoming scene')
-    first:addChild(fade)
-    eq(fade:getParent(), nil, 'below the scene it replaces')
-    inner:setUserObject(fade)
-    eq(inner:getUserObject(), nil, 'as user object inside its incoming scene')
-    has(testhost.log(), 'Node::addChild: the child holds this node', 'the refusal is logged')
+    refused('a transition below its incoming scene', function() scene:addChild(fade) end)
+    eq(fade:getParent(), nil, 'not added below its incoming scene')
+    refused('below a descendant of its incoming scene', function() inner:addChild(fade) end)
+    refused('below the scene it replaces', function() first:addChild(fade) end)
+    eq(fade:getParent(), nil, 'nor anywhere its scenes hold')
+    cycle('as user object inside its incoming scene', function() inner:setUserObject(fade) end)
+    eq(inner:getUserObject(), fade, 'kept as user object')
 
     -- A node elsewhere may hold it, and the scene change still runs to its end.
     local elsewhere = bt.Node:create()
@@ -48,160 +71,174 @@ do
     testhost.frames(12)
     eq(director:getRunningScene(), scene, 'the transition handed over to its scene')
     first = scene
-    freed('the transition', fade)
+    inner:setUserObject(nil)
+    freed('the transition once its scene lets it go', fade)
 end
 
--- An armature owns its animation: the animation cannot hold the armature, an ancestor of it, or an
--- object that later takes the armature below it.
+-- An armature owns its animation, whose user object may be the armature, an ancestor of it, or a
+-- node that takes the armature below it later. A bone plays its child armature: not the armature
+-- the bone belongs to.
 do
     local holder, armature = bt.Node:create(), bts.Armature:create()
-    mark(holder, armature, armature:getAnimation())
-    holder:addChild(armature)
     local animation = armature:getAnimation()
-    animation:setUserObject(armature)
-    eq(animation:getUserObject(), nil, 'the animation holding its armature')
-    animation:setUserObject(holder)
-    eq(animation:getUserObject(), nil, 'holding an ancestor of its armature')
-    has(testhost.log(), 'ArmatureAnimation::setUserObject: the object holds this animation', 'logged')
+    mark(holder, armature, animation)
+    holder:addChild(armature)
+    cycle('the animation keeping its armature', function() animation:setUserObject(armature) end)
+    eq(animation:getUserObject(), armature, 'the armature is the animation\'s user object')
+    cycle('keeping an ancestor of its armature', function() animation:setUserObject(holder) end)
+    eq(animation:getUserObject(), holder, 'the ancestor is')
 
     local later, other = bt.Node:create(), bts.Armature:create()
     mark(later, other, other:getAnimation())
     other:getAnimation():setUserObject(later)
-    eq(other:getAnimation():getUserObject(), later, 'a node that does not hold it yet')
-    later:addChild(other)
-    eq(other:getParent(), nil, 'which then cannot take the armature below it')
-    local wrapper = bt.Node:create()
-    wrapper:addChild(other)
-    later:addChild(wrapper)
-    eq(wrapper:getParent(), nil, 'nor an ancestor of the armature')
+    cycle('the node the animation keeps takes the armature', function() later:addChild(other) end)
+    eq(other:getParent(), later, 'the armature is added')
 
-    -- Another armature's animation that holds this armature is refused as its animation.
+    -- Another armature's animation that keeps this armature is taken as its animation (the one it
+    -- had goes, and lets go of its user object).
     local third = bts.Armature:create()
     mark(third, third:getAnimation())
     third:getAnimation():setUserObject(armature)
-    eq(third:getAnimation():getUserObject(), armature, 'an animation may hold another armature')
-    local own = armature:getAnimation()
-    armature:setAnimation(third:getAnimation())
-    eq(armature:getAnimation(), own, 'but not be set on the armature it holds')
+    cycle('an animation keeping the armature it is set on',
+          function() armature:setAnimation(third:getAnimation()) end)
+    eq(armature:getAnimation(), third:getAnimation(), 'the armature runs it')
 
-    -- A bone holds its child armature: not the armature the bone belongs to.
     local bone = bts.Bone:create('hand')
     armature:addBone(bone, '')
-    bone:setChildArmature(armature)
-    eq(bone:getChildArmature(), nil, 'a bone holding its own armature')
+    refused('a bone playing its own armature', function() bone:setChildArmature(armature) end)
+    eq(bone:getChildArmature(), nil, 'no child armature')
 
-    -- Dropping the link allows the other direction.
+    -- The script breaks each link; then everything goes.
     other:getAnimation():setUserObject(nil)
-    later:addChild(wrapper)
-    eq(wrapper:getParent(), later, 'once the user object is dropped')
-    freed('armature objects', holder, armature, own, later, other, third, third:getAnimation(), wrapper)
+    third:getAnimation():setUserObject(nil)
+    freed('armature objects', holder, armature, animation, later, other, third, third:getAnimation())
 end
 
--- Two steps the other way round: a node's user object later made its ancestor, or an ancestor of
--- its future parent; and the strong links of other nodes (a clipping node's stencil, a progress
--- timer's sprite, a grid's target, a menu item's label, a list view's model).
+-- A node's user object, made its ancestor afterwards or an ancestor of its future parent; and the
+-- links of other nodes: a clipping node's stencil, a grid's target, a menu item's label and a list
+-- view's model draw what they hold (refused where they would contain themselves); a progress
+-- timer's sprite is only read (kept).
 do
     local a, b, p = bt.Node:create(), bt.Node:create(), bt.Node:create()
     mark(a, b, p)
     a:setUserObject(b)
-    b:addChild(a)
-    eq(a:getParent(), nil, 'a node below its own user object')
+    cycle('a node below its own user object', function() b:addChild(a) end)
+    eq(a:getParent(), b, 'added below its user object')
+    a:removeFromParent()
     b:addChild(p)
-    p:addChild(a)
-    eq(a:getParent(), nil, 'below a descendant of its user object')
-    local sibling = bt.Node:create()
-    p:addChild(sibling)
-    sibling:setUserObject(a)
-    eq(sibling:getUserObject(), nil, 'a node that a\'s user object holds, holding a')
+    cycle('below a descendant of its user object', function() p:addChild(a) end)
+    eq(a:getParent(), p, 'added below the descendant')
     local left, right = bt.Node:create(), bt.Node:create()
-    mark(sibling, left, right)
+    mark(left, right)
     p:addChild(left)
     p:addChild(right)
-    left:setUserObject(right)
-    eq(left:getUserObject(), right, 'a sibling as user object')
-    right:setUserObject(left)
-    eq(right:getUserObject(), nil, 'but not both ways')
+    eq(warned(function() left:setUserObject(right) end), 0, 'a sibling as user object closes nothing')
+    cycle('both ways', function() right:setUserObject(left) end)
+    eq(right:getUserObject(), left, 'each keeps the other')
+    refused('an ancestor as a child', function() a:addChild(b) end, 'a node cannot be added below itself')
 
     local stencil = bt.Node:create()
     local clip = bt.ClippingNode:create(stencil)
-    stencil:addChild(clip)
-    eq(clip:getParent(), nil, 'a clipping node below its stencil')
+    refused('a clipping node below its stencil', function() stencil:addChild(clip) end)
+    eq(clip:getParent(), nil, 'not below its stencil')
     local sprite = bt.Sprite:create()
     local timer = bt.ProgressTimer:create(sprite)
-    sprite:addChild(timer)
-    eq(timer:getParent(), nil, 'a progress timer below its sprite')
+    cycle('a progress timer below its sprite', function() sprite:addChild(timer) end)
+    eq(timer:getParent(), sprite, 'the timer is drawn over its sprite')
     local target, grid = bt.Node:create(), bt.NodeGrid:create()
     mark(stencil, clip, sprite, timer, target, grid)
     grid:setTarget(target)
-    target:addChild(grid)
-    eq(grid:getParent(), nil, 'a grid below its target')
+    refused('a grid below its target', function() target:addChild(grid) end)
     grid:addChild(target)
     eq(target:getParent(), grid, 'its target as its child')
     local menuHolder, item = bt.Node:create(), bt.MenuItemLabel:create(bt.Node:create())
     menuHolder:addChild(item)
-    item:setLabel(menuHolder)
-    eq(item:getLabel() == menuHolder, false, 'a menu item\'s label that holds the item')
+    refused('a menu item\'s label that contains the item', function() item:setLabel(menuHolder) end)
+    ok(item:getLabel() ~= menuHolder, 'the label stays')
     local list, widget = btui.ListView:create(), btui.Widget:create()
     widget:addChild(list)
-    list:setItemModel(widget)
-    eq(list:getItemModel(), nil, 'a list view\'s model that holds the view')
+    refused('a list view\'s model that contains the view', function() list:setItemModel(widget) end)
+    eq(list:getItemModel(), nil, 'no model')
     mark(menuHolder, item, list, widget)
-    freed('nodes', a, b, p, sibling, left, right, stencil, clip, sprite, timer, target, grid, menuHolder, item, list,
-          widget)
+
+    a:setUserObject(nil)
+    right:setUserObject(nil)
+    timer:removeFromParent()
+    freed('nodes', a, b, p, left, right, stencil, clip, sprite, timer, target, grid, menuHolder, item, list, widget)
 end
 
--- A builder reader holds the owner it reads a file for: the reader itself, or a node the reader
--- is the user object of, is read as no owner.
+-- A builder screen whose root keeps its reader, added to the reader's owner; and the owner keeping
+-- its reader. Each is taken with one warning, and goes once the script breaks the link.
 do
+    -- The smallest builder file: one plain layer (the reader's bit code: 12 is version 5, 2 one
+    -- string, 1 no sequences; then autoplay -1, the class, no outlet, no properties, no children).
+    testhost.writeFile('hold-screen.btbi', string.char(0x69, 0x62, 0x74, 0x62, 12, 0, 2, 0, 7) .. 'BTLayer' ..
+                                           string.char(1, 2, 1, 1, 1, 1, 1, 1))
     local reader, node = bt.BTBProxy:create():createBTBReader(), bt.Node:create()
     mark(reader, node)
-    reader:load('hold-missing', reader)
-    has(testhost.log(), 'BTBReader: the owner holds this reader', 'the reader as its own owner')
+    cycle('the reader as its own owner', function() ok(reader:load('hold-screen', reader), 'the file loads') end)
     node:setUserObject(reader)
-    reader:load('hold-missing', node)
+    cycle('an owner that keeps the reader', function() reader:load('hold-screen', node) end)
     eq(node:getUserObject(), reader, 'the node keeps the reader')
+    node:setUserObject(nil)
     freed('reader and node', reader, node)
+
+    local layer = bt.Layer:create()
+    local screenReader = bt.BTBProxy:create():createBTBReader()
+    local root = screenReader:load('hold-screen', layer)
+    root:setUserObject(screenReader)
+    mark(layer, screenReader, root)
+    cycle('the screen added to its reader\'s owner', function() layer:addChild(root) end)
+    eq(root:getParent(), layer, 'the screen is shown')
+    eq(root:getUserObject(), screenReader, 'and keeps its reader')
+    root:removeFromParent()
+    root = nil
+    freed('screen, reader and owner once the screen is taken off', layer, screenReader)
 end
 
 -- A scroll view adds its children to its inner container even after a script took the container
--- off the view: a node that holds the view is refused there too.
+-- off the view: a node that contains the view is refused there too.
 do
     local holder, list = bt.Node:create(), btui.ListView:create()
     mark(holder, list)
     holder:addChild(list)
     list:removeAllProtectedChildren()
-    list:addChild(holder)
-    eq(holder:getParent(), nil, 'the list view\'s parent below its detached container')
-    has(testhost.log(), 'the child holds this node', 'the refusal is logged')
+    refused('the list view\'s parent below its detached container', function() list:addChild(holder) end)
+    eq(holder:getParent(), nil, 'not added')
     list:resume()
     freed('holder and list view', holder, list)
 end
 
 -- A page view lists a page only once the page is its child: an ancestor of the view, refused as a
--- child, is not kept in the page list either.
+-- child, is not kept in the page list either. A page that keeps the view is added.
 do
     local outer, view = btui.Layout:create(), btui.PageView:create()
     mark(outer, view)
     outer:addChild(view)
-    view:addPage(outer)
+    local count, added = warned(function() view:addPage(outer) end)
     eq(view:getPageCount(), 0, 'an ancestor of the view is no page')
+    eq(count, 2, 'the child refused, then the page')
+    has(added, 'warning: PageView: the page cannot be a child of the view', 'the page\'s refusal')
     view:insertPage(outer, 0)
     eq(view:getPageCount(), 0, 'nor inserted')
-    has(testhost.log(), 'PageView: the page cannot be a child of the view', 'the refusal is logged')
     local page = btui.Layout:create()
     view:addPage(page)
     eq(view:getPageCount(), 1, 'an ordinary page is added')
     -- A page the script took off the view is still one of its pages: the view's parent cannot
     -- hang below it.
     page:removeFromParent()
-    page:addChild(outer)
-    eq(outer:getParent(), nil, 'the view\'s parent below a page taken off the view')
-    mark(page)
-    freed('page view, its page and its parent', outer, view, page)
+    refused('the view\'s parent below a page taken off the view', function() page:addChild(outer) end)
+    local keeper = btui.Layout:create()
+    keeper:setUserObject(view)
+    cycle('a page that keeps the view', function() view:addPage(keeper) end)
+    eq(view:getPageCount(), 2, 'is added')
+    keeper:setUserObject(nil)
+    mark(page, keeper)
+    freed('page view, its pages and its parent', outer, view, page, keeper)
 end
 
--- A targeted action holds its target and its inner action, a toggle its sub-items, a render
--- component the node it shows: none of them takes an object that holds it, however many steps
+-- A targeted action keeps its target, a render component the node it shows: either may hold what
+-- holds it, with a warning. A toggle shows its sub-items: none can contain it, however many steps
 -- apart the holds were made.
 do
     local node, other = bt.Node:create(), bt.Node:create()
@@ -209,11 +246,15 @@ do
     local outer = bt.TargetedAction:create(other, inner)
     mark(node, other, inner, outer)
     node:setUserObject(outer)
-    outer:setForcedTarget(node)
-    eq(outer:getForcedTarget(), other, 'a targeted action aimed at the node it is the user object of')
-    inner:setForcedTarget(node)
-    eq(inner:getForcedTarget(), other, 'nor its inner action')
-    has(testhost.log(), 'TargetedAction::setForcedTarget: the target holds this node', 'the refusal is logged')
+    cycle('a targeted action aimed at the node it is the user object of', function() outer:setForcedTarget(node) end)
+    eq(outer:getForcedTarget(), node, 'the node is its target')
+    cycle('its inner action too', function() inner:setForcedTarget(node) end)
+    eq(inner:getForcedTarget(), node, 'the node is the inner action\'s target')
+    first:addChild(node)
+    node:runAction(outer)
+    testhost.frames(2)
+    node:stopAllActions()
+    node:removeFromParent()
     inner:setForcedTarget(nil)
     eq(inner:getForcedTarget(), nil, 'no target at all is still taken')
 
@@ -222,10 +263,10 @@ do
     local toggle = newToggle()
     mark(holder, toggle)
     holder:addChild(toggle)
-    toggle:addSubItem(holder)
-    eq(#toggle:getSubItems(), 1, 'an ancestor of the toggle as its sub-item')
+    refused('an ancestor of the toggle as its sub-item', function() toggle:addSubItem(holder) end)
+    eq(#toggle:getSubItems(), 1, 'not a sub-item')
     toggle:setSubItems({holder, bt.MenuItemLabel:create(bt.Node:create())})
-    eq(#toggle:getSubItems(), 1, 'only the item that does not hold it is kept')
+    eq(#toggle:getSubItems(), 1, 'only the item that does not contain it is kept')
     -- Toggles that share their items: each check is one walk, not one per path.
     local chain = {newToggle()}
     for i = 2, 40 do
@@ -233,51 +274,56 @@ do
         chain[i]:addSubItem(chain[i - 1])
         chain[i]:addSubItem(chain[i - 1])
     end
-    chain[1]:addSubItem(chain[40])
-    eq(#chain[1]:getSubItems(), 1, 'a toggle that holds it forty levels down')
+    refused('a toggle that contains it forty levels down', function() chain[1]:addSubItem(chain[40]) end)
+    eq(#chain[1]:getSubItems(), 1, 'not a sub-item')
     mark(chain[1], chain[40])
 
     local owner, parent = bt.Node:create(), bt.Node:create()
     parent:addChild(owner)
     local render = bts.ComRender:create()
     owner:addComponent(render)
-    render:setNode(parent)
-    eq(render:getNode(), nil, 'a render component showing an ancestor of its node')
+    cycle('a render component showing an ancestor of its node', function() render:setNode(parent) end)
+    eq(render:getNode(), parent, 'kept')
     local later = bts.ComRender:create()
     later:setName('later')
     later:setNode(parent)
-    eq(owner:addComponent(later), false, 'nor attached below the node it shows')
+    local count, added = warned(function() eq(owner:addComponent(later), true, 'attached below the node it shows') end)
+    eq(count, 2, 'the cycle, then the node it shows refused as a child of its own descendant')
+    has(added, 'a node cannot be added below itself', 'the refusal')
+    eq(parent:getParent(), nil, 'the node it shows is not made its own descendant')
     local shown = bt.Node:create()
     render:setNode(shown)
+    owner:removeComponent(later)
     render:onEnter()
     eq(shown:getParent(), owner, 'the node it shows hangs below its node')
     shown:removeFromParent()
-    shown:addChild(parent)
-    eq(parent:getParent(), nil, 'nor made the parent of its node\'s ancestor afterwards')
-    has(testhost.log(), 'the child holds this node', 'the refusal is logged')
+    cycle('the shown node made the parent of its node\'s ancestor', function() shown:addChild(parent) end)
+    shown:removeAllChildren()
     mark(owner, parent, render, later, shown)
+    node:setUserObject(nil)
     chain = nil
     freed('actions, toggles and render components', node, other, inner, outer, holder, toggle, owner, parent,
           render, later, shown)
 end
 
--- A bone holds its displays (through its display manager and the manager's entries): a display
+-- A bone draws its displays (through its display manager and the manager's entries): a display
 -- cannot be the bone's armature, an ancestor of it, or a node that later takes it below itself.
 do
     local holder, armature, bone = bt.Node:create(), bts.Armature:create(), bts.Bone:create('b')
     mark(holder, armature, bone)
     holder:addChild(armature)
     armature:addBone(bone, '')
-    bone:addDisplay(holder, 0)
-    bone:addDisplay(armature, 1)
-    bone:addDisplay(bone, 2)
+    refused('the armature\'s parent as a display', function() bone:addDisplay(holder, 0) end)
+    refused('the armature as a display', function() bone:addDisplay(armature, 1) end)
+    refused('the bone as its own display', function() bone:addDisplay(bone, 2) end,
+            'cannot contain itself; refused')
     eq(bone:getDisplayManager():getDisplayEntry(0), nil, 'the bone\'s ancestors and itself are no displays')
-    has(testhost.log(), 'DisplayManager: the display holds this bone', 'the refusal is logged')
     local shown = bt.Node:create()
     mark(shown)
     bone:addDisplay(shown, 0)
-    shown:addChild(holder)
-    eq(holder:getParent(), nil, 'the armature\'s parent below the bone\'s display, not shown yet')
+    refused('the armature\'s parent below the bone\'s display, not shown yet',
+            function() shown:addChild(holder) end)
+    eq(holder:getParent(), nil, 'not added')
     bone:changeDisplayWithIndex(0, true)
     eq(bone:getDisplayRenderNode(), shown, 'an ordinary node is a display')
     freed('armature, bone and displays', holder, armature, bone, shown)

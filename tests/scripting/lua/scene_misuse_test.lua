@@ -232,21 +232,27 @@ do
     bt.MaskFilter:create('misuse-orange.png'):initSprite(masked)
 end
 
--- A node that would be its own user object would hold itself for ever: refused.
+-- A node keeps any user object: itself, a node that keeps it, its parent. Each closes a cycle of
+-- references, taken with a warning naming both objects, that lasts until the script breaks a link.
 do
     local layer = bt.LayerGradient:create({r = 1, g = 2, b = 3, a = 255}, {r = 4, g = 5, b = 6, a = 255}, {x = 0, y = 1})
+    local before = #testhost.log()
     layer:setUserObject(layer)
-    eq(layer:getUserObject(), nil, 'a node is not its own user object')
+    eq(layer:getUserObject(), layer, 'a node as its own user object')
     local other = bt.Node:create()
     layer:setUserObject(other)
     eq(layer:getUserObject(), other, 'another object is kept')
-    -- Nor through its parent, or through a user object that leads back to it.
+    other:setUserObject(layer)
+    eq(other:getUserObject(), layer, 'a node whose user object is this one')
     local parent = bt.Node:create()
     parent:addChild(layer)
     layer:setUserObject(parent)
-    eq(layer:getUserObject(), other, 'not its parent')
-    other:setUserObject(layer)
-    eq(other:getUserObject(), nil, 'not a node whose user object is this one')
+    eq(layer:getUserObject(), parent, 'its parent')
+    local added = testhost.log():sub(before + 1)
+    eq(select(2, added:gsub('warning: Node::setUserObject: [^\n]*; neither is freed until the script breaks the link', '')), 3,
+       'a warning for each cycle')
+    layer:setUserObject(nil)
+    other:setUserObject(nil)
 end
 
 -- A layer's touch steps called by a script need a touch: the controls' own steps read it. No

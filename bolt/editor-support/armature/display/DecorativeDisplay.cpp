@@ -34,14 +34,17 @@ DecorativeDisplay* DecorativeDisplay::create() {
 
 DecorativeDisplay::~DecorativeDisplay() {
     if (_displayData) _displayData->release();
-    bolt::HoldLinks::replace(this, _display, static_cast<bolt::Node*>(nullptr));
+    bolt::HoldLinks::replace(this, _display, static_cast<bolt::Node*>(nullptr),
+                             bolt::HoldLinks::Link::Contains);
     if (_colliderDetector) _colliderDetector->release();
 }
 
 // The hold is listed, as the display manager's on its entries and the bone's on its manager: a
-// display that holds the bone (its armature, an ancestor of it) would never be freed.
+// display that contains the bone (its armature, an ancestor of it) would draw itself.
 void DecorativeDisplay::setDisplay(bolt::Node* display) {
-    bolt::HoldLinks::take(this, _display, display, "DecorativeDisplay::setDisplay", "the display");
+    if (display == _display) return;
+    bolt::HoldLinks::take(this, _display, display, bolt::HoldLinks::Link::Contains,
+                          "DecorativeDisplay::setDisplay");
 }
 
 void DecorativeDisplay::setDisplayData(DisplayData* displayData) {

@@ -117,12 +117,13 @@ DecorativeDisplay* DisplayManager::entryForIndex(int index) {
 }
 
 void DisplayManager::keepEntry(DecorativeDisplay* entry) {
-    bolt::HoldLinks::add(this, entry);
+    bolt::HoldLinks::add(this, entry, bolt::HoldLinks::Link::Contains);
     _decoDisplayList.pushBack(entry);
 }
 
 void DisplayManager::dropEntries() {
-    for (DecorativeDisplay* entry : _decoDisplayList) bolt::HoldLinks::remove(this, entry);
+    for (DecorativeDisplay* entry : _decoDisplayList)
+        bolt::HoldLinks::remove(this, entry, bolt::HoldLinks::Link::Contains);
     _decoDisplayList.clear();
 }
 
@@ -143,10 +144,13 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 
 void DisplayManager::addDisplay(bolt::Node* display, int index) {
     // Refused before anything changes (a skin is pointed at the bone, a particle system taken off
-    // its parent): a display that holds this manager, its bone for one, would never be freed.
-    if (display && bolt::HoldLinks::wouldHoldItself(this, display)) {
-        bolt::printLog("DisplayManager: the display holds this bone (its armature, an ancestor of it, or through "
-                       "other links); neither would ever be freed");
+    // its parent): the bone draws its display, and one that contains the bone (its armature, an
+    // ancestor of it) would draw itself. One that only holds the bone is taken, and the entry's
+    // setDisplay warns of the cycle.
+    if (display && bolt::HoldLinks::closes(this, display) == bolt::HoldLinks::Closes::Containment) {
+        // Named by its bone, which is what a script knows of this manager.
+        const bolt::Ref* holder = _bone ? static_cast<const bolt::Ref*>(_bone) : this;
+        bolt::HoldLinks::warnContainment("DisplayManager::addDisplay", holder, display);
         return;
     }
     DecorativeDisplay* entry = entryForIndex(index);
@@ -203,7 +207,7 @@ void DisplayManager::removeDisplay(int index) {
         setDisplayIndex(-1);
     }
     forgetBone(_decoDisplayList.at(index)->getDisplay());
-    bolt::HoldLinks::remove(this, _decoDisplayList.at(index));
+    bolt::HoldLinks::remove(this, _decoDisplayList.at(index), bolt::HoldLinks::Link::Contains);
     _decoDisplayList.erase(index);
 }
 

@@ -67,7 +67,8 @@ void Armature::dropBones() {
 void Armature::dropAnimation() {
     if (!_animation) return;
     _animation->init(nullptr);
-    bolt::HoldLinks::replace(this, _animation, static_cast<ArmatureAnimation*>(nullptr));
+    bolt::HoldLinks::replace(this, _animation, static_cast<ArmatureAnimation*>(nullptr),
+                             bolt::HoldLinks::Link::Contains);
 }
 
 bool Armature::init() { return init(""); }
@@ -79,7 +80,7 @@ bool Armature::init(const std::string& name) {
     dropAnimation();
     auto* animation = new ArmatureAnimation();
     animation->init(this);
-    bolt::HoldLinks::replace(this, _animation, animation);
+    bolt::HoldLinks::replace(this, _animation, animation, bolt::HoldLinks::Link::Contains);
     animation->release();  // the armature's is the one reference
 
     dropBones();
@@ -266,14 +267,10 @@ const bolt::Vec2& Armature::getOffsetPoints() const { return _offsetPoint; }
 
 void Armature::setAnimation(ArmatureAnimation* animation) {
     if (animation == _animation) return;
-    // An animation whose user object holds this armature would be held back by it.
-    if (animation && bolt::HoldLinks::wouldHoldItself(this, animation)) {
-        bolt::printLog("Armature::setAnimation: the animation holds this armature (through its user object); "
-                       "neither would ever be freed");
-        return;
-    }
-    // Held like the one init makes, so that the destructor's release matches.
-    bolt::HoldLinks::replace(this, _animation, animation);
+    // The armature runs its animation; one whose user object holds the armature is taken, with a
+    // warning. Held like the one init makes, so that the destructor's release matches.
+    bolt::HoldLinks::take(this, _animation, animation, bolt::HoldLinks::Link::Contains,
+                          "Armature::setAnimation");
 }
 
 ArmatureAnimation* Armature::getAnimation() const { return _animation; }

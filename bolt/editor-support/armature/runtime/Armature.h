@@ -61,7 +61,7 @@ public:
 
     virtual void updateOffsetPoint();
     virtual const bolt::Vec2& getOffsetPoints() const;
-    // Refused, with a log line, for an animation whose user object holds this armature.
+    // Retained. An animation whose user object holds this armature is taken, with a warning.
     virtual void setAnimation(ArmatureAnimation* animation);
     virtual ArmatureAnimation* getAnimation() const;
     // The node's own transform changed since the last update.

@@ -23,7 +23,8 @@ ArmatureAnimation::~ArmatureAnimation() {
     clearFrameEvents();
     _movementEventQueue.clear();
     if (_animationData) _animationData->release();
-    bolt::HoldLinks::replace(this, _userObject, static_cast<bolt::Ref*>(nullptr));
+    bolt::HoldLinks::replace(this, _userObject, static_cast<bolt::Ref*>(nullptr),
+                             bolt::HoldLinks::Link::Keeps);
 }
 
 bool ArmatureAnimation::init(Armature* armature) {
@@ -181,14 +182,10 @@ const bolt::Ref* ArmatureAnimation::getUserObject() const { return _userObject; 
 
 void ArmatureAnimation::setUserObject(bolt::Ref* userObject) {
     if (userObject == _userObject) return;
-    // The armature owns its animation: an object that holds the armature (it, an ancestor, or
-    // anything whose links lead back to it) would never be freed.
-    if (userObject && bolt::HoldLinks::wouldHoldItself(this, userObject)) {
-        bolt::printLog("ArmatureAnimation::setUserObject: the object holds this animation (its armature, an "
-                       "ancestor of it or an object whose links lead back here); neither would ever be freed");
-        return;
-    }
-    bolt::HoldLinks::replace(this, _userObject, userObject);
+    // Any object is kept, one that holds the animation too (its armature, which owns it): the
+    // warning says that the two are freed only once the script breaks the link.
+    bolt::HoldLinks::take(this, _userObject, userObject, bolt::HoldLinks::Link::Keeps,
+                          "ArmatureAnimation::setUserObject");
 }
 
 void ArmatureAnimation::pause() {

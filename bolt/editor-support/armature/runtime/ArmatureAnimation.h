@@ -64,8 +64,8 @@ public:
     virtual AnimationData* getAnimationData() const;
     virtual bolt::Ref* getUserObject();
     virtual const bolt::Ref* getUserObject() const;
-    // Retained. Refused, with a log line, for an object that holds the animation already: its
-    // armature (which owns it), an ancestor of the armature, or anything whose links lead back.
+    // Retained. An object that holds the animation already (its armature, which owns it, an
+    // ancestor of the armature, or anything whose links lead back) is kept too, with a warning.
     virtual void setUserObject(bolt::Ref* userObject);
 
     void pause() override;

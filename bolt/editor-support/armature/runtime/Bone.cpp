@@ -84,7 +84,7 @@ Bone::~Bone() {
     bone_detail::replaceOwned(_tweenData, static_cast<FrameData*>(nullptr));
     bone_detail::replaceOwned(_tween, static_cast<Tween*>(nullptr));
     if (_displayManager) _displayManager->detachBone(this);
-    bolt::HoldLinks::remove(this, _displayManager);
+    bolt::HoldLinks::remove(this, _displayManager, bolt::HoldLinks::Link::Contains);
     bone_detail::replaceOwned(_displayManager, static_cast<DisplayManager*>(nullptr));
     bone_detail::replaceOwned(_worldInfo, static_cast<BaseData*>(nullptr));
     bone_detail::replaceOwned(_boneData, static_cast<BoneData*>(nullptr));
@@ -102,8 +102,8 @@ bool Bone::init(const std::string& name) {
     bone_detail::replaceOwned(_tween, tween);
     // The manager is the bone's own before its init, so that it does not hold the bone.
     auto* displayManager = new DisplayManager();
-    bolt::HoldLinks::add(this, displayManager);
-    bolt::HoldLinks::remove(this, _displayManager);
+    bolt::HoldLinks::add(this, displayManager, bolt::HoldLinks::Link::Contains);
+    bolt::HoldLinks::remove(this, _displayManager, bolt::HoldLinks::Link::Contains);
     bone_detail::replaceOwned(_displayManager, displayManager);
     displayManager->init(this);
     cacheDisplayRenderNode(displayManager->getDisplayRenderNode(), displayManager->getDisplayRenderNodeType(),
@@ -247,15 +247,13 @@ Armature* Bone::getArmature() const { return _armature.get(); }
 
 void Bone::setChildArmature(Armature* armature) {
     if (armature == _childArmature) return;
-    // The bone holds its child armature: one that holds the bone (its own armature, an ancestor,
-    // or through other links) would never be freed.
-    if (armature && bolt::HoldLinks::wouldHoldItself(this, armature)) {
-        bolt::printLog("Bone::setChildArmature: the armature holds this bone (its own armature, an ancestor of it, "
-                       "or through other links); neither would ever be freed");
+    // The bone plays its child armature with its own movements: one that contains the bone (its
+    // own armature, an ancestor, or through other links that run it) would play itself for ever.
+    if (armature &&
+        !bolt::HoldLinks::mayTake(this, armature, bolt::HoldLinks::Link::Contains, "Bone::setChildArmature"))
         return;
-    }
     if (!armature && _childArmature) _childArmature->setParentBone(nullptr);
-    bolt::HoldLinks::replace(this, _childArmature, armature);
+    bolt::HoldLinks::replace(this, _childArmature, armature, bolt::HoldLinks::Link::Contains);
 }
 
 Armature* Bone::getChildArmature() const { return _childArmature; }

@@ -48,8 +48,8 @@ public:
     virtual BoneData* getBoneData() const;
     virtual void setArmature(Armature* armature);
     virtual Armature* getArmature() const;
-    // Retained. An armature that holds this bone (its own armature, an ancestor of it, or through
-    // other strong links) is refused with a log line.
+    // Retained, and played with the bone's movements. An armature that contains this bone (its own
+    // armature, an ancestor of it, or through other links that run it) is refused with a warning.
     virtual void setChildArmature(Armature* armature);
     virtual Armature* getChildArmature() const;
     virtual DisplayManager* getDisplayManager() const;
