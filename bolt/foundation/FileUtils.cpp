@@ -253,6 +253,10 @@ void FileUtils::setDefaultResourceRootPath(const std::string& path) {
     _defaultResRootPath = path;
 }
 
+std::string FileUtils::searchPathFolder(const std::string& searchPath) const {
+    return searchPath;
+}
+
 void FileUtils::setWritablePath(const std::string& writablePath) {
     _writablePath = writablePath;
 }

@@ -57,6 +57,9 @@ public:
     virtual const std::vector<std::string>& getSearchPaths() const;
     void addSearchPath(const std::string& path, bool front = false);
     void setDefaultResourceRootPath(const std::string& path);
+    // The folder a search path names, as the file system opens it: relative search paths (the empty
+    // one included) are looked up where the platform keeps relative resources.
+    virtual std::string searchPathFolder(const std::string& searchPath) const;
 
     virtual std::string getWritablePath() const = 0;
     virtual void setWritablePath(const std::string& writablePath);

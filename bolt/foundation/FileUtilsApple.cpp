@@ -59,6 +59,10 @@ bool FileUtilsApple::directoryExistsAtFullPath(const std::string& dirPath) const
     return FileUtils::directoryExistsAtFullPath(path);
 }
 
+std::string FileUtilsApple::searchPathFolder(const std::string& searchPath) const {
+    return isAbsolutePath(searchPath) ? searchPath : sim::Paths::bundle() + searchPath;
+}
+
 std::string FileUtilsApple::fullPathForDirectoryAndFilename(const std::string& directory,
                                                             const std::string& filename) const {
     if (!directory.empty() && directory[0] == '/') {

@@ -17,6 +17,7 @@ public:
     ValueMap getValueMapFromData(const char* filedata, int filesize) override;
     bool writeToFile(const ValueMap& dict, const std::string& fullPath) override;
     ValueVector getValueVectorFromFile(const std::string& filename) override;
+    std::string searchPathFolder(const std::string& searchPath) const override;
 
 protected:
     bool fileExistsAtFullPath(const std::string& path) const override;

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <vector>
 
 #include "bolt/foundation/FileUtils.h"
 
@@ -34,11 +33,13 @@ std::string scriptReadableFile(const std::string& name) {
     if (file.empty()) return "";
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
-    std::vector<std::string> folders = files->getSearchPaths();
-    folders.push_back(files->getWritablePath());
-    for (const std::string& folder : folders) {
-        if (!folder.empty() && inside(folder, file)) return file;
+    // Search paths are compared as the folders the file finder opens: a relative one (the empty
+    // one too) lies in the bundle, not in the process's working directory.
+    for (const std::string& searchPath : files->getSearchPaths()) {
+        if (inside(files->searchPathFolder(searchPath), file)) return file;
     }
+    const std::string writable = files->getWritablePath();
+    if (!writable.empty() && inside(writable, file)) return file;
     return "";
 }
 
