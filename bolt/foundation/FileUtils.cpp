@@ -137,6 +137,25 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) {
     return std::string();
 }
 
+void FileUtils::warnFileNotFound(const char* loader, const std::string& filename) const {
+    if (filename.empty()) {
+        BOLT_LOG_WARN("%s: no file name given", loader);
+    } else if (isAbsolutePath(filename)) {
+        BOLT_LOG_WARN("%s: cannot find \"%s\"", loader, filename.c_str());
+    } else {
+        BOLT_LOG_WARN("%s: cannot find \"%s\" in any search path", loader, filename.c_str());
+    }
+}
+
+std::string FileUtils::fullPathOrWarn(const char* loader, const std::string& filename) {
+    std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty() || (isAbsolutePath(filename) && !fileExistsAtFullPath(fullPath))) {
+        warnFileNotFound(loader, filename);
+        return std::string();
+    }
+    return fullPath;
+}
+
 std::string FileUtils::composeCandidatePath(const std::string& filename,
                                             const std::string& resolutionDirectory,
                                             const std::string& searchPath) {

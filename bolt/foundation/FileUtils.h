@@ -39,6 +39,13 @@ public:
     // Empty when not found. Absolute names come back unchanged.
     virtual std::string fullPathForFilename(const std::string& filename);
 
+    // The one warning a loader logs for a file it was asked for and did not find: the name as the
+    // caller gave it and, for a relative name, that no search path holds it. `loader` leads the line.
+    void warnFileNotFound(const char* loader, const std::string& filename) const;
+    // fullPathForFilename for a loader: "" after that warning when the file is not there (an
+    // absolute name is checked too).
+    std::string fullPathOrWarn(const char* loader, const std::string& filename);
+
     // The name the filename-lookup dictionary gives filename (filename itself without an entry):
     // what fullPathForFilename and fullPathFromRelativeFile look for in its place. Public so that
     // readers of outside files can check where a name they were given really leads.

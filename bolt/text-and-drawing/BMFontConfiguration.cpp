@@ -205,7 +205,7 @@ std::unique_ptr<BMFontConfiguration::CharacterSet> BMFontConfiguration::readDesc
     const std::string& fntFile) {
     FileUtils* files = FileUtils::getInstance();
     if (!files) return nullptr;
-    const std::string fullPath = files->fullPathForFilename(fntFile);
+    const std::string fullPath = files->fullPathOrWarn("bitmap font", fntFile);
     if (fullPath.empty()) return nullptr;
     const Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) return nullptr;

@@ -29,6 +29,15 @@ Label* finish(Label* label, bool ok) {
     return label;
 }
 
+// The font file of a TTF label is looked for before any atlas is made; a missing one is reported
+// here, once.
+bool fontFileFound(const std::string& fontFilePath) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files->isFileExist(fontFilePath)) return true;
+    files->warnFileNotFound("Label", fontFilePath);
+    return false;
+}
+
 }  // namespace label_detail
 
 // ---- creation ----
@@ -53,7 +62,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
                             const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
     auto* label = new (std::nothrow) Label(nullptr, hAlignment, vAlignment);
     if (!label) return nullptr;
-    bool ok = FileUtils::getInstance()->isFileExist(fontFilePath) &&
+    bool ok = label_detail::fontFileFound(fontFilePath) &&
               label->setTTFConfig(TTFConfig(fontFilePath, label_numbers::toInt(fontSize)));
     if (ok) {
         label->setDimensions(dimensions.width, dimensions.height);
@@ -66,7 +75,7 @@ Label* Label::createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
                             int maxLineWidth) {
     auto* label = new (std::nothrow) Label(nullptr, hAlignment);
     if (!label) return nullptr;
-    bool ok = FileUtils::getInstance()->isFileExist(ttfConfig.fontFilePath) && label->setTTFConfig(ttfConfig);
+    bool ok = label_detail::fontFileFound(ttfConfig.fontFilePath) && label->setTTFConfig(ttfConfig);
     if (ok) {
         label->setMaxLineWidth(static_cast<float>(maxLineWidth));
         label->setString(text);

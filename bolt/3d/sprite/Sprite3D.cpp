@@ -128,8 +128,9 @@ bool Sprite3D::initWithFile(const std::string& modelPath) {
 
 bool Sprite3D::readModelFile(const std::string& modelPath, NodeDatas& nodeDatas, MeshDatas& meshDatas,
                              MaterialDatas& materialDatas) {
-    return readResolvedModelFile(modelPath, FileUtils::getInstance()->fullPathForFilename(modelPath), nodeDatas,
-                                 meshDatas, materialDatas);
+    const std::string fullPath = FileUtils::getInstance()->fullPathOrWarn("Sprite3D", modelPath);
+    if (fullPath.empty()) return false;
+    return readResolvedModelFile(modelPath, fullPath, nodeDatas, meshDatas, materialDatas);
 }
 
 bool Sprite3D::readResolvedModelFile(const std::string& modelPath, const std::string& fullPath,

@@ -34,7 +34,9 @@ void Sprite3D::createAsync(const std::string& modelPath, const std::string& text
     load.callback = callback;
     load.callbackParam = callbackParam;
     load.modelPath = modelPath;
-    load.fullPath = FileUtils::getInstance()->fullPathForFilename(modelPath);
+    // A missing file is reported here, on the main thread; the worker then reads nothing and the
+    // callback gets null.
+    load.fullPath = FileUtils::getInstance()->fullPathOrWarn("Sprite3D", modelPath);
     load.texturePath = texturePath;
     load.materialDatas = std::make_unique<MaterialDatas>();
     load.meshDatas = std::make_unique<MeshDatas>();

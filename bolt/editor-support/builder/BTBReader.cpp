@@ -149,8 +149,10 @@ bolt::Node* BTBReader::load(const std::string& fileName, bolt::Ref* owner) {
 bolt::Node* BTBReader::load(const std::string& fileName, bolt::Ref* owner, const bolt::Size& parentSize) {
     if (fileName.empty()) return nullptr;
     const std::string name = hasSuffix(fileName, ".btbi") ? fileName : fileName + ".btbi";
-    _filePath = bolt::FileUtils::getInstance()->fullPathForFilename(name);
-    return loadFromData(readWholeFile(name), owner, parentSize);
+    // A missing file still takes the owner and loads nothing, after the warning.
+    _filePath = bolt::FileUtils::getInstance()->fullPathOrWarn("BTBReader", name);
+    return loadFromData(_filePath.empty() ? std::make_shared<bolt::Data>() : readWholeFile(name), owner,
+                        parentSize);
 }
 
 void BTBReader::takeData(const std::shared_ptr<bolt::Data>& data) {
@@ -552,7 +554,8 @@ bool BTBReader::nestingAllows(const std::string& fullPath) const {
 
 bolt::Node* BTBReader::readNestedFile(const std::string& fileName, bolt::Node* parent) {
     const std::string name = stripExtension(_rootPath + fileName) + ".btbi";
-    const std::string fullPath = bolt::FileUtils::getInstance()->fullPathForFilename(name);
+    const std::string fullPath = bolt::FileUtils::getInstance()->fullPathOrWarn("BTBReader", name);
+    if (fullPath.empty()) return nullptr;
     if (!nestingAllows(fullPath)) return nullptr;
 
     auto* reader = new (std::nothrow) BTBReader(this);

@@ -7,6 +7,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/editor-support/spine/PolygonBatch.h"
 #include "bolt/editor-support/spine/RuntimeHooks.h"
+#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/renderer/GL.h"
@@ -63,8 +64,15 @@ uint8_t colourByte(float value) {
 
 }  // namespace
 
+bool SkeletonRenderer::filesFound(const std::string& skeletonDataFile, const std::string& atlasFile) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    return !files->fullPathOrWarn("Spine", atlasFile).empty() &&
+           !files->fullPathOrWarn("Spine", skeletonDataFile).empty();
+}
+
 SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDataFile,
                                                    const std::string& atlasFile, float scale) {
+    if (!filesFound(skeletonDataFile, atlasFile)) return nullptr;
     auto* node = new (std::nothrow) SkeletonRenderer(skeletonDataFile, atlasFile, scale);
     if (node) node->autorelease();
     return node;

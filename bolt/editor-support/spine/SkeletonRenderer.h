@@ -32,10 +32,14 @@ class PolygonBatch;
 
 class SkeletonRenderer : public bolt::Node, public bolt::BlendProtocol {
 public:
-    // Null only when memory runs out; a skeleton or atlas that cannot be read gives a node that
-    // shows nothing (getSkeleton() is null), with a log line naming the file.
+    // Null when memory runs out or when a file is missing (with a warning naming it); a skeleton or
+    // atlas that is there but cannot be read gives a node that shows nothing (getSkeleton() is
+    // null), with a log line naming the file.
     static SkeletonRenderer* createWithFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                             float scale = 1);
+    // What every createWithFile checks first: both files are there. The first one missing (the
+    // atlas is read first) gets the warning.
+    static bool filesFound(const std::string& skeletonDataFile, const std::string& atlasFile);
 
     SkeletonRenderer(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
     ~SkeletonRenderer() override;

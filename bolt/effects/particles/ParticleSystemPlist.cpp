@@ -77,7 +77,8 @@ Texture2D* embeddedTexture(const std::string& text, const std::string& key, Text
 bool ParticleSystem::initFromFile(const std::string& plistFile) {
     FileUtils* files = FileUtils::getInstance();
     if (!files) return false;
-    _plistFile = files->fullPathForFilename(plistFile);
+    _plistFile = files->fullPathOrWarn("ParticleSystem", plistFile);
+    if (_plistFile.empty()) return false;
     const ValueMap dictionary = files->getValueMapFromFile(_plistFile);
     // A file that is missing or is no property list reads as an empty dictionary: that is a
     // failure, not a system of no particles.

@@ -149,7 +149,7 @@ void TMXMapInfo::resetParseState(const std::string& tmxFile, const std::string& 
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
     resetParseState(tmxFile, std::string());
-    return parseXMLFile(_TMXFileName) && !_failed;
+    return parseXMLFile(tmxFile) && !_failed;
 }
 
 bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
@@ -162,7 +162,9 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     if (!parser.init("UTF-8")) return false;
     parser.setDelegator(this);
     FileUtils* files = FileUtils::getInstance();
-    return parser.parseFile(files ? files->fullPathForFilename(xmlFilename) : xmlFilename);
+    if (!files) return parser.parseFile(xmlFilename);
+    const std::string fullPath = files->fullPathOrWarn("TMXMapInfo", xmlFilename);
+    return !fullPath.empty() && parser.parseFile(fullPath);
 }
 
 bool TMXMapInfo::parseXMLString(const std::string& xmlString) {

@@ -12,16 +12,19 @@ namespace bolt {
 PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath, const std::string& materialPath) {
     FileUtils* files = FileUtils::getInstance();
     PUMaterialLibrary::getInstance()->loadMaterials(files->fullPathForFilename(materialPath));
+    const std::string fullPath = files->fullPathOrWarn("PUParticleSystem3D", filePath);
+    if (fullPath.empty()) return nullptr;
     PUParticleSystem3D* system = create();
     // A system that fails to load is left to the autorelease pool.
-    if (system == nullptr || !system->loadScriptFile(files->fullPathForFilename(filePath))) {
+    if (system == nullptr || !system->loadScriptFile(fullPath)) {
         return nullptr;
     }
     return system;
 }
 
 PUParticleSystem3D* PUParticleSystem3D::create(const std::string& filePath) {
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(filePath);
+    const std::string fullPath = FileUtils::getInstance()->fullPathOrWarn("PUParticleSystem3D", filePath);
+    if (fullPath.empty()) return nullptr;
     // Techniques take their blend function from materials while they are translated, so the
     // materials must be in the library before the script.
     PUMaterialLibrary::getInstance()->loadMaterialsForScript(fullPath);

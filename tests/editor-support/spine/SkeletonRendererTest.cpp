@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bolt/editor-support/spine/PolygonBatch.h"
+#include "bolt/editor-support/spine/SkeletonAnimation.h"
 #include "bolt/foundation/Log.h"
 #include "sim/spine/Runtime.h"
 #include "tests/editor-support/spine/SkeletonTestSupport.h"
@@ -151,16 +152,16 @@ TEST_F(SkeletonRendererTest, AMeshLargerThanTheBatchIsDrawnWhole) {
 }
 
 TEST_F(SkeletonRendererTest, UnreadableFilesGiveAnEmptyNodeAndALogLine) {
-    const std::string atlas = writeSolidAtlas("white", Color4B(255, 255, 255, 255));
+    writeSolidAtlas("white", Color4B(255, 255, 255, 255));
     writeText("broken.json", "{\"bones\": [");
+    writeText("broken.atlas", "region 0 0 16 16 0 white\n");
     struct Case {
         const char* data;
         const char* atlas;
         const char* logged;
     } cases[] = {
         {"broken.json", "white.atlas", "broken.json"},
-        {"none.json", "white.atlas", "none.json"},
-        {"broken.json", "none.atlas", "none.atlas"},
+        {"broken.json", "broken.atlas", "broken.atlas"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data + std::string(" / ") + c.atlas);
@@ -175,6 +176,38 @@ TEST_F(SkeletonRendererTest, UnreadableFilesGiveAnEmptyNodeAndALogLine) {
         EXPECT_EQ(renderer->getDrawCallCount(), 0);
         EXPECT_EQ(node->getBoundingBox().size.width, 0);
     }
+}
+
+// A file that is not there gives no node at all, with one warning naming it; the atlas is looked
+// for first.
+TEST_F(SkeletonRendererTest, MissingFilesGiveNoNodeAndOneWarning) {
+    writeSolidAtlas("white", Color4B(255, 255, 255, 255));
+    writeText("bone.json", R"({"bones": [{"name": "root"}]})");
+    struct Case {
+        const char* data;
+        const char* atlas;
+        const char* missing;
+    } cases[] = {
+        {"none.json", "white.atlas", "none.json"},
+        {"bone.json", "none.atlas", "none.atlas"},
+        {"none.json", "none.atlas", "none.atlas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data + std::string(" / ") + c.atlas);
+        const std::string warning =
+            std::string("warning: Spine: cannot find \"") + c.missing + "\" in any search path\n";
+        {
+            bolt::LogCapture log;
+            EXPECT_EQ(SkeletonRenderer::createWithFile(c.data, c.atlas), nullptr);
+            EXPECT_EQ(log.text(), warning);
+        }
+        {
+            bolt::LogCapture log;
+            EXPECT_EQ(SkeletonAnimation::createWithFile(c.data, c.atlas), nullptr);
+            EXPECT_EQ(log.text(), warning);
+        }
+    }
+    EXPECT_NE(SkeletonAnimation::createWithFile("bone.json", "white.atlas"), nullptr);
 }
 
 TEST_F(SkeletonRendererTest, DebugBonesDrawEachBoneAsALine) {

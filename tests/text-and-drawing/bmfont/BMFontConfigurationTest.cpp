@@ -221,13 +221,22 @@ TEST_F(BMFontConfigurationTest, APageNameTheLookupDictionaryTurnsOutsideIsRefuse
     EXPECT_TRUE(log.contains("refused")) << log.text();
 }
 
-TEST_F(BMFontConfigurationTest, MissingAndEmptyFilesGiveNothingSilently) {
+TEST_F(BMFontConfigurationTest, MissingFilesAreNamedAndEmptyFilesGiveNothingSilently) {
     writeText("empty.fnt", "");
+    {
+        LogCapture log;
+        EXPECT_EQ(BMFontConfiguration::getOrLoad("empty.fnt"), nullptr);
+        EXPECT_EQ(log.text(), "");
+    }
+    const std::string warning = "warning: bitmap font: cannot find \"fonts/missing.fnt\" in any search path\n";
+    {
+        LogCapture log;
+        EXPECT_EQ(BMFontConfiguration::getOrLoad("fonts/missing.fnt"), nullptr);
+        EXPECT_EQ(log.text(), warning);
+    }
     LogCapture log;
-    EXPECT_EQ(BMFontConfiguration::getOrLoad("missing.fnt"), nullptr);
-    EXPECT_EQ(BMFontConfiguration::getOrLoad("empty.fnt"), nullptr);
-    EXPECT_EQ(FontFNT::create("missing.fnt"), nullptr);
-    EXPECT_FALSE(log.contains("bitmap font")) << log.text();
+    EXPECT_EQ(FontFNT::create("fonts/missing.fnt"), nullptr);
+    EXPECT_EQ(log.text(), warning);
 }
 
 TEST_F(BMFontConfigurationTest, AFileIsReadOnceUntilTheDirectorPurgesTheCache) {

@@ -65,12 +65,13 @@ Node* StudioLoader::createNodeFromJson(const std::string& filename) {
 
 Node* StudioLoader::loadNodeWithFile(const std::string& filename) {
     FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(filename);
+    const std::string fullPath = files->fullPathOrWarn("StudioLoader", filename);
+    if (fullPath.empty()) return nullptr;
     // Refused before it is read: a file placing itself must not be read again at every level.
     if (!mayStartBuild(fullPath)) return nullptr;
     // A file larger than a layout may be is not read at all (the text is checked again once read).
     std::string content;
-    if (fullPath.empty() || files->getFileSize(fullPath) <= static_cast<long>(studio::GUIReader::kMaxLayoutSize))
+    if (files->getFileSize(fullPath) <= static_cast<long>(studio::GUIReader::kMaxLayoutSize))
         content = files->getStringFromFile(filename);
     else
         printLog("StudioLoader: %s is larger than a layout file may be; it is not read", fullPath.c_str());

@@ -47,7 +47,7 @@ Node* StudioLoader::createNodeFromSlbFile(const std::string& filename, const Nod
 
 Node* StudioLoader::loadSlbFile(const std::string& filename, const NodeCreatedCallback& callback) {
     FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files->fullPathForFilename(filename);
+    const std::string fullPath = files->fullPathOrWarn("StudioLoader", filename);
     if (fullPath.empty() || !mayStartBuild(fullPath)) return nullptr;
     const Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) return nullptr;

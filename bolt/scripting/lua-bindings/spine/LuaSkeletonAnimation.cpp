@@ -6,6 +6,7 @@
 
 LuaSkeletonAnimation* LuaSkeletonAnimation::createWithFile(const std::string& skeletonDataFile,
                                                            const std::string& atlasFile, float scale) {
+    if (!filesFound(skeletonDataFile, atlasFile)) return nullptr;
     auto* node = new (std::nothrow) LuaSkeletonAnimation(skeletonDataFile, atlasFile, scale);
     if (node) node->autorelease();
     return node;

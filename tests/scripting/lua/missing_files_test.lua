@@ -1,0 +1,69 @@
+-- What a script gets for a file it names that is not there: nil from every loader, and one warning
+-- (standard error, led by "warning: ") naming the file as the script gave it.
+
+local checks = require('checks')
+local eq = checks.eq
+local has = checks.has
+
+-- What the call logged, and its answers.
+local function logged(f)
+    local before = #testhost.log()
+    local ok, result = pcall(f)
+    return testhost.log():sub(before + 1), ok, result
+end
+
+local function count(text, needle)
+    local n, from = 0, 1
+    while true do
+        local at = text:find(needle, from, true)
+        if not at then return n end
+        n, from = n + 1, at + #needle
+    end
+end
+
+-- Each loader with a name no search path holds: nil, and exactly one line naming the file.
+testhost.writePng('white.png', 16, 16, 255, 255, 255, 255)
+testhost.writeFile('white.atlas', 'page 16 16 white.png\nregion 0 0 16 16 0 white\n')
+testhost.writeFile('bones.json', '{"bones": [{"name": "root"}]}')
+local cases = {
+    {'Label', 'fonts/nope.ttf', function() return bt.Label:createWithTTF('x', 'fonts/nope.ttf', 20) end},
+    {'Label', 'fonts/nope2.ttf', function()
+        return bt.Label:createWithTTF({fontFilePath = 'fonts/nope2.ttf', fontSize = 20}, 'x') end},
+    {'bitmap font', 'fonts/nope.fnt', function() return bt.Label:createWithBMFont('fonts/nope.fnt', 'x') end},
+    {'Sprite3D', 'nope.c3b', function() return bt.Sprite3D:create('nope.c3b') end},
+    {'TMXMapInfo', 'nope.tmx', function() return bt.TMXTiledMap:create('nope.tmx') end},
+    {'ParticleSystem', 'nope.plist', function() return bt.ParticleSystemQuad:create('nope.plist') end},
+    {'PUParticleSystem3D', 'nope.pu', function() return bt.PUParticleSystem3D:create('nope.pu') end},
+    {'StudioLoader', 'nope.slb', function() return bt.StudioLoader:createNode('nope.slb') end},
+    {'StudioLoader', 'ui/nope.json', function() return bt.StudioLoader:createNode('ui/nope.json') end},
+    {'Spine', 'nope.atlas', function() return sp.SkeletonAnimation:create('bones.json', 'nope.atlas', 1) end},
+    {'Spine', 'nope.json', function() return sp.SkeletonAnimation:create('nope.json', 'white.atlas') end},
+    {'BTBReader', 'nope.btbi', function() return bt.BTBProxy:create():createBTBReader():load('nope.btbi') end},
+    {'BTBReader', 'screens/nope.btbi', function()
+        return bt.BTBProxy:create():createBTBReader():load('screens/nope') end},
+}
+for _, case in ipairs(cases) do
+    local loader, name, load = case[1], case[2], case[3]
+    local text, ok, result = logged(load)
+    local what = loader .. ' ' .. name
+    eq(ok, true, what .. ' answers without an error')
+    eq(result, nil, what .. ' answers nil')
+    has(text, 'warning: ' .. loader .. ': cannot find "' .. name .. '" in any search path\n', what .. ' warning')
+    eq(count(text, name), 1, what .. ': the file is named once in ' .. text)
+end
+
+-- An absolute name is not searched for: the warning names it alone.
+local absent = testhost.scratchPath() .. 'absent/nope.c3b'
+local text, _, result = logged(function() return bt.Sprite3D:create(absent) end)
+eq(result, nil, 'absolute name answers nil')
+has(text, 'warning: Sprite3D: cannot find "' .. absent .. '"\n', 'absolute name warning')
+
+-- A map whose tileset file is missing: the map is nil and the warning names the tileset's path.
+testhost.writeFile('maps/island.tmx', [[<?xml version="1.0"?>
+<map version="1.0" orientation="orthogonal" width="1" height="1" tilewidth="16" tileheight="16">
+ <tileset firstgid="1" source="lost.tsx"/>
+</map>]])
+text, _, result = logged(function() return bt.TMXTiledMap:create('maps/island.tmx') end)
+eq(result, nil, 'map with a missing tileset answers nil')
+has(text, 'warning: TMXMapInfo: cannot find "', 'tileset warning')
+has(text, 'maps/lost.tsx"\n', 'tileset warning names the tileset')
