@@ -67,3 +67,20 @@ text, _, result = logged(function() return bt.TMXTiledMap:create('maps/island.tm
 eq(result, nil, 'map with a missing tileset answers nil')
 has(text, 'warning: TMXMapInfo: cannot find "', 'tileset warning')
 has(text, 'maps/lost.tsx"\n', 'tileset warning names the tileset')
+
+-- A module that is nowhere: the error lists, in Lua's own form, the script folders of the search
+-- paths it tried besides the interpreter's paths; a relative search path is a folder of the bundle.
+local files = bt.FileUtils:getInstance()
+local searchPaths = files:getSearchPaths()
+files:addSearchPath('scripts/')
+local ok, err = pcall(require, 'nowhere.mod')
+eq(ok, false, 'require of a missing module fails')
+has(err, "module 'nowhere.mod' not found:", 'require message')
+has(err, "\n\tno file '" .. testhost.scratchPath() .. "nowhere/mod.luac'", 'the scratch folder is listed')
+checks.ok(err:find("\n\tno file '/[^'\n]*/scripts/nowhere/mod%.lua'"), 'the bundle folder is listed in ' .. err)
+for _, folder in ipairs(files:getSearchPaths()) do
+    if folder:sub(1, 1) == '/' then
+        has(err, "\n\tno file '" .. folder .. "nowhere/mod.luac'", 'search path ' .. folder)
+    end
+end
+files:setSearchPaths(searchPaths)

@@ -1,8 +1,10 @@
 // How script code enters the interpreter: one chunk from bytes, and whole zip bundles of chunks.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -105,6 +107,8 @@ struct FoundModule {
     std::string candidate;
     std::unique_ptr<unsigned char, decltype(&std::free)> bytes{nullptr, &std::free};
     ssize_t size = 0;
+    // The relative names looked for through the search paths, for the message of a module not found.
+    std::vector<std::string> relativeCandidates;
 };
 
 FoundModule findModule(const std::string& requested, const std::string& packagePath) {
@@ -133,7 +137,13 @@ FoundModule findModule(const std::string& requested, const std::string& packageP
         std::string prefix = mark == std::string::npos ? pattern : pattern.substr(0, mark);
         for (const char* suffix : {".luac", ".lua"}) {
             std::string candidate = prefix + name + suffix;
-            if (!files->isFileExist(candidate)) continue;
+            if (!files->isFileExist(candidate)) {
+                std::vector<std::string>& tried = result.relativeCandidates;
+                if (mark != std::string::npos && !files->isAbsolutePath(candidate) &&
+                    std::find(tried.begin(), tried.end(), candidate) == tried.end())
+                    tried.push_back(candidate);
+                continue;
+            }
             ssize_t size = 0;
             unsigned char* bytes = files->getFileData(candidate, "rb", &size);
             result.found = true;
@@ -144,6 +154,26 @@ FoundModule findModule(const std::string& requested, const std::string& packageP
         }
     }
     return result;
+}
+
+// Lua's own searchers say where they looked ("\n\tno file '...'"); the bundle's script folders are
+// said the same way: each relative name under each search path and resolution directory, as the
+// file finder composes them.
+std::string notFoundMessage(const std::vector<std::string>& candidates) {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    std::string message;
+    for (const std::string& candidate : candidates) {
+        // Split as the finder splits a name: the resolution directory goes before the file's own name.
+        const size_t cut = candidate.rfind('/') == std::string::npos ? 0 : candidate.rfind('/') + 1;
+        const std::string directory = candidate.substr(0, cut);
+        const std::string file = candidate.substr(cut);
+        for (const std::string& searchPath : files->getSearchPaths()) {
+            const std::string folder = files->searchPathFolder(searchPath) + directory;
+            for (const std::string& resolution : files->getSearchResolutionsOrder())
+                message += "\n\tno file '" + folder + resolution + file + "'";
+        }
+    }
+    return message;
 }
 
 }  // namespace package_loader_detail
@@ -161,7 +191,13 @@ int scriptPackageLoader(lua_State* L) {
     int results = bolt::luaCatchException(L, [&]() -> int {
         package_loader_detail::FoundModule module =
             package_loader_detail::findModule(requested, path ? path : "");
-        if (!module.found || !module.bytes || !stack) return 0;
+        if (!module.found) {
+            const std::string message = package_loader_detail::notFoundMessage(module.relativeCandidates);
+            if (message.empty()) return 0;
+            lua_pushlstring(L, message.data(), message.size());
+            return 1;
+        }
+        if (!module.bytes || !stack) return 0;
         if (stack->loadChunk(L, reinterpret_cast<const char*>(module.bytes.get()),
                              static_cast<int>(module.size), module.candidate.c_str()) != 0) {
             lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", requested,
