@@ -1,7 +1,9 @@
-// bolt-bjson-write IN.json OUT.bjson [--compress]
-// Writes the binary form of a JSON document (a layout, armature or scene file). Exits with 0 when
-// the file is written, 1 with a message on standard error when the document does not parse or the
-// binary form cannot hold it, 2 on wrong use. OUT is written only on success.
+// bolt-bjson-write IN.json OUT.slb [--compress]
+// Writes the binary form of a JSON document (a layout, armature or scene file). An armature file
+// (one with "armature_data") is written in the armature loader's layout, where the values it reads
+// by position are in their places (ArmatureLayout.h). Exits with 0 when the file is written, 1 with
+// a message on standard error when the document does not parse or the binary form cannot hold it,
+// 2 on wrong use. OUT is written only on success.
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
+#include "tools/bjson-write/ArmatureLayout.h"
 
 namespace {
 
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     if (document.HasParseError())
         return failure(in + ": offset " + std::to_string(document.GetErrorOffset()) + ": " +
                        rapidjson::GetParseError_En(document.GetParseError()));
+
+    if (bjson_write::isArmatureDocument(document)) bjson_write::arrangeArmatureDocument(&document);
 
     std::vector<char> image;
     std::string error;
