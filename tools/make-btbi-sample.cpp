@@ -1,14 +1,15 @@
 // make-btbi-sample: writes a small builder file (".btbi") with the fixture writer of the tests
-// (tests/editor-support/builder/BtbiWriter.h): a script-controlled screen with a title, a slider
-// and a plain node to hold a table view, the slider's value changes bound to the document callback
-// "onSlide". A starting point for screens of our own: copy it and change the description.
+// (tests/editor-support/builder/BtbiWriter.h): a script-controlled screen with a title, a button
+// whose taps (touch up inside) call the document callback "onPress", and a plain node to hold a
+// table view. A starting point for screens of our own: copy it and change the description.
 //
 //   make-btbi-sample OUT_FILE
 //
-// The slider is a "BTControlSlider" node, which is not among the standard loaders: the program
-// that loads the file registers builder::ControlSliderLoader under that name first. Its images are
-// the plain image files "slider-track.png", "slider-progress.png" and "slider-thumb.png" (an empty
-// sprite sheet name means a plain image), looked up below the reader's root path.
+// Every node is of a kind the shared node-loader library has from the start, the library a
+// script's reader (bt.BTBProxy:create():createBTBReader()) uses, so the file loads from a script as
+// it is. A kind outside that library (a "BTControlSlider", say) stops a script's load with "no
+// corresponding node loader for" its name: such controls are made by the script and put into a
+// slot, as the demo's scores screen does with its slider.
 
 #include <cstdio>
 #include <fstream>
@@ -32,24 +33,19 @@ File screen() {
                         prop::text("string", "Scores"), prop::fontName("fontName", "Arial"),
                         prop::scaledFloat("fontSize", 24, 1)};
 
-    Node slider("BTControlSlider");
-    slider.assignmentType = 1;
-    slider.assignmentName = "slider";
-    slider.properties = {prop::position("position", 160, 80, 1),
-                         prop::spriteFrame("backgroundSpriteFrame", "", "slider-track.png"),
-                         prop::spriteFrame("progressSpriteFrame", "", "slider-progress.png"),
-                         prop::spriteFrame("thumbSpriteFrame", "", "slider-thumb.png"),
-                         prop::floatValue("minimumValue", 0),
-                         prop::floatValue("maximumValue", 100),
-                         prop::floatValue("value", 50),
-                         prop::controlCallback("btControl", "onSlide", 1, 1 << 8)};  // value changed
+    Node button("BTControlButton");
+    button.assignmentType = 1;
+    button.assignmentName = "button";
+    button.properties = {prop::position("position", 160, 80, 1), prop::string("title|1", "Play"),
+                         prop::fontName("titleTTF|1", "Arial"), prop::scaledFloat("titleTTFSize|1", 20, 1),
+                         prop::controlCallback("btControl", "onPress", 1, 1 << 5)};  // touch up inside
 
     Node table("BTNode");
     table.assignmentType = 1;
     table.assignmentName = "tableHolder";
     table.properties = {prop::position("position", 0, 0), prop::size("contentSize", 100, 120, 3)};
 
-    file.root.children = {title, slider, table};
+    file.root.children = {title, button, table};
     return file;
 }
 
@@ -63,7 +59,7 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> bytes = btbi_writer::write(make_btbi_sample::screen());
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    if (!out.flush()) {
         std::fprintf(stderr, "make-btbi-sample: cannot write %s\n", argv[1]);
         return 1;
     }

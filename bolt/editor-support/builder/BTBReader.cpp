@@ -200,10 +200,15 @@ bolt::Node* BTBReader::readFile(bool cleanUp, const std::shared_ptr<AnimationMan
         return nullptr;
     }
     setAnimationManagerMap(map);
+    _stoppedForLoader = false;
     bolt::Node* root = readNodeRecord(nullptr, 0);
     if (_cursor.failed()) {
-        bolt::printLog("BTBReader: malformed file, nothing loaded (at byte %zu of %zu)", _cursor.byteIndex(),
-                       _cursor.size());
+        // A class without a loader has been logged as that: the file is not malformed, only not
+        // readable with this library.
+        if (!_stoppedForLoader) {
+            bolt::printLog("BTBReader: malformed file, nothing loaded (at byte %zu of %zu)", _cursor.byteIndex(),
+                           _cursor.size());
+        }
         root = nullptr;
     }
     if (!root) return nullptr;
@@ -404,6 +409,7 @@ bolt::Node* BTBReader::readNodeRecord(bolt::Node* parent, int depth) {
     if (!loader) {
         // The record has no length, so nothing after it can be found: the load stops here.
         bolt::printLog("no corresponding node loader for %s", className.c_str());
+        _stoppedForLoader = true;
         _cursor.fail();
         return nullptr;
     }

@@ -178,6 +178,8 @@ private:
     bolt::ValueVector _ownerCallbackControlEvents;
     std::string _rootPath;
     bool _scriptControlled = false;
+    // Whether the read stopped at a node record whose class has no loader (logged as that).
+    bool _stoppedForLoader = false;
 
     // The file this reader reads (full path) and the reader of the file that contains it, for
     // the nesting checks; the containing reader outlives this one's reading.

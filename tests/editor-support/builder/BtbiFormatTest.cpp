@@ -232,11 +232,33 @@ TEST_F(BtbiFileTest, NodesNestedDeeperThanTheLimitLoadNothing) {
     EXPECT_TRUE(log.contains("nest deeper")) << log.text();
 }
 
-TEST_F(BtbiFileTest, AClassWithoutALoaderStopsTheLoad) {
-    File file = plainFile();
-    file.root.children.push_back(Node("BTNoSuchThing"));
-    EXPECT_EQ(load(file), nullptr);
-    EXPECT_TRUE(log.contains("no corresponding node loader for BTNoSuchThing")) << log.text();
+TEST_F(BtbiFileTest, AClassWithoutALoaderStopsTheLoadAndIsReportedAsThatAlone) {
+    File atRoot = plainFile();
+    atRoot.root.className = "BTNoSuchRoot";
+    File asChild = plainFile();
+    asChild.root.children.push_back(Node("BTNoSuchChild"));
+    File asGrandchild = plainFile();
+    asGrandchild.root.children[0].children.push_back(Node("BTNoSuchGrandchild"));
+    for (const auto& [file, className] :
+         {std::pair{atRoot, "BTNoSuchRoot"}, std::pair{asChild, "BTNoSuchChild"},
+          std::pair{asGrandchild, "BTNoSuchGrandchild"}}) {
+        log.clear();
+        EXPECT_EQ(load(file), nullptr) << className;
+        EXPECT_TRUE(log.contains(std::string("no corresponding node loader for ") + className)) << log.text();
+        // The file is whole: nothing says it is malformed.
+        EXPECT_FALSE(log.contains("malformed")) << log.text();
+    }
+
+    // The same reader, given a malformed file after one it stopped for want of a loader, says so.
+    BTBReader* same = newReader();
+    log.clear();
+    EXPECT_EQ(same->loadFromData(builder_test::dataOf(write(asChild)), nullptr, bolt::Size(480, 320)),
+              nullptr);
+    File malformed = plainFile();
+    malformed.root.properties.push_back(prop::make(kString, "name", {U(40)}));
+    EXPECT_EQ(same->loadFromData(builder_test::dataOf(write(malformed)), nullptr, bolt::Size(480, 320)),
+              nullptr);
+    EXPECT_TRUE(log.contains("malformed")) << log.text();
 }
 
 TEST_F(BtbiFileTest, ControllerNamesAreReadOnlyInScriptControlledFiles) {
