@@ -87,4 +87,7 @@ def main():
 
 
 if __name__ == '__main__':
+    if any(argument in ('-h', '--help') for argument in sys.argv[1:]):
+        print('usage: check-layering.py\n' + __doc__)
+        sys.exit(0)
     sys.exit(main())

@@ -18,6 +18,14 @@ PACKAGES=(
   uthash-dev clang-format python3-clang-14 libcpp-httplib-dev publicsuffix
   libcairo2-dev
 )
+for argument in "$@"; do
+  if [ "$argument" = --help ] || [ "$argument" = -h ]; then
+    echo "usage: tools/install-deps.sh [PACKAGE...]"
+    echo "Installs the Debian packages the build, the tests and the client need (or the packages named)"
+    echo "that are missing, with apt-get; does nothing when every one is installed."
+    exit 0
+  fi
+done
 if (($# > 0)); then PACKAGES=("$@"); fi
 
 # One dpkg-query for the whole list: it names each package it knows with its status (and exits

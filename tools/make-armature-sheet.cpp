@@ -19,6 +19,7 @@
 #include "bolt/foundation/Value.h"
 #include "bolt/foundation/files/Plist.h"
 #include "bolt/foundation/image/Image.h"
+#include "tools/ToolUsage.h"
 
 namespace make_armature_sheet {
 
@@ -162,9 +163,10 @@ int run(const std::string& outDir, const std::string& name) {
 }  // namespace make_armature_sheet
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-armature-sheet OUT_DIR NAME\n");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: make-armature-sheet OUT_DIR NAME\n"
+        "Paints the robot's parts into OUT_DIR/NAME.png and writes their sprite sheet OUT_DIR/NAME.plist.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc != 3) return tool_usage::wrongUse(kUsage);
     return make_armature_sheet::run(argv[1], argv[2]);
 }

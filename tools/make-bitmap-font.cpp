@@ -18,6 +18,7 @@
 
 #include "bolt/foundation/image/Image.h"
 #include "bolt/text-and-drawing/FontFreeType.h"
+#include "tools/ToolUsage.h"
 
 namespace make_bitmap_font {
 
@@ -81,10 +82,12 @@ int nextPowerOfTwo(int value) {
 }
 
 int run(int argc, char** argv) {
-    if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: make-bitmap-font FONT_FILE SIZE OUT_DIR NAME [BORDER]\n");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: make-bitmap-font FONT_FILE SIZE OUT_DIR NAME [BORDER]\n"
+        "Rasterises the outline font's printable ASCII letters at SIZE (4 to 256) with a BORDER of 0 to 8\n"
+        "texels (2 by default) into OUT_DIR/NAME.png and writes the bitmap font OUT_DIR/NAME.fnt.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc < 5 || argc > 6) return tool_usage::wrongUse(kUsage);
     const std::string fontFile = argv[1];
     int size = 0;
     int border = 2;

@@ -15,10 +15,17 @@
 #include <fstream>
 
 #include "tests/editor-support/builder/BtbiWriter.h"
+#include "tools/ToolUsage.h"
 
 namespace make_btbi_sample {
 
 using namespace btbi_writer;
+
+constexpr char kUsage[] =
+    "usage: make-btbi-sample OUT_FILE\n"
+    "Writes a small builder file to start a screen of your own from: a title, a button calling the\n"
+    "document callback \"onPress\" when tapped and a node to hold a table view, all of kinds a\n"
+    "script's reader loads.\n";
 
 File screen() {
     File file;
@@ -52,10 +59,8 @@ File screen() {
 }  // namespace make_btbi_sample
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-btbi-sample OUT_FILE\n");
-        return 2;
-    }
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(make_btbi_sample::kUsage);
+    if (argc != 2) return tool_usage::wrongUse(make_btbi_sample::kUsage);
     const std::vector<uint8_t> bytes = btbi_writer::write(make_btbi_sample::screen());
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -20,6 +20,7 @@
 
 #include "bolt/foundation/image/Image.h"
 #include "tests/3d/model/ModelWriter.h"
+#include "tools/ToolUsage.h"
 
 namespace make_demo_model {
 
@@ -124,9 +125,10 @@ int run(const std::string& outDir, const std::string& name) {
 }  // namespace make_demo_model
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-demo-model OUT_DIR NAME\n");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: make-demo-model OUT_DIR NAME\n"
+        "Writes the demo's gem, OUT_DIR/NAME.c3b, and paints its texture OUT_DIR/NAME.png.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc != 3) return tool_usage::wrongUse(kUsage);
     return make_demo_model::run(argv[1], argv[2]);
 }

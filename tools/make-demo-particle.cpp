@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
+#include "tools/ToolUsage.h"
 
 namespace make_demo_particle {
 
@@ -61,9 +62,10 @@ int run(const std::string& outDir, const std::string& name) {
 }  // namespace make_demo_particle
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make-demo-particle OUT_DIR NAME\n");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: make-demo-particle OUT_DIR NAME\n"
+        "Paints the fountain's droplet texture, OUT_DIR/NAME.png.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc != 3) return tool_usage::wrongUse(kUsage);
     return make_demo_particle::run(argv[1], argv[2]);
 }

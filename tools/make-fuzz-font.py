@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes a small TrueType font of our own, the seed of the font file fuzzer.
+"""usage: make-fuzz-font.py OUT.ttf
 
-usage: make-fuzz-font.py OUT.ttf
+Writes a small TrueType font of our own, the seed of the font file fuzzer.
 
 Three glyphs besides .notdef: "A" (a triangle), "o" (a square with a square hole, quadratic
 curves on its outer edge) and a space, with a Unicode map, kerning-free metrics and 1000 units
@@ -101,4 +101,10 @@ def main(path):
 
 
 if __name__ == "__main__":
+    # Asked for help, write nothing: "--help" is not a file name.
+    if any(argument in ("-h", "--help") for argument in sys.argv[1:]):
+        print(__doc__, end="")
+        sys.exit(0)
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
     main(sys.argv[1])

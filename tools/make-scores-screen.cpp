@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/editor-support/builder/BtbiWriter.h"
+#include "tools/ToolUsage.h"
 
 namespace {
 
@@ -41,10 +42,11 @@ File scoresScreen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUT_DIR NAME\n", argv[0]);
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: make-scores-screen OUT_DIR NAME\n"
+        "Writes the demo's scores screen, the builder file OUT_DIR/NAME.btbi.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc != 3) return tool_usage::wrongUse(kUsage);
     const std::string path = std::string(argv[1]) + "/" + argv[2] + ".btbi";
     const std::vector<uint8_t> bytes = write(scoresScreen());
     FILE* out = std::fopen(path.c_str(), "wb");

@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Paints the demo walker's atlas page: a 64 x 64 RGBA PNG of four 32 x 32 cells (body, head, arm,
+"""usage: make-skeleton-page.py OUT.png
+
+Paints the demo walker's atlas page: a 64 x 64 RGBA PNG of four 32 x 32 cells (body, head, arm,
 leg, in the order of bundle/skeletons/walker.atlas), each one colour with a darker 2-pixel edge.
 
     tools/make-skeleton-page.py bundle/skeletons/walker.png
@@ -31,6 +33,10 @@ def chunk(kind, data):
 
 
 def main():
+    # Asked for help, write nothing: "--help" is not a file name.
+    if any(argument in ('-h', '--help') for argument in sys.argv[1:]):
+        print(__doc__, end='')
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)) +

@@ -3,7 +3,7 @@
 // (one with "armature_data") is written in the armature loader's layout, where the values it reads
 // by position are in their places (ArmatureLayout.h). Exits with 0 when the file is written, 1 with
 // a message on standard error when the document does not parse or the binary form cannot hold it,
-// 2 on wrong use. OUT is written only on success.
+// 2 on wrong use. OUT is written only on success; --help writes nothing.
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -16,14 +16,17 @@
 #include <vector>
 
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
+#include "tools/ToolUsage.h"
 #include "tools/bjson-write/ArmatureLayout.h"
 
 namespace {
 
-int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s IN.json OUT.bjson [--compress]\n", program);
-    return 2;
-}
+constexpr char kUsage[] =
+    "usage: bolt-bjson-write IN.json OUT.slb [--compress]\n"
+    "Writes the binary form of a JSON layout, armature or scene file; --compress stores its body\n"
+    "compressed. An armature file (one with \"armature_data\") is written in the armature loader's\n"
+    "layout: each armature's version, name and bones, each display's name, kind and skin, each\n"
+    "vertex's x and y and each colour's channels are put where that loader reads them.\n";
 
 int failure(const std::string& message) {
     std::fprintf(stderr, "bolt-bjson-write: %s\n", message.c_str());
@@ -33,10 +36,10 @@ int failure(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* program = argc > 0 ? argv[0] : "bolt-bjson-write";
-    if (argc != 3 && argc != 4) return usage(program);
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc != 3 && argc != 4) return tool_usage::wrongUse(kUsage);
     const bool compress = argc == 4;
-    if (compress && std::strcmp(argv[3], "--compress") != 0) return usage(program);
+    if (compress && std::strcmp(argv[3], "--compress") != 0) return tool_usage::wrongUse(kUsage);
     const std::string in = argv[1], out = argv[2];
 
     std::ifstream input(in, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/3d/model/ModelWriter.h"
+#include "tools/ToolUsage.h"
 
 namespace {
 
@@ -49,11 +50,13 @@ int writeSeeds(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    constexpr char kUsage[] =
+        "usage: bolt-model-write OUT_DIR | --seeds CORPUS_DIR\n"
+        "Writes the 3D model fixtures into OUT_DIR (cube, arm and two_meshes as .c3b and .c3t, and\n"
+        "cube.obj/.mtl), or the model fuzzers' seeds below CORPUS_DIR.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
     if (argc == 3 && std::string(argv[1]) == "--seeds") return writeSeeds(std::string(argv[2]) + "/");
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR | --seeds CORPUS_DIR\n", argv[0]);
-        return 2;
-    }
+    if (argc != 2) return tool_usage::wrongUse(kUsage);
     const std::string dir = std::string(argv[1]) + "/";
     const struct {
         const char* name;

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "bolt/editor-support/layout/converter/SlbProjectFile.h"
+#include "tools/ToolUsage.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s PROJECT.sld OUT.slb\n", argc > 0 ? argv[0] : "bolt-slb-convert");
-        return 2;
-    }
+    constexpr char kUsage[] =
+        "usage: bolt-slb-convert PROJECT.sld OUT.slb\n"
+        "Converts an editor layout project (XML) into a binary layout file.\n";
+    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    if (argc != 3) return tool_usage::wrongUse(kUsage);
     std::string error;
     if (!studio::writeSlbFromProject(argv[1], argv[2], &error)) {
         std::fprintf(stderr, "bolt-slb-convert: %s\n", error.c_str());
