@@ -16,7 +16,7 @@ PACKAGES=(
   libsqlite3-dev libopencore-amrnb-dev libopenal-dev libsndfile1-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth libx11-dev
   uthash-dev clang-format python3-clang-14 libcpp-httplib-dev publicsuffix
-  libcairo2-dev
+  libcairo2-dev libboost-regex-dev
 )
 for argument in "$@"; do
   if [ "$argument" = --help ] || [ "$argument" = -h ]; then

@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <boost/regex.hpp>
 #include <climits>
-#include <regex>
+#include <cstddef>
+#include <exception>
+#include <iterator>
+#include <memory>
 
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
@@ -24,18 +28,54 @@ bool childComesFirst(const Node* a, const Node* b) {
     return a->getOrderOfArrival() < b->getOrderOfArrival();
 }
 
-// One level of a name pattern: a regular expression that must match a child's whole name. The
-// standard library compiles and matches expressions by recursion as deep as the pattern and the
-// name are long, so a script's pattern of many thousand characters, or an expression run over a
-// name that long, would run the stack out: a level is at most kMaxPatternLength characters, and an
-// expression is not run over names longer than kMaxMatchedNameLength. A level without any of the
-// expression's special characters is compared as plain text.
+// Names are matched through this iterator rather than the string's own: Boost.Regex bounds the
+// work of one match by a count of states, and over random-access iterators it scales that bound
+// with the name's length and the square of the expression's length (some seventy million states,
+// a second or more of the main thread, for a 256-character level over a 1024-character name).
+// Over any other iterator the bound is BOOST_REGEX_MAX_STATE_COUNT, which this library sets low.
+class NameIterator {
+public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    NameIterator() = default;
+    explicit NameIterator(const char* at) : _at(at) {}
+    reference operator*() const { return *_at; }
+    NameIterator& operator++() {
+        ++_at;
+        return *this;
+    }
+    NameIterator operator++(int) { return NameIterator(_at++); }
+    NameIterator& operator--() {
+        --_at;
+        return *this;
+    }
+    NameIterator operator--(int) { return NameIterator(_at--); }
+    bool operator==(const NameIterator& other) const { return _at == other._at; }
+    bool operator!=(const NameIterator& other) const { return _at != other._at; }
+
+private:
+    const char* _at = nullptr;
+};
+
+static_assert(BOOST_REGEX_MAX_STATE_COUNT <= 1000000,
+              "the scene library sets the state bound of a name match (see its CMakeLists.txt)");
+
+// One level of a name pattern: a regular expression in the ECMAScript grammar that must match a
+// child's whole name. A level is at most kMaxPatternLength characters and an expression is not run
+// over names longer than kMaxMatchedNameLength. A level without any of the expression's special
+// characters is compared as plain text.
 class NamePattern {
 public:
     static constexpr std::size_t kMaxPatternLength = 256;
     static constexpr std::size_t kMaxMatchedNameLength = 1024;
 
-    explicit NamePattern(const std::string& text) {
+    enum class Match { No, Yes, TooCostly };
+
+    explicit NamePattern(const std::string& text) : _text(text) {
         if (text.size() > kMaxPatternLength) {
             printLog(
                 "Node::enumerateChildren: a name pattern level of %zu characters is longer than %zu; nothing "
@@ -44,62 +84,122 @@ public:
             return;
         }
         if (text.find_first_of("\\^$.|?*+()[]{}") == std::string::npos) {
-            _literal = text;
             _isLiteral = true;
             _valid = true;
             return;
         }
         try {
-            _expression = std::regex(text, std::regex::ECMAScript);
+            // As in ECMAScript, "." stops at line ends and "^" and "$" hold only at the name's ends.
+            _expression.assign(text,
+                               boost::regex::ECMAScript | boost::regex::no_mod_s | boost::regex::no_mod_m);
             _valid = true;
-        } catch (const std::regex_error&) {
+        } catch (const std::exception&) {
             printLog("Node::enumerateChildren: invalid name pattern \"%s\"", text.c_str());
         }
     }
-    bool matches(const std::string& name) const {
-        if (!_valid) return false;
-        if (_isLiteral) return name == _literal;
-        return name.size() <= kMaxMatchedNameLength && std::regex_match(name, _expression);
+    Match match(const std::string& name) const {
+        if (!_valid) return Match::No;
+        if (_isLiteral) return name == _text ? Match::Yes : Match::No;
+        if (name.size() > kMaxMatchedNameLength) return Match::No;
+        try {
+            const char* begin = name.data();
+            return boost::regex_match(NameIterator(begin), NameIterator(begin + name.size()), _expression)
+                       ? Match::Yes
+                       : Match::No;
+        } catch (const std::exception&) {
+            // Past the bound on its states or on its backtracking memory.
+            return Match::TooCostly;
+        }
     }
     bool valid() const { return _valid; }
+    const std::string& text() const { return _text; }
 
 private:
-    std::regex _expression;
-    std::string _literal;
+    boost::regex _expression;
+    std::string _text;
     bool _isLiteral = false;
     bool _valid = false;
 };
 
-// The search of one level and below it; true when the callback asked to stop.
-bool searchLevels(const Node* node, const std::string& pattern, const std::function<bool(Node*)>& callback) {
-    const std::size_t slash = pattern.find('/');
-    const bool hasRest = slash != std::string::npos;
-    const NamePattern head(hasRest ? pattern.substr(0, slash) : pattern);
-    if (!head.valid()) return false;
-    const std::string rest = hasRest ? pattern.substr(slash + 1) : std::string();
+// One lookup by pattern. Each level is compiled once, when the search first reaches it, however
+// many nodes it is matched against. An expression that runs past its bound on one name is taken as
+// not matching it, and from then on the search matches no further name: an expression that ran out
+// of its bound once would most likely do so again on every name, and a search over thousands of
+// nodes would stall the main thread as long as the expression engine alone used to.
+class NameSearch {
+public:
+    NameSearch(const std::string& pattern, const std::function<bool(Node*)>& callback)
+        : _pattern(pattern), _callback(callback) {}
 
-    const std::vector<Node*>& children = node->getChildrenConst();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        Node* child = children[i];
-        if (!child || !head.matches(child->getName())) continue;
-        if (!hasRest) {
-            if (callback(child)) return true;
-        } else if (searchLevels(child, rest, callback)) {
-            return true;
+    // The search of one level and below it from `node`; true when the callback asked to stop.
+    bool searchLevels(const Node* node, std::size_t level) {
+        const Level& here = levelAt(level);
+        const NamePattern& head = *here.pattern;
+        const bool last = here.last;
+        if (!head.valid()) return false;
+        const std::vector<Node*>& children = node->getChildrenConst();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            Node* child = children[i];
+            if (!child || !matches(head, child->getName())) continue;
+            if (last) {
+                if (_callback(child)) return true;
+            } else if (searchLevels(child, level + 1)) {
+                return true;
+            }
         }
+        return false;
     }
-    return false;
-}
 
-bool searchRecursively(const Node* node, const std::string& pattern,
-                       const std::function<bool(Node*)>& callback) {
-    if (searchLevels(node, pattern, callback)) return true;
-    const std::vector<Node*>& children = node->getChildrenConst();
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        if (children[i] && searchRecursively(children[i], pattern, callback)) return true;
+    bool searchRecursively(const Node* node) {
+        if (searchLevels(node, 0)) return true;
+        const std::vector<Node*>& children = node->getChildrenConst();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (children[i] && searchRecursively(children[i])) return true;
+        }
+        return false;
     }
-    return false;
-}
+
+private:
+    struct Level {
+        std::unique_ptr<NamePattern> pattern;
+        bool last;
+    };
+
+    // Levels are reached in order, each below one that matched, and are split off the pattern as
+    // they are: a script's pattern of a million slashes costs no more than the levels it reaches.
+    const Level& levelAt(std::size_t index) {
+        if (index == _levels.size()) {
+            const std::size_t slash = _pattern.find('/', _nextLevelStart);
+            const bool last = slash == std::string::npos;
+            const std::size_t end = last ? _pattern.size() : slash;
+            _levels.push_back(
+                Level{std::make_unique<NamePattern>(_pattern.substr(_nextLevelStart, end - _nextLevelStart)),
+                      last});
+            _nextLevelStart = end + 1;
+        }
+        return _levels[index];
+    }
+
+    bool matches(const NamePattern& head, const std::string& name) {
+        if (_tooCostly) return false;
+        const NamePattern::Match match = head.match(name);
+        if (match != NamePattern::Match::TooCostly) return match == NamePattern::Match::Yes;
+        _tooCostly = true;
+        BOLT_LOG_WARN(
+            "Node::enumerateChildren: matching the name pattern \"%s\" against a name of %zu characters "
+            "took too many steps; the search matches no further name",
+            head.text().c_str(), name.size());
+        return false;
+    }
+
+    const std::string& _pattern;
+    const std::function<bool(Node*)>& _callback;
+    // Each level's pattern lives on its own: the callers keep references to them while deeper
+    // levels are added.
+    std::vector<Level> _levels;
+    std::size_t _nextLevelStart = 0;
+    bool _tooCostly = false;
+};
 
 // Whether the child may go below the parent. It may not when the parent would contain itself: the
 // child is the parent or one of its ancestors, or contains one of them through a link that draws or
@@ -251,10 +351,11 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
     if (length >= 4 && name.compare(length - 3, 3, "/..") == 0) {
         pattern = "[[:alnum:]]+/" + pattern.substr(0, pattern.size() - 3);
     }
+    node_tree_detail::NameSearch search(pattern, callback);
     if (recursive) {
-        node_tree_detail::searchRecursively(this, pattern, callback);
+        search.searchRecursively(this);
     } else {
-        node_tree_detail::searchLevels(this, pattern, callback);
+        search.searchLevels(this, 0);
     }
 }
 

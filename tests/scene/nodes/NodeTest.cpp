@@ -278,6 +278,12 @@ protected:
         });
         return tags;
     }
+    static std::size_t occurrences(const std::string& text, const std::string& needle) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++count;
+        return count;
+    }
 
     Node* root = nullptr;
 };
@@ -315,6 +321,79 @@ TEST_F(EnumerateChildrenTest, LongPatternsAndNamesEndTheSearchQuietly) {
     EXPECT_EQ(tagsFor("n*"), std::vector<int>{});  // an expression is not run over the long name
     EXPECT_EQ(tagsFor("abc"), std::vector<int>{5});  // plain text still finds its node
     EXPECT_EQ(tagsFor(std::string(256, 'n')), std::vector<int>{});
+}
+
+// Each level is compiled once per search, however many nodes the search visits: its complaint
+// about an expression that does not compile or is too long comes once.
+TEST_F(EnumerateChildrenTest, EachLevelIsCompiledOncePerSearch) {
+    struct Case {
+        std::string pattern;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"//[", "invalid name pattern \"[\""},
+        {"//" + std::string(300, 'a') + "*", "longer than 256"},
+        {"//.*/(", "invalid name pattern \"(\""},  // a level below others, reached from many nodes
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(tagsFor(c.pattern), std::vector<int>{}) << c.pattern;
+        EXPECT_EQ(occurrences(log.text(), c.complaint), 1u) << c.pattern << "\n" << log.text();
+    }
+}
+
+// The expression grammar is ECMAScript's, and the whole name must match.
+TEST_F(EnumerateChildrenTest, ExpressionsMatchWholeNamesInTheScriptGrammar) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"ab", "a|ab", true},      {"aa", "(a)\\1", true},
+        {"a12", "a\\d+", true},    {"a12", "[[:alpha:]][[:digit:]]+", true},
+        {"ab", "^ab$", true},      {"abc", "a(?=b).c", true},
+        {"a\nb", "a.b", false},     // "." stops at a line end
+        {"a\nb", "a\\n^b", false},  // "^" holds at the start of the name only
+        {"a\nb", "a$\\nb", false},  // and "$" at its end
+        {"abc", "b", false},       {"Abc", "abc", false},
+    };
+    for (const Case& c : cases) {
+        Node* parent = Node::create();
+        add(parent, c.name, 1);
+        std::vector<int> tags;
+        parent->enumerateChildren(c.pattern, [&](Node* node) {
+            tags.push_back(node->getTag());
+            return false;
+        });
+        EXPECT_EQ(tags, c.matches ? std::vector<int>{1} : std::vector<int>{}) << c.pattern;
+    }
+}
+
+// An expression whose matching backtracks without end is given up once it passes its bound: the
+// name does not match, one warning says so, and that search matches no further name.
+TEST_F(EnumerateChildrenTest, AnExpressionThatBacktracksWithoutEndIsGivenUp) {
+    for (int tag = 20; tag < 25; ++tag) add(root, std::string(40, 'a'), tag);
+    add(root, std::string(1024, 'a'), 25);
+    struct Case {
+        std::string pattern;
+        std::vector<int> tags;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {"(a|aa)*c", {}, 1},
+        {"//(a*)*c", {}, 1},
+        {"(a|aa)*(a|aa)*(a|aa)*(a|aa)*(a|aa)*(a|aa)*(a|aa)*(a|aa)*c", {}, 1},
+        {"(a|aa)*", {1, 20, 21, 22, 23, 24, 25}, 0},  // what ends still matches, long names too
+        {"a{40}", {20, 21, 22, 23, 24}, 0},
+        {"//a{1000000}", {}, 0},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(tagsFor(c.pattern), c.tags) << c.pattern;
+        EXPECT_EQ(occurrences(log.text(), "took too many steps"), c.warnings) << c.pattern << "\n"
+                                                                              << log.text();
+    }
 }
 
 // ---- life cycle ----
