@@ -137,6 +137,9 @@ public:
         const NamePattern& head = *here.pattern;
         const bool last = here.last;
         if (!head.valid()) return false;
+        // The callback may take the node out of the tree and with it the last reference to it; its
+        // list is still walked (the size read each time, the list may change under the callback).
+        const RefPtr<Node> hold = held(node);
         const std::vector<Node*>& children = node->getChildrenConst();
         for (std::size_t i = 0; i < children.size(); ++i) {
             Node* child = children[i];
@@ -151,6 +154,7 @@ public:
     }
 
     bool searchRecursively(const Node* node) {
+        const RefPtr<Node> hold = held(node);
         if (searchLevels(node, 0)) return true;
         const std::vector<Node*>& children = node->getChildrenConst();
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -164,6 +168,12 @@ private:
         std::unique_ptr<NamePattern> pattern;
         bool last;
     };
+
+    // A node that is being destroyed (a search started from its own clean-up) is not held: letting
+    // it go would destroy it a second time.
+    static RefPtr<Node> held(const Node* node) {
+        return node->getReferenceCount() > 0 ? const_cast<Node*>(node) : nullptr;
+    }
 
     // Levels are reached in order, each below one that matched, and are split off the pattern as
     // they are: a script's pattern of a million slashes costs no more than the levels it reaches.

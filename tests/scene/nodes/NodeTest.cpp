@@ -8,6 +8,7 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/WeakRef.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/ActionManager.h"
@@ -393,6 +394,25 @@ TEST_F(EnumerateChildrenTest, AnExpressionThatBacktracksWithoutEndIsGivenUp) {
         EXPECT_EQ(tagsFor(c.pattern), c.tags) << c.pattern;
         EXPECT_EQ(occurrences(log.text(), "took too many steps"), c.warnings) << c.pattern << "\n"
                                                                               << log.text();
+    }
+}
+
+// A callback that takes the node whose children are walked out of the tree, with the last
+// reference to it: the walk goes on over what that node still holds.
+TEST_F(NodeTest, EnumerateChildrenSurvivesACallbackThatFreesTheWalkedNode) {
+    for (const char* pattern : {"group/item", "//item"}) {
+        RefPtr<Node> top(Node::create());
+        Node* group = named("group");
+        top->addChild(group);
+        for (int i = 0; i < 3; ++i) group->addChild(named("item"));
+        scene_test::drainAutoreleasePool();
+        int calls = 0;
+        top->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            if (calls == 1) top->removeAllChildren();  // frees group unless the walk holds it
+            return false;
+        });
+        EXPECT_EQ(calls, 3) << pattern;
     }
 }
 
