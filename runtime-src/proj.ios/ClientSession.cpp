@@ -33,8 +33,13 @@ namespace client_session_detail {
 
 ClientSession* current = nullptr;
 volatile std::sig_atomic_t interrupted = 0;
-void onInterrupt(int) {
+void onInterrupt(int signal) {
     interrupted = 1;
+    // A script call that runs on would keep the run loop from ever seeing the flag.
+    bolt::LuaEngine::interruptScripts();
+    // A second request ends the program at once, whatever holds it (a coroutine that loops runs
+    // without the scripts' hook).
+    std::signal(signal, SIG_DFL);
 }
 
 sim::VirtualClock virtualClock;
@@ -152,7 +157,8 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
     bolt::installHostHooks(hooks);
     sim::WindowInput::clearCloseRequest();
     // Ctrl-C (or a termination request) ends the run at the next refresh, as closing the window
-    // does, whether or not frames are drawn.
+    // does, whether or not frames are drawn; a script call that runs on is stopped first. A second
+    // one ends the program at once.
     std::signal(SIGINT, client_session_detail::onInterrupt);
     std::signal(SIGTERM, client_session_detail::onInterrupt);
     _runControlTimer = sim::RunLoop::main().addTimer(1.0 / sim::DisplayLink::kRefreshesPerSecond,
@@ -294,6 +300,8 @@ void ClientSession::endRunIfDue() {
     const bool limitReached = _frameLimit > 0 && _frames + _framesNotDrawn >= _frameLimit;
     if (limitReached || userEnds || gameEnds) {
         _ending = true;
+        // The run's end calls scripts (the game's summary, its scenes' exit handlers).
+        if (interrupted) bolt::LuaEngine::resumeScripts();
         _endedByUser = userEnds && !limitReached;
         _endedByGame = gameEnds && !limitReached && !userEnds;
         // Read before the buffers are swapped: a window's back buffer is undefined afterwards.
@@ -333,6 +341,7 @@ std::string ClientSession::gameSummary() {
 
 int ClientSession::finish() {
     _finishing = true;
+    bolt::LuaEngine::resumeScripts();
     sim::RunLoop& loop = sim::RunLoop::main();
     if (_tapTimer) loop.removeTimer(_tapTimer);
     if (_runControlTimer) loop.removeTimer(_runControlTimer);
@@ -382,6 +391,7 @@ int ClientSession::finish() {
 
 int ClientSession::finishFailedLaunch() {
     _finishing = true;
+    bolt::LuaEngine::resumeScripts();
     bolt::Director* director = bolt::Director::getInstance();
     director->end();
     director->mainLoop();

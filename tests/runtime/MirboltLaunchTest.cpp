@@ -479,5 +479,43 @@ TEST_F(MirboltLaunchTest, OpenServiceRequestsEndWithTheRun) {
     EXPECT_FALSE(contains(r.err, "LeakSanitizer")) << r.err;
 }
 
+// A termination signal that comes while a script call runs on stops the call: the run ends as the
+// user asked, at once, rather than when something kills the client. A script's own pcall cannot
+// keep it running, and a stopped first script is a launch that failed.
+TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+        const char* reported;  // on standard output or standard error
+    };
+    const std::string loopInTimer =
+        "local d = bt.Director:getInstance()\n"
+        "d:runWithScene(bt.Scene:create())\n"
+        "local frames = 0\n"
+        "d:getScheduler():scheduleScriptFunc(function()\n"
+        "  frames = frames + 1\n"
+        "  if frames == 3 then\n"
+        "    os.execute('kill -TERM $PPID')\n"
+        "    while true do pcall(function() while true do end end) end\n"
+        "  end\n"
+        "end, 0, false)\n";
+    const Case cases[] = {
+        {"timer", loopInTimer, 0, "ended by the user"},
+        {"first-script", "os.execute('kill -TERM $PPID')\nwhile true do end\n", 1,
+         "launch failed: src/ignore_update/main.lua: interrupted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua", c.script);
+        // Before the stop, such a run never ended: it is killed at the limit.
+        const LaunchRun r = run(bundle, "--frames 100000", 60);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out + r.err, c.reported)) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "[LUA ERROR] interrupted")) << r.out;
+    }
+}
+
 }  // namespace mirbolt_launch_test
 }  // namespace bolt

@@ -1,5 +1,11 @@
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -8,6 +14,7 @@
 #include "bolt/director/events/EventMouse.h"
 #include "bolt/director/events/EventTouch.h"
 #include "bolt/director/events/Touch.h"
+#include "bolt/foundation/Log.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {
@@ -334,6 +341,48 @@ TEST_F(LuaEngineTest, ForwardedOperationsLeaveStackAsFound) {
     EXPECT_FALSE(engine->reportScriptAssert("outside"));
     EXPECT_EQ(engine->getScriptKind(), 1);
     EXPECT_EQ(lua_gettop(L), 1);
+}
+
+// What the client's termination request does: a signal handler stops the script call that runs on.
+void interruptOnSignal(int) {
+    LuaEngine::interruptScripts();
+}
+
+using LuaEngineInterruptTest = script_test::ScriptTest;
+
+TEST_F(LuaEngineInterruptTest, ASignalStopsAScriptCallThatRunsOnUntilScriptsResume) {
+    struct sigaction action {};
+    action.sa_handler = interruptOnSignal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    const pthread_t scriptThread = pthread_self();
+    LogCapture log;
+    // The second loop catches every error it can: the stop still ends it.
+    for (const char* loop :
+         {"while true do end", "while true do pcall(function() while true do end end) end"}) {
+        std::atomic<bool> ended{false};
+        // Signalled until the call ends: a signal that comes before the call has started stops nothing.
+        std::thread signaller([&] {
+            while (!ended) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (!ended) pthread_kill(scriptThread, SIGUSR1);
+            }
+        });
+        EXPECT_EQ(stack->runString(loop), 0);
+        ended = true;
+        signaller.join();
+        LuaEngine::resumeScripts();
+    }
+    ASSERT_EQ(sigaction(SIGUSR1, &previous, nullptr), 0);
+    EXPECT_TRUE(log.contains("interrupted")) << log.text();
+    EXPECT_EQ(stack->callDepth(), 0);
+
+    // With no script call running there is nothing to stop, and the next call runs whole.
+    EXPECT_FALSE(LuaEngine::interruptScripts());
+    EXPECT_EQ(stack->runString(
+                  "local total = 0 for i = 1, 100000 do total = total + i end return total == 5000050000"),
+              1);
 }
 
 }  // namespace

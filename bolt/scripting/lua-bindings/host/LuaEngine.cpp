@@ -1,5 +1,6 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 
+#include <atomic>
 #include <new>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 
 extern "C" {
+#include <lauxlib.h>
 #include <lua.h>
 }
 
@@ -27,6 +29,15 @@ Ref* plainRef(void* p) {
 }
 
 const char* const kTouchPhases[] = {"began", "moved", "ended", "cancelled"};
+
+// The stack whose scripts interruptScripts stops. A signal handler reads it, so it is a lock-free
+// atomic of its own rather than the path through the engine.
+std::atomic<LuaStack*> interruptibleStack{nullptr};
+static_assert(std::atomic<LuaStack*>::is_always_lock_free, "read from signal handlers");
+
+void raiseInterrupted(lua_State* L, lua_Debug*) {
+    luaL_error(L, "interrupted");
+}
 
 }  // namespace lua_engine_detail
 
@@ -47,6 +58,21 @@ LuaEngine* LuaEngine::peekInstance() {
     return lua_engine_detail::instance;
 }
 
+bool LuaEngine::interruptScripts() {
+    // The standard way to stop an interpreter from a signal handler: only its hook is set here,
+    // and the interpreter calls it at its next instruction.
+    LuaStack* stack = lua_engine_detail::interruptibleStack.load();
+    if (!stack || stack->callDepth() == 0) return false;
+    lua_sethook(stack->getLuaState(), lua_engine_detail::raiseInterrupted, LUA_MASKCOUNT, 1);
+    return true;
+}
+
+void LuaEngine::resumeScripts() {
+    LuaStack* stack = lua_engine_detail::interruptibleStack.load();
+    lua_State* L = stack ? stack->getLuaState() : nullptr;
+    if (L && lua_gethook(L) == lua_engine_detail::raiseInterrupted) lua_sethook(L, nullptr, 0, 0);
+}
+
 LuaStack* LuaCallbackOrigin::liveStack() const {
     LuaEngine* engine = LuaEngine::peekInstance();
     LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
@@ -58,11 +84,16 @@ bool LuaEngine::init() {
     _stack = LuaStack::create();
     if (!_stack) return false;
     _stack->retain();
+    lua_engine_detail::interruptibleStack.store(_stack);
     return true;
 }
 
 LuaEngine::~LuaEngine() {
-    if (_stack) _stack->release();
+    if (_stack) {
+        LuaStack* stack = _stack;
+        lua_engine_detail::interruptibleStack.compare_exchange_strong(stack, nullptr);
+        _stack->release();
+    }
     _stack = nullptr;
     if (lua_engine_detail::instance == this) lua_engine_detail::instance = nullptr;
 }

@@ -86,6 +86,17 @@ public:
     // The engine if made, without making it.
     static LuaEngine* peekInstance();
 
+    // Stops the script call that runs now from outside it, as a termination request must when the
+    // call runs on and the frame loop never gets control back. Safe from a signal handler and from
+    // another thread: it only sets the interpreter's hook. From then on every instruction of the
+    // main state raises the script error "interrupted" (a script's own pcall cannot keep it
+    // running), so the call ends, and so does each call after it until resumeScripts. A coroutine
+    // made before the request runs without the hook. False, doing nothing, when no script call
+    // runs: the caller gets control back by itself.
+    static bool interruptScripts();
+    // Scripts run normally again (the run's own end still calls them).
+    static void resumeScripts();
+
     ~LuaEngine() override;
 
     LuaStack* getLuaStack() const { return _stack; }

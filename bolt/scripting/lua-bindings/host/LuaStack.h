@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -165,7 +166,9 @@ public:
     int cipherKeyLength() const { return _cipherKeyLength; }
     const unsigned char* signature() const { return _signature; }
     int signatureLength() const { return _signatureLength; }
-    int callDepth() const { return _callDepth; }
+    // How many protected calls into scripts are running. Atomic: a signal handler reads it (see
+    // LuaEngine::interruptScripts).
+    int callDepth() const { return _callDepth.load(); }
 
 protected:
     LuaStack() = default;
@@ -180,7 +183,7 @@ private:
     int runFile(const char* filename, bool* failed, std::string* error);
 
     lua_State* _state = nullptr;
-    int32_t _callDepth = 0;
+    std::atomic<int32_t> _callDepth{0};
     bool _cipherEnabled = false;
     unsigned char* _cipherKey = nullptr;
     int32_t _cipherKeyLength = 0;
