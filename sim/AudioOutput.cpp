@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -121,14 +122,58 @@ bool AudioOutput::configure(const std::string& wavPath, std::string& error) {
 
 namespace audio_output_detail {
 ALCcontext* shared = nullptr;
+
+// Engines are made on the main thread, the two-channel engine's manager also on a thread of its
+// own, and players let go on theirs.
+struct SharedDevice {
+    std::mutex mutex;
+    ALCdevice* device = nullptr;
+    int holds = 0;
+};
+SharedDevice& sharedDevice() {
+    static SharedDevice* device = new SharedDevice();  // never destroyed: holders may outlive statics
+    return *device;
+}
+}  // namespace audio_output_detail
+
+ALCdevice* AudioOutput::openDevice(bool* opened) {
+    audio_output_detail::SharedDevice& shared = audio_output_detail::sharedDevice();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (opened) *opened = false;
+    if (!shared.device) {
+        shared.device = alcOpenDevice(nullptr);
+        if (!shared.device) return nullptr;
+        shared.holds = 0;
+        if (opened) *opened = true;
+    }
+    ++shared.holds;
+    return shared.device;
+}
+
+bool AudioOutput::holdDevice(ALCdevice* device) {
+    audio_output_detail::SharedDevice& shared = audio_output_detail::sharedDevice();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!device || device != shared.device) return false;
+    ++shared.holds;
+    return true;
+}
+
+void AudioOutput::closeDevice(ALCdevice* device) {
+    audio_output_detail::SharedDevice& shared = audio_output_detail::sharedDevice();
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (!device || device != shared.device) return;
+    if (--shared.holds > 0) return;
+    alcCloseDevice(shared.device);
+    shared.device = nullptr;
+    shared.holds = 0;
 }
 
 ALCcontext* AudioOutput::sharedContext() {
     ALCcontext*& context = audio_output_detail::shared;
     if (!context) {
-        ALCdevice* device = alcOpenDevice(nullptr);
+        ALCdevice* device = openDevice();
         context = device ? alcCreateContext(device, nullptr) : nullptr;
-        if (device && !context) alcCloseDevice(device);
+        if (device && !context) closeDevice(device);
     }
     return context;
 }
@@ -139,7 +184,7 @@ void AudioOutput::closeSharedContext() {
     ALCdevice* device = alcGetContextsDevice(context);
     if (alcGetCurrentContext() == context) alcMakeContextCurrent(nullptr);
     alcDestroyContext(context);
-    if (device) alcCloseDevice(device);
+    closeDevice(device);
     context = nullptr;
 }
 

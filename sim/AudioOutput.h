@@ -22,11 +22,26 @@ public:
     // cannot be written.
     static bool configure(const std::string& wavPath, std::string& error);
     static Backend backend();
-    // A context on the default device, for players that have no engine context to play beside:
-    // opened on first use (after configure) and kept for the rest of the run. Null when no device
+
+    // The process's one output device, shared by both sound engines, their players and the
+    // recorder: each keeps a context of its own on it and the device mixes every context, so a
+    // WAV file gets the whole mix (two devices would each write the file from its start). Opened
+    // by the first call (after configure), each call holding it once more; null when none opens.
+    // `opened`, when given, says whether this call opened it (no other context is on it yet).
+    static ALCdevice* openDevice(bool* opened = nullptr);
+    // Lets go of one hold on the device; the last one closes it, so every context made on it must
+    // be destroyed before its holder lets go. A device openDevice did not give is left alone.
+    static void closeDevice(ALCdevice* device);
+    // One more hold, for whoever adds a context of its own on a device another holder gave it (a
+    // player beside an engine's context). False, and no hold, for a device openDevice did not give.
+    static bool holdDevice(ALCdevice* device);
+
+    // A context on the shared device, for players that have no engine context to play beside:
+    // made on first use (after configure) and kept for the rest of the run. Null when no device
     // opens.
     static ALCcontext* sharedContext();
-    // Closes that context and its device, if opened (at the end of the run, after its players).
+    // Destroys that context and lets go of its hold on the device (at the end of the run, after
+    // its players).
     static void closeSharedContext();
     static const char* backendName(Backend backend);
 };

@@ -8,6 +8,7 @@
 #include <deque>
 #include <vector>
 
+#include "sim/AudioOutput.h"
 #include "sim/AudioSession.h"
 #include "sim/RunLoop.h"
 
@@ -88,6 +89,10 @@ std::unique_ptr<AudioPlayer> AudioPlayer::open(const std::string& path, ALCconte
     std::unique_ptr<AudioPlayer> player(new AudioPlayer());
     player->_path = path;
     player->_output = output;
+    // The player's thread puts a context of its own on the output's device: the device must not
+    // close under it when the engine that gave the output goes first.
+    ALCdevice* device = alcGetContextsDevice(output);
+    if (AudioOutput::holdDevice(device)) player->_heldDevice = device;
     player->_stream = std::move(stream);
     player->_alive = std::make_shared<std::atomic<bool>>(true);
     std::shared_ptr<std::atomic<bool>> alive = player->_alive;
@@ -109,6 +114,7 @@ AudioPlayer::~AudioPlayer() {
     }
     _wake.notify_all();
     if (_thread.joinable()) _thread.join();
+    AudioOutput::closeDevice(_heldDevice);
     --playersAlive;
 }
 

@@ -75,6 +75,9 @@ private:
 
     std::string _path;
     ALCcontext* _output = nullptr;
+    // The shared output device, held while the player's own context is on it (null for a device
+    // of someone else's).
+    ALCdevice* _heldDevice = nullptr;
     std::unique_ptr<Stream> _stream;
     std::atomic<int> _state{kStopped};
     std::atomic<float> _volume{1.0f};

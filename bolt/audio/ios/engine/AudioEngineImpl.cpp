@@ -8,6 +8,7 @@
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "sim/AudioOutput.h"
 #include "sim/AudioSession.h"
 
 namespace bolt {
@@ -143,7 +144,8 @@ AudioEngineImpl::~AudioEngineImpl() {
         if (alcGetCurrentContext() == _context) alcMakeContextCurrent(nullptr);
         alcDestroyContext(_context);
     }
-    if (_device) alcCloseDevice(_device);
+    // Closes the device only when the other engine has let go of it too.
+    sim::AudioOutput::closeDevice(_device);
 }
 
 void AudioEngineImpl::makeContextCurrent() {
@@ -154,7 +156,8 @@ bool AudioEngineImpl::init() {
     _mainThread = std::this_thread::get_id();
     _sessionObserver =
         sim::AudioSession::addInterruptionObserver([this](long type) { handleInterruption(type); });
-    _device = alcOpenDevice(nullptr);
+    // The device the other engine plays on too, so that both are heard in one mix.
+    _device = sim::AudioOutput::openDevice();
     if (!_device) return false;
     alGetError();
     _context = alcCreateContext(_device, nullptr);

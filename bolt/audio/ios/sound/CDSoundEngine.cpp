@@ -8,6 +8,7 @@
 #include "bolt/audio/ios/sound/CDNotifications.h"
 #include "bolt/audio/ios/sound/CDSoundSource.h"
 #include "bolt/audio/ios/sound/EffectDecoding.h"
+#include "sim/AudioOutput.h"
 #include "sim/Paths.h"
 
 namespace bolt {
@@ -127,11 +128,15 @@ bool CDSoundEngine::_initOpenAL() {
         reinterpret_cast<MixerOutputRateFn>(alcGetProcAddress(nullptr, "alcMacOSXMixerOutputRate"));
     if (setMixerRate) setMixerRate(ALdouble(mixerRate));
 
-    _device = alcOpenDevice(nullptr);
+    // The device is the one both engines share, so that they are heard in one mix.
+    bool firstOnDevice = false;
+    _device = sim::AudioOutput::openDevice(&firstOnDevice);
     if (!_device) return false;
-    // Without the mixer-rate extension the context asks the device for the rate itself.
+    // Without the mixer-rate extension the context asks the device for the rate itself, but only
+    // as the device's first context: asking a running device for a rate restarts it under the
+    // other engine's sound.
     const ALCint rateAttributes[] = {ALC_FREQUENCY, ALCint(mixerRate), 0};
-    context = alcCreateContext(_device, setMixerRate ? nullptr : rateAttributes);
+    context = alcCreateContext(_device, setMixerRate || !firstOnDevice ? nullptr : rateAttributes);
     if (context) {
         alcMakeContextCurrent(context);
         _generateBuffers(0, _bufferTotal - 1);
@@ -275,7 +280,9 @@ CDSoundEngine::~CDSoundEngine() {
         alcDestroyContext(context);
         context = nullptr;
     }
-    if (_device) alcCloseDevice(_device);
+    // Closes the device only when the other engine has let go of it too.
+    sim::AudioOutput::closeDevice(_device);
+    _device = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
