@@ -120,10 +120,11 @@ bool startConsole(const ConsoleSettings& settings, bolt::GLView* glView,
         return false;
     }
     console->setEngine(std::make_shared<ClientConsoleEngine>(glView, std::move(endRun)));
-    // Commands wait for a frame of the client to run them. The console's own wait (two seconds) is
-    // shorter than one slow frame of a debug build on a busy machine (loading the first scene,
-    // taking a screenshot), and a command given up on still runs later; the wait here only has to
-    // tell a stopped main thread apart from a slow one.
+    // Commands wait for the main thread to be between frames (paused or not). The console's own
+    // wait (two seconds) is shorter than one slow frame of a debug build on a busy machine (loading
+    // the first scene, taking a screenshot), and a command given up on still runs later; the wait
+    // here only has to tell a stuck main thread apart from a slow one. Only the connection that
+    // gave the command waits: the others are answered meanwhile.
     console->setMainThreadTimeout(kConsoleMainThreadSeconds);
     console->setBindAddress(settings.bindAddress);
     console->setAccessToken(settings.token);

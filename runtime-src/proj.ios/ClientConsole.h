@@ -25,7 +25,8 @@ struct ConsoleSettings {
 
 // The port the console takes when neither the flag nor the setting names one.
 constexpr int kDefaultConsolePort = 6010;
-// How long a console command waits for the main thread before it answers that it did not run.
+// How long a console command waits for the main thread before it answers that it did not run (its
+// connection alone waits).
 constexpr double kConsoleMainThreadSeconds = 60.0;
 
 // From the command line first, then the settings.

@@ -3,15 +3,18 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <new>
 
@@ -21,6 +24,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/MainThreadQueue.h"
+#include "sim/RunLoop.h"
 
 namespace bolt {
 
@@ -33,6 +37,13 @@ constexpr std::size_t kMaxPendingMessages = 1024;
 // More connections than a developer needs are turned away rather than run the process out of
 // descriptors.
 constexpr std::size_t kMaxClients = 64;
+// Input a client sends while its command runs is kept up to this much; the rest waits in the
+// socket.
+constexpr std::size_t kMaxHeldInput = 64 * 1024;
+// How long, in one round of the serving loop, the serving thread waits for one client's commands
+// before it leaves the one running and serves the others. Most commands take microseconds: a
+// burst of them runs within one round, as if run here.
+constexpr std::chrono::milliseconds kClientRoundTime{5};
 
 // Hears every log line for its console, from any thread, for as long as the console lives.
 class ConsoleLogListener : public LogListener {
@@ -72,6 +83,35 @@ double secondsSince(std::chrono::steady_clock::time_point then) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - then).count();
 }
 
+// The scheduler does not update while the director is paused, and the console is how a developer
+// looks at a paused game: its work goes to the main run loop, which runs either way. Hosts that
+// only run frames never run that loop, so the scheduler's queue is told too; whichever comes
+// first runs the work, in the order it was queued.
+struct MainThreadWork {
+    std::mutex mutex;
+    std::deque<std::function<void()>> tasks;
+    bool closed = false;  // the console has gone: so has the director its work was for
+
+    void runQueued() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (closed || tasks.empty()) return;
+                task = std::move(tasks.front());
+                tasks.pop_front();
+            }
+            task();
+        }
+    }
+    void close() {
+        std::deque<std::function<void()>> dropped;
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+        dropped.swap(tasks);
+    }
+};
+
 }  // namespace console_detail
 
 void Console::setSettings(const Settings& settings) {
@@ -93,7 +133,7 @@ void Console::installDirectorHooks() {
     bolt::installConsoleHooks(hooks);
 }
 
-Console::Console() {
+Console::Console() : _mainThreadWork(std::make_shared<console_detail::MainThreadWork>()) {
     const Settings settings = getSettings();
     _bindAddress = settings.bindAddress;
     _accessToken = settings.accessToken;
@@ -104,7 +144,7 @@ Console::Console() {
 }
 
 Console::~Console() {
-    *_alive = false;
+    _mainThreadWork->close();
     removeLogListener(_logListener.get());
     stop();
     // A listener given but never served.
@@ -174,6 +214,7 @@ bool Console::listenOnFileDescriptor(int fd) {
     // A stopped thread that has not been joined yet (the loop ended on its own).
     if (_thread.joinable()) _thread.join();
     _listenFd = fd;
+    _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     _running = true;
     _stopRequested = false;
     _thread = std::thread([this] { serveClients(); });
@@ -253,14 +294,21 @@ std::string Console::uploadDirectory() const {
 // ---- the serving thread ----
 
 void Console::serveClients() {
+    // The listener and the wake-up come first in the poll, then the clients in their order.
+    constexpr std::size_t kFirstClient = 2;
     std::vector<pollfd> fds;
     char buffer[4096];
     while (!_stopRequested.load()) {
         fds.clear();
         fds.push_back(pollfd{_listenFd, POLLIN, 0});
+        fds.push_back(pollfd{_wakeFd, POLLIN, 0});
         for (const auto& client : _clients) {
             const short events = static_cast<short>(POLLIN | (hasPendingOutput(*client) ? POLLOUT : 0));
-            fds.push_back(pollfd{client->fd, events, 0});
+            // A client whose command runs is not read once it has sent its fill or has gone (its
+            // socket would report the hang-up every round); its output is still written below.
+            const bool waits =
+                client->busy() && (client->closing || client->heldBytes() >= console_detail::kMaxHeldInput);
+            fds.push_back(pollfd{waits ? -1 : client->fd, events, 0});
         }
 
         const int ready = ::poll(fds.data(), fds.size(), console_detail::kPollMilliseconds);
@@ -274,10 +322,14 @@ void Console::serveClients() {
                 BOLT_LOG_ERROR("Console: the listening socket failed; the console stops");
                 break;
             }
+            if (fds[1].revents & POLLIN) {
+                uint64_t count = 0;
+                (void)!::read(_wakeFd, &count, sizeof(count));
+            }
             if (fds[0].revents & POLLIN) acceptClient();
             // Only the clients polled this round; one accepted above waits for the next.
-            for (std::size_t i = 1; i < fds.size(); ++i) {
-                console_detail::Session& session = *_clients[i - 1];
+            for (std::size_t i = kFirstClient; i < fds.size(); ++i) {
+                console_detail::Session& session = *_clients[i - kFirstClient];
                 if (fds[i].revents & POLLOUT) {
                     if (!flushOutput(session)) session.closing = true;
                 }
@@ -290,9 +342,16 @@ void Console::serveClients() {
                 } else if (got < 0) {
                     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) session.closing = true;
                 } else {
+                    session.roundEnds = std::chrono::steady_clock::now() + console_detail::kClientRoundTime;
                     session.feed(*this, buffer, static_cast<std::size_t>(got));
                 }
             }
+        }
+        // Commands done since the last round: their prompts, and the clients' next lines.
+        for (auto& client : _clients) {
+            if (!client->busy() || !client->runner->done()) continue;
+            client->roundEnds = std::chrono::steady_clock::now() + console_detail::kClientRoundTime;
+            finishCommand(*client);
         }
         sendPending();
         // What the commands answered goes out now, as far as each client takes it; connections
@@ -305,16 +364,67 @@ void Console::serveClients() {
                 client->closing = true;
             }
         }
+        // A client whose command still runs keeps its descriptor until the command is done: the
+        // command may still write to it, and a new client could get the same number.
         for (std::size_t i = _clients.size(); i-- > 0;) {
-            if (_clients[i]->closing) dropClient(i);
+            if (_clients[i]->closing && !_clients[i]->busy()) dropClient(i);
         }
     }
+    // Commands still waiting for the main thread give up now (the listener may have failed
+    // without a stop), and are joined before their clients go.
+    _stopRequested = true;
+    for (auto& client : _clients) client->runner.reset();
     // Lines logged just before the stop (a run's last report) still reach the clients.
     sendPending();
     while (!_clients.empty()) dropClient(_clients.size() - 1);
     console_detail::closeSocket(_listenFd);
     _listenFd = -1;
+    console_detail::closeSocket(_wakeFd);
+    _wakeFd = -1;
     _running = false;
+}
+
+bool Console::startCommand(console_detail::Session& session,
+                           const std::function<void(int, const std::string&)>& callback,
+                           const std::string& args) {
+    const int fd = session.fd;
+    if (!session.runner) {
+        auto runner = std::make_unique<console_detail::CommandRunner>();
+        if (runner->start([this] { wakeServer(); })) session.runner = std::move(runner);
+    }
+    if (!session.runner) {
+        // No thread to be had: the command runs here, holding up the others as long as it takes.
+        callback(fd, args);
+        return false;
+    }
+    session.runner->run([callback, fd, args] { callback(fd, args); });
+    if (session.runner->waitDone(session.roundEnds)) return false;
+    session.commandRunning = true;
+    return true;
+}
+
+void Console::finishCommand(console_detail::Session& session) {
+    session.commandRunning = false;
+    if (session.closing) return;
+    if (!endCommandLine(session)) {
+        session.closing = true;
+        return;
+    }
+    session.resume(*this);
+}
+
+bool Console::takeExitRequest(int fd) {
+    std::lock_guard<std::mutex> lock(_exitMutex);
+    auto found = std::find(_exitRequests.begin(), _exitRequests.end(), fd);
+    if (found == _exitRequests.end()) return false;
+    _exitRequests.erase(found);
+    return true;
+}
+
+void Console::wakeServer() {
+    if (_wakeFd < 0) return;
+    const uint64_t one = 1;
+    (void)!::write(_wakeFd, &one, sizeof(one));
 }
 
 void Console::acceptClient() {
@@ -342,6 +452,8 @@ void Console::acceptClient() {
 void Console::dropClient(std::size_t index) {
     console_detail::Session& session = *_clients[index];
     const int fd = session.fd;
+    // An "exit" of this client that was not taken (the client went first) is no one else's.
+    takeExitRequest(fd);
     // What is still queued goes if the socket takes it at once; nobody waits for it.
     flushOutput(session);
     {
@@ -478,14 +590,27 @@ struct MainThreadAnswer {
 };
 }  // namespace console_detail
 
+
 bool Console::postToMainThread(std::function<void()> work) {
-    return queueOnMainThread(std::move(work));
+    if (!work) return false;
+    {
+        std::lock_guard<std::mutex> lock(_mainThreadWork->mutex);
+        if (_mainThreadWork->closed) return false;
+        _mainThreadWork->tasks.push_back(std::move(work));
+    }
+    std::weak_ptr<console_detail::MainThreadWork> queued = _mainThreadWork;
+    const auto run = [queued] {
+        if (auto work = queued.lock()) work->runQueued();
+    };
+    sim::RunLoop::main().post(run);
+    queueOnMainThread(run);
+    return true;
 }
 
 bool Console::runOnMainThread(const std::function<std::string()>& work, std::string& answer) {
     // Shared with the queued work, which may run after this gave up waiting.
     auto state = std::make_shared<console_detail::MainThreadAnswer>();
-    const bool queued = queueOnMainThread([state, work] {
+    const bool queued = postToMainThread([state, work] {
         std::string text = work();
         std::lock_guard<std::mutex> lock(state->mutex);
         state->text = std::move(text);
@@ -511,7 +636,7 @@ void Console::answerFromMainThread(int fd, const std::function<std::string()>& w
     if (runOnMainThread(work, answer)) {
         sendBytes(fd, answer.data(), answer.size());
     } else {
-        sendFormatted(fd, "console: the main thread did not answer (is the director paused or stopped?)\n");
+        sendFormatted(fd, "console: the main thread did not answer in time\n");
     }
 }
 

@@ -21,14 +21,19 @@ class ConsoleEngine;
 namespace console_detail {
 struct Session;
 struct ClientOutput;
+struct MainThreadWork;
 class ConsoleLogListener;
 }  // namespace console_detail
 
 // The developer console inside the running game: a plain-text, line-oriented TCP service. A
 // client (telnet, nc) connects, gets the prompt "> ", types a command line and gets its output and
-// the prompt again. One serving thread of its own answers every client with poll; whatever touches
-// the director, the scenes or the textures is handed to the main thread through the scheduler's
-// main-thread queue and waited for. With "debugmsg on" the engine's log lines go to the clients.
+// the prompt again. One serving thread of its own reads and writes every client with poll; each
+// client's commands run on a thread of the client's own, so that a command waiting for the main
+// thread holds up only its own client (whose next lines wait for it), never the others. Whatever
+// touches the director, the scenes or the textures is handed to the main thread, run there by the
+// main run loop (which runs while the director is paused or its animation stopped) or the
+// scheduler's next update, whichever comes first, and waited for.
+// With "debugmsg on" the engine's log lines go to the clients.
 //
 // Nothing listens until the program asks: it is off unless the client is started with it. It
 // listens on 127.0.0.1 unless another numeric address is set, and with an access token set, a
@@ -55,7 +60,8 @@ public:
         std::string name;
         std::string help;
         // The client socket and the argument text (the words after the name, trimmed and joined
-        // with single blanks). Runs on the serving thread.
+        // with single blanks). Runs on the client's own command thread, one command at a time;
+        // the client's prompt follows when it returns.
         std::function<void(int fd, const std::string& args)> callback;
     };
 
@@ -111,11 +117,14 @@ public:
     // The folder below the writable path that uploads go to (with its trailing slash).
     std::string uploadDirectory() const;
 
-    // Runs work on the main thread (the scheduler's queue) and waits for its text, at most the
-    // main-thread time-out. False when the main thread did not answer in time, the console is
-    // stopping, or no director takes work. Serving thread only; for commands added by the program.
+    // Runs work on the main thread (as postToMainThread) and waits for its text, at most the
+    // main-thread time-out. False when the main thread did not answer in time or the console is
+    // stopping; the work may still run later. For command callbacks.
     bool runOnMainThread(const std::function<std::string()>& work, std::string& answer);
-    // Queues work on the main thread without waiting. False when no director takes work.
+    // Queues work for the main thread without waiting: the main run loop runs it, paused director
+    // or not, unless the scheduler's queue comes first (in a host that only runs frames). Work
+    // runs in the order queued, and is dropped if the console has gone by then. False for empty
+    // work.
     bool postToMainThread(std::function<void()> work);
 
     // Sends printf-style text to a client of a console, cut to 16385 characters.
@@ -146,6 +155,18 @@ private:
     void noteWrongToken();
     // Runs one complete command line of a client; false when the client is to be dropped.
     bool runCommandLine(console_detail::Session& session, const std::string& line);
+    // Hands a command's callback to the client's runner; false when it is already done (within the
+    // client's time of this round, or run here when no thread could be had).
+    bool startCommand(console_detail::Session& session,
+                      const std::function<void(int, const std::string&)>& callback, const std::string& args);
+    // Once a client's command is done: sends the prompt and goes on with the client's kept input.
+    void finishCommand(console_detail::Session& session);
+    // The prompt after a command line; false when the client is to be dropped.
+    bool endCommandLine(console_detail::Session& session);
+    // Whether "exit" was given on that client (and forgets it).
+    bool takeExitRequest(int fd);
+    // Wakes the serving thread's poll (a command is done).
+    void wakeServer();
     void addBuiltInCommands();
     CommandEntry findCommand(const std::string& name, bool& found);
     std::string accessToken() const;
@@ -174,6 +195,10 @@ private:
     void queueTouch(int phase, intptr_t id, float x, float y);
 
     int _listenFd = -1;
+    // Readable when a command is done; -1 when none could be made (the poll's time-out serves).
+    int _wakeFd = -1;
+    std::mutex _exitMutex;
+    std::vector<int> _exitRequests;
     std::atomic<int> _boundPort{0};
     std::vector<std::unique_ptr<console_detail::Session>> _clients;
     std::thread _thread;
@@ -190,8 +215,9 @@ private:
     std::vector<std::string> _pendingMessages;
 
     std::atomic<intptr_t> _touchId{0};
-    // Cleared when the console goes, so work it handed to the run loop finds it gone.
-    std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
+    // Work queued for the main thread; shared with the hand-overs that run it, and closed when the
+    // console goes, so that work left over finds it gone.
+    std::shared_ptr<console_detail::MainThreadWork> _mainThreadWork;
     // The settings may change while the console serves.
     mutable std::mutex _settingsMutex;
     std::string _bindAddress;

@@ -1,6 +1,6 @@
-// The console's built-in commands. They run on the serving thread; whatever reads or changes the
-// director, the scenes or the textures runs on the main thread, and the serving thread waits for
-// its answer (or only queues it when there is nothing to answer).
+// The console's built-in commands. They run on their client's command thread; whatever reads or
+// changes the director, the scenes or the textures runs on the main thread, and the command waits
+// for its answer (or only queues it when there is nothing to answer).
 
 #include <chrono>
 #include <random>
@@ -16,7 +16,6 @@
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/foundation/Utils.h"
 #include "bolt/foundation/math/NumberCast.h"
-#include "sim/RunLoop.h"
 
 namespace bolt {
 
@@ -101,16 +100,15 @@ void Console::commandDirector(int fd, const std::string& args) {
     } else if (args == "stop") {
         posted = postToMainThread([] { Director::getInstance()->stopAnimation(); });
     } else if (args == "resume" || args == "start" || args == "end") {
-        // The scheduler's queue is not drained while the director is paused or stopped, so these
-        // go through the main run loop, which runs either way. The director they act on is the one
-        // that owns this console; once the console has gone, so has it, and nothing is done.
+        // In one queue with every other directive, so that each acts after the ones given before
+        // it; the main run loop runs it while the director is paused or stopped. The director they
+        // act on is the one that owns this console; once the console has gone, so has it, and the
+        // work is dropped.
         const std::shared_ptr<ConsoleEngine> current = engine();
         std::weak_ptr<ConsoleEngine> weakEngine = current;
         const bool hasEngine = current != nullptr;
-        auto alive = _alive;
         const std::string directive = args;
-        sim::RunLoop::main().post([alive, weakEngine, hasEngine, directive] {
-            if (!alive->load()) return;
+        posted = postToMainThread([weakEngine, hasEngine, directive] {
             if (directive == "resume") {
                 Director::getInstance()->resume();
             } else if (directive == "start") {
@@ -126,8 +124,9 @@ void Console::commandDirector(int fd, const std::string& args) {
 }
 
 void Console::commandExit(int fd, const std::string&) {
-    for (auto& client : _clients)
-        if (client->fd == fd) client->closing = true;
+    // The serving thread owns the clients: it closes this one when the command is done.
+    std::lock_guard<std::mutex> lock(_exitMutex);
+    _exitRequests.push_back(fd);
 }
 
 void Console::commandFileUtils(int fd, const std::string& args) {

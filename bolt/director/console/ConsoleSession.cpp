@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "bolt/director/console/Console.h"
 #include "bolt/director/console/ConsoleText.h"
@@ -46,6 +47,58 @@ bool isSafeFileName(const std::string& name) {
 
 }  // namespace
 
+CommandRunner::~CommandRunner() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _quit = true;
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) _thread.join();
+}
+
+bool CommandRunner::start(std::function<void()> onDone) {
+    _onDone = std::move(onDone);
+    try {
+        _thread = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void CommandRunner::run(std::function<void()> command) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _done = false;
+        _command = std::move(command);
+    }
+    _wake.notify_all();
+}
+
+void CommandRunner::loop() {
+    for (;;) {
+        std::function<void()> command;
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _wake.wait(lock, [this] { return _quit || static_cast<bool>(_command); });
+            if (_quit) return;
+            command.swap(_command);
+        }
+        command();
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _done = true;
+        }
+        _finished.notify_all();
+        if (_onDone) _onDone();
+    }
+}
+
+bool CommandRunner::waitDone(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _finished.wait_until(lock, deadline, [this] { return _done.load(); });
+}
+
 Session::~Session() {
     abandonUpload();
 }
@@ -58,7 +111,34 @@ void Session::abandonUpload() {
 }
 
 void Session::feed(Console& console, const char* data, std::size_t length) {
-    for (std::size_t i = 0; i < length && !closing; ++i) {
+    if (busy()) {
+        // Amortised: the front is dropped only once it is half of what is kept.
+        if (heldStart > 0 && heldStart >= held.size() / 2) {
+            held.erase(0, heldStart);
+            heldStart = 0;
+        }
+        held.append(data, length);
+        return;
+    }
+    const std::size_t taken = take(console, data, length);
+    if (taken < length && busy() && !closing) {
+        held.assign(data + taken, length - taken);
+        heldStart = 0;
+    }
+}
+
+void Session::resume(Console& console) {
+    while (heldStart < held.size() && !busy() && !closing)
+        heldStart += take(console, held.data() + heldStart, held.size() - heldStart);
+    if (!busy() || closing) {
+        held.clear();
+        heldStart = 0;
+    }
+}
+
+std::size_t Session::take(Console& console, const char* data, std::size_t length) {
+    std::size_t i = 0;
+    for (; i < length && !closing && !busy(); ++i) {
         switch (mode) {
             case Mode::Line:
                 takeLineByte(console, data[i]);
@@ -74,6 +154,7 @@ void Session::feed(Console& console, const char* data, std::size_t length) {
                 break;
         }
     }
+    return i;
 }
 
 void Session::takeLineByte(Console& console, char byte) {
@@ -250,14 +331,20 @@ bool Console::runCommandLine(console_detail::Session& session, const std::string
                 if (i > 1) args += ' ';
                 args += console_text::trimWhitespace(words[i]);
             }
-            if (entry.callback) entry.callback(fd, args);
+            // Its prompt follows when it is done (finishCommand), unless it is done already.
+            if (entry.callback && startCommand(session, entry.callback, args)) return true;
         } else if (line != "\r") {
             sendBytes(fd, kUnknown, sizeof(kUnknown));
         }
     }
-    // A client whose output could not be kept is dropped; nothing more runs for it.
-    if (session.closing || isOutputLost(session)) return false;
-    console_detail::sendPrompt(fd);
+    return endCommandLine(session);
+}
+
+bool Console::endCommandLine(console_detail::Session& session) {
+    // A client whose output could not be kept is dropped; nothing more runs for it. So is one
+    // that asked to leave.
+    if (takeExitRequest(session.fd) || session.closing || isOutputLost(session)) return false;
+    console_detail::sendPrompt(session.fd);
     return true;
 }
 

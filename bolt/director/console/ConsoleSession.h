@@ -1,9 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace bolt {
 
@@ -19,6 +24,40 @@ struct ClientOutput {
     std::size_t limit = 0;
     bool overflowed = false;
     bool failed = false;
+};
+
+// Runs one client's commands, one at a time, on a thread of its own, so that a command waiting for
+// the main thread holds up only its own client. Made at the client's first command; its thread
+// ends with it. The serving thread waits a little for each command (most take microseconds) and
+// leaves the ones that take longer running.
+class CommandRunner {
+public:
+    CommandRunner() = default;
+    ~CommandRunner();
+    CommandRunner(const CommandRunner&) = delete;
+    CommandRunner& operator=(const CommandRunner&) = delete;
+
+    // Starts the thread; `onDone` is called on it after each command. False when no thread can be
+    // had.
+    bool start(std::function<void()> onDone);
+    // Hands a command over; only once the one before is done.
+    void run(std::function<void()> command);
+    // The command handed over last has returned.
+    bool done() const { return _done.load(); }
+    // Waits until it has, or the deadline has passed; whether it has.
+    bool waitDone(std::chrono::steady_clock::time_point deadline);
+
+private:
+    void loop();
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _finished;
+    std::function<void()> _command;
+    bool _quit = false;
+    std::atomic<bool> _done{true};
+    std::function<void()> _onDone;
+    std::thread _thread;
 };
 
 // One connected client: its socket and the state of its input. Bytes are taken as they come (a
@@ -37,8 +76,14 @@ struct Session {
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Takes bytes the client sent; runs the commands they complete.
+    // Takes bytes the client sent; runs the commands they complete. While a command runs, what
+    // the client sends after it is kept, in order, for when it is done.
     void feed(Console& console, const char* data, std::size_t length);
+    // Goes on with the kept input once the running command is done.
+    void resume(Console& console);
+    bool busy() const { return commandRunning; }
+    // Bytes kept while a command runs.
+    std::size_t heldBytes() const { return held.size() - heldStart; }
     // Removes an unfinished upload's scratch file.
     void abandonUpload();
 
@@ -52,6 +97,14 @@ struct Session {
     bool closing = false;
     Mode mode = Mode::Line;
     std::string line;
+    // Runs this client's commands; one is running, and its prompt follows when it is done.
+    std::unique_ptr<CommandRunner> runner;
+    bool commandRunning = false;
+    // Until when, in this round of the serving loop, the serving thread waits for this client's
+    // commands; later ones are left running and the others are served.
+    std::chrono::steady_clock::time_point roundEnds;
+    std::string held;
+    std::size_t heldStart = 0;
 
     // The upload in progress.
     std::string uploadName;
@@ -63,6 +116,8 @@ struct Session {
     bool uploadWriteFailed = false;
 
 private:
+    // Takes bytes up to the end or up to one that starts a command; the count taken.
+    std::size_t take(Console& console, const char* data, std::size_t length);
     void takeLineByte(Console& console, char byte);
     void takeNameByte(Console& console, char byte);
     void takeDataByte(Console& console, char byte);

@@ -386,22 +386,80 @@ TEST_F(ConsoleTest, ManyClientsComeAndGoWithoutStallingTheServer) {
     EXPECT_EQ(keeper->command("version"), "bolt 3.5\n> ");
 }
 
-TEST_F(ConsoleTest, PausedDirectorLeavesQueriesUnansweredUntilResumed) {
-    console->setMainThreadTimeout(0.3);
+TEST_F(ConsoleTest, APausedDirectorAnswersCommandsAndTheDirectivesKeepTheirOrder) {
     auto client = connect();
-    client->command("director pause");
+    // Given in one go: each runs after the one before it, on the main thread.
+    client->send("director pause\ndirector resume\ndirector pause\n");
+    ASSERT_TRUE(client->waitFor("> > > "));
+    client->clear();
     pump();
     ASSERT_TRUE(director->isPaused());
-    EXPECT_EQ(client->command("fps"),
-              "console: the main thread did not answer (is the director paused or stopped?)\n> ");
-    // Resume goes through the run loop, which runs while the director is paused.
+    EXPECT_EQ(client->command("fps"), "FPS is: off\n> ");
+    EXPECT_EQ(client->command("scenegraph"),
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "Total Nodes: 4\n> ");
     client->command("director resume");
     pump();
     EXPECT_FALSE(director->isPaused());
-    EXPECT_EQ(client->command("fps"), "FPS is: off\n> ");
     client->command("director end");
     pump();
     EXPECT_EQ(engine->events, std::vector<std::string>{"end"});
+}
+
+TEST_F(ConsoleTest, AHostThatOnlyRunsFramesAnswersCommandsToo) {
+    // Frames, and never the main run loop: the scheduler's update runs the console's work.
+    TcpClient client([this] { tick(); });
+    ASSERT_TRUE(client.connectTo(port));
+    ASSERT_EQ(client.readUntilEnding(), "> ");
+    EXPECT_EQ(client.command("fps"), "FPS is: off\n> ");
+    EXPECT_EQ(client.command("texture"), "2 textures, 4096 bytes\n> ");
+}
+
+TEST_F(ConsoleTest, ACommandWaitingForTheMainThreadHoldsUpOnlyItsOwnClient) {
+    // The main thread (this test's) comes round only when the test lets it.
+    bool mainThreadRuns = false;
+    const auto maybePump = [&] {
+        if (mainThreadRuns) pump();
+    };
+    const auto connectQuiet = [&](TcpClient& c) {
+        ASSERT_TRUE(c.connectTo(port));
+        ASSERT_EQ(c.readUntilEnding("> ", 5.0), "> ");
+    };
+    // Answers that the serving thread gives at once, whatever the main thread does.
+    const auto quick = [](TcpClient& c, const std::string& line) {
+        c.send(line + "\n");
+        return c.readUntilEnding("> ", 3.0);
+    };
+    console->setMainThreadTimeout(30);
+    TcpClient waiting(maybePump), other(maybePump), leaving(maybePump);
+    ASSERT_NO_FATAL_FAILURE(connectQuiet(waiting));
+    ASSERT_NO_FATAL_FAILURE(connectQuiet(other));
+    ASSERT_NO_FATAL_FAILURE(connectQuiet(leaving));
+    // A main-thread command and a line behind it; another that waits and whose client goes.
+    waiting.send("scenegraph\nversion\n");
+    leaving.send("texture\n");
+    leaving.close();
+
+    EXPECT_EQ(quick(other, "version"), "bolt 3.5\n> ");
+    EXPECT_EQ(quick(other, "debugmsg"), "Debug message is: off\n> ");
+    // The waiting client's next line waits behind its command.
+    EXPECT_FALSE(waiting.waitFor("bolt", 0.3));
+
+    mainThreadRuns = true;
+    EXPECT_EQ(waiting.readUntilEnding("bolt 3.5\n> ", 10.0),
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "Total Nodes: 4\n> bolt 3.5\n> ");
+
+    // A main thread that does not come round within the time limit: that command fails, alone.
+    mainThreadRuns = false;
+    console->setMainThreadTimeout(0.3);
+    waiting.send("fps\n");
+    EXPECT_EQ(quick(other, "version"), "bolt 3.5\n> ");
+    EXPECT_EQ(waiting.readUntilEnding("> ", 10.0), "console: the main thread did not answer in time\n> ");
+    // Its work, run late, answers no one.
+    mainThreadRuns = true;
+    pump();
+    EXPECT_EQ(waiting.command("version"), "bolt 3.5\n> ");
 }
 
 TEST_F(ConsoleTest, CommandsAddedByTheGameReplaceOrExtendTheTable) {
@@ -417,26 +475,28 @@ TEST_F(ConsoleTest, AClientThatReadsNothingIsDroppedWithoutHoldingUpTheOthers) {
     console->setOutputLimit(64 * 1024);
     TcpClient hog;
     ASSERT_TRUE(hog.connectTo(port));
-    // Megabytes of help asked for and never read; sent without waiting, as the console may drop
-    // the connection halfway.
+    auto other = connect();
+    // Help asked for again and again and never read, until the console has dropped the client:
+    // its socket then refuses what is sent. Sent without waiting, as the console may drop the
+    // connection halfway.
     std::string burst;
     for (int i = 0; i < 400; ++i) burst += "help\n";
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    std::size_t asked = 0;
-    while (asked < 20000 && std::chrono::steady_clock::now() < until) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool dropped = false;
+    bool otherServed = false;
+    while (!dropped && std::chrono::steady_clock::now() < until) {
         const ssize_t n = ::send(hog.fd(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            asked += static_cast<std::size_t>(n) / 5;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Meanwhile the others are served.
+            if (!otherServed) otherServed = other->command("version") == "bolt 3.5\n> ";
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } else {
+        } else if (n < 0) {
+            dropped = errno == EPIPE || errno == ECONNRESET;
             break;
         }
     }
-
-    auto other = connect();
-    EXPECT_EQ(other->command("version"), "bolt 3.5\n> ");
-    EXPECT_TRUE(hog.closedByPeer(10.0));
+    EXPECT_TRUE(dropped);
+    EXPECT_TRUE(otherServed);
     EXPECT_EQ(other->command("version"), "bolt 3.5\n> ");
 
     // What a command answers past the limit is not sent in part: the client goes.
