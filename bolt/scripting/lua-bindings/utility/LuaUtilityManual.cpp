@@ -242,8 +242,7 @@ void runCommand(Console* console, const LuaCallbackOrigin& origin, int handler, 
         answer);
     if (!answered) {
         abandoned->store(true);
-        Console::sendFormatted(
-            fd, "console: the main thread did not answer (is the director paused or stopped?)\n");
+        Console::sendFormatted(fd, "console: the main thread did not answer in time\n");
     }
 }
 
