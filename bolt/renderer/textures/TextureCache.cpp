@@ -54,7 +54,7 @@ void TextureCache::eraseTexture(std::unordered_map<std::string, Texture2D*>::ite
 Texture2D* TextureCache::addImage(const std::string& path) {
     const std::string fullPath = texture_cache_detail::fullPathOf(path);
     if (fullPath.empty()) {
-        printLog("TextureCache: cannot find \"%s\"", path.c_str());
+        if (FileUtils* files = FileUtils::getInstance()) files->warnFileNotFound("TextureCache", path);
         return nullptr;
     }
     auto found = _textures.find(fullPath);

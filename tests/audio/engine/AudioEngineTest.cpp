@@ -13,10 +13,10 @@ using experimental::AudioProfile;
 
 class AudioEngineTest : public AudioEngineFixture {};
 
-TEST_F(AudioEngineTest, RefusesMissingFilesSilentlyAndAnswersUnknownIds) {
+TEST_F(AudioEngineTest, RefusesMissingFilesWithOneWarningAndAnswersUnknownIds) {
     LogCapture log;
     EXPECT_EQ(AudioEngine::play2d(dir + "/nothing.wav"), experimental::kInvalidAudioId);
-    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(log.text(), "warning: AudioEngine: cannot find \"" + dir + "/nothing.wav\"\n");
 
     EXPECT_FALSE(AudioEngine::isLoop(7));
     EXPECT_TRUE(log.contains("AudioEngine::isLoop-->The audio instance 7 is non-existent"));

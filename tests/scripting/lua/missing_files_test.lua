@@ -84,3 +84,27 @@ for _, folder in ipairs(files:getSearchPaths()) do
     end
 end
 files:setSearchPaths(searchPaths)
+
+-- The loaders a game reaches through a cache or an engine name the missing file the same way, and
+-- keep their own answers: no sprite, no armature data, no audio id, the simple engine's refused id.
+local audio = btexp.AudioEngine
+local simple = bt.SimpleAudioEngine:getInstance()
+local engineCases = {
+    {'TextureCache', 'nope.png', function() return bt.Sprite:create('nope.png') end, nil},
+    {'ArmatureDataManager', 'armatures/nope.json', function()
+        bts.ArmatureDataManager:getInstance():addArmatureFileInfo('armatures/nope.json')
+        return bts.ArmatureDataManager:getInstance():getArmatureDatas()['nope'] end, nil},
+    {'AudioEngine', 'sounds/nope.wav', function() return audio:play2d('sounds/nope.wav') end, -1},
+    {'SimpleAudioEngine', 'sounds/nope2.wav', function() return simple:playEffect('sounds/nope2.wav') end,
+        267312043},
+    {'SimpleAudioEngine', 'sounds/nope3.mp3', function() simple:playBackgroundMusic('sounds/nope3.mp3') end, nil},
+}
+for _, case in ipairs(engineCases) do
+    local loader, name, load, expected = case[1], case[2], case[3], case[4]
+    local text, ok, result = logged(load)
+    local what = loader .. ' ' .. name
+    eq(ok, true, what .. ' answers without an error')
+    eq(result, expected, what .. ' answer')
+    has(text, 'warning: ' .. loader .. ': cannot find "' .. name .. '" in any search path\n', what .. ' warning')
+    eq(count(text, 'warning: '), 1, what .. ': one warning in ' .. text)
+end

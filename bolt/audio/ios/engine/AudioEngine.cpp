@@ -74,7 +74,10 @@ bool AudioEngine::lazyInit() {
 
 int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, const AudioProfile* profile) {
     if (!lazyInit()) return kInvalidAudioId;
-    if (!FileUtils::getInstance()->isFileExist(filePath)) return kInvalidAudioId;
+    if (!FileUtils::getInstance()->isFileExist(filePath)) {
+        FileUtils::getInstance()->warnFileNotFound("AudioEngine", filePath);
+        return kInvalidAudioId;
+    }
     EngineState& s = state();
 
     ProfileSlot* slot = s.defaultProfileSlot;

@@ -16,6 +16,12 @@ std::string fullPath(const char* filePath) {
     return bolt::FileUtils::getInstance()->fullPathForFilename(filePath ? filePath : "");
 }
 
+// The path of a file the script asks to play or preload: empty, after the one warning naming it,
+// when it is not there (the engine then refuses it as before).
+std::string soundPath(const char* filePath) {
+    return bolt::FileUtils::getInstance()->fullPathOrWarn("SimpleAudioEngine", filePath ? filePath : "");
+}
+
 bolt::SimpleAudioEngine* native() {
     return bolt::SimpleAudioEngine::sharedEngine();
 }
@@ -47,10 +53,10 @@ void SimpleAudioEngine::end() {
 }
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath) {
-    native()->preloadBackgroundMusic(fullPath(filePath));
+    native()->preloadBackgroundMusic(soundPath(filePath));
 }
 void SimpleAudioEngine::playBackgroundMusic(const char* filePath, bool loop) {
-    native()->playBackgroundMusic(fullPath(filePath), loop);
+    native()->playBackgroundMusic(soundPath(filePath), loop);
 }
 void SimpleAudioEngine::stopBackgroundMusic(bool) {
     native()->stopBackgroundMusic();
@@ -84,7 +90,7 @@ void SimpleAudioEngine::setEffectsVolume(float volume) {
 }
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan,
                                            float gain) {
-    return native()->playEffect(fullPath(filePath), loop, pitch, pan, gain);
+    return native()->playEffect(soundPath(filePath), loop, pitch, pan, gain);
 }
 void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
     native()->pauseEffect(soundId);
@@ -105,7 +111,7 @@ void SimpleAudioEngine::stopAllEffects() {
     native()->stopAllEffects();
 }
 void SimpleAudioEngine::preloadEffect(const char* filePath) {
-    native()->preloadEffect(fullPath(filePath));
+    native()->preloadEffect(soundPath(filePath));
 }
 void SimpleAudioEngine::unloadEffect(const char* filePath) {
     native()->unloadEffect(fullPath(filePath));

@@ -184,7 +184,9 @@ void DataReaderHelper::readFileContent(const std::string& filePath, ArmatureFile
     std::lock_guard<std::mutex> lock(_fileReadMutex);
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
     if (!files) return;
-    const long size = files->getFileSize(files->fullPathForFilename(filePath));
+    const std::string fullPath = files->fullPathOrWarn("ArmatureDataManager", filePath);
+    if (fullPath.empty()) return;
+    const long size = files->getFileSize(fullPath);
     if (size <= 0 || static_cast<unsigned long>(size) > kMaxFileBytes) return;
     ssize_t read = 0;
     unsigned char* bytes = files->getFileData(filePath, kind == ArmatureFileKind::BINARY ? "rb" : "r", &read);
