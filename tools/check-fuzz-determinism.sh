@@ -1,24 +1,94 @@
 #!/usr/bin/env bash
-# check-fuzz-determinism.sh [BUILD_DIR] [CTEST_ARGS...]
-# Runs the fuzz tests of a tree built with fixed runs (the test tree, build/asan by default) twice
-# and compares the trace digest each fuzzer printed: a fuzzer whose two runs differ did not run the
-# same inputs, and is named. Extra arguments go to both ctest runs (e.g. -R fuzz.tga -j 3).
+# check-fuzz-determinism.sh [BUILD_DIR [OTHER_BUILD_DIR]] [-- CTEST_ARGS...]
+#
+# Runs the fixed fuzz tests of a test tree (build/asan by default) twice and compares what each
+# fuzzer ran. The two runs differ in what a fixed run must not depend on: the first has a short
+# TMPDIR, the second one whose path is over a hundred characters longer; with OTHER_BUILD_DIR the
+# second run is that tree's (the test tree of another checkout of the same commit, e.g.
+# ../second-clone/build/asan), so the checkout's path differs as well.
+#
+# Each fuzzer's libFuzzer trace is compared whole: the inputs it kept, and the coverage and features
+# each one brought. A fuzzer whose two runs differ is named with the first line where they parted,
+# both traces are kept in BUILD_DIR/fuzz-determinism/ (first/, second/), and the script fails.
+# Extra arguments go to both ctest runs, in place of the default -j 3 (e.g. -- -R 'fuzz\.(tga|zip)' -j 2).
 set -euo pipefail
-build=${1:-build/asan}
-shift || true
-traces() {
-  (cd "$build" && ctest -L '^fuzz$' -V "$@" 2>&1) | grep -oE 'run-fuzzer: [a-z0-9_]+ trace [0-9a-f]+' | sort
-}
-first=$(traces "$@")
-second=$(traces "$@")
-if [ -z "$first" ]; then
-  echo "check-fuzz-determinism: no fuzz traces in $build" >&2
+trees=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    --) shift; break ;;
+    -*) echo "check-fuzz-determinism: unknown option $1" >&2; exit 2 ;;
+    *) trees+=("$1"); shift ;;
+  esac
+done
+if [ ${#trees[@]} -gt 2 ]; then
+  echo "usage: check-fuzz-determinism.sh [BUILD_DIR [OTHER_BUILD_DIR]] [-- CTEST_ARGS...]" >&2
   exit 2
 fi
-if [ "$first" = "$second" ]; then
-  echo "check-fuzz-determinism: $(wc -l <<<"$first") fuzzers ran the same inputs twice"
+first_tree=${trees[0]:-build/asan}
+second_tree=${trees[1]:-$first_tree}
+for tree in "$first_tree" "$second_tree"; do
+  if [ ! -f "$tree/tests/fuzz/CTestTestfile.cmake" ]; then
+    echo "check-fuzz-determinism: $tree is not a test tree with fuzzers (make test-build)" >&2
+    exit 2
+  fi
+done
+first_tree=$(cd "$first_tree" && pwd)
+second_tree=$(cd "$second_tree" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+short="$work/t"
+long="$work/a-temporary-folder-whose-path-is-much-longer-than-the-first-one/and-deeper-still-0123456789abcdef"
+mkdir -p "$short" "$long"
+
+# One pass: every fuzz test of the tree, its traces in the given folder.
+pass() {
+  local tree=$1 tmp=$2 traces=$3
+  shift 3
+  mkdir -p "$traces"
+  (cd "$tree" && TMPDIR=$tmp FUZZ_TRACE_DIR=$traces ctest -L '^fuzz$' --output-on-failure "$@") \
+    >"$traces.log" 2>&1 || {
+    echo "check-fuzz-determinism: a fuzz test failed in $tree:" >&2
+    tail -n 40 "$traces.log" >&2
+    exit 1
+  }
+}
+ctest_args=("$@")
+if [ ${#ctest_args[@]} -eq 0 ]; then ctest_args=(-j 3); fi
+pass "$first_tree" "$short" "$work/first" "${ctest_args[@]}"
+pass "$second_tree" "$long" "$work/second" "${ctest_args[@]}"
+
+count=0
+differ=()
+for trace in "$work"/first/*.trace; do
+  [ -f "$trace" ] || continue
+  count=$((count + 1))
+  name=$(basename "$trace" .trace)
+  if ! cmp -s "$trace" "$work/second/$name.trace"; then differ+=("$name"); fi
+done
+for trace in "$work"/second/*.trace; do
+  [ -f "$work/first/$(basename "$trace")" ] || differ+=("$(basename "$trace" .trace)")
+done
+if [ "$count" -eq 0 ]; then
+  echo "check-fuzz-determinism: no fuzz traces from $first_tree" >&2
+  exit 2
+fi
+what="TMPDIR of ${#short} and ${#long} characters"
+if [ "$second_tree" != "$first_tree" ]; then what="$what, trees $first_tree and $second_tree"; fi
+kept="$first_tree/fuzz-determinism"
+rm -rf "$kept"
+if [ ${#differ[@]} -eq 0 ]; then
+  echo "check-fuzz-determinism: $count fuzzers ran the same inputs twice ($what)"
   exit 0
 fi
-echo "check-fuzz-determinism: these fuzzers ran different inputs:" >&2
-diff <(echo "$first") <(echo "$second") | grep '^[<>]' >&2 || true
+
+mkdir -p "$kept"
+cp -r "$work/first" "$work/second" "$kept/"
+echo "check-fuzz-determinism: ${#differ[@]} of $count fuzzers ran different inputs ($what):" >&2
+for name in "${differ[@]}"; do
+  echo "  $name, first difference:" >&2
+  diff "$kept/first/$name.trace" "$kept/second/$name.trace" 2>&1 | grep -m1 '^<' | sed 's/^/    /' >&2 || true
+  diff "$kept/first/$name.trace" "$kept/second/$name.trace" 2>&1 | grep -m1 '^>' | sed 's/^/    /' >&2 || true
+done
+echo "check-fuzz-determinism: both traces of each are kept in $kept/first and $kept/second" >&2
 exit 1

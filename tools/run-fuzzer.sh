@@ -10,13 +10,13 @@
 # crash. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
+# A fixed run also fails where address-space randomisation cannot be turned off (see below).
 #
-# Every run prints a digest of its libFuzzer trace (after each input kept: its number, the corpus's
-# count and size, the input's length and the mutations that made it): two runs of one commit with
-# --runs give the same digest when they ran the same inputs (tools/check-fuzz-determinism.sh
-# compares them). Coverage and feature counts are left out of the digest: a few readers' hit counts
-# vary by one from run to run on identical inputs. With FUZZ_TRACE_DIR set, the trace itself, with
-# coverage, is kept there as <fuzzer>.trace.
+# Every run prints a digest of its libFuzzer trace (after each input kept: its number, the coverage
+# and features so far, the corpus's count and size, the input's length and the mutations that made
+# it): two runs of one commit with --runs give the same digest when they ran the same inputs, on any
+# machine, from any checkout and whatever TMPDIR is (tools/check-fuzz-determinism.sh compares them).
+# With FUZZ_TRACE_DIR set, the trace itself is kept there as <fuzzer>.trace.
 set -euo pipefail
 runs='' seed='' seconds=4 timeout=25
 while [ $# -gt 0 ]; do
@@ -37,50 +37,96 @@ fi
 fuzzer=$1 corpus=$2
 name=$(basename "$fuzzer")
 keep=${FUZZ_CRASH_DIR:-$(dirname "$fuzzer")/crashes}
+if [ ! -x "$fuzzer" ]; then
+  echo "run-fuzzer: no fuzzer program at $fuzzer" >&2
+  exit 2
+fi
+program=$(cd "$(dirname "$fuzzer")" && pwd)/$name
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/tmp" "$scratch/documents/Documents"
-export TMPDIR="$scratch/tmp" MIRBOLT_DOCUMENTS="$scratch/documents/Documents/"
 
-limits=(-timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix="$scratch/artifacts/"
-  -print_final_stats=1)
+# The fuzzer runs in the scratch folder and is given every path by a name that is the same on every
+# machine and in every checkout: relative names for libFuzzer (its program, seeds, corpus and
+# artifacts), and for the engine the folder as /proc/self/cwd, which is the scratch folder from
+# inside the fuzzer. Readers look files up beside their input and in the bundle, and walk, copy and
+# compare the paths they build; the heap then holds strings of other lengths, which moves the
+# objects the engine hashes and orders by address. A path that followed TMPDIR or the checkout
+# would change the inputs a fixed run keeps. The bundle is an empty folder: the readers see only
+# their input.
+# The folders the engine writes in, empty at the start of each run of the fuzzer.
+fresh_folders() {
+  rm -rf "$scratch/tmp" "$scratch/files" "$scratch/documents"
+  mkdir -p "$scratch/tmp" "$scratch/files" "$scratch/documents/Documents"
+}
+mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/bundle"
+fresh_folders
+ln -s "$program" "$scratch/$name"
+here=/proc/self/cwd
+environment=(TMPDIR="$here/tmp" MIRBOLT_DOCUMENTS="$here/documents/Documents/" MIRBOLT_BUNDLE="$here/bundle/"
+  BOLT_FUZZ_SCRATCH="$here/files/")
+
+limits=(-timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix=artifacts/ -print_final_stats=1)
 if [ -n "$runs" ]; then
   # libFuzzer lists a corpus folder in the file system's order, which differs between machines:
-  # the seeds are handed over as a list in file-name order instead. The count of runs includes the
-  # seeds and one empty input. The corpus folder is never read again during the run (-reload=0).
-  # Mutations from the values the program compared are left out (-use_cmp=0): some of those values
-  # are addresses, which differ from run to run.
+  # the seeds are handed over as a list in file-name order instead, named inside a link to the
+  # seed folder. The count of runs includes the seeds and one empty input. The corpus folder is
+  # never read again during the run (-reload=0). Mutations from the values the program compared
+  # are left out (-use_cmp=0): some of those values are addresses, which differ from run to run.
   seeds=()
   if [ -d "$corpus" ]; then
-    while IFS= read -r -d '' f; do seeds+=("$f"); done < <(find "$corpus" -type f -size +0 -print0 | LC_ALL=C sort -z)
+    ln -s "$(cd "$corpus" && pwd)" "$scratch/seeds"
+    while IFS= read -r -d '' f; do seeds+=("seeds/${f#./}"); done < <(cd "$corpus" && find . -type f -size +0 -print0 | LC_ALL=C sort -z)
   fi
   for f in "${seeds[@]}"; do
-    case $f in *,*) echo "run-fuzzer: a seed's name must not hold a comma: $f" >&2; exit 2 ;; esac
+    case $f in *,*) echo "run-fuzzer: a seed's name must not hold a comma: $corpus/${f#seeds/}" >&2; exit 2 ;; esac
   done
-  (IFS=,; printf '%s' "${seeds[*]}") >"$scratch/seeds"
+  (IFS=,; printf '%s' "${seeds[*]}") >"$scratch/seeds.txt"
   mode=(-seed="$seed" -runs=$((runs + ${#seeds[@]} + 1)) -reload=0 -use_cmp=0)
-  if [ ${#seeds[@]} -gt 0 ]; then mode+=(-seed_inputs=@"$scratch/seeds"); fi
+  if [ ${#seeds[@]} -gt 0 ]; then mode+=(-seed_inputs=@seeds.txt); fi
 else
   if [ -d "$corpus" ]; then cp -r "$corpus"/. "$scratch/corpus/" 2>/dev/null || true; fi
   mode=(-max_total_time="$seconds")
 fi
 
-# Where the system allows it, without address-space randomisation: the engine keeps objects in
-# containers ordered or hashed by address, so the code a run covers, and with it the inputs that
-# libFuzzer keeps, would otherwise change from run to run.
+# A fixed run is made without address-space randomisation. The fuzzers are linked at a fixed address
+# and the sanitizer's heap lies at one, but the system's libraries still move: the sanitizer's type
+# checks hash the address of each object's vtable into a small cache, its hits and misses count as
+# coverage, and objects of a library's classes (the XML parser's) share that cache with ours. A run
+# that cannot turn randomisation off may keep other inputs than the same commit does elsewhere: it
+# runs, but fails, unless FUZZ_ALLOW_RANDOM_ADDRESSES=1 accepts that.
 norandom=()
-if [ -n "$runs" ] && setarch "$(uname -m)" -R true 2>/dev/null; then norandom=(setarch "$(uname -m)" -R); fi
+random_addresses=0
+if [ -n "$runs" ]; then
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    norandom=(setarch "$(uname -m)" -R)
+  else
+    random_addresses=1
+  fi
+fi
+random_note="setarch -R is not allowed here, so $name ran with address-space randomisation: this fixed
+  run may keep other inputs than the same commit does on another machine or in another run. Allow it (a
+  container needs a seccomp profile that permits personality(ADDR_NO_RANDOMIZE)), or set
+  FUZZ_ALLOW_RANDOM_ADDRESSES=1 to accept such runs."
 
 # The fuzzer's own status, not the pipeline's: under `set -e` a failing pipeline would end the
 # script here, before the crash input is shown.
 status=0
-"${norandom[@]}" "$fuzzer" "${mode[@]}" "${limits[@]}" "$scratch/corpus" >"$scratch/log" 2>&1 || status=$?
+(cd "$scratch" && exec env "${environment[@]}" "${norandom[@]}" "./$name" "${mode[@]}" "${limits[@]}" corpus) >"$scratch/log" 2>&1 ||
+  status=$?
 tail -n 25 "$scratch/log"
 # Pulse lines come at a time, not at a count: they are left out.
 grep -E '^#[0-9]+|^stat::(number_of_executed_units|new_units_added)' "$scratch/log" | grep -vE '^#[0-9]+[[:space:]]+pulse' |
   sed -E 's/ exec\/s: [0-9]+//; s/ rss: [0-9]+Mb//' >"$scratch/trace" || true
 if [ -n "${FUZZ_TRACE_DIR:-}" ]; then mkdir -p "$FUZZ_TRACE_DIR" && cp "$scratch/trace" "$FUZZ_TRACE_DIR/$name.trace"; fi
-echo "run-fuzzer: $name trace $(sed -E 's/ cov: [0-9]+ ft: [0-9]+//' "$scratch/trace" | sha256sum | cut -c1-16)"
+echo "run-fuzzer: $name trace $(sha256sum <"$scratch/trace" | cut -c1-16)"
+if [ "$random_addresses" -eq 1 ]; then
+  if [ "${FUZZ_ALLOW_RANDOM_ADDRESSES:-0}" = 1 ]; then
+    echo "run-fuzzer: WARNING: $random_note" >&2
+  else
+    echo "run-fuzzer: ERROR: $random_note" >&2
+    if [ "$status" -eq 0 ]; then exit 1; fi
+  fi
+fi
 if [ "$status" -eq 0 ]; then
   exit 0
 fi

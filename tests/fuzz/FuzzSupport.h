@@ -27,17 +27,29 @@ inline void quietLog() {
 
 namespace detail {
 
-// Made under TMPDIR on first use (tools/run-fuzzer.sh points TMPDIR into its own scratch folder,
-// which it removes even after a crash); removed with everything in it when the fuzzer exits.
+// tools/run-fuzzer.sh names a folder of the run's own in BOLT_FUZZ_SCRATCH, by a path that is the
+// same on every machine and in every checkout: the input's file path reaches the readers (they look
+// files up beside it, and walk and copy its text), so a path that changed would change what a run
+// covers. It is used as it is and left to the runner to remove. Run by hand, a fuzzer makes its own
+// folder under TMPDIR on first use and removes it with everything in it when it exits.
 struct ScratchFolder {
     std::string path;
+    bool own = false;
     ScratchFolder() {
+        const char* given = std::getenv("BOLT_FUZZ_SCRATCH");
+        if (given && *given) {
+            path = given;
+            if (path.back() != '/') path += '/';
+            return;
+        }
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/bolt-fuzz-XXXXXX";
         if (::mkdtemp(&pattern[0]) == nullptr) std::abort();
         path = pattern + "/";
+        own = true;
     }
     ~ScratchFolder() {
+        if (!own) return;
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
