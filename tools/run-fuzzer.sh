@@ -10,7 +10,8 @@
 # crash. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
-# A fixed run also fails where address-space randomisation cannot be turned off (see below).
+# It fails too when libFuzzer stops checking inputs for leaks, and a fixed run where address-space
+# randomisation cannot be turned off (see below).
 #
 # Every run prints a digest of its libFuzzer trace (after each input kept: its number, the coverage
 # and features so far, the corpus's count and size, the input's length and the mutations that made
@@ -108,6 +109,27 @@ random_note="setarch -R is not allowed here, so $name ran with address-space ran
   container needs a seccomp profile that permits personality(ADDR_NO_RANDOMIZE)), or set
   FUZZ_ALLOW_RANDOM_ADDRESSES=1 to accept such runs."
 
+# libFuzzer checks an input for leaks when it ends with more allocations than frees, and gives that
+# up for the rest of the run after a thousand such inputs: a fuzzer that keeps state across inputs
+# (an interpreter, a cache, a library's leak) goes unchecked from then on. Each seed is run twice
+# first, counting: its first run may set up what lasts (a library's tables), the second must free
+# all it made. A seed that crashes here crashes the fixed run below as well, and is reported there.
+if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
+  (cd "$scratch" && exec env "${environment[@]}" "${norandom[@]}" "./$name" -runs=2 -trace_malloc=1 "${limits[@]}" \
+    "${seeds[@]}") >"$scratch/balance.log" 2>&1 || true
+  unbalanced=$(awk '/^Running: /{seed=$2; n=0; next}
+    /^MallocFreeTracer: STOP/{if (++n > 1 && $3 + 0 > $4 + 0 && !(seed in shown)) {shown[seed]; print "  " seed ": " $3 " allocations, " $4 " frees"}}' \
+    "$scratch/balance.log")
+  if [ -n "$unbalanced" ]; then
+    echo "run-fuzzer: $name FAILED: run a second time, these seeds end with more allocations than frees, so" \
+      "libFuzzer would soon stop checking inputs for leaks; the fuzzer must free what each input makes:" >&2
+    echo "$unbalanced" >&2
+    exit 1
+  fi
+  rm -rf "$scratch/artifacts"/*
+  fresh_folders
+fi
+
 # The fuzzer's own status, not the pipeline's: under `set -e` a failing pipeline would end the
 # script here, before the crash input is shown.
 status=0
@@ -119,6 +141,12 @@ grep -E '^#[0-9]+|^stat::(number_of_executed_units|new_units_added)' "$scratch/l
   sed -E 's/ exec\/s: [0-9]+//; s/ rss: [0-9]+Mb//' >"$scratch/trace" || true
 if [ -n "${FUZZ_TRACE_DIR:-}" ]; then mkdir -p "$FUZZ_TRACE_DIR" && cp "$scratch/trace" "$FUZZ_TRACE_DIR/$name.trace"; fi
 echo "run-fuzzer: $name trace $(sha256sum <"$scratch/trace" | cut -c1-16)"
+# The same, for the inputs the run made.
+if [ "$status" -eq 0 ] && grep -q 'libFuzzer disabled leak detection' "$scratch/log"; then
+  echo "run-fuzzer: $name FAILED: libFuzzer stopped checking inputs for leaks, as most of them ended with" \
+    "more allocations than frees; the fuzzer must free what each input makes" >&2
+  exit 1
+fi
 if [ "$random_addresses" -eq 1 ]; then
   if [ "${FUZZ_ALLOW_RANDOM_ADDRESSES:-0}" = 1 ]; then
     echo "run-fuzzer: WARNING: $random_note" >&2

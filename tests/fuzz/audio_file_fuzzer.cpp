@@ -13,6 +13,7 @@
 
 #include "bolt/audio/ios/engine/AudioCache.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/VorbisHeaderSupport.h"
 
 namespace {
 
@@ -25,13 +26,6 @@ int touch(const int16_t* samples, int32_t bytes) {
 
 }  // namespace
 
-// The system's sound-file library leaks the Vorbis header it set up when an Ogg stream turns out
-// damaged (it never clears it on that path); nothing of ours is involved, and the leak is small and
-// once per refused file.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:vorbis_info_init\n";
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     bolt::fuzz::quietLog();
     // No sound card: OpenAL mixes into nothing, but its buffers take data as usual.
@@ -42,12 +36,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void decode(const uint8_t* data, size_t size) {
     using bolt::experimental::AudioCache;
     AudioCache cache;
     cache.fullPath = bolt::fuzz::writeScratchFile("in.sound", data, size);
     cache.readDataTask();
-    if (!cache.ready) return 0;
+    if (!cache.ready) return;
     if (cache.bytesPerFrame < 2 || cache.bytesPerFrame > 4 || cache.pcmSize <= 0 || cache.sampleRate <= 0)
         std::abort();
     volatile int sink = 0;
@@ -60,5 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             sink = sink + touch(cache.streamBuffers[i], cache.streamBufferSizes[i]);
         }
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The cache and its reader are gone once the decode returns: every stream is closed.
+    decode(data, size);
+    bolt::fuzz::clearLeftOverVorbisHeaders();
     return 0;
 }

@@ -4,13 +4,7 @@
 
 #include "bolt/audio/ios/sound/EffectDecoding.h"
 #include "tests/fuzz/FuzzSupport.h"
-
-// The system's sound-file library leaks the Vorbis header it set up when an Ogg stream turns out
-// damaged (it never clears it on that path); nothing of ours is involved, and the leak is small and
-// once per refused file.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:vorbis_info_init\n";
-}
+#include "tests/fuzz/VorbisHeaderSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     bolt::fuzz::quietLog();
@@ -32,5 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         volatile unsigned char sink = 0;
         if (bytes > 0) sink = static_cast<unsigned char>(sink + pcm[0] + pcm[size_t(bytes) - 1]);
     }
+    bolt::fuzz::clearLeftOverVorbisHeaders();
     return 0;
 }

@@ -3,6 +3,7 @@
 // bit 0 the cipher, bit 1 the bundle reader.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 extern "C" {
@@ -16,11 +17,10 @@ extern "C" {
 
 namespace {
 
-lua_State* state = nullptr;
 const char kKey[] = "trumovasal";
 const char kSignature[] = "mirbolt";
 
-void compile(const bolt::script_files::DecodedScript& script, const char* name) {
+void compile(lua_State* state, const bolt::script_files::DecodedScript& script, const char* name) {
     if (script.status == bolt::script_files::DecodedScript::kUndecipherable) return;
     luaL_loadbuffer(state, reinterpret_cast<const char*>(script.bytes), script.length, name);
     lua_settop(state, 0);
@@ -30,7 +30,6 @@ void compile(const bolt::script_files::DecodedScript& script, const char* name) 
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     bolt::fuzz::quietLog();
-    state = luaL_newstate();
     return 0;
 }
 
@@ -44,17 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cipher.signature = reinterpret_cast<const unsigned char*>(kSignature);
     cipher.signatureLength = sizeof(kSignature) - 1;
 
+    // An interpreter of the input's own, closed at its end: one kept across inputs would end each
+    // with more allocations than frees (its garbage, its grown tables), and libFuzzer stops looking
+    // for leaks after a thousand such inputs.
+    lua_State* state = luaL_newstate();
+    if (state == nullptr) std::abort();
     if (mode & 2) {
         bolt::script_files::visitZipChunks(
             data + 1, size - 1, cipher,
-            [](const std::string& module, bolt::script_files::DecodedScript& chunk) {
-                compile(chunk, module.c_str());
+            [state](const std::string& module, bolt::script_files::DecodedScript& chunk) {
+                compile(state, chunk, module.c_str());
             },
             [](const std::string&, const char*) {});
     } else {
-        compile(bolt::script_files::decodeScriptFile(data + 1, size - 1, cipher), "@fuzz.lua");
+        compile(state, bolt::script_files::decodeScriptFile(data + 1, size - 1, cipher), "@fuzz.lua");
     }
-    // Keep the interpreter's garbage from growing over millions of inputs.
-    lua_gc(state, LUA_GCSTEP, 0);
+    lua_close(state);
     return 0;
 }
