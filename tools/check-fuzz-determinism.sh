@@ -3,9 +3,9 @@
 #
 # Runs the fixed fuzz tests of a test tree (build/asan by default) twice and compares what each
 # fuzzer ran. The two runs differ in what a fixed run must not depend on: the first has a short
-# TMPDIR, the second one whose path is over a hundred characters longer; with OTHER_BUILD_DIR the
-# second run is that tree's (the test tree of another checkout of the same commit, e.g.
-# ../second-clone/build/asan), so the checkout's path differs as well.
+# TMPDIR, the second one whose path is over a hundred characters longer and a larger environment;
+# with OTHER_BUILD_DIR the second run is that tree's (the test tree of another checkout of the same
+# commit, e.g. ../second-clone/build/asan), so the checkout's path differs as well.
 #
 # Each fuzzer's libFuzzer trace is compared whole: the inputs it kept, and the coverage and features
 # each one brought. A fuzzer whose two runs differ is named with the first line where they parted,
@@ -41,12 +41,12 @@ short="$work/t"
 long="$work/a-temporary-folder-whose-path-is-much-longer-than-the-first-one/and-deeper-still-0123456789abcdef"
 mkdir -p "$short" "$long"
 
-# One pass: every fuzz test of the tree, its traces in the given folder.
+# One pass: every fuzz test of the tree, its traces in the given folder, with extra variables.
 pass() {
-  local tree=$1 tmp=$2 traces=$3
-  shift 3
+  local tree=$1 tmp=$2 traces=$3 extra=$4
+  shift 4
   mkdir -p "$traces"
-  (cd "$tree" && TMPDIR=$tmp FUZZ_TRACE_DIR=$traces ctest -L '^fuzz$' --output-on-failure "$@") \
+  (cd "$tree" && env $extra TMPDIR="$tmp" FUZZ_TRACE_DIR="$traces" ctest -L '^fuzz$' --output-on-failure "$@") \
     >"$traces.log" 2>&1 || {
     echo "check-fuzz-determinism: a fuzz test failed in $tree:" >&2
     tail -n 40 "$traces.log" >&2
@@ -55,8 +55,8 @@ pass() {
 }
 ctest_args=("$@")
 if [ ${#ctest_args[@]} -eq 0 ]; then ctest_args=(-j 3); fi
-pass "$first_tree" "$short" "$work/first" "${ctest_args[@]}"
-pass "$second_tree" "$long" "$work/second" "${ctest_args[@]}"
+pass "$first_tree" "$short" "$work/first" "" "${ctest_args[@]}"
+pass "$second_tree" "$long" "$work/second" "CHECK_FUZZ_FILLER=$(printf '%*s' 333 '' | tr ' ' x)" "${ctest_args[@]}"
 
 count=0
 differ=()
@@ -73,7 +73,7 @@ if [ "$count" -eq 0 ]; then
   echo "check-fuzz-determinism: no fuzz traces from $first_tree" >&2
   exit 2
 fi
-what="TMPDIR of ${#short} and ${#long} characters"
+what="TMPDIR of ${#short} and ${#long} characters, environments 333 bytes apart"
 if [ "$second_tree" != "$first_tree" ]; then what="$what, trees $first_tree and $second_tree"; fi
 kept="$first_tree/fuzz-determinism"
 rm -rf "$kept"

@@ -19,6 +19,8 @@
 # machine, from any checkout and whatever TMPDIR is (tools/check-fuzz-determinism.sh compares them).
 # With FUZZ_TRACE_DIR set, the trace itself is kept there as <fuzzer>.trace.
 set -euo pipefail
+# Lengths below are counted in bytes.
+export LC_ALL=C
 runs='' seed='' seconds=4 timeout=25
 while [ $# -gt 0 ]; do
   case $1 in
@@ -46,6 +48,15 @@ program=$(cd "$(dirname "$fuzzer")" && pwd)/$name
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# The folders the engine writes in, empty at the start of each run of the fuzzer.
+fresh_folders() {
+  rm -rf "$scratch/tmp" "$scratch/files" "$scratch/documents"
+  mkdir -p "$scratch/tmp" "$scratch/files" "$scratch/documents/Documents"
+}
+mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/bundle" "$scratch/home"
+fresh_folders
+ln -s "$program" "$scratch/$name"
+
 # The fuzzer runs in the scratch folder and is given every path by a name that is the same on every
 # machine and in every checkout: relative names for libFuzzer (its program, seeds, corpus and
 # artifacts), and for the engine the folder as /proc/self/cwd, which is the scratch folder from
@@ -54,17 +65,24 @@ trap 'rm -rf "$scratch"' EXIT
 # objects the engine hashes and orders by address. A path that followed TMPDIR or the checkout
 # would change the inputs a fixed run keeps. The bundle is an empty folder: the readers see only
 # their input.
-# The folders the engine writes in, empty at the start of each run of the fuzzer.
-fresh_folders() {
-  rm -rf "$scratch/tmp" "$scratch/files" "$scratch/documents"
-  mkdir -p "$scratch/tmp" "$scratch/files" "$scratch/documents/Documents"
-}
-mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/bundle"
-fresh_folders
-ln -s "$program" "$scratch/$name"
 here=/proc/self/cwd
-environment=(TMPDIR="$here/tmp" MIRBOLT_DOCUMENTS="$here/documents/Documents/" MIRBOLT_BUNDLE="$here/bundle/"
-  BOLT_FUZZ_SCRATCH="$here/files/")
+environment=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$here/home" TMPDIR="$here/tmp"
+  MIRBOLT_DOCUMENTS="$here/documents/Documents/" MIRBOLT_BUNDLE="$here/bundle/" BOLT_FUZZ_SCRATCH="$here/files/")
+# The environment is this list and the sanitizers' settings, if any: nothing else of the caller's.
+# Its strings lie on the stack above the program's first frame, so their length moves every frame,
+# and the sanitized frames are realigned as they go: the stack depth libFuzzer counts as a feature
+# would follow the caller's environment. It is padded to one size.
+for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS ASAN_SYMBOLIZER_PATH; do
+  if [ -n "${!variable+set}" ]; then environment+=("$variable=${!variable}"); fi
+done
+bytes=0
+for entry in "${environment[@]}"; do bytes=$((bytes + ${#entry} + 1)); done
+padding=$((8192 - bytes - 19))  # what "BOLT_FUZZ_PADDING=" and its closing NUL leave
+if [ "$padding" -lt 0 ]; then
+  echo "run-fuzzer: the sanitizers' settings are too long for the fuzzer's fixed environment" >&2
+  exit 2
+fi
+environment+=("BOLT_FUZZ_PADDING=$(printf '%*s' "$padding" '' | tr ' ' x)")
 
 limits=(-timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix=artifacts/ -print_final_stats=1)
 if [ -n "$runs" ]; then
@@ -99,7 +117,7 @@ norandom=()
 random_addresses=0
 if [ -n "$runs" ]; then
   if setarch "$(uname -m)" -R true 2>/dev/null; then
-    norandom=(setarch "$(uname -m)" -R)
+    norandom=("$(command -v setarch)" "$(uname -m)" -R)
   else
     random_addresses=1
   fi
@@ -115,7 +133,7 @@ random_note="setarch -R is not allowed here, so $name ran with address-space ran
 # first, counting: its first run may set up what lasts (a library's tables), the second must free
 # all it made. A seed that crashes here crashes the fixed run below as well, and is reported there.
 if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
-  (cd "$scratch" && exec env "${environment[@]}" "${norandom[@]}" "./$name" -runs=2 -trace_malloc=1 "${limits[@]}" \
+  (cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" -runs=2 -trace_malloc=1 "${limits[@]}" \
     "${seeds[@]}") >"$scratch/balance.log" 2>&1 || true
   unbalanced=$(awk '/^Running: /{seed=$2; n=0; next}
     /^MallocFreeTracer: STOP/{if (++n > 1 && $3 + 0 > $4 + 0 && !(seed in shown)) {shown[seed]; print "  " seed ": " $3 " allocations, " $4 " frees"}}' \
@@ -133,7 +151,7 @@ fi
 # The fuzzer's own status, not the pipeline's: under `set -e` a failing pipeline would end the
 # script here, before the crash input is shown.
 status=0
-(cd "$scratch" && exec env "${environment[@]}" "${norandom[@]}" "./$name" "${mode[@]}" "${limits[@]}" corpus) >"$scratch/log" 2>&1 ||
+(cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" "${mode[@]}" "${limits[@]}" corpus) >"$scratch/log" 2>&1 ||
   status=$?
 tail -n 25 "$scratch/log"
 # Pulse lines come at a time, not at a count: they are left out.
