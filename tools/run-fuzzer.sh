@@ -10,8 +10,9 @@
 # crash. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
-# It fails too when libFuzzer stops checking inputs for leaks, and a fixed run where address-space
-# randomisation cannot be turned off (see below).
+# It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run a second
+# time, ends with more allocations than frees, or libFuzzer giving leak checks up), and a fixed run
+# fails where address-space randomisation cannot be turned off (see below).
 #
 # Every run prints a digest of its libFuzzer trace (after each input kept: its number, the coverage
 # and features so far, the corpus's count and size, the input's length and the mutations that made

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# tools/run-fuzzer.sh on a stand-in fuzzer that crashes: the script must fail with the fuzzer's
-# status, keep the crash input and print its path and bytes; on a clean run it must pass.
+# tools/run-fuzzer.sh on stand-in fuzzers. One that crashes: the script must fail with the fuzzer's
+# status, keep the crash input and print its path and bytes; on a clean run it must pass. One that
+# reports what it was given: a fixed run must give it the same arguments, environment and paths
+# whatever TMPDIR, the caller's environment and the seed folder's path are; it must fail, loudly,
+# where setarch -R is not allowed; and it must fail when a seed run a second time ends with more
+# allocations than frees, or when libFuzzer gives up checking inputs for leaks.
 set -euo pipefail
 runner=$1
 work=$(mktemp -d)
@@ -16,7 +20,7 @@ FUZZER
 printf '#!/bin/sh\necho "Done 10 runs"\n' >"$work/clean_fuzzer"
 chmod +x "$work/crashing_fuzzer" "$work/clean_fuzzer"
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 status=0
 output=$(bash "$runner" "$work/crashing_fuzzer" "$work/no-corpus" 1 2>&1) || status=$?
@@ -30,4 +34,80 @@ grep -qF " 41 42 01 ff" <<<"$output" || fail "the input's bytes are not printed 
 grep -qF "heap-buffer-overflow" <<<"$output" || fail "the fuzzer's own report is not shown"
 
 bash "$runner" "$work/clean_fuzzer" "$work/no-corpus" 1 || fail "a clean run failed"
+
+# The stand-in's trace lines hold checksums of its name and arguments, of its environment but for
+# the sanitizers' settings and the padding, and of the seeds it can read by the names it was given,
+# and the environment's size; given -trace_malloc=1 it reports each seed's allocations twice, a seed
+# "keep" keeping one each time.
+cat >"$work/probe_fuzzer" <<'FUZZER'
+#!/bin/sh
+case " $* " in
+  *" -trace_malloc=1 "*)
+    for a in "$@"; do
+      case $a in -*) continue ;; esac
+      echo "Running: $a"
+      if [ "$(cat "$a")" = keep ]; then counts="3 2 (DIFFERENT)"; else counts="2 2 (same)"; fi
+      echo "MallocFreeTracer: STOP $counts"
+      echo "MallocFreeTracer: STOP $counts"
+    done
+    exit 0 ;;
+esac
+seeds=
+for a in "$@"; do case $a in -seed_inputs=@*) seeds=$(tr , ' ' <"${a#-seed_inputs=@}") ;; esac; done
+sum() { cksum | cut -d' ' -f1; }
+# The environment as the program was given it: the shell adds its working directory.
+given() { env | grep -v '^PWD=' | LC_ALL=C sort; }
+echo "#1	INITED cov: $(printf '%s\n' "$0" "$@" | sum) ft: $(given | grep -vE '^(ASAN_OPTIONS|BOLT_FUZZ_PADDING)=' | sum) corp: 1/1b"
+echo "#2	NEW    cov: $(given | wc -c) ft: $(cat $seeds | sum) corp: 2/2b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
+for seed in $seeds; do [ "$(cat "$seed")" = give-up ] && echo "INFO: libFuzzer disabled leak detection after every mutation."; done
+[ -d "$BOLT_FUZZ_SCRATCH" ] && [ -d "$TMPDIR" ] || exit 3
+echo "Done 2 runs"
+FUZZER
+chmod +x "$work/probe_fuzzer"
+mkdir -p "$work/seeds" "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds" "$work/short" \
+  "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789"
+for folder in "$work/seeds" "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds"; do
+  printf one >"$folder/first"
+  printf two >"$folder/second"
+done
+
+# The digest of a fixed run, with the given TMPDIR, seed folder and extra variables.
+digest() {
+  local tmp=$1 seeds=$2
+  shift 2
+  env "$@" TMPDIR="$tmp" FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$seeds" \
+    2>"$work/stderr" | grep -oE 'trace [0-9a-f]+$' || { cat "$work/stderr"; fail "the probe's fixed run failed"; }
+}
+unset FUZZ_TRACE_DIR FUZZ_ALLOW_RANDOM_ADDRESSES
+first=$(digest "$work/short" "$work/seeds" ASAN_OPTIONS=)
+second=$(digest "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789" \
+  "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)")
+[ "$first" = "$second" ] || fail "the fixed run followed TMPDIR, the environment or the seed folder ($first, $second)"
+
+# Without setarch -R: an error and a failure, or with FUZZ_ALLOW_RANDOM_ADDRESSES=1 a warning.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nexit 1\n' >"$work/bin/setarch"
+chmod +x "$work/bin/setarch"
+status=0
+PATH="$work/bin:$PATH" bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/seeds" >/dev/null 2>"$work/stderr" ||
+  status=$?
+[ "$status" -ne 0 ] || fail "a fixed run without setarch -R passed"
+grep -q "ERROR: setarch -R is not allowed" "$work/stderr" || fail "a fixed run without setarch -R did not say why it failed"
+PATH="$work/bin:$PATH" FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/seeds" \
+  >/dev/null 2>"$work/stderr" || fail "FUZZ_ALLOW_RANDOM_ADDRESSES=1 did not accept a run without setarch -R"
+grep -q "WARNING: setarch -R is not allowed" "$work/stderr" || fail "a run without setarch -R gave no warning"
+
+# A seed that keeps what it allocated, and a run in which libFuzzer stops checking inputs for leaks.
+for case in keep give-up; do
+  mkdir -p "$work/$case"
+  printf one >"$work/$case/first"
+  printf '%s' "$case" >"$work/$case/second"
+  status=0
+  FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/$case" >/dev/null \
+    2>"$work/$case.stderr" || status=$?
+  [ "$status" -ne 0 ] || fail "a run with a seed that does \"$case\" passed"
+done
+grep -q "seeds/second: 3 allocations, 2 frees" "$work/keep.stderr" || fail "the seed that keeps allocations was not named"
+grep -q "stopped checking inputs for leaks" "$work/give-up.stderr" || fail "giving leak checks up was not named"
 echo "run-fuzzer test passed"
