@@ -81,7 +81,7 @@ void ListView::insertDefaultItem(ssize_t index) {
 void ListView::pushBackCustomItem(Widget* item) {
     if (!item) return;
     if (item->getParent()) {
-        printLog("ListView::pushBackCustomItem: the item already has a parent");
+        BOLT_LOG_WARN("ListView::pushBackCustomItem: the item already has a parent");
         return;
     }
     prepareItemParameter(item);
@@ -93,7 +93,7 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
     if (!item) return;
     // Listed but never added, an item would stay in the list while shown elsewhere.
     if (item->getParent()) {
-        printLog("ListView::insertCustomItem: the item already has a parent");
+        BOLT_LOG_WARN("ListView::insertCustomItem: the item already has a parent");
         return;
     }
     _items.insert(std::clamp<ssize_t>(index, 0, _items.size()), item);

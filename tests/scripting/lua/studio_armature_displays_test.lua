@@ -50,7 +50,7 @@ for _, bad in ipairs({2, 99}) do
 end
 eq(displays:getDisplayEntry(1) ~= nil, true, 'both displays stay')
 eq(displays:getDisplayEntry(2), nil, 'and there is no third')
-has(testhost.log(), 'no display 99 to show', 'the bad index is logged')
+has(testhost.log(), 'warning: DisplayManager: no display 99 to show', 'the bad index is logged')
 arm:changeDisplayWithIndex(1, false)
 eq(arm:getDisplayRenderNodeType(), 3, 'the empty armature display shows nothing')
 arm:changeDisplayWithIndex(0, false)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/ui/layouts/LayoutParameter.h"
 #include "bolt/ui/scroll/ListView.h"
@@ -98,8 +99,16 @@ TEST_F(ListViewTest, InsertRemoveAndIndexesKeepTheItemsInStep) {
     ProbeWidget* first = row();
     list->insertCustomItem(first, -5);
     EXPECT_EQ(list->getItem(0), first);
-    list->insertCustomItem(a, 2);
-    EXPECT_EQ(list->getItems().size(), 4);
+    {
+        LogCapture log;
+        list->insertCustomItem(a, 2);
+        list->pushBackCustomItem(b);
+        EXPECT_EQ(list->getItems().size(), 4);
+        EXPECT_TRUE(log.contains("warning: ListView::insertCustomItem: the item already has a parent"))
+            << log.text();
+        EXPECT_TRUE(log.contains("warning: ListView::pushBackCustomItem: the item already has a parent"))
+            << log.text();
+    }
     list->forceDoLayout();
     EXPECT_FLOAT_EQ(b->getTopBoundary(), 200 - 80);
 

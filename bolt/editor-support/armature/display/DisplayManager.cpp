@@ -198,7 +198,7 @@ void DisplayManager::addDisplay(bolt::Node* display, int index) {
 
 void DisplayManager::removeDisplay(int index) {
     if (index < 0 || index >= _decoDisplayList.size()) {
-        bolt::printLog("DisplayManager: no display %d to remove (%d displays)", index,
+        BOLT_LOG_WARN("DisplayManager: no display %d to remove (%d displays)", index,
                        static_cast<int>(_decoDisplayList.size()));
         return;
     }
@@ -227,7 +227,7 @@ void DisplayManager::changeDisplayWithIndex(int index, bool force) {
     setForceChangeDisplay(force);
     if (index == _displayIndex) return;
     if (index >= _decoDisplayList.size()) {
-        bolt::printLog("DisplayManager: no display %d to show (%d displays)", index,
+        BOLT_LOG_WARN("DisplayManager: no display %d to show (%d displays)", index,
                        static_cast<int>(_decoDisplayList.size()));
         return;
     }

@@ -193,7 +193,7 @@ Bone* Armature::buildBone(const std::string& boneName, std::unordered_map<const 
 void Armature::addBone(Bone* bone, const std::string& parentName) {
     if (!bone) return;
     if (bone->getParent() || (bone->getArmature() && bone->getArmature() != this)) {
-        bolt::printLog("Armature: bone \"%s\" already belongs to a node", bone->getName().c_str());
+        BOLT_LOG_WARN("Armature: bone \"%s\" already belongs to a node", bone->getName().c_str());
         return;
     }
     invalidatePoses();
@@ -215,7 +215,7 @@ void Armature::changeBoneParent(Bone* bone, const std::string& parentName) {
     invalidatePoses();
     Bone* newParent = parentName.empty() ? nullptr : _boneDic.at(parentName);
     if (newParent && (newParent == bone || newParent->hasAncestor(bone))) {
-        bolt::printLog("Armature: bone \"%s\" cannot become a child of its own descendant \"%s\"",
+        BOLT_LOG_WARN("Armature: bone \"%s\" cannot become a child of its own descendant \"%s\"",
                        bone->getName().c_str(), parentName.c_str());
         return;
     }

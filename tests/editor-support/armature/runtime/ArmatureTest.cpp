@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bolt/editor-support/armature/display/DisplayManager.h"
+#include "bolt/foundation/Log.h"
 #include "tests/editor-support/armature/runtime/ArmatureRuntimeTestSupport.h"
 
 namespace studio {
@@ -131,8 +132,13 @@ TEST_F(ArmatureTest, ChangeBoneParentMovesDetachesAndRefusesCycles) {
     EXPECT_EQ(hand->getParentBone(), body);
     EXPECT_TRUE(arm->getChildBones().empty());
 
-    // The body under its own descendant: refused, nothing changes.
-    armature->changeBoneParent(body, "hand");
+    // The body under its own descendant: refused with a warning, nothing changes.
+    {
+        bolt::LogCapture log;
+        armature->changeBoneParent(body, "hand");
+        EXPECT_TRUE(log.contains("warning: Armature: bone \"body\" cannot become a child of its own descendant"))
+            << log.text();
+    }
     EXPECT_EQ(body->getParentBone(), nullptr);
     EXPECT_TRUE(armature->getRootBones().contains(body));
 
