@@ -46,7 +46,12 @@ if [ ! -x "$fuzzer" ]; then
   exit 2
 fi
 program=$(cd "$(dirname "$fuzzer")" && pwd)/$name
-scratch=$(mktemp -d)
+# The scratch folder's path has one length everywhere (it is not under TMPDIR), and the fuzzer runs
+# from a hard link (or a copy) made in it rather than from the build tree: the sanitizer runtime
+# reads the program's own path (/proc/self/exe) at start and keeps it in memory it maps for itself,
+# so the path's length decides what it maps first, which moves the memory mapped after it and with
+# it the addresses the engine hashes (a longer checkout made the layout fuzzer keep other inputs).
+scratch=$(mktemp -d /tmp/bolt-fuzz.XXXXXXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
 # The folders the engine writes in, empty at the start of each run of the fuzzer.
@@ -56,7 +61,7 @@ fresh_folders() {
 }
 mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/bundle" "$scratch/home"
 fresh_folders
-ln -s "$program" "$scratch/$name"
+ln "$program" "$scratch/$name" 2>/dev/null || cp "$program" "$scratch/$name"
 
 # The fuzzer runs in the scratch folder and is given every path by a name that is the same on every
 # machine and in every checkout: relative names for libFuzzer (its program, seeds, corpus and

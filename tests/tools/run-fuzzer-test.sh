@@ -35,7 +35,8 @@ grep -qF "heap-buffer-overflow" <<<"$output" || fail "the fuzzer's own report is
 
 bash "$runner" "$work/clean_fuzzer" "$work/no-corpus" 1 || fail "a clean run failed"
 
-# The stand-in's trace lines hold checksums of its name and arguments, of its environment but for
+# The stand-in's trace lines hold checksums of its name, arguments and the length of its real path
+# (what the sanitizer runtime reads of a real fuzzer), of its environment but for
 # the sanitizers' settings and the padding, and of the seeds it can read by the names it was given,
 # and the environment's size; given -trace_malloc=1 it reports each seed's allocations twice, a seed
 # "keep" keeping one each time.
@@ -57,13 +58,15 @@ for a in "$@"; do case $a in -seed_inputs=@*) seeds=$(tr , ' ' <"${a#-seed_input
 sum() { cksum | cut -d' ' -f1; }
 # The environment as the program was given it: the shell adds its working directory.
 given() { env | grep -v '^PWD=' | LC_ALL=C sort; }
-echo "#1	INITED cov: $(printf '%s\n' "$0" "$@" | sum) ft: $(given | grep -vE '^(ASAN_OPTIONS|BOLT_FUZZ_PADDING)=' | sum) corp: 1/1b"
+echo "#1	INITED cov: $(printf '%s\n' "$0" "$@" "$(readlink -f "$0" | wc -c)" | sum) ft: $(given | grep -vE '^(ASAN_OPTIONS|BOLT_FUZZ_PADDING)=' | sum) corp: 1/1b"
 echo "#2	NEW    cov: $(given | wc -c) ft: $(cat $seeds | sum) corp: 2/2b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
 for seed in $seeds; do [ "$(cat "$seed")" = give-up ] && echo "INFO: libFuzzer disabled leak detection after every mutation."; done
 [ -d "$BOLT_FUZZ_SCRATCH" ] && [ -d "$TMPDIR" ] || exit 3
 echo "Done 2 runs"
 FUZZER
 chmod +x "$work/probe_fuzzer"
+mkdir -p "$work/a-build-tree-whose-path-is-longer-than-the-first-one"
+cp "$work/probe_fuzzer" "$work/a-build-tree-whose-path-is-longer-than-the-first-one/probe_fuzzer"
 mkdir -p "$work/seeds" "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds" "$work/short" \
   "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789"
 for folder in "$work/seeds" "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds"; do
@@ -71,19 +74,22 @@ for folder in "$work/seeds" "$work/a-seed-folder-whose-path-is-longer-than-the-o
   printf two >"$folder/second"
 done
 
-# The digest of a fixed run, with the given TMPDIR, seed folder and extra variables.
+# The digest of a fixed run of the program in the given folder, with the given TMPDIR, seed folder
+# and extra variables.
 digest() {
-  local tmp=$1 seeds=$2
-  shift 2
-  env "$@" TMPDIR="$tmp" FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$seeds" \
+  local tree=$1 tmp=$2 seeds=$3
+  shift 3
+  env "$@" TMPDIR="$tmp" FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$tree/probe_fuzzer" "$seeds" \
     2>"$work/stderr" | grep -oE 'trace [0-9a-f]+$' || { cat "$work/stderr"; fail "the probe's fixed run failed"; }
 }
 unset FUZZ_TRACE_DIR FUZZ_ALLOW_RANDOM_ADDRESSES
-first=$(digest "$work/short" "$work/seeds" ASAN_OPTIONS=)
-second=$(digest "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789" \
+first=$(digest "$work" "$work/short" "$work/seeds" ASAN_OPTIONS=)
+second=$(digest "$work/a-build-tree-whose-path-is-longer-than-the-first-one" \
+  "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789" \
   "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)")
-[ "$first" = "$second" ] || fail "the fixed run followed TMPDIR, the environment or the seed folder ($first, $second)"
+[ "$first" = "$second" ] ||
+  fail "the fixed run followed the program's folder, TMPDIR, the environment or the seed folder ($first, $second)"
 
 # Without setarch -R: an error and a failure, or with FUZZ_ALLOW_RANDOM_ADDRESSES=1 a warning.
 mkdir -p "$work/bin"
