@@ -10,8 +10,8 @@
 # crash. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
-# It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run a second
-# time, ends with more allocations than frees, or libFuzzer giving leak checks up), and a fixed run
+# It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run again, ends
+# every time with more allocations than frees, or libFuzzer giving leak checks up), and a fixed run
 # fails where address-space randomisation cannot be turned off (see below).
 #
 # Every run prints a digest of its libFuzzer trace (after each input kept: its number, the coverage
@@ -135,17 +135,25 @@ random_note="setarch -R is not allowed here, so $name ran with address-space ran
 
 # libFuzzer checks an input for leaks when it ends with more allocations than frees, and gives that
 # up for the rest of the run after a thousand such inputs: a fuzzer that keeps state across inputs
-# (an interpreter, a cache, a library's leak) goes unchecked from then on. Each seed is run twice
-# first, counting: its first run may set up what lasts (a library's tables), the second must free
-# all it made. A seed that crashes here crashes the fixed run below as well, and is reported there.
+# (an interpreter, a cache, a library's leak) goes unchecked from then on. Each seed is run three
+# times first, counting: its first run may set up what lasts (a library's tables); a seed fails when
+# every later run ends with more allocations than frees. The counts take in every thread's
+# allocations, so this run starts no thread of libFuzzer's own (-rss_limit_mb=0): its memory-limit
+# thread, started as the run begins, was at times first scheduled during the first seed's runs on a
+# loaded machine, and what a thread allocates and frees as it starts made that seed look unbalanced
+# once. An input that keeps what it made is unbalanced every time; a one-off is not what makes
+# libFuzzer give leak checks up. A seed that crashes here crashes the fixed run below as well, and
+# is reported there.
 if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
-  (cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" -runs=2 -trace_malloc=1 "${limits[@]}" \
-    "${seeds[@]}") >"$scratch/balance.log" 2>&1 || true
-  unbalanced=$(awk '/^Running: /{seed=$2; n=0; next}
-    /^MallocFreeTracer: STOP/{if (++n > 1 && $3 + 0 > $4 + 0 && !(seed in shown)) {shown[seed]; print "  " seed ": " $3 " allocations, " $4 " frees"}}' \
+  (cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" -runs=3 -trace_malloc=1 \
+    -timeout="$timeout" -rss_limit_mb=0 -malloc_limit_mb=1024 -artifact_prefix=artifacts/ "${seeds[@]}") \
+    >"$scratch/balance.log" 2>&1 || true
+  unbalanced=$(awk '/^Running: /{seed=$2; n=0; if (!(seed in later)) {order[++count]=seed; later[seed]=0; kept[seed]=0}; next}
+    /^MallocFreeTracer: STOP/{if (++n > 1) {later[seed]++; if ($3 + 0 > $4 + 0) {kept[seed]++; shown[seed]=$3 " allocations, " $4 " frees"}}}
+    END {for (i = 1; i <= count; i++) {s=order[i]; if (later[s] > 0 && kept[s] == later[s]) print "  " s ": " shown[s]}}' \
     "$scratch/balance.log")
   if [ -n "$unbalanced" ]; then
-    echo "run-fuzzer: $name FAILED: run a second time, these seeds end with more allocations than frees, so" \
+    echo "run-fuzzer: $name FAILED: run again, these seeds end every time with more allocations than frees, so" \
       "libFuzzer would soon stop checking inputs for leaks; the fuzzer must free what each input makes:" >&2
     echo "$unbalanced" >&2
     exit 1

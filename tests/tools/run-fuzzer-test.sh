@@ -3,8 +3,9 @@
 # status, keep the crash input and print its path and bytes; on a clean run it must pass. One that
 # reports what it was given: a fixed run must give it the same arguments, environment and paths
 # whatever TMPDIR, the caller's environment and the seed folder's path are; it must fail, loudly,
-# where setarch -R is not allowed; and it must fail when a seed run a second time ends with more
-# allocations than frees, or when libFuzzer gives up checking inputs for leaks.
+# where setarch -R is not allowed; and it must fail when a seed run again ends every time with more
+# allocations than frees (but not when only one later run does), or when libFuzzer gives up
+# checking inputs for leaks.
 set -euo pipefail
 runner=$1
 work=$(mktemp -d)
@@ -38,18 +39,27 @@ bash "$runner" "$work/clean_fuzzer" "$work/no-corpus" 1 || fail "a clean run fai
 # The stand-in's trace lines hold checksums of its name, arguments and the length of its real path
 # (what the sanitizer runtime reads of a real fuzzer), of its environment but for
 # the sanitizers' settings and the padding, and of the seeds it can read by the names it was given,
-# and the environment's size; given -trace_malloc=1 it reports each seed's allocations twice, a seed
-# "keep" keeping one each time.
+# and the environment's size. Given -trace_malloc=1 it reports three runs of each seed: the first
+# keeps one allocation (set-up that lasts), a seed "keep" keeps one every time, a seed "once" keeps one
+# in its second run only (a thread starting), and while libFuzzer's memory-limit thread runs
+# (-rss_limit_mb not 0) it counts that thread's allocations, one kept each time.
 cat >"$work/probe_fuzzer" <<'FUZZER'
 #!/bin/sh
 case " $* " in
   *" -trace_malloc=1 "*)
+    thread=1
+    case " $* " in *" -rss_limit_mb=0 "*) thread=0 ;; esac
     for a in "$@"; do
       case $a in -*) continue ;; esac
       echo "Running: $a"
-      if [ "$(cat "$a")" = keep ]; then counts="3 2 (DIFFERENT)"; else counts="2 2 (same)"; fi
-      echo "MallocFreeTracer: STOP $counts"
-      echo "MallocFreeTracer: STOP $counts"
+      seed=$(cat "$a")
+      for run in 1 2 3; do
+        if [ "$run" -eq 1 ] || [ "$seed" = keep ] || [ "$thread" -eq 1 ] || { [ "$seed" = once ] && [ "$run" -eq 2 ]; }; then
+          echo "MallocFreeTracer: STOP 3 2 (DIFFERENT)"
+        else
+          echo "MallocFreeTracer: STOP 2 2 (same)"
+        fi
+      done
     done
     exit 0 ;;
 esac
@@ -116,4 +126,10 @@ for case in keep give-up; do
 done
 grep -q "seeds/second: 3 allocations, 2 frees" "$work/keep.stderr" || fail "the seed that keeps allocations was not named"
 grep -q "stopped checking inputs for leaks" "$work/give-up.stderr" || fail "giving leak checks up was not named"
+# A seed that ends one later run with an allocation more, and no other, keeps nothing.
+mkdir -p "$work/once"
+printf one >"$work/once/first"
+printf once >"$work/once/second"
+FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/once" >/dev/null \
+  2>"$work/once.stderr" || { cat "$work/once.stderr"; fail "a seed unbalanced in one later run only failed the run"; }
 echo "run-fuzzer test passed"
