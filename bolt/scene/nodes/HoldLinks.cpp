@@ -70,8 +70,15 @@ void HoldLinks::remove(const Ref* holder, const Ref* held, Link link) {
 }
 
 HoldLinks::Closes HoldLinks::closes(const Ref* holder, const Ref* candidate) {
+    return closesFrom(holder, dynamic_cast<const Node*>(holder), candidate);
+}
+
+HoldLinks::Closes HoldLinks::closes(const Node* holder, const Ref* candidate) {
+    return closesFrom(holder, holder, candidate);
+}
+
+HoldLinks::Closes HoldLinks::closesFrom(const Ref* holder, const Node* holderNode, const Ref* candidate) {
     if (!holder || !candidate) return Closes::Nothing;
-    const Node* const holderNode = dynamic_cast<const Node*>(holder);
     LinkTable& links = table();
     std::unique_lock<std::mutex> hold(links.lock, std::defer_lock);
     const bool anyListed = links.count.load(std::memory_order_relaxed) != 0;

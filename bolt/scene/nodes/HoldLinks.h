@@ -61,6 +61,8 @@ public:
     // parent (which contains it) and any object to every listed holder of it. With nothing listed
     // this is the climb of the parent chain alone.
     static Closes closes(const Ref* holder, const Ref* candidate);
+    // The same for a node, without finding out again that it is one (every addChild asks).
+    static Closes closes(const Node* holder, const Ref* candidate);
 
     // Whether holder may take a link of this kind to candidate: a link that contains is refused
     // where the holder would contain itself (a warning says so, the answer is false); a link that
@@ -114,6 +116,10 @@ public:
     // How many links are listed; for tests, which check that what they built lists nothing once
     // it is gone.
     static std::size_t linkCount();
+
+private:
+    // holderNode is holder when it is a node, else null.
+    static Closes closesFrom(const Ref* holder, const Node* holderNode, const Ref* candidate);
 };
 
 }  // namespace bolt

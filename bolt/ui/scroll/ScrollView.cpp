@@ -57,7 +57,7 @@ void ScrollView::createRenderers() {
     Layout::createRenderers();
     // Listed as held: a script can take the container off the view (it removes the view's
     // protected children) and the view still adds its children there, so only the listed link
-    // tells the container's addChild that an ancestor of the view would close a cycle.
+    // tells the container's addChild that an ancestor of the view would come to contain itself.
     HoldLinks::replace(this, _innerContainer, Layout::create(), HoldLinks::Link::Contains);
     if (!_innerContainer) return;
     _innerContainer->setColor(Color3B(255, 255, 255));

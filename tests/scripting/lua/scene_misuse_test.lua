@@ -312,7 +312,7 @@ do
     testhost.drain()
 end
 
--- A toggle never holds itself, directly or through another toggle: it would never be freed.
+-- A toggle never contains itself, directly or through another toggle (it shows its selected item as a child).
 do
     local toggle = bt.MenuItemToggle:create(bt.MenuItemFont:create('go'))
     toggle:addSubItem(toggle)
