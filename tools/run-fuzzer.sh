@@ -11,7 +11,8 @@
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
 # It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run again, ends
-# every time with more allocations than frees, or libFuzzer giving leak checks up). A fixed run that cannot start the
+# every time with more allocations than frees, or libFuzzer giving leak checks up), or when a seed
+# crashes or makes a sanitizer report when it is run again. A fixed run that cannot start the
 # fuzzer at fixed addresses (tools/fixed-addresses.sh) runs with a warning, or fails with
 # FUZZ_REQUIRE_FIXED_ADDRESSES=1.
 #
@@ -163,11 +164,60 @@ keep_input() {
 # thread, started as the run begins, was at times first scheduled during the first seed's runs on a
 # loaded machine, and what a thread allocates and frees as it starts made that seed look unbalanced
 # once. An input that keeps what it made is unbalanced every time; a one-off is not what makes
-# libFuzzer give leak checks up. A seed that crashes here crashes the fixed run below as well, and is reported there.
+# libFuzzer give leak checks up.
+# A seed that crashes or makes a sanitizer report here fails the fuzzer too, and is kept like any
+# other failing input: the fixed run below runs each seed once, so a seed that fails only when run
+# again would pass there. The process ends with it; the seeds after it are counted in a new one.
+count_status=0
 if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
-  start_fuzzer -runs=3 -trace_malloc=1 -timeout="$timeout" -rss_limit_mb=0 -malloc_limit_mb=1024 \
-    -artifact_prefix=artifacts/ "${seeds[@]}" >"$scratch/balance.log" 2>&1 || true
-  unbalanced=$(awk '/^Running: /{seed=$2; n=0; if (!(seed in later)) {order[++count]=seed; later[seed]=0; kept[seed]=0}; next}
+  : >"$scratch/balance.log"
+  left=("${seeds[@]}")
+  while [ ${#left[@]} -gt 0 ]; do
+    status=0
+    start_fuzzer -runs=3 -trace_malloc=1 -timeout="$timeout" -rss_limit_mb=0 -malloc_limit_mb=1024 \
+      -artifact_prefix=artifacts/ "${left[@]}" >"$scratch/count.log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
+      cat "$scratch/count.log" >>"$scratch/balance.log"
+      break
+    fi
+    count_status=$status
+    # The seed it was running: none when it ended before the first or after the last.
+    failed=$(awk '/^Running: /{seed=substr($0, 10)} /^Executed /{seed=""} END{print seed}' "$scratch/count.log")
+    # The seeds before it were counted whole.
+    awk -v seed="$failed" 'seed != "" && $0 == "Running: " seed {exit} {print}' "$scratch/count.log" >>"$scratch/balance.log"
+    if [ -z "$failed" ]; then
+      # Before the first seed (the program's start) or after the last (a leak found at exit): no one
+      # seed to keep, but the same run shows it again.
+      tail -n 25 "$scratch/count.log" >&2
+      when="after its last seed"
+      grep -q '^Running: ' "$scratch/count.log" || when="before its first seed"
+      echo "run-fuzzer: $name FAILED (exit status $status) $when, while its seeds were run three times each" \
+        "to count their allocations; reproduce with: $fuzzer -runs=3$(printf ' %q' "${left[@]/#seeds/$corpus}")" >&2
+      break
+    fi
+    awk -v seed="$failed" '$0 == "Running: " seed {found=1} found' "$scratch/count.log" | tail -n 25 >&2
+    echo "run-fuzzer: $name FAILED (exit status $status): $corpus/${failed#seeds/} crashed or made a sanitizer report" \
+      "while it was run three times in a row to count its allocations" >&2
+    kind=crash
+    if grep -q 'ERROR: LeakSanitizer' "$scratch/count.log"; then
+      kind=leak
+    elif grep -q 'ERROR: libFuzzer: timeout' "$scratch/count.log"; then
+      kind=timeout
+    elif grep -q 'ERROR: libFuzzer: out-of-memory' "$scratch/count.log"; then
+      kind=oom
+    fi
+    keep_input "$scratch/$failed" "$kind-$(sha1sum <"$scratch/$failed" | cut -c1-40)" -runs=3
+    rest=()
+    after=0
+    for f in "${left[@]}"; do
+      if [ "$after" -eq 1 ]; then rest+=("$f"); elif [ "$f" = "$failed" ]; then after=1; fi
+    done
+    if [ "$after" -eq 0 ]; then break; fi
+    left=("${rest[@]}")
+    rm -rf "$scratch/artifacts"/*
+    fresh_folders
+  done
+  unbalanced=$(awk '/^Running: /{seed=substr($0, 10); n=0; if (!(seed in later)) {order[++count]=seed; later[seed]=0; kept[seed]=0}; next}
     /^MallocFreeTracer: STOP/{if (++n > 1) {later[seed]++; if ($3 + 0 > $4 + 0) {kept[seed]++; shown[seed]=$3 " allocations, " $4 " frees"}}}
     END {for (i = 1; i <= count; i++) {s=order[i]; if (later[s] > 0 && kept[s] == later[s]) print "  " s ": " shown[s]}}' \
     "$scratch/balance.log")
@@ -175,8 +225,9 @@ if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
     echo "run-fuzzer: $name FAILED: run again, these seeds end every time with more allocations than frees, so" \
       "libFuzzer would soon stop checking inputs for leaks; the fuzzer must free what each input makes:" >&2
     echo "$unbalanced" >&2
-    exit 1
   fi
+  if [ "$count_status" -ne 0 ]; then exit "$count_status"; fi
+  if [ -n "$unbalanced" ]; then exit 1; fi
   rm -rf "$scratch/artifacts"/*
   fresh_folders
 fi

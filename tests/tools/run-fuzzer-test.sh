@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run-fuzzer-test.sh RUNNER
+# run-fuzzer-test.sh RUNNER [PROBE]
 # tools/run-fuzzer.sh on stand-in fuzzers. One that crashes: the script must fail with the fuzzer's
 # status, keep the crash input and print its path and bytes; on a clean run it must pass. One that
 # reports what it was given: a fixed run must give it the same arguments, environment, paths and
@@ -7,9 +7,10 @@
 # are; where setarch -R is not allowed it must run with one warning, or fail with
 # FUZZ_REQUIRE_FIXED_ADDRESSES=1; and it must fail when a seed run again ends every time with more
 # allocations than frees (but not when only one later run does), or when libFuzzer gives up
-# checking inputs for leaks.
+# checking inputs for leaks. PROBE, a real libFuzzer program (run-fuzzer-probe.cpp), shows that a
+# seed that crashes only when run again fails the run, is kept, and leaves the seeds after it counted.
 set -euo pipefail
-runner=$1
+runner=$1 probe=${2:-}
 tools=$(dirname "$runner")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -168,4 +169,28 @@ printf one >"$work/once/first"
 printf once >"$work/once/second"
 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/once" >/dev/null \
   2>"$work/once.stderr" || { cat "$work/once.stderr"; fail "a seed unbalanced in one later run only failed the run"; }
+
+# A real libFuzzer program: a seed that aborts, or reads out of bounds, only when it is run again
+# fails the run while the seeds' allocations are counted; it is kept like any crash input, and the
+# seed after it (one that keeps what it allocates) is still counted. A quiet pair passes.
+if [ -n "$probe" ]; then
+  for row in "quiet quiet 0" "abort-again grow 1" "overflow-again grow 1"; do
+    read -r a b fails <<<"$row"
+    dir="$work/real-$a-$b"
+    mkdir -p "$dir/seeds"
+    printf '%s' "$a" >"$dir/seeds/a"
+    printf '%s' "$b" >"$dir/seeds/b"
+    status=0
+    FUZZ_CRASH_DIR="$dir/crashes" bash "$runner" --runs 20 --seed 1 "$probe" "$dir/seeds" >"$dir/out" 2>&1 || status=$?
+    if [ "$fails" -eq 0 ]; then
+      [ "$status" -eq 0 ] || { cat "$dir/out"; fail "the real probe's quiet seeds failed"; }
+      continue
+    fi
+    [ "$status" -ne 0 ] || { cat "$dir/out"; fail "a seed that does \"$a\" passed"; }
+    kept="$dir/crashes/$(basename "$probe")-crash-$(printf '%s' "$a" | sha1sum | cut -c1-40)"
+    cmp -s "$kept" "$dir/seeds/a" || { cat "$dir/out"; fail "the seed that does \"$a\" was not kept as $kept"; }
+    grep -qF "kept in $kept" "$dir/out" || fail "the kept seed's path is not printed"
+    grep -qE "^  seeds/b: [0-9]+ allocations" "$dir/out" || { cat "$dir/out"; fail "the seed after \"$a\" was not counted"; }
+  done
+fi
 echo "run-fuzzer test passed"
