@@ -46,11 +46,15 @@ test-build: deps $(TEST_DIR)/build.ninja
 # The clang test tree builds the fuzzers too (CMakeLists.txt, BOLT_FUZZ_IN_TESTS): they run first,
 # so that the unit suite's summary is the last line printed. Each replays its seed corpus and then a
 # fixed number of inputs mutated from a fixed seed: one commit gives the same result on every
-# machine (tools/check-fuzz-determinism.sh shows it). CTest runs each
+# machine (tools/check-fuzz-determinism.sh shows it). Where the fuzzers cannot be started at fixed
+# addresses (a container that refuses setarch -R) they run all the same: tools/fixed-addresses.sh
+# says so here once, where it is seen, rather than only in CTest's log; with
+# FUZZ_REQUIRE_FIXED_ADDRESSES=1 (CI) it fails instead. CTest runs each
 # test program's suites in groups, one process per group (cmake/BoltMacros.cmake); a failing group
 # prints GoogleTest's own lines naming the failed tests. BOLT_TEST_GROUP_SIZE=1 in the environment
 # gives every test a process of its own.
 test: test-build
+	@if [ -f $(TEST_DIR)/tests/fuzz/CTestTestfile.cmake ]; then bash tools/fixed-addresses.sh; fi
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS) -L '^fuzz$$'
 	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS) --timeout 300 -LE '^fuzz$$'

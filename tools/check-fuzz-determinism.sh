@@ -3,7 +3,8 @@
 #
 # Runs the fixed fuzz tests of a test tree (build/asan by default) twice and compares what each
 # fuzzer ran. The two runs differ in what a fixed run must not depend on: the first has a short
-# TMPDIR, the second one whose path is over a hundred characters longer and a larger environment;
+# TMPDIR and the caller's stack limit, the second a TMPDIR whose path is over a hundred characters
+# longer, a larger environment and another stack limit (none, where the hard limit allows it);
 # with OTHER_BUILD_DIR the second run is that tree's (the test tree of another checkout of the same
 # commit, e.g. ../second-clone/build/asan), so the checkout's path differs as well.
 #
@@ -41,12 +42,27 @@ short="$work/t"
 long="$work/a-temporary-folder-whose-path-is-much-longer-than-the-first-one/and-deeper-still-0123456789abcdef"
 mkdir -p "$short" "$long"
 
-# One pass: every fuzz test of the tree, its traces in the given folder, with extra variables.
+# The stack limits of the two passes: the kernel places the shared libraries below a gap the size of
+# the stack limit (at least 128 MiB), and with none it lays them out from the bottom up.
+first_stack=$(ulimit -S -s)
+hard_stack=$(ulimit -H -s)
+if [ "$first_stack" = unlimited ]; then
+  second_stack=8192
+elif [ "$hard_stack" = unlimited ] || [ "$hard_stack" -gt "$first_stack" ]; then
+  second_stack=$hard_stack
+else
+  second_stack=$((first_stack / 2))
+fi
+
+# One pass: every fuzz test of the tree, its traces in the given folder, with a stack limit and
+# extra variables. Runs that could not fix their addresses would differ for that reason alone: they
+# fail instead, saying why.
 pass() {
-  local tree=$1 tmp=$2 traces=$3 extra=$4
-  shift 4
+  local tree=$1 tmp=$2 traces=$3 stack=$4 extra=$5
+  shift 5
   mkdir -p "$traces"
-  (cd "$tree" && env $extra TMPDIR="$tmp" FUZZ_TRACE_DIR="$traces" ctest -L '^fuzz$' --output-on-failure "$@") \
+  (ulimit -S -s "$stack" && cd "$tree" && env $extra FUZZ_REQUIRE_FIXED_ADDRESSES=1 TMPDIR="$tmp" FUZZ_TRACE_DIR="$traces" ctest -L '^fuzz$' \
+    --output-on-failure "$@") \
     >"$traces.log" 2>&1 || {
     echo "check-fuzz-determinism: a fuzz test failed in $tree:" >&2
     tail -n 40 "$traces.log" >&2
@@ -55,8 +71,9 @@ pass() {
 }
 ctest_args=("$@")
 if [ ${#ctest_args[@]} -eq 0 ]; then ctest_args=(-j 3); fi
-pass "$first_tree" "$short" "$work/first" "" "${ctest_args[@]}"
-pass "$second_tree" "$long" "$work/second" "CHECK_FUZZ_FILLER=$(printf '%*s' 333 '' | tr ' ' x)" "${ctest_args[@]}"
+pass "$first_tree" "$short" "$work/first" "$first_stack" "" "${ctest_args[@]}"
+pass "$second_tree" "$long" "$work/second" "$second_stack" "CHECK_FUZZ_FILLER=$(printf '%*s' 333 '' | tr ' ' x)" \
+  "${ctest_args[@]}"
 
 count=0
 differ=()
@@ -73,7 +90,7 @@ if [ "$count" -eq 0 ]; then
   echo "check-fuzz-determinism: no fuzz traces from $first_tree" >&2
   exit 2
 fi
-what="TMPDIR of ${#short} and ${#long} characters, environments 333 bytes apart"
+what="TMPDIR of ${#short} and ${#long} characters, environments 333 bytes apart, stack limits $first_stack and $second_stack"
 if [ "$second_tree" != "$first_tree" ]; then what="$what, trees $first_tree and $second_tree"; fi
 kept="$first_tree/fuzz-determinism"
 rm -rf "$kept"

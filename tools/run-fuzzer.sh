@@ -11,8 +11,10 @@
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
 # It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run again, ends
-# every time with more allocations than frees, or libFuzzer giving leak checks up), and a fixed run
-# fails where address-space randomisation cannot be turned off (see below).
+# every time with more allocations than frees, or libFuzzer giving leak checks up), or when a seed
+# crashes or makes a sanitizer report when it is run again. A fixed run that cannot start the
+# fuzzer at fixed addresses (tools/fixed-addresses.sh) runs with a warning, or fails with
+# FUZZ_REQUIRE_FIXED_ADDRESSES=1.
 #
 # Every run prints a digest of its libFuzzer trace (after each input kept: its number, the coverage
 # and features so far, the corpus's count and size, the input's length and the mutations that made
@@ -22,6 +24,7 @@
 set -euo pipefail
 # Lengths below are counted in bytes.
 export LC_ALL=C
+source "$(dirname "${BASH_SOURCE[0]}")/fixed-addresses.sh"
 runs='' seed='' seconds=4 timeout=25
 while [ $# -gt 0 ]; do
   case $1 in
@@ -113,25 +116,44 @@ else
   mode=(-max_total_time="$seconds")
 fi
 
-# A fixed run is made without address-space randomisation. The fuzzers are linked at a fixed address
-# and the sanitizer's heap lies at one, but the system's libraries still move: the sanitizer's type
-# checks hash the address of each object's vtable into a small cache, its hits and misses count as
-# coverage, and objects of a library's classes (the XML parser's) share that cache with ours. A run
-# that cannot turn randomisation off may keep other inputs than the same commit does elsewhere: it
-# runs, but fails, unless FUZZ_ALLOW_RANDOM_ADDRESSES=1 accepts that.
+# A fixed run is made without address-space randomisation and with one stack limit. The fuzzers
+# are linked at a fixed address and the sanitizer's heap lies at one, but the system's libraries
+# still move with randomisation and with the caller's stack limit (tools/fixed-addresses.sh): the
+# sanitizer's type checks hash the address of each object's vtable into a small cache, its hits and
+# misses count as coverage, and objects of a library's classes (the XML parser's) share that cache
+# with ours. A run that cannot fix the addresses may keep other inputs than the same commit does
+# elsewhere: it runs and says so, and fails only where FUZZ_REQUIRE_FIXED_ADDRESSES asks for fixed
+# addresses. The stack limit is the usual 8 MiB default: the readers bound how deep they go
+# themselves, so no fuzzer needs a deeper stack.
 norandom=()
-random_addresses=0
+fixed_stack=0
+random_reason=''
 if [ -n "$runs" ]; then
-  if setarch "$(uname -m)" -R true 2>/dev/null; then
-    norandom=("$(command -v setarch)" "$(uname -m)" -R)
-  else
-    random_addresses=1
-  fi
+  random_reason=$(fixed_addresses_refused)
+  if fixed_addresses_setarch_works; then norandom=("$(command -v setarch)" "$(uname -m)" -R); fi
+  if fixed_addresses_stack_settable; then fixed_stack=1; fi
 fi
-random_note="setarch -R is not allowed here, so $name ran with address-space randomisation: this fixed
-  run may keep other inputs than the same commit does on another machine or in another run. Allow it (a
-  container needs a seccomp profile that permits personality(ADDR_NO_RANDOMIZE)), or set
-  FUZZ_ALLOW_RANDOM_ADDRESSES=1 to accept such runs."
+
+# Starts the fuzzer with the given arguments in the scratch folder, with its fixed environment, and
+# in a fixed run its stack limit and fixed addresses.
+start_fuzzer() {
+  (
+    if [ "$fixed_stack" -eq 1 ]; then ulimit -S -s "$fuzz_stack_kib"; fi
+    cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" "$@"
+  )
+}
+
+# Keeps INPUT in $keep under the fuzzer's name and NAME, and prints where, its bytes and the command
+# that reproduces it (the fuzzer with the given arguments and the kept input).
+keep_input() {
+  local input=$1 kept="$keep/$name-$2"
+  shift 2
+  mkdir -p "$keep"
+  cp "$input" "$kept"
+  echo "run-fuzzer: the input is kept in $kept ($(stat -c %s "$kept") bytes); reproduce with: $fuzzer${*:+ $*} $kept" >&2
+  echo "run-fuzzer: its bytes in hex (the first 4096):" >&2
+  head -c 4096 "$kept" | od -An -tx1 -v >&2
+}
 
 # libFuzzer checks an input for leaks when it ends with more allocations than frees, and gives that
 # up for the rest of the run after a thousand such inputs: a fuzzer that keeps state across inputs
@@ -142,13 +164,60 @@ random_note="setarch -R is not allowed here, so $name ran with address-space ran
 # thread, started as the run begins, was at times first scheduled during the first seed's runs on a
 # loaded machine, and what a thread allocates and frees as it starts made that seed look unbalanced
 # once. An input that keeps what it made is unbalanced every time; a one-off is not what makes
-# libFuzzer give leak checks up. A seed that crashes here crashes the fixed run below as well, and
-# is reported there.
+# libFuzzer give leak checks up.
+# A seed that crashes or makes a sanitizer report here fails the fuzzer too, and is kept like any
+# other failing input: the fixed run below runs each seed once, so a seed that fails only when run
+# again would pass there. The process ends with it; the seeds after it are counted in a new one.
+count_status=0
 if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
-  (cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" -runs=3 -trace_malloc=1 \
-    -timeout="$timeout" -rss_limit_mb=0 -malloc_limit_mb=1024 -artifact_prefix=artifacts/ "${seeds[@]}") \
-    >"$scratch/balance.log" 2>&1 || true
-  unbalanced=$(awk '/^Running: /{seed=$2; n=0; if (!(seed in later)) {order[++count]=seed; later[seed]=0; kept[seed]=0}; next}
+  : >"$scratch/balance.log"
+  left=("${seeds[@]}")
+  while [ ${#left[@]} -gt 0 ]; do
+    status=0
+    start_fuzzer -runs=3 -trace_malloc=1 -timeout="$timeout" -rss_limit_mb=0 -malloc_limit_mb=1024 \
+      -artifact_prefix=artifacts/ "${left[@]}" >"$scratch/count.log" 2>&1 || status=$?
+    if [ "$status" -eq 0 ]; then
+      cat "$scratch/count.log" >>"$scratch/balance.log"
+      break
+    fi
+    count_status=$status
+    # The seed it was running: none when it ended before the first or after the last.
+    failed=$(awk '/^Running: /{seed=substr($0, 10)} /^Executed /{seed=""} END{print seed}' "$scratch/count.log")
+    # The seeds before it were counted whole.
+    awk -v seed="$failed" 'seed != "" && $0 == "Running: " seed {exit} {print}' "$scratch/count.log" >>"$scratch/balance.log"
+    if [ -z "$failed" ]; then
+      # Before the first seed (the program's start) or after the last (a leak found at exit): no one
+      # seed to keep, but the same run shows it again.
+      tail -n 25 "$scratch/count.log" >&2
+      when="after its last seed"
+      grep -q '^Running: ' "$scratch/count.log" || when="before its first seed"
+      echo "run-fuzzer: $name FAILED (exit status $status) $when, while its seeds were run three times each" \
+        "to count their allocations; reproduce with: $fuzzer -runs=3$(printf ' %q' "${left[@]/#seeds/$corpus}")" >&2
+      break
+    fi
+    awk -v seed="$failed" '$0 == "Running: " seed {found=1} found' "$scratch/count.log" | tail -n 25 >&2
+    echo "run-fuzzer: $name FAILED (exit status $status): $corpus/${failed#seeds/} crashed or made a sanitizer report" \
+      "while it was run three times in a row to count its allocations" >&2
+    kind=crash
+    if grep -q 'ERROR: LeakSanitizer' "$scratch/count.log"; then
+      kind=leak
+    elif grep -q 'ERROR: libFuzzer: timeout' "$scratch/count.log"; then
+      kind=timeout
+    elif grep -q 'ERROR: libFuzzer: out-of-memory' "$scratch/count.log"; then
+      kind=oom
+    fi
+    keep_input "$scratch/$failed" "$kind-$(sha1sum <"$scratch/$failed" | cut -c1-40)" -runs=3
+    rest=()
+    after=0
+    for f in "${left[@]}"; do
+      if [ "$after" -eq 1 ]; then rest+=("$f"); elif [ "$f" = "$failed" ]; then after=1; fi
+    done
+    if [ "$after" -eq 0 ]; then break; fi
+    left=("${rest[@]}")
+    rm -rf "$scratch/artifacts"/*
+    fresh_folders
+  done
+  unbalanced=$(awk '/^Running: /{seed=substr($0, 10); n=0; if (!(seed in later)) {order[++count]=seed; later[seed]=0; kept[seed]=0}; next}
     /^MallocFreeTracer: STOP/{if (++n > 1) {later[seed]++; if ($3 + 0 > $4 + 0) {kept[seed]++; shown[seed]=$3 " allocations, " $4 " frees"}}}
     END {for (i = 1; i <= count; i++) {s=order[i]; if (later[s] > 0 && kept[s] == later[s]) print "  " s ": " shown[s]}}' \
     "$scratch/balance.log")
@@ -156,8 +225,9 @@ if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
     echo "run-fuzzer: $name FAILED: run again, these seeds end every time with more allocations than frees, so" \
       "libFuzzer would soon stop checking inputs for leaks; the fuzzer must free what each input makes:" >&2
     echo "$unbalanced" >&2
-    exit 1
   fi
+  if [ "$count_status" -ne 0 ]; then exit "$count_status"; fi
+  if [ -n "$unbalanced" ]; then exit 1; fi
   rm -rf "$scratch/artifacts"/*
   fresh_folders
 fi
@@ -165,27 +235,26 @@ fi
 # The fuzzer's own status, not the pipeline's: under `set -e` a failing pipeline would end the
 # script here, before the crash input is shown.
 status=0
-(cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" "${mode[@]}" "${limits[@]}" corpus) >"$scratch/log" 2>&1 ||
-  status=$?
+start_fuzzer "${mode[@]}" "${limits[@]}" corpus >"$scratch/log" 2>&1 || status=$?
 tail -n 25 "$scratch/log"
 # Pulse lines come at a time, not at a count: they are left out.
 grep -E '^#[0-9]+|^stat::(number_of_executed_units|new_units_added)' "$scratch/log" | grep -vE '^#[0-9]+[[:space:]]+pulse' |
   sed -E 's/ exec\/s: [0-9]+//; s/ rss: [0-9]+Mb//' >"$scratch/trace" || true
 if [ -n "${FUZZ_TRACE_DIR:-}" ]; then mkdir -p "$FUZZ_TRACE_DIR" && cp "$scratch/trace" "$FUZZ_TRACE_DIR/$name.trace"; fi
 echo "run-fuzzer: $name trace $(sha256sum <"$scratch/trace" | cut -c1-16)"
+if [ -n "$random_reason" ]; then
+  if fixed_addresses_required; then
+    echo "run-fuzzer: ERROR: $(fixed_addresses_note "$name ran" "$random_reason")" >&2
+    if [ "$status" -eq 0 ]; then exit 1; fi
+  else
+    echo "run-fuzzer: WARNING: $(fixed_addresses_note "$name ran" "$random_reason")" >&2
+  fi
+fi
 # The same, for the inputs the run made.
 if [ "$status" -eq 0 ] && grep -q 'libFuzzer disabled leak detection' "$scratch/log"; then
   echo "run-fuzzer: $name FAILED: libFuzzer stopped checking inputs for leaks, as most of them ended with" \
     "more allocations than frees; the fuzzer must free what each input makes" >&2
   exit 1
-fi
-if [ "$random_addresses" -eq 1 ]; then
-  if [ "${FUZZ_ALLOW_RANDOM_ADDRESSES:-0}" = 1 ]; then
-    echo "run-fuzzer: WARNING: $random_note" >&2
-  else
-    echo "run-fuzzer: ERROR: $random_note" >&2
-    if [ "$status" -eq 0 ]; then exit 1; fi
-  fi
 fi
 if [ "$status" -eq 0 ]; then
   exit 0
@@ -196,13 +265,7 @@ found=0
 for f in "$scratch"/artifacts/*; do
   [ -f "$f" ] || continue
   found=1
-  mkdir -p "$keep"
-  kept="$keep/$name-$(basename "$f")"
-  cp "$f" "$kept"
-  size=$(stat -c %s "$kept")
-  echo "run-fuzzer: the input is kept in $kept ($size bytes); reproduce with: $fuzzer $kept" >&2
-  echo "run-fuzzer: its bytes in hex (the first 4096):" >&2
-  head -c 4096 "$kept" | od -An -tx1 -v >&2
+  keep_input "$f" "$(basename "$f")"
 done
 if [ "$found" -eq 0 ]; then
   echo "run-fuzzer: the fuzzer left no input behind; see its output above" >&2

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
+# run-fuzzer-test.sh RUNNER [PROBE]
 # tools/run-fuzzer.sh on stand-in fuzzers. One that crashes: the script must fail with the fuzzer's
 # status, keep the crash input and print its path and bytes; on a clean run it must pass. One that
-# reports what it was given: a fixed run must give it the same arguments, environment and paths
-# whatever TMPDIR, the caller's environment and the seed folder's path are; it must fail, loudly,
-# where setarch -R is not allowed; and it must fail when a seed run again ends every time with more
+# reports what it was given: a fixed run must give it the same arguments, environment, paths and
+# stack limit whatever TMPDIR, the caller's environment and stack limit and the seed folder's path
+# are; where setarch -R is not allowed it must run with one warning, or fail with
+# FUZZ_REQUIRE_FIXED_ADDRESSES=1; and it must fail when a seed run again ends every time with more
 # allocations than frees (but not when only one later run does), or when libFuzzer gives up
-# checking inputs for leaks.
+# checking inputs for leaks. PROBE, a real libFuzzer program (run-fuzzer-probe.cpp), shows that a
+# seed that crashes only when run again fails the run, is kept, and leaves the seeds after it counted.
 set -euo pipefail
-runner=$1
+runner=$1 probe=${2:-}
+tools=$(dirname "$runner")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -22,6 +26,8 @@ printf '#!/bin/sh\necho "Done 10 runs"\n' >"$work/clean_fuzzer"
 chmod +x "$work/crashing_fuzzer" "$work/clean_fuzzer"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# What the caller (CI) asks of fixed runs is the test's own business here.
+unset FUZZ_TRACE_DIR FUZZ_REQUIRE_FIXED_ADDRESSES
 
 status=0
 output=$(bash "$runner" "$work/crashing_fuzzer" "$work/no-corpus" 1 2>&1) || status=$?
@@ -39,7 +45,7 @@ bash "$runner" "$work/clean_fuzzer" "$work/no-corpus" 1 || fail "a clean run fai
 # The stand-in's trace lines hold checksums of its name, arguments and the length of its real path
 # (what the sanitizer runtime reads of a real fuzzer), of its environment but for
 # the sanitizers' settings and the padding, and of the seeds it can read by the names it was given,
-# and the environment's size. Given -trace_malloc=1 it reports three runs of each seed: the first
+# the environment's size, and its stack limit. Given -trace_malloc=1 it reports three runs of each seed: the first
 # keeps one allocation (set-up that lasts), a seed "keep" keeps one every time, a seed "once" keeps one
 # in its second run only (a thread starting), and while libFuzzer's memory-limit thread runs
 # (-rss_limit_mb not 0) it counts that thread's allocations, one kept each time.
@@ -70,6 +76,7 @@ sum() { cksum | cut -d' ' -f1; }
 given() { env | grep -v '^PWD=' | LC_ALL=C sort; }
 echo "#1	INITED cov: $(printf '%s\n' "$0" "$@" "$(readlink -f "$0" | wc -c)" | sum) ft: $(given | grep -vE '^(ASAN_OPTIONS|BOLT_FUZZ_PADDING)=' | sum) corp: 1/1b"
 echo "#2	NEW    cov: $(given | wc -c) ft: $(cat $seeds | sum) corp: 2/2b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
+echo "#3	NEW    cov: $(ulimit -s) ft: 3 corp: 3/3b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
 for seed in $seeds; do [ "$(cat "$seed")" = give-up ] && echo "INFO: libFuzzer disabled leak detection after every mutation."; done
 [ -d "$BOLT_FUZZ_SCRATCH" ] && [ -d "$TMPDIR" ] || exit 3
 echo "Done 2 runs"
@@ -89,30 +96,60 @@ done
 digest() {
   local tree=$1 tmp=$2 seeds=$3
   shift 3
-  env "$@" TMPDIR="$tmp" FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$tree/probe_fuzzer" "$seeds" \
+  env "$@" TMPDIR="$tmp" bash "$runner" --runs 5 --seed 1 "$tree/probe_fuzzer" "$seeds" \
     2>"$work/stderr" | grep -oE 'trace [0-9a-f]+$' || { cat "$work/stderr"; fail "the probe's fixed run failed"; }
 }
-unset FUZZ_TRACE_DIR FUZZ_ALLOW_RANDOM_ADDRESSES
+# The second run's caller has another stack limit as well: none where the hard limit allows it,
+# else a low one. (Where even the fuzzer's own cannot be set, the runner can only warn.)
+source "$tools/fixed-addresses.sh"
+other_stack=$(ulimit -S -s)
+if fixed_addresses_stack_settable; then
+  other_stack=1024
+  if [ "$(ulimit -H -s)" = unlimited ] && [ "$(ulimit -S -s)" != unlimited ]; then other_stack=unlimited; fi
+fi
 first=$(digest "$work" "$work/short" "$work/seeds" ASAN_OPTIONS=)
-second=$(digest "$work/a-build-tree-whose-path-is-longer-than-the-first-one" \
+second=$(ulimit -S -s "$other_stack" && digest "$work/a-build-tree-whose-path-is-longer-than-the-first-one" \
   "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789" \
   "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)")
-[ "$first" = "$second" ] ||
-  fail "the fixed run followed the program's folder, TMPDIR, the environment or the seed folder ($first, $second)"
+  EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)" FUZZ_TRACE_DIR="$work/second-trace")
+[ "$first" = "$second" ] || fail "the fixed run followed the program's folder, TMPDIR, the environment, the stack limit" \
+  "or the seed folder ($first, $second)"
+if fixed_addresses_stack_settable; then
+  grep -q "^#3	NEW    cov: $fuzz_stack_kib " "$work/second-trace/probe_fuzzer.trace" ||
+    fail "under a caller's stack limit of $other_stack the fuzzer's was not $fuzz_stack_kib KiB"
+fi
 
-# Without setarch -R: an error and a failure, or with FUZZ_ALLOW_RANDOM_ADDRESSES=1 a warning.
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nexit 1\n' >"$work/bin/setarch"
-chmod +x "$work/bin/setarch"
+# Where setarch -R is refused, a fixed run goes on and says so in one warning, or fails when fixed
+# addresses are asked for. The check `make test` makes before its fuzzers says the same once, or
+# fails; where setarch -R works it says nothing.
+mkdir -p "$work/refused" "$work/allowed"
+printf '#!/bin/sh\necho "setarch: failed to set personality: Operation not permitted" >&2\nexit 1\n' >"$work/refused/setarch"
+printf '#!/bin/sh\nshift 2\nexec "$@"\n' >"$work/allowed/setarch"
+chmod +x "$work/refused/setarch" "$work/allowed/setarch"
+PATH="$work/refused:$PATH" bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/seeds" >/dev/null 2>"$work/stderr" ||
+  { cat "$work/stderr"; fail "a fixed run without setarch -R failed"; }
+[ "$(grep -c 'WARNING: setarch -R is not allowed' "$work/stderr")" -eq 1 ] ||
+  { cat "$work/stderr"; fail "a fixed run without setarch -R did not warn once"; }
 status=0
-PATH="$work/bin:$PATH" bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/seeds" >/dev/null 2>"$work/stderr" ||
-  status=$?
-[ "$status" -ne 0 ] || fail "a fixed run without setarch -R passed"
-grep -q "ERROR: setarch -R is not allowed" "$work/stderr" || fail "a fixed run without setarch -R did not say why it failed"
-PATH="$work/bin:$PATH" FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/seeds" \
-  >/dev/null 2>"$work/stderr" || fail "FUZZ_ALLOW_RANDOM_ADDRESSES=1 did not accept a run without setarch -R"
-grep -q "WARNING: setarch -R is not allowed" "$work/stderr" || fail "a run without setarch -R gave no warning"
+PATH="$work/refused:$PATH" FUZZ_REQUIRE_FIXED_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" \
+  "$work/seeds" >/dev/null 2>"$work/stderr" || status=$?
+[ "$status" -ne 0 ] || fail "FUZZ_REQUIRE_FIXED_ADDRESSES=1 passed a run without setarch -R"
+grep -q "ERROR: setarch -R is not allowed" "$work/stderr" || fail "a required fixed run did not say why it failed"
+checks=("refused 0 0 warning" "refused 1 1 error")
+if fixed_addresses_stack_settable; then checks+=("allowed 1 0 -"); fi
+for check in "${checks[@]}"; do
+  read -r setarch required want word <<<"$check"
+  status=0
+  PATH="$work/$setarch:$PATH" FUZZ_REQUIRE_FIXED_ADDRESSES=$required bash "$tools/fixed-addresses.sh" \
+    >"$work/check.out" 2>&1 || status=$?
+  [ "$status" -eq "$want" ] || fail "the check, setarch $setarch, required $required: exit status $status"
+  if [ "$word" = - ]; then
+    [ ! -s "$work/check.out" ] || { cat "$work/check.out"; fail "the check said something where setarch -R works"; }
+  else
+    [ "$(grep -c "^$word: setarch -R is not allowed" "$work/check.out")" -eq 1 ] ||
+      { cat "$work/check.out"; fail "the check, setarch $setarch, required $required, did not say \"$word\" once"; }
+  fi
+done
 
 # A seed that keeps what it allocated, and a run in which libFuzzer stops checking inputs for leaks.
 for case in keep give-up; do
@@ -120,7 +157,7 @@ for case in keep give-up; do
   printf one >"$work/$case/first"
   printf '%s' "$case" >"$work/$case/second"
   status=0
-  FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/$case" >/dev/null \
+  bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/$case" >/dev/null \
     2>"$work/$case.stderr" || status=$?
   [ "$status" -ne 0 ] || fail "a run with a seed that does \"$case\" passed"
 done
@@ -130,6 +167,30 @@ grep -q "stopped checking inputs for leaks" "$work/give-up.stderr" || fail "givi
 mkdir -p "$work/once"
 printf one >"$work/once/first"
 printf once >"$work/once/second"
-FUZZ_ALLOW_RANDOM_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/once" >/dev/null \
+bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/once" >/dev/null \
   2>"$work/once.stderr" || { cat "$work/once.stderr"; fail "a seed unbalanced in one later run only failed the run"; }
+
+# A real libFuzzer program: a seed that aborts, or reads out of bounds, only when it is run again
+# fails the run while the seeds' allocations are counted; it is kept like any crash input, and the
+# seed after it (one that keeps what it allocates) is still counted. A quiet pair passes.
+if [ -n "$probe" ]; then
+  for row in "quiet quiet 0" "abort-again grow 1" "overflow-again grow 1"; do
+    read -r a b fails <<<"$row"
+    dir="$work/real-$a-$b"
+    mkdir -p "$dir/seeds"
+    printf '%s' "$a" >"$dir/seeds/a"
+    printf '%s' "$b" >"$dir/seeds/b"
+    status=0
+    FUZZ_CRASH_DIR="$dir/crashes" bash "$runner" --runs 20 --seed 1 "$probe" "$dir/seeds" >"$dir/out" 2>&1 || status=$?
+    if [ "$fails" -eq 0 ]; then
+      [ "$status" -eq 0 ] || { cat "$dir/out"; fail "the real probe's quiet seeds failed"; }
+      continue
+    fi
+    [ "$status" -ne 0 ] || { cat "$dir/out"; fail "a seed that does \"$a\" passed"; }
+    kept="$dir/crashes/$(basename "$probe")-crash-$(printf '%s' "$a" | sha1sum | cut -c1-40)"
+    cmp -s "$kept" "$dir/seeds/a" || { cat "$dir/out"; fail "the seed that does \"$a\" was not kept as $kept"; }
+    grep -qF "kept in $kept" "$dir/out" || fail "the kept seed's path is not printed"
+    grep -qE "^  seeds/b: [0-9]+ allocations" "$dir/out" || { cat "$dir/out"; fail "the seed after \"$a\" was not counted"; }
+  done
+fi
 echo "run-fuzzer test passed"
