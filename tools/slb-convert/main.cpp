@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: bolt-slb-convert PROJECT.sld OUT.slb\n"
         "Converts an editor layout project (XML) into a binary layout file.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     std::string error;
     if (!studio::writeSlbFromProject(argv[1], argv[2], &error)) {
