@@ -1,6 +1,7 @@
 #include "sim/AudioOutput.h"
 
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -60,6 +63,11 @@ void removeConfigFolder() {
     ::rmdir(folder.c_str());
 }
 
+std::string& wavePath() {
+    static std::string path;
+    return path;
+}
+
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -104,6 +112,7 @@ bool AudioOutput::configure(const std::string& wavPath, std::string& error) {
         ::setenv("ALSOFT_CONF", conf.c_str(), 1);
         ::setenv("ALSOFT_DRIVERS", "wave", 1);
         chosen = Backend::Wave;
+        wavePath() = wavPath;
         return true;
     }
     const char* preset = std::getenv("ALSOFT_DRIVERS");
@@ -186,6 +195,76 @@ void AudioOutput::closeSharedContext() {
     alcDestroyContext(context);
     closeDevice(device);
     context = nullptr;
+}
+
+namespace audio_output_detail {
+// The wave recorder's own context, which keeps the device mixing from the start of the run.
+ALCcontext* waveContext = nullptr;
+
+uint32_t le32(const unsigned char* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// Whether the file is a whole WAV file: its RIFF size and its data chunk's size are those of the
+// file (OpenAL writes them when the device closes, after the last sample).
+bool waveFileIsWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    unsigned char head[12] = {};
+    if (size < 44 || !in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+    if (le32(head + 4) != uint64_t(size) - 8) return false;
+    // The chunks up to the data, each within the file.
+    std::streamoff at = 12;
+    unsigned char chunk[8] = {};
+    while (at + 8 <= size && in.seekg(at) && in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        const uint32_t length = le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) return at + 8 + std::streamoff(length) == size;
+        at += 8 + std::streamoff(length);
+    }
+    return false;
+}
+}  // namespace audio_output_detail
+
+bool AudioOutput::startWave(std::string& error) {
+    using namespace audio_output_detail;
+    if (chosen != Backend::Wave || waveContext) return true;
+    ALCdevice* device = openDevice();
+    if (!device) {
+        error = "cannot write the audio mix " + wavePath();
+        return false;
+    }
+    // The device starts mixing with its first context.
+    waveContext = alcCreateContext(device, nullptr);
+    if (!waveContext) {
+        closeDevice(device);
+        error = "cannot start the audio mix " + wavePath();
+        return false;
+    }
+    return true;
+}
+
+bool AudioOutput::finishWave(std::string& error) {
+    using namespace audio_output_detail;
+    if (chosen != Backend::Wave || !waveContext) return true;
+    ALCdevice* device = alcGetContextsDevice(waveContext);
+    // A write that failed (a full disk, a file size limit) disconnects the device.
+    ALCint connected = ALC_TRUE;
+    if (alcIsExtensionPresent(device, "ALC_EXT_disconnect"))
+        alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    if (alcGetCurrentContext() == waveContext) alcMakeContextCurrent(nullptr);
+    alcDestroyContext(waveContext);
+    waveContext = nullptr;
+    closeDevice(device);
+    if (connected != ALC_TRUE || !waveFileIsWhole(wavePath())) {
+        error =
+            "the audio mix " + wavePath() + " was not written whole (a write failed, or the file changed)";
+        return false;
+    }
+    return true;
 }
 
 AudioOutput::Backend AudioOutput::backend() {

@@ -23,6 +23,17 @@ public:
     static bool configure(const std::string& wavPath, std::string& error);
     static Backend backend();
 
+    // With the wave backend, right after configure: opens the device with a context of its own
+    // and holds both until finishWave, so that the file covers the whole run (silence where nothing
+    // plays) and is written even when the game plays nothing. False, with `error`, when the device
+    // does not open (the file cannot be made). True at once for the other backends.
+    static bool startWave(std::string& error);
+    // At the end of the run, after every engine and player has let go of the device: closes it,
+    // which writes the file's sizes, and checks the file: every write went through (the device was
+    // not disconnected by a failed one) and its header gives the sizes the file has. False, with
+    // `error`, otherwise: a mix that was not written whole is never a success.
+    static bool finishWave(std::string& error);
+
     // The process's one output device, shared by both sound engines, their players and the
     // recorder: each keeps a context of its own on it and the device mixes every context, so a
     // WAV file gets the whole mix (two devices would each write the file from its start). Opened

@@ -6,6 +6,8 @@ import os
 import re
 import sys
 
+import tool_usage
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CALL = re.compile(r'(bolt_add_library|bolt_add_test_suite)\s*\(\s*([\w-]+)(.*?)\)', re.S)
 DEP = re.compile(r'bolt::([\w-]+)')
@@ -87,7 +89,5 @@ def main():
 
 
 if __name__ == '__main__':
-    if any(argument in ('-h', '--help') for argument in sys.argv[1:]):
-        print('usage: check-layering.py\n' + __doc__)
-        sys.exit(0)
+    tool_usage.answer('usage: check-layering.py\n' + __doc__ + '\n', counts=(0,))
     sys.exit(main())

@@ -18,12 +18,22 @@ PACKAGES=(
   uthash-dev clang-format python3-clang-14 libcpp-httplib-dev publicsuffix
   libcairo2-dev libboost-regex-dev
 )
+usage() {
+  echo "usage: tools/install-deps.sh [PACKAGE...]"
+  echo "Installs the Debian packages the build, the tests and the client need (or the packages named)"
+  echo "that are missing, with apt-get; does nothing when every one is installed."
+}
 for argument in "$@"; do
   if [ "$argument" = --help ] || [ "$argument" = -h ]; then
-    echo "usage: tools/install-deps.sh [PACKAGE...]"
-    echo "Installs the Debian packages the build, the tests and the client need (or the packages named)"
-    echo "that are missing, with apt-get; does nothing when every one is installed."
+    usage
     exit 0
+  fi
+done
+# A package name never starts with "-": such a word is a mistyped option, not something to install.
+for argument in "$@"; do
+  if [[ $argument == -* ]]; then
+    usage >&2
+    exit 2
   fi
 done
 if (($# > 0)); then PACKAGES=("$@"); fi

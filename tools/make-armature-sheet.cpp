@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: make-armature-sheet OUT_DIR NAME\n"
         "Paints the robot's parts into OUT_DIR/NAME.png and writes their sprite sheet OUT_DIR/NAME.plist.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     return make_armature_sheet::run(argv[1], argv[2]);
 }

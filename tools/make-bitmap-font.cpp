@@ -86,7 +86,8 @@ int run(int argc, char** argv) {
         "usage: make-bitmap-font FONT_FILE SIZE OUT_DIR NAME [BORDER]\n"
         "Rasterises the outline font's printable ASCII letters at SIZE (4 to 256) with a BORDER of 0 to 8\n"
         "texels (2 by default) into OUT_DIR/NAME.png and writes the bitmap font OUT_DIR/NAME.fnt.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc < 5 || argc > 6) return tool_usage::wrongUse(kUsage);
     const std::string fontFile = argv[1];
     int size = 0;

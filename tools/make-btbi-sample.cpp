@@ -59,7 +59,8 @@ File screen() {
 }  // namespace make_btbi_sample
 
 int main(int argc, char** argv) {
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(make_btbi_sample::kUsage);
+    const int answered = tool_usage::answer(argc, argv, make_btbi_sample::kUsage);
+    if (answered >= 0) return answered;
     if (argc != 2) return tool_usage::wrongUse(make_btbi_sample::kUsage);
     const std::vector<uint8_t> bytes = btbi_writer::write(make_btbi_sample::screen());
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);

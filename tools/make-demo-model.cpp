@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: make-demo-model OUT_DIR NAME\n"
         "Writes the demo's gem, OUT_DIR/NAME.c3b, and paints its texture OUT_DIR/NAME.png.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     return make_demo_model::run(argv[1], argv[2]);
 }

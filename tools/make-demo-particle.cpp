@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: make-demo-particle OUT_DIR NAME\n"
         "Paints the fountain's droplet texture, OUT_DIR/NAME.png.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     return make_demo_particle::run(argv[1], argv[2]);
 }

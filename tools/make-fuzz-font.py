@@ -9,7 +9,8 @@ per em. Only the tables a reader needs are written: head, hhea, maxp, OS/2, hmtx
 glyf, name and post.
 """
 import struct
-import sys
+
+import tool_usage
 
 
 def glyph(contours):
@@ -101,10 +102,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    # Asked for help, write nothing: "--help" is not a file name.
-    if any(argument in ("-h", "--help") for argument in sys.argv[1:]):
-        print(__doc__, end="")
-        sys.exit(0)
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    main(sys.argv[1])
+    main(*tool_usage.answer(__doc__, counts=(1,)))

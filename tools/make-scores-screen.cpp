@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: make-scores-screen OUT_DIR NAME\n"
         "Writes the demo's scores screen, the builder file OUT_DIR/NAME.btbi.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     const std::string path = std::string(argv[1]) + "/" + argv[2] + ".btbi";
     const std::vector<uint8_t> bytes = write(scoresScreen());

@@ -7,8 +7,9 @@ leg, in the order of bundle/skeletons/walker.atlas), each one colour with a dark
     tools/make-skeleton-page.py bundle/skeletons/walker.png
 """
 import struct
-import sys
 import zlib
+
+import tool_usage
 
 SIZE = 64
 CELL = 32
@@ -33,15 +34,10 @@ def chunk(kind, data):
 
 
 def main():
-    # Asked for help, write nothing: "--help" is not a file name.
-    if any(argument in ('-h', '--help') for argument in sys.argv[1:]):
-        print(__doc__, end='')
-        return
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
+    (path,) = tool_usage.answer(__doc__, counts=(1,))
     png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)) +
            chunk(b'IDAT', zlib.compress(page(), 9)) + chunk(b'IEND', b''))
-    with open(sys.argv[1], 'wb') as out:
+    with open(path, 'wb') as out:
         out.write(png)
 
 

@@ -41,13 +41,13 @@ Ref* ObjectFactory::createObject(const std::string& name) {
     // A plain lookup: an unknown name must not take the slot a later registration needs.
     auto it = _typeMap.find(name);
     if (it == _typeMap.end()) {
-        printLog("ObjectFactory: no class registered under the name \"%s\"", name.c_str());
+        BOLT_LOG_WARN("ObjectFactory: no class registered under the name \"%s\"", name.c_str());
         return nullptr;
     }
     const TypeInfo& info = it->second;
     if (info.creationFunction) return info.creationFunction();
     if (info.creationCallable) return info.creationCallable();
-    printLog("ObjectFactory: \"%s\" is registered without a way to create it", name.c_str());
+    BOLT_LOG_WARN("ObjectFactory: \"%s\" is registered without a way to create it", name.c_str());
     return nullptr;
 }
 

@@ -36,8 +36,12 @@ public:
     void registerType(const TypeInfo& t);
 
     // Creates through the function when one is registered, else through the callable; null (and a
-    // log line) for a name nobody registered. The factory neither retains nor autoreleases.
+    // warning naming it) for a name nobody registered. The factory neither retains nor autoreleases.
     Ref* createObject(const std::string& name);
+
+    // Whether the name is registered. A reader that can say more than the factory about an unknown
+    // name (the file, the line, the node) asks first and warns in its own words, once.
+    bool isRegistered(const std::string& name) const { return _typeMap.count(name) != 0; }
 
     virtual ~ObjectFactory();
 

@@ -22,8 +22,9 @@ const char* const kUsage =
     "  --open-url URL       hand URL to the application as if another application opened it\n"
     "  --tap NAME[,S]       tap the node named NAME once, S seconds of game time (0 to 60, default\n"
     "                       0.2) after it first shows; the demo's first tile is tile0\n"
-    "  --audio-wav FILE     write the sound mix to the WAV file FILE instead of a sound device\n"
-    "                       (without it: the device, or silence when no device opens)\n"
+    "  --audio-wav FILE     write the run's sound mix, silence where nothing plays, to the WAV\n"
+    "                       file FILE instead of a sound device (without it: the device, or\n"
+    "                       silence when no device opens)\n"
     "  Without --frames or --window: 180 frames headless on the real clock.\n"
     "  Simulator flags: --bundle=DIR --documents=DIR --device-config=FILE --model=ID\n"
     "                   --idiom=phone|pad --languages=en,zh-Hans --screen=WxH --scale=N\n";

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <vector>
 
+#include "OutputFile.h"
 #include "bolt/foundation/image/Image.h"
 #include "sim/GLSurface.h"
 
@@ -59,35 +60,7 @@ bool screenshotFormatOf(const std::string& path, ScreenshotFormat& format, std::
 }
 
 bool checkScreenshotPath(const std::string& path, ScreenshotFormat& format, std::string& error) {
-    if (!screenshotFormatOf(path, format, error)) return false;
-    const std::string folder = screenshot_detail::folderOf(path);
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        error = "the screenshot's folder " + folder + " does not exist";
-        return false;
-    }
-    // Writing there means making the scratch file and renaming it.
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = "the screenshot's folder " + folder + " is not writable";
-        return false;
-    }
-    if (::lstat(path.c_str(), &info) == 0) {
-        if (!S_ISREG(info.st_mode)) {
-            error =
-                "the screenshot " + path +
-                " exists and is not a regular file (a link, a folder, a FIFO or a device); it is left alone";
-            return false;
-        }
-        // Renaming over a file would replace one the user may not write.
-        if (::access(path.c_str(), W_OK) != 0) {
-            error = "the screenshot " + path + " exists and is not writable";
-            return false;
-        }
-    } else if (errno != ENOENT) {
-        error = "cannot check the screenshot " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return screenshotFormatOf(path, format, error) && checkOutputFile(path, "the screenshot", error);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "AppDelegate.h"
 #include "ClientSession.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Screenshot.h"
 #include "bolt/3d/geometry/Frustum.h"
 #include "bolt/director/Director.h"
@@ -118,8 +119,11 @@ int main(int argc, char** argv) {
         BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
         return 2;
     }
-    // Before anything starts OpenAL, which chooses its backend once.
-    if (!sim::AudioOutput::configure(options.audioWav, error)) {
+    // Before anything starts OpenAL, which chooses its backend once. The mix is checked as the
+    // screenshot is, and its recording starts at once: a name that cannot be written fails now,
+    // and a run that plays nothing still leaves a file of silence as long as the run.
+    if ((!options.audioWav.empty() && !mirbolt::checkOutputFile(options.audioWav, "the audio mix", error)) ||
+        !sim::AudioOutput::configure(options.audioWav, error) || !sim::AudioOutput::startWave(error)) {
         BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
         return 2;
     }
@@ -146,6 +150,10 @@ int main(int argc, char** argv) {
     // services' open work, then the sound devices.
     AppDelegate::endNativeServices();
     AppDelegate::endAudio();
+    if (!sim::AudioOutput::finishWave(error)) {
+        BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
+        if (exitStatus == 0) exitStatus = 1;
+    }
     sim::UIApplication::shared().reset();
     return exitStatus;
 }

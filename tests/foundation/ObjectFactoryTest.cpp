@@ -74,13 +74,21 @@ TEST(ObjectFactoryTest, CreationPathsAndFirstRegistrationWins) {
     for (const auto& c : cases) EXPECT_EQ(originOf(c.name), c.origin) << c.name;
 }
 
+// An unknown name is a warning (a data file's mistake); asking whether it is registered says
+// nothing and, like the creation, leaves the name free for a later registration.
 TEST(ObjectFactoryTest, UnknownNameGivesNullAndDoesNotBlockLaterRegistration) {
+    ObjectFactory* factory = ObjectFactory::getInstance();
     LogCapture log;
-    EXPECT_EQ(ObjectFactory::getInstance()->createObject("ObjectFactoryTestLate"), nullptr);
-    EXPECT_TRUE(log.contains("ObjectFactoryTestLate"));
+    EXPECT_FALSE(factory->isRegistered("ObjectFactoryTestLate"));
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(factory->createObject("ObjectFactoryTestLate"), nullptr);
+    EXPECT_EQ(log.text(),
+              "warning: ObjectFactory: no class registered under the name \"ObjectFactoryTestLate\"\n");
+    EXPECT_FALSE(factory->isRegistered("ObjectFactoryTestLate"));
 
     // A script-defined reader may register after a file already named it.
-    ObjectFactory::getInstance()->registerType(withCallable("ObjectFactoryTestLate", "callable"));
+    factory->registerType(withCallable("ObjectFactoryTestLate", "callable"));
+    EXPECT_TRUE(factory->isRegistered("ObjectFactoryTestLate"));
     EXPECT_EQ(originOf("ObjectFactoryTestLate"), "callable");
 }
 

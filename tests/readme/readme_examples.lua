@@ -4,8 +4,9 @@
 --
 -- An example is a fenced block whose info string is "lua example NAME"; every other block whose
 -- info string starts with "lua" is an error, so no script of the README goes unrun. Each example
--- runs in turn on a fresh running scene of 960 x 640 design points; the client draws a few frames,
--- then the example's check below (when it has one; its `before` runs ahead of the example) looks at
+-- runs in turn as pasted below the first one's setup (960 x 640 design points, runWithScene): in
+-- the frame in which the director was given a fresh scene, before that scene runs. The client
+-- draws a few frames, then the example's check below (when it has one; its `before` runs ahead of the example) looks at
 -- what the example made, and every line the example promises with a "--> TEXT" comment must have
 -- been logged with release_print. An error names the README's line. The run ends with "readme
 -- examples: N ran, M failed" and ends the director.
@@ -465,11 +466,10 @@ release_print = function(text)
 end
 
 local function runExample(example)
-    -- A fresh running scene for every example; one that makes its own replaces it.
-    if director:getRunningScene() then
-        director:replaceScene(bt.Scene:create())
-        wait(1)
-    end
+    -- As a user pastes an example below the first one's runWithScene: the director has just been
+    -- given a fresh scene and no frame has made it the running one, so getRunningScene() still
+    -- answers the scene going away. The first example starts the director itself.
+    if director:getRunningScene() then director:replaceScene(bt.Scene:create()) end
     logged = {}
     local chunk, problem = loadstring(string.rep('\n', example.line) .. example.code, '@README.md')
     if not chunk then error(problem, 0) end

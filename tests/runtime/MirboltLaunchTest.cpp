@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -53,14 +56,16 @@ protected:
     void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
     // The client on the bundle `bundle` (a folder under the scratch folder); arguments are ours.
     // A run that does not end by itself is stopped after `limitSeconds` (its status is then not 0).
-    LaunchRun run(const std::string& bundle, const std::string& arguments, int limitSeconds = 0) {
+    // `shell` goes before the command, in the shell that starts it (limits of the process).
+    LaunchRun run(const std::string& bundle, const std::string& arguments, int limitSeconds = 0,
+                  const std::string& shell = "") {
         LaunchRun r;
         const std::string errFile = dir + "/stderr.txt";
         const std::string limit =
             limitSeconds > 0 ? "timeout -s KILL " + std::to_string(limitSeconds) + " " : std::string();
-        const std::string command = limit + std::string(MIRBOLT_PROGRAM) + " --bundle=" + dir + "/" + bundle +
-                                    " --documents=" + dir + "/Documents --screenshot " + dir + "/shot.png " +
-                                    arguments + " 2>" + errFile;
+        const std::string command = shell + limit + std::string(MIRBOLT_PROGRAM) + " --bundle=" + dir + "/" +
+                                    bundle + " --documents=" + dir + "/Documents --screenshot " + dir +
+                                    "/shot.png " + arguments + " 2>" + errFile;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return r;
         char buffer[4096];
@@ -302,6 +307,60 @@ TEST_F(MirboltLaunchTest, TheAudioDevicesAreClosedAtExit) {
         }
         EXPECT_TRUE(data);
     }
+}
+
+// The sound mix's file is checked before the run as the screenshot's is, and every run that starts
+// writes it: one that plays nothing leaves a whole WAV of silence, recorded in real time from the
+// start, so no longer than the run. A name that is not a regular file is refused before the run;
+// a write that fails during the run (here a file size limit) fails the run.
+TEST_F(MirboltLaunchTest, TheAudioMixIsWrittenForEveryRunOrTheRunFails) {
+    writeFile(dir + "/quiet/src/ignore_update/main.lua",
+              "bt.Director:getInstance():runWithScene(bt.Scene:create())\n");
+    const std::string mix = dir + "/mix.wav";
+    const auto started = std::chrono::steady_clock::now();
+    LaunchRun r = run("quiet", "--frames 30 --audio-wav " + mix);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string wav = readFile(mix);
+    ASSERT_GE(wav.size(), 44u) << r.err;
+    ASSERT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    const std::size_t data = wav.find("data", 12);
+    ASSERT_NE(data, std::string::npos);
+    const uint32_t length = le32(wav, data + 4);
+    EXPECT_EQ(data + 8 + length, wav.size());
+    // 44.1 kHz, stereo, 16 bits: 176,400 bytes a second. Silence may carry the mixer's dither.
+    EXPECT_GT(length, 0u);
+    EXPECT_LE(length / 176400.0, seconds);
+    int loudest = 0;
+    for (std::size_t at = data + 8; at + 1 < wav.size(); at += 2) {
+        const auto sample = int16_t(uint16_t(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8));
+        loudest = std::max(loudest, std::abs(int(sample)));
+    }
+    EXPECT_LE(loudest, 2);
+
+    ASSERT_EQ(::mkfifo((dir + "/fifo.wav").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        std::string reason;
+    };
+    for (const Case& c :
+         {Case{dir, "exists and is not a regular file"}, Case{"/dev/full", "is not a regular file"},
+          Case{dir + "/fifo.wav", "is not a regular file"},
+          Case{dir + "/missing/mix.wav", "folder " + dir + "/missing does not exist"}}) {
+        SCOPED_TRACE(c.path);
+        r = run("quiet", "--frames 2 --audio-wav " + c.path);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "error: mirbolt: the audio mix")) << r.err;
+        EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
+        EXPECT_FALSE(contains(r.out, "ran ")) << "refused before the run";
+    }
+
+    // Writes past 8 KB fail (with the signal ignored, as a full disk fails them).
+    std::remove(mix.c_str());
+    r = run("quiet", "--frames 30 --audio-wav " + mix, 0, "trap '' XFSZ; ulimit -f 16; ");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "error: mirbolt: the audio mix " + mix + " was not written whole")) << r.err;
 }
 
 // The game ends its director (end, or popping its last scene) from a script timer's third call,

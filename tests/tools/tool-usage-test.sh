@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tool-usage-test.sh PYTHON BINDINGS_PYTHON PROJECT_DIR TOOL...
-# Every tool the README names, asked for --help and for -h in an empty folder: it exits with 0, prints
-# its usage on standard output (first) and leaves the folder empty (no file named "--help", no folder
-# "--help/" made to write into). TOOL... are the built programs; the scripts are taken from
-# PROJECT_DIR/tools/.
+# Every tool the README names, run in an empty folder. Asked for --help or -h: it exits with 0 and
+# prints its usage on standard output (first). Given a dash-word that is none of its options (-help,
+# --HELP, --help=x): it exits with 2, prints its usage on standard error (first) and nothing on
+# standard output. Either way it leaves the folder empty (no file named "--help", no folder "-help/"
+# made to write into). TOOL... are the built programs; the scripts are taken from PROJECT_DIR/tools/.
 set -uo pipefail
 python=$1 bindings_python=$2 project=$3
 shift 3
@@ -18,22 +19,27 @@ commands+=("$python $project/tools/make-skeleton-page.py"
            "bash $project/tools/install-deps.sh"
            "$bindings_python $project/tools/bindings-generator/generate_bindings.py")
 
+# Each argument, the status it ends with and the stream its usage goes to.
+cases=("--help 0 output" "-h 0 output" "-help 2 error" "--HELP 2 error" "--help=x 2 error")
+
 failures=0
 for command in "${commands[@]}"; do
-  for flag in --help -h; do
+  for case in "${cases[@]}"; do
+    read -r flag expected stream <<<"$case"
     dir=$scratch/run
     rm -rf "$dir" && mkdir "$dir"
     status=0
     # Word splitting of $command is wanted: an interpreter and its script.
-    (cd "$dir" && $command $flag >"$scratch/out" 2>"$scratch/err") || status=$?
+    (cd "$dir" && $command $flag >"$scratch/output" 2>"$scratch/error") || status=$?
     left=$(ls -A "$dir")
     problem=""
-    [ "$status" -eq 0 ] || problem="exit status $status"
-    head -n 1 "$scratch/out" | grep -qi '^usage:' || problem="${problem:+$problem; }no usage on standard output"
+    [ "$status" -eq "$expected" ] || problem="exit status $status, not $expected"
+    head -n 1 "$scratch/$stream" | grep -qi '^usage:' || problem="${problem:+$problem; }no usage on standard $stream"
+    if [ "$stream" = error ] && [ -s "$scratch/output" ]; then problem="${problem:+$problem; }standard output not empty"; fi
     [ -z "$left" ] || problem="${problem:+$problem; }left: $left"
     if [ -n "$problem" ]; then
       echo "tool-usage-test: $command $flag: $problem" >&2
-      sed 's/^/  | /' "$scratch/out" "$scratch/err" >&2
+      sed 's/^/  | /' "$scratch/output" "$scratch/error" >&2
       failures=$((failures + 1))
     fi
   done

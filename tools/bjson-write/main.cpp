@@ -36,7 +36,8 @@ int failure(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage, {"--compress"});
+    if (answered >= 0) return answered;
     if (argc != 3 && argc != 4) return tool_usage::wrongUse(kUsage);
     const bool compress = argc == 4;
     if (compress && std::strcmp(argv[3], "--compress") != 0) return tool_usage::wrongUse(kUsage);

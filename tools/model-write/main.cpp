@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         "usage: bolt-model-write OUT_DIR | --seeds CORPUS_DIR\n"
         "Writes the 3D model fixtures into OUT_DIR (cube, arm and two_meshes as .c3b and .c3t, and\n"
         "cube.obj/.mtl), or the model fuzzers' seeds below CORPUS_DIR.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage, {"--seeds"});
+    if (answered >= 0) return answered;
     if (argc == 3 && std::string(argv[1]) == "--seeds") return writeSeeds(std::string(argv[2]) + "/");
     if (argc != 2) return tool_usage::wrongUse(kUsage);
     const std::string dir = std::string(argv[1]) + "/";

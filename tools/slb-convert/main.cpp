@@ -1,6 +1,8 @@
 // bolt-slb-convert PROJECT.sld OUT.slb
 // Converts an editor layout project (XML) into a binary layout file. Exits with 0 when the file is
-// written, 1 with a message on standard error when the project does not convert, 2 on wrong use.
+// written (a node of a kind no reader knows is a warning naming the file and the line), 1 with an
+// error on standard error when the project does not convert (not well-formed XML names the line),
+// 2 on wrong use.
 
 #include <cstdio>
 #include <string>
@@ -12,11 +14,12 @@ int main(int argc, char** argv) {
     constexpr char kUsage[] =
         "usage: bolt-slb-convert PROJECT.sld OUT.slb\n"
         "Converts an editor layout project (XML) into a binary layout file.\n";
-    if (tool_usage::asksForHelp(argc, argv)) return tool_usage::help(kUsage);
+    const int answered = tool_usage::answer(argc, argv, kUsage);
+    if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     std::string error;
     if (!studio::writeSlbFromProject(argv[1], argv[2], &error)) {
-        std::fprintf(stderr, "bolt-slb-convert: %s\n", error.c_str());
+        std::fprintf(stderr, "error: bolt-slb-convert: %s\n", error.c_str());
         return 1;
     }
     return 0;

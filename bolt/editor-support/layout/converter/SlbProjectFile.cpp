@@ -29,10 +29,10 @@ bool writeSlbFromProject(const std::string& projectPath, const std::string& outP
     if (code) return fail(error, "cannot read the project file " + projectPath);
 
     SldToSlbConverter* converter = SldToSlbConverter::getInstance();
-    flatbuffers::FlatBufferBuilder* builder = converter->convertFileToBuilder(fullPath);
+    std::string problem;
+    flatbuffers::FlatBufferBuilder* builder = converter->convertFileToBuilder(fullPath, &problem);
     if (builder == nullptr) {
-        return fail(error, projectPath +
-                               " holds no layout to convert (no Content element, or not a readable project)");
+        return fail(error, problem.empty() ? "cannot read the project file " + projectPath : problem);
     }
     const uint8_t* data = builder->GetBufferPointer();
     const size_t size = builder->GetSize();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/editor-support/layout/readers/ComAudioReader.h"
@@ -61,6 +62,36 @@ FrameHead frameHead(const XMLElement* element) {
 // The frame kinds, by the timeline property that calls for them.
 enum class FrameKind { None, Point, Scale, Color, Texture, Event, Int, Bool, InnerAction };
 
+// Why a parsed text is not a document, for a person: the line, then tinyxml2's own words.
+std::string describeXmlError(const tinyxml2::XMLDocument& document, const std::string& sourceName) {
+    std::string text = sourceName;
+    if (document.ErrorLineNum() > 0) text += ":" + std::to_string(document.ErrorLineNum());
+    text += ": not well-formed XML (";
+    if (document.ErrorID() == tinyxml2::XML_ERROR_MISMATCHED_ELEMENT) {
+        text += "an element begun on this line ends with another element's end tag, or not at all; ";
+    }
+    // tinyxml2 says "Error=NAME ErrorID=N (0xN) Line number=L: what"; the name and what are kept.
+    const std::string said = document.ErrorStr() != nullptr ? document.ErrorStr() : "";
+    const std::size_t what = said.find(": ");
+    text += document.ErrorName();
+    if (what != std::string::npos) text += ", " + said.substr(what + 2);
+    return text + ")";
+}
+
+std::string tooLarge(const std::string& sourceName) {
+    return sourceName + " is larger than " + std::to_string(SldToSlbConverter::kMaxProjectTextSize) +
+           " bytes, not converted";
+}
+
+// Why a project does not convert: to the caller that asked for the reason, else as a warning.
+void reportRefusal(std::string* problem, const std::string& text) {
+    if (problem != nullptr) {
+        *problem = text;
+    } else {
+        BOLT_LOG_WARN("SldToSlbConverter: %s", text.c_str());
+    }
+}
+
 FrameKind frameKindOf(const std::string& property) {
     static const struct {
         const char* property;
@@ -111,39 +142,58 @@ void SldToSlbConverter::swapState(ConversionState& state) {
     std::swap(textures, state.textures);
     std::swap(texturePngs, state.texturePngs);
     std::swap(_projectVersion, state.projectVersion);
+    std::swap(_sourceName, state.sourceName);
     std::swap(_depthLimitReported, state.depthLimitReported);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Documents
 
-flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertFileToBuilder(const std::string& fileName) {
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertFileToBuilder(const std::string& fileName,
+                                                                        std::string* problem) {
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
     std::string fullPath = files->fullPathForFilename(fileName);
+    if (fullPath.empty()) return nullptr;
     // Checked before reading, so that a huge file is not read whole only to be refused.
-    long size = fullPath.empty() ? -1 : files->getFileSize(fullPath);
-    if (size > static_cast<long>(kMaxProjectTextSize)) {
-        BOLT_LOG("SldToSlbConverter: %s is larger than %zu bytes, not converted", fileName.c_str(),
-                 kMaxProjectTextSize);
+    if (files->getFileSize(fullPath) > static_cast<long>(kMaxProjectTextSize)) {
+        sldxml::reportRefusal(problem, sldxml::tooLarge(fileName));
         return nullptr;
     }
-    return convertContentToBuilder(fullPath.empty() ? std::string() : files->getStringFromFile(fullPath));
+    return convertText(files->getStringFromFile(fullPath), fileName, problem);
 }
 
 flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertContentToBuilder(const std::string& content) {
+    return convertText(content, "a layout project text", nullptr);
+}
+
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertText(const std::string& content,
+                                                               const std::string& sourceName,
+                                                               std::string* problem) {
     if (content.size() > kMaxProjectTextSize) {
-        BOLT_LOG("SldToSlbConverter: a project text of %zu bytes is larger than %zu, not converted",
-                 content.size(), kMaxProjectTextSize);
+        sldxml::reportRefusal(problem, sldxml::tooLarge(sourceName));
         return nullptr;
     }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     // Parsed up to the first NUL, as a C string.
     document.Parse(content.c_str());
-    return convertDocumentToBuilder(document);
+    if (document.Error()) {
+        sldxml::reportRefusal(problem, sldxml::describeXmlError(document, sourceName));
+        return nullptr;
+    }
+    flatbuffers::FlatBufferBuilder* builder = convertDocument(document, sourceName);
+    if (builder == nullptr) {
+        sldxml::reportRefusal(problem, sourceName + " holds no layout to convert (no Content element)");
+    }
+    return builder;
 }
 
 flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocumentToBuilder(
     const tinyxml2::XMLDocument& document) {
+    return convertDocument(document, "a layout project");
+}
+
+flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocument(const tinyxml2::XMLDocument& document,
+                                                                   const std::string& sourceName) {
     // A conversion started inside another sets the outer one's state aside, and gives it back
     // before the outer one goes on; its own finished builder stays until deleteBuilder.
     ConversionState outer;
@@ -153,6 +203,7 @@ flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocumentToBuilder(
 
     // The version belongs to the document being converted: one without a version has none.
     _projectVersion.clear();
+    _sourceName = sourceName;
     flatbuffers::FlatBufferBuilder* result = nullptr;
     const XMLElement* root = document.RootElement();
     const XMLElement* element = root != nullptr ? root->FirstChildElement() : nullptr;
@@ -240,7 +291,20 @@ flatbuffers::Offset<SlbNodeTree> SldToSlbConverter::convertNodeTreeAt(const XMLE
         // The audio component's reader is not registered by name.
         data = ComAudioReader::getInstance()->createOptionsFromXml(element, _builder.get());
     } else {
-        data = readerOptions(mapEditorClassName(className) + "Reader", element);
+        const std::string readerName = mapEditorClassName(className) + "Reader";
+        if (bolt::ObjectFactory::getInstance()->isRegistered(readerName)) {
+            data = readerOptions(readerName, element);
+        } else {
+            // Most often a misspelt ctype: the loader will leave the node out, with its children.
+            const char* name = element->Attribute("Name");
+            const std::string node = name != nullptr ? "node \"" + std::string(name) + "\"" : "a node";
+            BOLT_LOG_WARN(
+                "SldToSlbConverter: %s:%d: %s has the unknown kind \"%s\" (no reader \"%s\" is "
+                "registered); it converts without its properties, and a layout loaded from it leaves it "
+                "out, with its children",
+                _sourceName.c_str(), element->GetLineNum(), node.c_str(), classType.c_str(),
+                readerName.c_str());
+        }
     }
     flatbuffers::Offset<SlbOptions> options;
     if (!data.IsNull()) options = CreateSlbOptions(builder, flatbuffers::Offset<SlbOpaqueTable>(data.o));

@@ -50,8 +50,13 @@ public:
     static SldToSlbConverter* getInstance();
 
     // Converts one project file; the converter's builder holding the finished buffer (SlbRoot at its
-    // start), or null when the file does not convert.
-    flatbuffers::FlatBufferBuilder* convertFileToBuilder(const std::string& fileName);
+    // start), or null when the file does not convert. Why a file that is there does not convert (too
+    // large, not well-formed XML, naming the line, or without content) goes into `problem` when
+    // given, else it is logged as a warning; a file that is not there is the caller's to report.
+    // Warnings about the nodes of a converted file (a kind no reader is registered for) name the
+    // file and the element's line.
+    flatbuffers::FlatBufferBuilder* convertFileToBuilder(const std::string& fileName,
+                                                         std::string* problem = nullptr);
     // The same from the file's text already in memory (read up to its first NUL).
     flatbuffers::FlatBufferBuilder* convertContentToBuilder(const std::string& content);
     // The same from a parsed document.
@@ -103,11 +108,18 @@ private:
         std::vector<flatbuffers::Offset<flatbuffers::String>> textures;
         std::vector<flatbuffers::Offset<flatbuffers::String>> texturePngs;
         std::string projectVersion;
+        std::string sourceName;
         bool depthLimitReported = false;
     };
     void swapState(ConversionState& state);
 
     SldToSlbConverter();
+
+    // The conversions above, with the name warnings give the project (its file, or a text in memory).
+    flatbuffers::FlatBufferBuilder* convertText(const std::string& content, const std::string& sourceName,
+                                                std::string* problem);
+    flatbuffers::FlatBufferBuilder* convertDocument(const tinyxml2::XMLDocument& document,
+                                                    const std::string& sourceName);
 
     flatbuffers::FlatBufferBuilder* convertContent(const tinyxml2::XMLElement* content);
     flatbuffers::Offset<SlbNodeTree> convertNodeTreeAt(const tinyxml2::XMLElement* element,
@@ -119,6 +131,7 @@ private:
 
     std::unique_ptr<flatbuffers::FlatBufferBuilder> _builder;
     std::string _projectVersion;
+    std::string _sourceName;
     bool _depthLimitReported = false;
     // Conversions under way, and the finished builder of the last conversion that ran inside
     // another (the outer one's builder is _builder again by then).

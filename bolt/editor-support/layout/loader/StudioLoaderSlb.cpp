@@ -143,7 +143,19 @@ Node* StudioLoader::createNodeWithReader(const std::string& className, const fla
     if (known != _readers.end()) {
         reader = known->second;
     } else {
-        Ref* object = ObjectFactory::getInstance()->createObject(mapEditorClassName(className) + "Reader");
+        const std::string readerName = mapEditorClassName(className) + "Reader";
+        if (!ObjectFactory::getInstance()->isRegistered(readerName)) {
+            // Once per node. A project converted as it loads was warned about by the converter,
+            // with the node's name and line.
+            if (!currentBuild()->inMemoryProject) {
+                BOLT_LOG_WARN(
+                    "StudioLoader: %s: a node of the unknown kind \"%s\" (no reader \"%s\" is "
+                    "registered) is left out, with its children",
+                    currentBuild()->fullPath.c_str(), className.c_str(), readerName.c_str());
+            }
+            return nullptr;
+        }
+        Ref* object = ObjectFactory::getInstance()->createObject(readerName);
         reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
         if (reader == nullptr) return nullptr;
         _readers.emplace(className, reader);

@@ -48,4 +48,16 @@ check_refused 2 ""
 check_refused 2 "" "$dir/scene.sld"
 check_refused 1 "$dir/missing.slb" "$dir/missing.sld" "$dir/missing.slb"
 check_refused 1 "$dir/empty.slb" "$dir/empty.sld" "$dir/empty.slb"
+
+# A misspelt widget kind converts, with a warning naming the file, the line and the node; an end tag
+# misspelt is an error naming the file and the line of the element it should end.
+sed 's/SpriteObjectData/SpritObjectData/' "$dir/scene.sld" >"$dir/typo.sld"
+"$tool" "$dir/typo.sld" "$dir/typo.slb" 2>"$dir/err" || fail "a project with an unknown kind was refused"
+grep -qF "warning: SldToSlbConverter: $dir/typo.sld:10: node \"child\" has the unknown kind \"SpritObjectData\"" \
+  "$dir/err" || fail "no warning naming the unknown kind's file, line and node: $(cat "$dir/err")"
+[ "$(wc -l <"$dir/err")" -eq 1 ] || fail "more than one line for one unknown kind: $(cat "$dir/err")"
+sed 's#</Children>#</Childrn>#' "$dir/scene.sld" >"$dir/broken.sld"
+check_refused 1 "$dir/broken.slb" "$dir/broken.sld" "$dir/broken.slb"
+grep -qF "error: bolt-slb-convert: $dir/broken.sld:9: not well-formed XML" "$dir/err" ||
+  fail "the error does not name the file and the line: $(cat "$dir/err")"
 echo "slb-convert-tool-test: passed"

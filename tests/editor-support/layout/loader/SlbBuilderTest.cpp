@@ -4,6 +4,7 @@
 #include "bolt/audio/ios/manager/CDAudioManager.h"
 #include "bolt/audio/ios/manager/SimpleAudioEngine.h"
 #include "bolt/editor-support/components/ComAudio.h"
+#include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/ui/text/Text.h"
 #include "bolt/ui/text/TextBMFont.h"
@@ -17,6 +18,12 @@ namespace loader_test {
 namespace {
 
 using SlbBuilderTest = LoaderTest;
+
+int countOf(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+    return count;
+}
 
 TEST_F(SlbBuilderTest, ChildrenAreAttachedInFileOrderAndReportedAfterTheirSubtree) {
     TreeSpec root = node("ProbeNode", "R");
@@ -87,11 +94,42 @@ TEST_F(SlbBuilderTest, ReaderIsFoundByCustomClassNameAndAnUnknownOneDropsTheSubt
     TreeSpec root = node("ProbeNode", "R");
     root.child(custom).child(unknown).child(nameless).child(node("ProbeWidget", "after"));
 
+    LogCapture log;
     Node* built = StudioLoader::createNode(writeLayout("custom.slb", root));
     ASSERT_NE(built, nullptr);
     EXPECT_EQ(childNames(built), "custom after ");
     EXPECT_NE(dynamic_cast<ui::Layout*>(built->getChildByName("custom")), nullptr);
     EXPECT_EQ(probeJournal().find("lost"), std::string::npos);
+    // Each node left out is one warning naming the file and the kind, in the loader's words only.
+    const std::string text = log.text();
+    const std::string file = FileUtils::getInstance()->fullPathForFilename("custom.slb");
+    EXPECT_NE(text.find("warning: StudioLoader: " + file + ": a node of the unknown kind \"NoSuchClass\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("warning: StudioLoader: " + file + ": a node of the unknown kind \"\""),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(countOf(text, "warning: "), 2) << text;
+    EXPECT_EQ(countOf(text, "\n"), 2) << text;
+}
+
+// A converted project's node of an unknown kind is warned about once, by the converter, with its
+// name and line; loading it again warns again.
+TEST_F(SlbBuilderTest, ProjectNodeOfAnUnknownKindIsOneWarningEachLoad) {
+    const std::string project =
+        writeProject("typo.csd", "root", element("Buton", "pause") + element("ProbeNode", "kept"));
+    for (int load = 0; load < 2; ++load) {
+        SCOPED_TRACE(load);
+        LogCapture log;
+        Node* built = loader->createNodeWithFlatBuffersForSimulator(project);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(childNames(built), "kept ");
+        const std::string text = log.text();
+        EXPECT_NE(text.find(":1: node \"pause\" has the unknown kind \"ButonObjectData\""), std::string::npos)
+            << text;
+        EXPECT_EQ(countOf(text, "\n"), 1) << text;
+        EXPECT_EQ(text.rfind("warning: SldToSlbConverter: ", 0), 0u) << text;
+    }
 }
 
 TEST_F(SlbBuilderTest, EditorClassNamesMapToReaderClassNames) {
