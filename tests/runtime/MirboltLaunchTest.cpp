@@ -513,7 +513,7 @@ TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
         const LaunchRun r = run(bundle, "--frames 100000", 60);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_TRUE(contains(r.out + r.err, c.reported)) << r.out << r.err;
-        EXPECT_TRUE(contains(r.out, "[LUA ERROR] interrupted")) << r.out;
+        EXPECT_TRUE(contains(r.err, "error: interrupted")) << r.err;
     }
 }
 

@@ -97,7 +97,8 @@ int scriptReleasePrint(lua_State* L) {
 }
 
 // The message handler of every protected call: the script-side handler named by upvalue 1 sees the
-// error first; then the error goes to the log with a traceback, so that no script error is lost.
+// error first; then the error goes to standard error with a traceback, so that no script error is
+// lost.
 int scriptMessageHandler(lua_State* L) {
     int message = lua_gettop(L) >= 1 ? 1 : 0;
     if (message == 0) {
@@ -129,7 +130,7 @@ int scriptMessageHandler(lua_State* L) {
         }
     }
     const char* text = traced ? lua_tostring(L, -1) : lua_tostring(L, message);
-    printLog("[LUA ERROR] %s", text ? text : "(error object is not a string)");
+    BOLT_LOG_ERROR("%s", text ? text : "(error object is not a string)");
     lua_settop(L, message);
     return 1;
 }
@@ -349,7 +350,8 @@ int LuaStack::runFile(const char* filename, bool* failed, std::string* error) {
         const char* message = lua_tostring(_state, -1);
         const std::string why = message ? message : fullPath;
         lua_pop(_state, 1);
-        printLog("[LUA ERROR] %s", why.c_str());
+        // A caller that takes the message reports it itself.
+        if (!error) BOLT_LOG_ERROR("%s", why.c_str());
         return fail(why);
     }
     return callOnTop(0, failed, error);
