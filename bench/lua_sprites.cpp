@@ -293,7 +293,7 @@ int run(const Options& options) {
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
 
-    // The stack reports script errors itself ("[LUA ERROR] ..."); a failed load or start leaves
+    // The stack reports script errors itself ("error: ..."); a failed load or start leaves
     // no sprites behind.
     stack->runScriptFile(options.script.c_str());
     lua_getglobal(L, "startSpriteBench");

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <lua.hpp>
+#include <pthread.h>
 #include <thread>
+#include <unistd.h>
 
 #include "ClientConsole.h"
 #include "Screenshot.h"
@@ -14,6 +16,7 @@
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/StopRequest.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
@@ -33,13 +36,53 @@ namespace client_session_detail {
 
 ClientSession* current = nullptr;
 volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t terminationRequests = 0;
+pthread_t scriptThread;
+
+// A first request cannot stop everything: a script's debug hook that loops (no hook runs inside
+// another), or a long call inside the interpreter's own C code (pattern matching), runs no
+// instruction the stop can see. A second request then ends the program at once, and says so: a
+// silent end would look like a crash.
+const char kSecondRequest[] = "error: mirbolt: a second termination request: ending now\n";
+constexpr int kSecondRequestStatus = 3;
+
 void onInterrupt(int signal) {
+    // Scripts and their coroutines may only be touched on the thread that runs them; a request
+    // that the system handed to another thread is passed on to it.
+    if (!pthread_equal(pthread_self(), scriptThread)) {
+        pthread_kill(scriptThread, signal);
+        return;
+    }
+    if (terminationRequests) {
+        const ssize_t written = write(STDERR_FILENO, kSecondRequest, sizeof kSecondRequest - 1);
+        (void)written;
+        _exit(kSecondRequestStatus);
+    }
+    terminationRequests = 1;
     interrupted = 1;
-    // A script call that runs on would keep the run loop from ever seeing the flag.
+    // A script call that runs on, or a long engine loop it started, would keep the run loop from
+    // ever seeing the flag.
+    bolt::StopRequest::raise();
     bolt::LuaEngine::interruptScripts();
-    // A second request ends the program at once, whatever holds it (a coroutine that loops runs
-    // without the scripts' hook).
-    std::signal(signal, SIG_DFL);
+}
+
+void installInterruptHandler() {
+    scriptThread = pthread_self();
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    // One request at a time: the second waits until the first has been taken.
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Scripts run normally again: the run's own end still calls them.
+void resumeAfterRequest() {
+    bolt::LuaEngine::resumeScripts();
+    bolt::StopRequest::clear();
 }
 
 sim::VirtualClock virtualClock;
@@ -159,8 +202,7 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
     // Ctrl-C (or a termination request) ends the run at the next refresh, as closing the window
     // does, whether or not frames are drawn; a script call that runs on is stopped first. A second
     // one ends the program at once.
-    std::signal(SIGINT, client_session_detail::onInterrupt);
-    std::signal(SIGTERM, client_session_detail::onInterrupt);
+    client_session_detail::installInterruptHandler();
     _runControlTimer = sim::RunLoop::main().addTimer(1.0 / sim::DisplayLink::kRefreshesPerSecond,
                                                      [this] { onRunControlTick(); });
     if (_frameLimit == 0 && _window) {
@@ -301,7 +343,7 @@ void ClientSession::endRunIfDue() {
     if (limitReached || userEnds || gameEnds) {
         _ending = true;
         // The run's end calls scripts (the game's summary, its scenes' exit handlers).
-        if (interrupted) bolt::LuaEngine::resumeScripts();
+        if (interrupted) resumeAfterRequest();
         _endedByUser = userEnds && !limitReached;
         _endedByGame = gameEnds && !limitReached && !userEnds;
         // Read before the buffers are swapped: a window's back buffer is undefined afterwards.
@@ -341,7 +383,7 @@ std::string ClientSession::gameSummary() {
 
 int ClientSession::finish() {
     _finishing = true;
-    bolt::LuaEngine::resumeScripts();
+    client_session_detail::resumeAfterRequest();
     sim::RunLoop& loop = sim::RunLoop::main();
     if (_tapTimer) loop.removeTimer(_tapTimer);
     if (_runControlTimer) loop.removeTimer(_runControlTimer);
@@ -391,7 +433,7 @@ int ClientSession::finish() {
 
 int ClientSession::finishFailedLaunch() {
     _finishing = true;
-    bolt::LuaEngine::resumeScripts();
+    client_session_detail::resumeAfterRequest();
     bolt::Director* director = bolt::Director::getInstance();
     director->end();
     director->mainLoop();

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/scripting/support/ScriptFileFixtures.h"
 
@@ -44,6 +45,14 @@ void writeFile(const std::string& path, const std::string& text) {
 
 bool contains(const std::string& text, const std::string& needle) {
     return text.find(needle) != std::string::npos;
+}
+
+// Whether a line of the text starts with "error: " and holds the needle.
+bool hasErrorLine(const std::string& text, const std::string& needle) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("error: ", 0) == 0 && contains(line, needle)) return true;
+    return false;
 }
 
 class MirboltLaunchTest : public ::testing::Test {
@@ -540,7 +549,9 @@ TEST_F(MirboltLaunchTest, OpenServiceRequestsEndWithTheRun) {
 
 // A termination signal that comes while a script call runs on stops the call: the run ends as the
 // user asked, at once, rather than when something kills the client. A script's own pcall cannot
-// keep it running, and a stopped first script is a launch that failed.
+// keep it running, nor can a loop in a coroutine made before the request or a loop that clears the
+// debug hook; a stopped first script is a launch that failed. The signal comes from the script
+// itself: at once, or from a shell left behind, while the loop already runs.
 TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
     struct Case {
         const char* name;
@@ -548,9 +559,24 @@ TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
         int status;
         const char* reported;  // on standard output or standard error
     };
-    const std::string loopInTimer =
+    const std::string scene =
         "local d = bt.Director:getInstance()\n"
-        "d:runWithScene(bt.Scene:create())\n"
+        "d:runWithScene(bt.Scene:create())\n";
+    // Runs `loop` once, in a scheduler callback of the second frame, a second after the request
+    // has been set off.
+    const auto inTimer = [&](const std::string& before, const std::string& loop) {
+        return scene + before +
+               "local frames = 0\n"
+               "d:getScheduler():scheduleScriptFunc(function()\n"
+               "  frames = frames + 1\n"
+               "  if frames == 2 then\n"
+               "    os.execute('(sleep 1; kill -TERM $PPID) >/dev/null 2>&1 &')\n" +
+               loop +
+               "\n  end\n"
+               "end, 0, false)\n";
+    };
+    const std::string loopInTimer =
+        scene +
         "local frames = 0\n"
         "d:getScheduler():scheduleScriptFunc(function()\n"
         "  frames = frames + 1\n"
@@ -561,6 +587,10 @@ TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
         "end, 0, false)\n";
     const Case cases[] = {
         {"timer", loopInTimer, 0, "ended by the user"},
+        {"coroutine", inTimer("local co = coroutine.wrap(function() while true do end end)\n", "co()"), 0,
+         "ended by the user"},
+        {"sethook", inTimer("", "local sethook = debug.sethook while true do sethook() end"), 0,
+         "ended by the user"},
         {"first-script", "os.execute('kill -TERM $PPID')\nwhile true do end\n", 1,
          "launch failed: src/ignore_update/main.lua: interrupted"},
     };
@@ -572,7 +602,26 @@ TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
         const LaunchRun r = run(bundle, "--frames 100000", 60);
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         EXPECT_TRUE(contains(r.out + r.err, c.reported)) << r.out << r.err;
-        EXPECT_TRUE(contains(r.out, "[LUA ERROR] interrupted")) << r.out;
+        EXPECT_TRUE(hasErrorLine(r.err, "interrupted")) << r.err;
+    }
+}
+
+// What a first request cannot stop (a script's debug hook that loops, a long call inside the
+// interpreter's C code) the second ends at once, saying so, with a status of its own.
+TEST_F(MirboltLaunchTest, ASecondTerminationSignalEndsWhatTheFirstCannotStop) {
+    const std::string twoRequests =
+        "os.execute('(sleep 1; kill -TERM $PPID; sleep 1; kill -TERM $PPID) >/dev/null 2>&1 &')\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"hook", twoRequests + "debug.sethook(function() while true do end end, '', 1)\nlocal x = 1\n"},
+        {"c-call", twoRequests + "string.rep('a', 40):find(string.rep('a-', 20) .. 'b')\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const std::string bundle = std::string("bundle-") + c.first;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua", c.second);
+        const LaunchRun r = run(bundle, "--frames 100000", 60);
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        EXPECT_TRUE(contains(r.err, "error: mirbolt: a second termination request: ending now\n")) << r.err;
     }
 }
 

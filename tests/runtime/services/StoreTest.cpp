@@ -465,7 +465,7 @@ TEST_F(StoreScriptTest, CallbacksRunOnTheMainInterpreterAndTheirErrorsAreLogged)
     ASSERT_EQ(sim::PaymentQueue::completePurchase("T1", kReceipt), 1);
     ASSERT_TRUE(pumpUntil([&] { return text("listenerThread") != "<nil>"; }));
     EXPECT_EQ(text("listenerThread"), "nil");
-    EXPECT_TRUE(log.contains("[LUA ERROR]")) << log.text();
+    EXPECT_TRUE(log.contains("error: ")) << log.text();
     EXPECT_TRUE(log.contains("the listener broke")) << log.text();
 
     // A coroutine that registered a callback and was collected: the answer still reaches it.

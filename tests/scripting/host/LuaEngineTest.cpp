@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,6 +17,10 @@
 #include "bolt/director/events/Touch.h"
 #include "bolt/foundation/Log.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
+
+extern "C" {
+#include <lualib.h>
+}
 
 namespace bolt {
 namespace {
@@ -348,42 +353,191 @@ void interruptOnSignal(int) {
     LuaEngine::interruptScripts();
 }
 
-using LuaEngineInterruptTest = script_test::ScriptTest;
-
-TEST_F(LuaEngineInterruptTest, ASignalStopsAScriptCallThatRunsOnUntilScriptsResume) {
-    struct sigaction action {};
-    action.sa_handler = interruptOnSignal;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
-    const pthread_t scriptThread = pthread_self();
-    LogCapture log;
-    // The second loop catches every error it can: the stop still ends it.
-    for (const char* loop :
-         {"while true do end", "while true do pcall(function() while true do end end) end"}) {
-        std::atomic<bool> ended{false};
-        // Signalled until the call ends: a signal that comes before the call has started stops nothing.
-        std::thread signaller([&] {
-            while (!ended) {
+// Interrupts the test's own thread with SIGUSR1, as the client's handler is run, every 50 ms until
+// ended: a signal that comes before a call has started stops nothing. A loop that a request cannot
+// end would hang the test: after 20 s it is reported and the program ends.
+class Interrupter {
+public:
+    explicit Interrupter(std::string what) : _what(std::move(what)) {
+        struct sigaction action {};
+        action.sa_handler = interruptOnSignal;
+        sigemptyset(&action.sa_mask);
+        EXPECT_EQ(sigaction(SIGUSR1, &action, &_previous), 0);
+        const pthread_t scriptThread = pthread_self();
+        _thread = std::thread([this, scriptThread] {
+            const auto start = std::chrono::steady_clock::now();
+            while (!_ended) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (!ended) pthread_kill(scriptThread, SIGUSR1);
+                if (_ended) break;
+                pthread_kill(scriptThread, SIGUSR1);
+                if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+                    std::fprintf(stderr, "a termination request did not end: %s\n", _what.c_str());
+                    std::_Exit(1);
+                }
             }
         });
-        EXPECT_EQ(stack->runString(loop), 0);
-        ended = true;
-        signaller.join();
-        LuaEngine::resumeScripts();
     }
-    ASSERT_EQ(sigaction(SIGUSR1, &previous, nullptr), 0);
-    EXPECT_TRUE(log.contains("interrupted")) << log.text();
-    EXPECT_EQ(stack->callDepth(), 0);
+    ~Interrupter() {
+        _ended = true;
+        _thread.join();
+        sigaction(SIGUSR1, &_previous, nullptr);
+    }
 
-    // With no script call running there is nothing to stop, and the next call runs whole.
+private:
+    std::string _what;
+    std::atomic<bool> _ended{false};
+    std::thread _thread;
+    struct sigaction _previous {};
+};
+
+// A native function that calls the script function it is given back at once, as engine objects
+// call their handlers during a binding's call.
+int callBackNow(lua_State* L) {
+    lua_pushvalue(L, 1);
+    const int handler = toluafix_store_function(L, -1, 0);
+    lua_pop(L, 1);
+    LuaEngine::getInstance()->getLuaStack()->callHandler(handler, 0);
+    toluafix_release_function(L, handler);
+    return 0;
+}
+
+using LuaEngineInterruptTest = script_test::ScriptTest;
+
+// Wherever the loop runs, a request ends the call: in the main state, in a coroutine made before
+// the request, in coroutines that resume each other and swallow each other's errors, in a loop that
+// clears the debug hook on every turn. A script's own pcall cannot keep it running.
+TEST_F(LuaEngineInterruptTest, ASignalStopsAScriptCallWhereverItLoops) {
+    const char* const loops[] = {
+        "while true do end",
+        "while true do pcall(function() while true do end end) end",
+        "local co = coroutine.wrap(function() while true do end end) co()",
+        ("local function loop() while true do pcall(coroutine.resume, coroutine.create(function()\n"
+         "  while true do end end)) end end\n"
+         "while true do coroutine.resume(coroutine.create(loop)) end"),
+        "local sethook = debug.sethook while true do sethook() end",
+        "coroutine.wrap(function() while true do pcall(debug.sethook) end end)()",
+        ("local co = coroutine.create(function() while true do end end)\n"
+         "while true do debug.sethook(co) coroutine.resume(co) end"),
+    };
+    LogCapture log;
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        log.clear();
+        {
+            Interrupter interrupter(loop);
+            EXPECT_EQ(stack->runString(loop), 0);
+        }
+        LuaEngine::resumeScripts();
+        EXPECT_EQ(stack->callDepth(), 0);
+        EXPECT_TRUE(log.contains("error: ")) << log.text();
+        EXPECT_TRUE(log.contains("interrupted")) << log.text();
+    }
+    // With no script call running there is nothing to stop, and the next call runs whole, in a
+    // coroutine too (one stopped while it waited in a yield runs again once scripts resume).
     EXPECT_FALSE(LuaEngine::interruptScripts());
     EXPECT_EQ(stack->runString(
                   "local total = 0 for i = 1, 100000 do total = total + i end return total == 5000050000"),
               1);
+    EXPECT_EQ(stack->runString("return coroutine.wrap(function() local n = 0 for i = 1, 1000 do n = n + 1 end "
+                               "return n end)()"),
+              1000);
 }
 
+// Once a call has been stopped, no script function runs until scripts resume: the calls the engine
+// makes in the rest of its frame return at once, unreported, and of the calls that were running
+// one inside another only the first error is reported.
+TEST_F(LuaEngineInterruptTest, AfterAStopNoScriptRunsAndOneErrorIsReported) {
+    lua_register(L, "callBackNow", callBackNow);
+    run("function later() ran = 'yes' end");
+    lua_getglobal(L, "later");
+    const int later = toluafix_store_function(L, -1, 0);
+    lua_settop(L, 0);
+    LogCapture log;
+    {
+        Interrupter interrupter("a callback inside a call");
+        EXPECT_EQ(stack->runString("callBackNow(function() while true do end end) while true do end"), 0);
+    }
+    const std::string reported = log.text();
+    std::size_t reports = 0;
+    for (std::size_t at = reported.find("interrupted"); at != std::string::npos;
+         at = reported.find("interrupted", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << reported;
+
+    log.clear();
+    for (int call = 0; call < 3; ++call) {
+        EXPECT_EQ(stack->callHandler(later, 0), 0);
+        EXPECT_EQ(stack->runString("ran = 'yes' return 1"), 0);
+        EXPECT_EQ(stack->callHandlerWithResults(later, 0, 1, [](lua_State*, int) {}), 0);
+    }
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(text("ran"), "<nil>");
+
+    LuaEngine::resumeScripts();
+    EXPECT_EQ(stack->callHandler(later, 0), 0);
+    EXPECT_EQ(text("ran"), "yes");
+    toluafix_release_function(L, later);
+}
+
+// The engine's own resume, wrap and sethook stand where the libraries' were: what a script sees of
+// them, results and error messages, is what the libraries' own give.
+TEST_F(LuaEngineInterruptTest, GuardedLibraryFunctionsAnswerAsTheLibrariesDo) {
+    const char* const cases[] = {
+        "return coroutine.resume(coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c, 'x' end), 1, 2)",
+        ("local co = coroutine.create(function() coroutine.yield(1) return 2 end)\n"
+         "local r = {} for i = 1, 3 do r[#r + 1] = table.concat({tostring(select(1, coroutine.resume(co))), "
+         "tostring(select(2, coroutine.resume(co)))}, ',') end return table.concat(r, ';'), coroutine.status(co)"),
+        "return coroutine.resume(coroutine.create(function() error('inside') end))",
+        "return coroutine.resume(coroutine.create(function() error({}) end))",
+        "return pcall(coroutine.resume, 1)",
+        "return pcall(function() return coroutine.resume() end)",
+        ("local f = coroutine.wrap(function(a) local b = coroutine.yield(a * 2) return b, 'done' end)\n"
+         "return f(4), f(5)"),
+        "local f = coroutine.wrap(function() end) f() return pcall(f)",
+        "return pcall(coroutine.wrap(function() error('wrapped') end))",
+        "return pcall(coroutine.wrap(function() error('wrapped', 0) end))",
+        ("return select(2, pcall(coroutine.wrap(function() error(setmetatable({}, {__tostring = "
+         "function() return 'table error' end})) end))) ~= nil"),
+        "return pcall(function() return coroutine.wrap(print) end)",
+        "return pcall(function() return coroutine.wrap(42) end)",
+        "local co = coroutine.running() return coroutine.wrap(function() return coroutine.running() ~= co end)()",
+        "local f = coroutine.wrap(function() return coroutine.resume(coroutine.running()) end) return f()",
+        ("local seen = 0 debug.sethook(function() seen = seen + 1 end, '', 1) local x = 1 x = 2\n"
+         "debug.sethook() return seen > 0, debug.gethook()"),
+        ("local co = coroutine.create(function() end) debug.sethook(co, print, 'c')\n"
+         "local f, mask = debug.gethook(co) debug.sethook(co) return f == print, mask, debug.gethook(co)"),
+        "return pcall(function() debug.sethook(print) end)",
+        "return pcall(function() debug.sethook(print, 1) end)",
+        "return pcall(function() debug.sethook(1, 'c') end)",
+        "return pcall(function() debug.sethook(print, 'c', 'x') end)",
+    };
+    // The libraries as they come, in a state of their own.
+    lua_State* bare = luaL_newstate();
+    ASSERT_NE(bare, nullptr);
+    luaL_openlibs(bare);
+    const auto answers = [](lua_State* state, const char* code) {
+        std::string text;
+        const int top = lua_gettop(state);
+        if (luaL_loadstring(state, code) != 0 || lua_pcall(state, 0, LUA_MULTRET, 0) != 0) {
+            const char* message = lua_tostring(state, -1);
+            text = std::string("raised ") + (message ? message : "?");
+        } else {
+            for (int i = top + 1; i <= lua_gettop(state); ++i) {
+                text += std::string(lua_typename(state, lua_type(state, i))) + ":";
+                const char* value = lua_tostring(state, i);
+                text += std::string(value ? value : "") + " ";
+            }
+        }
+        lua_settop(state, top);
+        return text;
+    };
+    for (const char* code : cases) {
+        SCOPED_TRACE(code);
+        const std::string expected = answers(bare, code);
+        EXPECT_EQ(answers(L, code), expected);
+    }
+    lua_close(bare);
+}
 }  // namespace
 }  // namespace bolt

@@ -48,10 +48,13 @@ TEST_F(LuaStackTest, ScriptErrorReachesScriptHandlerAndLogWithTraceback) {
     EXPECT_EQ(stack->runString("local function inner() error('boom') end\ninner()"), 0);
     EXPECT_EQ(lua_gettop(L), 1);
     EXPECT_NE(text("seen").find("boom"), std::string::npos);
-    EXPECT_TRUE(log.contains("[LUA ERROR]"));
-    EXPECT_TRUE(log.contains(":1: boom"));
-    EXPECT_TRUE(log.contains("stack traceback:"));
-    EXPECT_TRUE(log.contains("inner"));
+    // One report, on standard error as an error: the message, then the traceback.
+    const std::string reported = log.text();
+    EXPECT_EQ(reported.rfind("error: [string \"local function inner()", 0), 0u) << reported;
+    EXPECT_EQ(reported.find("error: ", 1), std::string::npos) << reported;
+    const std::size_t traceback = reported.find(":1: boom\nstack traceback:");
+    ASSERT_NE(traceback, std::string::npos) << reported;
+    EXPECT_NE(reported.find("inner", traceback), std::string::npos) << reported;
 }
 
 TEST_F(LuaStackTest, ErrorWithoutScriptHandlerIsStillLogged) {

@@ -87,12 +87,15 @@ public:
     static LuaEngine* peekInstance();
 
     // Stops the script call that runs now from outside it, as a termination request must when the
-    // call runs on and the frame loop never gets control back. Safe from a signal handler and from
-    // another thread: it only sets the interpreter's hook. From then on every instruction of the
-    // main state raises the script error "interrupted" (a script's own pcall cannot keep it
-    // running), so the call ends, and so does each call after it until resumeScripts. A coroutine
-    // made before the request runs without the hook. False, doing nothing, when no script call
-    // runs: the caller gets control back by itself.
+    // call runs on and the frame loop never gets control back. Made for a signal handler that
+    // interrupted the scripts' thread (call it there, not from another thread: the coroutines it
+    // reaches may be freed by that thread once they return); it only sets hooks. From then on
+    // every instruction of the main state and of each coroutine running or resumed raises the
+    // script error "interrupted" (a script's own pcall, or a debug.sethook that would clear the
+    // hook, cannot keep it running), so the call ends; until resumeScripts the stack calls no
+    // script function (LuaStack::setScriptsStopped). A script's debug hook that loops, or a long
+    // call inside the interpreter's C code, runs no instruction a hook sees: it is not stopped.
+    // False, doing nothing, when no script call runs: the caller gets control back by itself.
     static bool interruptScripts();
     // Scripts run normally again (the run's own end still calls them).
     static void resumeScripts();

@@ -97,13 +97,16 @@ int scriptReleasePrint(lua_State* L) {
 }
 
 // The message handler of every protected call: the script-side handler named by upvalue 1 sees the
-// error first; then the error goes to the log with a traceback, so that no script error is lost.
+// error first; then the error goes to standard error with a traceback, so that no script error is
+// lost. Upvalue 2 is the stack that made the call.
 int scriptMessageHandler(lua_State* L) {
     int message = lua_gettop(L) >= 1 ? 1 : 0;
     if (message == 0) {
         lua_pushnil(L);
         message = 1;
     }
+    auto* stack = static_cast<LuaStack*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (stack && stack->scriptsStopped() && !stack->firstErrorSinceStop()) return 1;
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isfunction(L, -1)) {
@@ -129,14 +132,15 @@ int scriptMessageHandler(lua_State* L) {
         }
     }
     const char* text = traced ? lua_tostring(L, -1) : lua_tostring(L, message);
-    printLog("[LUA ERROR] %s", text ? text : "(error object is not a string)");
+    BOLT_LOG_ERROR("%s", text ? text : "(error object is not a string)");
     lua_settop(L, message);
     return 1;
 }
 
-void pushMessageHandler(lua_State* L, const char* globalName) {
+void pushMessageHandler(lua_State* L, const char* globalName, LuaStack* stack) {
     lua_pushstring(L, globalName);
-    lua_pushcclosure(L, scriptMessageHandler, 1);
+    lua_pushlightuserdata(L, stack);
+    lua_pushcclosure(L, scriptMessageHandler, 2);
 }
 
 // A script number as native callers see it: truncated toward zero to 32 bits; 0 when it does not fit.
@@ -349,7 +353,8 @@ int LuaStack::runFile(const char* filename, bool* failed, std::string* error) {
         const char* message = lua_tostring(_state, -1);
         const std::string why = message ? message : fullPath;
         lua_pop(_state, 1);
-        printLog("[LUA ERROR] %s", why.c_str());
+        // A caller that takes the message reports it itself.
+        if (!error) BOLT_LOG_ERROR("%s", why.c_str());
         return fail(why);
     }
     return callOnTop(0, failed, error);
@@ -471,16 +476,38 @@ int LuaStack::callFunctionOnTop(int numArgs) {
     return callOnTop(numArgs, nullptr, nullptr);
 }
 
+void LuaStack::setScriptsStopped(bool stopped) {
+    if (!stopped) {
+        _scriptsStopped.store(false);
+        return;
+    }
+    // A request repeated while the first still stands reports nothing new.
+    if (_scriptsStopped.load()) return;
+    _stopReported.store(false);
+    _scriptsStopped.store(true);
+}
+
+bool LuaStack::refuseWhileStopped(int numArgs) {
+    if (!_scriptsStopped.load()) return false;
+    lua_pop(_state, numArgs + 1);
+    return true;
+}
+
 int LuaStack::callOnTop(int numArgs, bool* failed, std::string* error) {
     lua_State* L = _state;
     if (numArgs < 0) numArgs = 0;
+    if (refuseWhileStopped(numArgs)) {
+        if (failed) *failed = true;
+        if (error) *error = "interrupted";
+        return 0;
+    }
     if (!lua_isfunction(L, -(numArgs + 1))) {
         lua_pop(L, numArgs + 1);
         if (failed) *failed = true;
         if (error) *error = "no function to call";
         return 0;
     }
-    lua_stack_detail::pushMessageHandler(L, "__G__ERROR_TRACKBACK__");
+    lua_stack_detail::pushMessageHandler(L, "__G__ERROR_TRACKBACK__", this);
     lua_insert(L, -(numArgs + 2));
     int handlerIndex = lua_gettop(L) - numArgs - 1;
 
@@ -533,7 +560,8 @@ bool LuaStack::callHandlerKeepingResults(int handler, int numArgs, int numResult
         return false;
     }
     if (numArgs > 0) lua_insert(L, -(numArgs + 1));
-    lua_stack_detail::pushMessageHandler(L, "__G__TRACKBACK__");
+    if (refuseWhileStopped(numArgs)) return false;
+    lua_stack_detail::pushMessageHandler(L, "__G__TRACKBACK__", this);
     lua_insert(L, -(numArgs + 2));
     int handlerIndex = lua_gettop(L) - numArgs - 1;
 

@@ -170,6 +170,16 @@ public:
     // LuaEngine::interruptScripts).
     int callDepth() const { return _callDepth.load(); }
 
+    // Scripts stopped by a termination request (LuaEngine::interruptScripts): until they are let
+    // run again, every call into scripts made through this stack returns 0 at once without running
+    // anything, so the frame that was interrupted reaches its end and the run can end. The calls
+    // that were already running when the request came end one after another with errors that all
+    // stem from it: only the first is reported. Atomic: set from a signal handler.
+    void setScriptsStopped(bool stopped);
+    bool scriptsStopped() const { return _scriptsStopped.load(); }
+    // Whether the error being reported is the first since the scripts were stopped (true once).
+    bool firstErrorSinceStop() { return !_stopReported.exchange(true); }
+
 protected:
     LuaStack() = default;
 
@@ -181,9 +191,13 @@ private:
     // (0 when there is none or it fails). On failure *error, when given, gets the error message.
     int callOnTop(int numArgs, bool* failed, std::string* error);
     int runFile(const char* filename, bool* failed, std::string* error);
+    // While scripts are stopped: removes the function and its numArgs arguments, and true.
+    bool refuseWhileStopped(int numArgs);
 
     lua_State* _state = nullptr;
     std::atomic<int32_t> _callDepth{0};
+    std::atomic<bool> _scriptsStopped{false};
+    std::atomic<bool> _stopReported{false};
     bool _cipherEnabled = false;
     unsigned char* _cipherKey = nullptr;
     int32_t _cipherKeyLength = 0;
