@@ -147,7 +147,7 @@ for _, case in ipairs(engineCases) do
 end
 
 -- An armature's sprite sheet that is not there is named, and so is its image when that is missing
--- too; nothing is read under an empty name.
+-- too; nothing else is said, and nothing is read under an empty name.
 testhost.writeFile('armatures/bare.json',
     '{"armature_data":[],"animation_data":[],"texture_data":[],"config_file_path":[]}')
 local manager = bts.ArmatureDataManager:getInstance()
@@ -162,5 +162,5 @@ for _, case in ipairs(sheetCases) do
         eq(count(text, name), 1, name .. ' is named once in ' .. text)
     end
     eq(count(text, 'warning: '), #case[3], case[2] .. ': one warning for each missing file in ' .. text)
-    eq(count(text, '""'), 0, case[2] .. ': no empty name in ' .. text)
+    eq(count(text, '\n'), #case[3], case[2] .. ': only the warnings in ' .. text)
 end
