@@ -8,6 +8,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
 
@@ -19,17 +20,16 @@ void appendSlash(std::string& path) {
     if (!path.empty() && path.back() != '/') path.push_back('/');
 }
 
-// Behind getStringFromFile and getDataFromFile: strings get a NUL after the bytes read.
+// Behind getStringFromFile and getDataFromFile: strings get a NUL after the bytes read. A name
+// that leads nowhere is named here; a file that is there and cannot be read, by the reader.
 Data readWholeFile(FileUtils* fileUtils, const std::string& filename, bool forString) {
     Data result;
     if (filename.empty()) return result;
-    const std::string fullPath = fileUtils->fullPathForFilename(filename);
+    const std::string fullPath = fileUtils->fullPathOrWarn("FileUtils", filename);
+    if (fullPath.empty()) return result;
     ssize_t size = 0;
     unsigned char* bytes = fileUtils->getFileData(fullPath, forString ? "rt" : "rb", &size);
-    if (!bytes) {
-        printLog("Get data from file(%s) failed!", filename.c_str());
-        return result;
-    }
+    if (!bytes) return result;
     if (size == 0) {
         std::free(bytes);
         return result;
@@ -87,32 +87,8 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     if (size) *size = 0;
     if (filename.empty() || !mode) return nullptr;
     const std::string fullPath = fullPathForFilename(filename);
-    FILE* fp = std::fopen(fullPath.c_str(), mode);
-    if (!fp) return nullptr;
-
-    // A directory opens fine on this system and "sizes" to garbage: only regular files are read.
-    struct stat st {};
-    if (::fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(fp);
-        return nullptr;
-    }
-    long length = -1;
-    if (std::fseek(fp, 0, SEEK_END) == 0) length = std::ftell(fp);
-    if (length < 0 || std::fseek(fp, 0, SEEK_SET) != 0) {
-        std::fclose(fp);
-        return nullptr;
-    }
-    // malloc(0) may give null; one spare byte keeps an empty file distinct from a failure.
-    auto* buffer = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (!buffer) {
-        printLog("Get data from file(%s) failed: out of memory for %ld bytes", fullPath.c_str(), length);
-        std::fclose(fp);
-        return nullptr;
-    }
-    const size_t readBytes = std::fread(buffer, 1, static_cast<size_t>(length), fp);
-    std::fclose(fp);
-    if (size) *size = static_cast<ssize_t>(readBytes);
-    return buffer;
+    if (fullPath.empty()) return nullptr;
+    return regular_file::readWhole(fullPath, size);
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& filename) {

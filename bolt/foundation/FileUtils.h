@@ -30,7 +30,9 @@ public:
     virtual std::string getStringFromFile(const std::string& filename);
     // Binary read; null Data on failure.
     virtual Data getDataFromFile(const std::string& filename);
-    // Whole-file read with the given fopen mode; the caller frees. Null (size 0) on failure.
+    // Whole-file read (the mode is an fopen read mode; every read is binary here); the caller frees.
+    // Null (size 0) on failure: silently when there is no such file, else after one warning
+    // (files/RegularFile.h): a FIFO or a device is refused, never waited on.
     virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
     // One entry of a zip archive on disk, by exact name; the caller frees. Null (size 0) on failure.
     virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,

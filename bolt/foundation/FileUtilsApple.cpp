@@ -74,19 +74,18 @@ std::string FileUtilsApple::fullPathForDirectoryAndFilename(const std::string& d
 }
 
 Data FileUtilsApple::readPropertyListFile(const std::string& filename) {
-    const std::string fullPath = fullPathForFilename(filename);
+    const std::string fullPath = fullPathOrWarn("FileUtils", filename);
     struct stat st {};
-    if (fullPath.empty() || ::stat(fullPath.c_str(), &st) != 0) {
-        printLog("Property list: can not find %s", filename.c_str());
-        return Data();
-    }
+    if (fullPath.empty() || ::stat(fullPath.c_str(), &st) != 0) return Data();
     if (static_cast<unsigned long long>(st.st_size) > plist::kMaxDocumentBytes) {
         printLog("Property list: %s is too large (%lld bytes)", fullPath.c_str(),
                  static_cast<long long>(st.st_size));
         return Data();
     }
     Data data = getDataFromFile(fullPath);
-    if (data.isNull()) printLog("Property list: can not read %s", fullPath.c_str());
+    // The reader names what is not a regular file or cannot be read; an empty file is said here.
+    if (data.isNull() && S_ISREG(st.st_mode) && st.st_size == 0)
+        printLog("Property list: can not read %s", fullPath.c_str());
     return data;
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "sim/AtomicFile.h"
 #include "sim/Paths.h"
 #include "sim/UserDefaultsStore.h"
@@ -223,9 +225,9 @@ void UserDefault::destroyInstance() {
 
 bool UserDefault::isXMLFileExist() {
     if (s_filePath.empty()) return false;
-    FILE* fp = std::fopen(s_filePath.c_str(), "r");
-    if (!fp) return false;
-    std::fclose(fp);
+    const int fd = regular_file::openForReading(s_filePath);
+    if (fd < 0) return false;
+    ::close(fd);
     return true;
 }
 

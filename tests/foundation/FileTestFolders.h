@@ -1,11 +1,15 @@
 #pragma once
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -61,6 +65,30 @@ public:
     static bool exists(const std::string& path) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0;
+    }
+
+    // A FIFO (making its folders) with no writer: opening it for reading in blocking mode waits for
+    // good. Returns its full path.
+    static std::string makeFifo(const std::string& path) {
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos) sim::Paths::makeDirectories(path.substr(0, slash + 1));
+        if (::mkfifo(path.c_str(), 0600) != 0) std::abort();
+        return path;
+    }
+    // Ends a blocked open or read of the FIFO: a writer comes and goes, so the reader sees an
+    // empty stream. Nothing happens when nobody is reading.
+    static void releaseFifo(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    // Runs `read` on a thread of its own: true when it returned within two seconds. One that is
+    // still waiting on the FIFO then is released, so that a failing test ends rather than hangs.
+    template <class Read>
+    static bool returnsPromptly(const std::string& fifo, Read read) {
+        std::future<void> done = std::async(std::launch::async, [&read] { read(); });
+        if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) releaseFifo(fifo);
+        return false;
     }
 
     std::string root;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,16 +84,103 @@ TEST_F(FileUtilsTest, CachedPathSurvivesAddSearchPathUntilPurged) {
     EXPECT_EQ(files->getFullPathCache().at("a.txt"), folders.documents + "a.txt");
 }
 
+// The whole-file readers, each answering whether it gave nothing.
+struct Reader {
+    const char* what;
+    std::function<bool(FileUtils*, const std::string&)> givesNothing;
+};
+const std::vector<Reader> kReaders = {
+    {"getFileData",
+     [](FileUtils* files, const std::string& name) {
+         ssize_t size = 123;
+         unsigned char* bytes = files->getFileData(name, "rb", &size);
+         std::free(bytes);
+         return bytes == nullptr && size == 0;
+     }},
+    {"getDataFromFile",
+     [](FileUtils* files, const std::string& name) { return files->getDataFromFile(name).isNull(); }},
+    {"getStringFromFile",
+     [](FileUtils* files, const std::string& name) { return files->getStringFromFile(name).empty(); }},
+    {"getValueMapFromFile",
+     [](FileUtils* files, const std::string& name) { return files->getValueMapFromFile(name).empty(); }},
+};
+
 TEST_F(FileUtilsTest, MissingAndEmptyNamesGiveEmptyResults) {
     for (const std::string name : {"", "nope.txt", "dir/nope.txt"}) {
         EXPECT_EQ(files->fullPathForFilename(name), "") << name;
-        LogCapture log;
         EXPECT_TRUE(files->getDataFromFile(name).isNull()) << name;
-        EXPECT_EQ(log.contains("Get data from file(" + name + ") failed!"), !name.empty()) << name;
         EXPECT_EQ(files->getStringFromFile(name), "") << name;
         EXPECT_FALSE(files->isFileExist(name)) << name;
     }
     EXPECT_TRUE(files->getFullPathCache().empty());
+}
+
+// A name that leads nowhere is said once, on standard error, as the caller gave it; getFileData
+// alone stays quiet (callers that look before they read use it).
+TEST_F(FileUtilsTest, MissingFilesAreNamedOnceInAWarning) {
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"nope.txt", "warning: FileUtils: cannot find \"nope.txt\" in any search path\n"},
+        {"dir/nope.plist", "warning: FileUtils: cannot find \"dir/nope.plist\" in any search path\n"},
+        {folders.documents + "nope.txt",
+         "warning: FileUtils: cannot find \"" + folders.documents + "nope.txt\"\n"},
+    };
+    for (const Reader& reader : kReaders) {
+        for (const auto& name : names) {
+            SCOPED_TRACE(std::string(reader.what) + " " + name.first);
+            LogCapture log;
+            EXPECT_TRUE(reader.givesNothing(files, name.first));
+            EXPECT_EQ(log.text(), std::string(reader.what) == "getFileData" ? "" : name.second);
+        }
+    }
+}
+
+// A FIFO (or a folder) where a file is expected: every reader answers at once with nothing, and
+// the file is named once, in a warning, as not a regular file. A FIFO opened for reading in
+// blocking mode, with no writer, would stop the reading thread for good.
+TEST_F(FileUtilsTest, SpecialFilesAreRefusedAtOnceWithOneWarning) {
+    const std::string writableFifo = TempFolders::makeFifo(folders.documents + "pipe.plist");
+    const std::string bundleFifo = TempFolders::makeFifo(folders.bundle + "data/pipe.txt");
+    const std::string folder = folders.documents + "folder.txt";
+    ASSERT_TRUE(files->createDirectory(folder + "/"));
+    struct Special {
+        std::string name;
+        std::string fullPath;
+    };
+    const std::vector<Special> specials = {
+        {writableFifo, writableFifo}, {"data/pipe.txt", bundleFifo}, {folder, folder}};
+    std::vector<Reader> readers = kReaders;
+    // Archives are opened by the same check; these take full paths and add a line of their own.
+    readers.push_back({"getFileDataFromZip", [](FileUtils* files, const std::string& path) {
+                           ssize_t size = 123;
+                           unsigned char* bytes = files->getFileDataFromZip(path, "entry.txt", &size);
+                           std::free(bytes);
+                           return bytes == nullptr && size == 0;
+                       }});
+    readers.push_back({"uncompressDir", [this](FileUtils* files, const std::string& path) {
+                           return !files->uncompressDir(path, folders.root + "out/");
+                       }});
+    for (const Special& special : specials) {
+        const std::string warning =
+            "warning: FileUtils: \"" + special.fullPath + "\" is not a regular file\n";
+        for (const Reader& reader : readers) {
+            const bool byFullPath = std::string(reader.what) == "getFileDataFromZip" ||
+                                    std::string(reader.what) == "uncompressDir";
+            const std::string name = byFullPath ? special.fullPath : special.name;
+            SCOPED_TRACE(std::string(reader.what) + " " + name);
+            LogCapture log;
+            bool nothing = false;
+            EXPECT_TRUE(TempFolders::returnsPromptly(special.fullPath,
+                                                     [&] { nothing = reader.givesNothing(files, name); }));
+            EXPECT_TRUE(nothing);
+            const std::string text = log.text();
+            if (std::string(reader.what) == "uncompressDir") {
+                EXPECT_EQ(text.find(warning), 0u) << text;
+                EXPECT_EQ(text.find("warning: ", 1), std::string::npos) << text;
+            } else {
+                EXPECT_EQ(text, warning);
+            }
+        }
+    }
 }
 
 TEST_F(FileUtilsTest, TextReadStopsAtNulWhileBinaryReadKeepsEveryByte) {

@@ -44,6 +44,19 @@ TEST_F(UserDefaultTest, LegacyFileLivesInTheCachesFolder) {
     EXPECT_FALSE(UserDefault::isXMLFileExist());
 }
 
+// A FIFO where the legacy file would be is no legacy file, and nothing waits on it.
+TEST_F(UserDefaultTest, AFifoInPlaceOfTheLegacyFileIsNotWaitedOn) {
+    TempFolders::makeFifo(legacyPath);
+    bool exists = true;
+    std::string value;
+    EXPECT_TRUE(TempFolders::returnsPromptly(legacyPath, [&] {
+        exists = UserDefault::isXMLFileExist();
+        value = defaults->getStringForKey("k", "default");
+    }));
+    EXPECT_FALSE(exists);
+    EXPECT_EQ(value, "default");
+}
+
 TEST_F(UserDefaultTest, TypedValuesRoundTripAndReachStorageOnFlush) {
     defaults->setBoolForKey("music", true);
     defaults->setIntegerForKey("level", -12);

@@ -107,8 +107,8 @@ void applyJsonProperties(bolt::Node* node, const rapidjson::Value& object) {
 }
 
 // The full path of a scene file below the search paths (the bundle and the update folder), or ""
-// (with one log line but for a missing file): an absolute name, a ".." climb, or a file larger
-// than a scene may be.
+// with one log line: a missing file, an absolute name, a ".." climb, or a file larger than a scene
+// may be.
 std::string resolveSceneFile(const std::string& fileName) {
     std::string fullPath;
     if (!resolveSceneFilePath(fileName, &fullPath)) {
@@ -116,7 +116,10 @@ std::string resolveSceneFile(const std::string& fileName) {
                        fileName.c_str());
         return std::string();
     }
-    if (fullPath.empty()) return fullPath;
+    if (fullPath.empty()) {
+        bolt::FileUtils::getInstance()->warnFileNotFound("SceneReader", fileName);
+        return fullPath;
+    }
     const long size = bolt::FileUtils::getInstance()->getFileSize(fullPath);
     if (size < 0 || static_cast<unsigned long>(size) > SceneReader::kMaxSceneFileSize) {
         bolt::printLog("SceneReader: [%s] is larger than a scene file may be; it is not read", fileName.c_str());

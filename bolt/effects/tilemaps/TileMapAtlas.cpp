@@ -59,7 +59,9 @@ bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& 
 void TileMapAtlas::loadTileImage(const std::string& mapFile) {
     releaseMap();
     FileUtils* files = FileUtils::getInstance();
-    TGAImageRecord* image = tgaLoadFromFile(files ? files->fullPathForFilename(mapFile) : mapFile);
+    const std::string fullPath = files ? files->fullPathOrWarn("TileMapAtlas", mapFile) : std::string();
+    if (fullPath.empty()) return;
+    TGAImageRecord* image = tgaLoadFromFile(fullPath);
     // Pixels are read with the image's own size; only whole-byte colour and grey images have a
     // red channel in their first byte.
     const bool usable = image && image->status == TGA_OK && image->imageData && image->width > 0 &&

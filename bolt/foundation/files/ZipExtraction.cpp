@@ -1,12 +1,15 @@
 #include "bolt/foundation/files/ZipExtraction.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <unordered_set>
+
+#include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
 namespace zip_extraction {
@@ -19,6 +22,16 @@ constexpr unsigned kCopyBufferSize = 8192;
 std::string parentOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// minizip's stdio functions, but for the open: only a regular file, opened without waiting.
+voidpf ZCALLBACK openRegularArchive(voidpf, const void* filename, int mode) {
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+    const int fd = regular_file::openForReading(static_cast<const char*>(filename));
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
 }
 
 // The current entry's name; false when it is longer than any safe path (minizip would cut it
@@ -93,10 +106,17 @@ bool makeFolders(const std::string& folder) {
     return folder.back() == '/' || ::mkdir(folder.c_str(), 0777) == 0 || isFolder(folder);
 }
 
+void* openArchive(const std::string& archivePath) {
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = zip_extraction_detail::openRegularArchive;
+    return unzOpen2_64(archivePath.c_str(), &functions);
+}
+
 bool extractArchive(const std::string& archivePath, const std::string& destination,
                     std::vector<ExtractedEntry>* entries, std::string* error) {
     entries->clear();
-    unzFile zip = unzOpen64(archivePath.c_str());
+    unzFile zip = openArchive(archivePath);
     if (!zip) {
         *error = "not a readable zip archive";
         return false;

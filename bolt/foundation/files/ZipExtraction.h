@@ -25,6 +25,11 @@ bool isFolder(const std::string& path);
 // Every folder of the path, as mkdir -p does; a link on the way is not taken for a folder.
 bool makeFolders(const std::string& folder);
 
+// The zip archive at archivePath opened with minizip for reading (an unzFile, which the caller
+// closes with unzClose), or null. The file is opened by regular_file::openForReading, so a FIFO or a
+// device in the archive's place is refused with its warning instead of stopping the thread.
+void* openArchive(const std::string& archivePath);
+
 // One extracted archive entry: its name in the archive (without a folder's trailing '/').
 struct ExtractedEntry {
     std::string name;

@@ -18,7 +18,7 @@ unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, con
                                              ssize_t* size) {
     if (size) *size = 0;
     if (zipFilePath.empty()) return nullptr;
-    unzFile zip = unzOpen64(zipFilePath.c_str());
+    unzFile zip = zip_extraction::openArchive(zipFilePath);
     if (!zip) return nullptr;
 
     unz_file_info64 info{};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
@@ -94,28 +95,35 @@ void Image::releasePixels() {
     _numberOfMipmaps = 0;
 }
 
+namespace image_file_detail {
+using FileBytes = std::unique_ptr<unsigned char, decltype(&std::free)>;
+
+// The bytes of the file at fullPath, or null. A file that is not there was named by the caller's
+// look-up, and one that is there and cannot be read by FileUtils: neither is said again here.
+FileBytes readFileAt(FileUtils* files, const std::string& fullPath, ssize_t* size) {
+    *size = 0;
+    return FileBytes(fullPath.empty() ? nullptr : files->getFileData(fullPath, "rb", size), &std::free);
+}
+}  // namespace image_file_detail
+
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     if (!files) return false;
-    _filePath = files->fullPathForFilename(path);
-    Data data = files->getDataFromFile(_filePath);
-    if (data.isNull()) {
-        printLog("Image: cannot read \"%s\"", path.c_str());
-        return false;
-    }
-    return initWithImageData(data.getBytes(), data.getSize());
+    _filePath = files->fullPathOrWarn("Image", path);
+    ssize_t size = 0;
+    image_file_detail::FileBytes bytes = image_file_detail::readFileAt(files, _filePath, &size);
+    return bytes && initWithImageData(bytes.get(), size);
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
     FileUtils* files = FileUtils::getInstance();
     if (!files) return false;
     _filePath = fullpath;
-    Data data = files->getDataFromFile(fullpath);
-    if (data.isNull()) {
-        printLog("Image: cannot read \"%s\"", fullpath.c_str());
-        return false;
-    }
-    return initWithImageData(data.getBytes(), data.getSize());
+    // An absolute path is looked at without the search paths, whose state is the main thread's.
+    ssize_t size = 0;
+    image_file_detail::FileBytes bytes =
+        image_file_detail::readFileAt(files, files->fullPathOrWarn("Image", fullpath), &size);
+    return bytes && initWithImageData(bytes.get(), size);
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {

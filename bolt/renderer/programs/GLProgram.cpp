@@ -122,12 +122,14 @@ bool GLProgram::initWithByteArrays(const char* vertexSource, const char* fragmen
 
 bool GLProgram::initWithFilenames(const std::string& vertexFile, const std::string& fragmentFile) {
     FileUtils* files = FileUtils::getInstance();
-    std::string vertexSource;
-    std::string fragmentSource;
-    if (files) {
-        vertexSource = files->getStringFromFile(files->fullPathForFilename(vertexFile));
-        fragmentSource = files->getStringFromFile(files->fullPathForFilename(fragmentFile));
-    }
+    if (!files) return false;
+    // A shader file that is not there is said as such (each one), not later as a failed link of
+    // an empty shader.
+    const std::string vertexPath = files->fullPathOrWarn("GLProgram", vertexFile);
+    const std::string fragmentPath = files->fullPathOrWarn("GLProgram", fragmentFile);
+    if (vertexPath.empty() || fragmentPath.empty()) return false;
+    const std::string vertexSource = files->getStringFromFile(vertexPath);
+    const std::string fragmentSource = files->getStringFromFile(fragmentPath);
     return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());
 }
 

@@ -1,6 +1,8 @@
 #include "bolt/renderer/textures/TextureCache.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <new>
 
 #include "bolt/director/DirectorHooks.h"
@@ -16,6 +18,23 @@ namespace texture_cache_detail {
 std::string fullPathOf(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     return files ? files->fullPathForFilename(path) : std::string();
+}
+
+// The image in the file at fullPath, or null. A file that is there and cannot be read has been
+// named by FileUtils as it refused it; one that was read and is no image is named here.
+Image* decodeFile(FileUtils* files, const std::string& fullPath, const char* when) {
+    ssize_t size = 0;
+    std::unique_ptr<unsigned char, decltype(&std::free)> bytes(files->getFileData(fullPath, "rb", &size),
+                                                               &std::free);
+    if (!bytes) return nullptr;
+    auto* image = new (std::nothrow) Image();
+    if (!image) return nullptr;
+    if (!image->initWithImageData(bytes.get(), size)) {
+        image->release();
+        BOLT_LOG_WARN("TextureCache: cannot decode \"%s\"%s", fullPath.c_str(), when);
+        return nullptr;
+    }
+    return image;
 }
 
 }  // namespace texture_cache_detail
@@ -52,21 +71,20 @@ void TextureCache::eraseTexture(std::unordered_map<std::string, Texture2D*>::ite
 }
 
 Texture2D* TextureCache::addImage(const std::string& path) {
-    const std::string fullPath = texture_cache_detail::fullPathOf(path);
-    if (fullPath.empty()) {
-        if (FileUtils* files = FileUtils::getInstance()) files->warnFileNotFound("TextureCache", path);
-        return nullptr;
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return nullptr;
+    // A texture stored under a key answers for it even when no file has that name (any more).
+    const std::string cachedPath = files->fullPathForFilename(path);
+    if (!cachedPath.empty()) {
+        auto found = _textures.find(cachedPath);
+        if (found != _textures.end()) return found->second;
     }
-    auto found = _textures.find(fullPath);
-    if (found != _textures.end()) return found->second;
+    // An absolute name, a model's texture among them, is not searched for: it is there or missing.
+    const std::string fullPath = files->fullPathOrWarn("TextureCache", path);
+    if (fullPath.empty()) return nullptr;
 
-    auto* image = new (std::nothrow) Image();
+    Image* image = texture_cache_detail::decodeFile(files, fullPath, "");
     if (!image) return nullptr;
-    if (!image->initWithImageFile(fullPath)) {
-        image->release();
-        printLog("TextureCache: cannot decode \"%s\"", fullPath.c_str());
-        return nullptr;
-    }
     auto* texture = new (std::nothrow) Texture2D();
     if (texture && texture->initWithImage(image)) {
         // The creation reference becomes the cache's.
@@ -109,19 +127,15 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
 }
 
 bool TextureCache::reloadTexture(const std::string& fileName) {
-    const std::string fullPath = texture_cache_detail::fullPathOf(fileName);
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files ? files->fullPathOrWarn("TextureCache", fileName) : std::string();
     if (fullPath.empty()) return false;
     auto found = _textures.find(fullPath);
     if (found == _textures.end()) return addImage(fullPath) != nullptr;
 
-    auto* image = new (std::nothrow) Image();
+    Image* image = texture_cache_detail::decodeFile(files, fullPath, " again");
     if (!image) return false;
-    bool ok = false;
-    if (image->initWithImageFile(fullPath)) {
-        ok = found->second->initWithImage(image);
-    } else {
-        printLog("TextureCache: cannot decode \"%s\" again", fullPath.c_str());
-    }
+    const bool ok = found->second->initWithImage(image);
     image->release();
     return ok;
 }

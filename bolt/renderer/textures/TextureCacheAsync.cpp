@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -11,6 +9,7 @@
 #include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureCache.h"
@@ -26,39 +25,16 @@ TextureCache::AsyncRequest::~AsyncRequest() {
 
 namespace texture_loader_detail {
 
-// The loader reads files by absolute path only and without the file service, whose search-path
-// state belongs to the main thread (and which the director may tear down while we decode).
+// The loader reads files by absolute path only and without the file service's search-path state,
+// which belongs to the main thread (and which the director may tear down while we decode). A
+// missing file was named on the main thread when it was asked for; the reader names one that is
+// there and cannot be read, and refuses without waiting what is not a regular file.
 bool readAbsoluteFile(const std::string& fullPath, Data* out) {
-    if (fullPath.empty() || fullPath[0] != '/') {
-        printLog("TextureCache: \"%s\" is not an absolute path, not loaded", fullPath.c_str());
-        return false;
-    }
-    FILE* fp = std::fopen(fullPath.c_str(), "rb");
-    if (!fp) {
-        printLog("TextureCache: cannot open \"%s\"", fullPath.c_str());
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fileno(fp), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        std::fclose(fp);
-        printLog("TextureCache: \"%s\" is not a readable image file", fullPath.c_str());
-        return false;
-    }
-    const size_t size = size_t(st.st_size);
-    auto* bytes = static_cast<unsigned char*>(std::malloc(size));
-    if (!bytes) {
-        std::fclose(fp);
-        printLog("TextureCache: out of memory reading \"%s\"", fullPath.c_str());
-        return false;
-    }
-    const size_t got = std::fread(bytes, 1, size, fp);
-    std::fclose(fp);
-    if (got == 0) {
-        std::free(bytes);
-        printLog("TextureCache: cannot read \"%s\"", fullPath.c_str());
-        return false;
-    }
-    out->takeBuffer(bytes, ssize_t(got));
+    if (fullPath.empty() || fullPath[0] != '/') return false;
+    ssize_t size = 0;
+    unsigned char* bytes = regular_file::readWhole(fullPath, &size);
+    if (!bytes) return false;
+    out->takeBuffer(bytes, size);
     return true;
 }
 
@@ -73,6 +49,10 @@ void TextureCache::addImageAsync(const std::string& path, const LoadCallback& ca
         if (callback) callback(found->second);
         return;
     }
+    // A missing file is named here, on the main thread; its request still goes the whole way, so
+    // the callback gets its null in a later frame as for any other load.
+    if (files && (fullPath.empty() || !files->isFileExist(fullPath)))
+        files->warnFileNotFound("TextureCache", path);
 
     if (!_requestQueue) {
         _requestQueue.reset(new std::deque<std::unique_ptr<AsyncRequest>>());
@@ -133,7 +113,7 @@ void TextureCache::loaderThreadMain() {
             if (texture_loader_detail::readAbsoluteFile(request->fullPath, &bytes)) {
                 result->decoded = request->image->initWithImageData(bytes.getBytes(), bytes.getSize());
                 if (!result->decoded)
-                    printLog("TextureCache: cannot decode \"%s\"", request->fullPath.c_str());
+                    BOLT_LOG_WARN("TextureCache: cannot decode \"%s\"", request->fullPath.c_str());
             }
         }
         result->request = std::move(request);

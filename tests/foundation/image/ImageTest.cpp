@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -544,10 +545,20 @@ TEST(ImageFiles, ReadsByNameAndByFullPath) {
     ASSERT_TRUE(byPath->initWithImageFileThreadSafe(path));
     EXPECT_EQ(byPath->getFilePath(), path);
 
-    LogCapture log;
-    EXPECT_FALSE(newImage()->initWithImageFile("art/missing.png"));
-    EXPECT_FALSE(newImage()->initWithImageFileThreadSafe(folders.bundle + "missing.png"));
-    EXPECT_TRUE(log.contains("Image: cannot read"));
+    // A missing file is named once, as it was given, on standard error.
+    const std::vector<std::pair<std::function<bool()>, std::string>> missing = {
+        {[&] { return newImage()->initWithImageFile("art/missing.png"); },
+         "warning: Image: cannot find \"art/missing.png\" in any search path\n"},
+        {[&] { return newImage()->initWithImageFile(folders.bundle + "gone.png"); },
+         "warning: Image: cannot find \"" + folders.bundle + "gone.png\"\n"},
+        {[&] { return newImage()->initWithImageFileThreadSafe(folders.bundle + "missing.png"); },
+         "warning: Image: cannot find \"" + folders.bundle + "missing.png\"\n"},
+    };
+    for (const auto& c : missing) {
+        LogCapture log;
+        EXPECT_FALSE(c.first());
+        EXPECT_EQ(log.text(), c.second);
+    }
 }
 
 std::vector<std::string> filesIn(const std::string& dir) {

@@ -495,11 +495,21 @@ TEST_F(ProgramTest, ProgramsAreReadFromFilesAndAMissingFileFails) {
     drawColouredSquare(program, renderer_test::kBlue);
     EXPECT_TRUE(near(pixelAtNdc(0.0f, 0.0f), renderer_test::kBlue));
 
-    // A file that cannot be read leaves the prelude alone, which has no main.
-    LogCapture log;
-    EXPECT_EQ(GLProgram::createWithFilenames(directory + "/glprogram_test_missing.vsh", fragmentPath),
-              nullptr);
-    EXPECT_TRUE(log.contains("GLProgram: failed")) << log.text();
+    // A shader file that is not there is said to be missing (each one), not to fail a link.
+    const std::string missing = directory + "/glprogram_test_missing.vsh";
+    const std::string alsoMissing = directory + "/glprogram_test_missing.fsh";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {missing, fragmentPath}, {vertexPath, missing}, {missing, alsoMissing}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(GLProgram::createWithFilenames(c.first, c.second), nullptr);
+        std::string expected;
+        for (const std::string& name : {c.first, c.second}) {
+            if (name != vertexPath && name != fragmentPath)
+                expected += "warning: GLProgram: cannot find \"" + name + "\"\n";
+        }
+        EXPECT_EQ(log.text(), expected);
+    }
     std::remove(vertexPath.c_str());
     std::remove(fragmentPath.c_str());
 }

@@ -11,6 +11,7 @@
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/GpuCapabilities.h"
 #include "bolt/foundation/image/Image.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -22,6 +23,7 @@
 namespace texture_cache_test {
 
 using bolt::Image;
+using bolt::LogCapture;
 using bolt::PixelFormat;
 using bolt::Texture2D;
 using bolt::TextureCache;
@@ -122,18 +124,42 @@ TEST_F(TextureCacheTest, AFileIsLoadedOnceUnderItsFullPath) {
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
 }
 
+// Each failure is said once, on standard error: a missing file as it was named (an absolute name,
+// which a model's texture is, without the search), one that is there and cannot be read by the
+// reader, one that was read and is no image as not decoded.
 TEST_F(TextureCacheTest, FilesThatCannotBecomeTexturesAreNotCached) {
-    write("corrupt.png", "\x89PNG\r\n\x1a\n this is not a png");
-    write("empty.png", "");
+    const std::string corrupt = write("corrupt.png", "\x89PNG\r\n\x1a\n this is not a png");
+    const std::string empty = write("empty.png", "");
     write("broken.dds", dxt1File());
+    const std::string fifo = TempFolders::makeFifo(folders.bundle + "pipe.png");
     bolt::GpuCapabilities gpu = bolt::gpuCapabilities();
     gpu.hasS3TC = true;  // the DXT1 data then stays compressed, in a format textures cannot take
     bolt::ScopedGpuCapabilities scoped(gpu);
-    const char* names[] = {"missing.png", "corrupt.png", "empty.png", "broken.dds", ""};
-    for (const char* name : names) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(cache->addImage(name), nullptr);
-        EXPECT_EQ(cache->getTextureForKey(name), nullptr);
+    struct Case {
+        std::string name;
+        std::string warning;  // the one warning line; none checked when empty
+    };
+    const Case cases[] = {
+        {"missing.png", "warning: TextureCache: cannot find \"missing.png\" in any search path\n"},
+        {folders.documents + "avatar.png",
+         "warning: TextureCache: cannot find \"" + folders.documents + "avatar.png\"\n"},
+        {"corrupt.png", "warning: TextureCache: cannot decode \"" + corrupt + "\"\n"},
+        {"empty.png", "warning: TextureCache: cannot decode \"" + empty + "\"\n"},
+        {"pipe.png", "warning: FileUtils: \"" + fifo + "\" is not a regular file\n"},
+        {"broken.dds", ""},
+        {"", "warning: TextureCache: no file name given\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_TRUE(TempFolders::returnsPromptly(fifo, [&] { EXPECT_EQ(cache->addImage(c.name), nullptr); }));
+        EXPECT_EQ(cache->getTextureForKey(c.name), nullptr);
+        if (c.warning.empty()) continue;
+        const std::string text = log.text();
+        const std::size_t at = text.find("warning: ");
+        EXPECT_EQ(text.substr(at == std::string::npos ? text.size() : at), c.warning) << text;
+        // Only the warning names the file (a decoder may say what it met, without the name).
+        if (!c.name.empty()) EXPECT_EQ(text.find(c.name), text.rfind(c.name)) << text;
     }
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
 }
@@ -296,15 +322,31 @@ TEST_F(TextureCacheTest, FilesThatCannotBeLoadedAreAnsweredWithNull) {
     gpu.hasS3TC = true;  // decodes on the loader, then fails to upload on the main thread
     bolt::ScopedGpuCapabilities scoped(gpu);
     sim::Paths::makeDirectories(folders.bundle + "folder.png/");
+    const std::string fifo = TempFolders::makeFifo(folders.bundle + "pipe.png");
     const std::string names[] = {
-        "missing.png", "corrupt.png", "broken.dds", "", folders.bundle + "folder.png", "/no/such/dir/x.png"};
+        "missing.png",        "corrupt.png", "broken.dds", "", folders.bundle + "folder.png",
+        "/no/such/dir/x.png", "pipe.png"};
     Answers answers;
+    LogCapture log;
     for (const std::string& name : names) cache->addImageAsync(name, answers.callbackFor(name));
-    ASSERT_TRUE(runFramesUntil([&] { return answers.names.size() == std::size(names); }));
+    const bool answered = runFramesUntil([&] { return answers.names.size() == std::size(names); });
+    // A loader thread still waiting on the FIFO would keep the cache from ever shutting down.
+    if (!answered) TempFolders::releaseFifo(fifo);
+    ASSERT_TRUE(answered);
     for (std::size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(answers.textures[i], nullptr) << names[i];
     }
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
+    // Missing files are named as they were asked for, the rest by what went wrong.
+    for (const std::string& line :
+         {std::string("warning: TextureCache: cannot find \"missing.png\" in any search path\n"),
+          std::string("warning: TextureCache: cannot find \"/no/such/dir/x.png\"\n"),
+          std::string("warning: TextureCache: no file name given\n"),
+          "warning: TextureCache: cannot decode \"" + folders.bundle + "corrupt.png\"\n",
+          "warning: FileUtils: \"" + folders.bundle + "folder.png\" is not a regular file\n",
+          "warning: FileUtils: \"" + fifo + "\" is not a regular file\n"}) {
+        EXPECT_TRUE(log.contains(line)) << line << "in\n" << log.text();
+    }
 
     // The completion step is gone and a later request is still served.
     write("fine.png", pngFile(1, 1));

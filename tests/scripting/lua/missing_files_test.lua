@@ -25,6 +25,8 @@ end
 testhost.writePng('white.png', 16, 16, 255, 255, 255, 255)
 testhost.writeFile('white.atlas', 'page 16 16 white.png\nregion 0 0 16 16 0 white\n')
 testhost.writeFile('bones.json', '{"bones": [{"name": "root"}]}')
+testhost.writeFile('plain.fsh', 'void main() { gl_FragColor = vec4(1.0); }\n')
+local files = bt.FileUtils:getInstance()
 local cases = {
     {'Label', 'fonts/nope.ttf', function() return bt.Label:createWithTTF('x', 'fonts/nope.ttf', 20) end},
     {'Label', 'fonts/nope2.ttf', function()
@@ -41,6 +43,16 @@ local cases = {
     {'BTBReader', 'nope.btbi', function() return bt.BTBProxy:create():createBTBReader():load('nope.btbi') end},
     {'BTBReader', 'screens/nope.btbi', function()
         return bt.BTBProxy:create():createBTBReader():load('screens/nope') end},
+    {'TileMapAtlas', 'nope.tga', function() return bt.TileMapAtlas:create('white.png', 'nope.tga', 16, 16) end},
+    {'SceneReader', 'scenes/nope.json', function()
+        return bts.SceneReader:getInstance():createNodeWithSceneFile('scenes/nope.json') end},
+    {'GLProgram', 'shaders/nope.vsh', function()
+        return bt.GLProgram:createWithFilenames('shaders/nope.vsh', 'plain.fsh') end},
+    {'Image', 'nope.png', function() return bt.Image:new():initWithImageFile('nope.png') or nil end},
+    {'FileUtils', 'nope.txt', function()
+        local text = files:getStringFromFile('nope.txt')
+        return text ~= '' and text or nil end},
+    {'FileUtils', 'nope.plist', function() return next(files:getValueMapFromFile('nope.plist')) end},
 }
 for _, case in ipairs(cases) do
     local loader, name, load = case[1], case[2], case[3]
@@ -52,11 +64,36 @@ for _, case in ipairs(cases) do
     eq(count(text, name), 1, what .. ': the file is named once in ' .. text)
 end
 
--- An absolute name is not searched for: the warning names it alone.
-local absent = testhost.scratchPath() .. 'absent/nope.c3b'
-local text, _, result = logged(function() return bt.Sprite3D:create(absent) end)
-eq(result, nil, 'absolute name answers nil')
-has(text, 'warning: Sprite3D: cannot find "' .. absent .. '"\n', 'absolute name warning')
+-- An absolute name is not searched for: the warning names it alone, and it is all that is said (a
+-- texture that is not there is not one that "cannot decode").
+local absent = testhost.scratchPath() .. 'absent/'
+local textures = bt.Director:getInstance():getTextureCache()
+local absoluteCases = {
+    {'Sprite3D', absent .. 'nope.c3b', function(name) return bt.Sprite3D:create(name) end},
+    {'TextureCache', absent .. 'avatar.png', function(name) return bt.Sprite:create(name) end},
+    {'TextureCache', absent .. 't.png', function(name) return textures:addImage(name) end},
+    {'Image', absent .. 'i.png', function(name) return bt.Image:new():initWithImageFile(name) or nil end},
+}
+for _, case in ipairs(absoluteCases) do
+    local loader, name, load = case[1], case[2], case[3]
+    local text, ok, result = logged(function() return load(name) end)
+    eq(ok, true, name .. ' answers without an error')
+    eq(result, nil, name .. ' answers nil')
+    eq(text, 'warning: ' .. loader .. ': cannot find "' .. name .. '"\n', name .. ' warning')
+end
+
+-- A model's texture is looked for beside the model, by full path: the same warning, and the model
+-- still loads. A texture that is there and is no image is said not to decode, as a warning.
+testhost.writeFile('models/box.obj',
+    'mtllib box.mtl\nusemtl skin\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n')
+testhost.writeFile('models/box.mtl', 'newmtl skin\nmap_Kd skin.png\n')
+local text, _, result = logged(function() return bt.Sprite3D:create('models/box.obj') end)
+checks.ok(result ~= nil, 'the model loads without its texture')
+eq(text, 'warning: TextureCache: cannot find "' .. testhost.scratchPath() .. 'models/skin.png"\n', 'model texture')
+local garbage = testhost.writeFile('garbage.png', 'not an image')
+text, _, result = logged(function() return bt.Sprite:create('garbage.png') end)
+eq(result, nil, 'an undecodable texture answers nil')
+has(text, 'warning: TextureCache: cannot decode "' .. garbage .. '"\n', 'undecodable texture warning')
 
 -- A map whose tileset file is missing: the map is nil and the warning names the tileset's path.
 testhost.writeFile('maps/island.tmx', [[<?xml version="1.0"?>
@@ -107,4 +144,23 @@ for _, case in ipairs(engineCases) do
     eq(result, expected, what .. ' answer')
     has(text, 'warning: ' .. loader .. ': cannot find "' .. name .. '" in any search path\n', what .. ' warning')
     eq(count(text, 'warning: '), 1, what .. ': one warning in ' .. text)
+end
+
+-- An armature's sprite sheet that is not there is named, and so is its image when that is missing
+-- too; nothing else is said, and nothing is read under an empty name.
+testhost.writeFile('armatures/bare.json',
+    '{"armature_data":[],"animation_data":[],"texture_data":[],"config_file_path":[]}')
+local manager = bts.ArmatureDataManager:getInstance()
+local sheetCases = {
+    {'white.png', 'sheets/nope.plist', {'sheets/nope.plist'}},
+    {'sheets/gone.png', 'sheets/gone.plist', {'sheets/gone.plist', 'sheets/gone.png'}},
+}
+for _, case in ipairs(sheetCases) do
+    local text = logged(function() manager:addArmatureFileInfo(case[1], case[2], 'armatures/bare.json') end)
+    for _, name in ipairs(case[3]) do
+        has(text, 'warning: ArmatureDataManager: cannot find "' .. name .. '" in any search path\n', name)
+        eq(count(text, name), 1, name .. ' is named once in ' .. text)
+    end
+    eq(count(text, 'warning: '), #case[3], case[2] .. ': one warning for each missing file in ' .. text)
+    eq(count(text, '\n'), #case[3], case[2] .. ': only the warnings in ' .. text)
 end

@@ -567,8 +567,9 @@ void DataReaderHelper::addListedSpriteSheet(const std::string& name, LoadContext
         return;
     }
     const std::string plistPath = basePath + ".plist";
-    // A particle system's property list is listed like a sheet, and is not one.
-    if (skipParticleSystems) {
+    // A particle system's property list is listed like a sheet, and is not one. A listed sheet
+    // that is not there is named once, as the sheet is added.
+    if (skipParticleSystems && bolt::FileUtils::getInstance()->isFileExist(plistPath)) {
         const bolt::ValueMap plist = bolt::FileUtils::getInstance()->getValueMapFromFile(plistPath);
         if (plist.find("particleLifespan") != plist.end()) return;
     }

@@ -33,6 +33,14 @@ SpriteFrameKeeper::~SpriteFrameKeeper() {
 }
 
 void SpriteFrameKeeper::addSheet(const std::string& sheetPath, const std::string& imagePath) {
+    // A sheet that is not there is named here, with its image when that is missing too. The cache
+    // is not asked (it would load the image for nothing) and nothing is kept, so that the sheet
+    // loads once it is there.
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    if (files->fullPathOrWarn("ArmatureDataManager", sheetPath).empty()) {
+        if (!imagePath.empty()) files->fullPathOrWarn("ArmatureDataManager", imagePath);
+        return;
+    }
     bolt::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheetPath, imagePath);
     keepFrames(sheetPath);
 }

@@ -283,7 +283,7 @@ int FileUtils_getStringFromFile(lua_State* L) {
     const int converted = luaCatchException(L, [&] {
         std::string name;
         if (!luaval_to_String(L, 2, &name, "bt.FileUtils:getStringFromFile")) return 0;
-        __String* text = __String::createWithContentsOfFile(files->fullPathForFilename(name));
+        __String* text = __String::createWithContentsOfFile(files->fullPathOrWarn("FileUtils", name));
         if (text) {
             lua_pushlstring(L, text->getCString(), text->length());
         } else {

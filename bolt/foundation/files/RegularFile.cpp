@@ -1,0 +1,97 @@
+#include "bolt/foundation/files/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "bolt/foundation/Log.h"
+
+namespace bolt {
+namespace regular_file {
+
+int openForReading(const std::string& fullPath) {
+    if (fullPath.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Looked at before the open, so that a device is never opened at all (some act on an open);
+    // the opened file is looked at again, since the path may have been replaced in between.
+    struct stat st {};
+    if (::stat(fullPath.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return -1;
+        const int error = errno;
+        BOLT_LOG_WARN("FileUtils: cannot open \"%s\": %s", fullPath.c_str(), std::strerror(error));
+        errno = error;
+        return -1;
+    }
+    int fd = -1;
+    if (S_ISREG(st.st_mode)) {
+        // Non-blocking, so that a FIFO put there since the look cannot stop the open.
+        fd = ::open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error != ENOENT && error != ENOTDIR)
+                BOLT_LOG_WARN("FileUtils: cannot open \"%s\": %s", fullPath.c_str(), std::strerror(error));
+            errno = error;
+            return -1;
+        }
+        if (::fstat(fd, &st) != 0) st.st_mode = 0;
+    }
+    if (fd < 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        BOLT_LOG_WARN("FileUtils: \"%s\" is not a regular file", fullPath.c_str());
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; blocking mode keeps them whole.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+unsigned char* readWhole(const std::string& fullPath, ssize_t* size) {
+    if (size) *size = 0;
+    const int fd = openForReading(fullPath);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
+        static_cast<unsigned long long>(st.st_size) >= static_cast<unsigned long long>(SSIZE_MAX)) {
+        BOLT_LOG_WARN("FileUtils: cannot read \"%s\": no usable size", fullPath.c_str());
+        ::close(fd);
+        return nullptr;
+    }
+    const size_t length = static_cast<size_t>(st.st_size);
+    // malloc(0) may give null; one spare byte keeps an empty file distinct from a failure.
+    auto* buffer = static_cast<unsigned char*>(std::malloc(length + 1));
+    if (!buffer) {
+        BOLT_LOG_WARN("FileUtils: no memory to read \"%s\" (%zu bytes)", fullPath.c_str(), length);
+        ::close(fd);
+        return nullptr;
+    }
+    // What the file held when it was opened: a file that grows meanwhile is read to that size.
+    size_t total = 0;
+    while (total < length) {
+        const ssize_t got = ::read(fd, buffer + total, length - total);
+        if (got > 0) {
+            total += static_cast<size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            BOLT_LOG_WARN("FileUtils: cannot read \"%s\": %s", fullPath.c_str(), std::strerror(errno));
+            ::close(fd);
+            std::free(buffer);
+            return nullptr;
+        }
+    }
+    ::close(fd);
+    if (size) *size = static_cast<ssize_t>(total);
+    return buffer;
+}
+
+}  // namespace regular_file
+}  // namespace bolt
