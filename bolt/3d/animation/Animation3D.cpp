@@ -6,6 +6,8 @@
 #include "bolt/3d/model/Bundle3D.h"
 #include "bolt/3d/model/ModelData.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 
 namespace bolt {
 
@@ -64,12 +66,23 @@ Animation3D* Animation3D::create(const std::string& fileName, const std::string&
 }
 
 bool Animation3D::loadFromFile(const std::string& fileName, const std::string& animationName) {
-    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fileName);
+    const std::string fullPath = FileUtils::getInstance()->fullPathOrWarn("Animation3D", fileName);
+    if (fullPath.empty()) return false;
     Bundle3D* bundle = Bundle3D::createBundle();
     if (!bundle) return false;
     Animation3DData data;
-    const bool loaded = bundle->load(fullPath) && bundle->loadAnimationData(animationName, &data);
+    const bool fileLoaded = bundle->load(fullPath);
+    const bool loaded = fileLoaded && bundle->loadAnimationData(animationName, &data);
     Bundle3D::destroyBundle(bundle);
+    // A name the model lacks is the caller's mistake, told once per model and name (animations may
+    // be asked for each time a model is spawned). No name asks for the model's first animation if
+    // it has one: a model without animations is no mistake.
+    if (fileLoaded && !loaded && !animationName.empty()) {
+        static WarnedNames warned;
+        if (warned.firstTime(fullPath + "#" + animationName))
+            BOLT_LOG_WARN("Animation3D: no animation named \"%s\" in \"%s\"", animationName.c_str(),
+                          fileName.c_str());
+    }
     if (!loaded) return false;
     return initFromData(data);
 }

@@ -30,7 +30,8 @@ public:
     };
 
     // The animation registered under "<full path>#<name>", else a newly loaded one (autoreleased);
-    // null when the file cannot be read or lacks the animation (an empty name takes the first).
+    // null when the file cannot be read or lacks the animation (an empty name takes the first). A
+    // missing file gets the missing-file warning, a name the file lacks a warning naming both.
     static Animation3D* create(const std::string& fileName, const std::string& animationName = "");
 
     bool loadFromFile(const std::string& fileName, const std::string& animationName);

@@ -4,6 +4,7 @@
 
 #include "bolt/editor-support/armature/loading/DataReaderHelper.h"
 #include "bolt/editor-support/armature/utils/SpriteFrameKeeper.h"
+#include "bolt/foundation/FileUtils.h"
 
 namespace studio {
 
@@ -167,6 +168,18 @@ const ConfigFileRecord* ArmatureDataManager::getConfigFileRecord(const std::stri
     auto guard = lock();
     auto found = _configFileRecords.find(configFilePath);
     return found == _configFileRecords.end() ? nullptr : &found->second;
+}
+
+bool ArmatureDataManager::hasMissingConfigFile() const {
+    bolt::FileUtils* files = bolt::FileUtils::getInstance();
+    if (!files) return false;
+    auto guard = lock();
+    for (const auto& entry : _configFileRecords) {
+        // The empty path holds what was added by hand, not from a file.
+        if (entry.first.empty() || !entry.second.armatureNames.empty()) continue;
+        if (!files->isFileExist(entry.first)) return true;
+    }
+    return false;
 }
 
 }  // namespace studio

@@ -97,6 +97,9 @@ public:
     void addConfigFileRecord(const std::string& configFilePath);
     // Null when the path has no record.
     const ConfigFileRecord* getConfigFileRecord(const std::string& configFilePath) const;
+    // Whether a config file asked for has added no armature and is not there: its load warned that
+    // the file is missing, so an armature not found by name is most likely one it would have added.
+    bool hasMissingConfigFile() const;
 
 private:
     ConfigFileRecord& recordFor(const std::string& configFilePath);

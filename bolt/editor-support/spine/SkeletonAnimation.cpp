@@ -3,6 +3,7 @@
 #include <new>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "sim/spine/Runtime.h"
 
 namespace spine {
@@ -103,21 +104,24 @@ void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::stri
     if (_state) spAnimationStateData_setMixByName(_state->data, fromAnimation.c_str(), toAnimation.c_str(), duration);
 }
 
+spAnimation* SkeletonAnimation::findAnimationOrWarn(const std::string& name) {
+    if (!_skeleton || !_state) return nullptr;
+    spAnimation* animation = spSkeletonData_findAnimation(_skeleton->data, name.c_str());
+    // Once per name: a script may set its animation every frame, or on each of many nodes.
+    static bolt::WarnedNames warned;
+    if (!animation && warned.firstTime(name)) BOLT_LOG_WARN("Spine: Animation not found: %s", name.c_str());
+    return animation;
+}
+
 spTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
-    spAnimation* animation = _skeleton ? spSkeletonData_findAnimation(_skeleton->data, name.c_str()) : nullptr;
-    if (!animation || !_state) {
-        bolt::printLog("Spine: Animation not found: %s", name.c_str());
-        return nullptr;
-    }
+    spAnimation* animation = findAnimationOrWarn(name);
+    if (!animation) return nullptr;
     return spAnimationState_setAnimation(_state, trackIndex, animation, loop ? 1 : 0);
 }
 
 spTrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
-    spAnimation* animation = _skeleton ? spSkeletonData_findAnimation(_skeleton->data, name.c_str()) : nullptr;
-    if (!animation || !_state) {
-        bolt::printLog("Spine: Animation not found: %s", name.c_str());
-        return nullptr;
-    }
+    spAnimation* animation = findAnimationOrWarn(name);
+    if (!animation) return nullptr;
     return spAnimationState_addAnimation(_state, trackIndex, animation, loop ? 1 : 0, delay);
 }
 

@@ -9,6 +9,7 @@
 
 #include "bolt/editor-support/spine/SkeletonRenderer.h"
 
+struct spAnimation;
 struct spAnimationState;
 struct spAnimationStateData;
 struct spEvent;
@@ -48,8 +49,9 @@ public:
     void update(float delta) override;
 
     void setMix(const std::string& fromAnimation, const std::string& toAnimation, float duration);
-    // Null, with the log line "Spine: Animation not found: <name>", when the skeleton has no such
-    // animation (or the track index is refused by the runtime).
+    // Null when the skeleton has no such animation (or the track index is refused by the runtime).
+    // An unknown name is warned about, "Spine: Animation not found: <name>", once per name; a node
+    // whose skeleton did not load says nothing more, its load having warned already.
     spTrackEntry* setAnimation(int trackIndex, const std::string& name, bool loop);
     spTrackEntry* addAnimation(int trackIndex, const std::string& name, bool loop, float delay = 0);
     void clearTracks();
@@ -69,6 +71,8 @@ public:
     virtual void handleTrackEntryEvent(int trackIndex, int type, spEvent* event, int loopCount);
 
 private:
+    spAnimation* findAnimationOrWarn(const std::string& name);
+
     spAnimationState* _state = nullptr;
     bool _ownsAnimationStateData = true;
     StartListener _startListener;

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "bolt/editor-support/timeline/ActionTimelineData.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/scene/nodes/Node.h"
 
 namespace studio {
@@ -128,7 +130,12 @@ void ActionTimeline::step(float delta) {
 
 void ActionTimeline::play(const std::string& name, bool loop) {
     auto found = _animationInfos.find(name);
-    if (found == _animationInfos.end()) return;
+    if (found == _animationInfos.end()) {
+        // Once per name: a script may ask every frame, or of each of many copies of a layout.
+        static bolt::WarnedNames warned;
+        if (warned.firstTime(name)) BOLT_LOG_WARN("ActionTimeline: no animation named \"%s\"", name.c_str());
+        return;
+    }
     const AnimationInfo info = found->second;
     gotoFrameAndPlay(info.startIndex, info.endIndex, loop);
 }

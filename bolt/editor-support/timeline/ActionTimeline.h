@@ -49,7 +49,8 @@ public:
     void startWithTarget(bolt::Node* target) override;
     void step(float delta) override;
 
-    // Plays the named range; nothing when there is no range of that name.
+    // Plays the named range; nothing when there is no range of that name but a warning naming it
+    // (once per name).
     virtual void play(const std::string& name, bool loop);
     virtual bool init() { return true; }
 

@@ -53,6 +53,10 @@ int densityFor(float scale, int idiom);
 // numbers ("10.0" is newer than "7.0").
 bool isModernPlatformVersion(const std::string& version);
 
+// Whether a font name names a font file (it ends in ".ttf", ".otf" or ".ttc", in any case) rather
+// than an installed font.
+bool hasFontFileExtension(const std::string& name);
+
 }  // namespace device_detail
 
 }  // namespace bolt

@@ -34,22 +34,12 @@ int64_t constraintSide(float side) {
     return static_cast<int64_t>(side);
 }
 
-bool hasFontFileExtension(const std::string& name) {
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return extension == "ttf" || extension == "otf" || extension == "ttc";
-}
-
 // The font as the device looks it up: by the name's last path component without its extension,
 // else the system font. A name that is the path of a font file shipped with the application makes
 // that file known first. The caller holds the font library's mutex.
 FT_Face lookUpFont(const std::string& fontName, int pixelSize) {
     device_text::FontLibrary& fonts = device_text::FontLibrary::instance();
-    if (hasFontFileExtension(fontName)) {
+    if (device_detail::hasFontFileExtension(fontName)) {
         const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(fontName);
         if (!fullPath.empty()) fonts.registerFontFile(fullPath);
     }
@@ -104,6 +94,16 @@ bool measure(const char* text, const FontDefinition& definition, int64_t constra
 }
 
 }  // namespace device_text_detail
+
+bool device_detail::hasFontFileExtension(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return extension == "ttf" || extension == "otf" || extension == "ttc";
+}
 
 Size Device::measureText(const char* text, const FontDefinition& textDefinition, const Size& constraint) {
     if (!text) return Size::ZERO;

@@ -39,6 +39,7 @@ public:
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    // Null, with a warning naming the frame (once per name), when the sprite-frame cache lacks it.
     static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     ~Sprite() override;
@@ -61,7 +62,7 @@ public:
     virtual void setVertexRect(const Rect& rect) { _rect = rect; }
 
     // ---- frames ----
-    // An unknown name changes nothing.
+    // An unknown name changes nothing; it is warned about as by createWithSpriteFrameName.
     virtual void setSpriteFrame(const std::string& spriteFrameName);
     virtual void setSpriteFrame(SpriteFrame* spriteFrame);
     virtual void legacySetDisplayFrame(SpriteFrame* spriteFrame) { setSpriteFrame(spriteFrame); }
@@ -85,6 +86,7 @@ public:
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    // False for an unknown name, without a warning: subclasses answer that their own way.
     virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);

@@ -307,11 +307,11 @@ bool SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Textu
     using namespace sprite_frame_cache_detail;
     const ValueMap* frames = mapAt(dictionary, "frames");
     if (!frames) {
-        printLog("SpriteFrameCache: the sheet has no \"frames\" dictionary");
+        BOLT_LOG_WARN("SpriteFrameCache: the sheet has no \"frames\" dictionary");
         return false;
     }
     if (!texture) {
-        printLog("SpriteFrameCache: no texture for the sheet's frames");
+        BOLT_LOG_WARN("SpriteFrameCache: no texture for the sheet's frames");
         return true;
     }
     int format = 0;
@@ -320,7 +320,7 @@ bool SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Textu
         if (found != metadata->end()) format = found->second.asInt();
     }
     if (format < 0 || format > 3) {
-        printLog("SpriteFrameCache: sheet format %d is not supported", format);
+        BOLT_LOG_WARN("SpriteFrameCache: sheet format %d is not supported", format);
         return false;
     }
 
@@ -328,14 +328,14 @@ bool SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Textu
         const std::string& name = entry.first;
         if (_spriteFrames.contains(name)) continue;
         if (entry.second.getType() != Value::Type::MAP) {
-            printLog("SpriteFrameCache: frame '%s' skipped: not a dictionary", name.c_str());
+            BOLT_LOG_WARN("SpriteFrameCache: frame '%s' skipped: not a dictionary", name.c_str());
             continue;
         }
         const ValueMap& frameDictionary = entry.second.asValueMap();
         FrameFields fields(frameDictionary);
         SpriteFrame* frame = buildFrame(fields, format, texture);
         if (!frame) {
-            printLog("SpriteFrameCache: frame '%s' skipped: %s", name.c_str(), fields.problem().c_str());
+            BOLT_LOG_WARN("SpriteFrameCache: frame '%s' skipped: %s", name.c_str(), fields.problem().c_str());
             continue;
         }
         if (format == 3) {
@@ -343,13 +343,13 @@ bool SpriteFrameCache::addFramesFromDictionary(const ValueMap& dictionary, Textu
             if (aliases && aliases->getType() == Value::Type::VECTOR) {
                 for (const Value& alias : aliases->asValueVector()) {
                     if (alias.getType() != Value::Type::STRING || alias.asString().empty()) {
-                        printLog("SpriteFrameCache: an alias of frame '%s' is not a name", name.c_str());
+                        BOLT_LOG_WARN("SpriteFrameCache: an alias of frame '%s' is not a name", name.c_str());
                         continue;
                     }
                     _spriteFramesAliases[alias.asString()] = Value(name);
                 }
             } else if (aliases) {
-                printLog("SpriteFrameCache: the aliases of frame '%s' are not a list", name.c_str());
+                BOLT_LOG_WARN("SpriteFrameCache: the aliases of frame '%s' are not a list", name.c_str());
             }
         }
         _spriteFrames.insert(name, frame);
@@ -363,7 +363,7 @@ void SpriteFrameCache::addSpriteFramesFromValueMap(const ValueMap& dictionary, T
 
 void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture) {
     if (plistContent.empty() || plistContent.size() > static_cast<std::size_t>(INT_MAX)) {
-        printLog("SpriteFrameCache: no sheet content to read");
+        BOLT_LOG_WARN("SpriteFrameCache: no sheet content to read");
         return;
     }
     FileUtils* files = FileUtils::getInstance();
@@ -376,33 +376,25 @@ void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistCo
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
     if (_loadedFileNames.count(plist)) return;
     if (!texture) {
-        printLog("SpriteFrameCache: no texture for the sheet '%s'", plist.c_str());
+        BOLT_LOG_WARN("SpriteFrameCache: no texture for the sheet '%s'", plist.c_str());
         return;
     }
     FileUtils* files = FileUtils::getInstance();
     if (!files) return;
-    const std::string fullPath = files->fullPathForFilename(plist);
-    if (fullPath.empty()) {
-        printLog("SpriteFrameCache: sheet '%s' not found", plist.c_str());
-        return;
-    }
+    const std::string fullPath = fullPathOrWarnOnce(plist);
+    if (fullPath.empty()) return;
     // A sheet that could not be read is not recorded, so that it loads once it is there.
     const ValueMap dictionary = files->getValueMapFromFile(fullPath);
     if (dictionary.empty()) {
-        printLog("SpriteFrameCache: sheet '%s' could not be read", plist.c_str());
+        BOLT_LOG_WARN("SpriteFrameCache: sheet '%s' could not be read", plist.c_str());
         return;
     }
     if (addFramesFromDictionary(dictionary, texture)) _loadedFileNames.insert(plist);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName) {
-    TextureCache* textures = sprite_frame_cache_detail::textureCache();
-    Texture2D* texture = textures ? textures->addImage(textureFileName) : nullptr;
-    if (!texture) {
-        printLog("SpriteFrameCache: texture '%s' of the sheet '%s' could not be loaded",
-                 textureFileName.c_str(), plist.c_str());
-        return;
-    }
+    Texture2D* texture = sheetTexture(textureFileName, plist);
+    if (!texture) return;
     addSpriteFramesWithFile(plist, texture);
 }
 
@@ -410,16 +402,13 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     using namespace sprite_frame_cache_detail;
     FileUtils* files = FileUtils::getInstance();
     if (!files) return;
-    const std::string fullPath = files->fullPathForFilename(plist);
-    if (fullPath.empty()) {
-        printLog("SpriteFrameCache: sheet '%s' not found", plist.c_str());
-        return;
-    }
+    const std::string fullPath = fullPathOrWarnOnce(plist);
+    if (fullPath.empty()) return;
     if (_loadedFileNames.count(plist)) return;
 
     const ValueMap dictionary = files->getValueMapFromFile(fullPath);
     if (dictionary.empty()) {
-        printLog("SpriteFrameCache: sheet '%s' could not be read", plist.c_str());
+        BOLT_LOG_WARN("SpriteFrameCache: sheet '%s' could not be read", plist.c_str());
         return;
     }
 
@@ -428,7 +417,8 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         const auto found = metadata->find("textureFileName");
         if (found != metadata->end() && !found->second.isNull()) {
             if (found->second.getType() != Value::Type::STRING) {
-                printLog("SpriteFrameCache: the texture name of the sheet '%s' is not a text", plist.c_str());
+                BOLT_LOG_WARN("SpriteFrameCache: the texture name of the sheet '%s' is not a text",
+                              plist.c_str());
                 return;
             }
             texturePath = found->second.asString();
@@ -437,7 +427,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     if (!texturePath.empty()) {
         const std::string resolved = pathInsideFileTree(texturePath, plist);
         if (resolved.empty()) {
-            printLog(
+            BOLT_LOG_WARN(
                 "SpriteFrameCache: texture name '%s' of the sheet '%s' refused: it leaves the sheet's tree",
                 texturePath.c_str(), plist.c_str());
             return;
@@ -450,13 +440,8 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         texturePath += ".png";
     }
 
-    TextureCache* textures = textureCache();
-    Texture2D* texture = textures ? textures->addImage(texturePath) : nullptr;
-    if (!texture) {
-        printLog("SpriteFrameCache: texture '%s' of the sheet '%s' could not be loaded", texturePath.c_str(),
-                 plist.c_str());
-        return;
-    }
+    Texture2D* texture = sheetTexture(texturePath, plist);
+    if (!texture) return;
     if (addFramesFromDictionary(dictionary, texture)) _loadedFileNames.insert(plist);
 }
 
@@ -466,7 +451,7 @@ bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) co
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& frameName) {
     if (!frame) {
-        printLog("SpriteFrameCache: no frame to add under '%s'", frameName.c_str());
+        BOLT_LOG_WARN("SpriteFrameCache: no frame to add under '%s'", frameName.c_str());
         return;
     }
     _spriteFrames.insert(frameName, frame);
@@ -478,6 +463,34 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
     if (alias == _spriteFramesAliases.end()) return nullptr;
     const std::string target = alias->second.asString();
     return target.empty() ? nullptr : _spriteFrames.at(target);
+}
+
+std::string SpriteFrameCache::fullPathOrWarnOnce(const std::string& filename) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return std::string();
+    if (!files->isFileExist(filename)) {
+        if (_missingFiles.firstTime(filename)) files->warnFileNotFound("SpriteFrameCache", filename);
+        return std::string();
+    }
+    return files->fullPathForFilename(filename);
+}
+
+Texture2D* SpriteFrameCache::sheetTexture(const std::string& texturePath, const std::string& plist) {
+    if (fullPathOrWarnOnce(texturePath).empty()) return nullptr;
+    TextureCache* textures = sprite_frame_cache_detail::textureCache();
+    Texture2D* texture = textures ? textures->addImage(texturePath) : nullptr;
+    if (!texture) {
+        BOLT_LOG_WARN("SpriteFrameCache: texture '%s' of the sheet '%s' could not be loaded",
+                      texturePath.c_str(), plist.c_str());
+    }
+    return texture;
+}
+
+SpriteFrame* SpriteFrameCache::spriteFrameByNameOrWarn(const char* who, const std::string& name) {
+    SpriteFrame* frame = getSpriteFrameByName(name);
+    if (!frame && _missingFrameNames.firstTime(name))
+        BOLT_LOG_WARN("%s: no sprite frame named \"%s\"", who, name.c_str());
+    return frame;
 }
 
 void SpriteFrameCache::removeSpriteFrames() {
@@ -526,7 +539,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     const std::string fullPath = files->fullPathForFilename(plist);
     const ValueMap dictionary = fullPath.empty() ? ValueMap() : files->getValueMapFromFile(fullPath);
     if (dictionary.empty()) {
-        printLog("SpriteFrameCache: sheet '%s' could not be read to remove its frames", plist.c_str());
+        BOLT_LOG_WARN("SpriteFrameCache: sheet '%s' could not be read to remove its frames", plist.c_str());
         return;
     }
     removeSpriteFramesFromValueMap(dictionary);

@@ -6,6 +6,7 @@
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/RefMap.h"
 #include "bolt/foundation/Value.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 
 namespace bolt {
@@ -52,6 +53,10 @@ public:
 
     // The frame under the name, else the frame an alias of that name points to; null otherwise.
     SpriteFrame* getSpriteFrameByName(const std::string& name) const;
+    // getSpriteFrameByName for a caller that was given the name to show and has nothing to show
+    // without the frame: a name the cache does not hold is warned about, led by `who`, once per
+    // name (such lookups may run every frame).
+    SpriteFrame* spriteFrameByNameOrWarn(const char* who, const std::string& name);
 
     void removeSpriteFrames();
     // Drops every frame that only the cache holds; when any went, every sheet may load again.
@@ -67,10 +72,19 @@ protected:
     // False when nothing could be read: no "frames" dictionary or a format this engine does not know.
     bool addFramesFromDictionary(const ValueMap& dictionary, Texture2D* texture);
     void removeSpriteFramesFromValueMap(const ValueMap& dictionary);
+    // FileUtils::fullPathOrWarn with the warning given once per name: scripts often load a sheet
+    // before each use, counting on a loaded sheet being skipped.
+    std::string fullPathOrWarnOnce(const std::string& filename);
+    // The sheet's texture from the texture cache. A missing file is told by the missing-file
+    // warning alone; a file that is there but makes no texture (the texture cache says why) by a
+    // line of the sheet's own, which says whose frames are lost.
+    Texture2D* sheetTexture(const std::string& texturePath, const std::string& plist);
 
     Map<std::string, SpriteFrame*> _spriteFrames;
     ValueMap _spriteFramesAliases;
     std::set<std::string> _loadedFileNames;
+    WarnedNames _missingFrameNames{256};
+    WarnedNames _missingFiles{64};
 };
 
 }  // namespace bolt

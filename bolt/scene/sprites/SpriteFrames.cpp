@@ -21,6 +21,13 @@ SpriteFrame* cachedFrame(const std::string& name) {
     return cache ? cache->getSpriteFrameByName(name) : nullptr;
 }
 
+// A frame a script or a file named for this sprite to show: a misspelt name is warned about. The
+// init form stays quiet, since subclasses (an armature's skins) answer a missing frame their way.
+SpriteFrame* namedFrame(const std::string& name) {
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    return cache ? cache->spriteFrameByNameOrWarn("Sprite", name) : nullptr;
+}
+
 }  // namespace sprite_frames_detail
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
@@ -35,7 +42,7 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
-    return createWithSpriteFrame(sprite_frames_detail::cachedFrame(spriteFrameName));
+    return createWithSpriteFrame(sprite_frames_detail::namedFrame(spriteFrameName));
 }
 
 bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
@@ -50,7 +57,7 @@ bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName) {
 }
 
 void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
-    SpriteFrame* frame = sprite_frames_detail::cachedFrame(spriteFrameName);
+    SpriteFrame* frame = sprite_frames_detail::namedFrame(spriteFrameName);
     if (frame) setSpriteFrame(frame);
 }
 

@@ -81,8 +81,8 @@ int64_t Text::getStringLength() const {
 
 void Text::setFontName(const std::string& name) {
     settleBeforeRendererChange();
-    const bool fontFile =
-        applyWidgetFont(_labelRenderer.get(), name, static_cast<float>(_fontSize), _type == Type::TTF);
+    const bool fontFile = applyWidgetFont(_labelRenderer.get(), name, static_cast<float>(_fontSize),
+                                          _type == Type::TTF, "Text");
     _type = fontFile ? Type::TTF : Type::SYSTEM;
     _fontName = name;
     requestContentSizeFit();

@@ -231,8 +231,10 @@ void TextField::createRenderers() {
 }
 
 void TextField::setFontName(const std::string& name) {
-    _fontType =
-        applyWidgetFont(_textFieldRenderer.get(), name, static_cast<float>(_fontSize), _fontType == 1) ? 1 : 0;
+    _fontType = applyWidgetFont(_textFieldRenderer.get(), name, static_cast<float>(_fontSize), _fontType == 1,
+                                "TextField")
+                    ? 1
+                    : 0;
     _fontName = name;
     _textFieldRendererAdaptDirty = true;
     fitContentSizeToRenderer(_textFieldRenderer->getContentSize());

@@ -17,8 +17,11 @@ bool isFontFile(const std::string& fontName);
 
 // Gives the label the font fontName at the widget's font size and answers whether it is a font
 // file now. A system font replaces the font file the label had (wasFontFile) and takes the size as
-// well, so that the label never shows another kind's size after a switch.
-bool applyWidgetFont(Label* label, const std::string& fontName, float fontSize, bool wasFontFile);
+// well, so that the label never shows another kind's size after a switch. A name that names a font
+// file (by its extension) but finds none is drawn in the system font like any other, and `widget`
+// warns that the file is missing, once per name.
+bool applyWidgetFont(Label* label, const std::string& fontName, float fontSize, bool wasFontFile,
+                     const char* widget);
 
 // Gives the label a new size in the kind of font the widget holds; a font file takes whole points.
 void applyWidgetFontSize(Label* label, float fontSize, bool fontFile);

@@ -386,8 +386,8 @@ void Button::setTitleFontSize(float size) {
 
 void Button::setTitleFontName(const std::string& fontName) {
     settleBeforeRendererChange(_unifySize);
-    const bool fontFile =
-        applyWidgetFont(_titleRenderer.get(), fontName, static_cast<float>(_titleFontSize), _titleFontKind == 1);
+    const bool fontFile = applyWidgetFont(_titleRenderer.get(), fontName, static_cast<float>(_titleFontSize),
+                                          _titleFontKind == 1, "Button");
     _titleFontKind = fontFile ? 1 : 0;
     _titleFontName = fontName;
     refreshContentSize();

@@ -99,14 +99,17 @@ TEST_F(SkeletonAnimationTest, LoopsCompleteOnTheirTrackWithTheLoopCount) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(SkeletonAnimationTest, AnUnknownAnimationIsLoggedAndChangesNoTrack) {
+// A script may ask for its misspelt animation every frame: each name is one warning.
+TEST_F(SkeletonAnimationTest, AnUnknownAnimationIsWarnedOfOnceAndChangesNoTrack) {
     spTrackEntry* walking = node->setAnimation(0, "walk", true);
     ASSERT_NE(walking, nullptr);
     bolt::LogCapture log;
-    EXPECT_EQ(node->setAnimation(0, "run", true), nullptr);
-    EXPECT_EQ(node->addAnimation(0, "jump", false, 1), nullptr);
-    EXPECT_TRUE(log.contains("Spine: Animation not found: run")) << log.text();
-    EXPECT_TRUE(log.contains("Spine: Animation not found: jump")) << log.text();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(node->setAnimation(0, "run", true), nullptr);
+        EXPECT_EQ(node->addAnimation(0, "jump", false, 1), nullptr);
+    }
+    EXPECT_EQ(log.text(),
+              "warning: Spine: Animation not found: run\nwarning: Spine: Animation not found: jump\n");
     EXPECT_EQ(spAnimationState_getCurrent(node->getAnimationState(), 0), walking);
     EXPECT_EQ(walking->next, nullptr);
 }

@@ -6,6 +6,7 @@
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/sprites/Sprite.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
@@ -317,7 +318,8 @@ TEST_F(SpriteFrameCacheTest, DamagedSheetsAddNothingLogAndAreNotRecordedAsLoaded
         {"no frames", plist::serializeMap(noFrames), "no \"frames\" dictionary"},
         {"unknown format", plist::serializeMap(badFormat), "format 7 is not supported"},
         {"texture name as a number", plist::serializeMap(numericTextureName), "is not a text"},
-        {"texture missing", plist::serializeMap(simpleSheet({"f"}, "nowhere.png")), "could not be loaded"},
+        {"texture missing", plist::serializeMap(simpleSheet({"f"}, "nowhere.png")),
+         "warning: SpriteFrameCache: cannot find \"ui/nowhere.png\" in any search path\n"},
         {"absolute texture name", plist::serializeMap(simpleSheet({"f"}, folders.bundle + "ui/icons.png")),
          "refused"},
         {"texture name climbing out", plist::serializeMap(simpleSheet({"f"}, "../ui/icons.png")), "refused"},
@@ -372,23 +374,47 @@ TEST_F(SpriteFrameCacheTest, TextureNamesAreCheckedWhereTheLookupDictionaryLeads
     files->setFilenameLookupDictionary(ValueMap());
 }
 
+// A missing sheet or texture file is the missing-file warning alone, once however often it is asked
+// for: scripts load a sheet before each use, counting on a loaded one being skipped.
 TEST_F(SpriteFrameCacheTest, MissingSheetsTexturesAndFramesGiveNothingAndALogLine) {
     writePlist("ui/icons.plist", simpleSheet({"f"}));
+    {
+        LogCapture missingFiles;
+        for (int call = 0; call < 2; ++call) {
+            frames->addSpriteFramesWithFile("ui/missing.plist");
+            frames->addSpriteFramesWithFile("ui/missing.plist", texture);
+            frames->addSpriteFramesWithFile("ui/icons.plist", "missing.png");
+        }
+        EXPECT_EQ(missingFiles.text(),
+                  "warning: SpriteFrameCache: cannot find \"ui/missing.plist\" in any search path\n"
+                  "warning: SpriteFrameCache: cannot find \"missing.png\" in any search path\n");
+    }
     LogCapture log;
-    frames->addSpriteFramesWithFile("ui/missing.plist");
-    frames->addSpriteFramesWithFile("ui/missing.plist", texture);
     frames->addSpriteFramesWithFile("ui/icons.plist", static_cast<Texture2D*>(nullptr));
-    frames->addSpriteFramesWithFile("ui/icons.plist", "missing.png");
     frames->addSpriteFramesWithFileContent("", texture);
     frames->addSpriteFramesWithFileContent(plist::serializeMap(simpleSheet({"f"})), nullptr);
     frames->addSpriteFrame(nullptr, "f");
     EXPECT_EQ(frames->getSpriteFrameByName("f"), nullptr);
     EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded("ui/missing.plist"));
     EXPECT_FALSE(frames->isSpriteFramesWithFileLoaded("ui/icons.plist"));
-    EXPECT_TRUE(log.contains("not found"));
     EXPECT_TRUE(log.contains("no texture"));
     EXPECT_TRUE(log.contains("no frame to add"));
     frames->removeSpriteFramesFromFile("ui/missing.plist");  // nothing to remove, no crash
+}
+
+// A sprite given a frame name the cache lacks warns once, however often it is asked (a sprite may
+// be given it every frame); the cache's own lookup, with which readers probe, says nothing.
+TEST_F(SpriteFrameCacheTest, AMissingFrameNameIsWarnedOfOnceBySpritesAndNotByTheLookup) {
+    Sprite* sprite = Sprite::create();
+    ASSERT_NE(sprite, nullptr);
+    LogCapture log;
+    EXPECT_EQ(frames->getSpriteFrameByName("gone.png"), nullptr);
+    EXPECT_EQ(log.text(), "");
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(Sprite::createWithSpriteFrameName("gone.png"), nullptr);
+        sprite->setSpriteFrame("gone.png");
+    }
+    EXPECT_EQ(log.text(), "warning: Sprite: no sprite frame named \"gone.png\"\n");
 }
 
 TEST_F(SpriteFrameCacheTest, TheDirectorsResetDestroysTheCacheAndItsPurgeDropsUnusedFrames) {

@@ -164,3 +164,131 @@ for _, case in ipairs(sheetCases) do
     eq(count(text, 'warning: '), #case[3], case[2] .. ': one warning for each missing file in ' .. text)
     eq(count(text, '\n'), #case[3], case[2] .. ': only the warnings in ' .. text)
 end
+
+-- Names a script misspells, and files its layouts name: each mistake is one warning on standard
+-- error naming what is missing, also when the script repeats it (as it may every frame), and no
+-- line on standard output names it. Each case runs its call twice and lists the warnings expected
+-- and the names that only they may mention.
+local function lines(text)
+    local found = {}
+    for line in text:gmatch('[^\n]*\n') do found[#found + 1] = line end
+    return found
+end
+
+testhost.writeFile('msg/pause.sld', [[<GameFile>
+  <PropertyGroup Name="pause" Type="Node" ID="msg-pause" Version="3.10.0.0"/>
+  <Content ctype="GameProjectContent">
+    <Content>
+      <Animation Duration="4" Speed="1.0000">
+        <Timeline ActionTag="20" Property="Alpha">
+          <IntFrame FrameIndex="0" Value="0"/>
+          <IntFrame FrameIndex="4" Value="255"/>
+        </Timeline>
+      </Animation>
+      <AnimationList>
+        <AnimationInfo Name="open" StartIndex="0" EndIndex="4"/>
+      </AnimationList>
+      <ObjectData Name="root" Tag="1" ctype="GameNodeObjectData">
+        <Size X="480.0000" Y="320.0000"/>
+        <Children>
+          <AbstractNodeData Name="go" ActionTag="20" Tag="2" ButtonText="Go" FontSize="14" ctype="ButtonObjectData">
+            <Size X="80.0000" Y="40.0000"/>
+            <NormalFileData Type="Normal" Path="msg/gone-button.png" Plist=""/>
+          </AbstractNodeData>
+          <AbstractNodeData Name="heading" ActionTag="21" Tag="3" LabelText="Paused" FontSize="20" ctype="TextObjectData">
+            <FontResource Type="Normal" Path="msg/gone-heading.ttf" Plist=""/>
+          </AbstractNodeData>
+        </Children>
+      </ObjectData>
+    </Content>
+  </Content>
+</GameFile>]])
+local pauseLayout = testhost.convertLayout('msg/pause.sld', 'msg-pause.slb')
+
+testhost.writeFile('msg/runner.xml', [[
+<skeleton name="msg-runner" version="1.5">
+  <armatures><armature name="msg-runner"><b name="body"/></armature></armatures>
+  <animations>
+    <animation name="msg-runner"><mov name="walk" dr="2" lp="1"><b name="body"><f x="1" dr="2"/></b></mov></animation>
+  </animations>
+</skeleton>
+]])
+local armatures = bts.ArmatureDataManager:getInstance()
+-- The file of the earlier case is missing: while it is, an armature not found by name is put down to it.
+armatures:removeArmatureFileInfo('armatures/nope.json')
+armatures:addArmatureFileInfo('msg/runner.xml')
+local runner = bts.Armature:create('msg-runner')
+local skeleton = sp.SkeletonAnimation:create('bones.json', 'white.atlas', 1)
+local sprite = bt.Sprite:create('white.png')
+testhost.writeFile('msg/sheet.plist', [[<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>frames</key><dict>
+    <key>msg-dot.png</key><dict><key>frame</key><string>{{0,0},{4,4}}</string>
+      <key>offset</key><string>{0,0}</string><key>rotated</key><false/>
+      <key>sourceColorRect</key><string>{{0,0},{4,4}}</string><key>sourceSize</key><string>{4,4}</string></dict>
+  </dict>
+  <key>metadata</key><dict><key>format</key><integer>2</integer>
+    <key>textureFileName</key><string>gone-sheet.png</string></dict>
+</dict></plist>]])
+
+local function missingFile(loader, name)
+    return 'warning: ' .. loader .. ': cannot find "' .. name .. '" in any search path\n'
+end
+local mistakes = {
+    {'a text font file', function() return btui.Text:create('x', 'fonts/msg-text.ttf', 20) ~= nil end, true,
+        {missingFile('Text', 'fonts/msg-text.ttf')}, {'msg-text'}},
+    {'a button title font file', function() btui.Button:create():setTitleFontName('fonts/msg-title.ttf') end, nil,
+        {missingFile('Button', 'fonts/msg-title.ttf')}, {'msg-title'}},
+    {'a sprite frame name', function()
+        sprite:setSpriteFrame('msg-frame.png')
+        return bt.Sprite:createWithSpriteFrameName('msg-frame.png') end, nil,
+        {'warning: Sprite: no sprite frame named "msg-frame.png"\n'}, {'msg-frame'}},
+    {'a 3D animation name', function() return bt.Animation3D:create(testhost.writeModel('arm.c3b'), 'msg-wve') end,
+        nil, {'warning: Animation3D: no animation named "msg-wve" in "' .. testhost.scratchPath() .. 'arm.c3b"\n'}, {'msg-wve'}},
+    {"a layout's image and font files", function() return bt.StudioLoader:createNode(pauseLayout) ~= nil end, true,
+        {missingFile('StudioLoader', 'msg/gone-button.png'), missingFile('StudioLoader', 'msg/gone-heading.ttf')},
+        {'gone-button', 'gone-heading'}},
+    {'a timeline range name', function()
+        local timeline = bt.StudioLoader:createTimeline(pauseLayout)
+        timeline:play('msg-opne', false)
+        return timeline:isPlaying() end, false,
+        {'warning: ActionTimeline: no animation named "msg-opne"\n'}, {'msg-opne'}},
+    {'an armature name', function() return bts.Armature:create('msg-robt') end, nil,
+        {'warning: Armature: no armature data named "msg-robt"\n'}, {'msg-robt'}},
+    {'a movement name', function()
+        runner:getAnimation():play('msg-wlk')
+        return runner:getAnimation():getCurrentMovementID() end, '',
+        {'warning: ArmatureAnimation: no movement named "msg-wlk"\n'}, {'msg-wlk'}},
+    {'a skeleton animation name', function()
+        skeleton:setAnimation(0, 'msg-jump', true)
+        skeleton:addAnimation(0, 'msg-jump', true, 0) end, nil,
+        {'warning: Spine: Animation not found: msg-jump\n'}, {'msg-jump'}},
+    {'a sprite sheet', function() bt.SpriteFrameCache:getInstance():addSpriteFramesWithFile('msg/nope.plist') end,
+        nil, {missingFile('SpriteFrameCache', 'msg/nope.plist')}, {'nope.plist'}},
+    {"a sprite sheet's image", function()
+        bt.SpriteFrameCache:getInstance():addSpriteFramesWithFile('msg/sheet.plist')
+        return bt.SpriteFrameCache:getInstance():getSpriteFrameByName('msg-dot.png') end, nil,
+        {missingFile('SpriteFrameCache', 'msg/gone-sheet.png')}, {'gone-sheet', 'msg-dot'}},
+    -- The file's warning says it: an armature the file would have defined is not reported again.
+    {'an armature file', function()
+        armatures:addArmatureFileInfo('msg/robt.xml')
+        return bts.Armature:create('msg-robt2') end, nil,
+        {missingFile('ArmatureDataManager', 'msg/robt.xml')}, {'robt'}},
+}
+for _, case in ipairs(mistakes) do
+    local what, call, answer, warnings, names = case[1], case[2], case[3], case[4], case[5]
+    local text, ok, result = logged(function() call(); return call() end)
+    eq(ok, true, what .. ' answers without an error: ' .. tostring(result))
+    eq(result, answer, what .. ' answer')
+    for _, warning in ipairs(warnings) do
+        eq(count(text, warning), 1, what .. ': once, ' .. warning .. ' in ' .. text)
+    end
+    eq(count(text, 'warning: '), #warnings, what .. ': no other warning in ' .. text)
+    for _, line in ipairs(lines(text)) do
+        for _, name in ipairs(names) do
+            if line:find(name, 1, true) then checks.startsWith(line, 'warning: ', what .. ': nothing on standard output') end
+        end
+    end
+end
+armatures:removeArmatureFileInfo('msg/robt.xml')
+armatures:removeArmatureFileInfo('msg/runner.xml')

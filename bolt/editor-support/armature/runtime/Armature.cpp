@@ -24,6 +24,7 @@
 #include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/SelfDrawingVisit.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/foundation/math/AffineTransform.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -34,6 +35,17 @@ namespace studio {
 
 namespace armature_detail {
 const char* const kNewArmatureName = "new_armature";
+
+// An armature name nothing defines is the script's (or a data file's) mistake, told once per name:
+// armatures are often made in numbers (one per enemy, per bullet). Not told when a data file the
+// script asked for is missing: that file's own warning already explains it, and the name is most
+// likely one the file would have defined.
+void warnNoArmatureData(const std::string& name) {
+    static bolt::WarnedNames warned;
+    ArmatureDataManager* manager = ArmatureDataManager::getInstance();
+    if (manager && manager->hasMissingConfigFile()) return;
+    if (warned.firstTime(name)) BOLT_LOG_WARN("Armature: no armature data named \"%s\"", name.c_str());
+}
 }  // namespace armature_detail
 
 Armature* Armature::create() { return create(""); }
@@ -91,7 +103,7 @@ bool Armature::init(const std::string& name) {
     if (!name.empty()) {
         ArmatureData* armatureData = manager->getArmatureData(name);
         if (!armatureData) {
-            bolt::printLog("Armature: no armature data named \"%s\"", name.c_str());
+            armature_detail::warnNoArmatureData(name);
             return false;
         }
         AnimationData* animationData = manager->getAnimationData(name);

@@ -34,6 +34,8 @@ public:
 
     // The empty armature "new_armature", registered with the data manager under that name.
     static Armature* create();
+    // Null for a name the data manager does not define, with a warning naming it (once per name)
+    // unless an armature data file asked for is missing: that file's warning has said it.
     static Armature* create(const std::string& name);
     // For an armature shown inside a bone of another armature.
     static Armature* create(const std::string& name, Bone* parentBone);

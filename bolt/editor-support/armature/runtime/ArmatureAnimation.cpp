@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
+#include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
-#include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 
 namespace studio {
@@ -59,7 +60,10 @@ void ArmatureAnimation::setFrameInterval(float) {}
 void ArmatureAnimation::play(const std::string& name, int durationTo, int loop) {
     MovementData* movement = _animationData ? _animationData->getMovement(name) : nullptr;
     if (!movement) {
-        bolt::printLog("ArmatureAnimation: no movement named \"%s\"", name.c_str());
+        // Once per animation and name: a script may ask every frame, or for each of many armatures.
+        static bolt::WarnedNames warned;
+        if (warned.firstTime((_animationData ? _animationData->name : std::string()) + '\n' + name))
+            BOLT_LOG_WARN("ArmatureAnimation: no movement named \"%s\"", name.c_str());
         return;
     }
     _movementData = movement;
@@ -311,7 +315,7 @@ void ArmatureAnimation::advanceMovementList() {
 
 const std::string* ArmatureAnimation::movementNameAt(int index) const {
     if (!_animationData || index < 0 || static_cast<std::size_t>(index) >= _animationData->movementNames.size()) {
-        bolt::printLog("ArmatureAnimation: no movement at index %d", index);
+        BOLT_LOG_WARN("ArmatureAnimation: no movement at index %d", index);
         return nullptr;
     }
     return &_animationData->movementNames[static_cast<std::size_t>(index)];

@@ -49,7 +49,7 @@ public:
     virtual void setFrameInterval(float interval);
 
     // durationTo: blend-in frames (-1: the movement's own); loop: -1 the movement's own, 0 once,
-    // more than 0 looping.
+    // more than 0 looping. A name the animation data lacks plays nothing and is warned about once.
     virtual void play(const std::string& name, int durationTo = -1, int loop = -1);
     virtual void playByIndex(int index, int durationTo = -1, int loop = -1);
     // An index outside the movement names is logged and ignored.

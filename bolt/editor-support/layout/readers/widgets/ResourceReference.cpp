@@ -8,6 +8,7 @@
 #include "bolt/editor-support/layout/readers/XmlText.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Value.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/text-and-drawing/Label.h"
 
@@ -115,7 +116,16 @@ void addMarkerLabel(bolt::Node* widget, const std::string& text) {
     widget->addChild(label);
 }
 
+void warnMissingResource(const std::string& name) {
+    // A layout is often built many times over (the rows of a list, a popup): each name once.
+    static bolt::WarnedNames warned;
+    if (name.empty() || !warned.firstTime(name)) return;
+    if (bolt::FileUtils* files = bolt::FileUtils::getInstance())
+        files->warnFileNotFound("StudioLoader", name);
+}
+
 void addMissingResourceLabel(bolt::Node* widget, const std::string& errorText) {
+    warnMissingResource(errorText);
     addMarkerLabel(widget, errorText + " missed");
 }
 

@@ -62,8 +62,11 @@ inline bolt::ui::Widget::TextureSource textureSourceOf(int type) {
 }
 
 // The label that marks a resource the options form could not use: the error text followed by
-// " missed", added to the widget.
+// " missed", added to the widget, after warnMissingResource.
 void addMissingResourceLabel(bolt::Node* widget, const std::string& errorText);
+// The missing-file warning for a file a layout names and the device lacks, once per name; nothing
+// for an empty name (a frame whose sheet and image are there but not the frame).
+void warnMissingResource(const std::string& name);
 // A label showing text, added to the widget.
 void addMarkerLabel(bolt::Node* widget, const std::string& text);
 

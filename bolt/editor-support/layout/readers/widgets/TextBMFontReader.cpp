@@ -110,6 +110,7 @@ void TextBMFontReader::setPropsWithOptions(bolt::Node* node, const flatbuffers::
     if (font == nullptr || font->resourceType() == 0) {
         if (!bolt::FileUtils::getInstance()->isFileExist(path)) {
             reason = "missed";
+            warnMissingResource(path);
         } else if (bolt::FontAtlas* atlas = bolt::FontAtlasRegistry::getBMFontAtlas(path, bolt::Vec2::ZERO)) {
             // The text takes its own reference to the same shared atlas; this one only proved that
             // the font builds.
