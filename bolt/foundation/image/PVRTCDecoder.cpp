@@ -1,5 +1,7 @@
 #include "bolt/foundation/image/PVRTCDecoder.h"
 
+#include <cstddef>
+
 namespace bolt {
 
 namespace pvrtc_detail {
