@@ -8,7 +8,6 @@
 #include <exception>
 #include <iterator>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
@@ -669,8 +668,7 @@ public:
         Match answer = Match::No;
         try {
             const char* begin = name.data();
-            NameMatchResults results;
-            answer = boost::regex_match(NameIterator(begin), NameIterator(begin + name.size()), results,
+            answer = boost::regex_match(NameIterator(begin), NameIterator(begin + name.size()), _results,
                                         _expression, boost::match_default | boost::match_any)
                          ? Match::Yes
                          : Match::No;
@@ -687,6 +685,8 @@ public:
 
 private:
     boost::regex _expression;
+    // Kept from one match to the next, so that a lookup over many names does not allocate for each.
+    mutable NameMatchResults _results;
     std::string _text;
     bool _isLiteral = false;
     bool _valid = false;
@@ -713,7 +713,8 @@ public:
         : _pattern(pattern), _callback(callback), _stepsLeft(budget), _budget(budget), _report(report) {}
 
     void searchLevels(const Node* from) {
-        searchLevelsFrom(from);
+        const Frame frame = frameFor(from, 0);
+        searchLevelsFrom(frame);
         _report->steps = _budget - _stepsLeft;
     }
 
@@ -729,9 +730,14 @@ private:
         RefPtr<Node> node;
         const Node* parent;  // its parent when the walk read the list
     };
+    // A node being walked and its children as the walk read them: its own copy, or the copy of the
+    // frame that reached the same node in the recursive walk. `entries` points into a vector's
+    // storage, which stays put when the frame moves.
     struct Frame {
         RefPtr<Node> hold;
-        std::vector<Entry> children;
+        std::vector<Entry> own;
+        const Entry* entries;
+        std::size_t count;
         std::size_t next;
         std::size_t level;
     };
@@ -747,12 +753,14 @@ private:
     }
 
     static Frame frameFor(const Node* node, std::size_t level) {
-        Frame frame{held(node), {}, 0, level};
+        Frame frame{held(node), {}, nullptr, 0, 0, level};
         const std::vector<Node*>& children = node->getChildrenConst();
-        frame.children.reserve(children.size());
+        frame.own.reserve(children.size());
         for (Node* child : children) {
-            if (child && child->getReferenceCount() > 0) frame.children.push_back(Entry{child, child->getParentConst()});
+            if (child && child->getReferenceCount() > 0) frame.own.push_back(Entry{child, child->getParentConst()});
         }
+        frame.entries = frame.own.data();
+        frame.count = frame.own.size();
         return frame;
     }
 
@@ -793,24 +801,30 @@ private:
         return false;
     }
 
-    // The search of the levels below `from`, which is never offered itself.
-    void searchLevelsFrom(const Node* from) {
-        std::vector<Frame> stack;
-        stack.push_back(frameFor(from, 0));
+    // The search of the levels below the frame's node, which is never offered itself. The frame
+    // lives until this returns.
+    void searchLevelsFrom(const Frame& first) {
+        // One stack for every level search of the lookup: a callback never runs a search of this
+        // lookup, so the searches never overlap.
+        std::vector<Frame>& stack = _levelStack;
+        stack.clear();
+        stack.push_back(Frame{nullptr, {}, first.entries, first.count, 0, 0});
         while (!stack.empty() && goingOn()) {
             Frame& top = stack.back();
             const Level& level = levelAt(top.level);
             const NamePattern* pattern = level.pattern.get();
             const bool last = level.last;
-            if (top.next == top.children.size() || !pattern->valid()) {
+            if (top.next == top.count || !pattern->valid()) {
                 stack.pop_back();
                 continue;
             }
-            const Entry entry = top.children[top.next++];
+            const Entry& entry = top.entries[top.next++];
             const std::size_t depth = top.level;
+            // Held by its frame, which stays until the callback returns (a frame above it, pushed
+            // below, does not move the entries).
             Node* child = entry.node.get();
             if (child->getParentConst() != entry.parent) continue;
-            if (_recursive && _present.find(child) == _present.end()) continue;
+            if (_recursive && !wasPresent(child)) continue;
             if (!matches(*pattern, child->getName())) continue;
             if (!last) {
                 stack.push_back(frameFor(child, depth + 1));
@@ -819,39 +833,51 @@ private:
             ++_report->callbacks;
             if (_callback(child)) _ended = true;
         }
+        stack.clear();
     }
 
-    // Every node below `from` as the lookup begins.
+    // Every node below `from` as the lookup begins, sorted for lookups, none gone into yet.
     void noteSubtree(const Node* from) {
         std::vector<const Node*> pending{from};
         while (!pending.empty()) {
             const Node* node = pending.back();
             pending.pop_back();
             for (const Node* child : node->getChildrenConst()) {
-                if (child && _present.emplace(child, false).second) pending.push_back(child);
+                if (!child) continue;
+                _present.push_back(child);
+                pending.push_back(child);
             }
         }
+        std::sort(_present.begin(), _present.end());
+        _present.erase(std::unique(_present.begin(), _present.end()), _present.end());
+        _searched.assign(_present.size(), false);
     }
+
+    std::size_t presentIndex(const Node* node) const {
+        const auto at = std::lower_bound(_present.begin(), _present.end(), node);
+        return at != _present.end() && *at == node ? static_cast<std::size_t>(at - _present.begin()) : _present.size();
+    }
+    bool wasPresent(const Node* node) const { return presentIndex(node) < _present.size(); }
 
     void searchRecursivelyFrom(const Node* from) {
         std::vector<Frame> stack;
         stack.push_back(frameFor(from, 0));
-        searchLevelsFrom(from);
+        searchLevelsFrom(stack.back());
         while (!stack.empty() && goingOn()) {
             Frame& top = stack.back();
-            if (top.next == top.children.size()) {
+            if (top.next == top.count) {
                 stack.pop_back();
                 continue;
             }
-            const Entry entry = top.children[top.next++];
+            const Entry& entry = top.entries[top.next++];
             Node* child = entry.node.get();
             if (child->getParentConst() != entry.parent) continue;
-            const auto present = _present.find(child);
-            if (present == _present.end() || present->second) continue;
-            present->second = true;
-            Frame frame = frameFor(child, 0);
-            searchLevelsFrom(child);
-            stack.push_back(std::move(frame));
+            const std::size_t index = presentIndex(child);
+            if (index == _present.size() || _searched[index]) continue;
+            _searched[index] = true;
+            if (child->getChildrenConst().empty()) continue;  // nothing below it to search
+            stack.push_back(frameFor(child, 0));
+            searchLevelsFrom(stack.back());
         }
     }
 
@@ -864,11 +890,13 @@ private:
     // are added.
     std::vector<Level> _levels;
     std::size_t _nextLevelStart = 0;
+    std::vector<Frame> _levelStack;
     bool _ended = false;
     bool _recursive = false;
-    // A recursive lookup's nodes: those below its node when it began, and whether the walk has
-    // gone into each yet.
-    std::unordered_map<const Node*, bool> _present;
+    // A recursive lookup's nodes: those below its node when it began (sorted), and whether the walk
+    // has gone into each yet.
+    std::vector<const Node*> _present;
+    std::vector<bool> _searched;
 };
 
 }  // namespace
