@@ -18,10 +18,9 @@
 namespace bolt {
 namespace node_name_detail {
 
-// Names are matched through this iterator rather than the string's own: over random-access
-// iterators the expression engine sizes its bound on the work of one match from the name's length
-// and the expression's size. Over this one it asks matchAllowance() below, which is what is left of
-// the lookup's budget.
+// Names are matched through this iterator rather than the string's own: the matcher over it is
+// shaped below, so that its bound on the work of one match is what the lookup has left of its
+// budget, and the work it did is read back.
 class NameIterator {
 public:
     using iterator_category = std::bidirectional_iterator_tag;
@@ -234,7 +233,9 @@ private:
             return true;
         }
         if (peek('\\') && (peekAt(1, 'b') || peekAt(1, 'B'))) {
-            _out += _text.substr(_at, 2);
+            // The engine's own "\B" does not hold at either end of an empty name, nor between the
+            // start and a character that is not a word character; the negation of its "\b" does.
+            _out += peekAt(1, 'b') ? "\\b" : "(?!\\b)";
             _at += 2;
             return true;
         }

@@ -56,12 +56,14 @@ TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
         {"\\u0041|\\x39", {"A", "9"}, false},
         {"(x)?\\1A", {"A"}, false},  // a group that took no part: its reference matches the empty string
         {"\\1(a)", {"a"}, false},    // as does a reference before its group
-        {"(a)\\1", {"aa"}, false},
+        {"(a)\\1*", {"a", "aa"}, false},
+        {"(?=)a|(?!)b|[^\\0-@]{2}", {"a", "ab", "aa", "x]", "\xC3\xA9"}, false},
         {"[^a]", {"A", "9"}, false},
         {"[]", {}, false},  // an empty class matches nothing...
         {"[^]", {"a", "A", "9"}, false},  // ...and its negation any one byte
         {"[[:upper:]\\d]", {"A", "9"}, false},
         {"\\w+", {"a", "ab", "A", "9", "aa"}, false},
+        {"\\B\\W\\W", {"\xC3\xA9"}, false},  // no boundary between the start and a byte outside words
         {"\xC3\xA9+", {"\xC3\xA9", "\xC3\xA9\xC3\xA9"}, false},  // a repeat applies to the whole letter
         {"\\u00e9", {"\xC3\xA9"}, false},
         {"x\\]", {"x]"}, false},
