@@ -86,8 +86,8 @@ void worstCaseLookups(benchmark::State& state) {
         std::size_t nameLength;
     };
     const Case cases[] = {
-        {"(.*).*\\1b", 850},   {"(.*)\\1\\1\\1b", 1000}, {"(a|aa)*c", 22},      {"(a|aa)*c", 14},
-        {"//(a|aa)*c", 20},     {"(?=(a|aa)*c)a*|x", 20},  {"a*a*a*a*a*a*c", 40}, {"(?:a|a)*(?:a|a)*c", 30},
+        {"(.*).*\\1b", 850}, {"(.*)\\1\\1\\1b", 1000}, {"(a|aa)*c", 22},      {"(a|aa)*c", 14},
+        {"//(a|aa)*c", 20},  {"(?=(a|aa)*c)a*|x", 20}, {"a*a*a*a*a*a*c", 40}, {"(?:a|a)*(?:a|a)*c", 30},
     };
     std::vector<RefPtr<Node>> roots;
     for (const Case& c : cases) roots.push_back(tree(2000, std::string(c.nameLength, 'a')));

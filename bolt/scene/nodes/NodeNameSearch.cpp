@@ -70,8 +70,9 @@ using NameMatchResults = boost::match_results<NameIterator>;
 namespace boost {
 namespace BOOST_REGEX_DETAIL_NS {
 
-using NameMatcher = perl_matcher<bolt::node_name_detail::NameIterator,
-                                 bolt::node_name_detail::NameMatchResults::allocator_type, regex::traits_type>;
+using NameMatcher =
+    perl_matcher<bolt::node_name_detail::NameIterator,
+                 bolt::node_name_detail::NameMatchResults::allocator_type, regex::traits_type>;
 
 template <>
 inline void NameMatcher::estimate_max_state_count(void*) {
@@ -107,9 +108,15 @@ ByteSet byteRange(int first, int last) {
     return set;
 }
 
-ByteSet digitBytes() { return byteRange('0', '9'); }
-ByteSet wordBytes() { return byteRange('0', '9') | byteRange('A', 'Z') | byteRange('a', 'z') | byteRange('_', '_'); }
-ByteSet spaceBytes() { return byteRange('\t', '\r') | byteRange(' ', ' '); }
+ByteSet digitBytes() {
+    return byteRange('0', '9');
+}
+ByteSet wordBytes() {
+    return byteRange('0', '9') | byteRange('A', 'Z') | byteRange('a', 'z') | byteRange('_', '_');
+}
+ByteSet spaceBytes() {
+    return byteRange('\t', '\r') | byteRange(' ', ' ');
+}
 
 // The class names of "[[:name:]]", over ASCII.
 bool namedClass(std::string name, ByteSet* set) {
@@ -201,7 +208,9 @@ public:
 private:
     bool atEnd() const { return _at >= _text.size(); }
     bool peek(char c) const { return !atEnd() && _text[_at] == c; }
-    bool peekAt(std::size_t offset, char c) const { return _at + offset < _text.size() && _text[_at + offset] == c; }
+    bool peekAt(std::size_t offset, char c) const {
+        return _at + offset < _text.size() && _text[_at + offset] == c;
+    }
 
     bool disjunction() {
         if (!alternative()) return false;
@@ -385,7 +394,8 @@ private:
                 ++_at;
             }
             _highestReference = std::max(_highestReference, group);
-            const bool closed = group <= _groups && std::find(_open.begin(), _open.end(), group) == _open.end();
+            const bool closed =
+                group <= _groups && std::find(_open.begin(), _open.end(), group) == _open.end();
             if (closed) {
                 // Only a group that has taken part constrains the name; one that has not (or, in the
                 // grammar, one that is still open or comes later) matches the empty string.
@@ -758,7 +768,8 @@ private:
         const std::vector<Node*>& children = node->getChildrenConst();
         frame.own.reserve(children.size());
         for (Node* child : children) {
-            if (child && child->getReferenceCount() > 0) frame.own.push_back(Entry{child, child->getParentConst()});
+            if (child && child->getReferenceCount() > 0)
+                frame.own.push_back(Entry{child, child->getParentConst()});
         }
         frame.entries = frame.own.data();
         frame.count = frame.own.size();
@@ -783,8 +794,9 @@ private:
             const std::size_t slash = _pattern.find('/', _nextLevelStart);
             const bool last = slash == std::string::npos;
             const std::size_t end = last ? _pattern.size() : slash;
-            _levels.push_back(Level{
-                std::make_unique<NamePattern>(_pattern.substr(_nextLevelStart, end - _nextLevelStart)), last});
+            _levels.push_back(
+                Level{std::make_unique<NamePattern>(_pattern.substr(_nextLevelStart, end - _nextLevelStart)),
+                      last});
             _nextLevelStart = end + 1;
         }
         return _levels[index];
@@ -796,7 +808,8 @@ private:
         _ended = true;
         _report->ranOutOfSteps = true;
         BOLT_LOG_WARN(
-            "Node::enumerateChildren: matching the name pattern \"%s\" took too many steps (the budget of one "
+            "Node::enumerateChildren: matching the name pattern \"%s\" took too many steps (the budget of "
+            "one "
             "lookup is %zu); the lookup matches no further name",
             pattern.text().c_str(), _budget);
         return false;
@@ -856,7 +869,8 @@ private:
 
     std::size_t presentIndex(const Node* node) const {
         const auto at = std::lower_bound(_present.begin(), _present.end(), node);
-        return at != _present.end() && *at == node ? static_cast<std::size_t>(at - _present.begin()) : _present.size();
+        return at != _present.end() && *at == node ? static_cast<std::size_t>(at - _present.begin())
+                                                   : _present.size();
     }
     bool wasPresent(const Node* node) const { return presentIndex(node) < _present.size(); }
 
@@ -902,8 +916,8 @@ private:
 
 }  // namespace
 
-LookupReport lookUpNames(const Node& from, const std::string& name, const std::function<bool(Node*)>& callback,
-                         std::size_t stepBudget) {
+LookupReport lookUpNames(const Node& from, const std::string& name,
+                         const std::function<bool(Node*)>& callback, std::size_t stepBudget) {
     LookupReport report;
     if (!callback) return report;
     std::string pattern = name;

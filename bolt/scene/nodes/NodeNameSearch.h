@@ -20,15 +20,16 @@ constexpr std::size_t kLookupStepBudget = 1000000;
 
 // What one lookup did.
 struct LookupReport {
-    std::size_t steps = 0;        // spent matching expressions (plain-text levels cost none)
-    std::size_t callbacks = 0;    // nodes offered to the callback
-    bool ranOutOfSteps = false;   // the budget ran out: warned, and no further name was matched
-    bool stopRequested = false;   // the run is ending (StopRequest): the lookup ended early
+    std::size_t steps = 0;       // spent matching expressions (plain-text levels cost none)
+    std::size_t callbacks = 0;   // nodes offered to the callback
+    bool ranOutOfSteps = false;  // the budget ran out: warned, and no further name was matched
+    bool stopRequested = false;  // the run is ending (StopRequest): the lookup ended early
 };
 
 // The lookup of Node::enumerateChildren: `name` is the pattern as the script gave it, with its
 // "//" and "/.." forms.
-LookupReport lookUpNames(const Node& from, const std::string& name, const std::function<bool(Node*)>& callback,
+LookupReport lookUpNames(const Node& from, const std::string& name,
+                         const std::function<bool(Node*)>& callback,
                          std::size_t stepBudget = kLookupStepBudget);
 
 }  // namespace node_name_detail

@@ -1,5 +1,3 @@
-#include "bolt/scene/nodes/NodeNameSearch.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +7,7 @@
 #include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/StopRequest.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/NodeNameSearch.h"
 #include "tests/scene/SceneTestSupport.h"
 
 namespace bolt {
@@ -32,7 +31,8 @@ protected:
     }
     static std::size_t occurrences(const std::string& text, const std::string& needle) {
         std::size_t count = 0;
-        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+        for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+            ++count;
         return count;
     }
 };
@@ -43,7 +43,8 @@ using Names = std::vector<std::string>;
 // its errors where the engine would take Perl's forms. Each refused level warns once.
 TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
     RefPtr<Node> root(Node::create());
-    for (const char* name : {"a", "ab", "a-b", "A", "a\nb", "a\fb", "9", "aa", "x]", "\xC3\xA9", "\xC3\xA9\xC3\xA9"})
+    for (const char* name :
+         {"a", "ab", "a-b", "A", "a\nb", "a\fb", "9", "aa", "x]", "\xC3\xA9", "\xC3\xA9\xC3\xA9"})
         add(root.get(), name);
     struct Case {
         const char* pattern;
@@ -59,7 +60,7 @@ TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
         {"(a)\\1*", {"a", "aa"}, false},
         {"(?=)a|(?!)b|[^\\0-@]{2}", {"a", "ab", "aa", "x]", "\xC3\xA9"}, false},
         {"[^a]", {"A", "9"}, false},
-        {"[]", {}, false},  // an empty class matches nothing...
+        {"[]", {}, false},                // an empty class matches nothing...
         {"[^]", {"a", "A", "9"}, false},  // ...and its negation any one byte
         {"[[:upper:]\\d]", {"A", "9"}, false},
         {"\\w+", {"a", "ab", "A", "9", "aa"}, false},
@@ -84,7 +85,8 @@ TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
     for (const Case& c : cases) {
         LogCapture log;
         EXPECT_EQ(namesFound(root.get(), c.pattern), c.names) << c.pattern;
-        EXPECT_EQ(occurrences(log.text(), "warning: Node::enumerateChildren: invalid name pattern"), c.refused ? 1u : 0u)
+        EXPECT_EQ(occurrences(log.text(), "warning: Node::enumerateChildren: invalid name pattern"),
+                  c.refused ? 1u : 0u)
             << c.pattern << "\n"
             << log.text();
     }
@@ -123,7 +125,8 @@ TEST_F(NodeNameSearchTest, OneBudgetOfStepsBoundsTheWholeLookup) {
     EXPECT_GT(report.steps, node_name_detail::kLookupStepBudget / 2);
 
     // A lookup that stays within the budget never notices it.
-    const node_name_detail::LookupReport cheap = node_name_detail::lookUpNames(*root, "x|a+", [](Node*) { return false; });
+    const node_name_detail::LookupReport cheap =
+        node_name_detail::lookUpNames(*root, "x|a+", [](Node*) { return false; });
     EXPECT_FALSE(cheap.ranOutOfSteps);
     EXPECT_EQ(cheap.callbacks, static_cast<std::size_t>(2 * pairs));
 }
