@@ -135,7 +135,8 @@ public:
     virtual Node* getChildByName(const std::string& name) const;
     // Calls the callback for each descendant whose name matches the pattern until it answers true.
     // "//" in front searches the whole subtree; "a/b" walks levels; components are regular
-    // expressions matched against the whole name. An invalid expression matches nothing.
+    // expressions matched against the whole name. An invalid expression matches nothing, and the
+    // matching of one lookup has a budget (NodeNameSearch.h).
     virtual void enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const;
     virtual std::vector<Node*>& getChildren() { return _children; }
     virtual const std::vector<Node*>& getChildrenConst() const { return _children; }

@@ -196,7 +196,7 @@ TEST_F(CoreNodeFunctionsTest, EnumerateChildrenCallsUntilTrueAndReleasesTheHandl
         root:enumerateChildren('enemy', function(node) seen = seen + 1; return 1 end)
         stoppedByNumber = seen
         untouched = root:enumerateChildren('nobody', function() error('not called') end) == root
-        -- A handler that fails lets the walk go on.
+        -- A handler that fails ends the walk.
         seen = 0
         root:enumerateChildren('enemy', function() seen = seen + 1; error('boom') end)
         afterErrors = seen
@@ -204,7 +204,7 @@ TEST_F(CoreNodeFunctionsTest, EnumerateChildrenCallsUntilTrueAndReleasesTheHandl
     EXPECT_EQ(number("all"), 4);
     EXPECT_EQ(number("stopped"), 2);
     EXPECT_EQ(number("stoppedByNumber"), 1);
-    EXPECT_EQ(number("afterErrors"), 3);
+    EXPECT_EQ(number("afterErrors"), 1);
     lua_getglobal(L, "untouched");
     EXPECT_TRUE(lua_toboolean(L, -1));
     lua_pop(L, 1);

@@ -171,7 +171,9 @@ int Node_setParent(lua_State* L) {
 }
 
 // node:enumerateChildren(name, f): f(child) for every node the walk offers, until f answers true
-// (or a number other than 0). The handler lives for this one call.
+// (or a number other than 0) or raises an error: an error that comes once would most likely come for
+// every node, and after an interruption scripts must not be run again. The handler lives for this
+// one call.
 int Node_enumerateChildren(lua_State* L) {
     const int argc = argumentCount(L);
     if (argc != 2) return countError(L, kCountErrorSpaced, "enumerateChildren", argc, 2);
@@ -187,7 +189,9 @@ int Node_enumerateChildren(lua_State* L) {
         if (handler != 0 && stack) {
             node->enumerateChildren(name, [stack, handler](Node* child) {
                 object_to_luaval(stack->getLuaState(), "bt.Node", child);
-                return stack->callHandler(handler, 1) != 0;
+                bool failed = false;
+                const int answer = stack->callHandlerChecked(handler, 1, &failed);
+                return failed || answer != 0;
             });
         }
         return 0;

@@ -535,17 +535,24 @@ int LuaStack::callOnTop(int numArgs, bool* failed, std::string* error) {
 }
 
 int LuaStack::callHandler(int handler, int numArgs) {
+    return callHandlerChecked(handler, numArgs, nullptr);
+}
+
+int LuaStack::callHandlerChecked(int handler, int numArgs, bool* failed) {
     lua_State* L = _state;
     if (numArgs < 0) numArgs = 0;
     // A binding that runs a handler synchronously keeps what it had pushed below the arguments.
     int base = lua_gettop(L) - numArgs;
     if (base < 0) base = 0;
     int result = 0;
+    bool callFailed = true;
     if (pushHandlerFunction(handler)) {
         if (numArgs > 0) lua_insert(L, -(numArgs + 1));
-        result = callFunctionOnTop(numArgs);
+        callFailed = false;
+        result = callOnTop(numArgs, &callFailed, nullptr);
     }
     lua_settop(L, base);
+    if (failed) *failed = callFailed;
     return result;
 }
 

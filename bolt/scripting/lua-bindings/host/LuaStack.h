@@ -144,6 +144,9 @@ public:
 
     virtual int callFunctionOnTop(int numArgs);
     virtual int callHandler(int handler, int numArgs);
+    // callHandler that also tells, in *failed, whether the call failed: the handler raised an error
+    // (already reported) or the id holds no function.
+    int callHandlerChecked(int handler, int numArgs, bool* failed);
     virtual int callHandlerCollectResults(int handler, int numArgs, int numResults, __Array* results);
     virtual int callHandlerWithResults(int handler, int numArgs, int numResults,
                                        const ResultsCallback& callback);
