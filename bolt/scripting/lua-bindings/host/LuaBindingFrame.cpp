@@ -58,17 +58,18 @@ CallFrame enterCall(const void* address) {
     // The native stack grows down: every call still running holds from a frame above this one, so
     // a hold from this frame's address or below is one a script error left behind.
     while (!held.empty() && held.back().frame <= at) releaseInnermost(held);
-    return CallFrame{held.size(), address};
+    return CallFrame{held.size(), address, &held};
 }
 
 void holdReceiver(const CallFrame& frame, Ref* receiver) {
     if (receiver == nullptr || receiver->getReferenceCount() == 0) return;
     receiver->retain();
-    heldReceivers().push_back({receiver, reinterpret_cast<std::uintptr_t>(frame.address)});
+    static_cast<std::vector<HeldReceiver>*>(frame.holds)
+        ->push_back({receiver, reinterpret_cast<std::uintptr_t>(frame.address)});
 }
 
 void leaveCall(const CallFrame& frame) {
-    std::vector<HeldReceiver>& held = heldReceivers();
+    auto& held = *static_cast<std::vector<HeldReceiver>*>(frame.holds);
     while (held.size() > frame.mark) releaseInnermost(held);
 }
 

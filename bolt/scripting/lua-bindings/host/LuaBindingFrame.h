@@ -106,6 +106,7 @@ T* receiver(lua_State* L, const char* scriptType) {
 struct CallFrame {
     std::size_t mark;     // the holds taken before this call
     const void* address;  // the native frame of the call (__builtin_frame_address(0))
+    void* holds;          // this thread's holds, looked up once per call
 };
 CallFrame enterCall(const void* address);
 void holdReceiver(const CallFrame& frame, Ref* receiver);
