@@ -859,16 +859,26 @@ class Generator:
                 indent + "return 1;"]
 
     @staticmethod
-    def entry_lines(binding, script_name, self_type, count_format, style):
-        """The wrapper registered in the class table: its error texts and its body."""
+    def entry_lines(binding, script_name, self_type, count_format, style, held="nullptr"):
+        """The wrapper registered in the class table: its error texts, the receiver's hold and its
+        body."""
         return [
             "int %s(lua_State* L) {" % binding,
             "    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s," % (binding, script_name, self_type),
-            "        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s};" % (count_format, style),
+            "        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s, %s};" % (count_format, style, held),
             "    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding,
             "}",
             "",
         ]
+
+    def held_receiver(self, entry, decls, is_static):
+        """The receiver's hold of a member wrapper (callWrapper keeps the object for the call): for a
+        reference-counted class whose operation may change the object, a conversion of the object
+        to its Ref; else nullptr. A const operation cannot let go of its own object, and a script
+        that reads a reference count sees it without the call's own hold."""
+        if is_static or not self.is_ref(entry.cursor) or all(d.is_const_method() for d in decls):
+            return "nullptr"
+        return "[](void* self) -> bolt::Ref* { return static_cast<%s*>(self); }" % entry.native
 
     def emit_operation(self, entry, name, decls, is_static, out):
         m = entry.module
@@ -937,7 +947,8 @@ class Generator:
             fmt = "kMemberCountError"
             self_type = '"%s"' % entry.script_type
         style = "Silent" if m.style == "silent" else "Checked"
-        lines.extend(self.entry_lines(binding, script_name, self_type, fmt, style))
+        held = self.held_receiver(entry, [d for d, _, _, _ in sigs], is_static)
+        lines.extend(self.entry_lines(binding, script_name, self_type, fmt, style, held))
         out.extend(lines)
         return binding
 
@@ -965,7 +976,8 @@ class Generator:
         lines.extend(self.call_lines(callee, readers, writer, ["return 0;"], "    "))
         lines.append("}")
         self_type = "nullptr" if is_static else '"%s"' % entry.script_type
-        lines.extend(self.entry_lines(binding, script_name, self_type, "kMemberCountError", "Checked"))
+        held = self.held_receiver(entry, [d], is_static)
+        lines.extend(self.entry_lines(binding, script_name, self_type, "kMemberCountError", "Checked", held))
         out.extend(lines)
         return binding
 

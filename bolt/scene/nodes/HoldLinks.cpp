@@ -12,27 +12,119 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/ProtectedNode.h"
 
 namespace bolt {
 
 namespace {
 
-// A listed holder, with the node it is when it is one (the walk climbs a node's parent chain), and
-// the kind of its link.
-struct Holder {
+// One end of a listed link, with the node it is when it is one (the walks follow a node's parent
+// and children), and the kind of the link.
+struct End {
     const Ref* object;
     const Node* node;
     HoldLinks::Link link;
 };
 
-// Held object -> its listed holders, read from the held side: the walk goes from an object up to
-// what holds it. Objects are made and let go on worker threads too (loaders), so the table has a
-// lock; the count lets the common walk, with nothing listed, skip it.
+// Every link twice: held object -> its holders, for the walk that goes from an object up to what
+// holds it, and holder -> what it holds, for the walk down from an object to what it holds.
+// Objects are made and let go on worker threads too (loaders), so the table has a lock; the count
+// lets the common walk, with nothing listed, skip it.
 struct LinkTable {
     std::mutex lock;
-    std::unordered_map<const Ref*, std::vector<Holder>> holdersOf;
+    std::unordered_map<const Ref*, std::vector<End>> holdersOf;
+    std::unordered_map<const Ref*, std::vector<End>> heldBy;
     std::atomic<std::size_t> count{0};
 };
+
+// Takes one entry for `other` by a link of this kind out of the list of `key`.
+void unlist(std::unordered_map<const Ref*, std::vector<End>>& ends, const Ref* key, const Ref* other,
+            HoldLinks::Link link) {
+    auto it = ends.find(key);
+    if (it == ends.end()) return;
+    std::vector<End>& list = it->second;
+    auto entry = std::find_if(list.begin(), list.end(),
+                              [other, link](const End& e) { return e.object == other && e.link == link; });
+    if (entry == list.end()) return;
+    list.erase(entry);
+    if (list.empty()) ends.erase(it);
+}
+
+// An object a walk goes on from. A step of the holder's own parent chain has had its parent
+// climbed already.
+struct Step {
+    const Ref* object;
+    const Node* node;
+    bool climbed;
+};
+
+// What a walk found: what the link closes, or, for a walk that had more to visit than the limit,
+// the worst it could still find.
+enum class Found { Nothing, Cycle, Containment, MaybeCycle, MaybeContainment };
+
+// The bounded part of a walk, the same in both directions: from the steps it starts with (all
+// reached through links that contain), every object `next` leads to, looking for `sought`. The
+// objects reached through links that contain are walked first: only they can make a containment,
+// and once they are all walked, `sought` reached the other way answers a cycle. Every object is
+// walked at most twice, once each way, and kMaxVisits objects at most. next(step, reach) calls
+// reach(object, node, whether its link contains) for every neighbour, and stops when reach
+// answers true (`sought`, contained).
+template <class Next>
+Found boundedWalk(std::vector<Step> containing, const Ref* sought, Next next) {
+    std::vector<Step> keeping;
+    std::unordered_map<const Ref*, bool> seen;  // true once reached containing
+    for (const Step& start : containing) seen.emplace(start.object, true);
+    bool cycle = false;
+    const auto reach = [&](const Ref* object, const Node* node, bool contains) {
+        if (object == sought) {
+            if (contains) return true;
+            cycle = true;
+            return false;
+        }
+        auto found = seen.emplace(object, contains);
+        if (!found.second) {
+            if (found.first->second || !contains) return false;
+            found.first->second = true;
+        }
+        (contains ? containing : keeping).push_back({object, node, false});
+        return false;
+    };
+    std::size_t visits = 0;
+    while (!containing.empty()) {
+        if (visits++ == HoldLinks::kMaxVisits) return Found::MaybeContainment;
+        const Step at = containing.back();
+        containing.pop_back();
+        if (next(at, true, reach)) return Found::Containment;
+    }
+    if (cycle) return Found::Cycle;
+    while (!keeping.empty()) {
+        const Step at = keeping.back();
+        keeping.pop_back();
+        if (seen[at.object]) continue;  // walked already as contained
+        if (visits++ == HoldLinks::kMaxVisits) return Found::MaybeCycle;
+        next(at, false, reach);
+        if (cycle) return Found::Cycle;
+    }
+    return Found::Nothing;
+}
+
+bool exact(Found found) {
+    return found != Found::MaybeCycle && found != Found::MaybeContainment;
+}
+
+HoldLinks::Closes answer(Found found) {
+    switch (found) {
+        case Found::Nothing:
+            return HoldLinks::Closes::Nothing;
+        case Found::Cycle:
+        case Found::MaybeCycle:
+            return HoldLinks::Closes::Cycle;
+        case Found::Containment:
+        case Found::MaybeContainment:
+            break;
+    }
+    return HoldLinks::Closes::Containment;
+}
 
 LinkTable& table() {
     static auto* links = new LinkTable();  // outlives exit: objects die after static destructors
@@ -46,10 +138,12 @@ constexpr std::size_t kNameShown = 40;
 
 void HoldLinks::add(const Ref* holder, const Ref* held, Link link) {
     if (!holder || !held) return;
-    const Holder entry{holder, dynamic_cast<const Node*>(holder), link};
+    const End holderEnd{holder, dynamic_cast<const Node*>(holder), link};
+    const End heldEnd{held, dynamic_cast<const Node*>(held), link};
     LinkTable& links = table();
     std::lock_guard<std::mutex> hold(links.lock);
-    links.holdersOf[held].push_back(entry);
+    links.holdersOf[held].push_back(holderEnd);
+    links.heldBy[holder].push_back(heldEnd);
     links.count.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -59,13 +153,12 @@ void HoldLinks::remove(const Ref* holder, const Ref* held, Link link) {
     std::lock_guard<std::mutex> hold(links.lock);
     auto it = links.holdersOf.find(held);
     if (it == links.holdersOf.end()) return;
-    std::vector<Holder>& holders = it->second;
-    auto entry = std::find_if(holders.begin(), holders.end(), [holder, link](const Holder& h) {
+    const auto listed = std::find_if(it->second.begin(), it->second.end(), [holder, link](const End& h) {
         return h.object == holder && h.link == link;
     });
-    if (entry == holders.end()) return;
-    holders.erase(entry);
-    if (holders.empty()) links.holdersOf.erase(it);
+    if (listed == it->second.end()) return;
+    unlist(links.holdersOf, held, holder, link);
+    unlist(links.heldBy, holder, held, link);
     links.count.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -85,52 +178,60 @@ HoldLinks::Closes HoldLinks::closesFrom(const Ref* holder, const Node* holderNod
     if (anyListed) hold.lock();
 
     // The parent chain first, to its top: it is a tree (insertion refuses anything else), so the
-    // climb ends however deep the tree is. Most walks (an ordinary addChild) meet no listed object
-    // on it and need none of the bookkeeping below.
-    bool linked = false;
+    // climb ends however deep the tree is, and it costs nothing against the limit. Most walks (an
+    // ordinary addChild) meet no listed object on it and need none of the bookkeeping below.
+    std::vector<Step> listed;
     const Node* node = holderNode;
     for (const Ref* at = holder; at; at = node) {
         if (at == candidate) return Closes::Containment;
-        if (anyListed && !linked && links.holdersOf.count(at) != 0) linked = true;
+        if (anyListed && links.holdersOf.count(at) != 0) listed.push_back({at, node, true});
         node = node ? node->getParentConst() : nullptr;
     }
-    if (!linked) return Closes::Nothing;
+    if (listed.empty()) return Closes::Nothing;
 
-    // Then every listed holder of each object reached, and their parent chains. The objects
-    // reached through links that contain are walked first: only they can make a containment, and
-    // once they are done the first object reached the other way answers a cycle. Every object is
-    // walked at most twice, once each way, and kMaxVisits objects at most.
-    struct Step {
-        const Ref* object;
-        const Node* node;
-    };
-    std::vector<Step> containing{{holder, holderNode}};
-    std::vector<Step> keeping;
-    std::unordered_map<const Ref*, bool> seen{{holder, true}};  // true once reached containing
-    const auto reach = [&](const Ref* object, const Node* node, bool contains) {
-        auto found = seen.emplace(object, contains);
-        if (!found.second) {
-            if (found.first->second || !contains) return;
-            found.first->second = true;
-        }
-        (contains ? containing : keeping).push_back({object, node});
-    };
-    std::size_t visits = 0;
-    while (!containing.empty() || !keeping.empty()) {
-        const bool contains = !containing.empty();
-        std::vector<Step>& pending = contains ? containing : keeping;
-        const Step at = pending.back();
-        pending.pop_back();
-        if (!contains && seen[at.object]) continue;  // walked already as contained
-        if (at.object == candidate) return contains ? Closes::Containment : Closes::Cycle;
-        if (++visits > kMaxVisits) return Closes::Nothing;
-        if (const Node* parent = at.node ? at.node->getParentConst() : nullptr)
-            reach(parent, parent, contains);
-        auto it = links.holdersOf.find(at.object);
-        if (it == links.holdersOf.end()) continue;
-        for (const Holder& h : it->second) reach(h.object, h.node, contains && h.link == Link::Contains);
-    }
-    return Closes::Nothing;
+    // Then up from the listed objects of the chain: every listed holder of each object reached,
+    // and its parent chain.
+    const Found up =
+        boundedWalk(std::move(listed), candidate, [&](const Step& at, bool contains, auto& reach) {
+            if (const Node* parent = !at.climbed && at.node ? at.node->getParentConst() : nullptr) {
+                if (reach(parent, parent, contains)) return true;
+            }
+            auto it = links.holdersOf.find(at.object);
+            if (it == links.holdersOf.end()) return false;
+            for (const End& h : it->second) {
+                if (reach(h.object, h.node, contains && h.link == Link::Contains)) return true;
+            }
+            return false;
+        });
+    if (exact(up)) return answer(up);
+
+    // Too much holds the holder (a target that thousands of grids draw): the same question from
+    // the other end, down from the candidate through its children and what it holds, which for a
+    // new child is often itself alone.
+    const Found down =
+        boundedWalk({{candidate, dynamic_cast<const Node*>(candidate), false}}, holder,
+                    [&](const Step& at, bool contains, auto& reach) {
+                        if (at.node) {
+                            for (const Node* child : at.node->getChildrenConst()) {
+                                if (child && reach(child, child, contains)) return true;
+                            }
+                            if (const auto* protectedNode = dynamic_cast<const ProtectedNode*>(at.node)) {
+                                for (const Node* child : protectedNode->getProtectedChildren()) {
+                                    if (child && reach(child, child, contains)) return true;
+                                }
+                            }
+                        }
+                        auto it = links.heldBy.find(at.object);
+                        if (it == links.heldBy.end()) return false;
+                        for (const End& h : it->second) {
+                            if (reach(h.object, h.node, contains && h.link == Link::Contains)) return true;
+                        }
+                        return false;
+                    });
+    if (exact(down)) return answer(down);
+    // Neither walk could finish: the worse of what both could still find. A containment that
+    // either walk ruled out is none.
+    return answer(up == Found::MaybeCycle ? up : down);
 }
 
 bool HoldLinks::mayTake(const Ref* holder, const Ref* candidate, Link link, const char* who) {

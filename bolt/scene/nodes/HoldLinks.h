@@ -24,8 +24,14 @@ class Node;
 class HoldLinks {
 public:
     // How many objects one walk visits at most, beyond the parent chain of the holder (a tree,
-    // always climbed to its top). Real trees and chains of links are far smaller; a walk that
-    // reaches the limit answers that it closes nothing.
+    // always climbed to its top, at no cost against the limit). The walk goes only where listed
+    // links lead: up to the objects that hold the holder, through links and their parent chains,
+    // which in a real game are a handful even in a scene of tens of thousands of nodes. Where more
+    // than this holds the holder (a target that thousands of grids draw), the same question is
+    // asked the other way, down from the candidate through its children and what it holds, with the
+    // same limit. When neither walk finishes, the answer is the worse of what they could still find:
+    // Containment unless one of them ruled it out, else Cycle. A link that contains is then refused,
+    // never let through unchecked; one that keeps is taken with the cycle warning.
     static constexpr std::size_t kMaxVisits = 4096;
 
     // What a link does with the object it holds.
@@ -59,7 +65,7 @@ public:
 
     // What holder taking candidate would close, found by walking up from holder: a node to its
     // parent (which contains it) and any object to every listed holder of it. With nothing listed
-    // this is the climb of the parent chain alone.
+    // this is the climb of the parent chain alone. Past the limit, the worse answer (kMaxVisits).
     static Closes closes(const Ref* holder, const Ref* candidate);
     // The same for a node, without finding out again that it is one (every addChild asks).
     static Closes closes(const Node* holder, const Ref* candidate);

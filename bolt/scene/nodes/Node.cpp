@@ -172,6 +172,9 @@ void Node::setUserObject(Ref* userObject) {
     if (!userObject && !_rare) return;
     Ref*& slot = rareState().userObject;
     if (userObject == slot) return;
+    // The object let go may hold the last reference to this node (a button's panel): the node
+    // outlives the call.
+    LifecycleHold hold(this);
     // Any object is kept, one that holds this node too (a panel its button knows): the warning
     // says that the two are freed only once the script breaks the link.
     HoldLinks::take(this, slot, userObject, HoldLinks::Link::Keeps, "Node::setUserObject");

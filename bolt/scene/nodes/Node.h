@@ -346,8 +346,10 @@ public:
     bool isGoneDuringCallbacks() const;
 
     // Keeps a node alive through a life-cycle step (onEnter, onExit, their transition steps,
-    // cleanup) and the override around it: the base step sends the node's script event, and its
-    // handler (or one reached by a later call-out of the override) may drop every other reference.
+    // cleanup; and the unlinks, removeChild and the like, setUserObject) and the override around
+    // it: the base step sends the node's script event, and its handler (or one reached by a later
+    // call-out of the override) may drop every other reference; an unlink may let go of the last
+    // object that held the node (a child or a user object that keeps it).
     // An override holds its node for its whole body. An entering step returns at once when
     // isReleased() after such a call, starting nothing on a node that is going; a leaving step
     // finishes its tear-down, which the hold keeps safe. Being taken out of the parent or the scene

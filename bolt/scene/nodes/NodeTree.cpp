@@ -179,12 +179,20 @@ void Node::removeFromParent() {
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
-    if (_parent) _parent->removeChild(this, cleanup);
+    if (!_parent) return;
+    // The parent's hold may be the last one on this node (the script dropped it), and this node
+    // may hold the last one on the parent (its user object): neither is freed before the parent's
+    // removeChild, which goes on using both, returns.
+    RefPtr<Node> self(this);
+    _parent->removeChild(this, cleanup);
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
     if (!child || _children.empty()) return;
     if (std::find(_children.begin(), _children.end(), child) == _children.end()) return;
+    // The child may hold the last reference to this node (a panel that is its button's user
+    // object): the node outlives this call and the override that called it.
+    LifecycleHold hold(this);
     detachChild(child, cleanup);
 }
 
@@ -222,6 +230,9 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_children.empty()) return;
+    // A child may hold the last reference to this node, as in removeChild.
+    LifecycleHold hold(this);
     // Indexes rather than iterators: an exit callback may add or remove children meanwhile.
     for (std::size_t i = 0; i < _children.size(); ++i) {
         RefPtr<Node> child = _children[i];

@@ -58,7 +58,10 @@ void NodeGrid::onGridEndDraw() {
 }
 
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
-    if (!_visible || !renderer) return;
+    // Reached again from inside its own target or children: the grid would contain itself, which
+    // the link check refuses; should such a containment ever be made, it draws once, not for ever.
+    if (!_visible || !renderer || _visiting) return;
+    _visiting = true;
 
     const uint32_t flags = computeVisitFlags(parentTransform, parentFlags);
     Director* director = Director::getInstance();
@@ -103,6 +106,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     renderer->popQueueGroup();
     director->popMatrix(Director::MatrixStackType::MODELVIEW);
+    _visiting = false;
 }
 
 }  // namespace bolt

@@ -43,6 +43,8 @@ protected:
     // The grid whose capture the begin command started, held until the end command finishes it,
     // so that a grid replaced or deactivated in between is never ended without having begun.
     GridBase* _drawingGrid = nullptr;
+    // While visit runs: a visit that reaches the grid again returns at once.
+    bool _visiting = false;
 
     GroupCommand _groupCommand;
     CustomCommand _gridBeginCommand;

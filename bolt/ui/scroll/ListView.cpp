@@ -105,6 +105,9 @@ void ListView::insertCustomItem(Widget* item, ssize_t index) {
 void ListView::removeItem(ssize_t index) {
     Widget* item = getItem(index);
     if (!item) return;
+    // The item may hold the last reference to the list (a screen that keeps its reader, whose
+    // owner is the list): the list outlives the call.
+    LifecycleHold hold(this);
     removeChild(item, true);
     _refreshViewDirty = true;
 }
@@ -287,6 +290,7 @@ void ListView::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void ListView::removeChild(Node* child, bool cleanup) {
+    LifecycleHold hold(this);  // as in removeItem
     if (auto* widget = dynamic_cast<Widget*>(child)) {
         // Kept alive until the container has let it go.
         widget->retain();
@@ -303,6 +307,7 @@ void ListView::removeAllChildren() {
 }
 
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
+    LifecycleHold hold(this);  // as in removeItem
     ScrollView::removeAllChildrenWithCleanup(cleanup);
     _items.clear();
 }

@@ -134,6 +134,9 @@ void PageView::addWidgetToPage(Widget* widget, ssize_t index, bool forceCreate) 
 
 void PageView::removePage(Layout* page) {
     if (!page) return;
+    // The page may hold the last reference to the view (its user object): the view outlives the
+    // call.
+    LifecycleHold hold(this);
     // Kept alive until both the children and the pages have let it go.
     page->retain();
     removeChild(page, true);
@@ -149,6 +152,7 @@ void PageView::removePageAtIndex(ssize_t index) {
 }
 
 void PageView::removeAllPages() {
+    LifecycleHold hold(this);  // as in removePage
     const Vector<Layout*> pages = _pages;
     for (Layout* page : pages) removeChild(page, true);
     for (Layout* page : _pages) HoldLinks::remove(this, page, HoldLinks::Link::Contains);

@@ -112,7 +112,11 @@ std::size_t ScrollView::getChildrenCount() const {
 }
 
 void ScrollView::removeChild(Node* child, bool cleanup) {
-    if (_innerContainer) _innerContainer->removeChild(child, cleanup);
+    if (!_innerContainer) return;
+    // The child may hold the last reference to the view (its user object): the container's own
+    // hold does not keep the view, which a list or page view goes on using once this returns.
+    LifecycleHold hold(this);
+    _innerContainer->removeChild(child, cleanup);
 }
 
 void ScrollView::removeAllChildren() {
@@ -120,7 +124,9 @@ void ScrollView::removeAllChildren() {
 }
 
 void ScrollView::removeAllChildrenWithCleanup(bool cleanup) {
-    if (_innerContainer) _innerContainer->removeAllChildrenWithCleanup(cleanup);
+    if (!_innerContainer) return;
+    LifecycleHold hold(this);  // as in removeChild
+    _innerContainer->removeAllChildrenWithCleanup(cleanup);
 }
 
 // ---- configuration ----

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -315,8 +316,14 @@ TEST_F(HoldLinksTest, TheWalkEndsOnCyclesAndLongChainsAndFindsEveryContainment) 
         chain.push_back(next);
     }
     EXPECT_EQ(HoldLinks::closes(chain[0], chain[10]), Closes::Cycle);
-    EXPECT_EQ(HoldLinks::closes(chain[0], chain.back()), Closes::Nothing)
-        << "past the limit nothing is found";
+    EXPECT_EQ(HoldLinks::closes(chain[0], chain.back()), Closes::Cycle)
+        << "past the limit, what was left unwalked may hold it back";
+    {
+        LogCapture capture;
+        EXPECT_TRUE(HoldLinks::mayTake(chain[0], chain.back(), Link::Keeps, "Test::keep"))
+            << "a link that keeps is never refused";
+        EXPECT_EQ(warnings(capture.text()), 1u) << capture.text();
+    }
 
     tree[0]->setUserObject(chain[0]);  // a listed object on the chain: the walk with its limit runs too
     {
@@ -330,6 +337,155 @@ TEST_F(HoldLinksTest, TheWalkEndsOnCyclesAndLongChainsAndFindsEveryContainment) 
     // Taken apart from the bottom, so that no release reaches down the whole tree.
     for (std::size_t i = tree.size(); i-- > 1;) tree[i]->removeFromParent();
     for (std::size_t i = 1; i < chain.size(); ++i) HoldLinks::remove(chain[i], chain[i - 1], Link::Keeps);
+}
+
+// Where more objects hold a new parent than a walk visits, the question is asked from the other
+// end, down from the new child; where neither walk can finish, a link that contains is refused
+// with the containment warning. Three shapes at sizes on both sides of the limit, each ending with
+// a link that does close a containment: many grids that draw one target, the first of them below
+// a node that the target takes as a child; a grid whose target heads a deep chain, with a grid at
+// the chain's end to draw the first one (the depth costs the walk nothing, so one size); the same
+// target shared wide, with a new node below it
+// (which closes nothing and is taken) to draw the first of its drawers. Then both ends too big.
+TEST_F(HoldLinksTest, ALinkThatContainsIsRefusedAtEverySizeAndTakenWhereItClosesNothing) {
+    enum class Shape { DrawersOfTheNewParent, DeepBelowTheTarget, WideAroundTheTarget, BothEndsTooBig };
+    struct Case {
+        const char* name;
+        Shape shape;
+        std::size_t size;
+    };
+    const std::size_t limit = HoldLinks::kMaxVisits;
+    const std::vector<Case> cases = {
+        {"drawers of the new parent, one below the limit", Shape::DrawersOfTheNewParent, limit - 1},
+        {"drawers of the new parent, at the limit", Shape::DrawersOfTheNewParent, limit},
+        {"drawers of the new parent, past the limit", Shape::DrawersOfTheNewParent, limit + 904},
+        {"deep below the target, past the limit", Shape::DeepBelowTheTarget, limit + 904},
+        {"wide around the target, one below the limit", Shape::WideAroundTheTarget, limit - 1},
+        {"wide around the target, at the limit", Shape::WideAroundTheTarget, limit},
+        {"wide around the target, past the limit", Shape::WideAroundTheTarget, limit + 904},
+        {"a big subtree below a target drawn by many, though it closes nothing", Shape::BothEndsTooBig,
+         limit + 4},
+    };
+    const std::size_t listedBefore = HoldLinks::linkCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* target = Node::create();
+        std::vector<std::unique_ptr<Drawer>> drawers;
+        std::vector<Node*> grids;
+        std::vector<Node*> chain;
+        const auto drawTarget = [&](std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                grids.push_back(Node::create());
+                drawers.push_back(std::make_unique<Drawer>(grids.back(), target));
+            }
+        };
+        bool taken = false;
+        std::string logged;
+        switch (c.shape) {
+            case Shape::DrawersOfTheNewParent: {
+                drawTarget(c.size);
+                Node* holder = Node::create();
+                holder->addChild(grids.front());
+                LogCapture capture;
+                target->addChild(holder);  // target -> holder -> first grid -> target
+                taken = holder->getParent() == target;
+                logged = capture.text();
+                holder->removeAllChildren();
+                break;
+            }
+            case Shape::DeepBelowTheTarget: {
+                Node* at = target;
+                for (std::size_t i = 1; i < c.size; ++i) {
+                    chain.push_back(Node::create());
+                    at->addChild(chain.back());
+                    at = chain.back();
+                }
+                drawTarget(1);
+                Node* last = Node::create();
+                at->addChild(last);
+                LogCapture capture;
+                taken = HoldLinks::mayTake(last, grids.front(), Link::Contains, "Test::draw");
+                logged = capture.text();
+                break;
+            }
+            case Shape::WideAroundTheTarget: {
+                drawTarget(c.size);
+                Node* last = Node::create();
+                {
+                    LogCapture capture;
+                    target->addChild(last);
+                    EXPECT_EQ(last->getParent(), target) << "a new node below the target closes nothing";
+                    EXPECT_EQ(capture.text(), "");
+                }
+                LogCapture capture;
+                taken = HoldLinks::mayTake(last, grids.front(), Link::Contains, "Test::draw");
+                logged = capture.text();
+                break;
+            }
+            case Shape::BothEndsTooBig: {
+                drawTarget(c.size);
+                Node* subtree = Node::create();
+                for (std::size_t i = 0; i < c.size; ++i) subtree->addChild(Node::create());
+                LogCapture capture;
+                target->addChild(subtree);
+                taken = subtree->getParent() == target;
+                logged = capture.text();
+                subtree->removeAllChildren();
+                break;
+            }
+        }
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(warnings(logged), 1u) << logged.substr(0, 400);
+        EXPECT_NE(logged.find(", which cannot contain itself; refused"), std::string::npos)
+            << logged.substr(0, 400);
+        drawers.clear();
+        // Taken apart from the bottom, so that no release reaches down a deep tree.
+        for (std::size_t i = chain.size(); i-- > 0;) chain[i]->removeAllChildren();
+        target->removeAllChildren();
+        scene_test::drainAutoreleasePool();
+        EXPECT_EQ(HoldLinks::linkCount(), listedBefore);
+    }
+}
+
+// The limit counts only what listed links lead to: in a scene of twenty thousand plain nodes, deep
+// and wide below a node that a grid draws, a new child anywhere is taken without a warning, and a
+// walk through a thousand drawers of one node, none of them below the new child, still ends.
+TEST_F(HoldLinksTest, ABigSceneWithFewLinksTakesNewChildren) {
+    Node* scene = Node::create();
+    std::vector<Node*> column{scene};
+    for (std::size_t i = 0; i < HoldLinks::kMaxVisits + 1000; ++i) {
+        column.push_back(Node::create());
+        column[i]->addChild(column.back());
+    }
+    Node* row = Node::create();
+    scene->addChild(row);
+    for (std::size_t i = 0; i < 15000; ++i) row->addChild(Node::create());
+    Node* grid = Node::create();
+    Drawer drawsScene(grid, scene);
+
+    Node* shared = Node::create();
+    std::vector<std::unique_ptr<Drawer>> drawers;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        Node* drawer = Node::create();
+        row->getChildren()[i]->addChild(drawer);
+        drawers.push_back(std::make_unique<Drawer>(drawer, shared));
+    }
+    {
+        LogCapture capture;
+        Node* deepest = Node::create();
+        column.back()->addChild(deepest);
+        EXPECT_EQ(deepest->getParent(), column.back());
+        Node* wide = Node::create();
+        row->getChildren()[7000]->addChild(wide);
+        EXPECT_EQ(wide->getParent(), row->getChildren()[7000]);
+        Node* belowShared = Node::create();
+        shared->addChild(belowShared);
+        EXPECT_EQ(belowShared->getParent(), shared);
+        EXPECT_EQ(capture.text(), "");
+    }
+    drawers.clear();
+    for (std::size_t i = column.size(); i-- > 1;) column[i]->removeAllChildren();
+    scene->removeAllChildren();
 }
 
 }  // namespace hold_links_tests

@@ -1,8 +1,15 @@
 // The binding-area frame: module openers, hand-written functions and constants installed into
 // registered classes, and the errors of type-tested bindings.
 
+#include <functional>
+#include <new>
+#include <vector>
+
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/nodes/Node.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {
@@ -34,7 +41,118 @@ int typeTested(lua_State* L) {
     return 0;
 }
 
-class BindingFrameTest : public ScriptTest {};
+// A node that counts its own destruction.
+class CountedNode : public Node {
+public:
+    static CountedNode* create(int* deaths) {
+        auto* node = new (std::nothrow) CountedNode(deaths);
+        if (node) node->autorelease();
+        return node;
+    }
+    ~CountedNode() override { ++*_deaths; }
+
+private:
+    explicit CountedNode(int* deaths) : _deaths(deaths) {}
+    int* _deaths;
+};
+
+int* deathsSeen = nullptr;
+
+// What a method that lets go of the last reference to its own object does (a button's
+// removeFromParent, whose panel kept it): the release, then more work on the object. Answers the
+// deaths counted by then and the object's tag.
+int dropAndRead(lua_State* L, Node* node) {
+    node->release();
+    lua_pushinteger(L, *deathsSeen);
+    lua_pushinteger(L, node->getTag());
+    return 2;
+}
+int dropReceiver(lua_State* L) {
+    auto* node = lua_binding::receiver<Node>(L, "bt.Node");
+    if (!node) return lua_binding::raiseInvalidSelf(L, "dropReceiver");
+    return dropAndRead(L, node);
+}
+int dropReceiverAndFail(lua_State* L) {
+    auto* node = lua_binding::receiver<Node>(L, "bt.Node");
+    if (!node) return lua_binding::raiseInvalidSelf(L, "dropReceiverAndFail");
+    node->release();
+    return luaL_error(L, "failed after letting go");
+}
+int dropBody(lua_State* L, void* self, int, int*) {
+    return dropAndRead(L, static_cast<Node*>(self));
+}
+// As the generator writes the wrapper of an operation that is not const.
+int dropThroughWrapper(lua_State* L) {
+    static const lua_binding::WrapperInfo info{"lua_test_dropThroughWrapper",
+                                               "bt.Node:dropThroughWrapper",
+                                               "bt.Node",
+                                               lua_binding::kMemberCountError,
+                                               lua_binding::WrapperStyle::Checked,
+                                               [](void* self) -> Ref* { return static_cast<Node*>(self); }};
+    return lua_binding::callWrapper(L, info, dropBody);
+}
+
+class BindingFrameTest : public ScriptTest {
+protected:
+    // A counted node with tag 7 as the global n, held by nothing but one reference that a method
+    // call is to let go of.
+    CountedNode* lastReferenceAsN(int* deaths) {
+        deathsSeen = deaths;
+        CountedNode* node = CountedNode::create(deaths);
+        node->setTag(7);
+        node->retain();
+        drain();
+        object_to_luaval(L, "bt.Node", static_cast<Node*>(node));
+        lua_setglobal(L, "n");
+        return node;
+    }
+};
+
+// A method keeps the object it is called on until it returns, through a hand-written function
+// installed into the class and through a generated wrapper, and lets it go then.
+TEST_F(BindingFrameTest, AMethodKeepsItsObjectUntilItReturns) {
+    const luaL_Reg functions[] = {{"dropReceiver", dropReceiver}};
+    lua_binding::installClassFunctions(L, "bt.Node", functions);
+    lua_register(L, "dropThroughWrapper", dropThroughWrapper);
+    for (const char* call : {"during, tag = n:dropReceiver()", "during, tag = dropThroughWrapper(n)"}) {
+        SCOPED_TRACE(call);
+        int deaths = 0;
+        lastReferenceAsN(&deaths);
+        run(call);
+        EXPECT_EQ(number("during"), 0) << "freed inside the call";
+        EXPECT_EQ(number("tag"), 7);
+        EXPECT_EQ(deaths, 1) << "let go once the call returned";
+        run("n = nil");
+    }
+}
+
+// A call that raises a script error unwinds past its frame: the object it held is let go where the
+// error is caught, by the scripts' protected calls and by the engine's calls into the script.
+TEST_F(BindingFrameTest, AnObjectHeldByAFailedCallIsLetGoWhereTheErrorIsCaught) {
+    const luaL_Reg functions[] = {{"dropReceiverAndFail", dropReceiverAndFail}};
+    lua_binding::installClassFunctions(L, "bt.Node", functions);
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const std::vector<Case> cases = {
+        {"pcall", [this] { run("ok, message = pcall(n.dropReceiverAndFail, n)"); }},
+        {"xpcall", [this] { run("ok, message = xpcall(function() n:dropReceiverAndFail() end, tostring)"); }},
+        {"coroutine.resume",
+         [this] {
+             run("ok, message = coroutine.resume(coroutine.create(function() n:dropReceiverAndFail() end))");
+         }},
+        {"the engine's call into the script", [this] { stack->runString("n:dropReceiverAndFail()"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int deaths = 0;
+        lastReferenceAsN(&deaths);
+        c.fail();
+        EXPECT_EQ(deaths, 1);
+        run("n = nil");
+    }
+}
 
 TEST_F(BindingFrameTest, OpenerRunsItsStepsWithTheGlobalsOnTop) {
     opened = 0;

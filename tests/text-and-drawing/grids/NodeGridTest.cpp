@@ -162,6 +162,46 @@ TEST_F(NodeGridTest, TheGridTargetIsDrawnThroughTheGrid) {
     EXPECT_TRUE(boxIs(redBox(), 100, 200, 199, 299));
 }
 
+// A grid that takes any target, as a containment the link check missed would leave it.
+class UncheckedGrid : public NodeGrid {
+public:
+    static UncheckedGrid* create() {
+        auto* grid = new UncheckedGrid();
+        grid->autorelease();
+        return grid;
+    }
+    void forceTarget(Node* target) {
+        target->retain();
+        if (_gridTarget) _gridTarget->release();
+        _gridTarget = target;
+    }
+};
+
+// A grid that draws its own parent, or whose target has the grid below it, draws the rest of the
+// tree once and returns instead of drawing itself until the stack runs out.
+TEST_F(NodeGridTest, AGridThatContainsItselfIsDrawnOnce) {
+    for (const bool throughTarget : {false, true}) {
+        SCOPED_TRACE(throughTarget ? "the grid below its own target" : "the grid drawing its parent");
+        Node* parent = Node::create();
+        UncheckedGrid* grid = UncheckedGrid::create();
+        ASSERT_TRUE(parent && grid);
+        parent->addChild(grid);
+        grid->addChild(square(Color3B(255, 0, 0), 100, 100, 100));
+        Node* root = parent;
+        if (throughTarget) {
+            Node* target = Node::create();
+            target->addChild(parent);
+            grid->forceTarget(target);
+            root = target;
+        } else {
+            grid->forceTarget(parent);
+        }
+        render(root);
+        EXPECT_TRUE(boxIs(redBox(), 100, 100, 199, 199));
+        grid->forceTarget(Node::create());  // the cycle of references broken
+    }
+}
+
 TEST_F(NodeGridTest, SettersRetainTheNewAndReleaseTheOld) {
     Grid3D* first = Grid3D::create(Size(1, 1));
     Grid3D* second = Grid3D::create(Size(1, 1));

@@ -8,6 +8,7 @@
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/editor-support/armature/runtime/Tween.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/WarnedNames.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 
@@ -186,6 +187,9 @@ const bolt::Ref* ArmatureAnimation::getUserObject() const { return _userObject; 
 
 void ArmatureAnimation::setUserObject(bolt::Ref* userObject) {
     if (userObject == _userObject) return;
+    // The object let go may hold the last reference to the animation (its armature): the
+    // animation outlives the call.
+    const bolt::RefPtr<ArmatureAnimation> self(this);
     // Any object is kept, one that holds the animation too (its armature, which owns it): the
     // warning says that the two are freed only once the script breaks the link.
     bolt::HoldLinks::take(this, _userObject, userObject, bolt::HoldLinks::Link::Keeps,

@@ -1,11 +1,125 @@
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/Ref.h"
 #include "bolt/scripting/lua-bindings/host/LuaInterpreterCache.h"
 
 namespace bolt::lua_binding {
+
+namespace {
+
+// A receiver held by a call frame, with the frame's native address.
+struct HeldReceiver {
+    Ref* object;
+    std::uintptr_t frame;
+};
+
+// The receivers held by the calls running on this thread, innermost last. Made once and never
+// freed: a hold that a script error left behind stays reachable until a later call lets it go.
+std::vector<HeldReceiver>& heldReceivers() {
+    thread_local std::vector<HeldReceiver>* held = nullptr;
+    if (held == nullptr) held = new std::vector<HeldReceiver>();
+    return *held;
+}
+
+// Lets go of the innermost hold. Taken off the list first: the release may free the object, and
+// its destructor may call scripts, which run bound methods of their own.
+void releaseInnermost(std::vector<HeldReceiver>& held) {
+    Ref* object = held.back().object;
+    held.pop_back();
+    object->release();
+}
+
+// The frame of every hand-written function installClassFunctions installs: the function is the
+// closure's upvalue.
+int callHandWritten(lua_State* L) {
+    const auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    const CallFrame frame = enterCall(__builtin_frame_address(0));
+    static const char* const kCountedType = "bt.Ref";
+    if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, kCountedType)) {
+        // An engine object's userdata holds it as its own class, whose first base is Ref (the push
+        // reads its class through a Ref pointer the same way).
+        if (void* object = userdataObject(L, 1)) holdReceiver(frame, static_cast<Ref*>(object));
+    }
+    const int results = function(L);
+    leaveCall(frame);
+    return results;
+}
+
+}  // namespace
+
+CallFrame enterCall(const void* address) {
+    std::vector<HeldReceiver>& held = heldReceivers();
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    // The native stack grows down: every call still running holds from a frame above this one, so
+    // a hold from this frame's address or below is one a script error left behind.
+    while (!held.empty() && held.back().frame <= at) releaseInnermost(held);
+    return CallFrame{held.size(), address, &held};
+}
+
+void holdReceiver(const CallFrame& frame, Ref* receiver) {
+    if (receiver == nullptr || receiver->getReferenceCount() == 0) return;
+    receiver->retain();
+    static_cast<std::vector<HeldReceiver>*>(frame.holds)
+        ->push_back({receiver, reinterpret_cast<std::uintptr_t>(frame.address)});
+}
+
+void leaveCall(const CallFrame& frame) {
+    auto& held = *static_cast<std::vector<HeldReceiver>*>(frame.holds);
+    while (held.size() > frame.mark) releaseInnermost(held);
+}
+
+namespace {
+
+// A protected call returned: every call it ran has ended, those that failed without letting go.
+void letGoSince(std::size_t mark) {
+    std::vector<HeldReceiver>& held = heldReceivers();
+    while (held.size() > mark) releaseInnermost(held);
+}
+
+// The replacement of a protected-call function of the interpreter, which is its upvalue.
+int protectedThenLetGo(lua_State* L) {
+    const std::size_t mark = heldReceivers().size();
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    letGoSince(mark);
+    return lua_gettop(L);
+}
+
+void wrapProtected(lua_State* L, const char* table, const char* name) {
+    lua_getfield(L, LUA_GLOBALSINDEX, table);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, name);
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, protectedThenLetGo, 1);
+            lua_setfield(L, -2, name);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerIndex) {
+    const std::size_t mark = heldReceivers().size();
+    const int status = lua_pcall(L, argumentCount, resultCount, handlerIndex);
+    if (status != 0) letGoSince(mark);
+    return status;
+}
+
+void installProtectedCalls(lua_State* L) {
+    if (L == nullptr) return;
+    wrapProtected(L, "_G", "pcall");
+    wrapProtected(L, "_G", "xpcall");
+    wrapProtected(L, "coroutine", "resume");
+}
 
 int openModule(lua_State* L, std::initializer_list<OpenStep> steps) {
     if (L == nullptr) return 1;
@@ -31,7 +145,8 @@ void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg*
         for (size_t i = 0; i < count; ++i) {
             if (functions[i].name == nullptr || functions[i].func == nullptr) continue;
             lua_pushstring(L, functions[i].name);
-            lua_pushcclosure(L, functions[i].func, 0);
+            lua_pushlightuserdata(L, reinterpret_cast<void*>(functions[i].func));
+            lua_pushcclosure(L, callHandWritten, 1);
             lua_rawset(L, -3);
         }
     }

@@ -26,6 +26,8 @@ extern "C" {
 
 namespace bolt {
 
+class Ref;
+
 // The record a native callback hands to LuaEngine::handleScriptEvent: the object whose handler is
 // wanted and a pointer to the event's value.
 using HandlerEventData = BasicScriptData;
@@ -53,7 +55,8 @@ int openModule(lua_State* L, std::initializer_list<OpenStep> steps);
 
 // Stores the functions raw into the class table registered under the script type name, replacing
 // functions of the same names (the generated ones among them). A class that is not registered gets
-// nothing, silently. Leaves the stack as it found it.
+// nothing, silently. Leaves the stack as it found it. Each is called in a call frame that holds its
+// receiver (see enterCall).
 void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count);
 
 template <size_t N>
@@ -88,6 +91,32 @@ template <class T>
 T* receiver(lua_State* L, const char* scriptType) {
     return static_cast<T*>(receiverObject(L, scriptType));
 }
+
+// A script-called method keeps its receiver alive until it returns: what it does may let go of
+// the last other reference to it (a button's removeFromParent lets go of the panel that its user
+// object kept, a progress timer's setSprite of the sprite it hangs below), and the engine code
+// below goes on using it. The frame every bound method runs in holds it: callWrapper for the
+// generated ones, the call that installClassFunctions puts around the hand-written ones. A hold is
+// one retain and one release.
+//
+// A call that raises a script error unwinds past its frame (the error is a longjmp) without letting
+// go: what it held is let go where the error is caught, by protectedCall and by the scripts' own
+// pcall, xpcall and coroutine.resume (see installProtectedCalls), and failing those by the next
+// call that begins at its depth of the native stack or further out.
+struct CallFrame {
+    std::size_t mark;     // the holds taken before this call
+    const void* address;  // the native frame of the call (__builtin_frame_address(0))
+    void* holds;          // this thread's holds, looked up once per call
+};
+CallFrame enterCall(const void* address);
+void holdReceiver(const CallFrame& frame, Ref* receiver);
+void leaveCall(const CallFrame& frame);
+
+// lua_pcall, letting go of what the calls it ran held when they failed.
+int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerIndex);
+// Puts the same around the interpreter's pcall, xpcall and coroutine.resume (each still calls the
+// function it replaces, so that what else wraps them keeps working).
+void installProtectedCalls(lua_State* L);
 
 // The same test for any other object argument of a hand-written binding (stack index lo): the
 // engine object when the value is a live userdata of the script type or a class derived from it,

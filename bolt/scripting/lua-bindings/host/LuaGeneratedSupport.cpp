@@ -7,6 +7,7 @@ namespace bolt::lua_binding {
 
 int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body) {
     const bool silent = info.style == WrapperStyle::Silent;
+    const CallFrame frame = enterCall(__builtin_frame_address(0));
     void* self = nullptr;
     if (info.selfType != nullptr) {
         self = receiverObject(L, info.selfType);
@@ -14,6 +15,7 @@ int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body) {
             if (silent) return 0;
             return luaL_error(L, "invalid arguments in function '%s'", info.bindingName);
         }
+        if (info.heldReceiver != nullptr) holdReceiver(frame, info.heldReceiver(self));
     }
     const int argc = lua_gettop(L) - 1;
     int expected = 0;
@@ -30,8 +32,9 @@ int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body) {
         std::snprintf(message, sizeof(message), "unknown native exception");
         threw = true;
     }
-    // Errors are raised here, after every native object of the call is gone: the interpreter
-    // unwinds with longjmp and would skip their destructors.
+    // Errors are raised here, after every native object of the call is gone and the receiver let
+    // go: the interpreter unwinds with longjmp and would skip their destructors.
+    leaveCall(frame);
     if (threw) return luaL_error(L, "native exception: %s", message);
     if (results >= 0) return results;
     if (silent) return 0;

@@ -46,6 +46,11 @@ struct WrapperInfo {
                               // (text with static storage: its address keys the receiver check)
     const char* countFormat;  // the wrong-count error's format
     WrapperStyle style;
+    // For a member wrapper that may change its object (one of its operations is not const) of a
+    // reference-counted class: the object as a Ref, held for the call (see enterCall). Null for
+    // the rest, whose objects a call cannot let go of (and a script reading a reference count sees
+    // it as it is).
+    Ref* (*heldReceiver)(void* self) = nullptr;
 };
 
 // A wrapper body: converts the arguments (argument 2 on), calls the engine and pushes its result.

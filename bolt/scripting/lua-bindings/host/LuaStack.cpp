@@ -18,6 +18,7 @@
 #include "bolt/scripting/lua-bindings/core/LuaTileMapManual.h"
 #include "bolt/scripting/lua-bindings/deprecated/LuaDeprecated.h"
 #include "bolt/scripting/lua-bindings/gl/LuaOpenGL.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/host/LuaScriptFiles.h"
 #include "bolt/scripting/lua-bindings/utility/LuaUtilityManual.h"
 #include "bolt/scripting/lua-bindings/host/LuaValueBoxes.h"
@@ -512,7 +513,7 @@ int LuaStack::callOnTop(int numArgs, bool* failed, std::string* error) {
     int handlerIndex = lua_gettop(L) - numArgs - 1;
 
     ++_callDepth;
-    int status = lua_pcall(L, numArgs, 1, handlerIndex);
+    int status = lua_binding::protectedCall(L, numArgs, 1, handlerIndex);
     --_callDepth;
     if (status) {
         if (failed) *failed = true;
@@ -574,7 +575,7 @@ bool LuaStack::callHandlerKeepingResults(int handler, int numArgs, int numResult
 
     int wanted = numResults > 0 ? numResults : 0;
     ++_callDepth;
-    int error = lua_pcall(L, numArgs, wanted, handlerIndex);
+    int error = lua_binding::protectedCall(L, numArgs, wanted, handlerIndex);
     --_callDepth;
     if (error) {
         lua_settop(L, *base);

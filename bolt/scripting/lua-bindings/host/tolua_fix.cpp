@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
 // Filled by every class registration (the conversions layer defines it).
 extern std::unordered_map<std::string, std::string> scriptTypeNameByTypeId;
@@ -86,6 +87,7 @@ void createTable(lua_State* L, const char* key, const char* mode) {
 void toluafix_open(lua_State* L) {
     toluafix_create_registry_tables(L);
     toluafix_guard_collection_event(L);
+    bolt::lua_binding::installProtectedCalls(L);
 }
 
 void toluafix_create_registry_tables(lua_State* L) {
