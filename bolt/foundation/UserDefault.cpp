@@ -59,6 +59,10 @@ struct LegacyMemo {
     FileIdentity migrated;
     bool hasMigrated = false;
     bool removalPending = false;  // the entries are in the store, the file still has to go
+    // A file that could not be read or parsed is said so once: every lookup and write would meet
+    // it again, and it is looked at anew only once it has changed.
+    FileIdentity unusable;
+    bool hasUnusable = false;
 };
 
 LegacyMemo& memo() {
@@ -69,22 +73,37 @@ LegacyMemo& memo() {
 void forgetMigration() {
     memo().hasMigrated = false;
     memo().removalPending = false;
+    memo().hasUnusable = false;
 }
 
-// The legacy document, or null (logged as the lookups always logged) when it cannot be used.
+// Whether the file at path, as it is now, was found unusable before.
+bool knownUnusable(const std::string& path) {
+    const LegacyMemo& state = memo();
+    FileIdentity identity;
+    return state.hasUnusable && state.path == path && identify(path, identity) && state.unusable == identity;
+}
+
+// The legacy document, or null (logged as the lookups always logged, but once for a file that
+// stays as it was) when it cannot be used.
 std::unique_ptr<tinyxml2::XMLDocument> readLegacyFile(const std::string& path) {
+    if (knownUnusable(path)) return nullptr;
+    LegacyMemo& state = memo();
+    FileIdentity identity;
+    const bool identified = identify(path, identity);
+    const auto unusable = [&](const char* why) {
+        printLog("%s", why);
+        if (identified && state.path == path) {
+            state.unusable = identity;
+            state.hasUnusable = true;
+        }
+        return nullptr;
+    };
     FileUtils* fileUtils = FileUtils::getInstance();
     const std::string content = fileUtils ? fileUtils->getStringFromFile(path) : std::string();
-    if (content.empty()) {
-        printLog("can not read xml file");
-        return nullptr;
-    }
+    if (content.empty()) return unusable("can not read xml file");
     auto doc = std::make_unique<tinyxml2::XMLDocument>();
     doc->Parse(content.c_str(), content.size());
-    if (!doc->RootElement()) {
-        printLog("read root node error");
-        return nullptr;
-    }
+    if (!doc->RootElement()) return unusable("read root node error");
     return doc;
 }
 
@@ -137,7 +156,7 @@ void migrateLegacyFile(const std::string& path) {
 // After a write of key, no copy of it may stay in the legacy file: the next migration would bring
 // the old value back. The copies go once the new value is on disk; a failure is logged.
 void removeLegacyCopies(const std::string& path, const char* key) {
-    if (!UserDefault::isXMLFileExist()) return;
+    if (knownUnusable(path) || !UserDefault::isXMLFileExist()) return;
     std::unique_ptr<tinyxml2::XMLDocument> doc = readLegacyFile(path);
     if (!doc) return;
     tinyxml2::XMLElement* root = doc->RootElement();

@@ -8,7 +8,9 @@ namespace bolt {
 // live in "UserDefault.xml" in the caches folder. The first lookup or write that finds that file
 // moves all of it into the platform store in one pass; the file is deleted only once the store
 // holds every entry on disk. Until then (a read-only or full Documents folder) the file stays, and
-// a write removes every legacy copy of its key so that the old value cannot come back.
+// a write removes every legacy copy of its key so that the old value cannot come back. A file
+// that cannot be read or parsed (a FIFO in its place, a broken document) is reported once and then
+// left alone while it stays as it was.
 class UserDefault {
 public:
     static UserDefault* getInstance();

@@ -81,13 +81,23 @@ public:
         const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) ::close(fd);
     }
-    // Runs `read` on a thread of its own: true when it returned within two seconds. One that is
-    // still waiting on the FIFO then is released, so that a failing test ends rather than hangs.
-    template <class Read>
-    static bool returnsPromptly(const std::string& fifo, Read read) {
-        std::future<void> done = std::async(std::launch::async, [&read] { read(); });
+    // Runs `call` (a read or a write of the FIFO) on a thread of its own: true when it returned
+    // within two seconds. One that is still waiting on the FIFO then is released, so that a failing
+    // test ends rather than hangs: a reader stays on the FIFO and takes whatever is written (a
+    // writer waits for one, and would be killed by SIGPIPE if it left), and a writer comes and goes
+    // for a reader that waits.
+    template <class Call>
+    static bool returnsPromptly(const std::string& fifo, Call call) {
+        std::future<void> done = std::async(std::launch::async, [&call] { call(); });
         if (done.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return true;
-        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) releaseFifo(fifo);
+        const int drain = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        char sink[4096];
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            releaseFifo(fifo);
+            while (drain >= 0 && ::read(drain, sink, sizeof sink) > 0) {
+            }
+        }
+        if (drain >= 0) ::close(drain);
         return false;
     }
 

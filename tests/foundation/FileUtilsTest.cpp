@@ -372,6 +372,49 @@ TEST_F(FileUtilsTest, UncompressDirRefusesNamesLeavingTheDestination) {
     }
 }
 
+// An entry is written only into a regular file or a new one. A FIFO in its place used to stop the
+// extraction for good (opening it for writing waits for a reader), and a link was written through
+// to wherever it pointed; both are refused at once, naming the place, and left as they were.
+TEST_F(FileUtilsTest, UncompressDirWritesOnlyRegularFiles) {
+    const std::string dest = folders.documents + "out/";
+    const std::string place = dest + "a.txt";
+    const std::string outside = TempFolders::write(folders.root + "outside.txt", "keep");
+    const std::string zip = TempFolders::write(folders.root + "a.zip", storedZip({{"a.txt", "hello"}}));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool extracted;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [&] { TempFolders::makeFifo(place); }, false},
+        {"link", [&] { ASSERT_EQ(::symlink(outside.c_str(), place.c_str()), 0); }, false},
+        {"longer regular file", [&] { TempFolders::write(place, "a longer text than hello"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim::Paths::makeDirectories(dest));
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(place.c_str(), &before), 0);
+        LogCapture log;
+        bool extracted = !c.extracted;
+        EXPECT_TRUE(TempFolders::returnsPromptly(place, [&] { extracted = files->uncompressDir(zip, dest); }));
+        EXPECT_EQ(extracted, c.extracted);
+        if (c.extracted) {
+            EXPECT_EQ(TempFolders::read(place), "hello");
+            EXPECT_EQ(log.text(), "");
+        } else {
+            EXPECT_EQ(log.text(), "warning: FileUtils: \"" + place + "\" is not a regular file\n" +
+                                      "uncompressDir: " + zip + ": cannot write " + place + "\n");
+            struct stat after {};
+            ASSERT_EQ(::lstat(place.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        EXPECT_EQ(TempFolders::read(outside), "keep");
+        ASSERT_TRUE(files->removeDirectory(dest));
+    }
+}
+
 TEST_F(FileUtilsTest, ZipEntryIsReadByExactNameAndOnlyWhenWhole) {
     const std::string zip = TempFolders::write(
         folders.root + "e.zip", storedZip({{"Data/a.txt", "alpha"}, {"liar.txt", "short", 4096}}));

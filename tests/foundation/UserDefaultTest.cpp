@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/UserDefault.h"
@@ -55,6 +57,41 @@ TEST_F(UserDefaultTest, AFifoInPlaceOfTheLegacyFileIsNotWaitedOn) {
     }));
     EXPECT_FALSE(exists);
     EXPECT_EQ(value, "default");
+}
+
+// A legacy file that cannot be used is said to be so once, not at every lookup and write after it,
+// for as long as it stays as it was; one put in its place later is migrated.
+TEST_F(UserDefaultTest, AnUnusableLegacyFileIsReportedOnce) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"fifo", [&] { TempFolders::makeFifo(legacyPath); },
+         "warning: FileUtils: \"" + legacyPath + "\" is not a regular file\ncan not read xml file\n"},
+        {"malformed", [&] { TempFolders::write(legacyPath, "not xml at all"); }, "read root node error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        {
+            LogCapture log;
+            EXPECT_TRUE(TempFolders::returnsPromptly(legacyPath, [&] {
+                for (int round = 0; round < 3; ++round) {
+                    EXPECT_EQ(defaults->getIntegerForKey("score", -1), round == 0 ? -1 : round);
+                    defaults->setIntegerForKey("score", round + 1);
+                }
+            }));
+            EXPECT_EQ(log.text(), c.said);
+        }
+        std::remove(legacyPath.c_str());
+        writeLegacy("<later>42</later>");
+        EXPECT_EQ(defaults->getIntegerForKey("later"), 42);
+        EXPECT_FALSE(UserDefault::isXMLFileExist());
+        store()->removeObject("score");
+        store()->removeObject("later");
+    }
 }
 
 TEST_F(UserDefaultTest, TypedValuesRoundTripAndReachStorageOnFlush) {

@@ -14,6 +14,22 @@
 namespace bolt {
 namespace regular_file {
 
+namespace {
+
+int refuseNotRegular(const std::string& fullPath) {
+    BOLT_LOG_WARN("FileUtils: \"%s\" is not a regular file", fullPath.c_str());
+    errno = EINVAL;
+    return -1;
+}
+
+// Reads and writes of a regular file never wait anyway; blocking mode keeps them whole.
+void makeBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
 int openForReading(const std::string& fullPath) {
     if (fullPath.empty()) {
         errno = ENOENT;
@@ -44,13 +60,9 @@ int openForReading(const std::string& fullPath) {
     }
     if (fd < 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0) ::close(fd);
-        BOLT_LOG_WARN("FileUtils: \"%s\" is not a regular file", fullPath.c_str());
-        errno = EINVAL;
-        return -1;
+        return refuseNotRegular(fullPath);
     }
-    // Reads of a regular file never wait anyway; blocking mode keeps them whole.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    makeBlocking(fd);
     return fd;
 }
 
@@ -91,6 +103,44 @@ unsigned char* readWhole(const std::string& fullPath, ssize_t* size) {
     ::close(fd);
     if (size) *size = static_cast<ssize_t>(total);
     return buffer;
+}
+
+int openForWriting(const std::string& fullPath, bool append) {
+    if (fullPath.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Looked at first, so that a device is never opened at all; the opened file is looked at
+    // again, since the path may have been replaced in between. A link is not followed: what is
+    // written lands in this place, not wherever the link points.
+    struct stat st {};
+    if (::lstat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuseNotRegular(fullPath);
+    // Non-blocking, so that a FIFO put there since the look cannot stop the open; without a
+    // reader its open fails with ENXIO, and a link or a folder that came meanwhile fails too.
+    const int mode = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(fullPath.c_str(), mode, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO || errno == ELOOP || errno == EISDIR) return refuseNotRegular(fullPath);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuseNotRegular(fullPath);
+    }
+    makeBlocking(fd);
+    return fd;
+}
+
+FILE* openStreamForWriting(const std::string& fullPath, bool append) {
+    const int fd = openForWriting(fullPath, append);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, append ? "ab" : "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }
 
 }  // namespace regular_file

@@ -45,11 +45,9 @@ bool readEntryName(unzFile zip, std::string* name, unz_file_info64* info) {
     return name->find('\0') == std::string::npos;
 }
 
-// Copies the open entry to outPath; false on a read error, a short write or a size that is not
-// the one the archive declares.
-bool copyOpenEntry(unzFile zip, const std::string& outPath, uint64_t declaredSize) {
-    FILE* out = std::fopen(outPath.c_str(), "wb");
-    if (!out) return false;
+// Copies the open entry into `out`, which it closes; false on a read error, a short write or a
+// size that is not the one the archive declares.
+bool copyOpenEntry(unzFile zip, FILE* out, uint64_t declaredSize) {
     char buffer[kCopyBufferSize];
     uint64_t written = 0;
     bool ok = true;
@@ -174,7 +172,14 @@ bool extractArchive(const std::string& archivePath, const std::string& destinati
         } else {
             if (!makeFolders(detail::parentOf(path))) return fail("cannot make the folder of " + path);
             if (unzOpenCurrentFile(zip) != UNZ_OK) return fail("cannot open the entry " + entry.name);
-            bool copied = detail::copyOpenEntry(zip, path, sizes[index]);
+            // Only into a regular file (or a new one): a FIFO there would hold the extraction for
+            // good, and a link would send the entry wherever it points.
+            FILE* out = regular_file::openStreamForWriting(path);
+            if (!out) {
+                unzCloseCurrentFile(zip);
+                return fail("cannot write " + path);
+            }
+            bool copied = detail::copyOpenEntry(zip, out, sizes[index]);
             // The checksum is checked when an entry read to its end is closed.
             if (unzCloseCurrentFile(zip) != UNZ_OK) copied = false;
             if (!copied) return fail("corrupt or truncated entry " + entry.name);

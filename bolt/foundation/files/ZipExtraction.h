@@ -39,9 +39,10 @@ struct ExtractedEntry {
 // Extracts every entry of the zip archive at archivePath below destination (a folder path ending
 // in '/', created as needed). Every entry name is checked first (isSafeRelativePath; no NUL, no
 // name given twice, none both a file and a folder; at most kMaxEntries entries declaring at most
-// kMaxTotalBytes), so a refused archive writes nothing; a corrupt or truncated entry, or one whose
-// size is not the declared one, fails the whole archive. On failure `error` says why and the
-// caller throws the destination away. On success `entries` lists the entries in archive order.
+// kMaxTotalBytes), so a refused archive writes nothing; a corrupt or truncated entry, one whose
+// size is not the declared one, or one whose place holds anything but a regular file (a FIFO, a
+// device, a link: regular_file::openForWriting) fails the whole archive. On failure `error` says
+// why and the caller throws the destination away. On success `entries` lists the entries in archive order.
 bool extractArchive(const std::string& archivePath, const std::string& destination,
                     std::vector<ExtractedEntry>* entries, std::string* error);
 
