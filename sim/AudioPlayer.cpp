@@ -1,10 +1,15 @@
 #include "sim/AudioPlayer.h"
 
 #include <AL/al.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -46,6 +51,7 @@ using namespace audio_player_detail;
 
 struct AudioPlayer::Stream {
     SNDFILE* file = nullptr;
+    int fd = -1;  // the descriptor `file` reads, closed after it
     SF_INFO info{};
     ALenum format = 0;
     ALuint source = 0;
@@ -65,6 +71,7 @@ struct AudioPlayer::Stream {
 
     ~Stream() {
         if (file) sf_close(file);
+        if (fd >= 0) ::close(fd);
     }
 };
 
@@ -76,7 +83,15 @@ std::unique_ptr<AudioPlayer> AudioPlayer::open(const std::string& path, ALCconte
     };
     if (!output) return fail("no audio output to play into");
     auto stream = std::make_unique<Stream>();
-    stream->file = sf_open(path.c_str(), SFM_READ, &stream->info);
+    // Like the device's player, only a regular file plays. Opened without waiting and looked at
+    // once open: a FIFO with no writer would otherwise hold the caller (the main thread) for good.
+    stream->fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (stream->fd < 0) return fail("cannot read " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(stream->fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(path + ": not a regular file");
+    const int flags = ::fcntl(stream->fd, F_GETFL);
+    if (flags >= 0) ::fcntl(stream->fd, F_SETFL, flags & ~O_NONBLOCK);
+    stream->file = sf_open_fd(stream->fd, SFM_READ, &stream->info, SF_FALSE);
     if (!stream->file) return fail(std::string("cannot read ") + path + ": " + sf_strerror(nullptr));
     const SF_INFO& info = stream->info;
     if (info.channels < 1 || info.channels > 2) return fail(path + ": only mono and stereo files play");

@@ -32,8 +32,9 @@ public:
 
 class AudioPlayer {
 public:
-    // Null with a reason when the file cannot be read as sound, has more than two channels or an
-    // implausible rate or length, or when there is no context to play into.
+    // Null with a reason when the file is not a regular file (a FIFO is refused, not waited on),
+    // cannot be read as sound, has more than two channels or an implausible rate or length, or
+    // when there is no context to play into.
     static std::unique_ptr<AudioPlayer> open(const std::string& path, ALCcontext* output, std::string* error);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;

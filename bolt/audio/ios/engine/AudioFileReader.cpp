@@ -1,6 +1,9 @@
 #include "bolt/audio/ios/engine/AudioFileReader.h"
 
 #include <sndfile.h>
+#include <unistd.h>
+
+#include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
 namespace experimental {
@@ -11,12 +14,20 @@ AudioFileReader::~AudioFileReader() {
 
 long AudioFileReader::open(const std::string& path) {
     close();
+    // A regular file only: a FIFO in a sound's place would hold the reading thread for good.
+    const int fd = regular_file::openForReading(path);
+    if (fd < 0) {
+        _openError = SF_ERR_SYSTEM;
+        return _openError;
+    }
     SF_INFO info{};
-    _file = sf_open(path.c_str(), SFM_READ, &info);
+    _file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
     if (!_file) {
+        ::close(fd);
         _openError = sf_error(nullptr);
         return _openError != 0 ? _openError : -1;
     }
+    _fd = fd;
     _openError = 0;
     _sampleRate = info.samplerate;
     _channels = info.channels;
@@ -34,6 +45,8 @@ std::string AudioFileReader::errorText() const {
 void AudioFileReader::close() {
     if (_file) sf_close(_file);
     _file = nullptr;
+    if (_fd >= 0) ::close(_fd);
+    _fd = -1;
 }
 
 int64_t AudioFileReader::readFrames(int16_t* out, int64_t frames) {

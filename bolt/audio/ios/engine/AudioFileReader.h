@@ -47,6 +47,7 @@ public:
 
 private:
     SNDFILE* _file = nullptr;
+    int _fd = -1;  // the file _file reads, closed after it
     double _sampleRate = 0.0;
     int _channels = 0;
     int64_t _frames = 0;

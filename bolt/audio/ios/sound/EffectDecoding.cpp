@@ -1,6 +1,7 @@
 #include "bolt/audio/ios/sound/EffectDecoding.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
 
@@ -29,9 +31,18 @@ public:
     virtual sf_count_t tell() = 0;
 };
 
+// A regular file only: a FIFO in a sound's place would hold the loading thread for good.
+FILE* openSoundFile(const std::string& path) {
+    const int fd = regular_file::openForReading(path);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(const std::string& path) : _file(std::fopen(path.c_str(), "rb")) {
+    explicit FileSource(const std::string& path) : _file(openSoundFile(path)) {
         if (_file && std::fseek(_file, 0, SEEK_END) == 0) {
             _length = ftello(_file);
             std::fseek(_file, 0, SEEK_SET);
