@@ -66,6 +66,18 @@ int openForReading(const std::string& fullPath) {
     return fd;
 }
 
+FILE* openStreamForReading(const std::string& fullPath) {
+    const int fd = openForReading(fullPath);
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 unsigned char* readWhole(const std::string& fullPath, ssize_t* size) {
     if (size) *size = 0;
     const int fd = openForReading(fullPath);

@@ -18,6 +18,9 @@ namespace regular_file {
 // folder, a FIFO, a device) or cannot be opened gets one warning naming it.
 int openForReading(const std::string& fullPath);
 
+// openForReading as a stdio stream ("rb"); null with errno set.
+FILE* openStreamForReading(const std::string& fullPath);
+
 // The whole regular file at fullPath in a new malloc'd buffer, with one spare byte so that an
 // empty file is not a failure, and its size; null (size 0) when openForReading refuses it or a
 // read fails, each said as openForReading says it.

@@ -27,11 +27,7 @@ std::string parentOf(const std::string& path) {
 // minizip's stdio functions, but for the open: only a regular file, opened without waiting.
 voidpf ZCALLBACK openRegularArchive(voidpf, const void* filename, int mode) {
     if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
-    const int fd = regular_file::openForReading(static_cast<const char*>(filename));
-    if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
+    return regular_file::openStreamForReading(static_cast<const char*>(filename));
 }
 
 // The current entry's name; false when it is longer than any safe path (minizip would cut it

@@ -1,7 +1,6 @@
 #include "bolt/audio/ios/sound/EffectDecoding.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -31,18 +30,10 @@ public:
     virtual sf_count_t tell() = 0;
 };
 
-// A regular file only: a FIFO in a sound's place would hold the loading thread for good.
-FILE* openSoundFile(const std::string& path) {
-    const int fd = regular_file::openForReading(path);
-    if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, "rb");
-    if (!file) ::close(fd);
-    return file;
-}
-
 class FileSource : public ByteSource {
 public:
-    explicit FileSource(const std::string& path) : _file(openSoundFile(path)) {
+    // A regular file only: a FIFO in a sound's place would hold the loading thread for good.
+    explicit FileSource(const std::string& path) : _file(regular_file::openStreamForReading(path)) {
         if (_file && std::fseek(_file, 0, SEEK_END) == 0) {
             _length = ftello(_file);
             std::fseek(_file, 0, SEEK_SET);
