@@ -5,11 +5,11 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
+#include "bolt/foundation/files/RegularFile.h"
 #include "sim/URL.h"
 
 namespace bolt {
@@ -49,9 +49,12 @@ bool TransferSecurity::isAllowedUrl(const std::string& url) {
 }
 
 std::string TransferSecurity::readCertificateAsPem(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::string();
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Through the one reader, so that a FIFO in the certificate's place is refused, not waited on.
+    ssize_t size = 0;
+    unsigned char* data = regular_file::readWhole(path, &size);
+    if (!data) return std::string();
+    const std::string bytes(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
+    std::free(data);
     X509* cert = nullptr;
     if (bytes.find("-----BEGIN CERTIFICATE-----") != std::string::npos) {
         BIO* bio = BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size()));

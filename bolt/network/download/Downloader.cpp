@@ -16,6 +16,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "bolt/network/TransferSecurity.h"
 
 namespace bolt {
@@ -295,7 +296,7 @@ bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& s
 
     const std::string tempPath = storagePath + downloader_detail::kTempSuffix;
     const bool append = resumeDownload && _supportsResuming.load() && downloader_detail::fileExists(tempPath);
-    fDesc->fp = fopen(tempPath.c_str(), append ? "ab" : "wb");
+    fDesc->fp = regular_file::openStreamForWriting(tempPath, append);
     if (!fDesc->fp) {
         error.code = FILE_CREATION_FAILED;
         error.message =

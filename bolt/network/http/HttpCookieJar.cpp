@@ -12,11 +12,13 @@
 #include <deque>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "bolt/network/http/HttpText.h"
 #include "sim/URL.h"
 
@@ -453,13 +455,20 @@ bool HttpCookieJar::writeFile() const {
 
 bool HttpCookieJar::readFile(std::time_t now) {
     using namespace cookie_jar_detail;
-    std::ifstream in(_filePath, std::ios::binary);
+    // Through the one reader, so that a FIFO in the file's place is refused rather than waited on.
+    std::unique_ptr<FILE, decltype(&std::fclose)> in(regular_file::openStreamForReading(_filePath),
+                                                     &std::fclose);
     if (!in) return false;
     std::deque<CookieRecord> read;
     size_t refused = 0;
     size_t dropped = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t length = 0;
+    while ((length = ::getline(&buffer, &capacity, in.get())) >= 0) {
+        line.assign(buffer, static_cast<size_t>(length));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
         // Other writers mark HTTP-only cookies this way; they are records, not comments.
         static const std::string kHttpOnly = "#HttpOnly_";
@@ -504,6 +513,7 @@ bool HttpCookieJar::readFile(std::time_t now) {
             read.pop_front();
         }
     }
+    std::free(buffer);
     if (refused)
         BOLT_LOG_WARN("HttpCookieJar: %zu records with control characters in %s left out", refused,
                       _filePath.c_str());

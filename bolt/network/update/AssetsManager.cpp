@@ -18,6 +18,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/UserDefault.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "bolt/network/TransferSecurity.h"
 #include "bolt/network/update/UpdateFiles.h"
 
@@ -519,7 +520,7 @@ void AssetsManager::downloadAndUncompress(Job& job) {
 
 bool AssetsManager::downLoad(Job& job) {
     const std::string packagePath = job.storagePath + kTemporaryPackageName;
-    FILE* file = std::fopen(packagePath.c_str(), "wb");
+    FILE* file = regular_file::openStreamForWriting(packagePath);
     if (!file) {
         BOLT_LOG_WARN("AssetsManager: cannot create %s: %s", packagePath.c_str(), std::strerror(errno));
         if (job.curl) curl_easy_cleanup(job.curl);

@@ -15,6 +15,7 @@
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/JsonText.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "bolt/network/update/UpdateFiles.h"
 
 namespace bolt {
@@ -299,7 +300,7 @@ bool Manifest::saveDocument(const std::string& path) {
     // Written beside the target and renamed over it, so a crash or a full disk never leaves a
     // half-written manifest where the old one was.
     const std::string scratch = path + ".saving";
-    FILE* file = fopen(scratch.c_str(), "w");
+    FILE* file = regular_file::openStreamForWriting(scratch);
     if (!file) {
         BOLT_LOG_ERROR("Manifest: can not write %s: %s", scratch.c_str(), strerror(errno));
         return false;
@@ -337,7 +338,7 @@ bool Manifest::looksLikeMd5(const std::string& text) {
 }
 
 std::string Manifest::md5OfFile(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
+    FILE* file = regular_file::openStreamForReading(path);
     if (!file) return std::string();
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     bool ok = context && EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) == 1;

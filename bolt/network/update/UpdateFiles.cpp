@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
 namespace extension {
@@ -63,7 +64,7 @@ bool parseStep(const std::string& line, CommitStep* step) {
 }
 
 bool readJournal(const std::string& journalPath, std::vector<CommitStep>* steps) {
-    FILE* file = std::fopen(journalPath.c_str(), "rb");
+    FILE* file = regular_file::openStreamForReading(journalPath);
     if (!file) return false;
     std::string text;
     char chunk[4096];
@@ -104,7 +105,7 @@ bool writeJournal(const std::string& journalPath, const std::vector<CommitStep>&
     std::string text = std::string(detail::kJournalHeader) + "\n";
     for (const auto& step : steps) text += detail::stepLine(step) + "\n";
     const std::string scratch = journalPath + ".saving";
-    FILE* file = std::fopen(scratch.c_str(), "wb");
+    FILE* file = regular_file::openStreamForWriting(scratch);
     if (!file) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     ok = std::fflush(file) == 0 && ok;
