@@ -20,6 +20,7 @@
 #include "bolt/extra_libs/src/extra/ScriptBytes.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/RegularFile.h"
 #include "bolt/network/TransferSecurity.h"
 
 namespace bolt {
@@ -46,7 +47,8 @@ std::string writableRoot() {
 }
 
 // Opens `name` for writing inside the writable folder: its folder must exist and resolve inside
-// that folder, and a link in the last place is not followed. -1 when refused or not openable.
+// that folder, and only a regular file (or a new one) is written: a link in the last place is not
+// followed, and a FIFO is refused rather than waited on. -1 when refused or not openable.
 int openInsideWritable(const std::string& name) {
     const std::string root = writableRoot();
     if (root.empty() || name.empty() || name.find('\0') != std::string::npos) return -1;
@@ -59,7 +61,7 @@ int openInsideWritable(const std::string& name) {
     std::string folder = buffer;
     if (folder.back() != '/') folder += '/';
     if (folder.compare(0, root.size(), root) != 0) return -1;
-    return ::open((folder + leaf).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return regular_file::openForWriting(folder + leaf);
 }
 
 }  // namespace
