@@ -58,7 +58,8 @@ TEST_F(SpecialSoundFilesTest, AFifoIsRefusedAtOnce) {
         EXPECT_TRUE(TempFolders::returnsPromptly(fifo, [&] { refused = c.refuses(fifo); }));
         EXPECT_TRUE(refused);
         if (c.warns)
-            EXPECT_TRUE(log.contains("warning: FileUtils: \"" + fifo + "\" is not a regular file\n")) << log.text();
+            EXPECT_TRUE(log.contains("warning: FileUtils: \"" + fifo + "\" is not a regular file\n"))
+                << log.text();
     }
 }
 

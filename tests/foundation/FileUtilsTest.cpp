@@ -398,7 +398,8 @@ TEST_F(FileUtilsTest, UncompressDirWritesOnlyRegularFiles) {
         ASSERT_EQ(::lstat(place.c_str(), &before), 0);
         LogCapture log;
         bool extracted = !c.extracted;
-        EXPECT_TRUE(TempFolders::returnsPromptly(place, [&] { extracted = files->uncompressDir(zip, dest); }));
+        EXPECT_TRUE(
+            TempFolders::returnsPromptly(place, [&] { extracted = files->uncompressDir(zip, dest); }));
         EXPECT_EQ(extracted, c.extracted);
         if (c.extracted) {
             EXPECT_EQ(TempFolders::read(place), "hello");

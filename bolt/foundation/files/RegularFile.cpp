@@ -129,7 +129,8 @@ int openForWriting(const std::string& fullPath, bool append) {
     if (::lstat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuseNotRegular(fullPath);
     // Non-blocking, so that a FIFO put there since the look cannot stop the open; without a
     // reader its open fails with ENXIO, and a link or a folder that came meanwhile fails too.
-    const int mode = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int mode =
+        O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     const int fd = ::open(fullPath.c_str(), mode, 0666);
     if (fd < 0) {
         if (errno == ENXIO || errno == ELOOP || errno == EISDIR) return refuseNotRegular(fullPath);

@@ -38,7 +38,9 @@ TEST_F(NetworkSpecialFilesTest, AFifoIsNeitherReadNorWrittenButRefusedAtOnce) {
         {"cookie file", "cookies.txt",
          [](const std::string& fifo) { return !network::HttpCookieJar(fifo).readFile(); }},
         {"pinned certificate", "pinned.pem",
-         [](const std::string& fifo) { return network::TransferSecurity::readCertificateAsPem(fifo).empty(); }},
+         [](const std::string& fifo) {
+             return network::TransferSecurity::readCertificateAsPem(fifo).empty();
+         }},
         {"asset digest", "asset.png",
          [](const std::string& fifo) { return extension::Manifest::md5OfFile(fifo).empty(); }},
         {"manifest save", "project.manifest.saving",
@@ -78,7 +80,8 @@ TEST_F(NetworkSpecialFilesTest, AFifoIsNeitherReadNorWrittenButRefusedAtOnce) {
         bool refused = false;
         EXPECT_TRUE(TempFolders::returnsPromptly(fifo, [&] { refused = c.refuses(fifo); }));
         EXPECT_TRUE(refused);
-        EXPECT_TRUE(log.contains("warning: FileUtils: \"" + fifo + "\" is not a regular file\n")) << log.text();
+        EXPECT_TRUE(log.contains("warning: FileUtils: \"" + fifo + "\" is not a regular file\n"))
+            << log.text();
     }
 }
 

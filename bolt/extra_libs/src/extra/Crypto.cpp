@@ -176,7 +176,8 @@ void Crypto::md5Bytes(const unsigned char* data, size_t length, unsigned char di
 bool Crypto::md5FileBytes(const std::string& path, unsigned char digest[16]) {
     // The kind of file is checked on the open file itself: a FIFO put in its place after any
     // earlier look is refused, not waited on.
-    std::unique_ptr<FILE, decltype(&std::fclose)> file(regular_file::openStreamForReading(path), &std::fclose);
+    std::unique_ptr<FILE, decltype(&std::fclose)> file(regular_file::openStreamForReading(path),
+                                                       &std::fclose);
     if (file == nullptr) return false;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     if (ctx == nullptr || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return false;

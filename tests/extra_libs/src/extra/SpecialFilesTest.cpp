@@ -75,7 +75,8 @@ TEST(SpecialFilesTest, AFifoIsNeitherReadNorWrittenButRefusedAtOnce) {
         bool refused = false;
         EXPECT_TRUE(TempFolders::returnsPromptly(fifo, [&] { refused = c.refuses(fifo); }));
         EXPECT_TRUE(refused);
-        EXPECT_TRUE(log.contains("warning: FileUtils: \"" + fifo + "\" is not a regular file\n")) << log.text();
+        EXPECT_TRUE(log.contains("warning: FileUtils: \"" + fifo + "\" is not a regular file\n"))
+            << log.text();
     }
 
     // The worker lets go of the request after its result was reported; then only this test and the
