@@ -135,6 +135,8 @@ local engineCases = {
     {'SimpleAudioEngine', 'sounds/nope2.wav', function() return simple:playEffect('sounds/nope2.wav') end,
         267312043},
     {'SimpleAudioEngine', 'sounds/nope3.mp3', function() simple:playBackgroundMusic('sounds/nope3.mp3') end, nil},
+    {'AnimationCache', 'anims/nope.plist', function()
+        bt.AnimationCache:getInstance():addAnimationsWithFile('anims/nope.plist') end, nil},
 }
 for _, case in ipairs(engineCases) do
     local loader, name, load, expected = case[1], case[2], case[3], case[4]
