@@ -137,6 +137,10 @@ local engineCases = {
     {'SimpleAudioEngine', 'sounds/nope3.mp3', function() simple:playBackgroundMusic('sounds/nope3.mp3') end, nil},
     {'AnimationCache', 'anims/nope.plist', function()
         bt.AnimationCache:getInstance():addAnimationsWithFile('anims/nope.plist') end, nil},
+    {'ActionTimelineCache', 'timelines/nope.json', function()
+        return bts.ActionTimelineCache:getInstance():createAction('timelines/nope.json') end, nil},
+    {'ActionTimelineCache', 'timelines/nope.slb', function() return bt.StudioLoader:createTimeline('timelines/nope.slb') end,
+        nil},
 }
 for _, case in ipairs(engineCases) do
     local loader, name, load, expected = case[1], case[2], case[3], case[4]
