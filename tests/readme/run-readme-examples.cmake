@@ -47,9 +47,9 @@ message("${out}${err}")
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "run-readme-examples: the client exited with ${status}")
 endif()
-# A script error goes to standard error with its traceback; a few engine messages about scripts
-# still carry the older tag.
-if("${err}" MATCHES "(^|\n)error: [^\n]*\nstack traceback:" OR "${out}${err}" MATCHES "\\[LUA ERROR\\]")
+# A script error goes to standard error, led by "error: " (with its traceback when it was raised
+# in a script).
+if("${err}" MATCHES "(^|\n)error: ")
   message(FATAL_ERROR "run-readme-examples: a script error was logged (above)")
 endif()
 if(NOT "${out}${err}" MATCHES "readme examples: ([0-9]+) ran, 0 failed")

@@ -137,6 +137,7 @@ void ArmatureDataManager::addArmatureFileInfoAsync(const std::string& imagePath,
     _autoLoadSpriteFile = false;
     if (DataReaderHelper* reader = DataReaderHelper::getInstance())
         reader->loadFileAsync(imagePath, plistPath, configFilePath, target, selector);
+    // Added now, as a synchronous load adds it, and only here: the reader does not add it again.
     addSpriteFrameFromFile(plistPath, imagePath, configFilePath);
 }
 

@@ -93,8 +93,11 @@ ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::string& fileName) {
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    const std::string content = files->getStringFromFile(files->fullPathForFilename(fileName));
-    return loadAnimationActionWithContent(fileName, content);
+    // A file that is not there is said to be missing, not to hold no timeline; what the cache
+    // already holds under the name is still the answer.
+    const std::string fullPath = files->fullPathOrWarn("ActionTimelineCache", fileName);
+    if (fullPath.empty()) return _animationActions.at(fileName);
+    return loadAnimationActionWithContent(fileName, files->getStringFromFile(fullPath));
 }
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::string& fileName,
@@ -102,8 +105,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     ActionTimeline* action = buildActionFromJson(content);
     if (action == nullptr) {
-        BOLT_LOG_WARN("ActionTimelineCache: no timeline in \"%s\": the file is missing or is not JSON",
-                      fileName.c_str());
+        BOLT_LOG_WARN("ActionTimelineCache: no timeline in \"%s\": the file is not JSON", fileName.c_str());
         return nullptr;
     }
     _animationActions.insert(fileName, action);
@@ -113,9 +115,11 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(const std::string& fileName) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     bolt::FileUtils* files = bolt::FileUtils::getInstance();
-    const bolt::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
+    const std::string fullPath = files->fullPathOrWarn("ActionTimelineCache", fileName);
+    if (fullPath.empty()) return nullptr;
+    const bolt::Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) {
-        BOLT_LOG_WARN("ActionTimelineCache: no timeline in \"%s\": the file is missing or empty",
+        BOLT_LOG_WARN("ActionTimelineCache: no timeline in \"%s\": the file is empty or cannot be read",
                       fileName.c_str());
         return nullptr;
     }

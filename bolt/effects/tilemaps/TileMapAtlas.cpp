@@ -5,6 +5,7 @@
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/image/TGAReader.h"
 #include "bolt/foundation/math/NumberCast.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -68,7 +69,13 @@ void TileMapAtlas::loadTileImage(const std::string& mapFile) {
                         image->height > 0 &&
                         (image->pixelDepth == 8 || image->pixelDepth == 24 || image->pixelDepth == 32);
     if (!usable) {
-        if (image) tgaFree(image);
+        // A file that could not be read was reported by the reader; one that was read is named here.
+        if (image) {
+            BOLT_LOG_WARN(
+                "TileMapAtlas: \"%s\" is not a map image: a whole TGA of 8, 24 or 32-bit pixels is needed",
+                mapFile.c_str());
+            tgaFree(image);
+        }
         return;
     }
     _TGAInfo = image;

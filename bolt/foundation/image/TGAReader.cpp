@@ -197,7 +197,8 @@ TGAImageRecord* tgaLoadFromFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
     Data data = files ? files->getDataFromFile(fileName) : Data();
     if (data.isNull()) {
-        printLog("TGA: cannot read \"%s\"", fileName.c_str());
+        // A file that is not there has been reported by the file utilities already.
+        if (files && files->isFileExist(fileName)) BOLT_LOG_WARN("TGA: cannot read \"%s\"", fileName.c_str());
         return nullptr;
     }
     return tgaLoadFromBuffer(data.getBytes(), static_cast<long>(data.getSize()));

@@ -295,11 +295,8 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
 void AnimationCache::addAnimationsWithFile(const std::string& plist) {
     FileUtils* files = FileUtils::getInstance();
     if (!files) return;
-    const std::string fullPath = files->fullPathForFilename(plist);
-    if (fullPath.empty()) {
-        printLog("AnimationCache: animation file '%s' not found", plist.c_str());
-        return;
-    }
+    const std::string fullPath = files->fullPathOrWarn("AnimationCache", plist);
+    if (fullPath.empty()) return;
     const ValueMap dictionary = files->getValueMapFromFile(fullPath);
     if (dictionary.empty()) {
         printLog("AnimationCache: animation file '%s' could not be read", plist.c_str());

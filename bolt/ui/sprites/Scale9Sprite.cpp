@@ -136,7 +136,8 @@ bool Scale9Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
 }
 
 bool Scale9Sprite::initWithSpriteFrameName(const std::string& spriteFrameName, const Rect& capInsets) {
-    SpriteFrame* frame = SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName);
+    SpriteFrame* frame =
+        SpriteFrameCache::getInstance()->spriteFrameByNameOrWarn("Scale9Sprite", spriteFrameName);
     if (!frame) return false;
     return initWithSpriteFrame(frame, capInsets);
 }

@@ -22,9 +22,11 @@ Texture2D* imageFile(const std::string& name) {
     return cache ? cache->addImage(name) : nullptr;
 }
 
-SpriteFrame* cachedFrame(const std::string& name) {
+// The widget was given the frame's name to show: a name the cache does not hold is warned about,
+// led by the renderer that would have shown it.
+SpriteFrame* namedFrame(const char* renderer, const std::string& name) {
     SpriteFrameCache* cache = SpriteFrameCache::getInstance();
-    return cache ? cache->getSpriteFrameByName(name) : nullptr;
+    return cache ? cache->spriteFrameByNameOrWarn(renderer, name) : nullptr;
 }
 
 template <typename Renderer>
@@ -48,7 +50,8 @@ bool loadWidgetImage(Scale9Sprite* renderer, const std::string& name, Widget::Te
         case Widget::TextureSource::LOCAL:
             return wid::imageFile(name) && renderer->initWithFile(name);
         case Widget::TextureSource::SPRITE_FRAME:
-            if (SpriteFrame* frame = wid::cachedFrame(name)) return renderer->initWithSpriteFrame(frame);
+            if (SpriteFrame* frame = wid::namedFrame("Scale9Sprite", name))
+                return renderer->initWithSpriteFrame(frame);
             return false;
     }
     return false;
@@ -62,7 +65,7 @@ bool loadWidgetImage(Sprite* renderer, const std::string& name, Widget::TextureS
             renderer->setTexture(name);
             return true;
         case Widget::TextureSource::SPRITE_FRAME:
-            if (SpriteFrame* frame = wid::cachedFrame(name)) {
+            if (SpriteFrame* frame = wid::namedFrame("Sprite", name)) {
                 renderer->setSpriteFrame(frame);
                 return true;
             }

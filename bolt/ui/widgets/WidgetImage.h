@@ -25,7 +25,7 @@ class Scale9Sprite;
 // paths and loaded through the texture cache, for TextureSource::SPRITE_FRAME a frame of the
 // sprite-frame cache. An empty name, a file that cannot be loaded, a frame the cache does not hold
 // or a source of any other value loads nothing: the renderer is left as it was, still showing the
-// image it had, and the answer is false.
+// image it had, and the answer is false. A missing file or frame is warned about once per name.
 bool loadWidgetImage(Scale9Sprite* renderer, const std::string& name, Widget::TextureSource source);
 bool loadWidgetImage(Sprite* renderer, const std::string& name, Widget::TextureSource source);
 

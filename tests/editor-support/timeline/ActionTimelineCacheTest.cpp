@@ -207,7 +207,12 @@ TEST_F(ActionTimelineCacheTest, AMissingOrDamagedFileAnswersNull) {
         if (c.write) writeFile(path, c.bytes);
         bolt::LogCapture log;
         EXPECT_EQ(cache()->loadAnimationActionWithFlatBuffersFile(path), nullptr);
-        EXPECT_TRUE(log.contains("no timeline in")) << log.text();
+        // A file that is not there is said to be missing; one that is there holds no timeline.
+        const std::string said = c.write ? "ActionTimelineCache: no timeline in \"" + path + "\": "
+                                         : "ActionTimelineCache: cannot find \"" + path + "\"\n";
+        const std::string text = log.text();
+        EXPECT_EQ(text.rfind("warning: " + said, 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         EXPECT_EQ(cache()->createActionWithFlatBuffersFile(path), nullptr);
 
         writeFile(path, good);  // repaired: read afresh
@@ -243,9 +248,13 @@ TEST_F(ActionTimelineCacheTest, JsonFilesGiveDurationAndSpeedAndAreReadAgainAfte
         writeFile(name, text(damaged));
         bolt::LogCapture log;
         EXPECT_EQ(cache()->createActionFromJson(name), nullptr);
-        EXPECT_TRUE(log.contains("no timeline in"));
+        EXPECT_EQ(log.text(),
+                  "warning: ActionTimelineCache: no timeline in \"" + name + "\": the file is not JSON\n");
     }
+    bolt::LogCapture log;
     EXPECT_EQ(cache()->createActionFromJson(folder.file("missing.json")), nullptr);
+    EXPECT_EQ(log.text(),
+              "warning: ActionTimelineCache: cannot find \"" + folder.file("missing.json") + "\"\n");
 }
 
 TEST_F(ActionTimelineCacheTest, AProjectFileIsConvertedInMemoryForTheSimulatorAndNotCached) {

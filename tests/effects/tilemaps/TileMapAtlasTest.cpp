@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bolt/effects/tilemaps/TileMapAtlas.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 
@@ -94,15 +95,36 @@ TEST_F(TileMapAtlasTest, SetTileChangesOnlyNonEmptyCells) {
     EXPECT_EQ(atlas->getTileAt(Vec2(7, 7)), Color3B(0, 0, 0));
 }
 
+// Each unusable map image gives no node and one warning, naming it, on standard error.
 TEST_F(TileMapAtlasTest, UnusableMapImagesGiveNoNode) {
-    EXPECT_EQ(TileMapAtlas::create("tiles.png", "missing.tga", kTile, kTile), nullptr);
-    files->write("short.tga", tga(4, 4, 24, {Color4B(1, 0, 0, 255)}));
-    EXPECT_EQ(TileMapAtlas::create("tiles.png", "short.tga", kTile, kTile), nullptr);
     std::string sixteen = tga(1, 1, 24, {});
     sixteen[16] = 16;
     sixteen += std::string(2, '\x01');
-    files->write("sixteen.tga", sixteen);
-    EXPECT_EQ(TileMapAtlas::create("tiles.png", "sixteen.tga", kTile, kTile), nullptr);
+    struct Case {
+        const char* name;
+        bool written;
+        std::string bytes;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"missing.tga", false, "", "TileMapAtlas: cannot find \"missing.tga\" in any search path"},
+        {"empty.tga", true, "", "TGA: cannot read \""},
+        {"short.tga", true, tga(4, 4, 24, {Color4B(1, 0, 0, 255)}),
+         "TileMapAtlas: \"short.tga\" is not a map image"},
+        {"sixteen.tga", true, sixteen, "TileMapAtlas: \"sixteen.tga\" is not a map image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.written) files->write(c.name, c.bytes);
+        LogCapture log;
+        EXPECT_EQ(TileMapAtlas::create("tiles.png", c.name, kTile, kTile), nullptr);
+        const std::string text = log.text();
+        const std::size_t at = text.find("warning: " + std::string(c.warning));
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_NE(text.find(c.name, at), std::string::npos) << text;
+        EXPECT_EQ(text.find("warning: "), at) << text;
+        EXPECT_EQ(text.find("warning: ", at + 1), std::string::npos) << text;
+    }
     files->write("fine.tga", tga(1, 1, 24, {Color4B(1, 0, 0, 255)}));
     EXPECT_EQ(TileMapAtlas::create("missing.png", "fine.tga", kTile, kTile), nullptr);
     EXPECT_NE(TileMapAtlas::create("tiles.png", "fine.tga", kTile, kTile), nullptr);

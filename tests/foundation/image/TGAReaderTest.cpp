@@ -243,8 +243,20 @@ TEST(TGAReader, LoadsFromAFile) {
     ASSERT_EQ(r->status, TGA_OK);
     EXPECT_EQ(pixelsOf(r), kRgb);
 
-    LogCapture log;
-    EXPECT_EQ(tgaLoadFromFile(path), nullptr);
+    // A missing file is reported by the file utilities alone; an empty one by the reader.
+    for (const bool empty : {false, true}) {
+        if (empty) {
+            std::FILE* emptied = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(emptied, nullptr);
+            std::fclose(emptied);
+        }
+        LogCapture log;
+        EXPECT_EQ(tgaLoadFromFile(path), nullptr);
+        EXPECT_EQ(log.text(),
+                  "warning: " + std::string(empty ? "TGA: cannot read" : "FileUtils: cannot find") + " \"" +
+                      path + "\"\n");
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace tga_reader_test

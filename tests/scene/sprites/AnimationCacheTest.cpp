@@ -320,7 +320,8 @@ TEST_F(AnimationCacheTest, DamagedFilesAddNothingAndLog) {
     }
     LogCapture log;
     animations->addAnimationsWithFile("anims/missing.plist");
-    EXPECT_TRUE(log.contains("not found"));
+    EXPECT_EQ(log.text(),
+              "warning: AnimationCache: cannot find \"anims/missing.plist\" in any search path\n");
     animations->addAnimation(nullptr, "null");
     EXPECT_EQ(animations->getAnimation("null"), nullptr);
 }

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "bolt/foundation/Log.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {
@@ -86,6 +87,42 @@ TEST_F(ObjectReferencesTest, ForgetAnswersWhatItFound) {
     EXPECT_EQ(toluafix_forget_object(L, node->_luaID), 0);
     EXPECT_EQ(toluafix_forget_object(L, node->_luaID), -2);
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// Reference tables that disagree with the object are an error on standard error; the object is
+// left as it is.
+TEST_F(ObjectReferencesTest, ForgetReportsBrokenReferencesAsErrors) {
+    struct Case {
+        const char* name;
+        void (*breakReferences)(lua_State* L, int handle);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no type",
+         [](lua_State* L, int handle) {
+             lua_pushstring(L, TOLUA_REFID_TYPE_MAPPING);
+             lua_rawget(L, LUA_REGISTRYINDEX);
+             lua_pushnil(L);
+             lua_rawseti(L, -2, handle);
+         },
+         "error: remove BTObject with NULL type, refid: "},
+        {"no pointer", [](lua_State* L, int) { *static_cast<void**>(lua_touserdata(L, 1)) = nullptr; },
+         "error: remove BTObject with NULL userdata, refid: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* node = Node::create();
+        stack->pushRefObject(node, "bt.Node");  // the userdata stays at 1
+        c.breakReferences(L, node->_luaID);
+        lua_settop(L, 1);
+        LogCapture log;
+        EXPECT_EQ(toluafix_forget_object(L, node->_luaID), -1);
+        EXPECT_EQ(log.text().rfind(c.error + std::to_string(node->_luaID) + ", ptr: ", 0), 0u) << log.text();
+        EXPECT_EQ(lua_gettop(L), 1);
+        // Nothing is to reach the node through its userdata once it is gone.
+        *static_cast<void**>(lua_touserdata(L, 1)) = nullptr;
+        lua_settop(L, 0);
+    }
 }
 
 TEST_F(ObjectReferencesTest, ObjectPushedInAnEarlierInterpreterIsEmptiedInTheNewOne) {

@@ -208,7 +208,7 @@ TEST_F(ScriptFilesTest, RunScriptFileCheckedTellsTheFilesOwnOutcome) {
         }
         EXPECT_EQ(lua_gettop(L), 0) << c.name;
         if (std::string(c.name) == "goes-on.lua") {
-            EXPECT_TRUE(log.contains("not a script archive")) << log.text();
+            EXPECT_TRUE(log.contains("error: notzip.zip: not a script archive\n")) << log.text();
         }
     }
 }
@@ -264,9 +264,10 @@ TEST_F(ScriptFilesTest, ZipBundleFillsPreloadTable) {
     EXPECT_EQ(text("inner"), "inner");
     for (const char* absent : {"empty", "broken", "evil", "wrong"})
         EXPECT_EQ(text(absent), "<nil>") << absent;
-    EXPECT_TRUE(log.contains("broken")) << log.text();
-    EXPECT_TRUE(log.contains("../evil.lua")) << log.text();
-    EXPECT_TRUE(log.contains("cannot be deciphered")) << log.text();
+    for (const char* error : {"error: bundle.zip: broken:1:", "error: bundle.zip: entry \"../evil.lua\" ",
+                              "error: bundle.zip: entry \"wrongkey.lua\" cannot be deciphered",
+                              "error: notzip.zip: not a script archive\n"})
+        EXPECT_TRUE(log.contains(error)) << error << " in " << log.text();
 }
 
 }  // namespace

@@ -135,6 +135,12 @@ local engineCases = {
     {'SimpleAudioEngine', 'sounds/nope2.wav', function() return simple:playEffect('sounds/nope2.wav') end,
         267312043},
     {'SimpleAudioEngine', 'sounds/nope3.mp3', function() simple:playBackgroundMusic('sounds/nope3.mp3') end, nil},
+    {'AnimationCache', 'anims/nope.plist', function()
+        bt.AnimationCache:getInstance():addAnimationsWithFile('anims/nope.plist') end, nil},
+    {'ActionTimelineCache', 'timelines/nope.json', function()
+        return bts.ActionTimelineCache:getInstance():createAction('timelines/nope.json') end, nil},
+    {'ActionTimelineCache', 'timelines/nope.slb', function() return bt.StudioLoader:createTimeline('timelines/nope.slb') end,
+        nil},
 }
 for _, case in ipairs(engineCases) do
     local loader, name, load, expected = case[1], case[2], case[3], case[4]
@@ -269,6 +275,19 @@ local mistakes = {
         bt.SpriteFrameCache:getInstance():addSpriteFramesWithFile('msg/sheet.plist')
         return bt.SpriteFrameCache:getInstance():getSpriteFrameByName('msg-dot.png') end, nil,
         {missingFile('SpriteFrameCache', 'msg/gone-sheet.png')}, {'gone-sheet', 'msg-dot'}},
+    {'a nine-slice sprite frame name', function()
+        btui.Scale9Sprite:create():initWithSpriteFrameName('msg-nine.png')
+        return btui.Scale9Sprite:createWithSpriteFrameName('msg-nine.png') end, nil,
+        {'warning: Scale9Sprite: no sprite frame named "msg-nine.png"\n'}, {'msg-nine'}},
+    {'a filtered sprite frame name', function()
+        bt.FilteredSpriteWithMulti:createWithSpriteFrameName('msg-filtered.png')
+        return bt.FilteredSpriteWithOne:createWithSpriteFrameName('msg-filtered.png') end, nil,
+        {'warning: FilteredSprite: no sprite frame named "msg-filtered.png"\n'}, {'msg-filtered'}},
+    {"an image view's sprite frame name", function() btui.ImageView:create():loadTexture('msg-view.png', 1) end,
+        nil, {'warning: Scale9Sprite: no sprite frame named "msg-view.png"\n'}, {'msg-view'}},
+    {"a check box's sprite frame name", function()
+        btui.CheckBox:create():loadTextureBackGround('msg-check.png', 1) end, nil,
+        {'warning: Sprite: no sprite frame named "msg-check.png"\n'}, {'msg-check'}},
     -- The file's warning says it: an armature the file would have defined is not reported again.
     {'an armature file', function()
         armatures:addArmatureFileInfo('msg/robt.xml')

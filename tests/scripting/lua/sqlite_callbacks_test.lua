@@ -157,7 +157,7 @@ ok(db:exec("INSERT INTO scores VALUES ('gus', 2)") ~= sqlite3.OK, 'a failing com
 has(hookError, 'from inside its own hook', 'the database refuses its hook')
 eq(count(), before, 'nothing was deleted or inserted')
 eq(rolledBack, 1, 'the rollback hook heard it')
-has(testhost.log(), '[LUA ERROR] lsqlite3 commit hook', 'the hook error is logged')
+has(testhost.log(), 'error: lsqlite3 commit hook: ', 'the hook error is logged as an error')
 db:commit_hook(nil)
 db:rollback_hook(nil)
 eq(db:exec("INSERT INTO scores VALUES ('hal', 2)"), sqlite3.OK, 'commits again')

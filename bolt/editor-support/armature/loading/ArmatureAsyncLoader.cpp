@@ -71,7 +71,7 @@ float DataReaderHelper::asyncProgress() const {
     return static_cast<float>(_totalCount - _pendingCount) / static_cast<float>(_totalCount);
 }
 
-void DataReaderHelper::loadFileAsync(const std::string& imagePath, const std::string& plistPath,
+void DataReaderHelper::loadFileAsync(const std::string& /*imagePath*/, const std::string& /*plistPath*/,
                                      const std::string& filePath, bolt::Ref* target,
                                      bolt::SEL_SCHEDULE selector) {
     if (isLoadedFile(filePath)) {
@@ -95,8 +95,6 @@ void DataReaderHelper::loadFileAsync(const std::string& imagePath, const std::st
     request.selector = selector;
     ArmatureDataManager* manager = ArmatureDataManager::getInstance();
     request.autoLoadSpriteFile = manager && manager->isAutoLoadSpriteFile();
-    request.imagePath = imagePath;
-    request.plistPath = plistPath;
     // Any name that is not of the other forms is tried as XML.
     const ArmatureFileKind kind = fileKind(filePath);
     request.fileKind = kind == ArmatureFileKind::NONE ? ArmatureFileKind::XML : kind;
@@ -133,10 +131,6 @@ void DataReaderHelper::deliverLoadedData(float /*dt*/) {
     LoadContext& context = load->context;
 
     if (ArmatureDataManager* manager = ArmatureDataManager::getInstance()) {
-        if (!request.imagePath.empty() && !request.plistPath.empty()) {
-            std::lock_guard<std::mutex> lock(_fileReadMutex);
-            manager->addSpriteFrameFromFile(request.plistPath, request.imagePath, context.filePath);
-        }
         for (; !context.spriteSheetQueue.empty(); context.spriteSheetQueue.pop()) {
             // Names the file gave: only those that stay inside the bundle or the update folder.
             std::string sheet;

@@ -51,8 +51,6 @@ struct AsyncLoadRequest {
     bolt::Ref* target = nullptr;            // retained while the request is pending
     bolt::SEL_SCHEDULE selector = nullptr;  // called on the target with the share of files done
     bool autoLoadSpriteFile = false;        // the manager's switch when the file was queued
-    std::string imagePath;                  // a sheet given with the request, may be empty
-    std::string plistPath;
 };
 
 // The working record of one load, passed to every reader function.
@@ -96,9 +94,11 @@ public:
     // Reads the file once; a path loaded before (exactly as passed) is not read again.
     void loadFile(const std::string& filePath);
     // Reads the file now and parses it off the main thread; on a later frame, on the main thread,
-    // loads the given sheet (when both paths are given) and the sheets the file listed, then calls
-    // the selector on the target with the share of queued files that are done. A path loaded or
-    // queued before answers at once, reading nothing. The target is retained until then.
+    // loads the sheets the file listed, then calls the selector on the target with the share of
+    // queued files that are done. A path loaded or queued before answers at once, reading nothing.
+    // The target is retained until then. A sheet given by the image and plist paths is not loaded
+    // here: the manager adds it when it queues the file (a file loaded before is not handed back),
+    // and loading it again would do the work, and report a missing sheet, twice.
     void loadFileAsync(const std::string& imagePath, const std::string& plistPath,
                        const std::string& filePath, bolt::Ref* target, bolt::SEL_SCHEDULE selector);
     // Files queued and not yet handed back.

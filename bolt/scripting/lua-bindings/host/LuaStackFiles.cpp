@@ -79,17 +79,17 @@ int LuaStack::loadChunksFromZip(lua_State* L) {
                 bytes.get(), static_cast<size_t>(size), lua_stack_files_detail::cipherOf(stack),
                 [&](const std::string& module, script_files::DecodedScript& chunk) {
                     if (lua_stack_files_detail::compile(L, chunk, module.c_str()) != 0) {
-                        printLog("[LUA ERROR] %s: %s", name->c_str(), lua_tostring(L, -1));
+                        BOLT_LOG_ERROR("%s: %s", name->c_str(), lua_tostring(L, -1));
                         lua_pop(L, 1);
                         return;
                     }
                     lua_setfield(L, preload, module.c_str());
                 },
                 [&](const std::string& entry, const char* reason) {
-                    printLog("[LUA ERROR] %s: entry \"%s\" %s", name->c_str(), entry.c_str(), reason);
+                    BOLT_LOG_ERROR("%s: entry \"%s\" %s", name->c_str(), entry.c_str(), reason);
                 });
         lua_settop(L, 0);
-        if (!opened && bytes) printLog("[LUA ERROR] %s: not a script archive", name->c_str());
+        if (!opened && bytes) BOLT_LOG_ERROR("%s: not a script archive", name->c_str());
         lua_pushboolean(L, opened ? 1 : 0);
         return 1;
     });

@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
@@ -176,7 +177,7 @@ int toluafix_forget_object(lua_State* L, int refid) {
     lua_rawgeti(L, -1, refid);
     if (lua_isnil(L, -1)) {
         lua_settop(L, top);
-        printf("[LUA ERROR] remove BTObject with NULL type, refid: %d, ptr: %p\n", refid, ptr);
+        BOLT_LOG_ERROR("remove BTObject with NULL type, refid: %d, ptr: %p", refid, ptr);
         return -1;
     }
     const char* type = lua_tostring(L, -1);
@@ -228,8 +229,8 @@ int toluafix_forget_object(lua_State* L, int refid) {
     void** slot = static_cast<void**>(lua_touserdata(L, -1));
     if (!slot || !*slot) {
         lua_settop(L, top);
-        printf("[LUA ERROR] remove BTObject with NULL userdata, refid: %d, ptr: %p, type: %s\n", refid, ptr,
-               typeName.c_str());
+        BOLT_LOG_ERROR("remove BTObject with NULL userdata, refid: %d, ptr: %p, type: %s", refid, ptr,
+                       typeName.c_str());
         return -1;
     }
     *slot = nullptr;

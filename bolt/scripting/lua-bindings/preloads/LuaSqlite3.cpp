@@ -168,7 +168,7 @@ void setCallback(Database* d, lua_State* L, int key, int valueIndex) {
 // A hook's script error cannot reach its script: it is logged like any other callback's.
 void logCallbackError(lua_State* L, const char* what) {
     const char* message = lua_tostring(L, -1);
-    printLog("[LUA ERROR] lsqlite3 %s: %s", what, message != nullptr ? message : "(error object is not a string)");
+    BOLT_LOG_ERROR("lsqlite3 %s: %s", what, message != nullptr ? message : "(error object is not a string)");
     lua_pop(L, 1);
 }
 

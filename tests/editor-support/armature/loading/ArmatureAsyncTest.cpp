@@ -11,6 +11,7 @@
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/loading/DataReaderHelper.h"
 #include "bolt/foundation/AsyncTaskPool.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "tests/editor-support/armature/ArmatureTestSupport.h"
 
@@ -155,22 +156,26 @@ TEST_F(ArmatureAsyncTest, AnUnknownExtensionIsParsedAsXmlOnlyWhenQueued) {
     EXPECT_EQ(recorder->shares, (std::vector<float>{0.5f, 1.0f}));
 }
 
-TEST_F(ArmatureAsyncTest, ASheetGivenWithTheRequestIsAddedWhenQueuedAndAgainWhenHandedBack) {
+// A sheet given with the request is added once, when it is queued, so a missing one is reported once.
+TEST_F(ArmatureAsyncTest, ASheetGivenWithTheRequestIsAddedOnceWhenQueued) {
     writePng("sheets/parts.png", 32, 32);
     bolt::ValueMap frameMap;
     frameMap["body.png"] = bolt::Value(bolt::sprite_frame_test::frame2("{{0,0},{16,16}}"));
     writePlist("sheets/parts.plist", bolt::sprite_frame_test::sheet(2, frameMap, "parts.png"));
 
+    bolt::LogCapture log;
     manager->addArmatureFileInfoAsync("sheets/parts.png", "sheets/parts.plist", "chars/a.xml", recorder,
+                                      ProgressRecorder::selector());
+    manager->addArmatureFileInfoAsync("sheets/parts.png", "sheets/gone.plist", "chars/b.xml", recorder,
                                       ProgressRecorder::selector());
     EXPECT_FALSE(manager->isAutoLoadSpriteFile());
     EXPECT_NE(frames->getSpriteFrameByName("body.png"), nullptr);
-    EXPECT_EQ(manager->getConfigFileRecord("chars/a.xml")->plistFiles, StringList{"sheets/parts.plist"});
     waitForParses();
-    runFrames(2);
-    EXPECT_EQ(manager->getConfigFileRecord("chars/a.xml")->plistFiles,
-              (StringList{"sheets/parts.plist", "sheets/parts.plist"}));
-    EXPECT_EQ(recorder->shares, (std::vector<float>{1.0f}));
+    runFrames(3);
+    EXPECT_EQ(recorder->shares, (std::vector<float>{0.5f, 1.0f}));
+    EXPECT_EQ(manager->getConfigFileRecord("chars/a.xml")->plistFiles, StringList{"sheets/parts.plist"});
+    EXPECT_EQ(log.text(),
+              "warning: ArmatureDataManager: cannot find \"sheets/gone.plist\" in any search path\n");
 
     manager->removeArmatureFileInfo("chars/a.xml");
     EXPECT_EQ(frames->getSpriteFrameByName("body.png"), nullptr);

@@ -31,9 +31,10 @@ T* createInitialised(T* sprite, Init init) {
     return sprite;
 }
 
+// A frame a script named for the sprite to show: a name the cache does not hold is warned about.
 SpriteFrame* frameNamed(const std::string& name) {
     SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    return frames ? frames->getSpriteFrameByName(name) : nullptr;
+    return frames ? frames->spriteFrameByNameOrWarn("FilteredSprite", name) : nullptr;
 }
 
 }  // namespace
