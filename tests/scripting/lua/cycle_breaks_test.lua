@@ -35,15 +35,11 @@ end
 
 -- Each way a script breaks the cycle, and the panels it applies to.
 local all = {'node', 'layout', 'scrollview', 'listview', 'pageview'}
--- A list view's item taken out of the inner container stays among the list's items, and a page
--- taken out of the view's children stays among its pages: neither breaks the cycle.
-local children = {'node', 'layout', 'scrollview', 'listview'}
 local unlinks = {
-    {'the item\'s removeFromParent', {'node', 'layout', 'scrollview'}, function(_, item) item:removeFromParent() end},
-    {'the item\'s removeFromParentAndCleanup', {'node', 'layout', 'scrollview'},
-     function(_, item) item:removeFromParentAndCleanup(true) end},
-    {'the panel\'s removeChild', children, function(panel, item) panel:removeChild(item) end},
-    {'the panel\'s removeAllChildren', children, function(panel) panel:removeAllChildren() end},
+    {'the item\'s removeFromParent', all, function(_, item) item:removeFromParent() end},
+    {'the item\'s removeFromParentAndCleanup', all, function(_, item) item:removeFromParentAndCleanup(true) end},
+    {'the panel\'s removeChild', all, function(panel, item) panel:removeChild(item) end},
+    {'the panel\'s removeAllChildren', all, function(panel) panel:removeAllChildren() end},
     {'the item\'s setUserObject(nil)', all, function(_, item) item:setUserObject(nil) end},
     {'the list\'s removeItem', {'listview'}, function(panel) panel:removeItem(0) end},
     {'the list\'s removeLastItem', {'listview'}, function(panel) panel:removeLastItem() end},

@@ -224,14 +224,16 @@ do
     local page = btui.Layout:create()
     view:addPage(page)
     eq(view:getPageCount(), 1, 'an ordinary page is added')
-    -- A page the script took off the view is still one of its pages: the view's parent cannot
+    -- A page the script takes off the view is no longer one of its pages: the view's parent may
     -- hang below it.
     page:removeFromParent()
-    refused('the view\'s parent below a page taken off the view', function() page:addChild(outer) end)
+    eq(view:getPageCount(), 0, 'a page taken off the view leaves the pages')
+    page:addChild(outer)
+    eq(outer:getParent(), page, 'the view\'s parent below the page it let go')
     local keeper = btui.Layout:create()
     keeper:setUserObject(view)
     cycle('a page that keeps the view', function() view:addPage(keeper) end)
-    eq(view:getPageCount(), 2, 'is added')
+    eq(view:getPageCount(), 1, 'is added')
     keeper:setUserObject(nil)
     mark(page, keeper)
     freed('page view, its pages and its parent', outer, view, page, keeper)

@@ -97,19 +97,13 @@ TEST_F(KeepCycleTest, EachUnlinkBreaksTheCycleAndFreesBoth) {
                                  Panel::ScrollView, Panel::ListView,  Panel::PageView};
     const std::vector<Panel> guarded{Panel::Protected, Panel::Layout, Panel::ScrollView, Panel::ListView,
                                      Panel::PageView};
-    // A list view's item taken out of the inner container stays among the list's items, and a page
-    // taken out of the view's children stays among its pages: neither breaks the cycle.
-    const std::vector<Panel> children{Panel::Node, Panel::Protected, Panel::Layout, Panel::ScrollView,
-                                      Panel::ListView};
     const auto asProtected = [](Node* panel) { return static_cast<ProtectedNode*>(panel); };
     const std::vector<Way> ways = {
-        {"the item's removeFromParent",
-         {Panel::Node, Panel::Protected, Panel::Layout, Panel::ScrollView},
-         Put::AsChild, false,
+        {"the item's removeFromParent", any, Put::AsChild, false,
          [](Node*, ui::Layout* item) { item->removeFromParent(); }},
-        {"the panel's removeChild", children, Put::AsChild, true,
+        {"the panel's removeChild", any, Put::AsChild, true,
          [](Node* panel, ui::Layout* item) { panel->removeChild(item); }},
-        {"the panel's removeAllChildren", children, Put::AsChild, true,
+        {"the panel's removeAllChildren", any, Put::AsChild, true,
          [](Node* panel, ui::Layout*) { panel->removeAllChildren(); }},
         {"the item's setUserObject(nil)", any, Put::AsChild, false,
          [](Node*, ui::Layout* item) { item->setUserObject(nullptr); }},
