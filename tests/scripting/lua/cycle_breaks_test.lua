@@ -4,18 +4,7 @@
 -- and everything in the cycle is freed once it has.
 
 local checks = require('checks')
-local eq = checks.eq
-
-local function mark(...)
-    for _, object in ipairs({...}) do object.alive = true end
-end
-
--- Whether the objects are gone (a field put on an object's userdata goes when the object dies).
-local function freed(what, ...)
-    testhost.drain()
-    collectgarbage('collect')
-    for i, object in ipairs({...}) do eq(object.alive, nil, what .. ': object ' .. i .. ' freed') end
-end
+local eq, mark, freed = checks.eq, checks.mark, checks.freed
 
 local scene = bt.Scene:create()
 testhost.runScene(scene)

@@ -7,17 +7,7 @@
 -- object dies.
 
 local checks = require('checks')
-local eq, has, ok = checks.eq, checks.has, checks.ok
-
-local function mark(...)
-    for _, object in ipairs({...}) do object.alive = true end
-end
-
-local function freed(what, ...)
-    testhost.drain()
-    collectgarbage('collect')
-    for i, object in ipairs({...}) do eq(object.alive, nil, what .. ' ' .. i .. ' freed') end
-end
+local eq, has, ok, mark, freed = checks.eq, checks.has, checks.ok, checks.mark, checks.freed
 
 -- The warnings one step writes, as the text of the log it added.
 local function warned(step)
