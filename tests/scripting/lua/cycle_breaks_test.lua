@@ -18,12 +18,19 @@ local panels = {
     listview = function() return btui.ListView:create() end,
     pageview = function() return btui.PageView:create() end,
 }
-local function put(kind, panel, item)
-    if kind == 'pageview' then panel:addPage(item) else panel:addChild(item) end
+local function put(kind, panel, item, protected)
+    if protected then
+        panel:addProtectedChild(item, 0, 77)
+    elseif kind == 'pageview' then
+        panel:addPage(item)
+    else
+        panel:addChild(item)
+    end
 end
 
 -- Each way a script breaks the cycle, and the panels it applies to.
 local all = {'node', 'layout', 'scrollview', 'listview', 'pageview'}
+local widgets = {'layout', 'scrollview', 'listview', 'pageview'}
 local unlinks = {
     {'the item\'s removeFromParent', all, function(_, item) item:removeFromParent() end},
     {'the item\'s removeFromParentAndCleanup', all, function(_, item) item:removeFromParentAndCleanup(true) end},
@@ -36,13 +43,19 @@ local unlinks = {
     {'the page view\'s removePage', {'pageview'}, function(panel, item) panel:removePage(item) end},
     {'the page view\'s removePageAtIndex', {'pageview'}, function(panel) panel:removePageAtIndex(0) end},
     {'the page view\'s removeAllPages', {'pageview'}, function(panel) panel:removeAllPages() end},
+    -- The item as one of the panel's inner parts.
+    {'the panel\'s removeProtectedChild', widgets, function(panel, item) panel:removeProtectedChild(item) end, true},
+    {'the panel\'s removeProtectedChildByTag', widgets, function(panel) panel:removeProtectedChildByTag(77) end,
+     true},
+    {'the panel\'s removeAllProtectedChildren', widgets, function(panel) panel:removeAllProtectedChildren() end,
+     true},
 }
 for _, unlink in ipairs(unlinks) do
     for _, kind in ipairs(unlink[2]) do
         local what = unlink[1] .. ' of a ' .. kind
         local panel, item = panels[kind](), btui.Button:create()
         if kind == 'pageview' then item = btui.Layout:create() end
-        put(kind, panel, item)
+        put(kind, panel, item, unlink[4])
         item:setUserObject(panel)
         mark(panel, item)
         testhost.drain()  -- only the cycle holds them now
