@@ -129,6 +129,9 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
     if (!child || _protectedChildren.empty()) return;
     if (std::find(_protectedChildren.begin(), _protectedChildren.end(), child) == _protectedChildren.end())
         return;
+    // The child may hold the last reference to this node (a widget that is its inner part's user
+    // object): the node outlives this call and the override that called it, as in removeChild.
+    LifecycleHold hold(this);
     detachProtectedChild(child, cleanup);
     // The exit callbacks may have rearranged the list; look the child up again.
     auto it = std::find(_protectedChildren.begin(), _protectedChildren.end(), child);
@@ -148,6 +151,9 @@ void ProtectedNode::removeAllProtectedChildren() {
 }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
+    if (_protectedChildren.empty()) return;
+    // A child may hold the last reference to this node, as in removeProtectedChild.
+    LifecycleHold hold(this);
     // By index: an exit callback may add or remove protected children meanwhile.
     for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
         if (_protectedChildren[i]) detachProtectedChild(_protectedChildren[i], cleanup);

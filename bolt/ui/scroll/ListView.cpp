@@ -302,6 +302,11 @@ void ListView::removeChild(Node* child, bool cleanup) {
     ScrollView::removeChild(child, cleanup);
 }
 
+void ListView::onInnerChildRemoved(Node* child) {
+    // The container holds the child for the call: letting go of it here frees nothing.
+    if (auto* widget = dynamic_cast<Widget*>(child)) _items.eraseObject(widget);
+}
+
 void ListView::removeAllChildren() {
     removeAllChildrenWithCleanup(true);
 }

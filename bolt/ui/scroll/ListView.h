@@ -94,6 +94,10 @@ protected:
     void copyOwnProperties(Widget* model) override;
     void cloneChildWidgets(Widget* model) override;
 
+    // An item that left the inner container by another path (its own removeFromParent) is no
+    // longer listed.
+    void onInnerChildRemoved(Node* child) override;
+
     void prepareItemParameter(Widget* item);
     void fitInnerToItems();
     void fireSelectionEvent(TouchEventType type);

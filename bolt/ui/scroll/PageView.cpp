@@ -8,6 +8,7 @@
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 
 namespace bolt {
@@ -137,14 +138,8 @@ void PageView::removePage(Layout* page) {
     // The page may hold the last reference to the view (its user object): the view outlives the
     // call.
     LifecycleHold hold(this);
-    // Kept alive until both the children and the pages have let it go.
-    page->retain();
-    removeChild(page, true);
-    if (_pages.contains(page)) HoldLinks::remove(this, page, HoldLinks::Link::Contains);
-    _pages.eraseObject(page);
-    cacheBoundaryPages();
+    removeChild(page, true);  // which takes it off the pages too
     _doLayoutDirty = true;
-    page->release();
 }
 
 void PageView::removePageAtIndex(ssize_t index) {
@@ -157,6 +152,32 @@ void PageView::removeAllPages() {
     for (Layout* page : pages) removeChild(page, true);
     for (Layout* page : _pages) HoldLinks::remove(this, page, HoldLinks::Link::Contains);
     _pages.clear();
+    cacheBoundaryPages();
+}
+
+void PageView::removeChild(Node* child, bool cleanup) {
+    LifecycleHold hold(this);  // as in removePage
+    // Kept alive until both the children and the pages have let it go.
+    const RefPtr<Node> leaving(child);
+    Layout::removeChild(child, cleanup);
+    if (child && child->getParent() != this) forgetPage(child);
+}
+
+void PageView::removeAllChildrenWithCleanup(bool cleanup) {
+    LifecycleHold hold(this);  // as in removePage
+    Layout::removeAllChildrenWithCleanup(cleanup);
+    const Vector<Layout*> pages = _pages;
+    for (Layout* page : pages) {
+        if (page->getParent() != this) forgetPage(page);
+    }
+}
+
+void PageView::forgetPage(Node* child) {
+    auto* page = dynamic_cast<Layout*>(child);
+    if (!page || !_pages.contains(page)) return;
+    HoldLinks::remove(this, page, HoldLinks::Link::Contains);
+    _pages.eraseObject(page);
+    // The cached first and last pages are not retained: never one that has gone.
     cacheBoundaryPages();
 }
 

@@ -64,6 +64,10 @@ public:
     ArrangeKind getLayoutType() const override;
     void doLayout() override;
 
+    // ---- children: a page that leaves them, by any path, leaves the pages ----
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+
     // ---- node operations ----
     void onEnter() override;
     void update(float dt) override;
@@ -101,6 +105,8 @@ protected:
     void firePageTurned();
     // Makes the page a child of the view; false, with a warning, when it is refused.
     bool adoptPage(Layout* page);
+    // Takes a child that is no longer the view's off the pages, when it is one.
+    void forgetPage(Node* child);
 
     bool _isAutoScrolling = false;
     float _autoScrollDistance = 0.0f;

@@ -20,11 +20,58 @@ const ObjectFactory::TypeInfo kScrollViewTypeInfo("ScrollView", &ScrollView::cre
 
 }  // namespace
 
+// The container of the view's children. A child may leave it without the view being asked (its own
+// removeFromParent calls the container's removeChild): the container tells the view of every child
+// that leaves, so that what the view lists stays in step with its children.
+class ScrollView::InnerContainer : public Layout {
+public:
+    static InnerContainer* create(ScrollView* view) {
+        auto* container = new (std::nothrow) InnerContainer(view);
+        if (container && container->init()) {
+            container->autorelease();
+            return container;
+        }
+        delete container;
+        return nullptr;
+    }
+
+    // The view is going: the container may outlive it (a script holds it).
+    void forgetView() { _view = nullptr; }
+
+    void removeChild(Node* child, bool cleanup) override {
+        if (!child || child->getParent() != this) {
+            Layout::removeChild(child, cleanup);
+            return;
+        }
+        // The view is told once the child is out; the child, and this container, last until then.
+        LifecycleHold hold(this);
+        RefPtr<Node> leaving(child);
+        Layout::removeChild(child, cleanup);
+        if (_view && child->getParent() != this) _view->onInnerChildRemoved(child);
+    }
+
+    void removeAllChildrenWithCleanup(bool cleanup) override {
+        LifecycleHold hold(this);
+        const std::vector<RefPtr<Node>> leaving(_children.begin(), _children.end());
+        Layout::removeAllChildrenWithCleanup(cleanup);
+        // The view may be freed by a child's exit handler meanwhile, which clears _view.
+        for (const RefPtr<Node>& child : leaving) {
+            if (_view && child->getParent() != this) _view->onInnerChildRemoved(child.get());
+        }
+    }
+
+private:
+    explicit InnerContainer(ScrollView* view) : _view(view) {}
+
+    ScrollView* _view;  // observes: the view clears it when it dies
+};
+
 ScrollView::ScrollView() {
     setTouchEnabled(true);
 }
 
 ScrollView::~ScrollView() {
+    if (_innerContainer) static_cast<InnerContainer*>(_innerContainer.get())->forgetView();
     HoldLinks::replace(this, _innerContainer, static_cast<Layout*>(nullptr), HoldLinks::Link::Contains);
 }
 
@@ -58,7 +105,8 @@ void ScrollView::createRenderers() {
     // Listed as held: a script can take the container off the view (it removes the view's
     // protected children) and the view still adds its children there, so only the listed link
     // tells the container's addChild that an ancestor of the view would come to contain itself.
-    HoldLinks::replace(this, _innerContainer, Layout::create(), HoldLinks::Link::Contains);
+    if (_innerContainer) static_cast<InnerContainer*>(_innerContainer.get())->forgetView();
+    HoldLinks::replace(this, _innerContainer, InnerContainer::create(this), HoldLinks::Link::Contains);
     if (!_innerContainer) return;
     _innerContainer->setColor(Color3B(255, 255, 255));
     _innerContainer->setOpacity(255);

@@ -157,6 +157,11 @@ protected:
     // view away (the caller then stops at once).
     bool dispatchScrollEvent(EventType type);
 
+    // A child left the inner container, by whatever path: the view's removeChild, the container's
+    // own, or the child's removeFromParent (which goes to the container, not the view). A view that
+    // lists its children (a list view's items) follows here. The child is held for the call.
+    virtual void onInnerChildRemoved(Node* /*child*/) {}
+
     RefPtr<Layout> _innerContainer;  // protected child
     ScrollAxis _direction = ScrollAxis::VERTICAL;
     Vec2 _autoScrollDir;
@@ -189,6 +194,9 @@ protected:
     float _bounceOriginalSpeed = 0.0f;
     bool _inertiaScrollEnabled = true;
     ScrollViewCallback _scrollViewEventListener;
+
+private:
+    class InnerContainer;
 };
 
 }  // namespace ui

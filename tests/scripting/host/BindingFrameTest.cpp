@@ -3,10 +3,12 @@
 
 #include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedTyped.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
@@ -92,6 +94,13 @@ int dropThroughWrapper(lua_State* L) {
     return lua_binding::callWrapper(L, info, dropBody);
 }
 
+// An older-class function, declared as the deprecated bindings declare theirs.
+int dropTypedBody(lua_State* L, const lua_deprecated::TypedArgs& args) {
+    return dropAndRead(L, static_cast<Node*>(args.self));
+}
+const lua_deprecated::TypedClass kDroppingClass{"bt.Node", "bt.Node"};
+const lua_deprecated::TypedFunction kDroppingFunctions[] = {{"dropTyped", "S", dropTypedBody}};
+
 class BindingFrameTest : public ScriptTest {
 protected:
     // A counted node with tag 7 as the global n, held by nothing but one reference that a method
@@ -114,7 +123,11 @@ TEST_F(BindingFrameTest, AMethodKeepsItsObjectUntilItReturns) {
     const luaL_Reg functions[] = {{"dropReceiver", dropReceiver}};
     lua_binding::installClassFunctions(L, "bt.Node", functions);
     lua_register(L, "dropThroughWrapper", dropThroughWrapper);
-    for (const char* call : {"during, tag = n:dropReceiver()", "during, tag = dropThroughWrapper(n)"}) {
+    lua_newtable(L);
+    lua_deprecated::setTypedFunctions(L, kDroppingClass, kDroppingFunctions);
+    lua_setglobal(L, "typed");
+    for (const char* call : {"during, tag = n:dropReceiver()", "during, tag = dropThroughWrapper(n)",
+                             "during, tag = typed.dropTyped(n)"}) {
         SCOPED_TRACE(call);
         int deaths = 0;
         lastReferenceAsN(&deaths);
@@ -123,6 +136,46 @@ TEST_F(BindingFrameTest, AMethodKeepsItsObjectUntilItReturns) {
         EXPECT_EQ(number("tag"), 7);
         EXPECT_EQ(deaths, 1) << "let go once the call returned";
         run("n = nil");
+    }
+}
+
+// The classes whose functions are all written by hand, and the older classes' dispatchers, call
+// each function through the one frame that holds the receiver: none of them may let its object go
+// in the middle of its own call.
+TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFrame) {
+    const luaL_Reg probe[] = {{"probe", answer}};
+    lua_binding::installClassFunctions(L, "bt.Node", probe);
+    run("frame = bt.Node.probe");
+    lua_getglobal(L, "frame");
+    const lua_CFunction holdingFrame = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(holdingFrame, nullptr);
+
+    for (const char* scriptType : {"bt.GLNode", "BTArray", "BTString", "bt.LabelBMFont", "bt.LabelTTF"}) {
+        SCOPED_TRACE(scriptType);
+        lua_getfield(L, LUA_REGISTRYINDEX, scriptType);
+        ASSERT_TRUE(lua_istable(L, -1));
+        int functions = 0;
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            // The class's own functions; tolua++'s metamethods and entries start with "_" or ".".
+            const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "_";
+            if (lua_iscfunction(L, -1) && name[0] != '_' && name[0] != '.') {
+                ++functions;
+                EXPECT_EQ(lua_tocfunction(L, -1), holdingFrame) << name;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        EXPECT_GT(functions, 0);
+    }
+    for (const char* helper : {"bt.Menu.alignItemsInColumnsWithArray", "bt.Menu.alignItemsInRowsWithArray",
+                               "bt.Sequence.create", "bt.LayerMultiplex.createWithArray"}) {
+        SCOPED_TRACE(helper);
+        run(std::string("helper = ") + helper);
+        lua_getglobal(L, "helper");
+        EXPECT_EQ(lua_tocfunction(L, -1), holdingFrame);
+        lua_pop(L, 1);
     }
 }
 

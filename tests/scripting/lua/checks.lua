@@ -48,6 +48,21 @@ function checks.pixelIs(pixelsPerPoint, x, y, r, g, b, what, level)
     end
 end
 
+-- Marks objects for freed: a field put on an object's userdata goes when the object dies.
+function checks.mark(...)
+    for _, object in ipairs({...}) do object.alive = true end
+end
+
+-- Drains the frame's pool and collects the script's garbage, then checks that every marked object
+-- passed is gone.
+function checks.freed(what, ...)
+    testhost.drain()
+    collectgarbage('collect')
+    for i, object in ipairs({...}) do
+        if object.alive ~= nil then error(string.format('%s: object %d not freed', what, i), 2) end
+    end
+end
+
 -- How many values a call answered (nils included).
 function checks.count(...) return select('#', ...) end
 

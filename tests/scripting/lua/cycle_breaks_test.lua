@@ -4,18 +4,7 @@
 -- and everything in the cycle is freed once it has.
 
 local checks = require('checks')
-local eq = checks.eq
-
-local function mark(...)
-    for _, object in ipairs({...}) do object.alive = true end
-end
-
--- Whether the objects are gone (a field put on an object's userdata goes when the object dies).
-local function freed(what, ...)
-    testhost.drain()
-    collectgarbage('collect')
-    for i, object in ipairs({...}) do eq(object.alive, nil, what .. ': object ' .. i .. ' freed') end
-end
+local eq, mark, freed = checks.eq, checks.mark, checks.freed
 
 local scene = bt.Scene:create()
 testhost.runScene(scene)
@@ -29,21 +18,24 @@ local panels = {
     listview = function() return btui.ListView:create() end,
     pageview = function() return btui.PageView:create() end,
 }
-local function put(kind, panel, item)
-    if kind == 'pageview' then panel:addPage(item) else panel:addChild(item) end
+local function put(kind, panel, item, protected)
+    if protected then
+        panel:addProtectedChild(item, 0, 77)
+    elseif kind == 'pageview' then
+        panel:addPage(item)
+    else
+        panel:addChild(item)
+    end
 end
 
 -- Each way a script breaks the cycle, and the panels it applies to.
 local all = {'node', 'layout', 'scrollview', 'listview', 'pageview'}
--- A list view's item taken out of the inner container stays among the list's items, and a page
--- taken out of the view's children stays among its pages: neither breaks the cycle.
-local children = {'node', 'layout', 'scrollview', 'listview'}
+local widgets = {'layout', 'scrollview', 'listview', 'pageview'}
 local unlinks = {
-    {'the item\'s removeFromParent', {'node', 'layout', 'scrollview'}, function(_, item) item:removeFromParent() end},
-    {'the item\'s removeFromParentAndCleanup', {'node', 'layout', 'scrollview'},
-     function(_, item) item:removeFromParentAndCleanup(true) end},
-    {'the panel\'s removeChild', children, function(panel, item) panel:removeChild(item) end},
-    {'the panel\'s removeAllChildren', children, function(panel) panel:removeAllChildren() end},
+    {'the item\'s removeFromParent', all, function(_, item) item:removeFromParent() end},
+    {'the item\'s removeFromParentAndCleanup', all, function(_, item) item:removeFromParentAndCleanup(true) end},
+    {'the panel\'s removeChild', all, function(panel, item) panel:removeChild(item) end},
+    {'the panel\'s removeAllChildren', all, function(panel) panel:removeAllChildren() end},
     {'the item\'s setUserObject(nil)', all, function(_, item) item:setUserObject(nil) end},
     {'the list\'s removeItem', {'listview'}, function(panel) panel:removeItem(0) end},
     {'the list\'s removeLastItem', {'listview'}, function(panel) panel:removeLastItem() end},
@@ -51,13 +43,19 @@ local unlinks = {
     {'the page view\'s removePage', {'pageview'}, function(panel, item) panel:removePage(item) end},
     {'the page view\'s removePageAtIndex', {'pageview'}, function(panel) panel:removePageAtIndex(0) end},
     {'the page view\'s removeAllPages', {'pageview'}, function(panel) panel:removeAllPages() end},
+    -- The item as one of the panel's inner parts.
+    {'the panel\'s removeProtectedChild', widgets, function(panel, item) panel:removeProtectedChild(item) end, true},
+    {'the panel\'s removeProtectedChildByTag', widgets, function(panel) panel:removeProtectedChildByTag(77) end,
+     true},
+    {'the panel\'s removeAllProtectedChildren', widgets, function(panel) panel:removeAllProtectedChildren() end,
+     true},
 }
 for _, unlink in ipairs(unlinks) do
     for _, kind in ipairs(unlink[2]) do
         local what = unlink[1] .. ' of a ' .. kind
         local panel, item = panels[kind](), btui.Button:create()
         if kind == 'pageview' then item = btui.Layout:create() end
-        put(kind, panel, item)
+        put(kind, panel, item, unlink[4])
         item:setUserObject(panel)
         mark(panel, item)
         testhost.drain()  -- only the cycle holds them now

@@ -7,17 +7,7 @@
 -- object dies.
 
 local checks = require('checks')
-local eq, has, ok = checks.eq, checks.has, checks.ok
-
-local function mark(...)
-    for _, object in ipairs({...}) do object.alive = true end
-end
-
-local function freed(what, ...)
-    testhost.drain()
-    collectgarbage('collect')
-    for i, object in ipairs({...}) do eq(object.alive, nil, what .. ' ' .. i .. ' freed') end
-end
+local eq, has, ok, mark, freed = checks.eq, checks.has, checks.ok, checks.mark, checks.freed
 
 -- The warnings one step writes, as the text of the log it added.
 local function warned(step)
@@ -224,14 +214,16 @@ do
     local page = btui.Layout:create()
     view:addPage(page)
     eq(view:getPageCount(), 1, 'an ordinary page is added')
-    -- A page the script took off the view is still one of its pages: the view's parent cannot
+    -- A page the script takes off the view is no longer one of its pages: the view's parent may
     -- hang below it.
     page:removeFromParent()
-    refused('the view\'s parent below a page taken off the view', function() page:addChild(outer) end)
+    eq(view:getPageCount(), 0, 'a page taken off the view leaves the pages')
+    page:addChild(outer)
+    eq(outer:getParent(), page, 'the view\'s parent below the page it let go')
     local keeper = btui.Layout:create()
     keeper:setUserObject(view)
     cycle('a page that keeps the view', function() view:addPage(keeper) end)
-    eq(view:getPageCount(), 2, 'is added')
+    eq(view:getPageCount(), 1, 'is added')
     keeper:setUserObject(nil)
     mark(page, keeper)
     freed('page view, its pages and its parent', outer, view, page, keeper)

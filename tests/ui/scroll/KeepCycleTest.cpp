@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/scene/nodes/ProtectedNode.h"
 #include "bolt/ui/layouts/Layout.h"
 #include "bolt/ui/scroll/ListView.h"
 #include "bolt/ui/scroll/PageView.h"
@@ -37,12 +38,14 @@ void drain() {
 
 class KeepCycleTest : public widget_test::WidgetTest {};
 
-enum class Panel { Node, Layout, ScrollView, ListView, PageView };
+enum class Panel { Node, Protected, Layout, ScrollView, ListView, PageView };
 
 const char* nameOf(Panel panel) {
     switch (panel) {
         case Panel::Node:
             return "node";
+        case Panel::Protected:
+            return "protected node";
         case Panel::Layout:
             return "layout";
         case Panel::ScrollView:
@@ -55,78 +58,104 @@ const char* nameOf(Panel panel) {
     return "";
 }
 
+Node* makePanel(Panel kind, int* deaths) {
+    switch (kind) {
+        case Panel::Node:
+            return Counted<Node>::create(deaths);
+        case Panel::Protected:
+            return Counted<ProtectedNode>::create(deaths);
+        case Panel::Layout:
+            return Counted<ui::Layout>::create(deaths);
+        case Panel::ScrollView:
+            return Counted<ui::ScrollView>::create(deaths);
+        case Panel::ListView:
+            return Counted<ui::ListView>::create(deaths);
+        case Panel::PageView:
+            return Counted<ui::PageView>::create(deaths);
+    }
+    return nullptr;
+}
+
+// How the item goes into the panel.
+enum class Put { AsChild, AsProtectedChild };
+
 // The cycle a game may build: a panel and an item in it whose user object is the panel. Nothing
 // else holds either once the frame's pool is drained. Each way of breaking it, called from the
-// engine (no script holds the receiver), frees both, and nothing touches a freed object on the way
-// (the panel went inside its own removeChild before).
+// engine (no script holds the receiver), frees both, and nothing touches a freed object on the way.
+// A call on the panel keeps the panel to the end of the frame: the code after it (an override
+// around it, the engine's caller) goes on using the panel.
 TEST_F(KeepCycleTest, EachUnlinkBreaksTheCycleAndFreesBoth) {
     using Unlink = std::function<void(Node * panel, ui::Layout * item)>;
     struct Way {
         const char* name;
         std::vector<Panel> panels;
+        Put put;
+        bool onThePanel;
         Unlink unlink;
     };
-    const std::vector<Panel> any{Panel::Node, Panel::Layout, Panel::ScrollView, Panel::ListView,
-                                 Panel::PageView};
-    // A list view's item taken out of the inner container stays among the list's items, and a page
-    // taken out of the view's children stays among its pages: neither breaks the cycle.
-    const std::vector<Panel> children{Panel::Node, Panel::Layout, Panel::ScrollView, Panel::ListView};
+    const std::vector<Panel> any{Panel::Node,       Panel::Protected, Panel::Layout,
+                                 Panel::ScrollView, Panel::ListView,  Panel::PageView};
+    const std::vector<Panel> guarded{Panel::Protected, Panel::Layout, Panel::ScrollView, Panel::ListView,
+                                     Panel::PageView};
+    const auto asProtected = [](Node* panel) { return static_cast<ProtectedNode*>(panel); };
     const std::vector<Way> ways = {
-        {"the item's removeFromParent",
-         {Panel::Node, Panel::Layout, Panel::ScrollView},
+        {"the item's removeFromParent", any, Put::AsChild, false,
          [](Node*, ui::Layout* item) { item->removeFromParent(); }},
-        {"the panel's removeChild", children,
+        {"the panel's removeChild", any, Put::AsChild, true,
          [](Node* panel, ui::Layout* item) { panel->removeChild(item); }},
-        {"the panel's removeAllChildren", children,
+        {"the panel's removeAllChildren", any, Put::AsChild, true,
          [](Node* panel, ui::Layout*) { panel->removeAllChildren(); }},
-        {"the item's setUserObject(nil)", any, [](Node*, ui::Layout* item) { item->setUserObject(nullptr); }},
+        {"the item's setUserObject(nil)", any, Put::AsChild, false,
+         [](Node*, ui::Layout* item) { item->setUserObject(nullptr); }},
         {"the list's removeItem",
          {Panel::ListView},
+         Put::AsChild,
+         true,
          [](Node* panel, ui::Layout*) { static_cast<ui::ListView*>(panel)->removeItem(0); }},
         {"the list's removeAllItems",
          {Panel::ListView},
+         Put::AsChild,
+         true,
          [](Node* panel, ui::Layout*) { static_cast<ui::ListView*>(panel)->removeAllItems(); }},
         {"the page view's removePage",
          {Panel::PageView},
+         Put::AsChild,
+         true,
          [](Node* panel, ui::Layout* item) { static_cast<ui::PageView*>(panel)->removePage(item); }},
         {"the page view's removeAllPages",
          {Panel::PageView},
+         Put::AsChild,
+         true,
          [](Node* panel, ui::Layout*) { static_cast<ui::PageView*>(panel)->removeAllPages(); }},
+        {"the panel's removeProtectedChild", guarded, Put::AsProtectedChild, true,
+         [asProtected](Node* panel, ui::Layout* item) { asProtected(panel)->removeProtectedChild(item); }},
+        {"the panel's removeProtectedChildByTag", guarded, Put::AsProtectedChild, true,
+         [asProtected](Node* panel, ui::Layout*) { asProtected(panel)->removeProtectedChildByTag(77); }},
+        {"the panel's removeAllProtectedChildren", guarded, Put::AsProtectedChild, true,
+         [asProtected](Node* panel, ui::Layout*) { asProtected(panel)->removeAllProtectedChildren(); }},
     };
     for (const Way& way : ways) {
         for (Panel kind : way.panels) {
             SCOPED_TRACE(std::string(way.name) + ", " + nameOf(kind));
-            int deaths = 0;
-            Node* panel = nullptr;
-            switch (kind) {
-                case Panel::Node:
-                    panel = Counted<Node>::create(&deaths);
-                    break;
-                case Panel::Layout:
-                    panel = Counted<ui::Layout>::create(&deaths);
-                    break;
-                case Panel::ScrollView:
-                    panel = Counted<ui::ScrollView>::create(&deaths);
-                    break;
-                case Panel::ListView:
-                    panel = Counted<ui::ListView>::create(&deaths);
-                    break;
-                case Panel::PageView:
-                    panel = Counted<ui::PageView>::create(&deaths);
-                    break;
-            }
-            ui::Layout* item = Counted<ui::Layout>::create(&deaths);
-            if (kind == Panel::PageView) {
+            int panelDeaths = 0;
+            int itemDeaths = 0;
+            Node* panel = makePanel(kind, &panelDeaths);
+            ui::Layout* item = Counted<ui::Layout>::create(&itemDeaths);
+            if (way.put == Put::AsProtectedChild) {
+                asProtected(panel)->addProtectedChild(item, 0, 77);
+            } else if (kind == Panel::PageView) {
                 static_cast<ui::PageView*>(panel)->addPage(item);
             } else {
                 panel->addChild(item);
             }
             item->setUserObject(panel);
             drain();
-            ASSERT_EQ(deaths, 0) << "the cycle holds both";
+            ASSERT_EQ(panelDeaths + itemDeaths, 0) << "the cycle holds both";
             way.unlink(panel, item);
+            if (way.onThePanel) EXPECT_EQ(panelDeaths, 0) << "freed inside its own call";
             drain();
-            EXPECT_EQ(deaths, 2);
+            EXPECT_EQ(panelDeaths, 1);
+            EXPECT_EQ(itemDeaths, 1);
         }
     }
 }

@@ -1,6 +1,6 @@
 // The "BTArray"-taking forms of a few core functions. Each is set into the class table the core
-// registration made, with two upvalues: the class's script type (its type tests use it) and the
-// function that was there before (the fallback of the overloaded ones).
+// registration made, as a hand-written function with two upvalues: the class's script type (its
+// type tests use it) and the function that was there before (the fallback of the overloaded ones).
 
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ namespace bolt::lua_deprecated {
 namespace {
 
 const char* classType(lua_State* L) {
-    return lua_tostring(L, lua_upvalueindex(1));
+    return lua_tostring(L, lua_binding::handWrittenUpvalue(1));
 }
 
 bool test(lua_State* L, const char* letters, TypedArgs* args, tolua_Error* err,
@@ -33,8 +33,9 @@ bool test(lua_State* L, const char* letters, TypedArgs* args, tolua_Error* err,
 // Hands the call, arguments as they came, to the function that was there before; raises the
 // function's own argument error when there was none.
 int callPrevious(lua_State* L, const char* name, tolua_Error* err) {
-    if (!lua_isfunction(L, lua_upvalueindex(2))) return lua_binding::raiseArgumentError(L, name, err);
-    lua_pushvalue(L, lua_upvalueindex(2));
+    if (!lua_isfunction(L, lua_binding::handWrittenUpvalue(2)))
+        return lua_binding::raiseArgumentError(L, name, err);
+    lua_pushvalue(L, lua_binding::handWrittenUpvalue(2));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
@@ -160,7 +161,7 @@ void completeClass(lua_State* L, const char* className, const Helper (&helpers)[
             lua_pushlstring(L, type.data(), type.size());
             lua_pushstring(L, helper.name);
             lua_rawget(L, -4);
-            lua_pushcclosure(L, helper.function, 2);
+            lua_binding::pushHandWrittenFunction(L, helper.function, 2);
             lua_rawset(L, -3);
         }
     }

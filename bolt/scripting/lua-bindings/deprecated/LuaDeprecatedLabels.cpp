@@ -275,8 +275,9 @@ struct LabelClass {
 };
 
 int dispatchLabel(lua_State* L) {
-    const auto* function = static_cast<const LabelFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const auto* cls = static_cast<const LabelClass*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const auto* function =
+        static_cast<const LabelFunction*>(lua_touserdata(L, lua_binding::handWrittenUpvalue(1)));
+    const auto* cls = static_cast<const LabelClass*>(lua_touserdata(L, lua_binding::handWrittenUpvalue(2)));
     char bindingName[128];
     char scriptName[128];
     std::snprintf(bindingName, sizeof(bindingName), "lua_bolt_%s_%s", cls->className, function->name);
@@ -360,7 +361,7 @@ void registerLabel(lua_State* L, const LabelClass& cls, const LabelFunction (&fu
         lua_pushstring(L, function.name);
         lua_pushlightuserdata(L, const_cast<LabelFunction*>(&function));
         lua_pushlightuserdata(L, const_cast<LabelClass*>(&cls));
-        lua_pushcclosure(L, dispatchLabel, 2);
+        lua_binding::pushHandWrittenFunction(L, dispatchLabel, 2);
         lua_rawset(L, -3);
     }
     tolua_endmodule(L);

@@ -12,8 +12,9 @@ namespace bolt::lua_deprecated {
 namespace {
 
 int dispatchTyped(lua_State* L) {
-    const auto* function = static_cast<const TypedFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const auto* cls = static_cast<const TypedClass*>(lua_touserdata(L, lua_upvalueindex(2)));
+    const auto* function =
+        static_cast<const TypedFunction*>(lua_touserdata(L, lua_binding::handWrittenUpvalue(1)));
+    const auto* cls = static_cast<const TypedClass*>(lua_touserdata(L, lua_binding::handWrittenUpvalue(2)));
     TypedArgs args;
     tolua_Error err;
     if (!testTypedArguments(L, *cls, function->letters, &args, &err)) {
@@ -97,7 +98,8 @@ void setTypedFunctions(lua_State* L, const TypedClass& cls, const TypedFunction*
         lua_pushstring(L, functions[i].name);
         lua_pushlightuserdata(L, const_cast<TypedFunction*>(&functions[i]));
         lua_pushlightuserdata(L, const_cast<TypedClass*>(&cls));
-        lua_pushcclosure(L, dispatchTyped, 2);
+        // The receiver test accepts what both receiver letters do ('S' and 'T').
+        lua_binding::pushHandWrittenFunction(L, dispatchTyped, 2, cls.receiverType);
         lua_rawset(L, -3);
     }
 }

@@ -99,10 +99,11 @@ int GLNode_unregisterScriptDrawHandler(lua_State* L) {
 
 void openGLNodeClass(lua_State* L) {
     toluafix_cclass(L, "GLNode", "bt.GLNode", "bt.Node", collectGLNode);
-    tolua_beginmodule(L, "GLNode");
-    tolua_function(L, "create", GLNode_create);
-    tolua_function(L, "setShaderProgram", GLNode_setShaderProgram);
-    tolua_endmodule(L);
+    static const luaL_Reg functions[] = {
+        {"create", GLNode_create},
+        {"setShaderProgram", GLNode_setShaderProgram},
+    };
+    lua_binding::installClassFunctions(L, "bt.GLNode", functions);
     // Pushes of a GL node from anywhere (a parent's children, say) give it its own type.
     registerScriptTypeName<GLNode>("GLNode", "bt.GLNode");
 }

@@ -34,13 +34,13 @@ void releaseInnermost(std::vector<HeldReceiver>& held) {
     object->release();
 }
 
-// The frame of every hand-written function installClassFunctions installs: the function is the
-// closure's upvalue.
+// The frame of every hand-written function (pushHandWrittenFunction): the function and its receiver
+// type are the closure's first two upvalues.
 int callHandWritten(lua_State* L) {
     const auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
+    const auto* receiverType = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(2)));
     const CallFrame frame = enterCall(__builtin_frame_address(0));
-    static const char* const kCountedType = "bt.Ref";
-    if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, kCountedType)) {
+    if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, receiverType)) {
         // An engine object's userdata holds it as its own class, whose first base is Ref (the push
         // reads its class through a Ref pointer the same way).
         if (void* object = userdataObject(L, 1)) holdReceiver(frame, static_cast<Ref*>(object));
@@ -121,6 +121,15 @@ void installProtectedCalls(lua_State* L) {
     wrapProtected(L, "coroutine", "resume");
 }
 
+void pushHandWrittenFunction(lua_State* L, lua_CFunction function, int upvalues, const char* receiverType) {
+    // Below the function's own upvalues, so that they keep their order.
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_insert(L, -1 - upvalues);
+    lua_pushlightuserdata(L, const_cast<char*>(receiverType));
+    lua_insert(L, -1 - upvalues);
+    lua_pushcclosure(L, callHandWritten, upvalues + 2);
+}
+
 int openModule(lua_State* L, std::initializer_list<OpenStep> steps) {
     if (L == nullptr) return 1;
     lua_getfield(L, LUA_GLOBALSINDEX, "_G");
@@ -145,8 +154,7 @@ void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg*
         for (size_t i = 0; i < count; ++i) {
             if (functions[i].name == nullptr || functions[i].func == nullptr) continue;
             lua_pushstring(L, functions[i].name);
-            lua_pushlightuserdata(L, reinterpret_cast<void*>(functions[i].func));
-            lua_pushcclosure(L, callHandWritten, 1);
+            pushHandWrittenFunction(L, functions[i].func);
             lua_rawset(L, -3);
         }
     }

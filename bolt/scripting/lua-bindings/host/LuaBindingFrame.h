@@ -56,8 +56,23 @@ int openModule(lua_State* L, std::initializer_list<OpenStep> steps);
 // Stores the functions raw into the class table registered under the script type name, replacing
 // functions of the same names (the generated ones among them). A class that is not registered gets
 // nothing, silently. Leaves the stack as it found it. Each is called in a call frame that holds its
-// receiver (see enterCall).
+// receiver (see pushHandWrittenFunction).
 void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count);
+
+// The script type of the reference-counted engine objects; its classes are held as receivers.
+inline constexpr const char* kCountedScriptType = "bt.Ref";
+
+// Pushes a hand-written function as every hand-written function is called: in a call frame that
+// holds its receiver (argument 1, when it is a userdata of the receiver type) until it returns (see
+// enterCall). The `upvalues` values on top of the stack go with it (they are popped); the function
+// reads them at handWrittenUpvalue(1..upvalues). The receiver type names a class of reference-counted
+// objects (the older containers have a root of their own), in text with static storage.
+void pushHandWrittenFunction(lua_State* L, lua_CFunction function, int upvalues = 0,
+                             const char* receiverType = kCountedScriptType);
+// Where a function pushed by pushHandWrittenFunction finds its own upvalue i (from 1).
+inline int handWrittenUpvalue(int i) {
+    return lua_upvalueindex(i + 2);
+}
 
 template <size_t N>
 void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg (&functions)[N]) {
@@ -96,8 +111,8 @@ T* receiver(lua_State* L, const char* scriptType) {
 // the last other reference to it (a button's removeFromParent lets go of the panel that its user
 // object kept, a progress timer's setSprite of the sprite it hangs below), and the engine code
 // below goes on using it. The frame every bound method runs in holds it: callWrapper for the
-// generated ones, the call that installClassFunctions puts around the hand-written ones. A hold is
-// one retain and one release.
+// generated ones (and those shaped like them), pushHandWrittenFunction's for the hand-written ones.
+// A hold is one retain and one release.
 //
 // A call that raises a script error unwinds past its frame (the error is a longjmp) without letting
 // go: what it held is let go where the error is caught, by protectedCall and by the scripts' own
