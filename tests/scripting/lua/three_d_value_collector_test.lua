@@ -41,3 +41,39 @@ for _, c in ipairs(classes) do
     ok(fresh[c.field] ~= nil, c.name .. ': a new value')
 end
 collectgarbage('collect')
+
+-- Reading a table argument runs its metamethods, and one of them may collect the very value the
+-- method was called on: the method then finds its value gone, as for any emptied value, instead of
+-- writing into or reading freed memory.
+local function collecting(value)
+    -- A point table that collects `value` the first time a coordinate is read from it.
+    return setmetatable({}, {__index = function()
+        if value then
+            local v = value
+            value = nil
+            v['.collector'](v)
+        end
+        return 1
+    end})
+end
+for _, case in ipairs({
+    {'bt.AABB:set', bt.AABB, function(v, p) return v:set(p, {x = 2, y = 2, z = 2}) end},
+    {'bt.AABB:containPoint', bt.AABB, function(v, p) return v:containPoint(p) end},
+    {'bt.AABB:updateMinMax', bt.AABB, function(v, p) return v:updateMinMax({p, p}) end},
+    {'bt.OBB:set', bt.OBB, function(v, p) return v:set(p, p, p, p, p) end},
+    {'bt.OBB:containPoint', bt.OBB, function(v, p) return v:containPoint(p) end},
+    {'bt.OBB:getCorners', bt.OBB, function(v, p) return v:getCorners({p}) end},
+    {'bt.Ray:set', bt.Ray, function(v, p) return v:set(p, {x = 0, y = 0, z = 1}) end},
+}) do
+    local name, class, call = case[1], case[2], case[3]
+    local value = class:new()
+    has(errorOf(call, value, collecting(value)), "invalid 'self' in function '" .. name .. "'", name)
+end
+
+-- A field written with such a table changes nothing once its value is gone.
+for _, c in ipairs(classes) do
+    local value = c.make()
+    c.class['.set'][c.field](value, collecting(value))
+    eq(value[c.field], nil, c.name .. ': a field write whose table collected the value')
+end
+collectgarbage('collect')

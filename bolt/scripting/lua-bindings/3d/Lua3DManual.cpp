@@ -111,6 +111,14 @@ T* self(lua_State* L, const char* type) {
     return lua_binding::receiver<T>(L, type);
 }
 
+// The value a method runs on, looked up again once its table arguments are read: reading them runs
+// the tables' metamethods, and one of those may have collected that very value (its class's
+// collector is a field any script can call). Null then, as for any emptied value.
+template <class T>
+T* selfAfterArguments(lua_State* L) {
+    return self<T>(L, scriptTypeOf<T>());
+}
+
 // Script fields: reading gives a new table {x, y, z}; writing one table converts it, anything else
 // changes nothing.
 // The accessors are fields of the class too, callable with any value: they test their receiver.
@@ -124,11 +132,10 @@ int getField(lua_State* L) {
 
 template <class T, Vec3 T::*Field>
 int setField(lua_State* L) {
-    T* value = self<T>(L, scriptTypeOf<T>());
-    if (value && lua_gettop(L) == 2) {
-        Vec3 v;
-        if (luaval_to_Vec3(L, 2, &v)) value->*Field = v;
-    }
+    if (!self<T>(L, scriptTypeOf<T>()) || lua_gettop(L) != 2) return 0;
+    Vec3 v;
+    if (!luaval_to_Vec3(L, 2, &v)) return 0;
+    if (T* value = selfAfterArguments<T>(L)) value->*Field = v;
     return 0;
 }
 
@@ -161,7 +168,10 @@ int AABB_set(lua_State* L) {
     if (!box) return lua_binding::raiseInvalidSelf(L, "bt.AABB:set");
     if (argc != 2) return wrongCount(L, "bt.AABB:set", argc, 2);
     Vec3 min, max;
-    if (luaval_to_Vec3(L, 2, &min) && luaval_to_Vec3(L, 3, &max)) box->set(min, max);
+    if (!luaval_to_Vec3(L, 2, &min) || !luaval_to_Vec3(L, 3, &max)) return 0;
+    box = selfAfterArguments<AABB>(L);
+    if (!box) return lua_binding::raiseInvalidSelf(L, "bt.AABB:set");
+    box->set(min, max);
     return 0;
 }
 
@@ -171,7 +181,10 @@ int AABB_transform(lua_State* L) {
     if (!box) return lua_binding::raiseInvalidSelf(L, "bt.AABB:transform");
     if (argc != 1) return wrongCount(L, "bt.AABB:transform", argc, 1);
     Mat4 m;
-    if (luaval_to_Mat4(L, 2, &m)) box->transform(m);
+    if (!luaval_to_Mat4(L, 2, &m)) return 0;
+    box = selfAfterArguments<AABB>(L);
+    if (!box) return lua_binding::raiseInvalidSelf(L, "bt.AABB:transform");
+    box->transform(m);
     return 0;
 }
 
@@ -212,16 +225,25 @@ int AABB_updateMinMax(lua_State* L) {
     AABB* box = self<AABB>(L, kAABBType);
     if (!box) return lua_binding::raiseInvalidSelf(L, "bt.AABB:updateMinMax");
     if (argc != 1 && argc != 2) return wrongCount(L, "bt.AABB:updateMinMax", argc, 2);
-    std::vector<Vec3> points;
-    if (!pointsOf(L, 2, false, &points)) return 0;
-    size_t count = points.size();
-    if (argc == 2) {
-        int wanted = 0;
-        if (!luaval_to_Int(L, 3, &wanted)) return 0;
-        if (wanted < 0) wanted = 0;
-        if (static_cast<size_t>(wanted) < count) count = static_cast<size_t>(wanted);
+    // The points in a scope of their own: the error for a collected box is raised after it.
+    bool collected = false;
+    {
+        std::vector<Vec3> points;
+        if (!pointsOf(L, 2, false, &points)) return 0;
+        size_t count = points.size();
+        if (argc == 2) {
+            int wanted = 0;
+            if (!luaval_to_Int(L, 3, &wanted)) return 0;
+            if (wanted < 0) wanted = 0;
+            if (static_cast<size_t>(wanted) < count) count = static_cast<size_t>(wanted);
+        }
+        box = selfAfterArguments<AABB>(L);
+        if (box)
+            box->updateMinMax(points.data(), static_cast<int>(count));
+        else
+            collected = true;
     }
-    box->updateMinMax(points.data(), static_cast<int>(count));
+    if (collected) return lua_binding::raiseInvalidSelf(L, "bt.AABB:updateMinMax");
     return 0;
 }
 
@@ -232,6 +254,8 @@ int AABB_containPoint(lua_State* L) {
     if (argc != 1) return wrongCount(L, "bt.AABB:containPoint", argc, 1);
     Vec3 point;
     if (!luaval_to_Vec3(L, 2, &point)) return 0;
+    box = selfAfterArguments<AABB>(L);
+    if (!box) return lua_binding::raiseInvalidSelf(L, "bt.AABB:containPoint");
     lua_pushboolean(L, box->containPoint(point));
     return 1;
 }
@@ -282,6 +306,8 @@ int OBB_set(lua_State* L) {
     Vec3 v[5];
     for (int i = 0; i < 5; ++i)
         if (!luaval_to_Vec3(L, 2 + i, &v[i])) return 0;
+    box = selfAfterArguments<OBB>(L);
+    if (!box) return lua_binding::raiseInvalidSelf(L, "bt.OBB:set");
     box->set(v[0], v[1], v[2], v[3], v[4]);
     return 0;
 }
@@ -292,7 +318,10 @@ int OBB_transform(lua_State* L) {
     if (!box) return lua_binding::raiseInvalidSelf(L, "bt.OBB:transform");
     if (argc != 1) return wrongCount(L, "bt.OBB:transform", argc, 1);
     Mat4 m;
-    if (luaval_to_Mat4(L, 2, &m)) box->transform(m);
+    if (!luaval_to_Mat4(L, 2, &m)) return 0;
+    box = selfAfterArguments<OBB>(L);
+    if (!box) return lua_binding::raiseInvalidSelf(L, "bt.OBB:transform");
+    box->transform(m);
     return 0;
 }
 
@@ -303,6 +332,8 @@ int OBB_containPoint(lua_State* L) {
     if (argc != 1) return wrongCount(L, "bt.OBB:containPoint", argc, 1);
     Vec3 point;
     if (!luaval_to_Vec3(L, 2, &point)) return 0;
+    box = selfAfterArguments<OBB>(L);
+    if (!box) return lua_binding::raiseInvalidSelf(L, "bt.OBB:containPoint");
     lua_pushboolean(L, box->containPoint(point));
     return 1;
 }
@@ -328,14 +359,22 @@ int OBB_getCorners(lua_State* L) {
     OBB* box = self<OBB>(L, kOBBType);
     if (!box) return lua_binding::raiseInvalidSelf(L, "bt.OBB:getCorners");
     if (argc > 1) return wrongCount(L, "bt.OBB:getCorners", argc, 1);
-    std::vector<Vec3> points;
-    if (argc == 1) {
-        if (lua_istable(L, 2) && lua_objlen(L, 2) == 0) return luaL_error(L, "Table's len equal 0");
-        if (!pointsOf(L, 2, true, &points)) return 0;
+    if (argc == 1 && lua_istable(L, 2) && lua_objlen(L, 2) == 0) return luaL_error(L, "Table's len equal 0");
+    // The points in a scope of their own: the error for a collected box is raised after it.
+    bool collected = false;
+    {
+        std::vector<Vec3> points;
+        if (argc == 1 && !pointsOf(L, 2, true, &points)) return 0;
+        box = selfAfterArguments<OBB>(L);
+        if (box) {
+            if (points.size() < 8) points.resize(8);
+            box->getCorners(points.data());
+            pushPoints(L, points.data(), points.size());
+        } else {
+            collected = true;
+        }
     }
-    if (points.size() < 8) points.resize(8);
-    box->getCorners(points.data());
-    pushPoints(L, points.data(), points.size());
+    if (collected) return lua_binding::raiseInvalidSelf(L, "bt.OBB:getCorners");
     return 1;
 }
 
@@ -358,7 +397,10 @@ int Ray_set(lua_State* L) {
     if (!ray) return lua_binding::raiseInvalidSelf(L, "bt.Ray:set");
     if (argc != 2) return wrongCount(L, "bt.Ray:set", argc, 2);
     Vec3 origin, direction;
-    if (luaval_to_Vec3(L, 2, &origin) && luaval_to_Vec3(L, 3, &direction)) ray->set(origin, direction);
+    if (!luaval_to_Vec3(L, 2, &origin) || !luaval_to_Vec3(L, 3, &direction)) return 0;
+    ray = selfAfterArguments<Ray>(L);
+    if (!ray) return lua_binding::raiseInvalidSelf(L, "bt.Ray:set");
+    ray->set(origin, direction);
     return 0;
 }
 
@@ -368,7 +410,10 @@ int Ray_transform(lua_State* L) {
     if (!ray) return lua_binding::raiseInvalidSelf(L, "bt.Ray:transform");
     if (argc != 1) return wrongCount(L, "bt.Ray:transform", argc, 1);
     Mat4 m;
-    if (luaval_to_Mat4(L, 2, &m)) ray->transform(m);
+    if (!luaval_to_Mat4(L, 2, &m)) return 0;
+    ray = selfAfterArguments<Ray>(L);
+    if (!ray) return lua_binding::raiseInvalidSelf(L, "bt.Ray:transform");
+    ray->transform(m);
     return 0;
 }
 
@@ -506,6 +551,7 @@ int lua_bolt_open_3d_manual(lua_State* L) {
     tolua_usertype(L, kOBBType);
     tolua_usertype(L, kRayType);
 
+    // Plain values the script owns, no engine objects: their functions need no holding frame.
     openValueClass<AABB>(L, "AABB", kAABBType);
     tolua_beginmodule(L, "AABB");
     tolua_variable(L, "_min", (getField<AABB, &AABB::_min>), (setField<AABB, &AABB::_min>));
