@@ -8,10 +8,15 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scripting/lua-bindings/3d/Lua3DManual.h"
+#include "bolt/scripting/lua-bindings/builder/LuaBuilderManual.h"
 #include "bolt/scripting/lua-bindings/deprecated/LuaDeprecatedTyped.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
+#include "bolt/scripting/lua-bindings/network/LuaNetworkModule.h"
+#include "bolt/scripting/lua-bindings/studio/LuaCustomGUIReader.h"
+#include "bolt/scripting/lua-bindings/touch/LuaNodeTouchApi.h"
 #include "tests/scripting/support/ScriptTestSupport.h"
 
 namespace bolt {
@@ -139,10 +144,28 @@ TEST_F(BindingFrameTest, AMethodKeepsItsObjectUntilItReturns) {
     }
 }
 
-// The classes whose functions are all written by hand, and the older classes' dispatchers, call
-// each function through the one frame that holds the receiver: none of them may let its object go
-// in the middle of its own call.
+// Whether tolua++ knows the script type as a kind of bt.Ref (its table of base types says so).
+bool isCountedType(lua_State* L, const char* scriptType) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+    luaL_getmetatable(L, scriptType);
+    lua_rawget(L, -2);
+    bool counted = false;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, lua_binding::kCountedScriptType);
+        counted = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+    return counted;
+}
+
+// The classes whose functions are all written by hand, the hand-written methods of other classes,
+// and the older classes' dispatchers call each function through the one frame that holds the
+// receiver: none of them may let its object go in the middle of its own call.
 TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFrame) {
+    lua_bolt_open_network_module(L);
+    lua_bolt_open_builder_module(L);
+    lua_binding::openModule(L, {lua_bolt_open_custom_gui_reader, lua_bolt_open_node_touch_api});
     const luaL_Reg probe[] = {{"probe", answer}};
     lua_binding::installClassFunctions(L, "bt.Node", probe);
     run("frame = bt.Node.probe");
@@ -151,23 +174,48 @@ TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFra
     lua_pop(L, 1);
     ASSERT_NE(holdingFrame, nullptr);
 
-    for (const char* scriptType : {"bt.GLNode", "BTArray", "BTString", "bt.LabelBMFont", "bt.LabelTTF"}) {
-        SCOPED_TRACE(scriptType);
-        lua_getfield(L, LUA_REGISTRYINDEX, scriptType);
+    struct HandWritten {
+        const char* scriptType;
+        std::vector<const char*> functions;  // none listed: every function of the class
+    };
+    const std::vector<HandWritten> classes = {
+        {"bt.GLNode", {}},
+        {"BTArray", {}},
+        {"BTString", {}},
+        {"bt.LabelBMFont", {}},
+        {"bt.LabelTTF", {}},
+        {"bt.XMLHttpRequest", {}},
+        {"bt.BTBProxy", {}},
+        {"bts.CustomGUIReader", {}},
+        {"bt.Node",
+         {"isTouchEnabled", "setTouchEnabled", "isTouchSwallowEnabled", "setTouchSwallowEnabled",
+          "isTouchCaptureEnabled", "setTouchCaptureEnabled", "setTouchMode", "getTouchMode",
+          "removeTouchEvent", "getCascadeBoundingBox"}},
+    };
+    for (const HandWritten& c : classes) {
+        SCOPED_TRACE(c.scriptType);
+        lua_getfield(L, LUA_REGISTRYINDEX, c.scriptType);
         ASSERT_TRUE(lua_istable(L, -1));
-        int functions = 0;
-        lua_pushnil(L);
-        while (lua_next(L, -2) != 0) {
-            // The class's own functions; tolua++'s metamethods and entries start with "_" or ".".
-            const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "_";
-            if (lua_iscfunction(L, -1) && name[0] != '_' && name[0] != '.') {
-                ++functions;
-                EXPECT_EQ(lua_tocfunction(L, -1), holdingFrame) << name;
+        if (c.functions.empty()) {
+            int functions = 0;
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                // The class's own functions; tolua++'s metamethods and entries start with "_" or ".".
+                const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : "_";
+                if (lua_iscfunction(L, -1) && name[0] != '_' && name[0] != '.') {
+                    ++functions;
+                    EXPECT_EQ(lua_tocfunction(L, -1), holdingFrame) << name;
+                }
+                lua_pop(L, 1);
             }
+            EXPECT_GT(functions, 0);
+        }
+        for (const char* name : c.functions) {
+            lua_getfield(L, -1, name);
+            EXPECT_EQ(lua_tocfunction(L, -1), holdingFrame) << name;
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        EXPECT_GT(functions, 0);
     }
     for (const char* helper : {"bt.Menu.alignItemsInColumnsWithArray", "bt.Menu.alignItemsInRowsWithArray",
                                "bt.Sequence.create", "bt.LayerMultiplex.createWithArray"}) {
@@ -177,6 +225,18 @@ TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFra
         EXPECT_EQ(lua_tocfunction(L, -1), holdingFrame);
         lua_pop(L, 1);
     }
+
+    // The hand-written classes left outside the frame are none of the engine's counted objects:
+    // a class that became one would need the frame too.
+    lua_bolt_open_3d_module(L);
+    for (const char* scriptType : {"bt.WebSocket", "ScriptHandlerMgr", "bt.AABB", "bt.OBB", "bt.Ray"}) {
+        SCOPED_TRACE(scriptType);
+        luaL_getmetatable(L, scriptType);
+        EXPECT_TRUE(lua_istable(L, -1));
+        lua_pop(L, 1);
+        EXPECT_FALSE(isCountedType(L, scriptType));
+    }
+    EXPECT_TRUE(isCountedType(L, "bt.XMLHttpRequest"));
 }
 
 // A call that raises a script error unwinds past its frame: the object it held is let go where the

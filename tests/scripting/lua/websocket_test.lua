@@ -188,6 +188,28 @@ testhost.sleep(0.05)
 eq(inside.opened, 1, "open handler calls of the collected socket")
 eq(inside.closed, 0, "close handler calls of the collected socket")
 
+-- A close handler that lets go of its socket and collects it there and then, inside the script's
+-- own close: close returns as usual, the handler ran once, and the socket goes after the report.
+local dropped = {closed = 0}
+local dropping = bt.WebSocket:create(server:url())
+dropping:registerScriptHandler(function() dropped.opened = true end, 0)
+dropping:registerScriptHandler(function()
+    dropped.closed = dropped.closed + 1
+    local socket = dropping
+    dropping = nil
+    socket['.collector'](socket)
+    collectgarbage('collect')
+end, 2)
+assert(testhost.waitFor(function() return dropped.opened end, PATIENCE), "dropping socket never opened")
+local connectedBeforeClose = server:openConnections()
+dropping:close()
+eq(dropping, nil, "the close handler let go of the socket")
+eq(dropped.closed, 1, "close handler calls of the socket collected in it")
+assert(testhost.waitFor(function() return server:openConnections() == connectedBeforeClose - 1 end, PATIENCE),
+    "socket collected in its close handler still connected")
+testhost.sleep(0.05)
+eq(dropped.closed, 1, "no close handler call after the collection")
+
 -- Argument errors go through the binding runtime's error function.
 for _, case in ipairs({
     {function() bt.WebSocket:create() end, "create"},

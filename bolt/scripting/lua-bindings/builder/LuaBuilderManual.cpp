@@ -239,15 +239,17 @@ int lua_bolt_open_builder_manual(lua_State* L) {
     tolua_beginmodule(L, "bt");
     tolua_usertype(L, "bt.BTBProxy");
     tolua_cclass(L, "BTBProxy", "bt.BTBProxy", "bt.Layer", nullptr);
-    tolua_beginmodule(L, "BTBProxy");
-    tolua_function(L, "create", BTBProxy_create);
-    tolua_function(L, "createBTBReader", BTBProxy_createBTBReader);
-    tolua_function(L, "readBTBFromFile", BTBProxy_readBTBFromFile);
-    tolua_function(L, "getNodeTypeName", BTBProxy_getNodeTypeName);
-    tolua_function(L, "setCallback", BTBProxy_setCallback);
-    tolua_endmodule(L);
     tolua_endmodule(L);
     registerScriptTypeName<BTBProxy>("BTBProxy", "bt.BTBProxy");
+
+    static const luaL_Reg proxy[] = {
+        {"create", BTBProxy_create},
+        {"createBTBReader", BTBProxy_createBTBReader},
+        {"readBTBFromFile", BTBProxy_readBTBFromFile},
+        {"getNodeTypeName", BTBProxy_getNodeTypeName},
+        {"setCallback", BTBProxy_setCallback},
+    };
+    bolt::lua_binding::installClassFunctions(L, "bt.BTBProxy", proxy);
 
     static const luaL_Reg reader[] = {{"load", BTBReader_load}};
     bolt::lua_binding::installClassFunctions(L, "bt.BTBReader", reader);

@@ -79,6 +79,7 @@ void registerValueClass(lua_State* L, const char* type, lua_CFunction constructo
     tolua_usertype(L, type);
     toluafix_cclass(L, type, type, "", collector);
     tolua_beginmodule(L, type);
+    // Called on the class and making plain tables: there is no object to hold.
     for (const char* name : {"new", "new_local", ".call"}) tolua_function(L, name, constructor);
     tolua_endmodule(L);
 }
@@ -147,6 +148,7 @@ int lua_bolt_open_deprecated_classes(lua_State* L) {
     registerValueClass(L, "BTSize", newSize, nullptr);
     registerContainerClasses(L);
     registerLabelClasses(L);
+    // Global functions: no receiver to hold.
     tolua_function(L, "kmGLPushMatrix", scriptPushMatrix);
     tolua_function(L, "kmGLTranslatef", scriptTranslatef);
     tolua_function(L, "kmGLPopMatrix", scriptPopMatrix);

@@ -106,6 +106,7 @@ int lua_bolt_open_script_handler_mgr(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     tolua_cclass(L, "ScriptHandlerMgr", "ScriptHandlerMgr", "", nullptr);
     tolua_beginmodule(L, "ScriptHandlerMgr");
+    // The manager lives for the whole process and is no engine object: there is nothing to hold.
     tolua_function(L, "getInstance", script_handler_mgr_binding::getInstance);
     tolua_function(L, "registerScriptHandler", script_handler_mgr_binding::registerScriptHandler);
     tolua_function(L, "unregisterScriptHandler", script_handler_mgr_binding::unregisterScriptHandler);

@@ -309,6 +309,8 @@ int lua_bolt_open_websocket(lua_State* L) {
     tolua_beginmodule(L, "bt");
     toluafix_cclass(L, "WebSocket", kType, "", collect);
     tolua_beginmodule(L, "WebSocket");
+    // No engine object, so no holding frame: the script object owns the socket and stays on the
+    // stack for the call, and a collection from inside one of its reports waits for the report.
     tolua_function(L, "create", create);
     tolua_function(L, "createByAProtocol", createByAProtocol);
     tolua_function(L, "createByProtocolArray", createByProtocolArray);

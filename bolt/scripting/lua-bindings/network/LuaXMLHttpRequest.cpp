@@ -537,17 +537,21 @@ int lua_bolt_open_xmlhttprequest(lua_State* L) {
     tolua_variable(L, "statusText", getStatusText, nullptr);
     tolua_variable(L, "responseText", getResponseText, nullptr);
     tolua_variable(L, "response", getResponse, nullptr);
-    tolua_function(L, "new", xhrNew);
-    tolua_function(L, "open", xhrOpen);
-    tolua_function(L, "send", xhrSend);
-    tolua_function(L, "abort", xhrAbort);
-    tolua_function(L, "setRequestHeader", xhrSetRequestHeader);
-    tolua_function(L, "getAllResponseHeaders", xhrGetAllResponseHeaders);
-    tolua_function(L, "getResponseHeader", xhrGetResponseHeader);
-    tolua_function(L, "registerScriptHandler", xhrRegisterScriptHandler);
-    tolua_function(L, "unregisterScriptHandler", xhrUnregisterScriptHandler);
     tolua_endmodule(L);
     tolua_endmodule(L);
     registerScriptTypeName<LuaMinXmlHttpRequest>("XMLHttpRequest", kType);
+    // Called in the frame that holds the request they run on, as every hand-written method is.
+    static const luaL_Reg functions[] = {
+        {"new", xhrNew},
+        {"open", xhrOpen},
+        {"send", xhrSend},
+        {"abort", xhrAbort},
+        {"setRequestHeader", xhrSetRequestHeader},
+        {"getAllResponseHeaders", xhrGetAllResponseHeaders},
+        {"getResponseHeader", xhrGetResponseHeader},
+        {"registerScriptHandler", xhrRegisterScriptHandler},
+        {"unregisterScriptHandler", xhrUnregisterScriptHandler},
+    };
+    bolt::lua_binding::installClassFunctions(L, kType, functions);
     return 1;
 }

@@ -122,10 +122,11 @@ int lua_bolt_open_custom_gui_reader(lua_State* L) {
     tolua_beginmodule(L, "bts");
     tolua_usertype(L, "bts.CustomGUIReader");
     tolua_cclass(L, "CustomGUIReader", "bts.CustomGUIReader", "bt.Ref", nullptr);
-    tolua_beginmodule(L, "CustomGUIReader");
-    tolua_function(L, "create", CustomGUIReader_create);
-    tolua_endmodule(L);
     registerScriptTypeName<studio::CustomGUIReader>("CustomGUIReader", "bts.CustomGUIReader");
     tolua_endmodule(L);
+    // Called in the holding frame like every function of an engine class; a class function holds
+    // nothing in it.
+    static const luaL_Reg functions[] = {{"create", CustomGUIReader_create}};
+    bolt::lua_binding::installClassFunctions(L, "bts.CustomGUIReader", functions);
     return 1;
 }

@@ -120,6 +120,7 @@ int lua_bolt_open_node_touch_api(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     tolua_module(L, "bt", 0);
     tolua_beginmodule(L, "bt");
+    // A module function: it has no receiver to hold.
     tolua_function(L, "LuaLoadChunksFromZIP", bolt::LuaStack::loadChunksFromZip);
     tolua_endmodule(L);
     tolua_endmodule(L);
@@ -136,15 +137,6 @@ int lua_bolt_open_node_touch_api(lua_State* L) {
         {"removeTouchEvent", removeTouchEvent},
         {"getCascadeBoundingBox", getCascadeBoundingBox},
     };
-    lua_pushstring(L, "bt.Node");
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        for (const luaL_Reg& entry : nodeFunctions) {
-            lua_pushstring(L, entry.name);
-            lua_pushcfunction(L, entry.func);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
+    bolt::lua_binding::installClassFunctions(L, "bt.Node", nodeFunctions);
     return 0;
 }
