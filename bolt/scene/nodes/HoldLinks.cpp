@@ -37,17 +37,19 @@ struct LinkTable {
     std::atomic<std::size_t> count{0};
 };
 
-// Takes one entry for `other` by a link of this kind out of the list of `key`.
-void unlist(std::unordered_map<const Ref*, std::vector<End>>& ends, const Ref* key, const Ref* other,
+// Takes one entry for `other` by a link of this kind out of the list of `key`; false when there
+// is none.
+bool unlist(std::unordered_map<const Ref*, std::vector<End>>& ends, const Ref* key, const Ref* other,
             HoldLinks::Link link) {
     auto it = ends.find(key);
-    if (it == ends.end()) return;
+    if (it == ends.end()) return false;
     std::vector<End>& list = it->second;
     auto entry = std::find_if(list.begin(), list.end(),
                               [other, link](const End& e) { return e.object == other && e.link == link; });
-    if (entry == list.end()) return;
+    if (entry == list.end()) return false;
     list.erase(entry);
     if (list.empty()) ends.erase(it);
+    return true;
 }
 
 // An object a walk goes on from. A step of the holder's own parent chain has had its parent
@@ -151,13 +153,7 @@ void HoldLinks::remove(const Ref* holder, const Ref* held, Link link) {
     if (!holder || !held) return;
     LinkTable& links = table();
     std::lock_guard<std::mutex> hold(links.lock);
-    auto it = links.holdersOf.find(held);
-    if (it == links.holdersOf.end()) return;
-    const auto listed = std::find_if(it->second.begin(), it->second.end(), [holder, link](const End& h) {
-        return h.object == holder && h.link == link;
-    });
-    if (listed == it->second.end()) return;
-    unlist(links.holdersOf, held, holder, link);
+    if (!unlist(links.holdersOf, held, holder, link)) return;
     unlist(links.heldBy, holder, held, link);
     links.count.fetch_sub(1, std::memory_order_relaxed);
 }

@@ -808,9 +808,8 @@ private:
         _ended = true;
         _report->ranOutOfSteps = true;
         BOLT_LOG_WARN(
-            "Node::enumerateChildren: matching the name pattern \"%s\" took too many steps (the budget of "
-            "one "
-            "lookup is %zu); the lookup matches no further name",
+            "Node::enumerateChildren: matching the name pattern \"%s\" took too many steps "
+            "(the budget of one lookup is %zu); the lookup matches no further name",
             pattern.text().c_str(), _budget);
         return false;
     }
