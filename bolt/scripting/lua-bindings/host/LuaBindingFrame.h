@@ -116,7 +116,7 @@ T* receiver(lua_State* L, const char* scriptType) {
 //
 // A call that raises a script error unwinds past its frame (the error is a longjmp) without letting
 // go: what it held is let go where the error is caught, by protectedCall and by the scripts' own
-// pcall, xpcall, coroutine.resume and coroutine.wrap (see installProtectedCalls and LuaEngine), and
+// pcall, xpcall, coroutine.resume and coroutine.wrap (installProtectedCalls, LuaScriptStop.h), and
 // failing those (a protected call of C code elsewhere, a library function a script restored) by the
 // next call that begins at its depth of the native stack or further out, or at the end of the
 // engine's call into the script that ran it.
@@ -129,7 +129,8 @@ CallFrame enterCall(const void* address);
 void holdReceiver(const CallFrame& frame, Ref* receiver);
 void leaveCall(const CallFrame& frame);
 
-// lua_pcall, letting go of what the calls it ran held when they failed.
+// lua_pcall, then letting go of what the calls it ran left held when they failed (also those whose
+// errors native code caught inside it).
 int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerIndex);
 // Lets go of every hold taken at the native frame `address` or deeper: once a protected call (or a
 // resume) has returned to that frame, the calls that took them have ended, by an error or not.
