@@ -4,7 +4,8 @@
 //   setter), node:getRotation() (a number out), node:setColor(color) from a table (a table
 //   conversion: three named fields read), and the same setPosition through a bare C function
 //   with no wrapper frame, to show what the generated family's checks cost. The empty script loop
-//   is measured too: subtract it for the call alone.
+//   is measured too: subtract it for the call alone. Also pcall and a coroutine's resume, which
+//   the engine provides in place of the libraries' own.
 // - engine -> script: LuaStack::callHandler of a stored function with one number argument, the
 //   scheduler's route to a scheduled script function (LuaEngine::sendScriptEvent), and node update
 //   handlers run by the scheduler (the per-sprite way of moving sprites).
@@ -80,7 +81,14 @@ LuaEngine* engine() {
             "count do "
             "n = f(n, i, 2) end return n end\n"
             "function calls_setColorFromTable(count) local n, c = calls_node, {r = 10, g = 20, b = 30}\n"
-            "  for i = 1, count do c.r = i % 256; n = n:setColor(c) end return n end\n");
+            "  for i = 1, count do c.r = i % 256; n = n:setColor(c) end return n end\n"
+            "function calls_pcall(count) local n, f, ok = calls_node, function(x) return x end\n"
+            "  for i = 1, count do ok, n = pcall(f, n) end return n end\n"
+            "local function echo(x) while true do x = coroutine.yield(x) end end\n"
+            "function calls_resume(count) local n, co, ok = calls_node, coroutine.create(echo)\n"
+            "  for i = 1, count do ok, n = coroutine.resume(co, n) end return n end\n"
+            "function calls_wrap(count) local n, co = calls_node, coroutine.wrap(echo)\n"
+            "  for i = 1, count do n = co(n) end return n end\n");
         return e;
     }();
     return made;
@@ -139,6 +147,23 @@ void BM_ScriptCallsBareSetPosition(benchmark::State& state) {
     runScriptLoop(state, "calls_bareSetPosition");
 }
 BENCHMARK(BM_ScriptCallsBareSetPosition);
+
+// pcall of a script function, and a coroutine resumed through coroutine.resume and through the
+// function coroutine.wrap answers (a generator's step): one value in and out each time.
+void BM_ScriptPcall(benchmark::State& state) {
+    runScriptLoop(state, "calls_pcall");
+}
+BENCHMARK(BM_ScriptPcall);
+
+void BM_ScriptResumesCoroutine(benchmark::State& state) {
+    runScriptLoop(state, "calls_resume");
+}
+BENCHMARK(BM_ScriptResumesCoroutine);
+
+void BM_ScriptCallsWrappedCoroutine(benchmark::State& state) {
+    runScriptLoop(state, "calls_wrap");
+}
+BENCHMARK(BM_ScriptCallsWrappedCoroutine);
 
 // A stored function with one argument, called the way bindings call handlers.
 void BM_EngineCallsHandler(benchmark::State& state) {

@@ -239,11 +239,20 @@ TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFra
     EXPECT_TRUE(isCountedType(L, "bt.XMLHttpRequest"));
 }
 
+// A protected call as native code other than the engine's makes it (a library's callback, the base
+// library's pcall when a script restored it): it knows nothing of holds.
+int nativeProtectedCall(lua_State* L) {
+    lua_pushboolean(L, lua_pcall(L, lua_gettop(L) - 1, 0, 0) == 0);
+    return 1;
+}
+
 // A call that raises a script error unwinds past its frame: the object it held is let go where the
-// error is caught, by the scripts' protected calls and by the engine's calls into the script.
+// error is caught, by the scripts' protected calls and by the engine's calls into the script, which
+// also let go of what failed under a protected call that native code made.
 TEST_F(BindingFrameTest, AnObjectHeldByAFailedCallIsLetGoWhereTheErrorIsCaught) {
     const luaL_Reg functions[] = {{"dropReceiverAndFail", dropReceiverAndFail}};
     lua_binding::installClassFunctions(L, "bt.Node", functions);
+    lua_register(L, "nativeProtectedCall", nativeProtectedCall);
     struct Case {
         const char* name;
         std::function<void()> fail;
@@ -255,7 +264,12 @@ TEST_F(BindingFrameTest, AnObjectHeldByAFailedCallIsLetGoWhereTheErrorIsCaught) 
          [this] {
              run("ok, message = coroutine.resume(coroutine.create(function() n:dropReceiverAndFail() end))");
          }},
+        // Its error goes on to the caller, here to native code that lets go of nothing itself.
+        {"coroutine.wrap",
+         [this] { run("nativeProtectedCall(coroutine.wrap(function() n:dropReceiverAndFail() end))"); }},
         {"the engine's call into the script", [this] { stack->runString("n:dropReceiverAndFail()"); }},
+        {"the engine's call into the script, caught by native code",
+         [this] { stack->runString("nativeProtectedCall(n.dropReceiverAndFail, n)"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -480,10 +480,48 @@ TEST_F(LuaEngineInterruptTest, AfterAStopNoScriptRunsAndOneErrorIsReported) {
     toluafix_release_function(L, later);
 }
 
-// The engine's own resume, wrap and sethook stand where the libraries' were: what a script sees of
-// them, results and error messages, is what the libraries' own give.
-TEST_F(LuaEngineInterruptTest, GuardedLibraryFunctionsAnswerAsTheLibrariesDo) {
+// The engine's own pcall, xpcall, resume, wrap, sethook and gethook stand where the libraries' were:
+// what a script sees of them is what the libraries' own give: results and error messages, how deep
+// they nest before the interpreter's C stack is full, the names a called function and an argument
+// error see, error positions and tracebacks, and the events a call hook hears.
+TEST_F(LuaEngineInterruptTest, EngineLibraryFunctionsAnswerAsTheLibrariesDo) {
     const char* const cases[] = {
+        // Nesting depth.
+        ("local max = 0 local function rec(n) max = n local ok, e = pcall(rec, n + 1)\n"
+         "if not ok then error(e, 0) end end local _, e = pcall(rec, 1) return max, e"),
+        ("local max = 0 local function rec(n) max = n\n"
+         "local ok, e = xpcall(function() rec(n + 1) end, function(m) return m end)\n"
+         "if not ok then error(e, 0) end end local _, e = pcall(rec, 1) return max, e"),
+        ("local max = 0 local function rec(n) max = n\n"
+         "local ok, e = coroutine.resume(coroutine.create(rec), n + 1)\n"
+         "if not ok then error(e, 0) end end local _, e = pcall(rec, 1) return max, e"),
+        ("local max = 0 local function rec(n) max = n coroutine.wrap(rec)(n + 1) end\n"
+         "local ok, e = pcall(rec, 1) return max, #e, e:match('C stack overflow')"),
+        ("local function walk(node) return coroutine.wrap(function()\n"
+         "  if node then coroutine.yield(node.v) for v in walk(node.next) do coroutine.yield(v) end end\n"
+         "end) end\n"
+         "local list for i = 120, 1, -1 do list = {v = i, next = list} end\n"
+         "local count = 0 local ok, e = pcall(function() for _ in walk(list) do count = count + 1 end end)\n"
+         "return count, ok, #e, e:match('C stack overflow')"),
+        // Names, error positions and tracebacks.
+        "return pcall(pcall)",
+        "return pcall(function() pcall() end)",
+        "return pcall(function() xpcall(print) end)",
+        "return pcall(coroutine.wrap, print)",
+        ("return pcall(function() local info = debug.getinfo(2, 'nS')\n"
+         "return info.name, info.namewhat, info.what end)"),
+        "local function f() error('level', 3) end return pcall(f)",
+        "local function f() error('level', 4) end return pcall(function() f() end)",
+        "return pcall(debug.traceback)",
+        "return xpcall(function() error('x') end, debug.traceback)",
+        "return coroutine.resume(coroutine.create(function() return debug.traceback() end))",
+        "local g = coroutine.wrap(function() error('inner') end) return pcall(function() g() end)",
+        ("local events = {} debug.sethook(function(e) events[#events + 1] = e .. ':' ..\n"
+         "  tostring(debug.getinfo(2, 'n').name) end, 'cr')\n"
+         "pcall(function() end) xpcall(function() end, print)\n"
+         "coroutine.resume(coroutine.create(function() end))\n"
+         "coroutine.wrap(function() end)() debug.sethook() return table.concat(events, ' ')"),
+        // Results and messages.
         "return coroutine.resume(coroutine.create(function(a, b) local c = coroutine.yield(a + b) return c, 'x' end), 1, 2)",
         ("local co = coroutine.create(function() coroutine.yield(1) return 2 end)\n"
          "local r = {} for i = 1, 3 do r[#r + 1] = table.concat({tostring(select(1, coroutine.resume(co))), "

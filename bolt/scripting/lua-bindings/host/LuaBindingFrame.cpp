@@ -73,52 +73,63 @@ void leaveCall(const CallFrame& frame) {
     while (held.size() > frame.mark) releaseInnermost(held);
 }
 
-namespace {
-
-// A protected call returned: every call it ran has ended, those that failed without letting go.
-void letGoSince(std::size_t mark) {
+void letGoOfEndedCalls(const void* address) {
     std::vector<HeldReceiver>& held = heldReceivers();
-    while (held.size() > mark) releaseInnermost(held);
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    // As in enterCall: the holds of the calls still running are further out than this frame.
+    while (!held.empty() && held.back().frame <= at) releaseInnermost(held);
 }
 
-// The replacement of a protected-call function of the interpreter, which is its upvalue.
-int protectedThenLetGo(lua_State* L) {
-    const std::size_t mark = heldReceivers().size();
-    lua_pushvalue(L, lua_upvalueindex(1));
+namespace {
+
+// pcall as the base library has it, letting go of what failed calls inside it held. The function
+// is called from here, with no function of ours between: one C level, and what the called
+// function sees of its caller (debug.getinfo's name, error levels, tracebacks) is what it sees
+// under the library's pcall.
+int engineProtectedCall(lua_State* L) {
+    luaL_checkany(L, 1);
+    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+    letGoOfEndedCalls(__builtin_frame_address(0));
+    lua_pushboolean(L, status == 0);
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    letGoSince(mark);
     return lua_gettop(L);
 }
 
-void wrapProtected(lua_State* L, const char* table, const char* name) {
-    lua_getfield(L, LUA_GLOBALSINDEX, table);
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, name);
-        if (lua_isfunction(L, -1)) {
-            lua_pushcclosure(L, protectedThenLetGo, 1);
-            lua_setfield(L, -2, name);
-        } else {
-            lua_pop(L, 1);
-        }
-    }
+// xpcall likewise: the function with no arguments, the handler below it.
+int engineHandledCall(lua_State* L) {
+    luaL_checkany(L, 2);
+    lua_settop(L, 2);
+    lua_insert(L, 1);
+    const int status = lua_pcall(L, 0, LUA_MULTRET, 1);
+    letGoOfEndedCalls(__builtin_frame_address(0));
+    lua_pushboolean(L, status == 0);
+    lua_replace(L, 1);
+    return lua_gettop(L);
+}
+
+// Replaces the global function `name` when the base library set it.
+void replaceGlobal(lua_State* L, const char* name, lua_CFunction function) {
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    const bool present = lua_isfunction(L, -1);
     lua_pop(L, 1);
+    if (!present) return;
+    lua_pushcfunction(L, function);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
 }
 
 }  // namespace
 
 int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerIndex) {
-    const std::size_t mark = heldReceivers().size();
     const int status = lua_pcall(L, argumentCount, resultCount, handlerIndex);
-    if (status != 0) letGoSince(mark);
+    // Also what failed calls caught inside by a protected call of C code left behind.
+    letGoOfEndedCalls(__builtin_frame_address(0));
     return status;
 }
 
 void installProtectedCalls(lua_State* L) {
     if (L == nullptr) return;
-    wrapProtected(L, "_G", "pcall");
-    wrapProtected(L, "_G", "xpcall");
-    wrapProtected(L, "coroutine", "resume");
+    replaceGlobal(L, "pcall", engineProtectedCall);
+    replaceGlobal(L, "xpcall", engineHandledCall);
 }
 
 void pushHandWrittenFunction(lua_State* L, lua_CFunction function, int upvalues, const char* receiverType) {

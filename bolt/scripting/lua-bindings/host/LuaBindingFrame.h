@@ -116,8 +116,10 @@ T* receiver(lua_State* L, const char* scriptType) {
 //
 // A call that raises a script error unwinds past its frame (the error is a longjmp) without letting
 // go: what it held is let go where the error is caught, by protectedCall and by the scripts' own
-// pcall, xpcall and coroutine.resume (see installProtectedCalls), and failing those by the next
-// call that begins at its depth of the native stack or further out.
+// pcall, xpcall, coroutine.resume and coroutine.wrap (installProtectedCalls, LuaScriptStop.h), and
+// failing those (a protected call of C code elsewhere, a library function a script restored) by the
+// next call that begins at its depth of the native stack or further out, or at the end of the
+// engine's call into the script that ran it.
 struct CallFrame {
     std::size_t mark;     // the holds taken before this call
     const void* address;  // the native frame of the call (__builtin_frame_address(0))
@@ -127,10 +129,16 @@ CallFrame enterCall(const void* address);
 void holdReceiver(const CallFrame& frame, Ref* receiver);
 void leaveCall(const CallFrame& frame);
 
-// lua_pcall, letting go of what the calls it ran held when they failed.
+// lua_pcall, then letting go of what the calls it ran left held when they failed (also those whose
+// errors native code caught inside it).
 int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerIndex);
-// Puts the same around the interpreter's pcall, xpcall and coroutine.resume (each still calls the
-// function it replaces, so that what else wraps them keeps working).
+// Lets go of every hold taken at the native frame `address` or deeper: once a protected call (or a
+// resume) has returned to that frame, the calls that took them have ended, by an error or not.
+void letGoOfEndedCalls(const void* address);
+// Puts pcall and xpcall of the engine in place of the base library's: the same functions (the
+// same checks, messages, results and one level of the interpreter's C calls, so that scripts nest
+// them as deep, and names and tracebacks read the same), which in addition let go of what the
+// calls that failed inside them held.
 void installProtectedCalls(lua_State* L);
 
 // The same test for any other object argument of a hand-written binding (stack index lo): the

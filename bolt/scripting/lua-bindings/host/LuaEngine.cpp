@@ -1,6 +1,5 @@
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 
-#include <atomic>
 #include <new>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "bolt/director/events/NotificationHub.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scripting/lua-bindings/host/LuaScriptStop.h"
 #include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 
 extern "C" {
@@ -30,153 +30,6 @@ Ref* plainRef(void* p) {
 
 const char* const kTouchPhases[] = {"began", "moved", "ended", "cancelled"};
 
-// The stack whose scripts interruptScripts stops. A signal handler reads it, so it is a lock-free
-// atomic of its own rather than the path through the engine.
-std::atomic<LuaStack*> interruptibleStack{nullptr};
-static_assert(std::atomic<LuaStack*>::is_always_lock_free, "read from signal handlers");
-
-// The coroutines running now, outermost first: the one that runs and each one waiting in a resume
-// for it. Every resume puts its coroutine here and takes it off when it returns, so a stop reaches
-// a coroutine that loops and those below it, made before the request or not: a hook belongs to one
-// Lua thread, and the main state's does not run inside a coroutine. Written on the scripts' thread;
-// read by interruptScripts, which runs there too (a signal handler that interrupted it). Resumes
-// nest at most as deep as the interpreter's C calls (200): the bound is never reached.
-constexpr int kMaxRunningThreads = 256;
-std::atomic<lua_State*> runningThreads[kMaxRunningThreads];
-std::atomic<int> runningThreadCount{0};
-static_assert(std::atomic<lua_State*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "read from signal handlers");
-
-void raiseInterrupted(lua_State* L, lua_Debug*) {
-    luaL_error(L, "interrupted");
-}
-
-// Each instruction the thread runs from now on raises "interrupted".
-void stopThread(lua_State* L) {
-    lua_sethook(L, raiseInterrupted, LUA_MASKCOUNT, 1);
-}
-
-// A coroutine about to run keeps up with the stop: stopped while scripts are, and rid of a stop
-// that has been lifted since it last ran (it may have been stopped while it waited in a yield).
-void prepareThread(LuaStack* stack, lua_State* co) {
-    if (stack->scriptsStopped()) {
-        stopThread(co);
-    } else if (lua_gethook(co) == raiseInterrupted) {
-        lua_sethook(co, nullptr, 0, 0);
-    }
-}
-
-LuaStack* stackUpvalue(lua_State* L, int index) {
-    return static_cast<LuaStack*>(lua_touserdata(L, lua_upvalueindex(index)));
-}
-
-// Calls the library's resume (the upvalue at resumeIndex) on the whole stack (the coroutine and the
-// values for it) with the coroutine on the running list meanwhile, and answers what it answers. The
-// library's resume catches the coroutine's errors itself; the protected call only keeps the list
-// right when the resume itself fails (too many values), and its error goes on.
-int resumeListed(lua_State* L, lua_State* co, LuaStack* stack, int resumeIndex) {
-    const int count = runningThreadCount.load();
-    if (count >= kMaxRunningThreads) return luaL_error(L, "coroutines nested too deep");
-    lua_pushvalue(L, lua_upvalueindex(resumeIndex));
-    lua_insert(L, 1);
-    runningThreads[count].store(co);
-    runningThreadCount.store(count + 1);
-    prepareThread(stack, co);
-    const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
-    runningThreadCount.store(count);
-    if (status != 0) return lua_error(L);
-    return lua_gettop(L);
-}
-
-// coroutine.resume. Upvalues: the library's resume, the stack.
-int listedResume(lua_State* L) {
-    lua_State* co = lua_tothread(L, 1);
-    luaL_argcheck(L, co, 1, "coroutine expected");
-    return resumeListed(L, co, stackUpvalue(L, 2), 1);
-}
-
-// The function coroutine.wrap answers. Upvalues: the coroutine, the library's resume, the stack.
-int listedWrapCall(lua_State* L) {
-    lua_State* co = lua_tothread(L, lua_upvalueindex(1));
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    const int results = resumeListed(L, co, stackUpvalue(L, 3), 2);
-    if (lua_toboolean(L, 1)) return results - 1;
-    // As the library's wrap: the coroutine's error goes on in the caller, led by the caller's place.
-    if (lua_isstring(L, -1)) {
-        luaL_where(L, 1);
-        lua_insert(L, -2);
-        lua_concat(L, 2);
-    }
-    return lua_error(L);
-}
-
-// coroutine.wrap. Upvalues: the library's resume, the stack.
-int listedWrap(lua_State* L) {
-    // The library's coroutine.create, with its message for a wrong argument.
-    luaL_argcheck(L, lua_isfunction(L, 1) && !lua_iscfunction(L, 1), 1, "Lua function expected");
-    lua_State* co = lua_newthread(L);
-    lua_pushvalue(L, 1);
-    lua_xmove(L, co, 1);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_pushcclosure(L, listedWrapCall, 3);
-    return 1;
-}
-
-// debug.sethook, except while scripts are stopped: then the thread it names keeps the stop and the
-// caller ends with "interrupted". A loop that clears the hook on every turn would otherwise take
-// the stop away as soon as it came. Upvalues: the library's sethook, the stack.
-int guardedSethook(lua_State* L) {
-    const int arg = lua_isthread(L, 1) ? 1 : 0;
-    lua_State* target = arg ? lua_tothread(L, 1) : L;
-    // The library's own checks, made here so that their messages name this function.
-    if (!lua_isnoneornil(L, arg + 1)) {
-        luaL_checkstring(L, arg + 2);
-        luaL_checktype(L, arg + 1, LUA_TFUNCTION);
-        luaL_optinteger(L, arg + 3, 0);
-    }
-    LuaStack* stack = stackUpvalue(L, 2);
-    if (!stack->scriptsStopped()) {
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, lua_gettop(L) - 1, 0);
-        // A stop that came while the hook was being replaced is set again below.
-        if (!stack->scriptsStopped()) return 0;
-    }
-    stopThread(target);
-    return luaL_error(L, "interrupted");
-}
-
-// Puts the three functions above in place of the libraries' own.
-void installStopGuards(lua_State* L, LuaStack* stack) {
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "coroutine");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "resume");
-        if (lua_iscfunction(L, -1)) {
-            lua_pushvalue(L, -1);
-            lua_pushlightuserdata(L, stack);
-            lua_pushcclosure(L, listedResume, 2);
-            lua_setfield(L, -3, "resume");
-            lua_pushlightuserdata(L, stack);
-            lua_pushcclosure(L, listedWrap, 2);
-            lua_setfield(L, -2, "wrap");
-        }
-    }
-    lua_settop(L, top);
-    lua_getglobal(L, "debug");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "sethook");
-        if (lua_iscfunction(L, -1)) {
-            lua_pushlightuserdata(L, stack);
-            lua_pushcclosure(L, guardedSethook, 2);
-            lua_setfield(L, -2, "sethook");
-        }
-    }
-    lua_settop(L, top);
-}
-
 }  // namespace lua_engine_detail
 
 LuaEngine* LuaEngine::getInstance() {
@@ -197,25 +50,11 @@ LuaEngine* LuaEngine::peekInstance() {
 }
 
 bool LuaEngine::interruptScripts() {
-    // The standard way to stop an interpreter from a signal handler: only hooks are set here, and
-    // each thread calls its own at its next instruction.
-    using namespace lua_engine_detail;
-    LuaStack* stack = interruptibleStack.load();
-    if (!stack || stack->callDepth() == 0) return false;
-    stack->setScriptsStopped(true);
-    stopThread(stack->getLuaState());
-    const int count = runningThreadCount.load();
-    for (int i = 0; i < count; ++i) stopThread(runningThreads[i].load());
-    return true;
+    return lua_script_stop::interrupt();
 }
 
 void LuaEngine::resumeScripts() {
-    // Coroutines that kept the stop lose it when they are resumed next.
-    LuaStack* stack = lua_engine_detail::interruptibleStack.load();
-    if (!stack) return;
-    stack->setScriptsStopped(false);
-    lua_State* L = stack->getLuaState();
-    if (L && lua_gethook(L) == lua_engine_detail::raiseInterrupted) lua_sethook(L, nullptr, 0, 0);
+    lua_script_stop::lift();
 }
 
 LuaStack* LuaCallbackOrigin::liveStack() const {
@@ -229,15 +68,13 @@ bool LuaEngine::init() {
     _stack = LuaStack::create();
     if (!_stack) return false;
     _stack->retain();
-    lua_engine_detail::installStopGuards(_stack->getLuaState(), _stack);
-    lua_engine_detail::interruptibleStack.store(_stack);
+    lua_script_stop::install(_stack);
     return true;
 }
 
 LuaEngine::~LuaEngine() {
     if (_stack) {
-        LuaStack* stack = _stack;
-        lua_engine_detail::interruptibleStack.compare_exchange_strong(stack, nullptr);
+        lua_script_stop::forget(_stack);
         _stack->release();
     }
     _stack = nullptr;
