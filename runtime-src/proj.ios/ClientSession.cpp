@@ -384,6 +384,7 @@ int ClientSession::finish() {
     // A run whose frames stopped before the first had emptied the pool still holds what the
     // launch made (its views among them): it goes now, while the surfaces' bookkeeping exists.
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    termination::runEnded();
     const int frameTimes = _frames + _framesNotDrawn;
     // A run the user or the game ended is whole at any frame, the first included (a game may end
     // its director in its first script, the user during a slow launch).
@@ -402,6 +403,7 @@ int ClientSession::finishFailedLaunch() {
     // No frame ran to empty the pool: the views made at launch go now, while the surfaces' own
     // bookkeeping still exists.
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    termination::runEnded();
     return 1;
 }
 

@@ -678,18 +678,20 @@ TEST_F(MirboltLaunchTest, TheSummaryIsCalledAsEveryScriptFunction) {
 }
 
 // A request that comes while no script runs leaves the run's end to call the game as usual: the
-// exit handler runs (and what it saves is kept). One of those that runs on is stopped by the next
-// request, as any script call is, rather than ending the program at once. The request comes from a
-// shell the first script leaves behind, while the game runs frames without scripts.
+// exit handler runs (and what it saves is kept). But the request stays given: an exit handler that
+// runs on is stopped once the end has had its time, or at once by the next request, rather than
+// ending the program. The request comes from a shell the first script leaves behind, while the game
+// runs frames without scripts.
 TEST_F(MirboltLaunchTest, AFirstRequestThatStopsNothingLetsTheEndCallTheGame) {
     struct Case {
         const char* name;
         const char* onExit;
-        const char* error;  // in an error line, or null for none
+        const char* warning;  // on standard error, or null for no error
     };
     const Case cases[] = {
         {"saves", "bt.UserDefault:getInstance():setIntegerForKey('saved', 7)", nullptr},
-        {"loops", "os.execute('kill -TERM $PPID') while true do end", "interrupted"},
+        {"loops", "while true do end", "warning: mirbolt: a script of the run's end still ran after the request"},
+        {"loops-asked-again", "os.execute('kill -TERM $PPID') while true do end", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,8 +713,9 @@ TEST_F(MirboltLaunchTest, AFirstRequestThatStopsNothingLetsTheEndCallTheGame) {
         EXPECT_TRUE(contains(r.out, "the game: summary answered")) << r.out;
         EXPECT_TRUE(contains(r.out, "[LUA-print] exit handler runs")) << r.out;
         EXPECT_FALSE(contains(r.err, "second termination request")) << r.err;
-        if (c.error) {
-            EXPECT_TRUE(hasErrorLine(r.err, c.error)) << r.err;
+        if (c.warning) {
+            EXPECT_TRUE(hasErrorLine(r.err, "interrupted")) << r.err;
+            EXPECT_TRUE(contains(r.err, c.warning)) << r.err;
         } else {
             EXPECT_TRUE(contains(readFile(dir + "/Documents/UserDefaults.plist"), "<key>saved</key>"));
         }
