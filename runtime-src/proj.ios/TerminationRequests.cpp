@@ -112,7 +112,7 @@ void endAfterDeadline() {
 }
 
 void setWatchTimer(long firstMicroseconds, long intervalMicroseconds) {
-    itimerval timer {};
+    itimerval timer{};
     timer.it_value.tv_sec = firstMicroseconds / 1000000;
     timer.it_value.tv_usec = firstMicroseconds % 1000000;
     timer.it_interval.tv_sec = intervalMicroseconds / 1000000;
