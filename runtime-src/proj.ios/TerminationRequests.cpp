@@ -60,21 +60,17 @@ bool onScriptThread(int signal) {
 
 void onRequest(int signal) {
     if (!onScriptThread(signal)) return;
-    if (!requests) {
-        requests = 1;
-        asked = 1;
-        // A script call that runs on, or a long engine loop it started, would keep the run loop from
-        // ever seeing the request.
-        bolt::StopRequest::raise();
-        if (bolt::LuaEngine::interruptScripts()) scriptsStopped = 1;
-        return;
-    }
+    const bool first = !requests;
+    requests = 1;
+    asked = 1;
+    // A script call that runs on, or a long engine loop it started, would keep the run loop from
+    // ever seeing the request.
     if (!scriptsStopped && bolt::LuaEngine::interruptScripts()) {
         bolt::StopRequest::raise();
         scriptsStopped = 1;
         return;
     }
-    endSoon();
+    if (!first) endSoon();
 }
 
 // The watch over the run's end after a request that stopped nothing (SIGALRM of the interval timer).
