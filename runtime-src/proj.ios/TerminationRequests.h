@@ -26,11 +26,12 @@ constexpr unsigned kSaveSeconds = 2;
 constexpr double kEndScriptsSeconds = 2.0;
 
 // Takes the requests on the calling thread (the one that runs the scripts) from now on, and starts
-// the thread that saves before a forced end.
+// the threads that save before a forced end.
 void install();
 // Whether the user asked to end the run: a request, or askToEnd.
 bool asked();
-// The run is asked to end as by a request that stopped nothing (the console's "director end").
+// The run is asked to end as when its window is closed (the console's "director end"): nothing is
+// stopped, and the end calls the game's scripts unwatched.
 void askToEnd();
 // Whether a request stopped a script call: no script function runs again in this run.
 bool scriptsStopped();
