@@ -69,6 +69,7 @@ CommandLineResult applyCommandLine(int argc, const char* const* argv) {
     Device::configure(device);
     if (!bundle.empty()) Paths::setBundle(bundle);
     if (!documents.empty()) Paths::setDocuments(documents);
+    result.documentsGiven = !documents.empty();
     return result;
 }
 

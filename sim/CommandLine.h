@@ -14,6 +14,7 @@ struct CommandLineResult {
     bool ok = true;
     std::string error;              // set when ok is false
     std::vector<std::string> rest;  // arguments that are not the simulator's, in order
+    bool documentsGiven = false;    // --documents named the Documents folder
 };
 
 // Applies the flags to sim::Device and sim::Paths. On error nothing is applied.

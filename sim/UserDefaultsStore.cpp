@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "sim/AtomicFile.h"
@@ -389,13 +390,44 @@ void UserDefaultsStore::removeObject(const std::string& key) {
 
 bool UserDefaultsStore::synchronize() {
     std::lock_guard<std::mutex> lock(_mutex);
+    return synchronizeLocked();
+}
+
+bool UserDefaultsStore::synchronizeLocked() {
     if (!_dirty) return true;
+    // Without a Documents folder the settings live in memory only; the folders said why.
+    if (_filePath.empty()) return false;
     if (!writeLocked()) {
-        std::fprintf(stderr, "UserDefaultsStore: can not write %s\n", _filePath.c_str());
+        const int why = errno;
+        // A game that flushes every frame would repeat it every frame.
+        if (!_writeFailureReported)
+            std::fprintf(stderr, "warning: the settings could not be written to %s: %s\n", _filePath.c_str(),
+                         std::strerror(why));
+        _writeFailureReported = true;
         return false;
     }
+    _writeFailureReported = false;
     _dirty = false;
     return true;
+}
+
+bool UserDefaultsStore::synchronizeStandardWithin(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    const auto lockBefore = [deadline](std::mutex& mutex) {
+        while (!mutex.try_lock()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
+    if (!lockBefore(defaults_store_detail::standardMutex)) return false;
+    const std::shared_ptr<UserDefaultsStore> store = defaults_store_detail::standardStore;
+    defaults_store_detail::standardMutex.unlock();
+    if (!store) return true;
+    if (!lockBefore(store->_mutex)) return false;
+    const bool written = store->synchronizeLocked();
+    store->_mutex.unlock();
+    return written;
 }
 
 // A write killed between mkstemp and rename leaves a full copy of the settings behind. Called

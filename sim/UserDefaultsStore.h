@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,8 +74,14 @@ public:
     void setObject(const std::string& key, Value value);
     void removeObject(const std::string& key);
 
-    // Writes pending changes (atomically); true when the file is up to date afterwards.
+    // Writes pending changes (atomically); true when the file is up to date afterwards. A write that
+    // fails is a warning on standard error naming the file and the reason, once until a write
+    // succeeds again.
     bool synchronize();
+    // synchronize() of the standard store, if one was made, for a program about to end at once on
+    // another thread than the one that sets values, which may be stuck: false, writing nothing, when
+    // a lock stays held for longer than `patience`, and when the write fails.
+    static bool synchronizeStandardWithin(std::chrono::milliseconds patience);
 
     const std::string& filePath() const { return _filePath; }
 
@@ -90,12 +97,14 @@ private:
     bool load();
     void keepDamagedFile();
     bool writeLocked();
+    bool synchronizeLocked();
 
     const std::string _filePath;
     std::string _backupPath;
     mutable std::mutex _mutex;
     std::map<std::string, Value> _values;
     bool _dirty = false;
+    bool _writeFailureReported = false;
 };
 
 }  // namespace sim

@@ -321,10 +321,8 @@ void UserDefault::setStringForKey(const char* key, const std::string& value) {
 
 void UserDefault::flush() {
     using namespace user_default_detail;
-    if (!sim::UserDefaultsStore::standard()->synchronize()) {
-        printLog("UserDefault: the settings could not be written");
-        return;
-    }
+    // A store that cannot write says so itself, with the file and the reason.
+    if (!sim::UserDefaultsStore::standard()->synchronize()) return;
     // A migration held up by the store can finish now that its entries are on disk.
     LegacyMemo& state = memo();
     FileIdentity identity;

@@ -1,28 +1,24 @@
 #include "ClientSession.h"
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <lua.hpp>
-#include <pthread.h>
-#include <thread>
-#include <unistd.h>
 
 #include "ClientConsole.h"
 #include "Screenshot.h"
+#include "TerminationRequests.h"
 #include "bolt/director/Configuration.h"
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/foundation/Log.h"
-#include "bolt/foundation/StopRequest.h"
 #include "bolt/platform/ios/BTEAGLView.h"
 #include "bolt/platform/ios/GLViewImpl.h"
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 #include "sim/Clock.h"
 #include "sim/DisplayLink.h"
 #include "sim/RunLoop.h"
@@ -35,55 +31,6 @@ namespace mirbolt {
 namespace client_session_detail {
 
 ClientSession* current = nullptr;
-volatile std::sig_atomic_t interrupted = 0;
-volatile std::sig_atomic_t terminationRequests = 0;
-pthread_t scriptThread;
-
-// A first request cannot stop everything: a script's debug hook that loops (no hook runs inside
-// another), or a long call inside the interpreter's own C code (pattern matching), runs no
-// instruction the stop can see. A second request then ends the program at once, and says so: a
-// silent end would look like a crash.
-const char kSecondRequest[] = "error: mirbolt: a second termination request: ending now\n";
-constexpr int kSecondRequestStatus = 3;
-
-void onInterrupt(int signal) {
-    // Scripts and their coroutines may only be touched on the thread that runs them; a request
-    // that the system handed to another thread is passed on to it.
-    if (!pthread_equal(pthread_self(), scriptThread)) {
-        pthread_kill(scriptThread, signal);
-        return;
-    }
-    if (terminationRequests) {
-        const ssize_t written = write(STDERR_FILENO, kSecondRequest, sizeof kSecondRequest - 1);
-        (void)written;
-        _exit(kSecondRequestStatus);
-    }
-    terminationRequests = 1;
-    interrupted = 1;
-    // A script call that runs on, or a long engine loop it started, would keep the run loop from
-    // ever seeing the flag.
-    bolt::StopRequest::raise();
-    bolt::LuaEngine::interruptScripts();
-}
-
-void installInterruptHandler() {
-    scriptThread = pthread_self();
-    struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    // One request at a time: the second waits until the first has been taken.
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// Scripts run normally again: the run's own end still calls them.
-void resumeAfterRequest() {
-    bolt::LuaEngine::resumeScripts();
-    bolt::StopRequest::clear();
-}
 
 sim::VirtualClock virtualClock;
 
@@ -153,6 +100,11 @@ ClientSession* ClientSession::current() {
 }
 
 void ClientSession::prepare() {
+    // Ctrl-C (or a termination request) ends the run at the next refresh, as closing the window
+    // does, whether or not frames are drawn, and from the start (one that comes before the run
+    // loop waits for it); a script call that runs on is stopped first. What the first cannot stop,
+    // the next ends at once (TerminationRequests.h).
+    termination::install();
     if (_options.virtualClock) sim::setCurrentClock(&client_session_detail::virtualClock);
     _start = sim::currentClock().now();
     _wallStart = sim::RealClock().now();
@@ -190,7 +142,7 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
     if (!_glView || !_eaglView) return false;
     if (_consoleEnabled && !startConsole(
                                readConsoleSettings(_options), glView, [this] { return gameSummary(); },
-                               [] { client_session_detail::interrupted = 1; })) {
+                               [] { termination::askToEnd(); })) {
         return false;
     }
     // The run's own control: scripts can remove every event listener, but not these.
@@ -199,10 +151,6 @@ bool ClientSession::attach(bolt::GLViewImpl* glView) {
     hooks.directorEnding = &ClientSession::directorEndingHook;
     bolt::installHostHooks(hooks);
     sim::WindowInput::clearCloseRequest();
-    // Ctrl-C (or a termination request) ends the run at the next refresh, as closing the window
-    // does, whether or not frames are drawn; a script call that runs on is stopped first. A second
-    // one ends the program at once.
-    client_session_detail::installInterruptHandler();
     _runControlTimer = sim::RunLoop::main().addTimer(1.0 / sim::DisplayLink::kRefreshesPerSecond,
                                                      [this] { onRunControlTick(); });
     if (_frameLimit == 0 && _window) {
@@ -220,7 +168,8 @@ void ClientSession::delayLaunch() {
     if (_options.virtualClock) {
         client_session_detail::virtualClock.advance(seconds);
     } else {
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        // The user who ends the run during it does not wait it out.
+        termination::sleepUnlessAsked(seconds);
     }
 }
 
@@ -333,17 +282,17 @@ void ClientSession::onRunControlTick() {
 }
 
 void ClientSession::endRunIfDue() {
-    using namespace client_session_detail;
     if (_ending || !_eaglView) return;
     bolt::Director* d = bolt::Director::getInstance();
-    const bool userEnds = interrupted || sim::WindowInput::closeRequested();
+    const bool userEnds = termination::asked() || sim::WindowInput::closeRequested();
     // The game ended its director during this frame: the run ends with it, as at the frame limit.
     const bool gameEnds = d->isEnding();
     const bool limitReached = _frameLimit > 0 && _frames + _framesNotDrawn >= _frameLimit;
     if (limitReached || userEnds || gameEnds) {
         _ending = true;
-        // The run's end calls scripts (the game's summary, its scenes' exit handlers).
-        if (interrupted) resumeAfterRequest();
+        // The run's end calls scripts (the game's summary, its scenes' exit handlers), unless a
+        // request stopped them: that stop stays.
+        termination::runEnds();
         _endedByUser = userEnds && !limitReached;
         _endedByGame = gameEnds && !limitReached && !userEnds;
         // Read before the buffers are swapped: a window's back buffer is undefined afterwards.
@@ -365,25 +314,33 @@ void ClientSession::tapNamedNode(const std::string& name) {
 }
 
 // The game's own account of the run: the text its script global "clientSummary" answers, if any.
+// Called as every other script function is: a request stops it, and its error is reported.
 std::string ClientSession::gameSummary() {
     bolt::LuaEngine* engine = bolt::LuaEngine::peekInstance();
     if (!engine) return std::string();
-    lua_State* L = engine->getLuaStack()->getLuaState();
-    const int top = lua_gettop(L);
+    bolt::LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    const bolt::LuaStackFrame frame(L);
+    // Read raw: a metatable on the globals would run script code outside any protected call.
+    lua_pushliteral(L, "clientSummary");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(L, -1)) return std::string();
+    const int handler = toluafix_store_function(L, -1, 0);
+    lua_pop(L, 1);
     std::string text;
-    lua_getglobal(L, "clientSummary");
-    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_type(L, -1) == LUA_TSTRING) {
+    stack->callHandlerWithResults(handler, 0, 1, [&text](lua_State* state, int) {
+        if (lua_type(state, -1) != LUA_TSTRING) return;
         size_t length = 0;
-        const char* s = lua_tolstring(L, -1, &length);
+        const char* s = lua_tolstring(state, -1, &length);
         text.assign(s, std::min<size_t>(length, 1000));
-    }
-    lua_settop(L, top);
+    });
+    stack->releaseScriptHandler(handler);
     return text;
 }
 
 int ClientSession::finish() {
     _finishing = true;
-    client_session_detail::resumeAfterRequest();
+    termination::runEnds();
     sim::RunLoop& loop = sim::RunLoop::main();
     if (_tapTimer) loop.removeTimer(_tapTimer);
     if (_runControlTimer) loop.removeTimer(_runControlTimer);
@@ -406,6 +363,9 @@ int ClientSession::finish() {
         "calls and %ld vertices, %d actions running",
         client_session_detail::joined(_scenesEntered).c_str(), _sceneSwitches, _lastNodes, _lastDrawCalls,
         _lastVertices, _lastActions);
+    if (termination::scriptsStopped())
+        bolt::printLog(
+            "mirbolt: the request stopped the game's scripts: its summary and exit handlers are not called");
     const std::string game = gameSummary();
     bolt::printLog("mirbolt: touches: %d tap%s sent%s%s", _tapsSent, _tapsSent == 1 ? "" : "s",
                    game.empty() ? "" : "; the game: ", game.c_str());
@@ -424,22 +384,26 @@ int ClientSession::finish() {
     // A run whose frames stopped before the first had emptied the pool still holds what the
     // launch made (its views among them): it goes now, while the surfaces' bookkeeping exists.
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    termination::runEnded();
     const int frameTimes = _frames + _framesNotDrawn;
-    const bool complete =
-        (_frameLimit == 0 || _endedByUser || _endedByGame) ? frameTimes > 0 : frameTimes == _frameLimit;
+    // A run the user or the game ended is whole at any frame, the first included (a game may end
+    // its director in its first script, the user during a slow launch).
+    const bool complete = _endedByUser || _endedByGame ||
+                          (_frameLimit == 0 ? frameTimes > 0 : frameTimes == _frameLimit);
     if (!complete) BOLT_LOG_ERROR("mirbolt: the run ended after %d frames", _frames);
     return complete && _screenshotSaved ? 0 : 1;
 }
 
 int ClientSession::finishFailedLaunch() {
     _finishing = true;
-    client_session_detail::resumeAfterRequest();
+    termination::runEnds();
     bolt::Director* director = bolt::Director::getInstance();
     director->end();
     director->mainLoop();
     // No frame ran to empty the pool: the views made at launch go now, while the surfaces' own
     // bookkeeping still exists.
     bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    termination::runEnded();
     return 1;
 }
 

@@ -31,7 +31,7 @@ public:
     // The session of this run, or null.
     static ClientSession* current();
 
-    // Before the director is made.
+    // Before the director is made. The termination requests are taken from here on.
     void prepare();
     // Whether the device view goes into a window (false without a display).
     bool windowed() const { return _window; }

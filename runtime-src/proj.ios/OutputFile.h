@@ -11,4 +11,11 @@ namespace mirbolt {
 // with `error` set, otherwise.
 bool checkOutputFile(const std::string& path, const std::string& what, std::string& error);
 
+// The check of the Documents folder, made before the run starts as the output files' is: the
+// game's settings and files go there, and a folder they cannot reach would lose them without a word
+// at the end. The folder is made when it is missing; it must be a folder (a link to one is taken)
+// that this user may write. `what` names it as the user gave it ("--documents"). False, with
+// `error` set, otherwise.
+bool checkDocumentsFolder(const std::string& folder, const std::string& what, std::string& error);
+
 }  // namespace mirbolt

@@ -103,9 +103,19 @@ int main(int argc, char** argv) {
         std::printf("%s", mirbolt::kUsage);
         return 0;
     }
+    const std::string documents = sim::Paths::documents();
+    if (!documents.empty()) {
+        const char* fromEnvironment = std::getenv("MIRBOLT_DOCUMENTS");
+        const std::string what = commandLine.documentsGiven            ? "--documents"
+                                 : fromEnvironment && *fromEnvironment ? "MIRBOLT_DOCUMENTS"
+                                                                       : "the Documents folder";
+        if (!mirbolt::checkDocumentsFolder(documents, what, error)) {
+            BOLT_LOG_ERROR("mirbolt: %s", error.c_str());
+            return 2;
+        }
+    }
     std::string screenshotPath = options.screenshot;
     if (screenshotPath.empty()) {
-        const std::string documents = sim::Paths::documents();
         // Without a Documents folder the bare name would land wherever the program was started.
         if (documents.empty()) {
             BOLT_LOG_ERROR(

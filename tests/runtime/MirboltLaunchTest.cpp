@@ -625,5 +625,158 @@ TEST_F(MirboltLaunchTest, ASecondTerminationSignalEndsWhatTheFirstCannotStop) {
     }
 }
 
+// A request that stopped a script call stays to the run's end: the scenes' exit handlers and the
+// game's summary are not called (here both loop, and would hold the end up again), and the run
+// ends on that one request, as the user asked.
+TEST_F(MirboltLaunchTest, ARequestThatStopsAScriptStaysToTheRunsEnd) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local d = bt.Director:getInstance()\n"
+              "local s = bt.Scene:create() d:runWithScene(s)\n"
+              "s:registerScriptHandler(function(e)\n"
+              "  if e == 'exit' then release_print('exit handler runs') while true do end end\n"
+              "end)\n"
+              "function clientSummary() release_print('summary runs') while true do end end\n"
+              "local frames = 0\n"
+              "d:getScheduler():scheduleScriptFunc(function()\n"
+              "  frames = frames + 1\n"
+              "  if frames == 3 then os.execute('kill -TERM $PPID') while true do end end\n"
+              "end, 0, false)\n");
+    const LaunchRun r = run("bundle", "--frames 100000", 30);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "ended by the user")) << r.out;
+    EXPECT_TRUE(contains(r.out, "the request stopped the game's scripts")) << r.out;
+    EXPECT_FALSE(contains(r.out, "exit handler runs")) << r.out;
+    EXPECT_FALSE(contains(r.out, "summary runs")) << r.out;
+    EXPECT_FALSE(contains(r.err, "second termination request")) << r.err;
+}
+
+// The game's summary is called as every other script function is: its error is an error line, and
+// a request stops it when it runs on (here the run ended at its frame limit, and the request is the
+// first).
+TEST_F(MirboltLaunchTest, TheSummaryIsCalledAsEveryScriptFunction) {
+    struct Case {
+        const char* name;
+        const char* summary;
+        const char* error;  // in an error line
+    };
+    const Case cases[] = {
+        {"raises", "function clientSummary() error('summary failed') end\n", "summary failed"},
+        {"loops", "function clientSummary() os.execute('kill -TERM $PPID') while true do end end\n",
+         "interrupted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua",
+                  std::string("bt.Director:getInstance():runWithScene(bt.Scene:create())\n") + c.summary);
+        const LaunchRun r = run(bundle, "--frames 5", 30);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "ran 5 frames")) << r.out;
+        EXPECT_TRUE(contains(r.out, "last frame saved to")) << r.out;
+        EXPECT_TRUE(hasErrorLine(r.err, c.error)) << r.err;
+    }
+}
+
+// A request that comes while no script runs leaves the run's end to call the game as usual: the
+// exit handler runs (and what it saves is kept). But the request stays given: an exit handler that
+// runs on is stopped once the end has had its time, or at once by the next request, rather than
+// ending the program. The request comes from a shell the first script leaves behind, while the game
+// runs frames without scripts.
+TEST_F(MirboltLaunchTest, AFirstRequestThatStopsNothingLetsTheEndCallTheGame) {
+    struct Case {
+        const char* name;
+        const char* onExit;
+        const char* warning;  // on standard error, or null for no error
+    };
+    const Case cases[] = {
+        {"saves", "bt.UserDefault:getInstance():setIntegerForKey('saved', 7)", nullptr},
+        {"loops", "while true do end", "warning: mirbolt: a script of the run's end still ran after the request"},
+        {"loops-asked-again", "os.execute('kill -TERM $PPID') while true do end", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bundle = std::string("bundle-") + c.name;
+        writeFile(dir + "/" + bundle + "/src/ignore_update/main.lua",
+                  std::string("local s = bt.Scene:create()\n"
+                              "bt.Director:getInstance():runWithScene(s)\n"
+                              "s:registerScriptHandler(function(e)\n"
+                              "  if e == 'exit' then release_print('exit handler runs') ") +
+                      c.onExit +
+                      " end\n"
+                      "end)\n"
+                      "function clientSummary() return 'summary answered' end\n"
+                      "os.execute('(sleep 0.5; kill -TERM $PPID) >/dev/null 2>&1 &')\n");
+        std::system(("rm -rf '" + dir + "/Documents'").c_str());
+        const LaunchRun r = run(bundle, "--frames 1000000", 60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "ended by the user")) << r.out;
+        EXPECT_TRUE(contains(r.out, "the game: summary answered")) << r.out;
+        EXPECT_TRUE(contains(r.out, "[LUA-print] exit handler runs")) << r.out;
+        EXPECT_FALSE(contains(r.err, "second termination request")) << r.err;
+        if (c.warning) {
+            EXPECT_TRUE(hasErrorLine(r.err, "interrupted")) << r.err;
+            EXPECT_TRUE(contains(r.err, c.warning)) << r.err;
+        } else {
+            EXPECT_TRUE(contains(readFile(dir + "/Documents/UserDefaults.plist"), "<key>saved</key>"));
+        }
+    }
+}
+
+// A request during a slow launch ends the run at once rather than when the delay is over: the run
+// would be killed at the limit, well before its delay of a minute.
+TEST_F(MirboltLaunchTest, ARequestDuringTheLaunchDelayEndsTheRunAtOnce) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "bt.Director:getInstance():runWithScene(bt.Scene:create())\n"
+              "os.execute('(sleep 0.5; kill -TERM $PPID) >/dev/null 2>&1 &')\n");
+    const LaunchRun r = run("bundle", "--launch-delay 60", 45);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "ended by the user")) << r.out;
+}
+
+// What a second request ends at once keeps the game's data: the settings it set and had not
+// flushed, and what it wrote to a file it had not closed. Both requests come while a debug hook
+// loops, which no request can stop.
+TEST_F(MirboltLaunchTest, ASecondRequestKeepsTheSettingsAndOpenFiles) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "bt.UserDefault:getInstance():setIntegerForKey('kept', 4242)\n"
+              "local writable = bt.FileUtils:getInstance():getWritablePath()\n"
+              "journal = io.open(writable .. 'journal.txt', 'w')\n"
+              "journal:write('written, not closed\\n')\n"
+              "local d = bt.Director:getInstance()\n"
+              "d:runWithScene(bt.Scene:create())\n"
+              "local frames = 0\n"
+              "d:getScheduler():scheduleScriptFunc(function()\n"
+              "  frames = frames + 1\n"
+              "  if frames == 2 then\n"
+              "    debug.sethook(function()\n"
+              "      os.execute('kill -TERM $PPID; sleep 0.2; kill -TERM $PPID')\n"
+              "      while true do end\n"
+              "    end, '', 1)\n"
+              "    local x = 1\n"
+              "  end\n"
+              "end, 0, false)\n");
+    const LaunchRun r = run("bundle", "--frames 100000", 30);
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "error: mirbolt: a second termination request: ending now\n")) << r.err;
+    const std::string settings = readFile(dir + "/Documents/UserDefaults.plist");
+    EXPECT_TRUE(contains(settings, "<key>kept</key>")) << settings;
+    EXPECT_TRUE(contains(settings, "<integer>4242</integer>")) << settings;
+    EXPECT_EQ(readFile(dir + "/Documents/journal.txt"), "written, not closed\n");
+}
+
+// A game may end its director in its first script, before any frame: the run ends as the game
+// asked, and cleanly.
+TEST_F(MirboltLaunchTest, AGameThatEndsInItsFirstScriptEndsCleanly) {
+    writeFile(dir + "/bundle/src/ignore_update/main.lua",
+              "local d = bt.Director:getInstance()\n"
+              "d:runWithScene(bt.Scene:create())\n"
+              "d['end'](d)\n");
+    const LaunchRun r = run("bundle", "--frames 30", 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "ran 0 frames")) << r.out;
+    EXPECT_TRUE(contains(r.out, "ended by the game")) << r.out;
+    EXPECT_FALSE(contains(r.err, "error:")) << r.err;
+}
+
 }  // namespace mirbolt_launch_test
 }  // namespace bolt

@@ -39,10 +39,12 @@ std::string readFile(const std::string& path) {
 }
 
 // The program's two streams and exit status. Arguments are ours, never outside text.
-ProgramRun runProgram(const std::string& arguments, const std::string& scratchDir) {
+// `environment` goes before the command ("NAME=VALUE ").
+ProgramRun runProgram(const std::string& arguments, const std::string& scratchDir,
+                      const std::string& environment = "") {
     ProgramRun run;
     const std::string errFile = scratchDir + "/stderr.txt";
-    const std::string command = std::string(MIRBOLT_PROGRAM) + " " + arguments + " 2>" + errFile;
+    const std::string command = environment + MIRBOLT_PROGRAM + " " + arguments + " 2>" + errFile;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
     char buffer[4096];
@@ -578,6 +580,44 @@ TEST_F(MirboltProgramTest, AMissingBundleFolderIsAnError) {
         contains(r.err, "error: mirbolt: the bundle folder " + dir + "/no-such-bundle/ does not exist"))
         << r.err;
     EXPECT_FALSE(contains(r.out, "ran ")) << r.out;
+}
+
+// The Documents folder is checked before the run as the other paths are: the game's settings and
+// files would otherwise be lost without a word at the end. A missing folder is made.
+TEST_F(MirboltProgramTest, AnUnusableDocumentsFolderIsAnError) {
+    { std::ofstream(dir + "/afile") << "a file"; }
+    ASSERT_EQ(mkdir((dir + "/readonly").c_str(), 0555), 0);
+    struct Case {
+        std::string arguments;
+        std::string error;  // empty: the run goes ahead
+    };
+    std::vector<Case> cases = {
+        {"--documents=" + dir + "/afile/docs",
+         "--documents " + dir + "/afile/docs does not exist and cannot be made: Not a directory"},
+        {"--documents=" + dir + "/afile", "--documents " + dir + "/afile is not a folder"},
+        {"MIRBOLT_DOCUMENTS=" + dir + "/afile", "MIRBOLT_DOCUMENTS " + dir + "/afile is not a folder"},
+        {"--documents=" + dir + "/made/here", ""},
+    };
+    // Root writes anywhere.
+    if (geteuid() != 0)
+        cases.push_back({"--documents=" + dir + "/readonly",
+                         "--documents " + dir + "/readonly is not writable: Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const bool fromEnvironment = c.arguments.rfind("MIRBOLT_", 0) == 0;
+        const std::string arguments = "--frames 2 --screenshot " + dir + "/shot.png";
+        const ProgramRun r = fromEnvironment ? runProgram(arguments, dir, c.arguments + " ")
+                                             : runProgram(arguments + " " + c.arguments, dir);
+        if (c.error.empty()) {
+            EXPECT_EQ(r.status, 0) << r.output;
+            struct stat info {};
+            EXPECT_EQ(::stat((dir + "/made/here").c_str(), &info), 0);
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << r.output;
+        EXPECT_TRUE(contains(r.err, "error: mirbolt: " + c.error + "\n")) << r.err;
+        EXPECT_FALSE(contains(r.out, "ran ")) << "refused before the run";
+    }
 }
 
 // The run ends while the script still holds web sockets, one open and one refused; they close

@@ -66,6 +66,27 @@ TEST_F(UserDefaultsStoreTest, PendingChangesAreWrittenWhenTheStoreGoes) {
     EXPECT_EQ(Store(path).objectForKey("k")->intValue(), 7);
 }
 
+// A write that fails says so on standard error, as a warning naming the file and the system's
+// reason; once, however often the game flushes, until a write succeeds again.
+TEST_F(UserDefaultsStoreTest, AFailedWriteIsOneWarningWithTheFileAndTheReason) {
+    const std::string folder = root + "later/";
+    const std::string file = folder + Store::kFileName;
+    Store store(file);
+    ::testing::internal::CaptureStderr();
+    store.setObject("k", StoreValue::fromInteger(1));
+    EXPECT_FALSE(store.synchronize());
+    store.setObject("k", StoreValue::fromInteger(2));
+    EXPECT_FALSE(store.synchronize());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(store.synchronize());
+    ASSERT_EQ(::rename(folder.c_str(), (root + "moved").c_str()), 0);
+    store.setObject("k", StoreValue::fromInteger(3));
+    EXPECT_FALSE(store.synchronize());
+    const std::string warning =
+        "warning: the settings could not be written to " + file + ": No such file or directory\n";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), warning + warning);
+}
+
 TEST(UserDefaultsStoreValue, AnswersOtherKindsLikePlatformObjects) {
     struct Case {
         const char* what;
