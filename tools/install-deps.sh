@@ -17,6 +17,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth libx11-dev
   uthash-dev clang-format python3-clang-14 libcpp-httplib-dev publicsuffix
   libcairo2-dev libboost-regex-dev
+  netcat-openbsd  # nc, to reach the debug console
 )
 usage() {
   echo "usage: tools/install-deps.sh [PACKAGE...]"

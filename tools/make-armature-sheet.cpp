@@ -10,6 +10,7 @@
 //   make-armature-sheet bundle/armatures robot
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "bolt/foundation/Value.h"
 #include "bolt/foundation/files/Plist.h"
 #include "bolt/foundation/image/Image.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 namespace make_armature_sheet {
@@ -134,14 +136,16 @@ int run(const std::string& outDir, const std::string& name) {
         frames[name + "-" + part.name + ".png"] = bolt::Value(frame);
     }
 
-    auto* image = new bolt::Image();
     const std::string imagePath = outDir + "/" + name + ".png";
+    if (!tool_output::prepare("make-armature-sheet", imagePath)) return 1;
+    auto* image = new bolt::Image();
     const bool saved =
         image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kSheetSize, kSheetSize, 8) &&
         image->saveToFile(imagePath, false);
+    const int saveError = errno;
     image->release();
     if (!saved) {
-        std::fprintf(stderr, "make-armature-sheet: cannot write %s\n", imagePath.c_str());
+        tool_output::cannotWrite("make-armature-sheet", imagePath, saveError);
         return 1;
     }
 
@@ -154,7 +158,7 @@ int run(const std::string& outDir, const std::string& name) {
     sheet["metadata"] = bolt::Value(metadata);
     const std::string plistPath = outDir + "/" + name + ".plist";
     if (!bolt::plist::writeFileAtomically(plistPath, bolt::plist::serializeMap(sheet))) {
-        std::fprintf(stderr, "make-armature-sheet: cannot write %s\n", plistPath.c_str());
+        tool_output::cannotWrite("make-armature-sheet", plistPath, errno);
         return 1;
     }
     return 0;

@@ -18,6 +18,7 @@
 
 #include "bolt/foundation/image/Image.h"
 #include "bolt/text-and-drawing/FontFreeType.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 namespace make_bitmap_font {
@@ -169,14 +170,19 @@ int run(int argc, char** argv) {
             }
         }
     }
-    auto* page = new bolt::Image();
     const std::string pageName = name + ".png";
+    if (!tool_output::prepare("make-bitmap-font", outDir + pageName)) {
+        font->release();
+        return 1;
+    }
+    auto* page = new bolt::Image();
     const bool saved =
         page->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kPageWidth, pageHeight, 8) &&
         page->saveToFile(outDir + pageName, false);
+    const int saveError = errno;
     page->release();
     if (!saved) {
-        std::fprintf(stderr, "make-bitmap-font: cannot write %s%s\n", outDir.c_str(), pageName.c_str());
+        tool_output::cannotWrite("make-bitmap-font", outDir + pageName, saveError);
         font->release();
         return 1;
     }
@@ -220,16 +226,7 @@ int run(int argc, char** argv) {
     }
 
     const std::string fntPath = outDir + name + ".fnt";
-    FILE* out = std::fopen(fntPath.c_str(), "wb");
-    const bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (out && std::fclose(out) != 0) {
-        std::fprintf(stderr, "make-bitmap-font: cannot write %s\n", fntPath.c_str());
-        return 1;
-    }
-    if (!written) {
-        std::fprintf(stderr, "make-bitmap-font: cannot write %s\n", fntPath.c_str());
-        return 1;
-    }
+    if (!tool_output::writeFile("make-bitmap-font", fntPath, text)) return 1;
     std::printf("make-bitmap-font: %zu letters on a %dx%d page: %s, %s%s\n", letters.size(), kPageWidth,
                 pageHeight, fntPath.c_str(), outDir.c_str(), pageName.c_str());
     return 0;

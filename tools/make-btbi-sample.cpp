@@ -11,10 +11,8 @@
 // corresponding node loader for" its name: such controls are made by the script and put into a
 // slot, as the demo's scores screen does with its slider.
 
-#include <cstdio>
-#include <fstream>
-
 #include "tests/editor-support/builder/BtbiWriter.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 namespace make_btbi_sample {
@@ -63,11 +61,5 @@ int main(int argc, char** argv) {
     if (answered >= 0) return answered;
     if (argc != 2) return tool_usage::wrongUse(make_btbi_sample::kUsage);
     const std::vector<uint8_t> bytes = btbi_writer::write(make_btbi_sample::screen());
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        std::fprintf(stderr, "make-btbi-sample: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return tool_output::writeFile("make-btbi-sample", argv[1], bytes.data(), bytes.size()) ? 0 : 1;
 }

@@ -12,14 +12,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
 #include "tests/3d/model/ModelWriter.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 namespace make_demo_model {
@@ -99,24 +100,19 @@ std::vector<unsigned char> texture() {
 
 int run(const std::string& outDir, const std::string& name) {
     const std::string modelPath = outDir + "/" + name + ".c3b";
-    const std::string bytes = model_writer::writeC3b(gem(name + ".png"));
-    std::ofstream out(modelPath, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "make-demo-model: cannot write %s\n", modelPath.c_str());
+    if (!tool_output::writeFile("make-demo-model", modelPath, model_writer::writeC3b(gem(name + ".png"))))
         return 1;
-    }
-    out.close();
 
     std::vector<unsigned char> rgba = texture();
     auto* image = new bolt::Image();
     const std::string imagePath = outDir + "/" + name + ".png";
-    const bool saved =
-        image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kTextureSize, kTextureSize, 8) &&
-        image->saveToFile(imagePath, false);
+    const bool saved = image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kTextureSize,
+                                              kTextureSize, 8) &&
+                       image->saveToFile(imagePath, false);
+    const int saveError = errno;
     image->release();
     if (!saved) {
-        std::fprintf(stderr, "make-demo-model: cannot write %s\n", imagePath.c_str());
+        tool_output::cannotWrite("make-demo-model", imagePath, saveError);
         return 1;
     }
     return 0;

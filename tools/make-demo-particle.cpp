@@ -8,12 +8,14 @@
 //   make-demo-particle bundle/particles/textures droplet
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "bolt/foundation/image/Image.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 namespace make_demo_particle {
@@ -46,14 +48,16 @@ std::vector<unsigned char> droplet() {
 
 int run(const std::string& outDir, const std::string& name) {
     std::vector<unsigned char> rgba = droplet();
-    auto* image = new bolt::Image();
     const std::string imagePath = outDir + "/" + name + ".png";
+    if (!tool_output::prepare("make-demo-particle", imagePath)) return 1;
+    auto* image = new bolt::Image();
     const bool saved = image->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), kTextureSize,
                                               kTextureSize, 8) &&
                        image->saveToFile(imagePath, false);
+    const int saveError = errno;
     image->release();
     if (!saved) {
-        std::fprintf(stderr, "make-demo-particle: cannot write %s\n", imagePath.c_str());
+        tool_output::cannotWrite("make-demo-particle", imagePath, saveError);
         return 1;
     }
     return 0;

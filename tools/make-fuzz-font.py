@@ -97,8 +97,7 @@ def main(path):
         checksum = sum(struct.unpack(">%dI" % ((len(body) + 3) // 4), body + b"\0" * (-len(body) % 4)))
         directory += struct.pack(">4sIII", tag, checksum & 0xFFFFFFFF, offset + len(data), len(body))
         data += body + b"\0" * (-len(body) % 4)
-    with open(path, "wb") as out:
-        out.write(directory + data)
+    tool_usage.write_file(path, directory + data)
 
 
 if __name__ == "__main__":

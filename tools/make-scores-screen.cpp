@@ -1,12 +1,13 @@
 // Writes the demo's scores screen as a builder file: make-scores-screen OUT_DIR NAME writes
-// OUT_DIR/NAME.btbi. A dark panel with its title, a slot for the slider (tag 1) and a slot for the
-// table of scores (tag 2); the script puts the slider and the table into the slots, at their sizes.
+// OUT_DIR/NAME.btbi (OUT_DIR made when missing). A dark panel with its title, a slot for the
+// slider (tag 1) and a slot for the table of scores (tag 2); the script puts the slider and the
+// table into the slots, at their sizes.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tests/editor-support/builder/BtbiWriter.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 namespace {
@@ -50,15 +51,5 @@ int main(int argc, char** argv) {
     if (argc != 3) return tool_usage::wrongUse(kUsage);
     const std::string path = std::string(argv[1]) + "/" + argv[2] + ".btbi";
     const std::vector<uint8_t> bytes = write(scoresScreen());
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
-    }
-    return 0;
+    return tool_output::writeFile("make-scores-screen", path, bytes.data(), bytes.size()) ? 0 : 1;
 }

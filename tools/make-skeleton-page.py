@@ -37,8 +37,7 @@ def main():
     (path,) = tool_usage.answer(__doc__, counts=(1,))
     png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', SIZE, SIZE, 8, 6, 0, 0, 0)) +
            chunk(b'IDAT', zlib.compress(page(), 9)) + chunk(b'IEND', b''))
-    with open(path, 'wb') as out:
-        out.write(png)
+    tool_usage.write_file(path, png)
 
 
 if __name__ == '__main__':

@@ -4,7 +4,11 @@ Before anything is read or written: "--help" or "-h" among the arguments prints 
 output and exits with 0; an argument that starts with "-" ("-help", "--HELP", "--help=x", "-") or a
 count of arguments the script does not take is wrong use: the usage goes to standard error and the
 exit status is 2. A near miss of an option must not become the name of a file to write.
+
+What they write goes through write_file, as tools/ToolOutput.h does it for the programs.
 """
+import errno
+import os
 import sys
 
 
@@ -18,3 +22,29 @@ def answer(usage, counts, arguments=None):
         sys.stderr.write(usage)
         sys.exit(2)
     return arguments
+
+
+def write_file(path, data):
+    """Writes the bytes to path, making its folder first when it is missing (as mkdir -p does).
+
+    What cannot be made or written is one line on standard error naming the script, the place and the
+    system's reason, and the exit status is 1.
+    """
+    tool = os.path.basename(sys.argv[0])
+    folder = os.path.dirname(path)
+    try:
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+    except FileExistsError:
+        # Something that is not a folder is in its place; say it as the programs do.
+        sys.stderr.write(f"{tool}: cannot make the folder {folder}: {os.strerror(errno.ENOTDIR)}\n")
+        sys.exit(1)
+    except OSError as error:
+        sys.stderr.write(f"{tool}: cannot make the folder {folder}: {error.strerror}\n")
+        sys.exit(1)
+    try:
+        with open(path, 'wb') as out:
+            out.write(data)
+    except OSError as error:
+        sys.stderr.write(f"{tool}: cannot write {path}: {error.strerror}\n")
+        sys.exit(1)

@@ -79,6 +79,7 @@ public:
     // Unpacks a zip archive on disk into destDir (which must end with "/") with
     // zip_extraction::extractArchive: an archive holding an entry that would land outside destDir
     // (or any other name or size that extraction refuses) is refused whole before anything is written.
+    // Links on destDir's own path are followed; a link inside it is never written through.
     virtual bool uncompressDir(const std::string& zipFilePath, const std::string& destDir);
 
     // Property lists: the base class reads nothing; the platform subclass does.

@@ -416,6 +416,79 @@ TEST_F(FileUtilsTest, UncompressDirWritesOnlyRegularFiles) {
     }
 }
 
+// A link inside the destination is never gone through, whether it stands where a file or a folder
+// goes: an entry below a link to a folder outside was once written there. Something that is not a
+// folder where one goes is refused the same way.
+TEST_F(FileUtilsTest, UncompressDirGoesThroughNoLinkInsideItsDestination) {
+    const std::string dest = folders.documents + "out/";
+    const std::string outside = folders.root + "outside/";
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries;
+        std::string link;  // below dest, made a link to `outside`; else a file
+        std::string refused;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"file below a folder link", {{"sub/b.txt", "zipped"}}, "sub", "sub/", "is a link, not a folder"},
+        {"folder entry on a folder link",
+         {{"sub/", ""}, {"sub/b.txt", "zipped"}},
+         "sub",
+         "sub",
+         "is a link, not a folder"},
+        {"deeper link",
+         {{"a/", ""}, {"a/sub/c/b.txt", "zipped"}},
+         "a/sub",
+         "a/sub/c/",
+         "is a link, not a folder"},
+        {"file in a folder's place", {{"sub/b.txt", "zipped"}}, "", "sub/", "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sim::Paths::makeDirectories(dest + "a/"));
+        ASSERT_TRUE(sim::Paths::makeDirectories(outside));
+        if (c.link.empty()) {
+            TempFolders::write(dest + "sub", "a file");
+        } else {
+            ASSERT_EQ(::symlink(outside.c_str(), (dest + c.link).c_str()), 0);
+        }
+        const std::string zip = TempFolders::write(folders.root + "l.zip", storedZip(c.entries));
+        LogCapture log;
+        EXPECT_FALSE(files->uncompressDir(zip, dest));
+        const std::string place = dest + (c.link.empty() ? std::string("sub") : c.link);
+        EXPECT_EQ(log.text(), "warning: FileUtils: \"" + place + "\" " + c.kind + "\n" + "uncompressDir: " +
+                                  zip + ": cannot make the folder " + dest + c.refused + "\n");
+        EXPECT_FALSE(TempFolders::exists(outside + "b.txt"));
+        EXPECT_FALSE(TempFolders::exists(outside + "c"));
+        ASSERT_TRUE(files->removeDirectory(dest));
+        ASSERT_TRUE(files->removeDirectory(outside));
+    }
+}
+
+// A link above the destination is the user's own set-up (a Documents folder kept elsewhere, say):
+// it is followed, and every folder an archive names is made below it. The destination itself may
+// be such a link too.
+TEST_F(FileUtilsTest, UncompressDirFollowsLinksAboveItsDestination) {
+    const std::string real = folders.root + "real/";
+    ASSERT_TRUE(sim::Paths::makeDirectories(real + "kept/"));
+    ASSERT_EQ(::symlink(real.c_str(), (folders.root + "linked").c_str()), 0);
+    ASSERT_EQ(::symlink((real + "kept").c_str(), (folders.root + "linked/dest").c_str()), 0);
+    const std::string zip = TempFolders::write(
+        folders.root + "ok.zip",
+        storedZip({{"a.txt", "a"}, {"sub/", ""}, {"sub/b.txt", "b"}, {"deep/er/c.txt", "c"}}));
+    for (const std::string& dest : {folders.root + "linked/new/folder/", folders.root + "linked/dest/"}) {
+        SCOPED_TRACE(dest);
+        LogCapture log;
+        ASSERT_TRUE(files->uncompressDir(zip, dest));
+        EXPECT_EQ(log.text(), "");
+        EXPECT_EQ(TempFolders::read(dest + "a.txt"), "a");
+        EXPECT_EQ(TempFolders::read(dest + "sub/b.txt"), "b");
+        EXPECT_EQ(TempFolders::read(dest + "deep/er/c.txt"), "c");
+    }
+    EXPECT_EQ(TempFolders::read(real + "new/folder/deep/er/c.txt"), "c");
+    EXPECT_EQ(TempFolders::read(real + "kept/sub/b.txt"), "b");
+}
+
 TEST_F(FileUtilsTest, ZipEntryIsReadByExactNameAndOnlyWhenWhole) {
     const std::string zip = TempFolders::write(
         folders.root + "e.zip", storedZip({{"Data/a.txt", "alpha"}, {"liar.txt", "short", 4096}}));

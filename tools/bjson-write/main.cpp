@@ -3,7 +3,8 @@
 // (one with "armature_data") is written in the armature loader's layout, where the values it reads
 // by position are in their places (ArmatureLayout.h). Exits with 0 when the file is written, 1 with
 // a message on standard error when the document does not parse or the binary form cannot hold it,
-// 2 on wrong use. OUT is written only on success; --help writes nothing.
+// 2 on wrong use. OUT is written only on success (its folder made when missing); --help writes
+// nothing.
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "bolt/editor-support/layout/json/BJsonWriter.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 #include "tools/bjson-write/ArmatureLayout.h"
 
@@ -62,11 +64,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (!studio::BJsonWriter::write(document, &image, &error, compress)) return failure(in + ": " + error);
 
-    std::ofstream output(out, std::ios::binary | std::ios::trunc);
-    if (!output.write(image.data(), static_cast<std::streamsize>(image.size())) || !output.flush()) {
-        output.close();
+    if (!tool_output::writeFile("bolt-bjson-write", out, image.data(), image.size())) {
         std::remove(out.c_str());
-        return failure("cannot write " + out);
+        return 1;
     }
     return 0;
 }

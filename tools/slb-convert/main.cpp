@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bolt/editor-support/layout/converter/SlbProjectFile.h"
+#include "tools/ToolOutput.h"
 #include "tools/ToolUsage.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     const int answered = tool_usage::answer(argc, argv, kUsage);
     if (answered >= 0) return answered;
     if (argc != 3) return tool_usage::wrongUse(kUsage);
+    // The output's folder is made when missing; one that cannot be is named with the reason.
+    if (!tool_output::prepare("error: bolt-slb-convert", argv[2])) return 1;
     std::string error;
     if (!studio::writeSlbFromProject(argv[1], argv[2], &error)) {
         std::fprintf(stderr, "error: bolt-slb-convert: %s\n", error.c_str());

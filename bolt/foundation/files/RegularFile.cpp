@@ -16,19 +16,38 @@ namespace regular_file {
 
 namespace {
 
-int refuseNotRegular(const std::string& fullPath) {
-    BOLT_LOG_WARN("FileUtils: \"%s\" is not a regular file", fullPath.c_str());
-    errno = EINVAL;
-    return -1;
-}
-
 // Reads and writes of a regular file never wait anyway; blocking mode keeps them whole.
 void makeBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// A descriptor as a stdio stream, closed when the stream cannot be made; null with errno set.
+FILE* streamOf(int fd, const char* mode) {
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 }  // namespace
+
+int refuseNotRegular(const std::string& fullPath) {
+    BOLT_LOG_WARN("FileUtils: \"%s\" is not a regular file", fullPath.c_str());
+    errno = EINVAL;
+    return -1;
+}
+
+bool isRegularOrAbsent(const std::string& fullPath) {
+    struct stat st {};
+    if (fullPath.empty() || ::stat(fullPath.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+    refuseNotRegular(fullPath);
+    return false;
+}
 
 int openForReading(const std::string& fullPath) {
     if (fullPath.empty()) {
@@ -67,15 +86,7 @@ int openForReading(const std::string& fullPath) {
 }
 
 FILE* openStreamForReading(const std::string& fullPath) {
-    const int fd = openForReading(fullPath);
-    if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
+    return streamOf(openForReading(fullPath), "rb");
 }
 
 unsigned char* readWhole(const std::string& fullPath, ssize_t* size) {
@@ -118,7 +129,11 @@ unsigned char* readWhole(const std::string& fullPath, ssize_t* size) {
 }
 
 int openForWriting(const std::string& fullPath, bool append) {
-    if (fullPath.empty()) {
+    return openForWritingAt(AT_FDCWD, fullPath, fullPath, append);
+}
+
+int openForWritingAt(int folder, const std::string& name, const std::string& shownPath, bool append) {
+    if (name.empty()) {
         errno = ENOENT;
         return -1;
     }
@@ -126,34 +141,31 @@ int openForWriting(const std::string& fullPath, bool append) {
     // again, since the path may have been replaced in between. A link is not followed: what is
     // written lands in this place, not wherever the link points.
     struct stat st {};
-    if (::lstat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return refuseNotRegular(fullPath);
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        return refuseNotRegular(shownPath);
     // Non-blocking, so that a FIFO put there since the look cannot stop the open; without a
     // reader its open fails with ENXIO, and a link or a folder that came meanwhile fails too.
     const int mode =
         O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(fullPath.c_str(), mode, 0666);
+    const int fd = ::openat(folder, name.c_str(), mode, 0666);
     if (fd < 0) {
-        if (errno == ENXIO || errno == ELOOP || errno == EISDIR) return refuseNotRegular(fullPath);
+        if (errno == ENXIO || errno == ELOOP || errno == EISDIR) return refuseNotRegular(shownPath);
         return -1;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return refuseNotRegular(fullPath);
+        return refuseNotRegular(shownPath);
     }
     makeBlocking(fd);
     return fd;
 }
 
+FILE* openStreamForWritingAt(int folder, const std::string& name, const std::string& shownPath) {
+    return streamOf(openForWritingAt(folder, name, shownPath), "wb");
+}
+
 FILE* openStreamForWriting(const std::string& fullPath, bool append) {
-    const int fd = openForWriting(fullPath, append);
-    if (fd < 0) return nullptr;
-    FILE* file = ::fdopen(fd, append ? "ab" : "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
+    return streamOf(openForWriting(fullPath, append), append ? "ab" : "wb");
 }
 
 }  // namespace regular_file

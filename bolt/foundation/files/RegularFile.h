@@ -36,5 +36,23 @@ int openForWriting(const std::string& fullPath, bool append = false);
 // openForWriting as a stdio stream ("wb", or "ab" with `append`); null with errno set.
 FILE* openStreamForWriting(const std::string& fullPath, bool append = false);
 
+// openForWriting for the entry `name` of the open folder `folder` (a descriptor, or AT_FDCWD), named
+// shownPath in its warning: for a caller that walked to the folder itself, link by link.
+int openForWritingAt(int folder, const std::string& name, const std::string& shownPath, bool append = false);
+
+// openForWritingAt as a stdio stream ("wb"); null with errno set.
+FILE* openStreamForWritingAt(int folder, const std::string& name, const std::string& shownPath);
+
+// True when nothing is at fullPath or a regular file is (a link is followed, as openForReading
+// follows it); anything else there (a folder, a FIFO, a device) gets openForReading's one warning
+// and false, with errno EINVAL. It only looks, opening nothing: for a caller that opens the file
+// its own way and must not wait or act on a device. A path that cannot be looked at is left to
+// that caller's own open to report.
+bool isRegularOrAbsent(const std::string& fullPath);
+
+// The one warning those functions give for something at fullPath that is not a regular file;
+// errno EINVAL and -1, for a caller that found it so itself.
+int refuseNotRegular(const std::string& fullPath);
+
 }  // namespace regular_file
 }  // namespace bolt

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/ContainedFolder.h"
 #include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
@@ -18,11 +20,6 @@ namespace zip_extraction {
 namespace zip_extraction_detail {
 
 constexpr unsigned kCopyBufferSize = 8192;
-
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // minizip's stdio functions, but for the open: only a regular file, opened without waiting.
 voidpf ZCALLBACK openRegularArchive(voidpf, const void* filename, int mode) {
@@ -90,16 +87,6 @@ bool isFolder(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool makeFolders(const std::string& folder) {
-    if (folder.empty() || isFolder(folder)) return true;
-    for (size_t slash = folder.find('/', 1); slash != std::string::npos;
-         slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) != 0 && !(errno == EEXIST && isFolder(part))) return false;
-    }
-    return folder.back() == '/' || ::mkdir(folder.c_str(), 0777) == 0 || isFolder(folder);
-}
-
 void* openArchive(const std::string& archivePath) {
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
@@ -160,20 +147,33 @@ bool extractArchive(const std::string& archivePath, const std::string& destinati
     }
     if (!entries->empty() && unzGoToFirstFile(zip) != UNZ_OK) return fail("broken central directory");
 
+    const ContainedFolder root(destination, true);
+    if (!root.isOpen()) return fail("cannot make the folder " + destination + ": " + root.error());
     for (size_t index = 0; index < entries->size(); ++index) {
         const ExtractedEntry& entry = (*entries)[index];
-        const std::string path = destination + entry.name;
+        const std::string path = root.path() + entry.name;
+        const std::string folderPath = entry.isFolder ? entry.name : ContainedFolder::folderPart(entry.name);
+        std::string why;
+        const int folder = root.openFolder(folderPath, true, &why);
+        if (folder < 0) {
+            // A link or a file where a folder goes is refused as one in the place of a file is.
+            const bool notAFolder = errno == ENOTDIR;
+            if (notAFolder) BOLT_LOG_WARN("FileUtils: %s", why.c_str());
+            return fail("cannot make the folder " + root.path() + folderPath +
+                        (notAFolder ? "" : ": " + why));
+        }
         if (entry.isFolder) {
-            if (!makeFolders(path + "/")) return fail("cannot make the folder " + path);
+            ::close(folder);
         } else {
-            if (!makeFolders(detail::parentOf(path))) return fail("cannot make the folder of " + path);
-            if (unzOpenCurrentFile(zip) != UNZ_OK) return fail("cannot open the entry " + entry.name);
             // Only into a regular file (or a new one): a FIFO there would hold the extraction for
             // good, and a link would send the entry wherever it points.
-            FILE* out = regular_file::openStreamForWriting(path);
-            if (!out) {
-                unzCloseCurrentFile(zip);
-                return fail("cannot write " + path);
+            FILE* out =
+                regular_file::openStreamForWritingAt(folder, ContainedFolder::lastName(entry.name), path);
+            ::close(folder);
+            if (!out) return fail("cannot write " + path);
+            if (unzOpenCurrentFile(zip) != UNZ_OK) {
+                std::fclose(out);
+                return fail("cannot open the entry " + entry.name);
             }
             bool copied = detail::copyOpenEntry(zip, out, sizes[index]);
             // The checksum is checked when an entry read to its end is closed.

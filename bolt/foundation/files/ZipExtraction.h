@@ -19,11 +19,9 @@ constexpr uint64_t kMaxTotalBytes = 4ULL << 30;
 // The one check for every path an archive or an update names (entry names, manifest asset paths).
 bool isSafeRelativePath(const std::string& path);
 
-// Plain file-system calls, safe on any thread (FileUtils' caches belong to the main thread).
-// A folder, not a link to one.
+// A plain file-system call, safe on any thread (FileUtils' caches belong to the main thread):
+// a folder, not a link to one.
 bool isFolder(const std::string& path);
-// Every folder of the path, as mkdir -p does; a link on the way is not taken for a folder.
-bool makeFolders(const std::string& folder);
 
 // The zip archive at archivePath opened with minizip for reading (an unzFile, which the caller
 // closes with unzClose), or null. The file is opened by regular_file::openForReading, so a FIFO or a
@@ -39,10 +37,13 @@ struct ExtractedEntry {
 // Extracts every entry of the zip archive at archivePath below destination (a folder path ending
 // in '/', created as needed). Every entry name is checked first (isSafeRelativePath; no NUL, no
 // name given twice, none both a file and a folder; at most kMaxEntries entries declaring at most
-// kMaxTotalBytes), so a refused archive writes nothing; a corrupt or truncated entry, one whose
-// size is not the declared one, or one whose place holds anything but a regular file (a FIFO, a
-// device, a link: regular_file::openForWriting) fails the whole archive. On failure `error` says
-// why and the caller throws the destination away. On success `entries` lists the entries in archive order.
+// kMaxTotalBytes), so a refused archive writes nothing. The destination is opened once, following
+// links on its own path; below it every entry is reached name by name (ContainedFolder), so a
+// link inside it, to a folder or to a file, is refused rather than written through. A corrupt or
+// truncated entry, one whose size is not the declared one, or one whose place holds anything but
+// a regular file (a FIFO, a device, a link: regular_file::openForWritingAt) or a folder fails the
+// whole archive. On failure `error` says why and the caller throws the destination away. On
+// success `entries` lists the entries in archive order.
 bool extractArchive(const std::string& archivePath, const std::string& destination,
                     std::vector<ExtractedEntry>* entries, std::string* error);
 

@@ -1,7 +1,11 @@
+// libjpeg's header uses FILE and size_t without declaring them; in a unity batch this file may
+// come first.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 
 #include "bolt/foundation/Log.h"

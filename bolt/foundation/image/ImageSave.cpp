@@ -1,4 +1,9 @@
+// libjpeg's header uses FILE and size_t without declaring them; in a unity batch this file may
+// come first.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -617,6 +617,10 @@ bool AssetsManager::extractPackage(const Job& job) {
                              entry.name});
         }
     }
+    if (ok) {
+        error = update_files::findLinkOnTheWay(job.storagePath, steps);
+        ok = error.empty();
+    }
     if (!ok) {
         BOLT_LOG_WARN("AssetsManager: cannot extract %s: %s", packagePath.c_str(), error.c_str());
         update_files::removeFolder(staging);

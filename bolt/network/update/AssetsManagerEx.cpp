@@ -778,6 +778,14 @@ void AssetsManagerEx::finishUpdate() {
             return;
         }
     }
+    // Nor does any step go through a link inside the storage folder.
+    const std::string link = update_files::findLinkOnTheWay(_storagePath, steps);
+    if (!link.empty()) {
+        BOLT_LOG_WARN("AssetsManagerEx: refused the update: %s", link.c_str());
+        detail::files()->removeDirectory(_storagePath + detail::kStagingFolderName);
+        failUpdate("Unable to put the update in place: " + link);
+        return;
+    }
     if (!update_files::writeJournal(_journalPath, steps)) {
         failUpdate("Unable to write " + _journalPath);
         return;

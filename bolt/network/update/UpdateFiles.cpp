@@ -1,5 +1,6 @@
 #include "bolt/network/update/UpdateFiles.h"
 
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/files/ContainedFolder.h"
 #include "bolt/foundation/files/RegularFile.h"
 
 namespace bolt {
@@ -19,11 +21,6 @@ namespace update_files {
 namespace update_files_detail {
 
 const char* const kJournalHeader = "bolt-update-journal 1";
-
-std::string parentOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 bool pathExists(const std::string& path) {
     struct stat info {};
@@ -91,6 +88,63 @@ bool readJournal(const std::string& journalPath, std::vector<CommitStep>* steps)
     return !header;
 }
 
+// The folder of `relative` below root and its descriptor, or -1; a missing folder is -1 with
+// errno ENOENT and no `why` when not `create`.
+int openFolderOf(const ContainedFolder& root, const std::string& relative, bool create, std::string* why) {
+    return root.openFolder(ContainedFolder::folderPart(relative), create, why);
+}
+
+// Whether `name` is in the open folder (a link counts, and is not followed).
+bool entryExists(int folder, const std::string& name, struct stat* info) {
+    return ::fstatat(folder, name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool applyStep(const ContainedFolder& root, const CommitStep& step, std::string* why) {
+    const std::string to = ContainedFolder::lastName(step.to);
+    struct stat info {};
+    switch (step.kind) {
+        case CommitStep::Move: {
+            const int fromFolder = openFolderOf(root, step.from, false, why);
+            const std::string from = ContainedFolder::lastName(step.from);
+            // Gone: an earlier attempt already moved it.
+            if (fromFolder < 0 && errno == ENOENT) return true;
+            if (fromFolder < 0) return false;
+            if (!entryExists(fromFolder, from, &info)) {
+                ::close(fromFolder);
+                return true;
+            }
+            const int toFolder = openFolderOf(root, step.to, true, why);
+            bool ok = toFolder >= 0;
+            if (ok && ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) != 0) {
+                *why = std::strerror(errno);
+                ok = false;
+            }
+            ::close(fromFolder);
+            if (toFolder >= 0) ::close(toFolder);
+            return ok;
+        }
+        case CommitStep::Remove: {
+            const int folder = openFolderOf(root, step.to, false, why);
+            if (folder < 0) return errno == ENOENT;  // nothing there to remove
+            bool ok = true;
+            if (entryExists(folder, to, &info) && !S_ISDIR(info.st_mode) &&
+                ::unlinkat(folder, to.c_str(), 0) != 0) {
+                *why = std::strerror(errno);
+                ok = false;
+            }
+            ::close(folder);
+            return ok;
+        }
+        case CommitStep::MakeFolder: {
+            const int folder = root.openFolder(step.to, true, why);
+            if (folder < 0) return false;
+            ::close(folder);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace update_files_detail
 
 namespace detail = update_files_detail;
@@ -99,6 +153,25 @@ bool removeFolder(const std::string& folder) {
     if (!detail::pathExists(folder)) return true;
     // Depth first, links removed rather than followed.
     return ::nftw(folder.c_str(), detail::removeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+std::string findLinkOnTheWay(const std::string& root, const std::vector<CommitStep>& steps) {
+    const ContainedFolder live(root, false);
+    for (const auto& step : steps) {
+        const std::string folders[] = {
+            step.kind == CommitStep::MakeFolder ? step.to : ContainedFolder::folderPart(step.to),
+            step.kind == CommitStep::Move ? ContainedFolder::folderPart(step.from) : std::string()};
+        for (const std::string& folder : folders) {
+            std::string why;
+            const int fd = live.openFolder(folder, false, &why);
+            if (fd >= 0) {
+                ::close(fd);
+            } else if (errno == ENOTDIR) {
+                return why;
+            }
+        }
+    }
+    return std::string();
 }
 
 bool writeJournal(const std::string& journalPath, const std::vector<CommitStep>& steps) {
@@ -127,29 +200,13 @@ bool rollForward(const std::string& root, const std::string& journalPath, std::s
         if (error) *error = "unreadable journal " + journalPath;
         return false;
     }
+    // The root is opened once (a link on its own path, such as a linked Documents folder, is
+    // followed); below it no link is: a step never moves, makes or removes anything outside it.
+    const ContainedFolder live(root, true);
     for (const auto& step : steps) {
-        const std::string to = root + step.to;
-        bool ok = true;
-        switch (step.kind) {
-            case CommitStep::Move: {
-                const std::string from = root + step.from;
-                // Gone: an earlier attempt already moved it.
-                if (!detail::pathExists(from)) break;
-                ok = zip_extraction::makeFolders(detail::parentOf(to)) &&
-                     std::rename(from.c_str(), to.c_str()) == 0;
-                break;
-            }
-            case CommitStep::Remove:
-                if (detail::pathExists(to) && !zip_extraction::isFolder(to))
-                    ok = std::remove(to.c_str()) == 0;
-                break;
-            case CommitStep::MakeFolder:
-                ok = zip_extraction::makeFolders(to + "/");
-                break;
-        }
-        if (!ok) {
-            const std::string why =
-                "cannot apply \"" + detail::stepLine(step) + "\": " + std::strerror(errno);
+        std::string why;
+        if (!detail::applyStep(live, step, &why)) {
+            why = "cannot apply \"" + detail::stepLine(step) + "\": " + why;
             BOLT_LOG_ERROR("update: %s", why.c_str());
             if (error) *error = why;
             return false;

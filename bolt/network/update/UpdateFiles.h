@@ -41,10 +41,17 @@ struct CommitStep {
 // moment the update is decided; false, with no journal, when that failed.
 bool writeJournal(const std::string& journalPath, const std::vector<CommitStep>& steps);
 
+// Empty when every step can be carried out below root without going through a link (a folder
+// still missing is made then); else why not, naming the first link, or file in a folder's place,
+// on the way. The updaters ask before writing the journal, so that such an update is refused
+// before anything moves rather than stopped half-way.
+std::string findLinkOnTheWay(const std::string& root, const std::vector<CommitStep>& steps);
+
 // Carries out the journal below root, step by step, skipping the moves already done by an earlier
 // attempt (their staged file is gone), then removes the journal. False, with the journal kept for
 // the next attempt, when a step failed; a journal that cannot be read is removed and refused.
-// True when there is no journal.
+// True when there is no journal. Links on root's own path are followed; below root no step goes
+// through a link (one on the way fails the step, naming it).
 bool rollForward(const std::string& root, const std::string& journalPath, std::string* error = nullptr);
 
 }  // namespace update_files

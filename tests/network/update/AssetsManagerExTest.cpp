@@ -1,5 +1,8 @@
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "bolt/foundation/Log.h"
 #include "tests/network/update/UpdateTestSupport.h"
 
 namespace update_test {
@@ -687,6 +690,50 @@ TEST_F(AssetsManagerExTest, UpdateInterruptedWhileBeingAppliedIsFinishedAtTheNex
     EXPECT_EQ(readFile(storage + "b.lua"), "return 'b 1.2'");
     EXPECT_FALSE(exists(storage + "project.manifest.commit"));
     EXPECT_FALSE(exists(storage + "project.manifest.download"));
+}
+
+// A storage folder below a linked Documents folder (a common set-up) takes archives with folders:
+// the link above is followed. A link inside the storage folder, where the update would put a file,
+// is not: the update is refused before anything moves, and nothing is written where it points.
+TEST_F(AssetsManagerExTest, StorageBehindALinkUpdatesAndALinkInsideItIsRefused) {
+    const std::string real = tmp.path() + "/real/";
+    const std::string outside = tmp.path() + "/outside/";
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(real));
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(outside));
+    ASSERT_EQ(::symlink(real.c_str(), (tmp.path() + "/documents").c_str()), 0);
+    storage = tmp.path() + "/documents/update/";
+    const std::string zip =
+        makeZip({{"lib/", ""}, {"lib/zipped.lua", "return 'zipped'"}, {"lib/sub/two.lua", "return 2"}},
+                tmp.file("lib.zip"));
+    ship("1.0", {});
+    publish("1.1", {{"hot", "src/hot.lua", "return 'hot'"}, {"lib", "lib.zip", zip, true, "zip-1"}});
+    makeManager();
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(milestones().back(), Code::UpdateFinished);
+    EXPECT_EQ(readFile(real + "update/src/hot.lua"), "return 'hot'");
+    EXPECT_EQ(readFile(real + "update/lib/zipped.lua"), "return 'zipped'");
+    EXPECT_EQ(readFile(real + "update/lib/sub/two.lua"), "return 2");
+
+    // "lib" is now a link to a folder outside: the next version's files are not put through it.
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->removeDirectory(real + "update/lib/"));
+    ASSERT_EQ(::symlink(outside.c_str(), (real + "update/lib").c_str()), 0);
+    const std::string zip2 = makeZip({{"lib/zipped.lua", "return 'zipped 2'"}}, tmp.file("lib2.zip"));
+    publish("1.2", {{"hot", "src/hot.lua", "return 'hot 2'"}, {"lib", "lib.zip", zip2, true, "zip-2"}});
+    events.clear();
+    makeManager();
+    bolt::LogCapture log;
+    manager->update();
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(milestones().back(), Code::UpdateFailed);
+    const std::string why = "\"" + storage + "lib\" is a link, not a folder";
+    EXPECT_EQ(events.back().message, "Unable to put the update in place: " + why);
+    EXPECT_NE(log.text().find("warning: AssetsManagerEx: refused the update: " + why), std::string::npos)
+        << log.text();
+    EXPECT_FALSE(exists(outside + "zipped.lua"));
+    EXPECT_EQ(readFile(real + "update/src/hot.lua"), "return 'hot'");
+    EXPECT_EQ(versionOfManifestFile(storage + "project.manifest"), "1.1");
+    EXPECT_FALSE(exists(storage + "project.manifest.commit"));
 }
 
 }  // namespace update_test

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include "bolt/network/update/UpdateFiles.h"
 #include "tests/network/update/UpdateTestSupport.h"
 
@@ -109,6 +111,49 @@ TEST_F(UpdateFilesTest, ArchivesAreExtractedWholeOrRefused) {
     EXPECT_EQ(entries[1].name, "sub");
     EXPECT_TRUE(entries[1].isFolder);
     EXPECT_EQ(readFile(root() + "again/sub/b.lua"), "b");
+}
+
+// A root reached through a link (a linked Documents folder) is the user's set-up: followed, with
+// every folder the steps name made below it. A link below the root is never gone through: the
+// updaters ask first and refuse the update, and a journal that meets one anyway stops there.
+TEST_F(UpdateFilesTest, StepsFollowALinkAboveTheRootAndGoThroughNoneBelowIt) {
+    const std::string real = tmp.path() + "/real/";
+    const std::string outside = tmp.path() + "/outside/";
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(real));
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(outside));
+    ASSERT_EQ(::symlink(real.c_str(), (tmp.path() + "/linked").c_str()), 0);
+    const std::string linkedRoot = tmp.path() + "/linked/root/";
+    ASSERT_TRUE(bolt::FileUtils::getInstance()->createDirectory(linkedRoot + "staged/deep/"));
+    writeFile(linkedRoot + "staged/deep/a.lua", "new a");
+    const std::vector<Step> steps{{Step::Move, "staged/deep/a.lua", "lib/deep/a.lua"},
+                                  {Step::MakeFolder, "", "empty/folder"}};
+    EXPECT_EQ(files::findLinkOnTheWay(linkedRoot, steps), "");
+    ASSERT_TRUE(files::writeJournal(linkedRoot + "journal", steps));
+    std::string error;
+    EXPECT_TRUE(files::rollForward(linkedRoot, linkedRoot + "journal", &error)) << error;
+    EXPECT_EQ(readFile(real + "root/lib/deep/a.lua"), "new a");
+    EXPECT_TRUE(files::isFolder(real + "root/empty/folder"));
+
+    // "lib" inside the root, now a link to a folder outside it.
+    writeFile(linkedRoot + "staged/deep/a.lua", "newer a");
+    ASSERT_EQ(::rename((real + "root/lib").c_str(), (real + "root/old-lib").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (real + "root/lib").c_str()), 0);
+    const std::string why = "\"" + linkedRoot + "lib\" is a link, not a folder";
+    for (const std::vector<Step>& through :
+         {std::vector<Step>{{Step::Move, "staged/deep/a.lua", "lib/deep/a.lua"}},
+          std::vector<Step>{{Step::MakeFolder, "", "lib/made"}},
+          std::vector<Step>{{Step::Remove, "", "lib/kept.txt"}}}) {
+        SCOPED_TRACE(through[0].to);
+        writeFile(outside + "kept.txt", "kept");
+        EXPECT_EQ(files::findLinkOnTheWay(linkedRoot, through), why);
+        ASSERT_TRUE(files::writeJournal(linkedRoot + "journal", through));
+        EXPECT_FALSE(files::rollForward(linkedRoot, linkedRoot + "journal", &error));
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+        EXPECT_EQ(readFile(outside + "kept.txt"), "kept");
+        EXPECT_FALSE(exists(outside + "deep"));
+        EXPECT_FALSE(exists(outside + "made"));
+        EXPECT_EQ(readFile(linkedRoot + "staged/deep/a.lua"), "newer a");
+    }
 }
 
 }  // namespace update_test

@@ -1,11 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <lua.hpp>
 #include <ostream>
 #include <string>
 
+#include "bolt/foundation/Log.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
 
 namespace bolt {
@@ -422,6 +428,54 @@ TEST_F(LuaExtensions, GarbageCollectionOrder) {
         collectgarbage(); collectgarbage()
     )lua"),
               "");
+}
+
+// A database opens only where nothing or a regular file is. A FIFO opened read-only used to stop the
+// thread for good in open() (no writer ever comes), and a device or a folder was opened as a
+// database; each is now refused at once with the one warning every reader gives, whether opened
+// or attached. New files, existing ones and memory open as before.
+TEST_F(LuaExtensions, SqliteOpensOnlyRegularFiles) {
+    const std::string pipe = _dir + "/pipe.db";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((_dir + "/folder.db").c_str(), 0700), 0);
+    LogCapture log;
+    std::string error = "(still running)";
+    auto done = std::async(std::launch::async, [&] {
+        error = run(R"lua(
+            local sqlite3 = require "lsqlite3"
+            for _, case in ipairs{{"/pipe.db", sqlite3.OPEN_READONLY}, {"/pipe.db"},
+                                  {"/folder.db", sqlite3.OPEN_READONLY}, {"/folder.db"}} do
+              local db, code = sqlite3.open(TEST_DIR .. case[1], case[2])
+              eq(db, nil, case[1]); eq(code, sqlite3.CANTOPEN, case[1])
+            end
+            local db, code = sqlite3.open("/dev/null", sqlite3.OPEN_READONLY)
+            eq(db, nil, "device"); eq(code, sqlite3.CANTOPEN, "device")
+
+            db = assert(sqlite3.open(TEST_DIR .. "/new.db"))
+            eq(db:exec("CREATE TABLE t(x); INSERT INTO t VALUES (7)"), sqlite3.OK, "new file")
+            assert(db:exec("ATTACH DATABASE '" .. TEST_DIR .. "/pipe.db' AS other") ~= sqlite3.OK, "attach")
+            eq(db:close(), sqlite3.OK)
+            db = assert(sqlite3.open(TEST_DIR .. "/new.db", sqlite3.OPEN_READONLY))
+            for x in db:urows("SELECT x FROM t") do eq(x, 7, "read back") end
+            db:close()
+            db = assert(sqlite3.open(":memory:"))
+            eq(db:exec("CREATE TABLE m(x)"), sqlite3.OK, "memory")
+        )lua");
+    });
+    // A test that finds the old fault ends: a writer comes and goes until the open has returned.
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "an open of the FIFO waited";
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    EXPECT_EQ(error, "");
+    const std::string notRegular = "\" is not a regular file\n";
+    const std::string warning = "warning: FileUtils: \"";
+    EXPECT_EQ(log.text(), warning + pipe + notRegular + warning + pipe + notRegular + warning + _dir +
+                              "/folder.db" + notRegular + warning + _dir + "/folder.db" + notRegular +
+                              warning + "/dev/null" + notRegular + warning + pipe + notRegular);
 }
 
 }  // namespace lua_extensions_test

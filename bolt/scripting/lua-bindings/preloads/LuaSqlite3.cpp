@@ -1,6 +1,8 @@
 // "lsqlite3": SQLite databases for scripts, over the system's libsqlite3.
 //
 //   sqlite3.open(path [, flags]) -> db | nil, code, message     sqlite3.open_memory() -> db
+//       (a path where a FIFO, a device or a folder is answers nil, sqlite3.CANTOPEN at once, with
+//       one warning: SqliteFiles.h)
 //   sqlite3.version(), sqlite3.complete(sql), sqlite3.backup_init(target, tname, source, sname)
 //   -> backup | nil, and the result codes (sqlite3.OK, ERROR, ..., ROW, DONE), open flags
 //   (sqlite3.OPEN_READONLY, ...) and the change kinds update hooks report (sqlite3.INSERT, ...).
@@ -55,6 +57,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/scripting/lua-bindings/preloads/LuaExtensions.h"
+#include "bolt/scripting/lua-bindings/preloads/SqliteFiles.h"
 
 namespace bolt {
 namespace lua_sqlite3_detail {
@@ -301,7 +304,7 @@ int l_open(lua_State* L) {
     const char* path = luaL_checkstring(L, 1);
     const int flags = static_cast<int>(luaL_optinteger(L, 2, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
     sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(path, &db, flags, nullptr);
+    const int code = sqlite3_open_v2(path, &db, flags, lua_sqlite3_files::vfsName());
     return openResult(L, code, db);
 }
 
