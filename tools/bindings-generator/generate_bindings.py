@@ -1062,7 +1062,7 @@ class Generator:
                 lines.append("    " + ln)
         if any(r.table for r in readers):
             # A table's metamethod raised: nothing is called, and the frame raises the error.
-            lines.append("    if (bolt::lua_binding::conversionErrorKept()) return 0;")
+            lines.append("    if (bolt::lua_binding::conversionErrorKept()) return bolt::lua_binding::kInvalidArguments;")
         callee = "cobj->%s" % name if not is_static else "%s::%s" % (native, name)
         # A tolua++-style wrapper of an operation without a result pushes nothing.
         lines.extend(self.call_lines(callee, readers, writer, ["return 0;"], "    "))

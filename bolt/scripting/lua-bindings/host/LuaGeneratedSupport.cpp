@@ -72,10 +72,14 @@ int raiseReceiverError(lua_State* L, const WrapperInfo& info) {
     return luaL_error(L, "invalid arguments in function '%s'", info.bindingName);
 }
 
-int runWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body, PlainWrapperBody plainBody) {
+// The one frame of both body shapes. A generated body that converted everything called the engine:
+// no error can be kept then, and only a failed call looks for one. A body of the older shape may
+// go on after a failed conversion, so it is looked for after every call of those.
+template <bool kGenerated, class Invoke>
+int runWrapper(lua_State* L, const WrapperInfo& info, Invoke invoke) {
     const bool silent = info.style == WrapperStyle::Silent;
     forgetConversionError();
-    CallContext call{&info, nullptr, lua_gettop(L) - 1, 0, enterCall(__builtin_frame_address(0))};
+    CallContext call(&info, lua_gettop(L) - 1, enterCall(__builtin_frame_address(0)));
     if (info.selfType != nullptr) {
         call.self = receiverObject(L, info.selfType);
         if (call.self == nullptr) {
@@ -89,7 +93,7 @@ int runWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body, PlainWra
     message[0] = '\0';
     bool threw = false;
     try {
-        results = body != nullptr ? body(L, call) : plainBody(L, call.self, call.argc, &call.expected);
+        results = invoke(call);
     } catch (const std::exception& e) {
         std::snprintf(message, sizeof(message), "%s", e.what());
         threw = true;
@@ -103,7 +107,7 @@ int runWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body, PlainWra
     // the readers keep it instead of letting it unwind through the body.
     leaveCall(call.frame);
     if (threw) return luaL_error(L, "native exception: %s", message);
-    if (conversionErrorKept()) return raiseKeptConversionError(L);
+    if ((!kGenerated || results < 0) && conversionErrorKept()) return raiseKeptConversionError(L);
     if (results >= 0) return results;
     if (silent) return 0;
     if (call.refusedAt > 0) return raiseConversionFailure(L, info, call);
@@ -133,11 +137,12 @@ int raiseReleasedReceiver(lua_State* L, const char* name) {
 }
 
 int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body) {
-    return runWrapper(L, info, body, nullptr);
+    return runWrapper<true>(L, info, [L, body](CallContext& call) { return body(L, call); });
 }
 
 int callWrapper(lua_State* L, const WrapperInfo& info, PlainWrapperBody body) {
-    return runWrapper(L, info, nullptr, body);
+    return runWrapper<false>(
+        L, info, [L, body](CallContext& call) { return body(L, call.self, call.argc, &call.expected); });
 }
 
 void CallContext::warnNil(lua_State* L, int lo) const {
@@ -164,7 +169,7 @@ void warnScriptMistake(lua_State* L, const char* format, ...) {
 int raiseArgumentTypeError(lua_State* L, const char* scriptName, int lo, const char* wanted) {
     if (conversionErrorKept()) return raiseKeptConversionError(L);
     WrapperInfo info{"", scriptName, nullptr, kMemberCountError, WrapperStyle::Checked};
-    CallContext call{&info, nullptr, lua_gettop(L) - 1, 0, CallFrame{}};
+    CallContext call(&info, lua_gettop(L) - 1, CallFrame{});
     call.refuse(lo, wanted);
     return raiseConversionFailure(L, info, call);
 }

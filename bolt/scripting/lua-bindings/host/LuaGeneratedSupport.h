@@ -56,16 +56,20 @@ struct WrapperInfo {
 
 // What a generated wrapper body is handed, and what it hands back besides its result count.
 struct CallContext {
+    CallContext(const WrapperInfo* callInfo, int count, const CallFrame& callFrame)
+        : info(callInfo), argc(count), frame(callFrame) {}
+
     const WrapperInfo* info;
-    void* self;    // the receiver (null for a static wrapper)
-    int argc;      // the script arguments after argument 1
-    int expected;  // set with kWrongCount: the count the error names
+    void* self = nullptr;  // the receiver (null for a static wrapper)
+    int argc;              // the script arguments after argument 1
+    int expected = 0;      // set with kWrongCount: the count the error names
     CallFrame frame;
     // The argument whose conversion failed furthest along the stack (0: none), with what the
-    // overloads that reached it take there: the argument error names them.
+    // overloads that reached it take there (the first wantedCount entries): the argument error
+    // names them.
     int refusedAt = 0;
     int wantedCount = 0;
-    const char* wanted[4] = {};
+    const char* wanted[4];
 
     // The argument at stack position lo did not convert to what `what` names (text with static
     // storage).
