@@ -258,6 +258,15 @@ TEST_F(BindingGeneratorTest, ACallHoldsItsObjectsWhileItsTablesAreRead) {
         EXPECT_EQ(number("during"), number("before")) << "freed inside the call";
         EXPECT_EQ(number("after"), number("before") - 1) << "let go once the call returned";
     }
+    // A call that ends in an error lets go of what it held as well.
+    run("victim = gentest.Keeper:create(); victim:retain()");
+    drain();
+    run("before = gentest.Keeper:count()\n"
+        "ok = pcall(gentest.Keeper.aliveWithBoth, gentest.Keeper, victim, setmetatable({}, {__index = function()\n"
+        "  victim:release(); error('no field')\n"
+        "end}))\n"
+        "after = gentest.Keeper:count()");
+    EXPECT_EQ(number("after"), number("before") - 1) << "let go when the call raised";
 }
 
 // A table argument whose metamethod raises: the error is the script's own, raised once the values
