@@ -127,10 +127,12 @@ TEST_F(CoreNodeFunctionsTest, MethodsOnADeadObjectRaiseInsteadOfUsingIt) {
     setGlobal("dead", node, "bt.Node");
     node->release();
     drain();
-    EXPECT_EQ(errorOf("dead:setContentSize(1, 2)"),
-              "invalid arguments in function 'lua_bolt_Node_setContentSize'");
-    EXPECT_EQ(errorOf("dead:registerScriptHandler(function() end)"),
-              "invalid arguments in function 'lua_bolt_Node_registerScriptHandler'");
+    // The functions written by hand name themselves by their native names.
+    const std::string released =
+        " the bt.Node it is called on was already released, as nothing kept it: to use an object after the "
+        "frame that made it, retain() it or add it to the scene";
+    EXPECT_EQ(errorOf("dead:setContentSize(1, 2)"), "lua_bolt_Node_setContentSize:" + released);
+    EXPECT_EQ(errorOf("dead:registerScriptHandler(function() end)"), "lua_bolt_Node_registerScriptHandler:" + released);
 }
 
 TEST_F(CoreNodeFunctionsTest, SizeAndAnchorTakeTwoNumbersOrATable) {

@@ -83,7 +83,7 @@ TEST_F(BindingGeneratorTest, NilReachesOnlyTheObjectParametersThatTakeNull) {
     EXPECT_EQ(text("defaulted"), "false");
     EXPECT_EQ(number("given"), 4);
     EXPECT_EQ(errorOf("gentest.Counter:create():valueOf(nil)"),
-              "invalid arguments in function 'lua_gentest_Counter_valueOf'");
+              "gentest.Counter:valueOf argument #2: gentest.Counter expected, got nil");
 }
 
 TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
@@ -96,9 +96,11 @@ TEST_F(BindingGeneratorTest, EnumerationsInRangeAndStringViews) {
     EXPECT_EQ(number("light"), 5);
     EXPECT_EQ(number("gap"), 3) << "a value between the first and last enumerators is in range";
     EXPECT_EQ(number("echoedLength"), 3) << "a string view keeps its length, zero bytes included";
-    for (const char* value : {"-3", "6", "1000", "-1e300", "0/0", "'x'"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"-3", "number -3"}, {"6", "number 6"}, {"1000", "number 1000"}, {"-1e300", "number -1e+300"}, {"0/0", "number nan"}, {"'x'", "string"}};
+    for (const auto& [value, given] : refused) {
         EXPECT_EQ(errorOf(std::string("gentest.Counter:create():setShade(") + value + ")"),
-                  "invalid arguments in function 'lua_gentest_Counter_setShade'")
+                  std::string("gentest.Counter:setShade argument #2: number from -2 to 5 expected, got ") + given)
             << value;
     }
 }
@@ -123,8 +125,9 @@ TEST_F(BindingGeneratorTest, TextLengthsAreHeldToTheText) {
                              "sumBytes('abc', -1)", "sumBytes('abc', -1e300)", "sumBytes('abc', 1e300)",
                              "sumFileBytes('ab', 3)", "sumFileBytes('ab', 1e300)"}) {
         const std::string name = std::string(call).substr(0, std::string(call).find('('));
-        EXPECT_EQ(errorOf(std::string("gentest.Counter:create():") + call),
-                  "invalid arguments in function 'lua_gentest_Counter_" + name + "'")
+        EXPECT_EQ(errorOf(std::string("gentest.Counter:create():") + call).rfind(
+                      "gentest.Counter:" + name + " argument #3: length within the text before it expected, got number", 0),
+                  0u)
             << call;
     }
     EXPECT_NE(report().find("gentest: gentest.Counter:sumBytes: length held to the length of data"),
@@ -140,18 +143,20 @@ TEST_F(BindingGeneratorTest, ErrorTextsOfTheCheckedStyle) {
     const Case cases[] = {
         {"gentest.Counter:twice()",
          "gentest.Counter:twice has wrong number of arguments: 0, was expecting 1\n "},
-        {"gentest.Counter:twice('x')", "invalid arguments in function 'lua_gentest_Counter_twice'"},
+        {"gentest.Counter:twice('x')", "gentest.Counter:twice argument #2: number expected, got string"},
         {"gentest.Counter:create(1, 2)",
          "gentest.Counter:create has wrong number of arguments: 2, was expecting 1\n "},
         {"gentest.Counter:create():get(1)",
          "gentest.Counter:get has wrong number of arguments: 1, was expecting 0 \n"},
-        // Two overloads of count 1, neither converts: the count error of the last one tried.
-        {"gentest.Counter:create():add({})",
-         "gentest.Counter:add has wrong number of arguments: 1, was expecting 1 \n"},
+        // Two overloads of count 1, neither converts: the argument, and what each takes there.
+        {"gentest.Counter:create():add({})", "gentest.Counter:add argument #2: number or string expected, got table"},
+        // The argument that got furthest is named.
+        {"gentest.Counter:create():scale(2, 'twice')", "gentest.Counter:scale argument #3: number expected, got string"},
         {"gentest.Counter:create():scale()",
          "gentest.Counter:scale has wrong number of arguments: 0, was expecting 2 \n"},
-        {"gentest.Counter:create():scale('x', 1)",
-         "invalid arguments in function 'lua_gentest_Counter_scale'"},
+        {"gentest.Counter:create():scale('x', 1)", "gentest.Counter:scale argument #2: number expected, got string"},
+        {"gentest.Counter:create():absorb(gentest.Registry:instance())",
+         "gentest.Counter:absorb argument #2: gentest.Counter expected, got gentest.Registry"},
         {"gentest.Counter.get(gentest.Registry:instance())",
          "invalid arguments in function 'lua_gentest_Counter_get'"},
         {"gentest.Counter.get('text')", "invalid arguments in function 'lua_gentest_Counter_get'"},
@@ -228,6 +233,55 @@ TEST_F(BindingGeneratorTest, ContainersVariantsMapsAndLockedOperations) {
     EXPECT_NE(report.str().find("gentest: gentest.Shelf:internalStep: left out (the engine's own step)"),
               std::string::npos)
         << "the module list's reason is the report's";
+}
+
+// A call holds what it was handed until it returns. Converting a table argument runs the table's
+// metamethods, which are script code: one that lets go of the receiver of a const operation, or of
+// an object argument converted before the table, frees nothing inside the call, and the object
+// goes once the call returned.
+TEST_F(BindingGeneratorTest, ACallHoldsItsObjectsWhileItsTablesAreRead) {
+    const char* const calls[] = {
+        "during = victim:aliveAt(dropping)",
+        "during = other:aliveWith(victim, dropping)",
+        "during = gentest.Keeper:aliveWithBoth(victim, dropping)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        run("victim = gentest.Keeper:create(); victim:retain(); other = gentest.Keeper:create(); other:retain()");
+        drain();
+        run(std::string("before = gentest.Keeper:count()\n"
+                        "dropping = setmetatable({}, {__index = function(_, key)\n"
+                        "  if key == 'x' then victim:release() end\n"
+                        "  return 0\n"
+                        "end})\n") +
+            call + "\nafter = gentest.Keeper:count(); other:release()");
+        EXPECT_EQ(number("during"), number("before")) << "freed inside the call";
+        EXPECT_EQ(number("after"), number("before") - 1) << "let go once the call returned";
+    }
+    // A call that ends in an error lets go of what it held as well.
+    run("victim = gentest.Keeper:create(); victim:retain()");
+    drain();
+    run("before = gentest.Keeper:count()\n"
+        "ok = pcall(gentest.Keeper.aliveWithBoth, gentest.Keeper, victim, setmetatable({}, {__index = function()\n"
+        "  victim:release(); error('no field')\n"
+        "end}))\n"
+        "after = gentest.Keeper:count()");
+    EXPECT_EQ(number("after"), number("before") - 1) << "let go when the call raised";
+}
+
+// A table argument whose metamethod raises: the error is the script's own, raised once the values
+// converted before it are gone (under the sanitizers, a string skipped by the unwinding leaks), and
+// the operation is not called.
+TEST_F(BindingGeneratorTest, AMetamethodErrorWhileConvertingEndsTheCallCleanly) {
+    run("k = gentest.Keeper:create()\n"
+        "raising = setmetatable({}, {__index = function() error('no such field') end})\n"
+        "ok, err = pcall(k.lengthWith, k, string.rep('a text longer than a short string ', 4), raising)\n"
+        "ok = tostring(ok); calls = k:calls()\n"
+        "after = k:lengthWith('abc', {x = 1, y = 2})");
+    EXPECT_EQ(text("ok"), "false");
+    EXPECT_NE(text("err").find("no such field"), std::string::npos) << text("err");
+    EXPECT_EQ(number("calls"), 0) << "nothing called after the error";
+    EXPECT_EQ(number("after"), 3) << "the next call converts as before";
 }
 
 TEST_F(BindingGeneratorTest, SilentAndUncheckedStyles) {

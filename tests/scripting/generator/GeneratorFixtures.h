@@ -159,6 +159,37 @@ private:
     mutable int _held = 0;
 };
 
+// Counts the keepers alive, so that a test sees one freed in the middle of a call; a call made with
+// a point table runs the table's metamethods (script code) while its arguments are converted.
+class Keeper : public Ref {
+public:
+    static inline int alive = 0;
+    static Keeper* create() {
+        auto* keeper = new Keeper();
+        keeper->autorelease();
+        return keeper;
+    }
+    static int count() { return alive; }
+    Keeper() { ++alive; }
+    ~Keeper() override { --alive; }
+
+    // Const: the keepers alive when it runs, read through the receiver.
+    int aliveAt(const Vec2&) const { return _self->alive; }
+    // An object argument converted before a table argument.
+    int aliveWith(Keeper* other, const Vec2&) const { return other->_self->alive; }
+    static int aliveWithBoth(Keeper* other, const Vec2&) { return other->_self->alive; }
+    // A text converted before a table argument; counts the calls that got through.
+    int lengthWith(const std::string& text, const Vec2&) {
+        ++_calls;
+        return static_cast<int>(text.size());
+    }
+    int calls() const { return _calls; }
+
+private:
+    const Keeper* _self = this;
+    int _calls = 0;
+};
+
 // Bound by the silent test module.
 class Quiet : public Ref {
 public:

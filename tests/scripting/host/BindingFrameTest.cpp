@@ -165,6 +165,7 @@ bool isCountedType(lua_State* L, const char* scriptType) {
 TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFrame) {
     lua_bolt_open_network_module(L);
     lua_bolt_open_builder_module(L);
+    lua_bolt_open_3d_module(L);
     lua_binding::openModule(L, {lua_bolt_open_custom_gui_reader, lua_bolt_open_node_touch_api});
     const luaL_Reg probe[] = {{"probe", answer}};
     lua_binding::installClassFunctions(L, "bt.Node", probe);
@@ -187,6 +188,11 @@ TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFra
         {"bt.XMLHttpRequest", {}},
         {"bt.BTBProxy", {}},
         {"bts.CustomGUIReader", {}},
+        // Values, no engine objects: the frame holds nothing of theirs, but raises what a metamethod
+        // of a table argument raised.
+        {"bt.AABB", {}},
+        {"bt.OBB", {}},
+        {"bt.Ray", {}},
         {"bt.Node",
          {"isTouchEnabled", "setTouchEnabled", "isTouchSwallowEnabled", "setTouchSwallowEnabled",
           "isTouchCaptureEnabled", "setTouchCaptureEnabled", "setTouchMode", "getTouchMode",
@@ -226,9 +232,8 @@ TEST_F(BindingFrameTest, HandWrittenClassesCallEveryFunctionThroughTheHoldingFra
         lua_pop(L, 1);
     }
 
-    // The hand-written classes left outside the frame are none of the engine's counted objects:
-    // a class that became one would need the frame too.
-    lua_bolt_open_3d_module(L);
+    // The hand-written classes whose objects no frame holds (outside it, or values) are none of the
+    // engine's counted objects: a class that became one would need its objects held too.
     for (const char* scriptType : {"bt.WebSocket", "ScriptHandlerMgr", "bt.AABB", "bt.OBB", "bt.Ray"}) {
         SCOPED_TRACE(scriptType);
         luaL_getmetatable(L, scriptType);

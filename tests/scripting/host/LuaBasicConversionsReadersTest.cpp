@@ -11,6 +11,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bolt/foundation/Log.h"
+#include "bolt/platform/ios/GLView.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 
 namespace bolt {
@@ -277,6 +279,79 @@ TEST_F(ConversionReaders, NamedFieldTablesReadTheirKeysWithZeroForMissingOrNonNu
                 EXPECT_FLOAT_EQ(got[i], c.expected[i]) << c.name << " " << c.expression << " [" << i << "]";
         }
     }
+}
+
+// A table's metamethods are script code, and may raise. A reader runs outside any protected call
+// of its own here, as in a binding: an error that unwound through it would end the interpreter
+// (and in a binding skip the destructors of what it converted). The reader answers false instead
+// and keeps the error for the binding's frame to raise; until then no more metamethods run.
+TEST_F(ConversionReaders, TableReadersNeverRaiseAndKeepAMetamethodsError) {
+    const std::vector<std::pair<const char*, std::function<bool(int)>>> readers = {
+        {"Vec2", [&](int lo) { Vec2 v; return luaval_to_Vec2(L, lo, &v); }},
+        {"Color3B", [&](int lo) { Color3B c; return luaval_to_Color3B(L, lo, &c); }},
+        {"Rect", [&](int lo) { Rect r; return luaval_to_Rect(L, lo, &r); }},
+        {"PhysicsMaterial", [&](int lo) { PhysicsShapeMaterial m; return luaval_to_PhysicsMaterial(L, lo, &m); }},
+        {"AffineTransform", [&](int lo) { AffineTransform t; return luaval_to_AffineTransform(L, lo, &t); }},
+        {"Mat4", [&](int lo) { Mat4 m; return luaval_to_Mat4(L, lo, &m); }},
+        {"TTFConfig", [&](int lo) { TTFConfig c; return luaval_to_TTFConfig(L, lo, &c); }},
+        {"FontDefinition", [&](int lo) { FontDefinition d; return luaval_to_FontDefinition(L, lo, &d); }},
+        {"GLContextAttrs", [&](int lo) { GLContextAttrs a; return luaval_to_GLContextAttrs(L, lo, &a); }},
+    };
+    // Mat4 asks for exactly 16 elements first (the length is a raw count): the eighth is missing.
+    const char* raising =
+        "setmetatable({1, 2, 3, 4, 5, 6, 7, nil, 9, 10, 11, 12, 13, 14, 15, 16}, "
+        "{__index = function() reads = (reads or 0) + 1; error('no such field') end})";
+    for (const auto& [name, reader] : readers) {
+        SCOPED_TRACE(name);
+        luaL_dostring(L, "reads = 0");
+        EXPECT_FALSE(read(raising, reader));
+        EXPECT_TRUE(lua_binding::conversionErrorKept());
+        // While an error is kept, nothing more of the script runs.
+        EXPECT_FALSE(read(raising, reader));
+        lua_getglobal(L, "reads");
+        EXPECT_EQ(lua_tonumber(L, -1), 1);
+        lua_pop(L, 1);
+        // The frame raises the kept error: the script's own.
+        lua_settop(L, 0);
+        lua_pushcfunction(L, lua_binding::raiseKeptConversionError);
+        ASSERT_NE(lua_pcall(L, 0, 0, 0), 0);
+        EXPECT_NE(std::string(lua_tostring(L, -1)).find("no such field"), std::string::npos) << lua_tostring(L, -1);
+        EXPECT_FALSE(lua_binding::conversionErrorKept());
+    }
+    // Metamethods that answer are read as before, and a new call starts with no error kept.
+    lua_binding::forgetConversionError();
+    Vec2 v;
+    EXPECT_TRUE(read("setmetatable({}, {__index = {x = 3, y = 4}})", [&](int lo) { return luaval_to_Vec2(L, lo, &v); }));
+    EXPECT_EQ(v, Vec2(3, 4));
+}
+
+// Points, sizes and colours are read from named fields. One written as an array reads as zeros, as
+// it always did, and says so, once for each place and function.
+TEST_F(ConversionReaders, ArraysForNamedFieldTablesAreWarnedAbout) {
+    LogCapture log;
+    Vec2 v;
+    Color3B c;
+    EXPECT_TRUE(read("{480, 320}", [&](int lo) { return luaval_to_Vec2(L, lo, &v, "bt.Node:setPosition"); }));
+    EXPECT_EQ(v, Vec2(0, 0));
+    EXPECT_TRUE(read("{255, 0, 0}", [&](int lo) { return luaval_to_Color3B(L, lo, &c, "bt.Node:setColor"); }));
+    EXPECT_TRUE(c.r == 0 && c.g == 0 && c.b == 0);
+    EXPECT_TRUE(read("{480, 320}", [&](int lo) { return luaval_to_Vec2(L, lo, &v, "bt.Node:setPosition"); }));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("warning: bt.Node:setPosition: a point needs named fields: {480, 320} has none of x, y "
+                        "and reads as 0, 0; write {x = 480, y = 320}\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("warning: bt.Node:setColor: a colour needs named fields: {255, 0, 0} has none of r, g, b "
+                        "and reads as 0, 0, 0; write {r = 255, g = 0, b = 0}\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("setPosition"), text.rfind("setPosition")) << "once: " << text;
+    // Zeros given by name, an empty table and a table with some of its fields say nothing.
+    log.clear();
+    EXPECT_TRUE(read("{x = 0, y = 0}", [&](int lo) { return luaval_to_Vec2(L, lo, &v, "other"); }));
+    EXPECT_TRUE(read("{}", [&](int lo) { return luaval_to_Vec2(L, lo, &v, "other"); }));
+    EXPECT_TRUE(read("{0, 0, r = 0}", [&](int lo) { return luaval_to_Color3B(L, lo, &c, "other"); }));
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ConversionReaders, FailedReadsLeaveTheOutputAsItWas) {

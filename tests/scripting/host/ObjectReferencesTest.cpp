@@ -58,7 +58,7 @@ TEST_F(ObjectReferencesTest, DeadObjectLeavesEmptyUserdataWithoutFields) {
     EXPECT_EQ(tableSize(L, TOLUA_REFID_TYPE_MAPPING), entries - 1);
     EXPECT_EQ(tableSize(L, TOLUA_VALUE_ROOT), roots - 1);
     run("ok, err = pcall(n.getTag, n); custom = n.custom; still = type(n)");
-    EXPECT_NE(text("err").find("invalid arguments in function 'lua_bolt_Node_getTag'"), std::string::npos)
+    EXPECT_NE(text("err").find("bt.Node:getTag: the bt.Node it is called on was already released"), std::string::npos)
         << text("err");
     EXPECT_EQ(text("custom"), "<nil>");
     EXPECT_EQ(text("still"), "userdata");
@@ -141,7 +141,7 @@ TEST_F(ObjectReferencesTest, ObjectPushedInAnEarlierInterpreterIsEmptiedInTheNew
     node->release();
     drain();
     run("ok, err = pcall(n.getTag, n)");
-    EXPECT_NE(text("err").find("invalid arguments in function 'lua_bolt_Node_getTag'"), std::string::npos)
+    EXPECT_NE(text("err").find("bt.Node:getTag: the bt.Node it is called on was already released"), std::string::npos)
         << text("err");
 }
 

@@ -30,15 +30,17 @@ local cases = {
   {'static, one signature, wrong count', function() return bt.DelayTime:create() end,
    'bt.DelayTime:create has wrong number of arguments: 0, was expecting 1\n '},
   {'static, one signature, bad argument', function() return bt.DelayTime:create('x') end,
-   "invalid arguments in function 'lua_bolt_DelayTime_create'"},
+   'bt.DelayTime:create argument #2: number expected, got string'},
   {'static, overloads, wrong count', function() return bt.Sprite:create('a', {}, 3) end,
    'bt.Sprite:create has wrong number of arguments: 3, was expecting 2'},
   {'member, one signature, wrong count', function() return node:setTag() end,
    'bt.Node:setTag has wrong number of arguments: 0, was expecting 1 \n'},
   {'member, one signature, bad argument', function() return node:setTag({}) end,
-   "invalid arguments in function 'lua_bolt_Node_setTag'"},
+   'bt.Node:setTag argument #2: number expected, got table'},
   {'member, overloads, nothing converts', function() return node:addChild(5) end,
-   'bt.Node:addChild has wrong number of arguments: 1, was expecting 3 \n'},
+   'bt.Node:addChild argument #2: bt.Node expected, got number 5'},
+  {'member, overloads, no count matches', function() return node:addChild(node, 1, 2, 3) end,
+   'bt.Node:addChild has wrong number of arguments: 4, was expecting 3 \n'},
   {'constructor with arguments', function() return bt.Touch:new(1) end,
    'bt.Touch:Touch has wrong number of arguments: 1, was expecting 0 \n'},
 }
@@ -70,7 +72,7 @@ node:setPosition({x = 3, y = 4})
 eq(node:getPositionX(), 3, 'point overload')
 -- Lua reads both a 0 and what is not a number as 0: only the 0 (or a string that reads as one) is
 -- a number argument. (No overload takes the others, which the count error reports.)
-local noOverload = 'bt.Node:setPosition has wrong number of arguments: 2, was expecting 2 \n'
+local noOverload = 'bt.Node:setPosition argument #2: number expected, got '
 for _, case in ipairs({{0, true}, {-0, true}, {'0', true}, {'0x0', true}, {' 0 ', true}, {'', false},
                        {'zero', false}, {false, false}, {{}, false}, {node, false}}) do
     node:setPosition(7, 7)
@@ -78,12 +80,12 @@ for _, case in ipairs({{0, true}, {-0, true}, {'0', true}, {'0x0', true}, {' 0 '
         eq(pcall(node.setPosition, node, case[1], 0), true, 'a zero number argument: ' .. tostring(case[1]))
         eq(node:getPositionX(), 0, 'set from a zero: ' .. tostring(case[1]))
     else
-        eq(errorOf(node.setPosition, node, case[1], 0), noOverload,
+        checks.startsWith(errorOf(node.setPosition, node, case[1], 0), noOverload,
            'not a number: ' .. tostring(case[1]))
         eq(node:getPositionX(), 7, 'left alone by: ' .. tostring(case[1]))
     end
 end
-eq(errorOf(node.setPosition, node, nil, 0), noOverload, 'nil is not a number argument')
+eq(errorOf(node.setPosition, node, nil, 0), noOverload .. 'nil', 'nil is not a number argument')
 local parent = bt.Node:create()
 local byName, byTag = bt.Node:create(), bt.Node:create()
 parent:addChild(byName, 1, 'named')
@@ -114,7 +116,7 @@ eq(tolua.type(sequence), 'bt.Sequence', 'sequence from an array of actions')
 eq(sequence:getDuration(), 0.75, 'both actions in the sequence')
 -- (Sequence:create itself is hand-written and skips such elements.)
 eq(errorOf(function() return bt.Menu:create():initWithItems({bt.MenuItemFont:create('a'), 'x'}) end),
-   "invalid arguments in function 'lua_bolt_Menu_initWithItems'", 'an element that is not a menu item')
+   'bt.Menu:initWithItems argument #2: array of bt.MenuItem expected, got table', 'an element that is not a menu item')
 
 -- Objects travel under their most derived registered class.
 parent:addChild(sprite)

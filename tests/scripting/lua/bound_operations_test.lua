@@ -56,7 +56,7 @@ eq(cache:getGLProgram('no such program'), nil, 'a name the cache does not have')
 local state = bt.GLProgramState:getOrCreateWithGLProgramName('ShaderPositionTextureColor')
 eq(tolua.type(state), 'bt.GLProgramState', 'a program state by the program name')
 eq(state:getGLProgram(), program, 'of that program')
-eq(errorOf(cache.getGLProgram, cache, {}), "invalid arguments in function 'lua_bolt_GLProgramCache_getGLProgram'",
+eq(errorOf(cache.getGLProgram, cache, {}), 'bt.GLProgramCache:getGLProgram argument #2: string expected, got table',
    'a key that is not a string')
 
 -- ---- enumeration arguments ----
@@ -67,8 +67,8 @@ eq(label:getHorizontalAlignment(), 2, 'the last alignment')
 label:setHorizontalAlignment(0)
 eq(label:getHorizontalAlignment(), 0, 'the first alignment')
 for _, value in ipairs({3, -1, 1e9, -1e300, 0 / 0}) do
-    eq(errorOf(label.setHorizontalAlignment, label, value),
-       "invalid arguments in function 'lua_bolt_Label_setHorizontalAlignment'", 'alignment ' .. tostring(value))
+    checks.startsWith(errorOf(label.setHorizontalAlignment, label, value),
+       'bt.Label:setHorizontalAlignment argument #2: number from 0 to 2 expected, got number ', 'alignment ' .. tostring(value))
 end
 eq(label:getHorizontalAlignment(), 0, 'a refused alignment changes nothing')
 

@@ -32,7 +32,8 @@ node:release()
 eq(node.field, nil, 'fields dropped with the object')
 local ok, err = pcall(node.getTag, node)
 eq(ok, false, 'call on a dead object fails')
-assert(tostring(err) == "invalid arguments in function 'lua_bolt_Node_getTag'", 'null receiver reported: ' .. tostring(err))
+assert(tostring(err):find('bt.Node:getTag: the bt.Node it is called on was already released', 1, true),
+       'dead receiver reported: ' .. tostring(err))
 
 -- The handlers bound to the dead object were released with it.
 collectgarbage('collect')

@@ -381,6 +381,7 @@ do
     local batch = bt.SpriteBatchNode:create(image)
     batch:retain()
     local other = bt.SpriteBatchNode:create(image)
+    other:retain()
     local cases = {
         {'pointed at no batch node', function(sprite) sprite:setBatchNode(nil) end},
         {'pointed at another batch node', function(sprite) sprite:setBatchNode(other) end},
@@ -408,6 +409,7 @@ do
     testhost.drain()
     eq(#batch:getDescendants(), 0, 'the sprite listed without a quad leaves with its removal')
     batch:release()
+    other:release()
     testhost.drain()
 end
 
@@ -454,6 +456,7 @@ end
 -- again and free the one the outer frame is still leaving: refused, and the switch completes.
 do
     local before = director:getRunningScene()
+    if before then before:retain() end
     local leaving = bt.Scene:create()
     local heard = {}
     local function drawsInside(name)
@@ -476,7 +479,10 @@ do
     has(testhost.log(), 'Director::drawScene: a frame is being drawn', 'the inner frame is refused')
     has(testhost.log(), 'Director::mainLoop: a frame is being drawn', 'the inner loop is refused')
     coming:unregisterScriptHandler()
-    director:replaceScene(before)
+    if before then
+        director:replaceScene(before)
+        before:release()
+    end
     testhost.frames(1)
 end
 

@@ -165,8 +165,9 @@ do
     bt.GLView:setGLContextAttrs({depthBits = 16})
     eq(bt.GLView:getGLContextAttrs().redBits, 5, 'a field not given takes its default')
     for _, bad in ipairs({{depthBits = 33}, {stencilBits = -1}, {redBits = 'x'}, 'not a table'}) do
-        eq(checks.errorOf(bt.GLView.setGLContextAttrs, bt.GLView, bad),
-           "invalid arguments in function 'lua_bolt_GLView_setGLContextAttrs'", 'bits a GL configuration does not have')
+        checks.startsWith(checks.errorOf(bt.GLView.setGLContextAttrs, bt.GLView, bad),
+           'bt.GLView:setGLContextAttrs argument #2: table of GL context bits (0 to 32 each) expected, got ',
+           'bits a GL configuration does not have')
     end
     bt.GLView:setGLContextAttrs(before)
 end

@@ -88,15 +88,16 @@ end
 -- takes null, nil still goes through.
 do
     local director = bt.Director:getInstance()
-    has(checks.errorOf(director.setEventDispatcher, director, nil), 'invalid arguments', 'no dispatcher')
+    has(checks.errorOf(director.setEventDispatcher, director, nil), 'argument #2: bt.EventDispatcher expected, got nil',
+        'no dispatcher')
     eq(tolua.type(director:getEventDispatcher()), 'bt.EventDispatcher', 'the director keeps its own')
     local widget = btui.Widget:create()
-    has(checks.errorOf(widget.handleTouchEnded, widget, nil, nil), 'invalid arguments', 'a touch end without a touch')
-    has(checks.errorOf(bts.BaseData:create().copy, bts.BaseData:create(), nil), 'invalid arguments', 'a copy of nothing')
+    has(checks.errorOf(widget.handleTouchEnded, widget, nil, nil), 'expected, got nil', 'a touch end without a touch')
+    has(checks.errorOf(bts.BaseData:create().copy, bts.BaseData:create(), nil), 'expected, got nil', 'a copy of nothing')
     -- The group and body listeners read both shapes they are asked about.
     local shape = bt.PhysicsShapeBox:create({width = 4, height = 4})
     local grouped = bt.EventListenerPhysicsContactWithGroup:create(1)
-    has(checks.errorOf(grouped.hitTest, grouped, nil, shape), 'invalid arguments', 'a hit test of no shape')
+    has(checks.errorOf(grouped.hitTest, grouped, nil, shape), 'expected, got nil', 'a hit test of no shape')
     eq(grouped:hitTest(shape, shape), false, 'shapes of another group')
     local node = bt.Node:create()
     node:addChild(nil)

@@ -50,8 +50,8 @@ eq(manager:getArmatureData('hero'), nil, 'the file\'s armature is gone from the 
 eq(animation:getMovementCount(), 2, 'the retained animation is whole')
 eq(tolua.type(animation:getMovement('idle')), 'bts.MovementData', 'and its movements with it')
 animation:release()
-eq(errorOf(armature.getBoneData, armature, 'arm'),
-   "invalid arguments in function 'lua_bolt_studio_ArmatureData_getBoneData'", 'the freed armature refuses calls')
+checks.startsWith(errorOf(armature.getBoneData, armature, 'arm'),
+   'bts.ArmatureData:getBoneData: the bts.ArmatureData it is called on was already released', 'the freed armature refuses calls')
 
 -- Loaded again after the removal, the file is read again.
 manager:addArmatureFileInfo('chars/hero.xml')

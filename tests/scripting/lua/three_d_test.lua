@@ -136,9 +136,9 @@ local function model()
     -- (the sanitizer's leak check at the end of the run sees them).
     local long = string.rep('m', 40) .. '.c3b'
     eq(errorOf(bt.Sprite3D.createAsync, bt.Sprite3D, long, {}),
-       'bt.Sprite3D:createAsync has wrong number of arguments: 2, was expecting 3', 'no function after a model path')
+       'bt.Sprite3D:createAsync argument #3: function expected, got table', 'no function after a model path')
     eq(errorOf(bt.Sprite3D.createAsync, bt.Sprite3D, long, long, 7),
-       'bt.Sprite3D:createAsync has wrong number of arguments: 3, was expecting 3', 'no function after two paths')
+       'bt.Sprite3D:createAsync argument #4: function expected, got number 7', 'no function after two paths')
 end
 
 boxes()

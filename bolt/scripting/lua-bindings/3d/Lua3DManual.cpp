@@ -19,6 +19,7 @@ extern "C" {
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 #include "bolt/scripting/lua-bindings/host/LuaStack.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
@@ -490,14 +491,24 @@ int Sprite3D_createAsync(lua_State* L) {
     // The paths live in a scope of their own and the error is raised after it: the interpreter
     // unwinds by longjmp, which would skip their destructors and leak what they hold.
     bool started = false;
+    // The argument that is not what it should be, and what it should be.
+    int refusedAt = 0;
+    const char* wanted = nullptr;
     {
         std::string modelPath;
         std::string texturePath;
-        const bool converted = (argc == 2 || argc == 3) &&
-                               luaval_to_String(L, 2, &modelPath, "bt.Sprite3D:createAsync") &&
-                               (argc == 2 || luaval_to_String(L, 3, &texturePath, "bt.Sprite3D:createAsync"));
         tolua_Error err;
-        if (converted && toluafix_check_function(L, argc + 1, "LUA_FUNCTION", 0, &err)) {
+        if (argc != 2 && argc != 3) {
+        } else if (!luaval_to_String(L, 2, &modelPath, "bt.Sprite3D:createAsync")) {
+            refusedAt = 2;
+            wanted = "string (the model's path)";
+        } else if (argc == 3 && !luaval_to_String(L, 3, &texturePath, "bt.Sprite3D:createAsync")) {
+            refusedAt = 3;
+            wanted = "string (the texture's path)";
+        } else if (!toluafix_check_function(L, argc + 1, "LUA_FUNCTION", 0, &err)) {
+            refusedAt = argc + 1;
+            wanted = "function";
+        } else {
             const int handler = toluafix_store_function(L, argc + 1, 0);
             auto callback = [origin = LuaCallbackOrigin(L), handler](Sprite3D* sprite, void*) {
                 LuaStack* stack = origin.liveStack();
@@ -517,9 +528,17 @@ int Sprite3D_createAsync(lua_State* L) {
             started = true;
         }
     }
+    if (refusedAt != 0) return lua_binding::raiseArgumentTypeError(L, "bt.Sprite3D:createAsync", refusedAt, wanted);
     if (!started) return luaL_error(L, lua_binding::kCountErrorPlain, "bt.Sprite3D:createAsync", argc, 3);
     lua_settop(L, 1);
     return 1;
+}
+
+// tolua_function, in the frame of hand-written functions.
+void setValueFunction(lua_State* L, const char* name, lua_CFunction function) {
+    lua_pushstring(L, name);
+    lua_binding::pushHandWrittenFunction(L, function);
+    lua_rawset(L, -3);
 }
 
 template <class T>
@@ -551,20 +570,22 @@ int lua_bolt_open_3d_manual(lua_State* L) {
     tolua_usertype(L, kOBBType);
     tolua_usertype(L, kRayType);
 
-    // Plain values the script owns, no engine objects: their functions need no holding frame.
+    // Plain values the script owns, no engine objects: their functions hold nothing, but run in the
+    // frame of hand-written functions all the same, which raises an error that a metamethod of a
+    // point or matrix table raised while it was read.
     openValueClass<AABB>(L, "AABB", kAABBType);
     tolua_beginmodule(L, "AABB");
     tolua_variable(L, "_min", (getField<AABB, &AABB::_min>), (setField<AABB, &AABB::_min>));
     tolua_variable(L, "_max", (getField<AABB, &AABB::_max>), (setField<AABB, &AABB::_max>));
-    tolua_function(L, "new", AABB_new);
-    tolua_function(L, "reset", AABB_reset);
-    tolua_function(L, "set", AABB_set);
-    tolua_function(L, "transform", AABB_transform);
-    tolua_function(L, "getCenter", AABB_getCenter);
-    tolua_function(L, "isEmpty", AABB_isEmpty);
-    tolua_function(L, "getCorners", AABB_getCorners);
-    tolua_function(L, "updateMinMax", AABB_updateMinMax);
-    tolua_function(L, "containPoint", AABB_containPoint);
+    setValueFunction(L, "new", AABB_new);
+    setValueFunction(L, "reset", AABB_reset);
+    setValueFunction(L, "set", AABB_set);
+    setValueFunction(L, "transform", AABB_transform);
+    setValueFunction(L, "getCenter", AABB_getCenter);
+    setValueFunction(L, "isEmpty", AABB_isEmpty);
+    setValueFunction(L, "getCorners", AABB_getCorners);
+    setValueFunction(L, "updateMinMax", AABB_updateMinMax);
+    setValueFunction(L, "containPoint", AABB_containPoint);
     tolua_endmodule(L);
     registerScriptTypeName<AABB>("AABB", kAABBType);
 
@@ -575,13 +596,13 @@ int lua_bolt_open_3d_manual(lua_State* L) {
     tolua_variable(L, "_yAxis", (getField<OBB, &OBB::_yAxis>), (setField<OBB, &OBB::_yAxis>));
     tolua_variable(L, "_zAxis", (getField<OBB, &OBB::_zAxis>), (setField<OBB, &OBB::_zAxis>));
     tolua_variable(L, "_extents", (getField<OBB, &OBB::_extents>), (setField<OBB, &OBB::_extents>));
-    tolua_function(L, "new", OBB_new);
-    tolua_function(L, "reset", OBB_reset);
-    tolua_function(L, "set", OBB_set);
-    tolua_function(L, "transform", OBB_transform);
-    tolua_function(L, "containPoint", OBB_containPoint);
-    tolua_function(L, "intersects", OBB_intersects);
-    tolua_function(L, "getCorners", OBB_getCorners);
+    setValueFunction(L, "new", OBB_new);
+    setValueFunction(L, "reset", OBB_reset);
+    setValueFunction(L, "set", OBB_set);
+    setValueFunction(L, "transform", OBB_transform);
+    setValueFunction(L, "containPoint", OBB_containPoint);
+    setValueFunction(L, "intersects", OBB_intersects);
+    setValueFunction(L, "getCorners", OBB_getCorners);
     tolua_endmodule(L);
     registerScriptTypeName<OBB>("OBB", kOBBType);
 
@@ -589,10 +610,10 @@ int lua_bolt_open_3d_manual(lua_State* L) {
     tolua_beginmodule(L, "Ray");
     tolua_variable(L, "_origin", (getField<Ray, &Ray::_origin>), (setField<Ray, &Ray::_origin>));
     tolua_variable(L, "_direction", (getField<Ray, &Ray::_direction>), (setField<Ray, &Ray::_direction>));
-    tolua_function(L, "new", Ray_new);
-    tolua_function(L, "set", Ray_set);
-    tolua_function(L, "transform", Ray_transform);
-    tolua_function(L, "intersects", Ray_intersects);
+    setValueFunction(L, "new", Ray_new);
+    setValueFunction(L, "set", Ray_set);
+    setValueFunction(L, "transform", Ray_transform);
+    setValueFunction(L, "intersects", Ray_intersects);
     tolua_endmodule(L);
     registerScriptTypeName<Ray>("Ray", kRayType);
 

@@ -301,11 +301,12 @@ int Node_runAction(lua_State* L) {
     Node* node = receiver<Node>(L, "bt.Node");
     if (!node) return invalidArguments(L, "lua_bolt_Node_runAction");
     if (lua_isnil(L, 2)) {
+        lua_binding::warnScriptMistake(L, "bt.Node:runAction: argument #2 is nil, so the call does nothing");
         lua_pushnil(L);
         return 1;
     }
     auto* action = lua_binding::argument<Action>(L, 2, "bt.Action");
-    if (!action) return invalidArguments(L, "lua_bolt_Node_runAction");
+    if (!action) return lua_binding::raiseArgumentTypeError(L, "bt.Node:runAction", 2, "bt.Action");
     char refusal[256];
     refusalOfRun(action, node, refusal, sizeof(refusal));
     if (refusal[0] != '\0') return luaL_error(L, "bt.Node:runAction: %s", refusal);
@@ -360,6 +361,16 @@ int Scheduler_scheduleScriptFunc(lua_State* L) {
     if (argc != 3) return countError(L, kCountError, "bt.Scheduler:scheduleScriptFunc", argc, 3);
     Scheduler* scheduler = receiver<Scheduler>(L, "bt.Scheduler");
     if (!scheduler) return invalidArguments(L, "lua_bolt_Scheduler_scheduleScriptFunc");
+    // The entry is made all the same (a function that is not one is stored as no function), but a
+    // script that put the interval first would wait for a call that never comes.
+    if (lua_type(L, 2) != LUA_TFUNCTION || lua_type(L, 3) != LUA_TNUMBER) {
+        lua_binding::warnScriptMistake(
+            L,
+            "bt.Scheduler:scheduleScriptFunc(%s, %s, ...): the arguments are the function, the interval in "
+            "seconds and whether it starts paused; %s",
+            luaL_typename(L, 2), luaL_typename(L, 3),
+            lua_type(L, 2) == LUA_TFUNCTION ? "the interval reads as 0 (every frame)" : "nothing will be called");
+    }
     const int handler = toluafix_store_function(L, 2, 0);
     const auto interval = static_cast<float>(tolua_tonumber(L, 3, 0));
     const bool paused = tolua_toboolean(L, 4, 0) != 0;

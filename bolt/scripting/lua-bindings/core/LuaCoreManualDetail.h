@@ -14,7 +14,9 @@ extern "C" {
 }
 #include <tolua++.h>
 
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 
 namespace bolt {
 namespace core_manual {
@@ -36,10 +38,16 @@ inline int countError(lua_State* L, const char* format, const char* scriptName, 
 
 // The object a method was called on (the binding frame's receiver test).
 using lua_binding::receiver;
+using lua_binding::conversionErrorKept;
+using lua_binding::raiseKeptConversionError;
 
 // Raises "invalid arguments in function '<nativeName>'"; does not return. The native name is that
 // of the binding function, e.g. "lua_bolt_Node_getPosition".
 inline int invalidArguments(lua_State* L, const char* nativeName) {
+    // An argument did not convert because a table's metamethod raised: that error is the one to see.
+    if (conversionErrorKept()) return raiseKeptConversionError(L);
+    // The object it is called on is gone: say so rather than blame the function.
+    if (lua_binding::isReleasedObject(L, 1)) return lua_binding::raiseReleasedReceiver(L, nativeName);
     char message[160];
     std::snprintf(message, sizeof(message), "invalid arguments in function '%s'", nativeName);
     tolua_Error err{};

@@ -1,11 +1,13 @@
 #include "bolt/scripting/lua-bindings/core/LuaEventListenerManual.h"
 
+#include <cstdio>
 #include <new>
 #include <vector>
 
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/core/LuaCoreManualDetail.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
+#include "bolt/scripting/lua-bindings/host/LuaGeneratedSupport.h"
 #include "bolt/scripting/lua-bindings/host/ScriptHandlerMgr.h"
 #include "bolt/scripting/lua-bindings/host/tolua_fix.h"
 
@@ -194,6 +196,7 @@ struct ListenerScript {
     const char* cloneName;
     const char* registerNative;
     const char* cloneNative;
+    const char* kinds;  // the handler kinds of the class, as a warning names them
 };
 
 template <class Listener>
@@ -213,10 +216,19 @@ int registerHandler(lua_State* L, const ListenerScript& script) {
     if (argc != 2) return countError(L, kCountError, script.registerName, argc, 2);
     auto* listener = receiver<Listener>(L, script.type);
     if (!listener) return invalidArguments(L, script.registerNative);
-    const int handler = toluafix_store_function(L, 2, 0);
     int kind = 0;
-    if (!toIntChecked(lua_tonumber(L, 3), &kind)) return 0;
-    if (!setScriptCallback(listener, kind)) return 0;
+    if (!toIntChecked(lua_tonumber(L, 3), &kind) || !setScriptCallback(listener, kind)) {
+        // Nothing is registered: the function would never be called.
+        char given[48];
+        if (lua_type(L, 3) == LUA_TNUMBER)
+            std::snprintf(given, sizeof given, "%.14g", lua_tonumber(L, 3));
+        else
+            std::snprintf(given, sizeof given, "a %s", luaL_typename(L, 3));
+        lua_binding::warnScriptMistake(L, "%s: %s is no handler kind of this listener (it hears %s); the function is never called",
+                                       script.registerName, given, script.kinds);
+        return 0;
+    }
+    const int handler = toluafix_store_function(L, 2, 0);
     ScriptHandlerMgr::getInstance()->registerScriptHandler(handlerKey(listener), handler, kind);
     return 0;
 }
@@ -245,25 +257,29 @@ const ListenerScript kKeyboard{"bt.EventListenerKeyboard",
                                "bt.EventListenerKeyboard:registerScriptHandler",
                                "bt.EventListenerKeyboard:clone",
                                "lua_bolt_EventListenerKeyboard_registerScriptHandler",
-                               "lua_bolt_EventListenerKeyboard_clone"};
+                               "lua_bolt_EventListenerKeyboard_clone",
+                               "38 (key pressed) and 39 (key released)"};
 const ListenerScript kOneByOne{"bt.EventListenerTouchOneByOne",
                                "bt.EventListenerTouchOneByOne:create",
                                "bt.EventListenerTouchOneByOne:registerScriptHandler",
                                "bt.EventListenerTouchOneByOne:create",
                                "lua_bolt_EventListenerTouchOneByOne_registerScriptHandler",
-                               "lua_bolt_EventListenerTouchOneByOne_clone"};
+                               "lua_bolt_EventListenerTouchOneByOne_clone",
+                               "40 to 43: touch began, moved, ended, cancelled"};
 const ListenerScript kAllAtOnce{"bt.EventListenerTouchAllAtOnce",
                                 "bt.EventListenerTouchAllAtOnce:registerScriptHandler",
                                 "bt.EventListenerTouchAllAtOnce:registerScriptHandler",
                                 "bt.EventListenerTouchAllAtOnce:clone",
                                 "lua_bolt_EventListenerTouchAllAtOnce_registerScriptHandler",
-                                "lua_bolt_EventListenerTouchAllAtOnce_clone"};
+                                "lua_bolt_EventListenerTouchAllAtOnce_clone",
+                                "44 to 47: touches began, moved, ended, cancelled"};
 const ListenerScript kMouse{"bt.EventListenerMouse",
                             "bt.EventListenerMouse:create",
                             "bt.EventListenerMouse:registerScriptHandler",
                             "bt.EventListenerMouse:clone",
                             "lua_bolt_EventListenerMouse_registerScriptHandler",
-                            "lua_bolt_EventListenerMouse_clone"};
+                            "lua_bolt_EventListenerMouse_clone",
+                            "48 to 51: mouse down, up, move, scroll"};
 
 constexpr int kKeyboardKinds[] = {int(HT::KeyPressed), int(HT::KeyReleased)};
 constexpr int kOneByOneKinds[] = {int(HT::TouchBegan), int(HT::TouchMoved), int(HT::TouchEnded),

@@ -119,7 +119,7 @@ int scriptLoadMatrix(lua_State* L) {
     const int length = static_cast<int>(lua_objlen(L, 1));
     for (int k = 1; k <= length; ++k) {
         lua_pushnumber(L, k);
-        lua_gettable(L, 1);
+        if (!lua_binding::readTableField(L, 1)) return lua_binding::raiseKeptConversionError(L);
         if (!tolua_isnumber(L, -1, 0, &err)) {
             // The element stays on the stack so that the message names its type.
             return lua_binding::raiseArgumentError(L, "kmGLLoadMatrix", &err);

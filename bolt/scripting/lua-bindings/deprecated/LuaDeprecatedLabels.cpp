@@ -21,7 +21,7 @@ namespace {
 
 using lua_binding::kInvalidArguments;
 using lua_binding::kWrongCount;
-using lua_binding::WrapperBody;
+using WrapperBody = lua_binding::PlainWrapperBody;
 
 // Script arguments by native parameter type.
 bool readArg(lua_State* L, int lo, std::string* out) {

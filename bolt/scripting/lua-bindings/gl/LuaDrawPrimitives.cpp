@@ -22,7 +22,7 @@ Vec2* pointsArgument(lua_State* L, uint32_t count, const char* label) {
     auto* points = static_cast<Vec2*>(scratch(L, int64_t(count) * int64_t(sizeof(Vec2)), label));
     for (uint32_t k = 0; k < count; ++k) {
         lua_pushinteger(L, static_cast<lua_Integer>(k) + 1);
-        lua_gettable(L, 1);
+        if (!lua_binding::readTableField(L, 1)) return nullptr;
         if (!lua_istable(L, -1)) {
             tolua_Error err{};
             err.index = 1;

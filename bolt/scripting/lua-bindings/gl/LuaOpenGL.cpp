@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/gl/LuaOpenGLDetail.h"
 
@@ -11,7 +12,12 @@ namespace {
 
 int dispatchUpvalue(lua_State* L) {
     const auto* function = static_cast<const ScriptFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
-    return dispatch(L, *function);
+    lua_binding::forgetConversionError();
+    const int results = dispatch(L, *function);
+    // A table argument's metamethod raised while the body read it: the reader kept the error, and
+    // it is raised here, where nothing of the body is alive.
+    if (lua_binding::conversionErrorKept()) return lua_binding::raiseKeptConversionError(L);
+    return results;
 }
 
 }  // namespace
@@ -64,7 +70,7 @@ int64_t toInt64(lua_Number n) {
 
 lua_Number tableNumber(lua_State* L, int tableIndex, lua_Integer k) {
     lua_pushinteger(L, k);
-    lua_gettable(L, tableIndex);
+    lua_binding::readTableField(L, tableIndex);
     const lua_Number value = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return value;

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <new>
 
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/scripting/lua-bindings/host/LuaBasicConversionsDetail.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 
@@ -16,6 +19,77 @@ extern "C" {
 
 std::unordered_map<std::string, std::string> scriptTypeNameByTypeId;
 std::unordered_map<std::string, std::string> scriptTypeNameByClassName;
+
+namespace bolt::lua_binding {
+
+namespace {
+
+// The interpreter whose call has a script error kept by a table read, or null. Per thread: each
+// thread runs its own interpreter's calls.
+thread_local lua_State* keptErrorState = nullptr;
+// The registry key of the kept error value.
+const char kKeptErrorKey = 0;
+
+int gettableProtected(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+}  // namespace
+
+bool conversionErrorKept() {
+    return keptErrorState != nullptr;
+}
+
+void forgetConversionError() {
+    // The value stays in the registry until the next error replaces it: the interpreter that kept
+    // it may be gone by now.
+    keptErrorState = nullptr;
+}
+
+int raiseKeptConversionError(lua_State* L) {
+    keptErrorState = nullptr;
+    lua_pushlightuserdata(L, const_cast<char*>(&kKeptErrorKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<char*>(&kKeptErrorKey));
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return lua_error(L);
+}
+
+bool readTableField(lua_State* L, int table) {
+    if (keptErrorState != nullptr) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return false;
+    }
+    // A plain table cannot raise; anything else is indexed under protection (a value that is no
+    // table raises the interpreter's own indexing error, kept like any other).
+    if (lua_type(L, table) == LUA_TTABLE) {
+        if (!lua_getmetatable(L, table)) {
+            lua_rawget(L, table);
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushcfunction(L, gettableProtected);
+    lua_pushvalue(L, table);
+    lua_pushvalue(L, -3);
+    if (lua_pcall(L, 2, 1, 0) == 0) {
+        lua_replace(L, -2);
+        return true;
+    }
+    // Stack: key, error.
+    lua_pushlightuserdata(L, const_cast<char*>(&kKeptErrorKey));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    keptErrorState = L;
+    lua_pop(L, 1);
+    lua_pushnil(L);
+    return false;
+}
+
+}  // namespace bolt::lua_binding
 
 // A named namespace rather than an anonymous one: the library is built as a unity build.
 namespace bolt::detail::conversions {
@@ -75,8 +149,7 @@ double popNumber(lua_State* L) {
 // The number stored under a named field of the table at lo (metamethods apply); 0 when the field
 // is missing, nil or not a number.
 double numberField(lua_State* L, int lo, const char* key) {
-    lua_pushstring(L, key);
-    lua_gettable(L, lo);
+    pushField(L, lo, key);
     return popNumber(L);
 }
 
@@ -84,7 +157,8 @@ float floatField(lua_State* L, int lo, const char* key) {
     return static_cast<float>(numberField(L, lo, key));
 }
 
-TableFields::TableFields(lua_State* L, int lo) : L_(L), lo_(lo), keys_(bolt::lua_binding::fieldKeyRefs(L)) {}
+TableFields::TableFields(lua_State* L, int lo)
+    : L_(L), lo_(lo), keys_(bolt::lua_binding::fieldKeyRefs(L)), raw_(!hasMetatable(L, lo)) {}
 
 double TableFields::number(FieldKey key) const {
     if (keys_ != nullptr) {
@@ -92,18 +166,41 @@ double TableFields::number(FieldKey key) const {
     } else {
         bolt::lua_binding::pushFieldKey(L_, key);
     }
-    lua_gettable(L_, lo_);
+    if (raw_) {
+        lua_rawget(L_, lo_);
+    } else {
+        bolt::lua_binding::readTableField(L_, lo_);
+    }
     return popNumber(L_);
+}
+
+bool TableFields::ok() const {
+    return raw_ || !bolt::lua_binding::conversionErrorKept();
+}
+
+bool hasMetatable(lua_State* L, int lo) {
+    if (!lua_getmetatable(L, lo)) return false;
+    lua_pop(L, 1);
+    return true;
+}
+
+bool readFailed() {
+    return bolt::lua_binding::conversionErrorKept();
 }
 
 uint8_t TableFields::byte(FieldKey key) const {
     return static_cast<uint8_t>(static_cast<uint32_t>(toInt32(number(key))) & 0xffu);
 }
 
-// Pushes the value of a named field (metamethods apply).
+// Pushes the value of a named field (metamethods apply; nil when one raised).
 void pushField(lua_State* L, int lo, const char* key) {
     lua_pushstring(L, key);
-    lua_gettable(L, lo);
+    bolt::lua_binding::readTableField(L, lo);
+}
+
+void pushIndex(lua_State* L, int lo, int index) {
+    lua_pushinteger(L, index);
+    bolt::lua_binding::readTableField(L, lo);
 }
 
 void setNumberField(lua_State* L, const char* key, lua_Number value) {
@@ -167,6 +264,55 @@ void pushColor3BTable(lua_State* L, const char* key, const bolt::Color3B& color)
     setNumberField(L, "g", color.g);
     setNumberField(L, "b", color.b);
     lua_rawset(L, -3);
+}
+
+// A point, size or colour table is read from its named fields, a missing one reading 0. A script
+// that writes one as an array ({480, 320}, {255, 0, 0}) gets zeros without a word; when every field
+// read 0, this says so (once per place in the script and function) if the table is such an array.
+void warnIfArrayOfNamedFields(lua_State* L, int lo, const char* funcName, const char* what,
+                              std::initializer_list<const char*> names) {
+    // A table with a metatable may answer its fields in ways of its own: it is not looked into.
+    if (hasMetatable(L, lo)) return;
+    lua_rawgeti(L, lo, 1);
+    const bool array = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (!array) return;
+    for (const char* name : names) {
+        lua_pushstring(L, name);
+        lua_rawget(L, lo);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present) return;
+    }
+    luaL_where(L, 1);
+    std::string where = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    const std::string function = funcName != nullptr ? funcName : "";
+    thread_local bolt::WarnedNames warned{256};
+    if (!warned.firstTime(where + function)) return;
+    std::string given = "{";
+    std::string fix = "{";
+    std::string missing;
+    std::string zeros;
+    int i = 1;
+    for (const char* name : names) {
+        lua_rawgeti(L, lo, i);
+        char number[32] = "0";
+        if (lua_type(L, -1) == LUA_TNUMBER) std::snprintf(number, sizeof number, "%.14g", lua_tonumber(L, -1));
+        const bool element = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        const char* separator = i == 1 ? "" : ", ";
+        if (element) given += std::string(separator) + number;
+        fix += std::string(separator) + name + " = " + number;
+        missing += std::string(separator) + name;
+        zeros += std::string(separator) + "0";
+        ++i;
+    }
+    given += "}";
+    fix += "}";
+    bolt::printLogAt(bolt::LogLevel::Warning, "%s%s%s%s needs named fields: %s has none of %s and reads as %s; write %s",
+                     where.c_str(), function.c_str(), function.empty() ? "" : ": ", what, given.c_str(),
+                     missing.c_str(), zeros.c_str(), fix.c_str());
 }
 
 }  // namespace bolt::detail::conversions
@@ -255,14 +401,16 @@ bool luaval_is_usertype_or_nil(lua_State* L, int lo, const char* type, int def) 
 
 // --- Tables with named fields ---------------------------------------------------------------------
 
-bool luaval_to_Vec2(lua_State* L, int lo, bolt::Vec2* outValue, const char*) {
+bool luaval_to_Vec2(lua_State* L, int lo, bolt::Vec2* outValue, const char* funcName) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
     const luaconv::TableFields fields(L, lo);
     outValue->x = fields.floating(luaconv::FieldKey::x);
     outValue->y = fields.floating(luaconv::FieldKey::y);
-    return true;
+    if (outValue->x == 0 && outValue->y == 0)
+        luaconv::warnIfArrayOfNamedFields(L, lo, funcName, "a point", {"x", "y"});
+    return fields.ok();
 }
 
 bool luaval_to_Vec3(lua_State* L, int lo, bolt::Vec3* outValue, const char*) {
@@ -273,7 +421,7 @@ bool luaval_to_Vec3(lua_State* L, int lo, bolt::Vec3* outValue, const char*) {
     outValue->x = fields.floating(luaconv::FieldKey::x);
     outValue->y = fields.floating(luaconv::FieldKey::y);
     outValue->z = fields.floating(luaconv::FieldKey::z);
-    return true;
+    return fields.ok();
 }
 
 bool luaval_to_Vec4(lua_State* L, int lo, bolt::Vec4* outValue, const char*) {
@@ -285,7 +433,7 @@ bool luaval_to_Vec4(lua_State* L, int lo, bolt::Vec4* outValue, const char*) {
     outValue->y = fields.floating(luaconv::FieldKey::y);
     outValue->z = fields.floating(luaconv::FieldKey::z);
     outValue->w = fields.floating(luaconv::FieldKey::w);
-    return true;
+    return fields.ok();
 }
 
 bool luaval_to_Quaternion(lua_State* L, int lo, bolt::Quaternion* outValue, const char*) {
@@ -297,20 +445,22 @@ bool luaval_to_Quaternion(lua_State* L, int lo, bolt::Quaternion* outValue, cons
     outValue->y = fields.floating(luaconv::FieldKey::y);
     outValue->z = fields.floating(luaconv::FieldKey::z);
     outValue->w = fields.floating(luaconv::FieldKey::w);
-    return true;
+    return fields.ok();
 }
 
-bool luaval_to_Size(lua_State* L, int lo, bolt::Size* outValue, const char*) {
+bool luaval_to_Size(lua_State* L, int lo, bolt::Size* outValue, const char* funcName) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
     const luaconv::TableFields fields(L, lo);
     outValue->width = fields.floating(luaconv::FieldKey::width);
     outValue->height = fields.floating(luaconv::FieldKey::height);
-    return true;
+    if (outValue->width == 0 && outValue->height == 0)
+        luaconv::warnIfArrayOfNamedFields(L, lo, funcName, "a size", {"width", "height"});
+    return fields.ok();
 }
 
-bool luaval_to_Rect(lua_State* L, int lo, bolt::Rect* outValue, const char*) {
+bool luaval_to_Rect(lua_State* L, int lo, bolt::Rect* outValue, const char* funcName) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
@@ -319,10 +469,12 @@ bool luaval_to_Rect(lua_State* L, int lo, bolt::Rect* outValue, const char*) {
     outValue->origin.y = fields.floating(luaconv::FieldKey::y);
     outValue->size.width = fields.floating(luaconv::FieldKey::width);
     outValue->size.height = fields.floating(luaconv::FieldKey::height);
-    return true;
+    if (outValue->origin.x == 0 && outValue->origin.y == 0 && outValue->size.width == 0 && outValue->size.height == 0)
+        luaconv::warnIfArrayOfNamedFields(L, lo, funcName, "a rectangle", {"x", "y", "width", "height"});
+    return fields.ok();
 }
 
-bool luaval_to_Color3B(lua_State* L, int lo, bolt::Color3B* outValue, const char*) {
+bool luaval_to_Color3B(lua_State* L, int lo, bolt::Color3B* outValue, const char* funcName) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
@@ -330,10 +482,12 @@ bool luaval_to_Color3B(lua_State* L, int lo, bolt::Color3B* outValue, const char
     outValue->r = fields.byte(luaconv::FieldKey::r);
     outValue->g = fields.byte(luaconv::FieldKey::g);
     outValue->b = fields.byte(luaconv::FieldKey::b);
-    return true;
+    if (outValue->r == 0 && outValue->g == 0 && outValue->b == 0)
+        luaconv::warnIfArrayOfNamedFields(L, lo, funcName, "a colour", {"r", "g", "b"});
+    return fields.ok();
 }
 
-bool luaval_to_Color4B(lua_State* L, int lo, bolt::Color4B* outValue, const char*) {
+bool luaval_to_Color4B(lua_State* L, int lo, bolt::Color4B* outValue, const char* funcName) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
@@ -342,10 +496,12 @@ bool luaval_to_Color4B(lua_State* L, int lo, bolt::Color4B* outValue, const char
     outValue->g = fields.byte(luaconv::FieldKey::g);
     outValue->b = fields.byte(luaconv::FieldKey::b);
     outValue->a = fields.byte(luaconv::FieldKey::a);
-    return true;
+    if (outValue->r == 0 && outValue->g == 0 && outValue->b == 0 && outValue->a == 0)
+        luaconv::warnIfArrayOfNamedFields(L, lo, funcName, "a colour", {"r", "g", "b", "a"});
+    return fields.ok();
 }
 
-bool luaval_to_Color4F(lua_State* L, int lo, bolt::Color4F* outValue, const char*) {
+bool luaval_to_Color4F(lua_State* L, int lo, bolt::Color4F* outValue, const char* funcName) {
     if (L == nullptr || outValue == nullptr) return false;
     lo = luaconv::absoluteIndex(L, lo);
     if (!luaconv::isTable(L, lo)) return false;
@@ -354,7 +510,9 @@ bool luaval_to_Color4F(lua_State* L, int lo, bolt::Color4F* outValue, const char
     outValue->g = fields.floating(luaconv::FieldKey::g);
     outValue->b = fields.floating(luaconv::FieldKey::b);
     outValue->a = fields.floating(luaconv::FieldKey::a);
-    return true;
+    if (outValue->r == 0 && outValue->g == 0 && outValue->b == 0 && outValue->a == 0)
+        luaconv::warnIfArrayOfNamedFields(L, lo, funcName, "a colour", {"r", "g", "b", "a"});
+    return fields.ok();
 }
 
 bool luaval_to_BlendFunc(lua_State* L, int lo, bolt::BlendFunc* outValue, const char*) {
@@ -364,7 +522,7 @@ bool luaval_to_BlendFunc(lua_State* L, int lo, bolt::BlendFunc* outValue, const 
     const luaconv::TableFields fields(L, lo);
     outValue->src = luaconv::toUInt32(fields.number(luaconv::FieldKey::src));
     outValue->dst = luaconv::toUInt32(fields.number(luaconv::FieldKey::dst));
-    return true;
+    return fields.ok();
 }
 
 bool luaval_to_PhysicsMaterial(lua_State* L, int lo, bolt::PhysicsShapeMaterial* outValue, const char*) {
@@ -374,7 +532,7 @@ bool luaval_to_PhysicsMaterial(lua_State* L, int lo, bolt::PhysicsShapeMaterial*
     outValue->density = luaconv::floatField(L, lo, "density");
     outValue->restitution = luaconv::floatField(L, lo, "restitution");
     outValue->friction = luaconv::floatField(L, lo, "friction");
-    return true;
+    return !luaconv::readFailed();
 }
 
 bool luaval_to_AffineTransform(lua_State* L, int lo, bolt::AffineTransform* outValue, const char*) {
@@ -393,7 +551,7 @@ bool luaval_to_AffineTransform(lua_State* L, int lo, bolt::AffineTransform* outV
         *fields[i] = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
         lua_pop(L, 1);
     }
-    return true;
+    return !luaconv::readFailed();
 }
 
 bool luaval_to_Mat4(lua_State* L, int lo, bolt::Mat4* outValue, const char*) {
@@ -402,12 +560,11 @@ bool luaval_to_Mat4(lua_State* L, int lo, bolt::Mat4* outValue, const char*) {
     if (!luaconv::isTable(L, lo)) return false;
     if (lua_objlen(L, lo) != 16) return false;
     for (int i = 0; i < 16; ++i) {
-        lua_pushnumber(L, i + 1);
-        lua_gettable(L, lo);
+        luaconv::pushIndex(L, lo, i + 1);
         outValue->m[i] = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
         lua_pop(L, 1);
     }
-    return true;
+    return !luaconv::readFailed();
 }
 
 bool luaval_to_TTFConfig(lua_State* L, int lo, bolt::TTFConfig* outValue, const char*) {
@@ -446,7 +603,7 @@ bool luaval_to_TTFConfig(lua_State* L, int lo, bolt::TTFConfig* outValue, const 
     luaconv::pushField(L, lo, "outlineSize");
     outValue->outlineSize = lua_isnumber(L, -1) ? luaconv::toInt32(lua_tonumber(L, -1)) : 0;
     lua_pop(L, 1);
-    return true;
+    return !luaconv::readFailed();
 }
 
 bool luaval_to_FontDefinition(lua_State* L, int lo, bolt::FontDefinition* outValue, const char*) {
@@ -524,7 +681,7 @@ bool luaval_to_FontDefinition(lua_State* L, int lo, bolt::FontDefinition* outVal
         if (!lua_isnil(L, -1)) outValue->strokeSize = static_cast<float>(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
-    return true;
+    return !luaconv::readFailed();
 }
 
 bool luaval_to_Vec2Array(lua_State* L, int lo, bolt::Vec2** points, int* numPoints, const char* funcName) {
@@ -542,7 +699,7 @@ bool luaval_to_Vec2Array(lua_State* L, int lo, bolt::Vec2** points, int* numPoin
     if (array == nullptr) return false;
     for (size_t i = 0; i < length; ++i) {
         lua_pushnumber(L, static_cast<lua_Number>(i + 1));
-        lua_gettable(L, lo);
+        bolt::lua_binding::readTableField(L, lo);
         const bool ok = lua_istable(L, -1) && luaval_to_Vec2(L, lua_gettop(L), &array[i], funcName);
         lua_pop(L, 1);
         if (!ok) {

@@ -4,6 +4,14 @@
 // at an absolute stack position into a native value and answer whether they could; they never raise
 // a script error and leave the stack as they found it. Writers (*_to_luaval) push exactly one script
 // value (Value_to_luaval pushes nothing for the kinds it has no script form for).
+//
+// A reader that reads a table's fields runs the table's metamethods, which are script code and may
+// raise an error. Such an error must not unwind through the binding that called the reader: it is
+// a longjmp, and would skip the destructors of what the binding converted before (a std::string
+// argument, a value map). So a table without a metatable is read raw, which cannot raise, and one
+// with a metatable under a protected call; an error raised there is kept (see
+// lua_binding::conversionErrorKept), the reader answers false, and the binding's frame raises the
+// kept error once the call's native objects are gone.
 
 #include <sys/types.h>
 
@@ -50,6 +58,28 @@ void registerScriptTypeName(const char* className, const char* scriptTypeName) {
     scriptTypeNameByTypeId[typeid(T).name()] = scriptTypeName;
     scriptTypeNameByClassName[className] = scriptTypeName;
 }
+
+namespace bolt::lua_binding {
+
+// Whether a metamethod raised a script error while a reader read a table of this call. From then
+// on every table read of the call answers nothing (no more script code runs in it) and the readers
+// answer false; the call converts nothing further and calls nothing.
+bool conversionErrorKept();
+// Raises the kept error (lua_error: it does not return). Only from where no native object with a
+// destructor is alive: the frames of the bindings (callWrapper, a hand-written function's frame)
+// raise it as the call ends.
+int raiseKeptConversionError(lua_State* L);
+// Drops a kept error that a call ended without raising (it raised one of its own instead): a new
+// call starts with none.
+void forgetConversionError();
+
+// Replaces the key on top of the stack by the value the table at `table` (an absolute index) has
+// under it, metamethods applied, as lua_gettable does, but never raises: false, with nil in place
+// of the value, when a metamethod raised (the error is kept) or one was kept already. The one way
+// for hand-written bindings to read fields of a script's table.
+bool readTableField(lua_State* L, int table);
+
+}  // namespace bolt::lua_binding
 
 // Scalars (number test: numbers and numeric strings).
 bool luaval_to_Int(lua_State* L, int lo, int* outValue, const char* funcName = "");
@@ -156,7 +186,9 @@ void ValueMapIntKey_to_luaval(lua_State* L, const bolt::ValueMapIntKey& inValue)
 
 // Engine objects. The reader takes a userdata of the script type (or a subclass), and nil as a null
 // object: it is for parameters that take null (lua_binding::luaval_to_required_object is the reader
-// for the others). The writer pushes the object under its most derived registered script class,
+// for the others). The userdata of an object that is gone (released while the script kept its
+// value) is neither: it does not convert, so the call is refused and can say so instead of taking
+// it for nil. The writer pushes the object under its most derived registered script class,
 // nil for a null object. The reader's type name must be text with static storage (a literal): its
 // address keys the interpreter cache.
 template <class T>
@@ -165,7 +197,7 @@ bool luaval_to_object(lua_State* L, int lo, const char* type, T** ret, const cha
     if (lua_type(L, lo) == LUA_TUSERDATA) {
         if (!bolt::lua_binding::userdataIsType(L, lo, type)) return false;
         *ret = static_cast<T*>(bolt::lua_binding::userdataObject(L, lo));
-        return true;
+        return *ret != nullptr;
     }
     tolua_Error err;
     if (!tolua_isusertype(L, lo, type, 0, &err)) return false;

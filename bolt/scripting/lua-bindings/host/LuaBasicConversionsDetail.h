@@ -32,10 +32,15 @@ int64_t toInt64(double v);
 
 using bolt::lua_binding::FieldKey;
 
-// Named fields of the table at lo (metamethods apply): 0 when missing, nil or not a number.
+// Named fields of the table at lo (metamethods apply): 0 when missing, nil or not a number. A
+// metamethod that raises gives nil, and readFailed() is true from then on for the call (see
+// lua_binding::readTableField): a reader that read fields this way answers false then.
 double numberField(lua_State* L, int lo, const char* key);
 float floatField(lua_State* L, int lo, const char* key);
 void pushField(lua_State* L, int lo, const char* key);
+void pushIndex(lua_State* L, int lo, int index);
+bool readFailed();
+bool hasMetatable(lua_State* L, int lo);
 
 // The same for the common field names of the table at lo (an absolute index), whose strings are
 // taken from the interpreter cache once for all the fields of a conversion rather than hashed
@@ -47,11 +52,14 @@ public:
     float floating(FieldKey key) const { return static_cast<float>(number(key)); }
     // The low 8 bits of the truncated number.
     uint8_t byte(FieldKey key) const;
+    // False when a metamethod raised while a field was read: the reader answers false.
+    bool ok() const;
 
 private:
     lua_State* L_;
     int lo_;
     const int* keys_;  // registry references of the key strings; null: pushed by pushFieldKey
+    bool raw_;         // no metatable: read raw, which runs no script code
 };
 
 // Raw sets into the table on top.

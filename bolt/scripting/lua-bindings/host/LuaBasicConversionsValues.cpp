@@ -261,7 +261,7 @@ namespace bolt::detail::conversions {
 
 // The bits of one attribute: a GL configuration asks for no more than 32 of any kind.
 bool readBits(lua_State* L, int lo, const char* key, int* out) {
-    lua_getfield(L, lo, key);
+    pushField(L, lo, key);
     bool ok = true;
     if (!lua_isnil(L, -1)) {
         const double bits = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : -1.0;
@@ -284,7 +284,7 @@ bool luaval_to_GLContextAttrs(lua_State* L, int lo, bolt::GLContextAttrs* outVal
                     luaconv::readBits(L, lo, "blueBits", &attrs.blueBits) &&
                     luaconv::readBits(L, lo, "alphaBits", &attrs.alphaBits) &&
                     luaconv::readBits(L, lo, "depthBits", &attrs.depthBits) &&
-                    luaconv::readBits(L, lo, "stencilBits", &attrs.stencilBits);
+                    luaconv::readBits(L, lo, "stencilBits", &attrs.stencilBits) && !luaconv::readFailed();
     if (ok) *outValue = attrs;
     return ok;
 }

@@ -6,6 +6,7 @@
 
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaInterpreterCache.h"
 
 namespace bolt::lua_binding {
@@ -40,6 +41,7 @@ int callHandWritten(lua_State* L) {
     const auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
     const auto* receiverType = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(2)));
     const CallFrame frame = enterCall(__builtin_frame_address(0));
+    forgetConversionError();
     if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, receiverType)) {
         // An engine object's userdata holds it as its own class, whose first base is Ref (the push
         // reads its class through a Ref pointer the same way).
@@ -47,6 +49,9 @@ int callHandWritten(lua_State* L) {
     }
     const int results = function(L);
     leaveCall(frame);
+    // A table argument's metamethod raised while the function converted it: the reader kept the
+    // error, and it is raised here, where nothing of the function is alive.
+    if (conversionErrorKept()) return raiseKeptConversionError(L);
     return results;
 }
 
@@ -204,6 +209,8 @@ void* receiverObject(lua_State* L, const char* type) {
 }
 
 int raiseArgumentError(lua_State* L, const char* bindingName, tolua_Error* err) {
+    // The conversion failed because a table's metamethod raised: that error is the one to see.
+    if (conversionErrorKept()) return raiseKeptConversionError(L);
     char message[256];
     std::snprintf(message, sizeof(message), "#ferror in function '%s'.", bindingName);
     tolua_error(L, message, err);
@@ -211,6 +218,7 @@ int raiseArgumentError(lua_State* L, const char* bindingName, tolua_Error* err) 
 }
 
 int raiseInvalidSelf(lua_State* L, const char* bindingName) {
+    if (conversionErrorKept()) return raiseKeptConversionError(L);
     char message[256];
     std::snprintf(message, sizeof(message), "invalid 'self' in function '%s'", bindingName);
     tolua_error(L, message, nullptr);

@@ -7,6 +7,7 @@
 // same for all of them lives here once.
 
 #include <cfloat>
+#include <cstdarg>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -53,16 +54,90 @@ struct WrapperInfo {
     Ref* (*heldReceiver)(void* self) = nullptr;
 };
 
+// What a generated wrapper body is handed, and what it hands back besides its result count.
+struct CallContext {
+    CallContext(const WrapperInfo* callInfo, int count, const CallFrame& callFrame)
+        : info(callInfo), argc(count), frame(callFrame) {}
+
+    const WrapperInfo* info;
+    void* self = nullptr;  // the receiver (null for a static wrapper)
+    int argc;              // the script arguments after argument 1
+    int expected = 0;      // set with kWrongCount: the count the error names
+    CallFrame frame;
+    // The argument whose conversion failed furthest along the stack (0: none), with what the
+    // overloads that reached it take there (the first wantedCount entries): the argument error
+    // names them.
+    int refusedAt = 0;
+    int wantedCount = 0;
+    const char* wanted[4];
+
+    // The argument at stack position lo did not convert to what `what` names (text with static
+    // storage).
+    void refuse(int lo, const char* what) {
+        if (lo < refusedAt) return;
+        if (lo > refusedAt) {
+            refusedAt = lo;
+            wantedCount = 0;
+        }
+        for (int i = 0; i < wantedCount; ++i)
+            if (wanted[i] == what) return;
+        if (wantedCount < 4) wanted[wantedCount++] = what;
+    }
+
+    // Keeps an object argument until the call returns: converting a later argument may run
+    // script code (a table's metamethods) that lets go of it, and so may the operation itself.
+    template <class T>
+    void hold(T* object) {
+        if constexpr (std::is_base_of<Ref, T>::value) {
+            if (object != nullptr) holdReceiver(frame, object);
+        }
+    }
+    template <class T>
+    void holdEach(const std::vector<T*>& objects) {
+        for (T* object : objects) hold(object);
+    }
+
+    // The operation does nothing with a nil at lo, which is taken: says so (one warning line,
+    // once for each place in the script that does it).
+    void warnNil(lua_State* L, int lo) const;
+};
+
 // A wrapper body: converts the arguments (argument 2 on), calls the engine and pushes its result.
-// Answers the number of results, or kInvalidArguments / kWrongCount (with *expected set).
-using WrapperBody = int (*)(lua_State* L, void* self, int argc, int* expected);
+// Answers the number of results, or kInvalidArguments / kWrongCount (with call.expected set, and
+// call.refusedAt when a conversion failed).
+using WrapperBody = int (*)(lua_State* L, CallContext& call);
+// The older shape, of the hand-written bodies shaped like the generated ones.
+using PlainWrapperBody = int (*)(lua_State* L, void* self, int argc, int* expected);
 
 // Runs a wrapper body. A member wrapper's receiver must be a live object of the wrapper's class or
-// of a subclass: anything else (nil, a number, a string, an object of another class, an object
-// that is gone) raises the invalid-argument error instead of being used as a pointer. Native
-// exceptions become script errors once every native object of the call is gone, so they never
-// unwind through the interpreter.
+// of a subclass: anything else (nil, a number, a string, an object of another class) raises the
+// invalid-argument error instead of being used as a pointer, and an object that is gone the error
+// that says it was released. Native exceptions, and script errors that a table's metamethods
+// raised while arguments were converted, become script errors once every native object of the
+// call is gone, so they never unwind through native code.
 int callWrapper(lua_State* L, const WrapperInfo& info, WrapperBody body);
+int callWrapper(lua_State* L, const WrapperInfo& info, PlainWrapperBody body);
+
+// Raises the argument error of a hand-written binding, as the generated ones word it: "<script
+// name> argument #<lo>: <wanted> expected, got <what the script gave>", or that the object given
+// was released. Does not return; call it once nothing with a destructor is alive. A script error
+// that a table's metamethod raised while the argument was read is raised instead.
+int raiseArgumentTypeError(lua_State* L, const char* scriptName, int lo, const char* wanted);
+
+// Whether the value at lo is the userdata of an engine object that is gone (the script kept its
+// value after the object was released), and the error that says so of the object a function named
+// `name` is called on. The error does not return.
+bool isReleasedObject(lua_State* L, int lo);
+int raiseReleasedReceiver(lua_State* L, const char* name);
+
+// A warning about a script's mistake that the engine lets pass (a nil it ignores, an argument it
+// reads as 0): one line on standard error, led by the place in the script that called the binding
+// ("main.lua:12: "), once for each place and format, so a mistake made every frame is told once.
+void warnScriptMistake(lua_State* L, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
 
 // Numbers: numbers and numeric strings; converted toward zero for integers, saturating at the
 // target's range (NaN gives 0 for integers); floats saturate at their largest finite value, but an
@@ -99,8 +174,9 @@ bool luaval_to_number(lua_State* L, int lo, T* out, const char* funcName = "") {
 }
 
 // A live engine object of the script type (or a subclass), for a parameter the operation uses
-// without testing it for null: nil and emptied objects do not convert, so the call is refused with
-// the argument error instead of reaching code that reads through a null pointer.
+// without testing it for null: nil does not convert (nor does an object that is gone, as for
+// luaval_to_object), so the call is refused with the argument error instead of reaching code that
+// reads through a null pointer.
 template <class T>
 bool luaval_to_required_object(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
     if (!lua_isuserdata(L, lo)) return false;

@@ -41,7 +41,8 @@ int frameIndex(lua_Number value) {
 }
 
 int intField(lua_State* L, int table, const char* key) {
-    lua_getfield(L, table, key);
+    lua_pushstring(L, key);
+    bolt::lua_binding::readTableField(L, table);
     const int value = lua_type(L, -1) == LUA_TNUMBER ? frameIndex(lua_tonumber(L, -1)) : 0;
     lua_pop(L, 1);
     return value;
@@ -312,7 +313,8 @@ bool luaval_to_AnimationInfo(lua_State* L, int lo, studio::timeline::AnimationIn
     if (L == nullptr || outValue == nullptr || !lua_istable(L, lo)) return false;
     using bolt::lua_studio_manual::intField;
     const int table = lo > 0 || lo <= LUA_REGISTRYINDEX ? lo : lua_gettop(L) + lo + 1;
-    lua_getfield(L, table, "name");
+    lua_pushstring(L, "name");
+    bolt::lua_binding::readTableField(L, table);
     const int nameType = lua_type(L, -1);
     if (nameType == LUA_TSTRING || nameType == LUA_TNUMBER) {
         size_t length = 0;
@@ -324,7 +326,7 @@ bool luaval_to_AnimationInfo(lua_State* L, int lo, studio::timeline::AnimationIn
     lua_pop(L, 1);
     outValue->startIndex = intField(L, table, "startIndex");
     outValue->endIndex = intField(L, table, "endIndex");
-    return true;
+    return !bolt::lua_binding::conversionErrorKept();
 }
 
 void AnimationInfo_to_luaval(lua_State* L, const studio::timeline::AnimationInfo& info) {

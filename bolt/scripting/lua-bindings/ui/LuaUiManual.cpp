@@ -7,6 +7,7 @@ extern "C" {
 #include <tolua++.h>
 
 #include "bolt/director/events/EventListenerFocus.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/host/LuaStack.h"
@@ -276,7 +277,8 @@ int LayoutParameter_setMargin(lua_State* L) {
     float values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (int i = 0; i < 4; ++i) {
         lua_pushstring(L, kMarginKeys[i]);
-        lua_gettable(L, 2);
+        // A metamethod that raised: the frame raises its error, and nothing is set.
+        if (!lua_binding::readTableField(L, 2)) return 0;
         if (!lua_isnil(L, -1)) values[i] = static_cast<float>(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }

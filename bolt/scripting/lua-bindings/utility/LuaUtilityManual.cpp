@@ -444,8 +444,10 @@ int lua_bolt_open_math_manual(lua_State* L) {
         {"mat4_multiply", mat4_multiply},
         {"vec3_cross", vec3_cross},
     };
+    // In the frame of hand-written functions, which raises an error that a metamethod of a matrix
+    // or vector table raised while it was read.
     for (const luaL_Reg& function : functions) {
-        lua_pushcfunction(L, function.func);
+        bolt::lua_binding::pushHandWrittenFunction(L, function.func);
         lua_setglobal(L, function.name);
     }
     return 0;
