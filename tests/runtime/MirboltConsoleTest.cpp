@@ -243,7 +243,7 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
     ASSERT_TRUE(contains(demo, "demo: 1 tile hit, 1 touch ended")) << demo;
     // The scene graph names the nodes that have names: what --tap takes.
     const std::string graph = client.command("scenegraph");
-    EXPECT_TRUE(std::regex_search(graph, std::regex("\n-+ <[^\n]* name \"tile0\"\n"))) << graph;
+    EXPECT_TRUE(std::regex_search(graph, std::regex("\n-+ <[^\n]*\tname \"tile0\"\n"))) << graph;
     ASSERT_TRUE(std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) << demo;
     const int x = std::stoi(match[1].str()), y = std::stoi(match[2].str());
     // A swipe that starts on the tile: a second hit and a second end, on the next frames.

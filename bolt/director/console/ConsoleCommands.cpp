@@ -259,8 +259,10 @@ void Console::commandSceneGraph(int fd, const std::string&) {
             [&](int depth, const std::string& description, const std::string& name) {
                 text.append(static_cast<std::size_t>(depth > 0 ? depth : 0), '-');
                 text += " " + description;
-                // The name a script finds the node by (and --tap taps it by).
-                if (!name.empty()) text += " name \"" + name + "\"";
+                // The name a script finds the node by (and --tap taps it by). After a tab: a
+                // blank after the description's closing ">" would read as the prompt to a client
+                // that waits for "> " at the end of what it has received.
+                if (!name.empty()) text += "\tname \"" + name + "\"";
                 text += "\n";
                 ++count;
             });

@@ -205,7 +205,7 @@ TEST_F(ConsoleTest, QueriesAndChangesRunOnTheMainThread) {
     EXPECT_EQ(client->command("resolution 480 x"),
               "resolution: expected width height policy (positive sizes, policy 0 to 4)\n> ");
     EXPECT_EQ(client->command("scenegraph"),
-              "\n <Scene | tag = -1>\n- <Sprite | tag = 7> name \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
               "Total Nodes: 4\n> ");
     EXPECT_EQ(client->command("texture"), "2 textures, 4096 bytes\n> ");
     client->command("texture flush");
@@ -403,7 +403,7 @@ TEST_F(ConsoleTest, APausedDirectorAnswersCommandsAndTheDirectivesKeepTheirOrder
     ASSERT_TRUE(director->isPaused());
     EXPECT_EQ(client->command("fps"), "FPS is: off\n> ");
     EXPECT_EQ(client->command("scenegraph"),
-              "\n <Scene | tag = -1>\n- <Sprite | tag = 7> name \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
               "Total Nodes: 4\n> ");
     client->command("director resume");
     pump();
@@ -454,7 +454,7 @@ TEST_F(ConsoleTest, ACommandWaitingForTheMainThreadHoldsUpOnlyItsOwnClient) {
 
     mainThreadRuns = true;
     EXPECT_EQ(waiting.readUntilEnding("bolt 3.5\n> ", 10.0),
-              "\n <Scene | tag = -1>\n- <Sprite | tag = 7> name \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
               "Total Nodes: 4\n> bolt 3.5\n> ");
 
     // A main thread that does not come round within the time limit: that command fails, alone.
@@ -480,7 +480,7 @@ TEST_F(ConsoleTest, EveryLineSentBehindAMainThreadCommandRunsInOrderHoweverTheBy
         {11, 25, 32, 46},  // a write per line
     };
     const std::string graph =
-        "\n <Scene | tag = -1>\n- <Sprite | tag = 7> name \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+        "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
         "Total Nodes: 4\n";
     console->setMainThreadTimeout(30);
     for (const auto& cuts : splits) {
