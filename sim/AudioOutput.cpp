@@ -129,6 +129,13 @@ bool AudioOutput::configure(const std::string& wavPath, std::string& error) {
     return true;
 }
 
+void AudioOutput::configureNone() {
+    // Asking OpenAL Soft what it supports starts it, and it then loads the library of every backend
+    // it may use (the sound server's client among them, where installed).
+    ::setenv("ALSOFT_DRIVERS", "null", 1);
+    audio_output_detail::chosen = Backend::None;
+}
+
 namespace audio_output_detail {
 ALCcontext* shared = nullptr;
 
@@ -149,6 +156,7 @@ ALCdevice* AudioOutput::openDevice(bool* opened) {
     audio_output_detail::SharedDevice& shared = audio_output_detail::sharedDevice();
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (opened) *opened = false;
+    if (audio_output_detail::chosen == Backend::None) return nullptr;
     if (!shared.device) {
         shared.device = alcOpenDevice(nullptr);
         if (!shared.device) return nullptr;
@@ -281,6 +289,8 @@ const char* AudioOutput::backendName(Backend backend) {
             return "null (no device opened)";
         case Backend::Preset:
             return "as ALSOFT_DRIVERS names";
+        case Backend::None:
+            return "nowhere (no output)";
     }
     return "";
 }

@@ -3,7 +3,9 @@
 // Where the process's sound goes, decided once before the first OpenAL call (OpenAL Soft picks
 // its backend then and never again): into a WAV file when asked (the mix of a headless run, for
 // checks), else the machine's device, else OpenAL Soft's null backend when no device opens, so a
-// machine without a sound card still runs the game, silently.
+// machine without a sound card still runs the game, silently. A program that plays nothing (a
+// fuzzer reading files) asks for no output at all: no device is opened, and the sound libraries of
+// the machine are never loaded, so it runs alike whatever the machine has installed.
 
 #include <AL/alc.h>
 
@@ -13,7 +15,7 @@ namespace sim {
 
 class AudioOutput {
 public:
-    enum class Backend { Wave, Device, Null, Preset };
+    enum class Backend { Wave, Device, Null, Preset, None };
 
     // With a path: the wave backend writing there (a configuration file is written beside it in
     // a scratch folder). Without: a device is tried in a child process, and the null backend is
@@ -21,6 +23,10 @@ public:
     // False, with `error`, when the WAV file's folder does not exist or the configuration
     // cannot be written.
     static bool configure(const std::string& wavPath, std::string& error);
+    // No output, in place of configure: openDevice gives no device, so the sound engines start
+    // without one and play nothing. OpenAL is pointed at its null backend as well, in case anything
+    // asks it for what it supports.
+    static void configureNone();
     static Backend backend();
 
     // With the wave backend, right after configure: opens the device with a context of its own
@@ -39,6 +45,7 @@ public:
     // WAV file gets the whole mix (two devices would each write the file from its start). Opened
     // by the first call (after configure), each call holding it once more; null when none opens.
     // `opened`, when given, says whether this call opened it (no other context is on it yet).
+    // Always null after configureNone.
     static ALCdevice* openDevice(bool* opened = nullptr);
     // Lets go of one hold on the device; the last one closes it, so every context made on it must
     // be destroyed before its holder lets go. A device openDevice did not give is left alone.

@@ -10,7 +10,9 @@
 #
 # Each fuzzer's libFuzzer trace is compared whole: the inputs it kept, and the coverage and features
 # each one brought. A fuzzer whose two runs differ is named with the first line where they parted,
-# both traces are kept in BUILD_DIR/fuzz-determinism/ (first/, second/), and the script fails.
+# both traces are kept in BUILD_DIR/fuzz-determinism/ (first/, second/), and the script fails. It
+# needs fixed addresses, and says so at once where `setarch -R` is refused; a fuzz test that fails
+# fails it too, with the runner's lines that say why and ctest's whole output kept in that folder.
 # Extra arguments go to both ctest runs, in place of the default -j 3 (e.g. -- -R 'fuzz\.(tga|zip)' -j 2).
 set -euo pipefail
 trees=()
@@ -35,6 +37,18 @@ for tree in "$first_tree" "$second_tree"; do
 done
 first_tree=$(cd "$first_tree" && pwd)
 second_tree=$(cd "$second_tree" && pwd)
+kept="$first_tree/fuzz-determinism"
+
+# Runs at moving addresses would differ for that reason alone: the check needs them fixed, and says
+# at once when they cannot be.
+source "$(dirname "${BASH_SOURCE[0]}")/fixed-addresses.sh"
+reason=$(fixed_addresses_refused)
+if [ -n "$reason" ]; then
+  echo "check-fuzz-determinism: error: $reason, so the fuzzers cannot run at fixed addresses, and runs at" \
+    "moving addresses differ for that alone; a container needs a seccomp profile that permits" \
+    "personality(ADDR_NO_RANDOMIZE)" >&2
+  exit 1
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,7 +70,8 @@ fi
 
 # One pass: every fuzz test of the tree, its traces in the given folder, with a stack limit and
 # extra variables. Runs that could not fix their addresses would differ for that reason alone: they
-# fail instead, saying why.
+# fail instead, saying why. A failed pass prints the runner's lines that say why each test failed
+# and keeps ctest's whole output.
 pass() {
   local tree=$1 tmp=$2 traces=$3 stack=$4 extra=$5
   shift 5
@@ -64,8 +79,14 @@ pass() {
   (ulimit -S -s "$stack" && cd "$tree" && env $extra FUZZ_REQUIRE_FIXED_ADDRESSES=1 TMPDIR="$tmp" FUZZ_TRACE_DIR="$traces" ctest -L '^fuzz$' \
     --output-on-failure "$@") \
     >"$traces.log" 2>&1 || {
-    echo "check-fuzz-determinism: a fuzz test failed in $tree:" >&2
-    tail -n 40 "$traces.log" >&2
+    rm -rf "$kept"
+    mkdir -p "$kept"
+    cp "$traces.log" "$kept/$(basename "$traces").log"
+    echo "check-fuzz-determinism: a fuzz test failed in $tree; why, as its runner said:" >&2
+    grep -E '^run-fuzzer: |^(error|warning): ' "$traces.log" | grep -vE ' trace [0-9a-f]+$|its bytes in hex' |
+      awk '!seen[$0]++' | head -n 20 | sed 's/^/  /' >&2 || true
+    grep -E '^[0-9]+% tests passed' "$traces.log" >&2 || true
+    echo "check-fuzz-determinism: ctest's whole output is kept in $kept/$(basename "$traces").log" >&2
     exit 1
   }
 }
@@ -92,7 +113,6 @@ if [ "$count" -eq 0 ]; then
 fi
 what="TMPDIR of ${#short} and ${#long} characters, environments 333 bytes apart, stack limits $first_stack and $second_stack"
 if [ "$second_tree" != "$first_tree" ]; then what="$what, trees $first_tree and $second_tree"; fi
-kept="$first_tree/fuzz-determinism"
 rm -rf "$kept"
 if [ ${#differ[@]} -eq 0 ]; then
   echo "check-fuzz-determinism: $count fuzzers ran the same inputs twice ($what)"

@@ -7,7 +7,7 @@
 #   --seconds T        explores for T seconds from a random seed (`make fuzz`); the default, 4 s.
 # New inputs go to a scratch copy of the corpus, never into the source tree, and the fuzzer's
 # temporary and writable folders are in that scratch folder too, removed at the end even after a
-# crash. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
+# crash, a signal or CTest's kill at its time-out. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
 # default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
 # fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
 # It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run again, ends
@@ -49,13 +49,57 @@ if [ ! -x "$fuzzer" ]; then
   exit 2
 fi
 program=$(cd "$(dirname "$fuzzer")" && pwd)/$name
-# The scratch folder's path has one length everywhere (it is not under TMPDIR), and the fuzzer runs
-# from a hard link (or a copy) made in it rather than from the build tree: the sanitizer runtime
-# reads the program's own path (/proc/self/exe) at start and keeps it in memory it maps for itself,
-# so the path's length decides what it maps first, which moves the memory mapped after it and with
-# it the addresses the engine hashes (a longer checkout made the layout fuzzer keep other inputs).
+# The fuzzer runs with its own path of one length everywhere: the sanitizer runtime reads the
+# program's path (/proc/self/exe) at start and keeps it in memory it maps for itself, so the path's
+# length decides what it maps first, which moves the memory mapped after it and with it the
+# addresses the engine hashes (a longer checkout made the layout fuzzer keep other inputs). It runs
+# from a hard link (a copy where no link can be made) in a folder whose path is fixed_length
+# characters long, made beside the fuzzer: on its file system, so nothing is copied, whatever file
+# system the temporary folder is on. Only where the build tree's path is too long for that is the
+# folder made in the scratch folder below.
+fixed_length=256
+# The scratch folder's path has one length everywhere too (it is not under TMPDIR): the fuzzer's
+# corpus, folders and files.
 scratch=$(mktemp -d /tmp/bolt-fuzz.XXXXXXXXXX)
-trap 'rm -rf "$scratch"' EXIT
+program_folder=''
+# Removes what the run made. Called on every way out that runs anything: the end, an error, a
+# signal.
+remove_folders() {
+  rm -rf "$scratch"
+  if [ -n "$program_folder" ]; then rm -rf "$program_folder"; fi
+}
+trap remove_folders EXIT
+if [ $((${#program} - ${#name} - 1 + 22)) -le $((fixed_length - 2)) ]; then
+  program_folder=$(mktemp -d "$(dirname "$program")/bolt-fuzz.XXXXXXXXXX" 2>/dev/null) || program_folder=''
+fi
+holder=${program_folder:-$scratch}
+fixed_folder="$holder/$(printf '%*s' $((fixed_length - ${#holder} - 1)) '' | tr ' ' p)"
+mkdir "$fixed_folder"
+if ! ln "$program" "$fixed_folder/$name" 2>/dev/null && ! cp "$program" "$fixed_folder/$name"; then
+  echo "run-fuzzer: cannot link or copy $program into $fixed_folder" >&2
+  exit 2
+fi
+ln -s "$fixed_folder/$name" "$scratch/$name"
+
+# CTest ends a test that runs past its time with SIGKILL to it and its children, which no trap
+# sees. A process of its own session, out of CTest's reach, removes the folders once the pipe it
+# reads is closed: the runner and the fuzzer hold its other end until they end, however they end.
+if command -v setsid >/dev/null; then
+  exec 9> >(exec setsid -f sh -c 'cat >/dev/null; rm -rf "$1" "$2"' sh "$scratch" "$program_folder" >/dev/null 2>&1)
+fi
+# A signal ends the fuzzer that runs (it runs in the background, so the trap is not held up until
+# it ends) and the run, and the folders go.
+child=''
+on_signal() {
+  if [ -n "$child" ]; then
+    kill -TERM "$child" 2>/dev/null || true
+    wait "$child" 2>/dev/null || true
+  fi
+  exit "$1"
+}
+trap 'on_signal 129' HUP
+trap 'on_signal 130' INT
+trap 'on_signal 143' TERM
 
 # The folders the engine writes in, empty at the start of each run of the fuzzer.
 fresh_folders() {
@@ -64,7 +108,6 @@ fresh_folders() {
 }
 mkdir -p "$scratch/corpus" "$scratch/artifacts" "$scratch/bundle" "$scratch/home"
 fresh_folders
-ln "$program" "$scratch/$name" 2>/dev/null || cp "$program" "$scratch/$name"
 
 # The fuzzer runs in the scratch folder and is given every path by a name that is the same on every
 # machine and in every checkout: relative names for libFuzzer (its program, seeds, corpus and
@@ -124,23 +167,29 @@ fi
 # with ours. A run that cannot fix the addresses may keep other inputs than the same commit does
 # elsewhere: it runs and says so, and fails only where FUZZ_REQUIRE_FIXED_ADDRESSES asks for fixed
 # addresses. The stack limit is the usual 8 MiB default: the readers bound how deep they go
-# themselves, so no fuzzer needs a deeper stack.
+# themselves, so no fuzzer needs a deeper stack. Where the hard limit is lower the fuzzer gets that:
+# the libraries still lie where they lie at 8 MiB (tools/fixed-addresses.sh).
 norandom=()
-fixed_stack=0
+stack_kib=''
 random_reason=''
 if [ -n "$runs" ]; then
   random_reason=$(fixed_addresses_refused)
   if fixed_addresses_setarch_works; then norandom=("$(command -v setarch)" "$(uname -m)" -R); fi
-  if fixed_addresses_stack_settable; then fixed_stack=1; fi
+  stack_kib=$(fixed_addresses_stack_kib)
 fi
 
 # Starts the fuzzer with the given arguments in the scratch folder, with its fixed environment, and
-# in a fixed run its stack limit and fixed addresses.
+# in a fixed run its stack limit and fixed addresses; waits for it and gives its status.
 start_fuzzer() {
   (
-    if [ "$fixed_stack" -eq 1 ]; then ulimit -S -s "$fuzz_stack_kib"; fi
+    if [ -n "$stack_kib" ]; then ulimit -S -s "$stack_kib"; fi
     cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" "$@"
-  )
+  ) &
+  child=$!
+  local status=0
+  wait "$child" || status=$?
+  child=''
+  return "$status"
 }
 
 # Keeps INPUT in $keep under the fuzzer's name and NAME, and prints where, its bytes and the command

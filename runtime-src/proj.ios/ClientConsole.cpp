@@ -30,6 +30,10 @@ public:
         out.design = _view->getDesignResolutionSize();
         out.policy = static_cast<int>(_view->getResolutionPolicy());
         out.visible = _view->getVisibleRect();
+        out.frame = _view->getFrameSize();
+        out.viewport = _view->getViewPortRect();
+        out.scaleX = _view->getScaleX();
+        out.scaleY = _view->getScaleY();
         return true;
     }
     void setDesignResolution(float width, float height, int policy) override {
@@ -57,7 +61,8 @@ public:
         if (bolt::TextureCache* cache = bolt::Director::getInstance()->getTextureCache())
             cache->removeAllTextures();
     }
-    bool walkSceneGraph(const std::function<void(int, const std::string&)>& visit) override {
+    bool walkSceneGraph(
+        const std::function<void(int, const std::string&, const std::string&)>& visit) override {
         bolt::Scene* scene = bolt::Director::getInstance()->getRunningScene();
         if (!scene) return false;
         walk(scene, 0, visit);
@@ -68,8 +73,9 @@ public:
     }
 
 private:
-    static void walk(bolt::Node* node, int depth, const std::function<void(int, const std::string&)>& visit) {
-        visit(depth, node->getDescription());
+    static void walk(bolt::Node* node, int depth,
+                     const std::function<void(int, const std::string&, const std::string&)>& visit) {
+        visit(depth, node->getDescription(), node->getName());
         for (bolt::Node* child : node->getChildren())
             if (child) walk(child, depth + 1, visit);
     }

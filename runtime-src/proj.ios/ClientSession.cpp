@@ -56,6 +56,33 @@ bolt::Node* findNamed(bolt::Node* node, const std::string& name) {
     return nullptr;
 }
 
+// The first few distinct node names of a scene, depth first, quoted; "..." when there are more.
+std::string someNames(bolt::Node* scene) {
+    constexpr std::size_t kShown = 8;
+    std::vector<std::string> names;
+    bool more = false;
+    std::vector<bolt::Node*> pending;
+    if (scene) pending.push_back(scene);
+    while (!pending.empty() && !more) {
+        bolt::Node* node = pending.back();
+        pending.pop_back();
+        const std::string& name = node->getName();
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+            if (names.size() == kShown) {
+                more = true;
+            } else {
+                names.push_back(name);
+            }
+        }
+        const auto& children = node->getChildren();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            if (*child) pending.push_back(*child);
+    }
+    std::string text;
+    for (const auto& name : names) text += (text.empty() ? "\"" : ", \"") + name + "\"";
+    return more ? text + ", ..." : text;
+}
+
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
     for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -240,6 +267,7 @@ void ClientSession::onFrameDrawn() {
     // no game gets a touch it did not ask for.
     const std::string& tapNode = _options.tapNode;
     if (!tapNode.empty() && !_tapTimer && !_tapsSent && findNamed(scene, tapNode)) {
+        _tapNodeSeen = true;
         if (_tapTimed) _tapTargetSeconds += d->getDeltaTime();
         _tapTimed = true;
         if (_tapTargetSeconds >= _options.tapSeconds)
@@ -302,6 +330,7 @@ void ClientSession::endRunIfDue() {
 }
 
 void ClientSession::tapNamedNode(const std::string& name) {
+    _tapDue = true;
     bolt::Scene* scene = bolt::Director::getInstance()->getRunningScene();
     bolt::Node* node = client_session_detail::findNamed(scene, name);
     if (!node || !_glView || !_eaglView) return;
@@ -311,6 +340,25 @@ void ClientSession::tapNamedNode(const std::string& name) {
     const sim::TouchPoint touch = client_session_detail::touchAt(_glView, _eaglView, centre);
     _eaglView->surfaceView().injectTouches(sim::TouchPhase::Began, {touch});
     _eaglView->surfaceView().injectTouches(sim::TouchPhase::Ended, {touch});
+}
+
+void ClientSession::warnOfTapNotSent() {
+    const std::string& name = _options.tapNode;
+    if (name.empty() || _tapsSent > 0) return;
+    if (_tapDue) {
+        BOLT_LOG_WARN("--tap: the node named \"%s\" had gone when its tap was due; no tap was sent", name.c_str());
+    } else if (_tapNodeSeen) {
+        BOLT_LOG_WARN("--tap: the run ended before the tap on \"%s\" was due (%g s of game time after it "
+                      "showed); no tap was sent",
+                      name.c_str(), _options.tapSeconds);
+    } else {
+        // Most often a misspelling: the names the last scene has show the one meant.
+        bolt::Scene* scene = _directorGone ? nullptr : bolt::Director::getInstance()->getRunningScene();
+        const std::string names = client_session_detail::someNames(scene);
+        BOLT_LOG_WARN("--tap: no node named \"%s\" showed during the run; %s", name.c_str(),
+                      names.empty() ? "the last scene has no named nodes"
+                                    : ("the last scene's named nodes: " + names).c_str());
+    }
 }
 
 // The game's own account of the run: the text its script global "clientSummary" answers, if any.
@@ -369,6 +417,7 @@ int ClientSession::finish() {
     const std::string game = gameSummary();
     bolt::printLog("mirbolt: touches: %d tap%s sent%s%s", _tapsSent, _tapsSent == 1 ? "" : "s",
                    game.empty() ? "" : "; the game: ", game.c_str());
+    warnOfTapNotSent();
     if (_screenshotSaved) {
         bolt::printLog("mirbolt: last frame saved to %s", _screenshotPath.c_str());
     } else {

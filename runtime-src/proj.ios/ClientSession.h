@@ -65,6 +65,8 @@ private:
     void noteView();
     void scheduleEvents();
     void tapNamedNode(const std::string& name);
+    // At the end of the run: why the tap asked for was not sent, once, as a warning.
+    void warnOfTapNotSent();
     std::string gameSummary();
 
     Options _options;
@@ -98,6 +100,9 @@ private:
     bool _tapTimed = false;
     double _tapTargetSeconds = 0.0;
     int _tapTimer = 0;
+    // The node to tap has shown at least once; its tap came due.
+    bool _tapNodeSeen = false;
+    bool _tapDue = false;
     std::vector<int> _eventTimers;
     double _start = 0.0;
     double _wallStart = 0.0;

@@ -13,16 +13,21 @@
 #include <string>
 
 #include "bolt/foundation/Log.h"
+#include "sim/AudioOutput.h"
 
 namespace bolt {
 namespace fuzz {
 
 // The engine's log lines go nowhere, and so does whatever a library prints on standard output;
-// the fuzzer's own report stays on standard error.
+// the fuzzer's own report stays on standard error. Nor is there any sound output: a reader that
+// makes a sound component would otherwise open the machine's device, and the sound libraries the
+// machine happens to have (a sound server's client) would be loaded into the fuzzer, moving what it
+// maps after them and with it the inputs a fixed run keeps.
 inline void quietLog() {
     setLogToStandardStreams(false);
     std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
     (void)quiet;
+    sim::AudioOutput::configureNone();
 }
 
 namespace detail {

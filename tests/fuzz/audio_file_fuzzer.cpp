@@ -28,8 +28,8 @@ int touch(const int16_t* samples, int32_t bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     bolt::fuzz::quietLog();
-    // No sound card: OpenAL mixes into nothing, but its buffers take data as usual.
-    setenv("ALSOFT_DRIVERS", "null", 1);
+    // The cache fills OpenAL buffers, which need a context: one on OpenAL's null backend (quietLog
+    // chose it), which mixes into nothing and loads no sound library of the machine's.
     ALCdevice* device = alcOpenDevice(nullptr);
     ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;
     if (context == nullptr || !alcMakeContextCurrent(context)) std::abort();

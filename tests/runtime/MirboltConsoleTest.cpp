@@ -241,6 +241,9 @@ TEST_F(MirboltConsoleTest, ADeveloperDrivesTheRunningClientThroughItsConsole) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     ASSERT_TRUE(contains(demo, "demo: 1 tile hit, 1 touch ended")) << demo;
+    // The scene graph names the nodes that have names: what --tap takes.
+    const std::string graph = client.command("scenegraph");
+    EXPECT_TRUE(std::regex_search(graph, std::regex("\n-+ <[^\n]*\tname \"tile0\"\n"))) << graph;
     ASSERT_TRUE(std::regex_search(demo, match, std::regex("first tile at ([0-9]+) ([0-9]+)"))) << demo;
     const int x = std::stoi(match[1].str()), y = std::stoi(match[2].str());
     // A swipe that starts on the tile: a second hit and a second end, on the next frames.

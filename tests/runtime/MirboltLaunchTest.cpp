@@ -499,18 +499,23 @@ TEST_F(MirboltLaunchTest, TheRunTapsOnlyTheNodeItIsAskedTo) {
         int status;
         const char* expected;  // on standard output, or standard error for a refused line
         const char* absent;
+        const char* warning;  // why no tap was sent: the one line on standard error
     };
     const Case cases[] = {
-        {"--frames 40", 0, "touches: 0 taps sent", "touched at"},
-        {"--frames 40 --tap tile0", 0, "touched at 250 150 after 1", "touched at 450"},
-        {"--frames 40 --tap 'other box',0.5", 0, "touched at 450 150 after 3", "touched at 250"},
-        {"--frames 20 --tap 'other box',0.5", 0, "touches: 0 taps sent", "touched at"},
-        {"--frames 40 --tap no-such-node", 0, "touches: 0 taps sent", "touched at"},
-        {"--frames 40 --tap", 2, "--tap needs a node name", "ran 40 frames"},
-        {"--frames 40 --tap ,1", 2, "--tap needs a node name", "ran 40 frames"},
-        {"--frames 40 --tap tile0,", 2, "--tap needs a node name", "ran 40 frames"},
-        {"--frames 40 --tap tile0,61", 2, "--tap needs a node name", "ran 40 frames"},
-        {"--frames 40 --tap tile0,nan", 2, "--tap needs a node name", "ran 40 frames"},
+        {"--frames 40", 0, "touches: 0 taps sent", "touched at", nullptr},
+        {"--frames 40 --tap tile0", 0, "touched at 250 150 after 1", "touched at 450", nullptr},
+        {"--frames 40 --tap 'other box',0.5", 0, "touched at 450 150 after 3", "touched at 250", nullptr},
+        {"--frames 20 --tap 'other box',0.5", 0, "touches: 0 taps sent", "touched at",
+         "warning: --tap: the run ended before the tap on \"other box\" was due (0.5 s of game time after it "
+         "showed); no tap was sent\n"},
+        {"--frames 40 --tap no-such-node", 0, "touches: 0 taps sent", "touched at",
+         "warning: --tap: no node named \"no-such-node\" showed during the run; the last scene's named nodes: "
+         "\"tile0\", \"other box\"\n"},
+        {"--frames 40 --tap", 2, "--tap needs a node name", "ran 40 frames", nullptr},
+        {"--frames 40 --tap ,1", 2, "--tap needs a node name", "ran 40 frames", nullptr},
+        {"--frames 40 --tap tile0,", 2, "--tap needs a node name", "ran 40 frames", nullptr},
+        {"--frames 40 --tap tile0,61", 2, "--tap needs a node name", "ran 40 frames", nullptr},
+        {"--frames 40 --tap tile0,nan", 2, "--tap needs a node name", "ran 40 frames", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -519,6 +524,7 @@ TEST_F(MirboltLaunchTest, TheRunTapsOnlyTheNodeItIsAskedTo) {
         EXPECT_TRUE(contains(c.status == 0 ? r.out : r.err, c.expected)) << r.out << r.err;
         EXPECT_FALSE(contains(r.out, c.absent)) << r.out;
         if (contains(r.out, "touched at")) EXPECT_TRUE(contains(r.out, "touches: 1 tap sent")) << r.out;
+        if (c.status == 0) EXPECT_EQ(r.err, c.warning ? c.warning : "");
     }
 }
 

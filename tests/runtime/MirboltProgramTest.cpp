@@ -124,14 +124,18 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
         const char* touches;
         char background;  // the tint of the scene's checkered background
         bool sparks;      // the hit's burst is on screen
+        const char* err;  // all of standard error
     };
     for (const Case& c :
          {Case{60, "scenes entered: orbit (0 replaceScene)",
-               "0 taps sent; the game: 0 tiles hit, 0 touches ended, 0 shuffles, 0 bursts, score", 'b', false},
+               "0 taps sent; the game: 0 tiles hit, 0 touches ended, 0 shuffles, 0 bursts, score", 'b', false,
+               "warning: --tap: no node named \"tile0\" showed during the run; the last scene's named nodes: "
+               "\"orbit\", \"background\", \"sun\", \"slider\", \"planet\", \"title\", \"score\"\n"},
           Case{120, "scenes entered: orbit, fade, grid (2 replaceScene)",
-               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst (1 showing), score", 'g', true},
+               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst (1 showing), score", 'g', true,
+               ""},
           Case{200, "scenes entered: orbit, fade, grid (2 replaceScene)",
-               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst, score", 'g', false}}) {
+               "1 tap sent; the game: 1 tile hit, 1 touch ended, 0 shuffles, 1 burst, score", 'g', false, ""}}) {
         SCOPED_TRACE(c.frames);
         const std::string shot = dir + "/shot" + std::to_string(c.frames) + ".png";
         const ProgramRun r = run("--frames " + std::to_string(c.frames) +
@@ -142,7 +146,7 @@ TEST_F(MirboltProgramTest, TheLastFrameShowsTheDemo) {
         EXPECT_TRUE(contains(r.out, c.scenes)) << r.output;
         EXPECT_TRUE(contains(r.out, c.touches)) << r.output;
         EXPECT_TRUE(contains(r.out, "last frame saved to " + shot)) << r.output;
-        EXPECT_TRUE(r.err.empty()) << r.err;
+        EXPECT_EQ(r.err, c.err);
 
         Image* image = new Image();
         ASSERT_TRUE(image->initWithImageFileThreadSafe(shot));

@@ -100,13 +100,10 @@ digest() {
     2>"$work/stderr" | grep -oE 'trace [0-9a-f]+$' || { cat "$work/stderr"; fail "the probe's fixed run failed"; }
 }
 # The second run's caller has another stack limit as well: none where the hard limit allows it,
-# else a low one. (Where even the fuzzer's own cannot be set, the runner can only warn.)
+# else a low one.
 source "$tools/fixed-addresses.sh"
-other_stack=$(ulimit -S -s)
-if fixed_addresses_stack_settable; then
-  other_stack=1024
-  if [ "$(ulimit -H -s)" = unlimited ] && [ "$(ulimit -S -s)" != unlimited ]; then other_stack=unlimited; fi
-fi
+other_stack=1024
+if [ "$(ulimit -H -s)" = unlimited ] && [ "$(ulimit -S -s)" != unlimited ]; then other_stack=unlimited; fi
 first=$(digest "$work" "$work/short" "$work/seeds" ASAN_OPTIONS=)
 second=$(ulimit -S -s "$other_stack" && digest "$work/a-build-tree-whose-path-is-longer-than-the-first-one" \
   "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789" \
@@ -114,10 +111,66 @@ second=$(ulimit -S -s "$other_stack" && digest "$work/a-build-tree-whose-path-is
   EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)" FUZZ_TRACE_DIR="$work/second-trace")
 [ "$first" = "$second" ] || fail "the fixed run followed the program's folder, TMPDIR, the environment, the stack limit" \
   "or the seed folder ($first, $second)"
-if fixed_addresses_stack_settable; then
-  grep -q "^#3	NEW    cov: $fuzz_stack_kib " "$work/second-trace/probe_fuzzer.trace" ||
-    fail "under a caller's stack limit of $other_stack the fuzzer's was not $fuzz_stack_kib KiB"
+grep -q "^#3	NEW    cov: $(fixed_addresses_stack_kib) " "$work/second-trace/probe_fuzzer.trace" ||
+  fail "under a caller's stack limit of $other_stack the fuzzer's was not $(fixed_addresses_stack_kib) KiB"
+
+# A hard stack limit below the fuzzers' own moves nothing (the libraries lie below the 128 MiB the
+# kernel keeps for any limit up to that): the fuzzer starts with that limit, the run neither warns
+# nor fails when fixed addresses are required, and the check before the fuzzers gives one note.
+if [ "$(fixed_addresses_stack_kib)" -gt 4096 ]; then
+  (
+    ulimit -S -s 4096 && ulimit -H -s 4096
+    third=$(digest "$work" "$work/short" "$work/seeds" ASAN_OPTIONS= FUZZ_REQUIRE_FIXED_ADDRESSES=1 \
+      FUZZ_TRACE_DIR="$work/low-stack-trace")
+    [ ! -s "$work/stderr" ] || { cat "$work/stderr"; fail "under a hard stack limit of 4096 KiB the run warned"; }
+    grep -q "^#3	NEW    cov: 4096 " "$work/low-stack-trace/probe_fuzzer.trace" ||
+      fail "under a hard stack limit of 4096 KiB the fuzzer's was not 4096 KiB"
+    FUZZ_REQUIRE_FIXED_ADDRESSES=1 bash "$tools/fixed-addresses.sh" >"$work/check.out" 2>&1 ||
+      { cat "$work/check.out"; fail "the check failed for a hard stack limit of 4096 KiB"; }
+    [ "$(grep -c '^note: the hard stack limit here is 4096 KiB' "$work/check.out")" -eq 1 ] &&
+      ! grep -qE '^(warning|error):' "$work/check.out" ||
+      { cat "$work/check.out"; fail "the check did not give one note for a hard stack limit of 4096 KiB"; }
+  )
 fi
+
+# The fuzzer runs from a hard link of the program (no copy, whatever file system the temporary
+# folder is on) in a folder beside it, by a path of one length. Its folders go when the run ends,
+# however it ends: stopped by a signal (the fuzzer with it), or killed with the fuzzer as CTest
+# kills a test past its time, which no trap sees.
+cat >"$work/sleeping_fuzzer" <<FUZZER
+#!/bin/sh
+printf '%s %s\n' "\$(readlink -f "\$0")" "\$(stat -L -c %i "\$0")" >"$work/sleeping.exe"
+pwd -P >"$work/sleeping.cwd"
+echo \$\$ >"$work/sleeping.pid"
+exec sleep 60
+FUZZER
+chmod +x "$work/sleeping_fuzzer"
+for how in TERM KILL; do
+  rm -f "$work"/sleeping.*
+  bash "$runner" --runs 5 --seed 1 "$work/sleeping_fuzzer" "$work/seeds" >/dev/null 2>&1 &
+  runner_pid=$!
+  for _ in $(seq 200); do [ -s "$work/sleeping.pid" ] && break; sleep 0.05; done
+  [ -s "$work/sleeping.pid" ] || fail "the sleeping stand-in did not start"
+  read -r exe inode <"$work/sleeping.exe"
+  [ "$inode" = "$(stat -c %i "$work/sleeping_fuzzer")" ] || fail "the fuzzer ran from a copy ($exe)"
+  [ "${exe#"$work"/bolt-fuzz.}" != "$exe" ] || fail "the fuzzer's link is not beside it: $exe"
+  folder=$(dirname "$exe")
+  [ ${#folder} -eq 256 ] || fail "the fuzzer's link's folder is not 256 characters long: $exe"
+  if [ "$how" = TERM ]; then
+    kill -TERM "$runner_pid"
+  else
+    kill -KILL "$runner_pid" "$(cat "$work/sleeping.pid")"
+  fi
+  wait "$runner_pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    [ -e "$(dirname "$exe")" ] || [ -e "$(cat "$work/sleeping.cwd")" ] || break
+    sleep 0.05
+  done
+  [ ! -e "$(dirname "$exe")" ] && [ ! -e "$(cat "$work/sleeping.cwd")" ] || fail "SIG$how left the run's folders behind"
+  if [ "$how" = TERM ]; then
+    ! kill -0 "$(cat "$work/sleeping.pid")" 2>/dev/null || fail "SIGTERM to the runner left the fuzzer running"
+  fi
+done
 
 # Where setarch -R is refused, a fixed run goes on and says so in one warning, or fails when fixed
 # addresses are asked for. The check `make test` makes before its fuzzers says the same once, or
@@ -136,7 +189,7 @@ PATH="$work/refused:$PATH" FUZZ_REQUIRE_FIXED_ADDRESSES=1 bash "$runner" --runs 
 [ "$status" -ne 0 ] || fail "FUZZ_REQUIRE_FIXED_ADDRESSES=1 passed a run without setarch -R"
 grep -q "ERROR: setarch -R is not allowed" "$work/stderr" || fail "a required fixed run did not say why it failed"
 checks=("refused 0 0 warning" "refused 1 1 error")
-if fixed_addresses_stack_settable; then checks+=("allowed 1 0 -"); fi
+if [ "$(fixed_addresses_stack_kib)" -eq "$fuzz_stack_kib" ]; then checks+=("allowed 1 0 -"); fi
 for check in "${checks[@]}"; do
   read -r setarch required want word <<<"$check"
   status=0

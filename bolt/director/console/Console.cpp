@@ -40,6 +40,9 @@ constexpr std::size_t kMaxClients = 64;
 // Input a client sends while its command runs is kept up to this much; the rest waits in the
 // socket.
 constexpr std::size_t kMaxHeldInput = 64 * 1024;
+// How long the answers of a client that has ended its input may wait for it to read them once
+// its last command is done.
+constexpr std::chrono::seconds kLingerTime{5};
 // How long, in one round of the serving loop, the serving thread waits for one client's commands
 // before it leaves the one running and serves the others. Most commands take microseconds: a
 // burst of them runs within one round, as if run here.
@@ -304,10 +307,11 @@ void Console::serveClients() {
         fds.push_back(pollfd{_wakeFd, POLLIN, 0});
         for (const auto& client : _clients) {
             const short events = static_cast<short>(POLLIN | (hasPendingOutput(*client) ? POLLOUT : 0));
-            // A client whose command runs is not read once it has sent its fill or has gone (its
-            // socket would report the hang-up every round); its output is still written below.
-            const bool waits =
-                client->busy() && (client->closing || client->heldBytes() >= console_detail::kMaxHeldInput);
+            // A client is not read once it has ended its input or is being closed (its socket would
+            // report the hang-up every round), nor while its command runs once it has sent its fill;
+            // its output is still written below.
+            const bool waits = client->inputEnded || client->closing ||
+                               (client->busy() && client->heldBytes() >= console_detail::kMaxHeldInput);
             fds.push_back(pollfd{waits ? -1 : client->fd, events, 0});
         }
 
@@ -331,16 +335,16 @@ void Console::serveClients() {
             for (std::size_t i = kFirstClient; i < fds.size(); ++i) {
                 console_detail::Session& session = *_clients[i - kFirstClient];
                 if (fds[i].revents & POLLOUT) {
-                    if (!flushOutput(session)) session.closing = true;
+                    if (!flushOutput(session)) loseOutput(session);
                 }
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                if (session.closing) continue;
+                if (session.closing || session.inputEnded) continue;
                 const ssize_t got = ::recv(session.fd, buffer, sizeof(buffer), MSG_DONTWAIT);
                 if (got == 0) {
-                    // The peer closed: nothing more will come, so it goes now.
-                    session.closing = true;
+                    // The peer has sent all it will; what it sent may still wait behind a command.
+                    session.inputEnded = true;
                 } else if (got < 0) {
-                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) session.closing = true;
+                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) session.inputEnded = true;
                 } else {
                     session.roundEnds = std::chrono::steady_clock::now() + console_detail::kClientRoundTime;
                     session.feed(*this, buffer, static_cast<std::size_t>(got));
@@ -358,16 +362,32 @@ void Console::serveClients() {
         // that never logged in go when their time is up.
         const double loginSeconds = _loginSeconds.load();
         for (auto& client : _clients) {
-            if (!client->closing && !flushOutput(*client)) client->closing = true;
+            if (!client->closing && !flushOutput(*client)) loseOutput(*client);
             if (!client->closing && !client->established && console_detail::secondsSince(client->connectedAt) > loginSeconds) {
                 sendFormatted(client->fd, "\nconsole: no login in time; closing\n");
                 client->closing = true;
             }
         }
         // A client whose command still runs keeps its descriptor until the command is done: the
-        // command may still write to it, and a new client could get the same number.
+        // command may still write to it, and a new client could get the same number. One that
+        // has ended its input has run all it sent once none of its commands runs (its kept lines
+        // go on as each command ends).
+        const auto now = std::chrono::steady_clock::now();
         for (std::size_t i = _clients.size(); i-- > 0;) {
-            if (_clients[i]->closing && !_clients[i]->busy()) dropClient(i);
+            console_detail::Session& client = *_clients[i];
+            if (client.busy()) continue;
+            if (client.closing) {
+                dropClient(i);
+            } else if (client.inputEnded) {
+                if (!hasPendingOutput(client)) {
+                    dropClient(i);
+                } else if (!client.lingering) {
+                    client.lingering = true;
+                    client.lingerEnds = now + console_detail::kLingerTime;
+                } else if (now >= client.lingerEnds) {
+                    dropClient(i);
+                }
+            }
         }
     }
     // Commands still waiting for the main thread give up now (the listener may have failed
@@ -478,7 +498,7 @@ void Console::sendPending() {
         if (!client->authenticated || client->closing) continue;
         for (const auto& message : messages) {
             if (!sendBytes(client->fd, message.data(), message.size())) {
-                client->closing = true;
+                loseOutput(*client);
                 break;
             }
         }
@@ -519,11 +539,21 @@ bool Console::hasPendingOutput(const console_detail::Session& session) const {
     return session.output->sent < session.output->bytes.size();
 }
 
-bool Console::isOutputLost(const console_detail::Session& session) const {
+bool Console::isOutputOverflowed(const console_detail::Session& session) const {
     if (!session.output) return false;
     auto& shared = console_detail::outputs();
     std::lock_guard<std::mutex> lock(shared.mutex);
-    return session.output->overflowed || session.output->failed;
+    return session.output->overflowed;
+}
+
+void Console::loseOutput(console_detail::Session& session) {
+    // A client that lets its answers pile up unread is cut off and nothing more of it runs. One
+    // whose connection broke can send nothing more, but the lines it sent before still run.
+    if (isOutputOverflowed(session)) {
+        session.closing = true;
+    } else {
+        session.inputEnded = true;
+    }
 }
 
 bool Console::mayCheckToken() {

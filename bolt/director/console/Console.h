@@ -149,7 +149,9 @@ private:
     // is lost (its queue overflowed or its connection failed).
     bool flushOutput(console_detail::Session& session);
     bool hasPendingOutput(const console_detail::Session& session) const;
-    bool isOutputLost(const console_detail::Session& session) const;
+    bool isOutputOverflowed(const console_detail::Session& session) const;
+    // After a failed write: closes an overflowed client, ends the input of a broken one.
+    void loseOutput(console_detail::Session& session);
     // Whether a token may be checked now; false while a wrong token's delay lasts.
     bool mayCheckToken();
     void noteWrongToken();

@@ -211,21 +211,25 @@ void Console::commandResolution(int fd, const std::string& args) {
         answerFromMainThread(fd, [engine] {
             ConsoleEngine::Resolution resolution;
             if (!engine->resolution(resolution)) return std::string("resolution: there is no GL view\n");
-            Director* director = Director::getInstance();
-            const Size points = director->getWinSize();
-            const Size pixels = director->getWinSizeInPixels();
-            char text[512];
+            const Size points = Director::getInstance()->getWinSize();
+            const auto whole = [](float value) { return clampToInteger<int>(value); };
+            // Every figure with its unit: the game works in design points, while "touch" and the
+            // screenshot count the view's pixels, and the two differ by the view's scale and borders.
+            char text[768];
             std::snprintf(
                 text, sizeof(text),
-                "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels)\n\t%d x %d (design resolution)\n"
-                "Resolution Policy: %d\nVisible Rect:\n\torigin: %d x %d\n\tsize: %d x %d\n",
-                clampToInteger<int>(points.width), clampToInteger<int>(points.height),
-                clampToInteger<int>(pixels.width), clampToInteger<int>(pixels.height),
-                clampToInteger<int>(resolution.design.width), clampToInteger<int>(resolution.design.height),
-                resolution.policy, clampToInteger<int>(resolution.visible.origin.x),
-                clampToInteger<int>(resolution.visible.origin.y),
-                clampToInteger<int>(resolution.visible.size.width),
-                clampToInteger<int>(resolution.visible.size.height));
+                "Window Size:\n\t%d x %d (points)\n\t%d x %d (pixels of the view, as touch takes them)\n"
+                "\t%d x %d (design resolution, in points)\nResolution Policy: %d\n"
+                "Visible Rect (points):\n\torigin: %d x %d\n\tsize: %d x %d\n"
+                "Design Area on the View (pixels):\n\torigin: %d x %d\n\tsize: %d x %d\n"
+                "Scale: %.3g x %.3g (pixels per point)\n",
+                whole(points.width), whole(points.height), whole(resolution.frame.width),
+                whole(resolution.frame.height), whole(resolution.design.width), whole(resolution.design.height),
+                resolution.policy, whole(resolution.visible.origin.x), whole(resolution.visible.origin.y),
+                whole(resolution.visible.size.width), whole(resolution.visible.size.height),
+                whole(resolution.viewport.origin.x), whole(resolution.viewport.origin.y),
+                whole(resolution.viewport.size.width), whole(resolution.viewport.size.height),
+                static_cast<double>(resolution.scaleX), static_cast<double>(resolution.scaleY));
             return std::string(text);
         });
         return;
@@ -251,11 +255,17 @@ void Console::commandSceneGraph(int fd, const std::string&) {
     answerFromMainThread(fd, [engine] {
         std::string text = "\n";
         int count = 0;
-        const bool running = engine->walkSceneGraph([&](int depth, const std::string& description) {
-            text.append(static_cast<std::size_t>(depth > 0 ? depth : 0), '-');
-            text += " " + description + "\n";
-            ++count;
-        });
+        const bool running = engine->walkSceneGraph(
+            [&](int depth, const std::string& description, const std::string& name) {
+                text.append(static_cast<std::size_t>(depth > 0 ? depth : 0), '-');
+                text += " " + description;
+                // The name a script finds the node by (and --tap taps it by). After a tab: a
+                // blank after the description's closing ">" would read as the prompt to a client
+                // that waits for "> " at the end of what it has received.
+                if (!name.empty()) text += "\tname \"" + name + "\"";
+                text += "\n";
+                ++count;
+            });
         if (!running) return std::string("scenegraph: no scene is running\n");
         return text + "Total Nodes: " + std::to_string(count) + "\n";
     });

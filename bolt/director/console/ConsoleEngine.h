@@ -17,9 +17,15 @@ public:
     enum class TouchPhase { Began, Moved, Ended };
 
     struct Resolution {
-        Size design;
+        Size design;  // points
         int policy = 0;
-        Rect visible;
+        Rect visible;  // points
+        // The view's own pixels: its size, where the design area lies on it, and its pixels per
+        // design point. "touch" takes these pixels.
+        Size frame;
+        Rect viewport;
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
     };
 
     virtual ~ConsoleEngine() = default;
@@ -31,10 +37,11 @@ public:
     virtual void touch(TouchPhase phase, intptr_t id, float x, float y) = 0;
     virtual std::string cachedTextureInfo() = 0;
     virtual void removeAllTextures() = 0;
-    // Visits the running scene depth first (the scene at depth 0) with each node's description;
-    // false when no scene runs.
+    // Visits the running scene depth first (the scene at depth 0) with each node's description
+    // and name (empty when it has none); false when no scene runs.
     virtual bool walkSceneGraph(
-        const std::function<void(int depth, const std::string& description)>& visit) = 0;
+        const std::function<void(int depth, const std::string& description, const std::string& name)>&
+            visit) = 0;
     // "director end": the program decides how its run ends (the default ends the director).
     virtual void endDirector() = 0;
 };

@@ -341,9 +341,9 @@ bool Console::runCommandLine(console_detail::Session& session, const std::string
 }
 
 bool Console::endCommandLine(console_detail::Session& session) {
-    // A client whose output could not be kept is dropped; nothing more runs for it. So is one
-    // that asked to leave.
-    if (takeExitRequest(session.fd) || session.closing || isOutputLost(session)) return false;
+    // A client whose output piled up unread is dropped; nothing more runs for it. So is one that
+    // asked to leave. One whose connection broke still runs the lines it sent.
+    if (takeExitRequest(session.fd) || session.closing || isOutputOverflowed(session)) return false;
     console_detail::sendPrompt(session.fd);
     return true;
 }

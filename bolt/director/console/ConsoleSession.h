@@ -93,8 +93,16 @@ struct Session {
     bool established = false;
     std::chrono::steady_clock::time_point connectedAt = std::chrono::steady_clock::now();
     std::shared_ptr<ClientOutput> output;
-    // Set by "exit", a refused token or a failed send: the serving loop closes the socket.
+    // Set by "exit", a refused token or output piling up unread: the serving loop closes the
+    // socket once no command of the client runs, and runs nothing more for it.
     bool closing = false;
+    // The client sends nothing more: it ended its side (a pipe into nc ends it with the last line
+    // pasted) or the connection broke. The lines it sent still run, in order; then the answers go
+    // out (for a while, if it does not read them) and the socket is closed.
+    bool inputEnded = false;
+    // Once nothing of it runs: until when its unread answers may keep it.
+    bool lingering = false;
+    std::chrono::steady_clock::time_point lingerEnds;
     Mode mode = Mode::Line;
     std::string line;
     // Runs this client's commands; one is running, and its prompt follows when it is done.

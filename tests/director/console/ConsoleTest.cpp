@@ -34,6 +34,9 @@ public:
         out.design = Size(960, 640);
         out.policy = 2;
         out.visible = Rect(0, 0, 960, 640);
+        out.frame = Size(1334, 750);
+        out.viewport = Rect(104, 0, 1125, 750);
+        out.scaleX = out.scaleY = 750.0f / 640.0f;
         return true;
     }
     void setDesignResolution(float width, float height, int policy) override {
@@ -49,11 +52,12 @@ public:
     }
     std::string cachedTextureInfo() override { return "2 textures, 4096 bytes\n"; }
     void removeAllTextures() override { note("flush textures"); }
-    bool walkSceneGraph(const std::function<void(int, const std::string&)>& visit) override {
-        visit(0, "<Scene | tag = -1>");
-        visit(1, "<Sprite | tag = 7>");
-        visit(2, "<Label | tag = 9>");
-        visit(1, "<Node | tag = 3>");
+    bool walkSceneGraph(
+        const std::function<void(int, const std::string&, const std::string&)>& visit) override {
+        visit(0, "<Scene | tag = -1>", "");
+        visit(1, "<Sprite | tag = 7>", "hero");
+        visit(2, "<Label | tag = 9>", "");
+        visit(1, "<Node | tag = 3>", "");
         return true;
     }
     void endDirector() override { note("end"); }
@@ -192,13 +196,16 @@ TEST_F(ConsoleTest, QueriesAndChangesRunOnTheMainThread) {
     EXPECT_EQ(director->getProjection(), Director::Projection::_2D);
 
     EXPECT_EQ(client->command("resolution"),
-              "Window Size:\n\t1136 x 640 (points)\n\t1136 x 640 (pixels)\n\t960 x 640 (design resolution)\n"
-              "Resolution Policy: 2\nVisible Rect:\n\torigin: 0 x 0\n\tsize: 960 x 640\n> ");
+              "Window Size:\n\t1136 x 640 (points)\n\t1334 x 750 (pixels of the view, as touch takes them)\n"
+              "\t960 x 640 (design resolution, in points)\nResolution Policy: 2\n"
+              "Visible Rect (points):\n\torigin: 0 x 0\n\tsize: 960 x 640\n"
+              "Design Area on the View (pixels):\n\torigin: 104 x 0\n\tsize: 1125 x 750\n"
+              "Scale: 1.17 x 1.17 (pixels per point)\n> ");
     client->command("resolution 480 320 1");
     EXPECT_EQ(client->command("resolution 480 x"),
               "resolution: expected width height policy (positive sizes, policy 0 to 4)\n> ");
     EXPECT_EQ(client->command("scenegraph"),
-              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
               "Total Nodes: 4\n> ");
     EXPECT_EQ(client->command("texture"), "2 textures, 4096 bytes\n> ");
     client->command("texture flush");
@@ -396,7 +403,7 @@ TEST_F(ConsoleTest, APausedDirectorAnswersCommandsAndTheDirectivesKeepTheirOrder
     ASSERT_TRUE(director->isPaused());
     EXPECT_EQ(client->command("fps"), "FPS is: off\n> ");
     EXPECT_EQ(client->command("scenegraph"),
-              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
               "Total Nodes: 4\n> ");
     client->command("director resume");
     pump();
@@ -447,7 +454,7 @@ TEST_F(ConsoleTest, ACommandWaitingForTheMainThreadHoldsUpOnlyItsOwnClient) {
 
     mainThreadRuns = true;
     EXPECT_EQ(waiting.readUntilEnding("bolt 3.5\n> ", 10.0),
-              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+              "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
               "Total Nodes: 4\n> bolt 3.5\n> ");
 
     // A main thread that does not come round within the time limit: that command fails, alone.
@@ -460,6 +467,57 @@ TEST_F(ConsoleTest, ACommandWaitingForTheMainThreadHoldsUpOnlyItsOwnClient) {
     mainThreadRuns = true;
     pump();
     EXPECT_EQ(waiting.command("version"), "bolt 3.5\n> ");
+}
+
+TEST_F(ConsoleTest, EveryLineSentBehindAMainThreadCommandRunsInOrderHoweverTheBytesAreSplit) {
+    // A paste or a pipe into nc: the lines come with the first, and the sender ends its side of
+    // the connection at once while the first still waits for the main thread (the test's, which
+    // comes round only when the test lets it).
+    const std::string lines = "scenegraph\ntouch tap 1 2\nfps on\ntouch tap 3 4\ndirector end\n";
+    const std::vector<std::vector<std::size_t>> splits = {
+        {},                // one write
+        {17},              // a line cut in two
+        {11, 25, 32, 46},  // a write per line
+    };
+    const std::string graph =
+        "\n <Scene | tag = -1>\n- <Sprite | tag = 7>\tname \"hero\"\n-- <Label | tag = 9>\n- <Node | tag = 3>\n"
+        "Total Nodes: 4\n";
+    console->setMainThreadTimeout(30);
+    for (const auto& cuts : splits) {
+        SCOPED_TRACE(::testing::PrintToString(cuts));
+        engine->events.clear();
+        director->setDisplayStats(false);
+        bool mainThreadRuns = false;
+        const auto maybePump = [&] {
+            if (mainThreadRuns) pump();
+        };
+        TcpClient pasting(maybePump), other(maybePump);
+        ASSERT_TRUE(pasting.connectTo(port));
+        ASSERT_EQ(pasting.readUntilEnding("> ", 5.0), "> ");
+        ASSERT_TRUE(other.connectTo(port));
+        ASSERT_EQ(other.readUntilEnding("> ", 5.0), "> ");
+
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            ASSERT_TRUE(pasting.send(lines.substr(from, cut - from)));
+            from = cut;
+        }
+        ASSERT_TRUE(pasting.send(lines.substr(from)));
+        ASSERT_EQ(::shutdown(pasting.fd(), SHUT_WR), 0);
+        // The server reads its clients in the order they came: once the other client is answered,
+        // it has read to the end of the first one's input, while its first command still waits.
+        other.send("version\n");
+        ASSERT_EQ(other.readUntilEnding("> ", 5.0), "bolt 3.5\n> ");
+
+        mainThreadRuns = true;
+        EXPECT_EQ(pasting.readUntilEnding("> > > > > ", 10.0), graph + "> > > > > ");
+        // Then the server closes it: nothing more can come.
+        EXPECT_TRUE(pasting.closedByPeer(10.0));
+        pump();
+        EXPECT_EQ(engine->events, (std::vector<std::string>{"began 1 2", "ended 1 2", "began 3 4", "ended 3 4",
+                                                            "end"}));
+        EXPECT_TRUE(director->isDisplayStats());
+    }
 }
 
 TEST_F(ConsoleTest, CommandsAddedByTheGameReplaceOrExtendTheTable) {
