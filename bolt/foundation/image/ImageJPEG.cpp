@@ -1,7 +1,12 @@
+// jpeglib.h uses size_t and FILE without declaring them: they come first, whatever the order
+// the formatter would give.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 
 #include "bolt/foundation/Log.h"

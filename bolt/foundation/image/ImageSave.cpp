@@ -1,4 +1,11 @@
+// jpeglib.h uses size_t and FILE without declaring them: they come first, whatever the order
+// the formatter would give.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
+
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
