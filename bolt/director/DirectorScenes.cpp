@@ -36,7 +36,7 @@ void exitIfRunningAndCleanup(Scene* scene) {
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) {
-        printLog("Director::runWithScene: no scene given");
+        BOLT_LOG_WARN("Director::runWithScene: no scene given");
         return;
     }
     pushScene(scene);
@@ -45,7 +45,7 @@ void Director::runWithScene(Scene* scene) {
 
 void Director::pushScene(Scene* scene) {
     if (!scene) {
-        printLog("Director::pushScene: no scene given");
+        BOLT_LOG_WARN("Director::pushScene: no scene given");
         return;
     }
     _sendCleanupToScene = false;
@@ -56,7 +56,7 @@ void Director::pushScene(Scene* scene) {
 
 void Director::replaceScene(Scene* scene) {
     if (!scene) {
-        printLog("Director::replaceScene: no scene given");
+        BOLT_LOG_WARN("Director::replaceScene: no scene given");
         return;
     }
     if (!_runningScene) {
@@ -86,7 +86,7 @@ void Director::replaceScene(Scene* scene) {
 
 void Director::popScene() {
     if (_scenesStack.empty()) {
-        printLog("Director::popScene: the scene stack is empty");
+        BOLT_LOG_WARN("Director::popScene: the scene stack is empty");
         return;
     }
     Scene* top = _scenesStack.back();
@@ -103,7 +103,7 @@ void Director::popScene() {
 
 void Director::popToSceneStackLevel(int level) {
     if (level < 0) {
-        printLog("Director::popToSceneStackLevel: invalid level %d", level);
+        BOLT_LOG_WARN("Director::popToSceneStackLevel: invalid level %d", level);
         return;
     }
     if (level == 0) {

@@ -268,6 +268,11 @@ ValueMap FileUtils::getValueMapFromFile(const std::string&) {
     return ValueMap();
 }
 
+bool FileUtils::readValueMapFromFile(const std::string& filename, ValueMap* out) {
+    *out = getValueMapFromFile(filename);
+    return !out->empty();
+}
+
 ValueMap FileUtils::getValueMapFromData(const char*, int) {
     return ValueMap();
 }

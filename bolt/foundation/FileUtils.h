@@ -84,6 +84,9 @@ public:
 
     // Property lists: the base class reads nothing; the platform subclass does.
     virtual ValueMap getValueMapFromFile(const std::string& filename);
+    // The same, telling a file that could not be read (false: its reader has warned, naming the
+    // file and why) from one that was read and holds an empty dictionary (true).
+    virtual bool readValueMapFromFile(const std::string& filename, ValueMap* out);
     virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
     virtual bool writeToFile(const ValueMap& dict, const std::string& fullPath);
     virtual ValueVector getValueVectorFromFile(const std::string& filename);

@@ -78,31 +78,34 @@ Data FileUtilsApple::readPropertyListFile(const std::string& filename) {
     struct stat st {};
     if (fullPath.empty() || ::stat(fullPath.c_str(), &st) != 0) return Data();
     if (static_cast<unsigned long long>(st.st_size) > plist::kMaxDocumentBytes) {
-        printLog("Property list: %s is too large (%lld bytes)", fullPath.c_str(),
-                 static_cast<long long>(st.st_size));
+        BOLT_LOG_WARN("Property list: \"%s\" is too large (%lld bytes)", filename.c_str(),
+                      static_cast<long long>(st.st_size));
         return Data();
     }
     Data data = getDataFromFile(fullPath);
     // The reader names what is not a regular file or cannot be read; an empty file is said here.
     if (data.isNull() && S_ISREG(st.st_mode) && st.st_size == 0)
-        printLog("Property list: can not read %s", fullPath.c_str());
+        BOLT_LOG_WARN("Property list: \"%s\" is empty", filename.c_str());
     return data;
 }
 
 ValueMap FileUtilsApple::getValueMapFromFile(const std::string& filename) {
     ValueMap map;
-    Data data = readPropertyListFile(filename);
-    if (!data.isNull()) {
-        plist::parseMap(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()),
-                        map);
-    }
+    readValueMapFromFile(filename, &map);
     return map;
+}
+
+bool FileUtilsApple::readValueMapFromFile(const std::string& filename, ValueMap* out) {
+    out->clear();
+    Data data = readPropertyListFile(filename);
+    return !data.isNull() && plist::parseMap(reinterpret_cast<const char*>(data.getBytes()),
+                                             static_cast<size_t>(data.getSize()), *out, filename.c_str());
 }
 
 ValueMap FileUtilsApple::getValueMapFromData(const char* filedata, int filesize) {
     ValueMap map;
     if (!filedata || filesize <= 0) {
-        printLog("Property list: no data");
+        BOLT_LOG_WARN("Property list: no data given");
         return map;
     }
     plist::parseMap(filedata, static_cast<size_t>(filesize), map);
@@ -114,7 +117,7 @@ ValueVector FileUtilsApple::getValueVectorFromFile(const std::string& filename) 
     Data data = readPropertyListFile(filename);
     if (!data.isNull()) {
         plist::parseVector(reinterpret_cast<const char*>(data.getBytes()),
-                           static_cast<size_t>(data.getSize()), vector);
+                           static_cast<size_t>(data.getSize()), vector, filename.c_str());
     }
     return vector;
 }

@@ -14,6 +14,7 @@ public:
 
     std::string getWritablePath() const override;
     ValueMap getValueMapFromFile(const std::string& filename) override;
+    bool readValueMapFromFile(const std::string& filename, ValueMap* out) override;
     ValueMap getValueMapFromData(const char* filedata, int filesize) override;
     bool writeToFile(const ValueMap& dict, const std::string& fullPath) override;
     ValueVector getValueVectorFromFile(const std::string& filename) override;
@@ -28,7 +29,7 @@ protected:
 private:
     // The bundle's path for a resource in a relative directory, or empty when it has none.
     std::string bundleResourcePath(const std::string& directory, const std::string& filename) const;
-    // Whole-file read of a resolved property list; null (with a log line) when too large.
+    // Whole-file read of a resolved property list; null (with a warning) when too large.
     Data readPropertyListFile(const std::string& filename);
 };
 

@@ -32,6 +32,24 @@ int JsonText::nestingDepth(const char* text, size_t size, int limit) {
     return deepest;
 }
 
+std::string JsonText::placeOf(const char* text, size_t size, size_t offset) {
+    if (offset > size) offset = size;
+    size_t line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+std::string JsonText::describeError(const char* text, size_t size, size_t offset,
+                                    rapidjson::ParseErrorCode code) {
+    return placeOf(text, size, offset) + ": " + rapidjson::GetParseError_En(code);
+}
+
 bool JsonText::parse(rapidjson::Document* document, const char* text, size_t size, std::string* error,
                      int maxNesting) {
     document->SetNull();
@@ -42,7 +60,7 @@ bool JsonText::parse(rapidjson::Document* document, const char* text, size_t siz
     // Iterative parsing keeps the parser itself off the stack whatever the text holds.
     document->Parse<rapidjson::kParseIterativeFlag>(text, size);
     if (document->HasParseError()) {
-        if (error) *error = rapidjson::GetParseError_En(document->GetParseError());
+        if (error) *error = describeError(text, size, document->GetErrorOffset(), document->GetParseError());
         document->SetNull();
         return false;
     }

@@ -20,7 +20,8 @@ public:
     static constexpr int kMaxLayoutNesting = 2 * 256 + 8;
 
     // Parses `size` bytes into `document`. False (and a null document) for a text that is not JSON
-    // or nests arrays and objects more than `maxNesting` deep; `error`, when given, says why. A
+    // or nests arrays and objects more than `maxNesting` deep; `error`, when given, says why (where
+    // the text stops being JSON, and what was wrong there). A
     // reader whose documents nest deeper by design (a widget tree two levels per widget) gives its
     // own bound, one its walks of the document are built for.
     static bool parse(rapidjson::Document* document, const char* text, size_t size,
@@ -29,6 +30,13 @@ public:
                       int maxNesting = kMaxNesting) {
         return parse(document, text.data(), text.size(), error, maxNesting);
     }
+
+    // Where a parse error stands, for a person reading the text in an editor: "line L, column C"
+    // (both from 1; a column counts bytes). `describeError` adds the parser's words for the code:
+    // what parse() gives as its error for a text that nests within bounds but is not JSON.
+    static std::string placeOf(const char* text, size_t size, size_t offset);
+    static std::string describeError(const char* text, size_t size, size_t offset,
+                                     rapidjson::ParseErrorCode code);
 
     // The deepest nesting of arrays and objects in the text, counting only brackets outside strings;
     // stops counting (and answers more than `limit`) once it passes `limit`.

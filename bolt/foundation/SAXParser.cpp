@@ -8,6 +8,7 @@
 #include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/XmlErrors.h"
 
 namespace bolt {
 
@@ -64,14 +65,15 @@ bool SAXParser::parse(const char* xml, size_t len) {
     }
     // tinyxml2 reads a length of (size_t)-1 as "NUL-terminated", which would run past the buffer.
     if (!xml || len == 0 || len == static_cast<size_t>(-1)) {
-        printLog("SAXParser: nothing to parse");
+        BOLT_LOG_WARN("SAXParser: \"%s\" is empty", _sourceName.empty() ? "(XML text)" : _sourceName.c_str());
         return false;
     }
 
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(xml, len) != tinyxml2::XML_SUCCESS) {
         // A half-built tree would hand the delegate a truncated document as if it were whole.
-        printLog("SAXParser: malformed XML: %s", document.ErrorStr());
+        BOLT_LOG_WARN("SAXParser: \"%s\" %s", _sourceName.empty() ? "(XML text)" : _sourceName.c_str(),
+                      xmlErrorText(document).c_str());
         return false;
     }
 
@@ -82,9 +84,13 @@ bool SAXParser::parse(const char* xml, size_t len) {
 
 bool SAXParser::parseFile(const std::string& filename) {
     FileUtils* files = FileUtils::getInstance();
+    if (_sourceName.empty()) _sourceName = filename;
     Data data = files ? files->getDataFromFile(filename) : Data();
     if (data.isNull()) {
-        printLog("SAXParser: cannot read \"%s\"", filename.c_str());
+        // A file that is missing or cannot be read was named as it was refused; an empty one is
+        // said here.
+        if (files && files->isFileExist(filename) && files->getFileSize(filename) == 0)
+            BOLT_LOG_WARN("SAXParser: \"%s\" is empty", _sourceName.c_str());
         return false;
     }
     return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));

@@ -27,9 +27,12 @@ public:
     // Any encoding name is accepted; text is always handled as UTF-8.
     bool init(const char* encoding);
     void setDelegator(SAXDelegator* delegator) { _delegator = delegator; }
+    // The name a warning about the text gives it (the file as its user wrote it); parseFile uses
+    // its file name when none was set, a text without a name is "(XML text)".
+    void setSourceName(const std::string& name) { _sourceName = name; }
 
-    // Parses len bytes (no terminator needed). Malformed XML, empty input or a missing delegate
-    // answer false with a log line, and the delegate hears nothing.
+    // Parses len bytes (no terminator needed). Malformed XML (a warning naming the text and the
+    // line), empty input or a missing delegate answer false, and the delegate hears nothing.
     bool parse(const char* xml, size_t len);
     bool parse(const std::string& xml) { return parse(xml.data(), xml.size()); }
     // Reads the whole file through FileUtils (search paths apply), then parses it; false when the
@@ -38,6 +41,7 @@ public:
 
 private:
     SAXDelegator* _delegator = nullptr;
+    std::string _sourceName;
 };
 
 }  // namespace bolt

@@ -10,13 +10,16 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <unordered_map>
 
 #include "bolt/director/ContentScale.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/foundation/Data.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/TextUtils.h"
+#include "bolt/foundation/WarnedNames.h"
 #include "bolt/text-and-drawing/FontAtlas.h"
 
 namespace bolt {
@@ -78,6 +81,14 @@ constexpr double kFar = 1000000.0;
 // The largest font size and outline, in pixels: eight pages high, and a glyph bitmap of at most
 // 16 MB while it is rendered.
 constexpr float kMaxPixels = 4096.0f;
+
+// A font a label cannot use, told once per file and cause: labels are made in numbers (one per
+// score, per list row) with the same font.
+void warnOnce(const std::string& fontName, const std::string& why) {
+    static WarnedNames told;
+    if (told.firstTime(fontName + '\n' + why))
+        BOLT_LOG_WARN("Label: cannot use \"%s\": %s", fontName.c_str(), why.c_str());
+}
 constexpr double kSqrt2 = 1.4142136;
 
 // Gradient of the coverage at the edge texels (0 < a < 1), away from the image border.
@@ -336,23 +347,39 @@ bool FontFreeType::openFontFile(const std::string& fontName, int fontSize) {
         _holdsFontData = true;
     }
     const Data& data = found->second.data;
-    if (data.isNull()) return false;
+    if (data.isNull()) {
+        // The file service has named a file it could not find or read; an empty one is said here.
+        FileUtils* files = FileUtils::getInstance();
+        if (files->isFileExist(fontName) && files->getFileSize(fontName) == 0)
+            ftd::warnOnce(fontName, "the file is empty");
+        return false;
+    }
 
     // Sizes under a pixel, and sizes far past what a page can hold (whose metrics would overflow
     // the integer pixel values handed on), are refused up front.
     const float pixels = static_cast<float>(fontSize) * 64.0f * usableContentScaleFactor();
-    if (!(pixels >= 64.0f && pixels <= ftd::kMaxPixels * 64.0f)) return false;
+    if (!(pixels >= 64.0f && pixels <= ftd::kMaxPixels * 64.0f)) {
+        ftd::warnOnce(fontName, "font size " + std::to_string(fontSize) +
+                                    " is not one a label can draw at: a positive number of points is needed");
+        return false;
+    }
 
     FT_Library library = ftd::getLibrary();
     if (!library) return false;
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(library, data.getBytes(), static_cast<FT_Long>(data.getSize()), 0, &face) != 0) {
+        ftd::warnOnce(fontName, "it is not a font (a TrueType or OpenType file is needed)");
         return false;
     }
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(pixels), static_cast<FT_F26Dot6>(pixels), 72, 72) !=
-            0) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
         FT_Done_Face(face);
+        ftd::warnOnce(fontName, "the font has no Unicode character map");
+        return false;
+    }
+    if (FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(pixels), static_cast<FT_F26Dot6>(pixels), 72, 72) !=
+        0) {
+        FT_Done_Face(face);
+        ftd::warnOnce(fontName, "the font cannot be drawn at size " + std::to_string(fontSize));
         return false;
     }
     _fontRef = face;

@@ -670,6 +670,19 @@ private:
     std::unordered_map<std::string, int> boneIndex_, slotIndex_, eventIndex_;  // first of each name
 };
 
+// Where a parse error stands, as a person finds it in an editor: "line L, column C" (from 1).
+std::string placeOf(const char* text, std::size_t size, std::size_t offset) {
+    if (offset > size) offset = size;
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
 }  // namespace
 
 spSkeletonJson* spSkeletonJson_create(spAtlas* atlas) {
@@ -698,8 +711,9 @@ spSkeletonData* spSkeletonJson_readSkeletonData(spSkeletonJson* json, const char
     if (generator.result.IsError()) {
         json->error = generator.tooDeep
                           ? std::string("JSON nested too deeply")
-                          : std::string("JSON error at ") + std::to_string(generator.result.Offset()) + ": " +
-                                rapidjson::GetParseError_En(generator.result.Code());
+                          : "not valid JSON: " +
+                                placeOf(text, static_cast<std::size_t>(length), generator.result.Offset()) +
+                                ": " + rapidjson::GetParseError_En(generator.result.Code());
         return nullptr;
     }
     Reader reader(json);

@@ -537,7 +537,13 @@ TEST_F(DirectorTest, SceneCallsWithoutAScene) {
     EXPECT_TRUE(director->getSceneStack().empty());
     tick();
     EXPECT_EQ(director->getRunningScene(), nullptr);
-    EXPECT_TRUE(log.contains("Director::popScene"));
+    // A script's mistakes, each a warning on standard error.
+    EXPECT_EQ(log.text(),
+              "warning: Director::runWithScene: no scene given\n"
+              "warning: Director::pushScene: no scene given\n"
+              "warning: Director::replaceScene: no scene given\n"
+              "warning: Director::popScene: the scene stack is empty\n"
+              "warning: Director::popToSceneStackLevel: invalid level -1\n");
     // Nothing was asked to end.
     tick();
     EXPECT_EQ(director->getTotalFrames(), 2u);

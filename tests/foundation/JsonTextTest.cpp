@@ -58,5 +58,24 @@ TEST(JsonTextTest, DepthCountsOnlyStructure) {
     EXPECT_STREQ(document[0]["x"][0].GetString(), "]]]");
 }
 
+// Hand-written files are mended in an editor: the error says where, by line and column.
+TEST(JsonTextTest, AnErrorSaysWhereTheTextBreaks) {
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"{\n  \"a\": 1\n  \"b\": 2\n}", "line 3, column 3: Missing a comma or '}' after an object member."},
+        {"[1, 2,\n]", "line 2, column 1: Invalid value."},
+        {"{\"a\": tru}", "line 1, column 10: Invalid value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        rapidjson::Document document;
+        std::string error;
+        EXPECT_FALSE(JsonText::parse(&document, c.text, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 }  // namespace
 }  // namespace bolt

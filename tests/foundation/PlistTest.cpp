@@ -111,6 +111,42 @@ TEST_F(PlistTest, BadDocumentsGiveAnEmptyMapAndALogLine) {
     EXPECT_TRUE(log.contains("Property list"));
 }
 
+// A list written or cut by hand is one warning naming the file as it was asked for and the line
+// where it is wrong; a well-formed empty dictionary is no failure.
+TEST_F(PlistTest, ABrokenFileIsOneWarningNamingItAndTheLine) {
+    const std::string whole =
+        wrap("<dict>\n<key>a</key>\n<integer>1</integer>\n<key>b</key>\n<string>x</string>\n</dict>");
+    const struct {
+        const char* name;
+        std::string text;
+        const char* warning;
+    } cases[] = {
+        {"cut.plist", whole.substr(0, whole.find("<string>x") + 11),
+         "warning: Property list: \"sheets/cut.plist\" line 7: not well-formed XML ("},
+        {"keyless.plist", wrap("<dict>\n<key>a</key>\n<true/>\n<string>b</string>\n</dict>"),
+         "warning: Property list: \"sheets/keyless.plist\" line 6: dictionary value without a key\n"},
+        {"list.plist", wrap("\n<array/>"),
+         "warning: Property list: \"sheets/list.plist\" line 4: the top-level object is <array>, not "
+         "<dict>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolders::write(folders.bundle + "sheets/" + c.name, c.text);
+        LogCapture log;
+        ValueMap map{{"stale", Value(1)}};
+        EXPECT_FALSE(files->readValueMapFromFile(std::string("sheets/") + c.name, &map));
+        EXPECT_TRUE(map.empty());
+        EXPECT_EQ(log.text().rfind(c.warning, 0), 0u) << log.text();
+        EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
+    }
+    TempFolders::write(folders.bundle + "sheets/empty.plist", wrap("<dict/>"));
+    LogCapture log;
+    ValueMap map{{"stale", Value(1)}};
+    EXPECT_TRUE(files->readValueMapFromFile("sheets/empty.plist", &map));
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(log.text(), "");
+}
+
 TEST_F(PlistTest, VectorsReadFromFilesAndRefuseOtherTopLevelKinds) {
     TempFolders::write(
         folders.bundle + "list.plist",
@@ -120,7 +156,8 @@ TEST_F(PlistTest, VectorsReadFromFilesAndRefuseOtherTopLevelKinds) {
     EXPECT_EQ(list, (ValueVector{Value("a"), Value(ValueVector{Value(2.5)})}));
     LogCapture log;
     EXPECT_TRUE(files->getValueVectorFromFile("dict.plist").empty());
-    EXPECT_TRUE(log.contains("not an array"));
+    EXPECT_EQ(log.text(),
+              "warning: Property list: \"dict.plist\" line 3: the top-level object is <dict>, not <array>\n");
 }
 
 TEST_F(PlistTest, WrittenMapReadsBackWithTheKindsOfTheTable) {

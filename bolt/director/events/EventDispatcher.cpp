@@ -132,12 +132,13 @@ EventDispatcher::~EventDispatcher() {
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !listener->checkAvailable()) return;
     if (!node) {
-        printLog("EventDispatcher: a scene-graph listener needs a node; listener \"%s\" not added",
-                 listener->getListenerID().c_str());
+        BOLT_LOG_WARN("EventDispatcher: a scene-graph listener needs a node; listener \"%s\" not added",
+                      listener->getListenerID().c_str());
         return;
     }
     if (listener->_isRegistered) {
-        printLog("EventDispatcher: listener \"%s\" is already registered", listener->getListenerID().c_str());
+        BOLT_LOG_WARN("EventDispatcher: listener \"%s\" is already registered",
+                      listener->getListenerID().c_str());
         return;
     }
     listener->_node = node;
@@ -149,14 +150,15 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
     if (!listener || !listener->checkAvailable()) return;
     if (fixedPriority == 0) {
-        printLog(
+        BOLT_LOG_WARN(
             "EventDispatcher: fixed priority 0 is reserved for scene-graph listeners; listener \"%s\" not "
             "added",
             listener->getListenerID().c_str());
         return;
     }
     if (listener->_isRegistered) {
-        printLog("EventDispatcher: listener \"%s\" is already registered", listener->getListenerID().c_str());
+        BOLT_LOG_WARN("EventDispatcher: listener \"%s\" is already registered",
+                      listener->getListenerID().c_str());
         return;
     }
     listener->_node = nullptr;

@@ -178,9 +178,14 @@ bool ArmatureDataManager::hasMissingConfigFile() const {
     for (const auto& entry : _configFileRecords) {
         // The empty path holds what was added by hand, not from a file.
         if (entry.first.empty() || !entry.second.armatureNames.empty()) continue;
-        if (!files->isFileExist(entry.first)) return true;
+        if (entry.second.unreadable || !files->isFileExist(entry.first)) return true;
     }
     return false;
+}
+
+void ArmatureDataManager::markConfigFileUnreadable(const std::string& configFilePath) {
+    auto guard = lock();
+    recordFor(configFilePath).unreadable = true;
 }
 
 }  // namespace studio

@@ -31,6 +31,8 @@ struct ConfigFileRecord {
     std::vector<std::string> armatureNames;
     std::vector<std::string> animationNames;
     std::vector<std::string> textureNames;
+    // The file was there but its text was not readable as its form; its load said where.
+    bool unreadable = false;
 };
 
 class ArmatureDataManager : public bolt::Ref {
@@ -97,9 +99,12 @@ public:
     void addConfigFileRecord(const std::string& configFilePath);
     // Null when the path has no record.
     const ConfigFileRecord* getConfigFileRecord(const std::string& configFilePath) const;
-    // Whether a config file asked for has added no armature and is not there: its load warned that
-    // the file is missing, so an armature not found by name is most likely one it would have added.
+    // Whether a config file asked for has added no armature and is not there or could not be read:
+    // its load warned about the file, so an armature not found by name is most likely one it would
+    // have added.
     bool hasMissingConfigFile() const;
+    // Records that the config file's text could not be read (its load has warned why).
+    void markConfigFileUnreadable(const std::string& configFilePath);
 
 private:
     ConfigFileRecord& recordFor(const std::string& configFilePath);

@@ -56,9 +56,7 @@ struct ListenerSet {
 SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& skeletonDataFile,
                                                      const std::string& atlasFile, float scale) {
     if (!filesFound(skeletonDataFile, atlasFile)) return nullptr;
-    auto* node = new (std::nothrow) SkeletonAnimation(skeletonDataFile, atlasFile, scale);
-    if (node) node->autorelease();
-    return node;
+    return autoreleasedIfRead(new (std::nothrow) SkeletonAnimation(skeletonDataFile, atlasFile, scale));
 }
 
 SkeletonAnimation::SkeletonAnimation(const std::string& skeletonDataFile, const std::string& atlasFile,

@@ -73,9 +73,7 @@ bool SkeletonRenderer::filesFound(const std::string& skeletonDataFile, const std
 SkeletonRenderer* SkeletonRenderer::createWithFile(const std::string& skeletonDataFile,
                                                    const std::string& atlasFile, float scale) {
     if (!filesFound(skeletonDataFile, atlasFile)) return nullptr;
-    auto* node = new (std::nothrow) SkeletonRenderer(skeletonDataFile, atlasFile, scale);
-    if (node) node->autorelease();
-    return node;
+    return autoreleasedIfRead(new (std::nothrow) SkeletonRenderer(skeletonDataFile, atlasFile, scale));
 }
 
 SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, const std::string& atlasFile,
@@ -85,14 +83,15 @@ SkeletonRenderer::SkeletonRenderer(const std::string& skeletonDataFile, const st
     std::string error;
     _atlas = spAtlas_createFromFile(atlasFile.c_str(), nullptr, &error);
     if (!_atlas) {
-        bolt::printLog("Spine: cannot read the atlas %s: %s", atlasFile.c_str(), error.c_str());
+        BOLT_LOG_WARN("Spine: cannot read the atlas \"%s\": %s", atlasFile.c_str(), error.c_str());
         return;
     }
     spSkeletonJson* json = spSkeletonJson_create(_atlas);
     json->scale = scale;
     spSkeletonData* data = spSkeletonJson_readSkeletonDataFile(json, skeletonDataFile.c_str());
     if (!data) {
-        bolt::printLog("Spine: cannot read the skeleton %s: %s", skeletonDataFile.c_str(), json->error.c_str());
+        BOLT_LOG_WARN("Spine: cannot read the skeleton \"%s\": %s", skeletonDataFile.c_str(),
+                      json->error.c_str());
     }
     spSkeletonJson_dispose(json);
     // Without data there is no skeleton: the node stays empty and draws nothing.

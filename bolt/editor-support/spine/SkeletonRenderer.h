@@ -32,14 +32,26 @@ class PolygonBatch;
 
 class SkeletonRenderer : public bolt::Node, public bolt::BlendProtocol {
 public:
-    // Null when memory runs out or when a file is missing (with a warning naming it); a skeleton or
-    // atlas that is there but cannot be read gives a node that shows nothing (getSkeleton() is
-    // null), with a log line naming the file.
+    // Null when memory runs out, when a file is missing or when a skeleton or atlas that is there
+    // cannot be read: one warning names the file (and, for a file that cannot be read, where and
+    // why), so a typo in a hand-written skeleton is told like a missing file, not shown as nothing.
     static SkeletonRenderer* createWithFile(const std::string& skeletonDataFile, const std::string& atlasFile,
                                             float scale = 1);
     // What every createWithFile checks first: both files are there. The first one missing (the
     // atlas is read first) gets the warning.
     static bool filesFound(const std::string& skeletonDataFile, const std::string& atlasFile);
+    // What every createWithFile does with the node it made: autoreleased when it holds a skeleton;
+    // deleted (null) when its files could not be read, which its constructor has warned about.
+    template <class NodeType>
+    static NodeType* autoreleasedIfRead(NodeType* node) {
+        if (node == nullptr) return nullptr;
+        if (node->getSkeleton() == nullptr) {
+            node->release();
+            return nullptr;
+        }
+        node->autorelease();
+        return node;
+    }
 
     SkeletonRenderer(const std::string& skeletonDataFile, const std::string& atlasFile, float scale = 1);
     ~SkeletonRenderer() override;

@@ -8,6 +8,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/effects/particles/ParticleSystem.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/TextUtils.h"
 #include "bolt/foundation/ZipUtils.h"
 #include "bolt/foundation/image/Image.h"
@@ -66,8 +67,12 @@ Texture2D* embeddedTexture(const std::string& text, const std::string& key, Text
     auto* image = new (std::nothrow) Image();
     if (!image) return nullptr;
     Texture2D* texture = nullptr;
-    if (image->initWithImageData(inflated.get(), inflatedLength) && cache)
+    if (!image->initWithImageData(inflated.get(), inflatedLength)) {
+        BOLT_LOG_WARN("ParticleSystem: cannot decode the image embedded for \"%s\": %s", key.c_str(),
+                      image->getDecodeError().c_str());
+    } else if (cache) {
         texture = cache->addImage(image, key);
+    }
     image->release();
     return texture;
 }

@@ -1,6 +1,5 @@
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -161,6 +160,7 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     SAXParser parser;
     if (!parser.init("UTF-8")) return false;
     parser.setDelegator(this);
+    parser.setSourceName(xmlFilename);
     FileUtils* files = FileUtils::getInstance();
     if (!files) return parser.parseFile(xmlFilename);
     const std::string fullPath = files->fullPathOrWarn("TMXMapInfo", xmlFilename);
@@ -172,6 +172,7 @@ bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
     SAXParser parser;
     if (!parser.init("UTF-8")) return false;
     parser.setDelegator(this);
+    parser.setSourceName("(TMX text)");
     return parser.parse(xmlString.data(), xmlString.size());
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "bolt/effects/tilemaps/FastTMXLayer.h"
 #include "bolt/effects/tilemaps/TMXLayer.h"
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/WarnedNames.h"
 
 namespace bolt {
 
@@ -74,14 +77,29 @@ TMXTilesetInfo* TMXTiledMap::findTilesetForLayer(TMXLayerInfo* layerInfo, TMXMap
 }
 
 Node* TMXTiledMap::findLayerChild(const std::string& layerName, bool fast) const {
-    for (Node* child : _children) {
+    const auto nameOf = [fast](Node* child) -> const std::string* {
         if (fast) {
             auto* layer = dynamic_cast<experimental::TMXLayer*>(child);
-            if (layer && layer->getLayerName() == layerName) return layer;
-        } else {
-            auto* layer = dynamic_cast<TMXLayer*>(child);
-            if (layer && layer->getLayerName() == layerName) return layer;
+            return layer ? &layer->getLayerName() : nullptr;
         }
+        auto* layer = dynamic_cast<TMXLayer*>(child);
+        return layer ? &layer->getLayerName() : nullptr;
+    };
+    for (Node* child : _children) {
+        const std::string* name = nameOf(child);
+        if (name && *name == layerName) return child;
+    }
+    // A misspelt layer name is the script's mistake, told once per name (a script may look the
+    // layer up every frame), with the names there are.
+    static WarnedNames told;
+    if (told.firstTime(layerName)) {
+        std::string names;
+        for (Node* child : _children) {
+            const std::string* name = nameOf(child);
+            if (name && names.size() < 200) names += (names.empty() ? "\"" : ", \"") + *name + "\"";
+        }
+        BOLT_LOG_WARN("TMXTiledMap: no layer named \"%s\" (the map's layers: %s)", layerName.c_str(),
+                      names.empty() ? "none" : names.c_str());
     }
     return nullptr;
 }
@@ -93,6 +111,16 @@ TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
 TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
     for (TMXObjectGroup* group : _objectGroups) {
         if (group && group->getGroupName() == groupName) return group;
+    }
+    static WarnedNames told;
+    if (told.firstTime(groupName)) {
+        std::string names;
+        for (TMXObjectGroup* group : _objectGroups) {
+            if (group && names.size() < 200)
+                names += (names.empty() ? "\"" : ", \"") + group->getGroupName() + "\"";
+        }
+        BOLT_LOG_WARN("TMXTiledMap: no object group named \"%s\" (the map's groups: %s)", groupName.c_str(),
+                      names.empty() ? "none" : names.c_str());
     }
     return nullptr;
 }

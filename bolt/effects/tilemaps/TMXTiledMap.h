@@ -29,6 +29,8 @@ public:
 
     ~TMXTiledMap() override;
 
+    // Null, with a warning naming the name and the map's own (once per name), when the map has no
+    // layer or group of that name: most often a misspelt name.
     TMXLayer* getLayer(const std::string& layerName) const;
     TMXObjectGroup* getObjectGroup(const std::string& groupName) const;
     Value getProperty(const std::string& propertyName) const;

@@ -69,13 +69,14 @@ void TileMapAtlas::loadTileImage(const std::string& mapFile) {
                         image->height > 0 &&
                         (image->pixelDepth == 8 || image->pixelDepth == 24 || image->pixelDepth == 32);
     if (!usable) {
-        // A file that could not be read was reported by the reader; one that was read is named here.
-        if (image) {
+        // A file that could not be read or parsed was reported by the reader; one that was read
+        // and is no map image is named here.
+        if (image && image->status == TGA_OK) {
             BOLT_LOG_WARN(
                 "TileMapAtlas: \"%s\" is not a map image: a whole TGA of 8, 24 or 32-bit pixels is needed",
                 mapFile.c_str());
-            tgaFree(image);
         }
+        if (image) tgaFree(image);
         return;
     }
     _TGAInfo = image;

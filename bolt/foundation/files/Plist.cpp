@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/XmlErrors.h"
 #include "sim/AtomicFile.h"
 
 namespace bolt {
@@ -118,7 +120,7 @@ private:
     bool fail(const char* what, const XMLElement* where) {
         if (_error.empty()) {
             char buffer[160];
-            std::snprintf(buffer, sizeof buffer, "%s (line %d)", what, where ? where->GetLineNum() : 0);
+            std::snprintf(buffer, sizeof buffer, "line %d: %s", where ? where->GetLineNum() : 0, what);
             _error = buffer;
         }
         return false;
@@ -173,29 +175,63 @@ private:
     std::string _error;
 };
 
-// The top-level object of a document, or null with a log line.
-const XMLElement* topLevelObject(tinyxml2::XMLDocument& doc, const char* bytes, size_t size) {
+// The name a warning gives the document.
+const char* shownName(const char* source) {
+    return source != nullptr && source[0] != '\0' ? source : "(property list data)";
+}
+
+// The top-level object of a document, or null with a warning naming it.
+const XMLElement* topLevelObject(tinyxml2::XMLDocument& doc, const char* bytes, size_t size,
+                                 const char* source) {
     if (!bytes || size == 0) {
-        printLog("Property list: no data");
+        BOLT_LOG_WARN("Property list: \"%s\" is empty", shownName(source));
         return nullptr;
     }
     if (size > plist::kMaxDocumentBytes) {
-        printLog("Property list: %zu bytes is more than the %zu allowed", size, plist::kMaxDocumentBytes);
+        BOLT_LOG_WARN("Property list: \"%s\" is %zu bytes, more than the %zu allowed", shownName(source),
+                      size, plist::kMaxDocumentBytes);
         return nullptr;
     }
     if (doc.Parse(bytes, size) != tinyxml2::XML_SUCCESS) {
-        printLog("Property list: not readable XML (%s)", doc.ErrorStr());
+        BOLT_LOG_WARN("Property list: \"%s\" %s", shownName(source), xmlErrorText(doc).c_str());
         return nullptr;
     }
     const XMLElement* root = doc.RootElement();
     if (!root) {
-        printLog("Property list: no root element");
+        BOLT_LOG_WARN("Property list: \"%s\" has no root element", shownName(source));
         return nullptr;
     }
     if (std::strcmp(root->Name(), "plist") != 0) return root;
     const XMLElement* top = root->FirstChildElement();
-    if (!top) printLog("Property list: empty");
+    if (!top) BOLT_LOG_WARN("Property list: \"%s\" holds nothing", shownName(source));
     return top;
+}
+
+// Reads the top-level container of a document: a dictionary (`Container` ValueMap) or an array.
+template <class Container>
+bool parseTop(const char* bytes, size_t size, const char* source, const char* kind, Container& out) {
+    out.clear();
+    tinyxml2::XMLDocument doc;
+    const XMLElement* top = topLevelObject(doc, bytes, size, source);
+    if (!top) return false;
+    if (std::strcmp(top->Name(), kind) != 0) {
+        BOLT_LOG_WARN("Property list: \"%s\" line %d: the top-level object is <%s>, not <%s>",
+                      shownName(source), top->GetLineNum(), top->Name(), kind);
+        return false;
+    }
+    Reader reader;
+    bool read = false;
+    if constexpr (std::is_same<Container, ValueMap>::value) {
+        read = reader.readDict(top, 0, out);
+    } else {
+        read = reader.readArray(top, 0, out);
+    }
+    if (!read) {
+        BOLT_LOG_WARN("Property list: \"%s\" %s", shownName(source), reader.error().c_str());
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 void writeValue(tinyxml2::XMLPrinter& printer, const Value& value);
@@ -270,40 +306,12 @@ void writeValue(tinyxml2::XMLPrinter& printer, const Value& value) {
 
 namespace plist {
 
-bool parseMap(const char* bytes, size_t size, ValueMap& out) {
-    out.clear();
-    tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* top = plist_detail::topLevelObject(doc, bytes, size);
-    if (!top) return false;
-    if (std::strcmp(top->Name(), "dict") != 0) {
-        printLog("Property list: the top-level object is <%s>, not a dictionary", top->Name());
-        return false;
-    }
-    plist_detail::Reader reader;
-    if (!reader.readDict(top, 0, out)) {
-        printLog("Property list: %s", reader.error().c_str());
-        out.clear();
-        return false;
-    }
-    return true;
+bool parseMap(const char* bytes, size_t size, ValueMap& out, const char* source) {
+    return plist_detail::parseTop(bytes, size, source, "dict", out);
 }
 
-bool parseVector(const char* bytes, size_t size, ValueVector& out) {
-    out.clear();
-    tinyxml2::XMLDocument doc;
-    const tinyxml2::XMLElement* top = plist_detail::topLevelObject(doc, bytes, size);
-    if (!top) return false;
-    if (std::strcmp(top->Name(), "array") != 0) {
-        printLog("Property list: the top-level object is <%s>, not an array", top->Name());
-        return false;
-    }
-    plist_detail::Reader reader;
-    if (!reader.readArray(top, 0, out)) {
-        printLog("Property list: %s", reader.error().c_str());
-        out.clear();
-        return false;
-    }
-    return true;
+bool parseVector(const char* bytes, size_t size, ValueVector& out, const char* source) {
+    return plist_detail::parseTop(bytes, size, source, "array", out);
 }
 
 std::string serializeMap(const ValueMap& map) {

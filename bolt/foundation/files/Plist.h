@@ -15,9 +15,10 @@ constexpr int kMaxNesting = 128;
 
 // Apple XML property lists. Reading maps strings, booleans, integers (truncated to 32 bits),
 // reals (DOUBLE), dictionaries and arrays to Values; dates and data are left out. A document that
-// is malformed, too large or of the wrong top-level kind gives false, an empty result and a log line.
-bool parseMap(const char* bytes, size_t size, ValueMap& out);
-bool parseVector(const char* bytes, size_t size, ValueVector& out);
+// is malformed, too large or of the wrong top-level kind gives false, an empty result and one
+// warning naming `source` (the file as its user named it) and the line where it is wrong.
+bool parseMap(const char* bytes, size_t size, ValueMap& out, const char* source = nullptr);
+bool parseVector(const char* bytes, size_t size, ValueVector& out, const char* source = nullptr);
 
 // The XML text of a dictionary; NONE, BYTE and INT_KEY_MAP values are left out, keys are sorted.
 std::string serializeMap(const ValueMap& map);

@@ -1,5 +1,7 @@
 #include "bolt/foundation/image/Image.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -59,6 +61,62 @@ Image::Format damagedSignatureFormat(const unsigned char* data, ssize_t dataLen)
     return Image::Format::UNKNOWN;
 }
 
+namespace {
+thread_local std::string t_problem;
+}  // namespace
+
+void noteProblem(const char* format, ...) {
+    if (!t_problem.empty()) return;
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    t_problem = buffer;
+}
+
+std::string takeProblem() {
+    std::string problem;
+    problem.swap(t_problem);
+    return problem;
+}
+
+// What a file that is no image is, told by the signature its first bytes carry, for files that
+// often land where an image is expected (a sound, a font, an archive): "a WAV sound", or null
+// when the bytes name nothing known.
+const char* nonImageKind(const unsigned char* data, ssize_t dataLen) {
+    const auto startsWith = [data, dataLen](const char* text, ssize_t at = 0) {
+        const auto length = static_cast<ssize_t>(std::strlen(text));
+        return dataLen >= at + length && std::memcmp(data + at, text, size_t(length)) == 0;
+    };
+    if (startsWith("RIFF") && startsWith("WAVE", 8)) return "a WAV sound";
+    if (startsWith("RIFF") && startsWith("AVI ", 8)) return "an AVI video";
+    if (startsWith("OggS")) return "an Ogg sound";
+    if (startsWith("fLaC")) return "a FLAC sound";
+    if (startsWith("ID3") || (dataLen >= 2 && data[0] == 0xFF && (data[1] & 0xE0) == 0xE0 && data[1] != 0xFF))
+        return "an MP3 sound";
+    if (startsWith("FORM") && (startsWith("AIFF", 8) || startsWith("AIFC", 8))) return "an AIFF sound";
+    if (startsWith("caff")) return "a CAF sound";
+    if (startsWith("ftyp", 4))
+        return "an MP4-family file (a video, an M4A sound or a HEIF picture, none read here)";
+    static const unsigned char kTrueType[] = {0x00, 0x01, 0x00, 0x00};
+    if ((dataLen >= 4 && std::memcmp(data, kTrueType, 4) == 0) || startsWith("OTTO") || startsWith("true") ||
+        startsWith("ttcf"))
+        return "a font";
+    if (startsWith("PK\x03\x04")) return "a ZIP archive";
+    if (startsWith("%PDF")) return "a PDF document";
+    return nullptr;
+}
+
+// A text where an image was expected, by its first byte: only asked of data that no TGA header
+// could start (a TGA file begins with the length of its identification, any byte).
+const char* textKind(const unsigned char* data, ssize_t dataLen) {
+    if (dataLen >= 4 && std::memcmp(data, "\xEF\xBB\xBF<", 4) == 0) return "an XML or HTML text";
+    if (dataLen >= 1 && data[0] == '<') return "an XML or HTML text";
+    if (dataLen >= 1 && (data[0] == '{' || data[0] == '[')) return "a JSON text";
+    return nullptr;
+}
+
 // A header a TGA writer could have made: no or a present colour map, a known image type and a
 // usual depth. Anything else is not worth handing to the TGA reader.
 bool looksLikeTga(const unsigned char* data, ssize_t dataLen) {
@@ -112,7 +170,10 @@ bool Image::initWithImageFile(const std::string& path) {
     _filePath = files->fullPathOrWarn("Image", path);
     ssize_t size = 0;
     image_file_detail::FileBytes bytes = image_file_detail::readFileAt(files, _filePath, &size);
-    return bytes && initWithImageData(bytes.get(), size);
+    if (!bytes) return false;
+    if (initWithImageData(bytes.get(), size)) return true;
+    BOLT_LOG_WARN("Image: cannot decode \"%s\": %s", path.c_str(), _decodeError.c_str());
+    return false;
 }
 
 bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
@@ -123,16 +184,28 @@ bool Image::initWithImageFileThreadSafe(const std::string& fullpath) {
     ssize_t size = 0;
     image_file_detail::FileBytes bytes =
         image_file_detail::readFileAt(files, files->fullPathOrWarn("Image", fullpath), &size);
-    return bytes && initWithImageData(bytes.get(), size);
+    if (!bytes) return false;
+    if (initWithImageData(bytes.get(), size)) return true;
+    BOLT_LOG_WARN("Image: cannot decode \"%s\": %s", fullpath.c_str(), _decodeError.c_str());
+    return false;
 }
 
 bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
+    image_detail::takeProblem();
+    _decodeError.clear();
+    const bool ok = decodeImageData(data, dataLen);
+    std::string problem = image_detail::takeProblem();
+    if (!ok) _decodeError = problem.empty() ? std::string("it could not be decoded") : std::move(problem);
+    return ok;
+}
+
+bool Image::decodeImageData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen < 1) {
-        printLog("Image: no image data");
+        image_detail::noteProblem("it is empty");
         return false;
     }
     if (_data || _numberOfMipmaps > 0) {
-        printLog("Image: an image is filled only once");
+        image_detail::noteProblem("an image is filled only once");
         return false;
     }
 
@@ -142,7 +215,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         // Deciphering works in place; the caller's bytes stay as they are, so decipher a copy.
         image_detail::MallocBuffer copy(static_cast<unsigned char*>(std::malloc(size_t(dataLen))));
         if (!copy) {
-            printLog("Image: out of memory unwrapping BTZ data");
+            image_detail::noteProblem("out of memory unwrapping BTZ data");
             return false;
         }
         std::memcpy(copy.get(), data, size_t(dataLen));
@@ -157,7 +230,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         return initWithDecodedBytes(data, dataLen);
     }
     if (!unpacked || unpackedLen <= 0) {
-        printLog("Image: compressed image data could not be unwrapped");
+        image_detail::noteProblem("its compressed data could not be unwrapped");
         return false;
     }
     return initWithDecodedBytes(unpacked.get(), unpackedLen);
@@ -165,7 +238,6 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
 
 bool Image::initWithDecodedBytes(const unsigned char* data, ssize_t dataLen) {
     _fileType = detectFormat(data, dataLen);
-    const char* const name = _filePath.empty() ? "(image data)" : _filePath.c_str();
     Format attempted = _fileType;
     bool ok = false;
     switch (_fileType) {
@@ -194,15 +266,24 @@ bool Image::initWithDecodedBytes(const unsigned char* data, ssize_t dataLen) {
             ok = initWithATITCData(data, dataLen);
             break;
         default: {
+            // Another kind of file first: a sound shares its RIFF start with WebP images.
+            if (const char* kind = image_detail::nonImageKind(data, dataLen)) {
+                image_detail::noteProblem("it is %s, not an image", kind);
+                releasePixels();
+                return false;
+            }
             const Format damaged = image_detail::damagedSignatureFormat(data, dataLen);
             if (damaged != Format::UNKNOWN) {
-                printLog("Image: \"%s\" is not a valid %s file: its signature is damaged or it is cut short",
-                         name, image_detail::formatName(damaged));
+                image_detail::noteProblem(
+                    "it is not a valid %s file: its signature is damaged or it is cut short",
+                    image_detail::formatName(damaged));
                 releasePixels();
                 return false;
             }
             if (!image_detail::looksLikeTga(data, dataLen)) {
-                printLog("Image: \"%s\" is in an unknown image format", name);
+                if (const char* kind = image_detail::textKind(data, dataLen))
+                    image_detail::noteProblem("it is %s, not an image", kind);
+                image_detail::noteProblem("it is in an unknown image format");
                 releasePixels();
                 return false;
             }
@@ -215,7 +296,12 @@ bool Image::initWithDecodedBytes(const unsigned char* data, ssize_t dataLen) {
         }
     }
     if (!ok) {
-        printLog("Image: \"%s\" could not be decoded as %s", name, image_detail::formatName(attempted));
+        // The decoders' causes name their format ("PNG error: ...").
+        const std::string cause = image_detail::takeProblem();
+        if (cause.empty())
+            image_detail::noteProblem("its %s data does not decode", image_detail::formatName(attempted));
+        else
+            image_detail::noteProblem("%s", cause.c_str());
         releasePixels();
     }
     return ok;
@@ -245,8 +331,9 @@ bool Image::initWithTGAData(TGAImageRecord* tgaData) {
                                                            uint64_t(tgaData->height), tgaData->pixelDepth / 8)
                          : 0;
     if (format == PixelFormat::NONE || bytes == 0 || !tgaData->imageData) {
-        printLog("Image: TGA image type %d of %d bits and %dx%d pixels is not supported", int(tgaData->type),
-                 int(tgaData->pixelDepth), int(tgaData->width), int(tgaData->height));
+        image_detail::noteProblem("TGA image type %d of %d bits and %dx%d pixels is not supported",
+                                  int(tgaData->type), int(tgaData->pixelDepth), int(tgaData->width),
+                                  int(tgaData->height));
         std::free(tgaData->imageData);
         tgaData->imageData = nullptr;
         return false;

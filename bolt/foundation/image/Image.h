@@ -19,7 +19,7 @@ struct LevelSet;
 // Turns the bytes of an image file into what a texture needs: plain pixels in one of the texture
 // pixel formats, or compressed GPU data with a table of mipmap levels uploaded as they are.
 // Every decoder treats its input as untrusted: malformed, truncated or oversized data gives false
-// and a log line, never a read past the input or an allocation out of proportion to it.
+// and a reason (getDecodeError), never a read past the input or an allocation out of proportion to it.
 // One image is used by one thread at a time; decoding may run on the texture loader thread.
 class Image : public Ref {
 public:
@@ -58,8 +58,13 @@ public:
     bool initWithImageFile(const std::string& path);
     // Decodes the file at an absolute path without touching the file service's shared state.
     bool initWithImageFileThreadSafe(const std::string& fullpath);
-    // Decodes a whole image file held in memory; the bytes are not kept or modified.
+    // Decodes a whole image file held in memory; the bytes are not kept or modified. It logs
+    // nothing: on false, getDecodeError() says why, for the caller to report with the file's name
+    // (the file loaders above do).
     bool initWithImageData(const unsigned char* data, ssize_t dataLen);
+    // Why the last initWithImageData failed, as the end of a sentence about the file: "it is a WAV
+    // sound, not an image", "PNG error: ...". Empty after a success.
+    const std::string& getDecodeError() const { return _decodeError; }
     // Copies width x height RGBA8888 pixels; dataLen must cover them.
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
@@ -114,6 +119,7 @@ protected:
     void releasePixels();
     bool savePng(const std::string& filePath, bool isToRGB);
     bool saveJpg(const std::string& filePath);
+    bool decodeImageData(const unsigned char* data, ssize_t dataLen);
     bool initWithDecodedBytes(const unsigned char* data, ssize_t dataLen);
     // Takes over the levels of a parsed container (see image_detail::LevelSet).
     void adoptLevels(image_detail::LevelSet& levels);
@@ -129,6 +135,7 @@ protected:
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = true;
     std::string _filePath;
+    std::string _decodeError;
 };
 
 }  // namespace bolt

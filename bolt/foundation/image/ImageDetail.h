@@ -7,11 +7,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bolt/foundation/image/Image.h"
 
 namespace bolt {
 namespace image_detail {
+
+// Why the decode running on this thread failed. Decoders note it here rather than logging a line
+// of their own: the image's caller reports it once, with the name of the file it read. The first
+// note of a decode is kept (the cause; what follows is its consequence).
+void noteProblem(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+// The note so far, emptied.
+std::string takeProblem();
 
 struct FreeDeleter {
     void operator()(unsigned char* p) const { std::free(p); }

@@ -1,6 +1,7 @@
-// libjpeg's header uses FILE and size_t without declaring them; in a unity batch this file may
-// come first.
+// jpeglib.h uses size_t and FILE without declaring them: they come first, whatever the order
+// the formatter would give.
 // clang-format off
+#include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
@@ -23,7 +24,7 @@ struct JpegErrorManager {
 void jpegErrorExit(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    printLog("Image: JPEG error: %s", message);
+    image_detail::noteProblem("JPEG error: %s", message);
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
@@ -31,7 +32,8 @@ void jpegErrorExit(j_common_ptr cinfo) {
 void jpegOutputMessage(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    printLog("Image: JPEG warning: %s", message);
+    // Not a failure: decoding goes on, and a failure after it notes its own cause.
+    (void)message;
 }
 
 // Owned outside the frame that calls setjmp, so that a library error frees everything.
@@ -69,8 +71,8 @@ bool decodeJpeg(JpegDecodeState& state, const unsigned char* data, size_t dataLe
         state.format = PixelFormat::RGB888;
     }
     if (image_detail::checkedImageBytes(cinfo->image_width, cinfo->image_height, 4) == 0) {
-        printLog("Image: JPEG of %ux%u pixels refused", unsigned(cinfo->image_width),
-                 unsigned(cinfo->image_height));
+        image_detail::noteProblem("JPEG of %ux%u pixels refused", unsigned(cinfo->image_width),
+                                  unsigned(cinfo->image_height));
         return false;
     }
     jpeg_start_decompress(cinfo);
@@ -81,13 +83,13 @@ bool decodeJpeg(JpegDecodeState& state, const unsigned char* data, size_t dataLe
     if (bytes == 0) return false;
     state.pixels = static_cast<unsigned char*>(std::malloc(bytes));
     if (!state.pixels) {
-        printLog("Image: out of memory for a JPEG");
+        image_detail::noteProblem("out of memory for a JPEG");
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = state.pixels + size_t(cinfo->output_scanline) * rowBytes;
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1) {
-            printLog("Image: JPEG data stopped at row %u", unsigned(cinfo->output_scanline));
+            image_detail::noteProblem("JPEG data stopped at row %u", unsigned(cinfo->output_scanline));
             return false;
         }
     }

@@ -26,7 +26,7 @@ void pngReadCallback(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void pngErrorCallback(png_structp png, png_const_charp message) {
-    printLog("Image: PNG error: %s", message);
+    image_detail::noteProblem("PNG error: %s", message);
     png_longjmp(png, 1);
 }
 
@@ -79,14 +79,15 @@ bool decodePng(PngDecodeState& state, PngSource& source) {
     size_t rowBytes = png_get_rowbytes(png, info);
     uint64_t bytes = image_detail::checkedImageBytes(width, height, channels);
     if (bytes == 0 || rowBytes != size_t(width) * size_t(channels)) {
-        printLog("Image: PNG of %ux%u pixels with %d channels refused", unsigned(width), unsigned(height),
-                 channels);
+        image_detail::noteProblem("PNG of %ux%u pixels with %d channels refused", unsigned(width),
+                                  unsigned(height), channels);
         return false;
     }
     state.pixels = static_cast<unsigned char*>(std::malloc(bytes));
     state.rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     if (!state.pixels || !state.rows) {
-        printLog("Image: out of memory for a PNG of %ux%u pixels", unsigned(width), unsigned(height));
+        image_detail::noteProblem("out of memory for a PNG of %ux%u pixels", unsigned(width),
+                                  unsigned(height));
         return false;
     }
     for (png_uint_32 row = 0; row < height; ++row) state.rows[row] = state.pixels + row * rowBytes;
@@ -106,14 +107,14 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
     using namespace image_png_detail;
     constexpr int kSignatureLength = 8;
     if (!data || dataLen < kSignatureLength || png_sig_cmp(data, 0, kSignatureLength) != 0) {
-        printLog("Image: not PNG data");
+        image_detail::noteProblem("not PNG data");
         return false;
     }
     PngDecodeState state;
     state.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorCallback, pngWarningCallback);
     if (state.png) state.info = png_create_info_struct(state.png);
     if (!state.png || !state.info) {
-        printLog("Image: cannot create the PNG reader");
+        image_detail::noteProblem("cannot create the PNG reader");
         return false;
     }
     PngSource source{data, size_t(dataLen), 0};
@@ -134,7 +135,7 @@ bool Image::initWithPngData(const unsigned char* data, ssize_t dataLen) {
             format = PixelFormat::RGBA8888;
             break;
         default:
-            printLog("Image: PNG colour type %d is not supported", state.colorType);
+            image_detail::noteProblem("PNG colour type %d is not supported", state.colorType);
             return false;
     }
     _renderFormat = format;

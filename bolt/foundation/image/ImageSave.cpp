@@ -1,9 +1,11 @@
-// libjpeg's header uses FILE and size_t without declaring them; in a unity batch this file may
-// come first.
+// jpeglib.h uses size_t and FILE without declaring them: they come first, whatever the order
+// the formatter would give.
 // clang-format off
+#include <cstddef>
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -43,7 +43,7 @@ void tiffUnmap(thandle_t, void*, toff_t) {}
 int tiffErrorHandler(TIFF*, void*, const char* module, const char* format, va_list args) {
     char message[512];
     std::vsnprintf(message, sizeof(message), format, args);
-    printLog("Image: TIFF error: %s: %s", module ? module : "", message);
+    image_detail::noteProblem("TIFF error: %s: %s", module ? module : "", message);
     return 1;
 }
 
@@ -72,7 +72,7 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
     TIFF* tif = TIFFClientOpenExt("file.tif", "r", &source, tiffRead, tiffWrite, tiffSeek, tiffClose,
                                   tiffSize, tiffMap, tiffUnmap, options.options);
     if (!tif) {
-        printLog("Image: TIFF data could not be opened");
+        image_detail::noteProblem("TIFF data could not be opened");
         return false;
     }
 
@@ -89,7 +89,8 @@ bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {
                                             ORIENTATION_TOPLEFT, 1) != 0;
     TIFFClose(tif);
     if (!read) {
-        printLog("Image: TIFF image of %ux%u pixels could not be read", unsigned(width), unsigned(height));
+        image_detail::noteProblem("TIFF image of %ux%u pixels could not be read", unsigned(width),
+                                  unsigned(height));
         return false;
     }
     _renderFormat = PixelFormat::RGBA8888;

@@ -32,7 +32,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return false;
     if (WebPGetFeatures(data, size_t(dataLen), &config.input) != VP8_STATUS_OK) {
-        printLog("Image: WebP header could not be read");
+        image_detail::noteProblem("WebP header could not be read");
         return false;
     }
     int width = config.input.width;
@@ -40,18 +40,20 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     uint64_t bytes = image_detail::checkedImageBytes(width > 0 ? width : 0, height > 0 ? height : 0, 4);
     // The lossless decoder keeps every pixel of its own beside ours: the peak is twice the image.
     bool lossless = config.input.format != 1;
-    if (bytes == 0 || (lossless && image_detail::checkedImageBytes(uint64_t(width), uint64_t(height), 8) == 0)) {
-        printLog("Image: WebP of %dx%d pixels refused", width, height);
+    if (bytes == 0 ||
+        (lossless && image_detail::checkedImageBytes(uint64_t(width), uint64_t(height), 8) == 0)) {
+        image_detail::noteProblem("WebP of %dx%d pixels refused", width, height);
         return false;
     }
     if (!plausibleSize(uint64_t(width), uint64_t(height), uint64_t(dataLen))) {
-        printLog("Image: WebP of %dx%d pixels in %lld bytes refused: more pixels than such a file can carry", width,
-                 height, static_cast<long long>(dataLen));
+        image_detail::noteProblem(
+            "WebP of %dx%d pixels in %lld bytes refused: more pixels than such a file can carry", width,
+            height, static_cast<long long>(dataLen));
         return false;
     }
     image_detail::MallocBuffer pixels(static_cast<unsigned char*>(std::malloc(bytes)));
     if (!pixels) {
-        printLog("Image: out of memory for a WebP image");
+        image_detail::noteProblem("out of memory for a WebP image");
         return false;
     }
     config.output.colorspace = MODE_RGBA;
@@ -62,7 +64,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     VP8StatusCode status = WebPDecode(data, size_t(dataLen), &config);
     WebPFreeDecBuffer(&config.output);  // external memory: frees nothing of ours
     if (status != VP8_STATUS_OK) {
-        printLog("Image: WebP decoding failed (status %d)", int(status));
+        image_detail::noteProblem("WebP decoding failed (status %d)", int(status));
         return false;
     }
     _renderFormat = PixelFormat::RGBA8888;

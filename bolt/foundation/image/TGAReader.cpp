@@ -7,6 +7,7 @@
 
 #include "bolt/foundation/FileUtils.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/image/ImageDetail.h"
 
 namespace bolt {
 
@@ -133,29 +134,31 @@ TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize) {
 
     const size_t dataOffset = tgaParseHeader(buffer, size, record);
     if (dataOffset == 0) {
-        printLog("TGA: header too short (%ld bytes)", bufSize);
+        image_detail::noteProblem("TGA: header too short (%ld bytes)", bufSize);
         record->status = TGA_ERROR_HEADER;
         return record;
     }
     if (record->type == 1) {
-        printLog("TGA: colour-mapped images are not supported");
+        image_detail::noteProblem("TGA: colour-mapped images are not supported");
         record->status = TGA_ERROR_INDEXED_COLOR;
         return record;
     }
     if (record->type != 2 && record->type != 3 && record->type != 10) {
-        printLog("TGA: image type %u is not supported", record->type);
+        image_detail::noteProblem("TGA: image type %u is not supported", record->type);
         record->status = TGA_ERROR_UNSUPPORTED;
         return record;
     }
     if (!isDepthOfType(record->type, record->pixelDepth)) {
-        printLog("TGA: image type %u has no %u-bit pixels", record->type, record->pixelDepth);
+        image_detail::noteProblem("TGA: image type %u has no %u-bit pixels", record->type,
+                                  record->pixelDepth);
         record->status = TGA_ERROR_HEADER;
         return record;
     }
     // Sizes come from the file: refuse empty or negative ones, and any that would need a huge buffer.
     const size_t total = imageBytes(record);
     if (record->width <= 0 || record->height <= 0 || total > kTGAMaxImageBytes) {
-        printLog("TGA: unusable size %d x %d at %u bits", record->width, record->height, record->pixelDepth);
+        image_detail::noteProblem("TGA: unusable size %d x %d at %u bits", record->width, record->height,
+                                  record->pixelDepth);
         record->status = TGA_ERROR_HEADER;
         return record;
     }
@@ -169,7 +172,7 @@ TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize) {
                                 bytesPerPixel(record))
             : dataBytes < total;
     if (shortData) {
-        printLog("TGA: pixel data shorter than %d x %d", record->width, record->height);
+        image_detail::noteProblem("TGA: pixel data shorter than %d x %d", record->width, record->height);
         record->status = TGA_ERROR_SHORT_DATA;
         return record;
     }
@@ -178,7 +181,7 @@ TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize) {
     record->imageData =
         static_cast<unsigned char*>(record->type == 10 ? std::calloc(total, 1) : std::malloc(total));
     if (record->imageData == nullptr) {
-        printLog("TGA: out of memory for %zu bytes", total);
+        image_detail::noteProblem("TGA: out of memory for %zu bytes", total);
         record->status = TGA_ERROR_HEADER;
         return record;
     }
@@ -201,7 +204,12 @@ TGAImageRecord* tgaLoadFromFile(const std::string& fileName) {
         if (files && files->isFileExist(fileName)) BOLT_LOG_WARN("TGA: cannot read \"%s\"", fileName.c_str());
         return nullptr;
     }
-    return tgaLoadFromBuffer(data.getBytes(), static_cast<long>(data.getSize()));
+    image_detail::takeProblem();
+    TGAImageRecord* record = tgaLoadFromBuffer(data.getBytes(), static_cast<long>(data.getSize()));
+    const std::string problem = image_detail::takeProblem();
+    if (record && record->status != TGA_OK)
+        BOLT_LOG_WARN("TGA: cannot read \"%s\": %s", fileName.c_str(), problem.c_str());
+    return record;
 }
 
 void tgaFree(TGAImageRecord* record) {

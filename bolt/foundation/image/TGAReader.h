@@ -31,9 +31,11 @@ struct TGAImageRecord {
 // No image may need more pixel bytes than this: the sizes come from the file.
 constexpr size_t kTGAMaxImageBytes = 256 * 1024 * 1024;
 
-// A new record (null only for null bytes); its status tells the outcome. Free it with tgaFree.
+// A new record (null only for null bytes); its status tells the outcome, and why it failed is noted
+// for the caller to report (image_detail::noteProblem). Free it with tgaFree.
 TGAImageRecord* tgaLoadFromBuffer(const unsigned char* buffer, long bufSize);
-// Reads the whole file and parses it; null when the file is empty or unreadable.
+// Reads the whole file and parses it; null when the file is empty or unreadable. A file that does
+// not parse gives its record, with a warning naming the file and why.
 TGAImageRecord* tgaLoadFromFile(const std::string& fileName);
 void tgaFree(TGAImageRecord* record);
 

@@ -95,7 +95,7 @@ bool isPowerOfTwo(uint32_t v) {
 bool dimensionsAccepted(const char* container, uint32_t width, uint32_t height) {
     if (width == 0 || height == 0 || width > uint32_t(Image::MAX_DIMENSION) ||
         height > uint32_t(Image::MAX_DIMENSION)) {
-        printLog("Image: %s of %ux%u pixels refused", container, unsigned(width), unsigned(height));
+        image_detail::noteProblem("%s of %ux%u pixels refused", container, unsigned(width), unsigned(height));
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ bool copyLevelData(image_detail::LevelSet& set, const unsigned char* bytes, size
     if (length == 0) return true;
     set.data.reset(static_cast<unsigned char*>(std::malloc(length)));
     if (!set.data) {
-        printLog("Image: out of memory for %zu bytes of texture data", length);
+        image_detail::noteProblem("out of memory for %zu bytes of texture data", length);
         return false;
     }
     std::memcpy(set.data.get(), bytes, length);
@@ -149,12 +149,13 @@ PvrLevelLayout pvrLevelLayout(PvrLevelLayout::Decoder decoder, bool compressed, 
 bool takePvrLevel(image_detail::LevelSet& set, const PvrLevelLayout& layout, uint64_t offset,
                   uint64_t remaining, uint32_t width, uint32_t height, uint64_t* decodedTotal) {
     if (set.count >= Image::MIPMAP_MAX) {
-        printLog("Image: PVR data holds more than %d mipmap levels", Image::MIPMAP_MAX);
+        image_detail::noteProblem("PVR data holds more than %d mipmap levels", Image::MIPMAP_MAX);
         return false;
     }
     if (remaining < layout.size) {
-        printLog("Image: PVR mipmap level %d is truncated (%llu of %llu bytes)", set.count,
-                 static_cast<unsigned long long>(remaining), static_cast<unsigned long long>(layout.size));
+        image_detail::noteProblem("PVR mipmap level %d is truncated (%llu of %llu bytes)", set.count,
+                                  static_cast<unsigned long long>(remaining),
+                                  static_cast<unsigned long long>(layout.size));
         return false;
     }
     const unsigned char* source = set.data.get() + offset;
@@ -169,17 +170,17 @@ bool takePvrLevel(image_detail::LevelSet& set, const PvrLevelLayout& layout, uin
     uint64_t bytes = image_detail::checkedImageBytes(width, height, pixelBytes);
     *decodedTotal += bytes;
     if (bytes == 0 || *decodedTotal > Image::MAX_DECODED_BYTES) {
-        printLog("Image: PVR levels too large to decode");
+        image_detail::noteProblem("PVR levels too large to decode");
         return false;
     }
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]);
     if (!pixels) {
-        printLog("Image: out of memory decoding a PVR level");
+        image_detail::noteProblem("out of memory decoding a PVR level");
         return false;
     }
     if (layout.decoder == PvrLevelLayout::kEtc1) {
         if (etc1DecodeImage(source, pixels.get(), width, height, 3, width * 3) != 0) {
-            printLog("Image: ETC1 level %d of a PVR file could not be decoded", set.count);
+            image_detail::noteProblem("ETC1 level %d of a PVR file could not be decoded", set.count);
             return false;
         }
     } else {
@@ -188,7 +189,7 @@ bool takePvrLevel(image_detail::LevelSet& set, const PvrLevelLayout& layout, uin
             pvrtcDecompress(source, int(width), int(height), reinterpret_cast<uint32_t*>(pixels.get()),
                             layout.decoder == PvrLevelLayout::kPvrtc2 ? 1 : 0);
         if (written == 0 && uint64_t(width) * height >= 2) {
-            printLog("Image: PVRTC level %d could not be decoded", set.count);
+            image_detail::noteProblem("PVRTC level %d could not be decoded", set.count);
             return false;
         }
     }
@@ -232,7 +233,7 @@ bool readBlockLevels(image_detail::LevelSet& set, const char* container, const u
         uint32_t h = std::max<uint32_t>(height, 1);
         uint64_t size = uint64_t((w + 3) / 4) * ((h + 3) / 4) * blockSize;
         if (offset > available || size > available - offset) {
-            printLog("Image: %s mipmap level %d is truncated", container, count);
+            image_detail::noteProblem("%s mipmap level %d is truncated", container, count);
             return false;
         }
         levels[count++] = {offset, size, w, h};
@@ -250,13 +251,13 @@ bool readBlockLevels(image_detail::LevelSet& set, const char* container, const u
         return true;
     }
     if (decodedTotal > Image::MAX_DECODED_BYTES) {
-        printLog("Image: %s levels too large to decode", container);
+        image_detail::noteProblem("%s levels too large to decode", container);
         return false;
     }
     if (decodedTotal > 0) {
         set.data.reset(static_cast<unsigned char*>(std::calloc(size_t(decodedTotal), 1)));
         if (!set.data) {
-            printLog("Image: out of memory decoding a %s file", container);
+            image_detail::noteProblem("out of memory decoding a %s file", container);
             return false;
         }
     }
@@ -333,14 +334,14 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     uint32_t declaredLength = readLE32(data + 20);
 
     if (!gpu.supportsNPOT && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
-        printLog("Image: PVR of %ux%u pixels needs a GPU with non-power-of-two textures", unsigned(width),
-                 unsigned(height));
+        image_detail::noteProblem("PVR of %ux%u pixels needs a GPU with non-power-of-two textures",
+                                  unsigned(width), unsigned(height));
         return false;
     }
     if (!dimensionsAccepted("PVR", width, height)) return false;
     auto type = pvr2Formats().find(pixelType);
     if (type == pvr2Formats().end()) {
-        printLog("Image: PVR pixel type 0x%02X is not supported", unsigned(pixelType));
+        image_detail::noteProblem("PVR pixel type 0x%02X is not supported", unsigned(pixelType));
         return false;
     }
     PixelFormat format = resolveDevicePixelFormat(type->second);
@@ -351,19 +352,20 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     if (!gpu.hasPVRTC && pixelType == kPvr2PVRTC4A) decoder = PvrLevelLayout::kPvrtc4;
     if (!gpu.hasPVRTC && pixelType == kPvr2PVRTC2A) decoder = PvrLevelLayout::kPvrtc2;
     if (pixelType == kPvr2BGRA8888 && !gpu.hasBGRA8888) {
-        printLog("Image: PVR data in BGRA8888 needs a GPU that takes it");
+        image_detail::noteProblem("PVR data in BGRA8888 needs a GPU that takes it");
         return false;
     }
     // The software decoder walks PVRTC blocks in twiddled order, which needs power-of-two sides.
     if (decoder != PvrLevelLayout::kKeep && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
-        printLog("Image: PVRTC data of %ux%u pixels cannot be decoded", unsigned(width), unsigned(height));
+        image_detail::noteProblem("PVRTC data of %ux%u pixels cannot be decoded", unsigned(width),
+                                  unsigned(height));
         return false;
     }
 
     uint64_t available = uint64_t(dataLen - kPvrHeaderLength);
     if (declaredLength > available) {
-        printLog("Image: PVR data is truncated (%llu of %u bytes)",
-                 static_cast<unsigned long long>(available), unsigned(declaredLength));
+        image_detail::noteProblem("PVR data is truncated (%llu of %u bytes)",
+                                  static_cast<unsigned long long>(available), unsigned(declaredLength));
         return false;
     }
     image_detail::LevelSet set;
@@ -393,7 +395,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen < kPvrHeaderLength || readLE32(data) != kPvr3Version) {
         // Version 2 data has already been refused with its own reason.
         bool version2 = data && dataLen >= kPvrHeaderLength && std::memcmp(data + 44, "PVR!", 4) == 0;
-        if (!version2) printLog("Image: not PVR data");
+        if (!version2) image_detail::noteProblem("not PVR data");
         return false;
     }
     const GpuCapabilities& gpu = gpuCapabilities();
@@ -407,23 +409,25 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     bool dxt = key == kPvr3DXT1 || key == kPvr3DXT3 || key == kPvr3DXT5;
     auto entry = pvr3Formats().find(key);
     if ((dxt && !gpu.hasS3TC) || (key == kPvr3BGRA8888 && !gpu.hasBGRA8888) || entry == pvr3Formats().end()) {
-        printLog("Image: PVR pixel format 0x%016llX is not supported", static_cast<unsigned long long>(key));
+        image_detail::noteProblem("PVR pixel format 0x%016llX is not supported",
+                                  static_cast<unsigned long long>(key));
         return false;
     }
     PixelFormat format = resolveDevicePixelFormat(entry->second);
     const PixelFormatInfo* info = findPixelFormatInfo(format);
     if (!info) {
-        printLog("Image: PVR pixel format 0x%016llX cannot be used on this GPU",
-                 static_cast<unsigned long long>(key));
+        image_detail::noteProblem("PVR pixel format 0x%016llX cannot be used on this GPU",
+                                  static_cast<unsigned long long>(key));
         return false;
     }
     if (!dimensionsAccepted("PVR", width, height)) return false;
     if (metadataLength > uint64_t(dataLen - kPvrHeaderLength)) {
-        printLog("Image: PVR metadata runs past the end of the data");
+        image_detail::noteProblem("PVR metadata runs past the end of the data");
         return false;
     }
     if (levelCount > uint32_t(MIPMAP_MAX)) {
-        printLog("Image: PVR data declares %u mipmap levels (at most %d)", unsigned(levelCount), MIPMAP_MAX);
+        image_detail::noteProblem("PVR data declares %u mipmap levels (at most %d)", unsigned(levelCount),
+                                  MIPMAP_MAX);
         return false;
     }
 
@@ -434,7 +438,8 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     // The software decoder walks PVRTC blocks in twiddled order, which needs power-of-two sides.
     if ((decoder == PvrLevelLayout::kPvrtc2 || decoder == PvrLevelLayout::kPvrtc4) &&
         (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
-        printLog("Image: PVRTC data of %ux%u pixels cannot be decoded", unsigned(width), unsigned(height));
+        image_detail::noteProblem("PVRTC data of %ux%u pixels cannot be decoded", unsigned(width),
+                                  unsigned(height));
         return false;
     }
 
@@ -463,7 +468,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
 bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
     using namespace texture_container_detail;
     if (!data || dataLen < kPkmHeaderLength || !pkmIsValid(data)) {
-        printLog("Image: not PKM data");
+        image_detail::noteProblem("not PKM data");
         return false;
     }
     uint32_t width = pkmGetWidth(data);
@@ -472,9 +477,9 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
     // The decoder reads whole 4 x 4 blocks covering the image.
     uint64_t blockBytes = uint64_t((width + 3) / 4) * ((height + 3) / 4) * 8;
     if (uint64_t(dataLen - kPkmHeaderLength) < blockBytes) {
-        printLog("Image: PKM data is truncated (%lld of %llu bytes)",
-                 static_cast<long long>(dataLen - kPkmHeaderLength),
-                 static_cast<unsigned long long>(blockBytes));
+        image_detail::noteProblem("PKM data is truncated (%lld of %llu bytes)",
+                                  static_cast<long long>(dataLen - kPkmHeaderLength),
+                                  static_cast<unsigned long long>(blockBytes));
         return false;
     }
     image_detail::MallocBuffer pixels;
@@ -491,12 +496,12 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
         pixels.reset(static_cast<unsigned char*>(std::malloc(bytes)));
         if (pixels &&
             etc1DecodeImage(data + kPkmHeaderLength, pixels.get(), width, height, 3, width * 3) != 0) {
-            printLog("Image: ETC1 data could not be decoded");
+            image_detail::noteProblem("ETC1 data could not be decoded");
             return false;
         }
     }
     if (!pixels) {
-        printLog("Image: out of memory for a PKM image");
+        image_detail::noteProblem("out of memory for a PKM image");
         return false;
     }
     releasePixels();
@@ -512,7 +517,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     using namespace texture_container_detail;
     using image_detail::readLE32;
     if (!data || dataLen < kDdsHeaderLength) {
-        printLog("Image: DDS data shorter than its header");
+        image_detail::noteProblem("DDS data shorter than its header");
         return false;
     }
     uint32_t height = readLE32(data + 12);
@@ -530,7 +535,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
         kind = 5;
         gpuFormat = PixelFormat::S3TC_DXT5;
     } else {
-        printLog("Image: DDS data is not DXT1, DXT3 or DXT5");
+        image_detail::noteProblem("DDS data is not DXT1, DXT3 or DXT5");
         return false;
     }
     if (!dimensionsAccepted("DDS", width, height)) return false;
@@ -552,7 +557,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     using namespace texture_container_detail;
     using image_detail::readLE32;
     if (!data || dataLen < kKtxHeaderLength) {
-        printLog("Image: KTX data shorter than its header");
+        image_detail::noteProblem("KTX data shorter than its header");
         return false;
     }
     uint32_t internalFormat = readLE32(data + 28);
@@ -574,7 +579,8 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
             kind = 5, blockSize = 16, gpuFormat = PixelFormat::ATC_INTERPOLATED_ALPHA;
             break;
         default:
-            printLog("Image: KTX internal format 0x%X is not an ATC format", unsigned(internalFormat));
+            image_detail::noteProblem("KTX internal format 0x%X is not an ATC format",
+                                      unsigned(internalFormat));
             return false;
     }
     if (!dimensionsAccepted("KTX", width, height)) return false;
@@ -585,7 +591,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         // The first level follows the key-value bytes and its own 4-byte size.
         uint64_t start = uint64_t(kKtxHeaderLength) + keyValueBytes + 4;
         if (start > uint64_t(dataLen)) {
-            printLog("Image: KTX key-value data runs past the end of the data");
+            image_detail::noteProblem("KTX key-value data runs past the end of the data");
             return false;
         }
         if (!readBlockLevels(set, "KTX", data + start, uint64_t(dataLen) - start, 4, width, height,

@@ -3,6 +3,7 @@
 #include "bolt/particle3d/affectors/PUAffector.h"
 #include "bolt/particle3d/affectors/PUAffectorRegistry.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -79,6 +80,7 @@ void PUAffectorTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractN
     PUAffectorRegistry* registry = PUAffectorRegistry::getInstance();
     PUScriptTranslator* kindTranslator = registry->getTranslator(typeName);
     if (kindTranslator == nullptr) {
+        warnUnknownKind(object);
         return;
     }
     _affector = registry->createAffector(typeName);

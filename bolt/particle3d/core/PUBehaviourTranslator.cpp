@@ -3,6 +3,7 @@
 #include "bolt/particle3d/core/PUBehaviour.h"
 #include "bolt/particle3d/core/PUBehaviourRegistry.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -11,10 +12,12 @@ void PUBehaviourTranslator::translateNode(PUScriptCompiler* compiler, PUAbstract
     if (!node || node->type != PUAbstractNode::Object) return;
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     const std::string& type = object->name;
-    if (type.empty()) return;
     PUBehaviourRegistry* registry = PUBehaviourRegistry::getInstance();
-    PUScriptTranslator* kindTranslator = registry->getTranslator(type);
-    if (!kindTranslator) return;
+    PUScriptTranslator* kindTranslator = type.empty() ? nullptr : registry->getTranslator(type);
+    if (!kindTranslator) {
+        warnUnknownKind(object);
+        return;
+    }
     _behaviour = registry->createBehaviour(type);
     if (!_behaviour) return;
     _behaviour->setBehaviourType(type);

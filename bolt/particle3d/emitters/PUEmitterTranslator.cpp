@@ -6,6 +6,7 @@
 #include "bolt/particle3d/emitters/PUEmitter.h"
 #include "bolt/particle3d/emitters/PUEmitterPropertyValues.h"
 #include "bolt/particle3d/emitters/PUEmitterRegistry.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -186,6 +187,7 @@ void PUEmitterTranslator::translateNode(PUScriptCompiler* compiler, PUAbstractNo
     const std::string& type = object->name;
     PUScriptTranslator* kindTranslator = PUEmitterRegistry::getInstance()->getTranslator(type);
     if (!kindTranslator) {
+        warnUnknownKind(object);
         return;
     }
     _emitter = PUEmitterRegistry::getInstance()->createEmitter(type);

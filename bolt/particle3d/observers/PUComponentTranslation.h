@@ -3,13 +3,14 @@
 #include <string>
 
 #include "bolt/particle3d/script/PUScriptTranslator.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
 // Builds the component that an object node of a component family (observers, event handlers)
 // describes, the same way for every family:
 // 1. the object's type word (the compiler stores it as the object's name) picks the kind: no word, or
-//    a word the family does not know, builds nothing;
+//    a word the family does not know, builds nothing (a warning names the line);
 // 2. the component is created, given its type, and attached to the object built from the enclosing
 //    node, when there is one, before any property is read;
 // 3. the first header value, when there is one, becomes its name, and the node's context points to it
@@ -17,7 +18,7 @@ namespace bolt {
 // 4. the children are walked in order: a nested object goes to the kind's translator and, when it
 //    declines, to the translator the translate manager finds; a property goes to the family's own
 //    keywords (`commonProperty`, true when it named one), then to the kind's translator; whatever
-//    nobody takes is ignored.
+//    nobody takes is ignored with a warning naming its line.
 // `Family` supplies the types and the registry: Component, Parent, kindTranslator(type),
 // create(type), setType(component, type) and attach(parent, component).
 template <class Family, class CommonProperty>
@@ -31,6 +32,7 @@ typename Family::Component* translateComponentNode(PUScriptCompiler* compiler, P
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     const std::string& type = object->name;
     PUScriptTranslator* kindTranslator = type.empty() ? nullptr : Family::kindTranslator(type);
+    if (kindTranslator == nullptr) warnUnknownKind(object);
     Component* component = kindTranslator != nullptr ? Family::create(type) : nullptr;
     if (component == nullptr) {
         return nullptr;

@@ -11,6 +11,7 @@
 #include "bolt/particle3d/render/PURibbonTrailRender.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptKeywordTable.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -191,7 +192,9 @@ void PURendererTranslator::translateNode(PUScriptCompiler* /*compiler*/, PUAbstr
             _render = PUParticle3DBoxRender::create(texture);
         } else if (type == "Sphere") {
             _render = PUSphereRender::create(texture);
-        } else if (type == "Entity") {
+        } else if (type != "Entity") {
+            warnUnknownKind(object);
+        } else {
             // Each mesh name makes the render anew; the model is the binary file of that name.
             forEachProperty(object, [this, &texture](const PUPropertyAbstractNode* property) {
                 std::string mesh;

@@ -5,6 +5,7 @@
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/script/PUMaterial.h"
 #include "bolt/particle3d/script/PUScriptCompiler.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
 
 namespace bolt {
@@ -39,6 +40,10 @@ bool PUParticleSystem3D::loadScriptFile(const std::string& filePath) {
     bool firstCompile = false;
     PUAbstractNodeList* nodes = PUScriptCompiler::getInstance()->compileFile(filePath, firstCompile);
     if (nodes == nullptr || nodes->empty()) {
+        // A file that could not be read has been named by the file service; one that was read
+        // (an empty file too) holds nothing a script is made of.
+        if (FileUtils::getInstance()->isFileExist(filePath))
+            warnScriptLine(filePath, 1, "the file describes no system; no particle system is made");
         return false;
     }
     PUTranslateManager::getInstance()->translateSystemNodes(this, *nodes);

@@ -1,6 +1,7 @@
 #include "bolt/particle3d/script/PUParticleSystem3DTranslator.h"
 
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -11,6 +12,7 @@ void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUA
     auto* object = static_cast<PUObjectAbstractNode*>(node);
     // An unnamed system builds nothing: its techniques are never created.
     if (object->name.empty()) {
+        warnScriptNode(object, object->className + " has no name; it builds nothing");
         return;
     }
     PUParticleSystem3D* system = _system;
@@ -45,8 +47,11 @@ void PUParticleSystem3DTranslator::translateNode(PUScriptCompiler* compiler, PUA
                 if (propertyBool(property, keepLocal)) {
                     system->setKeepLocal(keepLocal);
                 }
+            } else if (!PUScriptKeywordTable::isKeyword(property->name)) {
+                // The format's other system keywords are taken without effect; a name that is no
+                // keyword at all is a typing mistake.
+                noteUnexpectedProperty(compiler, property);
             }
-            // Every other property of a system is ignored.
         } else {
             noteUnexpectedAtom(compiler, item);
         }

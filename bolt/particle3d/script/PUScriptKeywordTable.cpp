@@ -449,4 +449,11 @@ bool PUScriptKeywordTable::matches(const std::string& name, unsigned index) {
     return index < KEYWORD_COUNT && name == script_keyword_table_detail::keywordTexts()[index];
 }
 
+bool PUScriptKeywordTable::isKeyword(const std::string& name) {
+    for (unsigned index = 0; index < KEYWORD_COUNT; ++index) {
+        if (matches(name, index)) return true;
+    }
+    return false;
+}
+
 }  // namespace bolt

@@ -447,6 +447,8 @@ public:
     static const std::string& text(unsigned index);
     // True when the name equals the keyword at the index (never for an empty entry).
     static bool matches(const std::string& name, unsigned index);
+    // True when the name is any keyword of the table (a walk of it: for messages, not for reading).
+    static bool isKeyword(const std::string& name);
 };
 
 }  // namespace bolt

@@ -1,6 +1,8 @@
 #include "bolt/particle3d/script/PUScriptParser.h"
 
-#include <cstdio>
+#include <string>
+
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -58,6 +60,12 @@ int bodyDepth(const PUParsedNode* node) {
 
 void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens) {
     using namespace script_parser_detail;
+    // A text that is no script at all (a binary file given by mistake) would be a mistake a token:
+    // the first few are told, then once that there are more.
+    int warnings = 0;
+    const auto warn = [&warnings](const std::string& file, uint32_t line, const std::string& what) {
+        if (++warnings <= MAX_WARNINGS) warnScriptLine(file, line, what);
+    };
     enum { Ready, InItem } state = Ready;
     PUParsedNode* current = nullptr;
     const size_t count = tokens.size();
@@ -67,6 +75,9 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
         const PUTextToken& token = *tokens[i];
         if (state == Ready) {
             if (token.kind == PUTextToken::CloseBrace) {
+                if (current == nullptr) {
+                    warn(token.file, token.line, "\"}\" closes no \"{\" (one brace too many?)");
+                }
                 PUParsedNode* up = current != nullptr ? current->parent : nullptr;
                 attach(makeNode(token, PUParsedNode::CloseBrace, token.lexeme), up, nodes);
                 current = up != nullptr ? up->parent : nullptr;
@@ -74,14 +85,14 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
             } else if (token.kind == PUTextToken::Word && token.lexeme == "import") {
                 auto directive = makeNode(token, PUParsedNode::Import, token.lexeme);
                 if (i + 1 >= count || !isWordOrQuoted(*tokens[i + 1])) {
-                    std::printf("Except,expected import target at line :%d,ScriptParser::parse", (int)token.line);
+                    warn(token.file, token.line, "\"import\" names nothing to import");
                 }
                 if (i + 1 < count) {
                     directive->children.push_back(makeValueNode(*tokens[i + 1]));
                 }
                 // The token between target and source ("from") is skipped without a test.
                 if (i + 3 >= count || !isWordOrQuoted(*tokens[i + 3])) {
-                    std::printf("expected import source at line :%d,ScriptParser::parse", (int)directive->line);
+                    warn(token.file, token.line, "\"import\" names no file to import from");
                 }
                 if (i + 3 < count) {
                     directive->children.push_back(makeValueNode(*tokens[i + 3]));
@@ -94,13 +105,13 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
             } else if (token.kind == PUTextToken::Word && token.lexeme == "set") {
                 auto directive = makeNode(token, PUParsedNode::VariableSet, token.lexeme);
                 if (i + 1 >= count || tokens[i + 1]->kind != PUTextToken::Variable) {
-                    std::printf("Exception");
+                    warn(token.file, token.line, "\"set\" is not followed by a $variable");
                 }
                 if (i + 1 < count) {
                     directive->children.push_back(makeNode(*tokens[i + 1], PUParsedNode::Variable, tokens[i + 1]->lexeme));
                 }
                 if (i + 2 >= count || !isWordOrQuoted(*tokens[i + 2])) {
-                    std::printf("expected variable value at line %d ScriptParser::parse\n", (int)token.line);
+                    warn(token.file, token.line, "\"set\" gives its variable no value");
                 }
                 if (i + 2 < count) {
                     directive->children.push_back(makeValueNode(*tokens[i + 2]));
@@ -115,7 +126,21 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
                 state = InItem;
                 ++i;
             } else {
-                ++i;  // line ends, stray braces, colons, variables and strings before a header
+                // Line ends are what they are; a brace, colon, variable or string before any name
+                // belongs to nothing and is dropped.
+                if (token.kind == PUTextToken::OpenBrace) {
+                    warn(token.file, token.line,
+                         "\"{\" opens nothing: no name stands before it (one brace too many?)");
+                } else if (token.kind != PUTextToken::Newline) {
+                    const char* what = token.kind == PUTextToken::Quoted     ? "the text "
+                                       : token.kind == PUTextToken::Variable ? "the variable "
+                                                                             : "";
+                    const std::string shown =
+                        token.kind == PUTextToken::Quoted ? token.lexeme : "\"" + token.lexeme + "\"";
+                    warn(token.file, token.line,
+                         what + shown + " stands before any name: it belongs to nothing");
+                }
+                ++i;
             }
             continue;
         }
@@ -124,7 +149,9 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
         switch (token.kind) {
             case PUTextToken::OpenBrace:
                 if (bodyDepth(current) >= MAX_NESTING) {
-                    std::printf("object nested too deep at line %d ScriptParser::parse\n", (int)token.line);
+                    warn(token.file, token.line,
+                         "objects nested more than " + std::to_string(MAX_NESTING) +
+                             " deep; this body is left out");
                     // Drop the body up to its balancing brace; the header is left as a property.
                     int open = 0;
                     do {
@@ -161,7 +188,7 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
                     ++i;
                 }
                 if (i >= count || !isWordOrQuoted(*tokens[i])) {
-                    std::printf("expected object identifier at line %d ScriptParser::parse\n", (int)colon->line);
+                    warn(colon->file, colon->line, "\":\" names no object to build on");
                 }
                 while (i < count && isWordOrQuoted(*tokens[i])) {
                     const PUTextToken& base = *tokens[i];
@@ -200,6 +227,18 @@ void ScriptParser::parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens)
                 break;
             }
         }
+    }
+    // A body still open at the end of the text: its closing brace is missing.
+    for (const PUParsedNode* node = current; node != nullptr; node = node->parent) {
+        if (node->kind == PUParsedNode::OpenBrace) {
+            warn(node->file, node->line, "this \"{\" is never closed (a \"}\" is missing)");
+            break;
+        }
+    }
+    if (warnings > MAX_WARNINGS && count > 0) {
+        warnScriptLine(
+            tokens[0]->file, tokens[count - 1]->line,
+            std::to_string(warnings - MAX_WARNINGS) + " more mistakes up to this line are not told");
     }
 }
 

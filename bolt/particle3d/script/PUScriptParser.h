@@ -34,12 +34,15 @@ using PUParsedNodeList = std::vector<std::unique_ptr<PUParsedNode>>;
 
 // Builds the parse tree of a script from its tokens: directives ("import", "set"), item headers
 // with their values and base names, bodies in braces. It does not tell objects from properties;
-// the compiler does that from the shape of the tree. Errors are printed and parsing goes on.
+// the compiler does that from the shape of the tree. A mistake (a brace too many or missing, a
+// directive without its words) is a warning naming the file and the line, and parsing goes on.
 class ScriptParser {
 public:
-    // Bodies nested deeper than this are dropped with a message, so that everything that walks the
+    // Bodies nested deeper than this are dropped with a warning, so that everything that walks the
     // tree afterwards (the compiler, the translators, the destructors) recurses a bounded depth.
     static constexpr int MAX_NESTING = 32;
+    // Mistakes one text is told of; more are counted in one last warning.
+    static constexpr int MAX_WARNINGS = 20;
 
     void parse(PUParsedNodeList& nodes, const PUTextTokenList& tokens);
 };

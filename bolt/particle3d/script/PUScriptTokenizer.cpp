@@ -1,6 +1,6 @@
 #include "bolt/particle3d/script/PUScriptTokenizer.h"
 
-#include <cstdio>
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 
 namespace bolt {
 
@@ -76,6 +76,7 @@ void PUScriptTokenizer::scan(const std::string& text, const std::string& file, P
     std::string lexeme;
     unsigned char previous = 0;
     uint32_t line = 1;
+    uint32_t quoteLine = 1;  // where the quoted text being read began
 
     for (char byte : text) {
         const unsigned char c = static_cast<unsigned char>(byte);
@@ -89,6 +90,7 @@ void PUScriptTokenizer::scan(const std::string& text, const std::string& file, P
                     state = BlockComment;
                 } else if (c == '"') {
                     lexeme.assign(1, '"');
+                    quoteLine = line;
                     state = InQuoted;
                 } else if (isLineEnd(c)) {
                     lexeme.assign(1, static_cast<char>(c));
@@ -165,7 +167,7 @@ void PUScriptTokenizer::scan(const std::string& text, const std::string& file, P
     if ((state == InWord || state == InVariable) && !lexeme.empty()) {
         emit(lexeme, file, line, tokens);
     } else if (state == InQuoted) {
-        std::printf("Exception\n");
+        warnScriptLine(file, quoteLine, "this quoted text is never closed (a '\"' is missing)");
     }
 }
 

@@ -32,7 +32,7 @@ using PUTextTokenList = std::vector<std::unique_ptr<PUTextToken>>;
 class PUScriptTokenizer {
 public:
     // Appends the tokens of the whole text to `tokens`, each carrying `file`. Never fails: a string
-    // left open at the end of the text is dropped with an "Exception" line on standard output.
+    // left open at the end of the text is dropped with a warning naming the file and the line.
     void scan(const std::string& text, const std::string& file, PUTextTokenList& tokens);
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bolt/particle3d/script/PUScriptWarnings.h"
 #include "bolt/particle3d/script/PUTranslateManager.h"
 
 namespace bolt {
@@ -264,11 +265,29 @@ void PUScriptTranslator::translateNestedObject(PUScriptCompiler* compiler, PUAbs
     PUScriptTranslator* translator = PUTranslateManager::getInstance()->findTranslator(node);
     if (translator != nullptr) {
         translator->translateNode(compiler, node);
+        return;
     }
+    const std::string& className = static_cast<PUObjectAbstractNode*>(node)->className;
+    const std::string where = describeScriptObject(node->parent);
+    warnScriptNode(node, PUScriptKeywordTable::isKeyword(className)
+                             ? "object \"" + className + "\" does not belong in " + where + "; it is ignored"
+                             : "unknown object \"" + className + "\" in " + where + "; it is ignored");
 }
 
-void PUScriptTranslator::noteUnexpectedAtom(PUScriptCompiler*, PUAbstractNode*) {}
+void PUScriptTranslator::noteUnexpectedAtom(PUScriptCompiler*, PUAbstractNode* node) {
+    if (node == nullptr) return;
+    warnScriptNode(node, "\"" + node->getText() + "\" stands alone, with no value (in " +
+                             describeScriptObject(node->parent) + "); it is ignored");
+}
 
-void PUScriptTranslator::noteUnexpectedProperty(PUScriptCompiler*, PUAbstractNode*) {}
+void PUScriptTranslator::noteUnexpectedProperty(PUScriptCompiler*, PUAbstractNode* node) {
+    if (node == nullptr) return;
+    const std::string& name = node->getText();
+    // A keyword of the format is most likely in the wrong object; any other name is misspelt.
+    const std::string where = describeScriptObject(node->parent);
+    warnScriptNode(node, PUScriptKeywordTable::isKeyword(name)
+                             ? "property \"" + name + "\" does not belong in " + where + "; it is ignored"
+                             : "unknown property \"" + name + "\" in " + where + "; it is ignored");
+}
 
 }  // namespace bolt

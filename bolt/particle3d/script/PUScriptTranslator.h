@@ -93,9 +93,10 @@ public:
     static bool propertyColour(const PUAbstractNode* property, Vec4& out);
 
     // Hands a nested object node that is not abstract to the translator the translate manager
-    // finds for it; an object no translator accepts is skipped silently.
+    // finds for it; an object no translator accepts is skipped with a warning naming its line.
     static void translateNestedObject(PUScriptCompiler* compiler, PUAbstractNode* node);
-    // Unexpected atoms and properties are ignored without a message.
+    // Unexpected atoms and properties are ignored, with a warning naming the file, the line and
+    // the name (scripts are written by hand: a misspelt property must not pass unseen).
     static void noteUnexpectedAtom(PUScriptCompiler* compiler, PUAbstractNode* node);
     static void noteUnexpectedProperty(PUScriptCompiler* compiler, PUAbstractNode* node);
 

@@ -21,7 +21,7 @@ std::string fullPathOf(const std::string& path) {
 }
 
 // The image in the file at fullPath, or null. A file that is there and cannot be read has been
-// named by FileUtils as it refused it; one that was read and is no image is named here.
+// named by FileUtils as it refused it; one that was read and is no image is named here, with why.
 Image* decodeFile(FileUtils* files, const std::string& fullPath, const char* when) {
     ssize_t size = 0;
     std::unique_ptr<unsigned char, decltype(&std::free)> bytes(files->getFileData(fullPath, "rb", &size),
@@ -30,8 +30,9 @@ Image* decodeFile(FileUtils* files, const std::string& fullPath, const char* whe
     auto* image = new (std::nothrow) Image();
     if (!image) return nullptr;
     if (!image->initWithImageData(bytes.get(), size)) {
+        BOLT_LOG_WARN("TextureCache: cannot decode \"%s\"%s: %s", fullPath.c_str(), when,
+                      image->getDecodeError().c_str());
         image->release();
-        BOLT_LOG_WARN("TextureCache: cannot decode \"%s\"%s", fullPath.c_str(), when);
         return nullptr;
     }
     return image;

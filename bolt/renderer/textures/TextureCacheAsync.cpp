@@ -113,7 +113,8 @@ void TextureCache::loaderThreadMain() {
             if (texture_loader_detail::readAbsoluteFile(request->fullPath, &bytes)) {
                 result->decoded = request->image->initWithImageData(bytes.getBytes(), bytes.getSize());
                 if (!result->decoded)
-                    BOLT_LOG_WARN("TextureCache: cannot decode \"%s\"", request->fullPath.c_str());
+                    BOLT_LOG_WARN("TextureCache: cannot decode \"%s\": %s", request->fullPath.c_str(),
+                                  request->image->getDecodeError().c_str());
             }
         }
         result->request = std::move(request);

@@ -297,11 +297,9 @@ void AnimationCache::addAnimationsWithFile(const std::string& plist) {
     if (!files) return;
     const std::string fullPath = files->fullPathOrWarn("AnimationCache", plist);
     if (fullPath.empty()) return;
-    const ValueMap dictionary = files->getValueMapFromFile(fullPath);
-    if (dictionary.empty()) {
-        printLog("AnimationCache: animation file '%s' could not be read", plist.c_str());
-        return;
-    }
+    // A file that cannot be read has been named by its reader, with the line and the cause.
+    ValueMap dictionary;
+    if (!files->readValueMapFromFile(plist, &dictionary)) return;
     addAnimationsWithDictionary(dictionary, plist);
 }
 

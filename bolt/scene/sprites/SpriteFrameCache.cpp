@@ -383,12 +383,10 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
     if (!files) return;
     const std::string fullPath = fullPathOrWarnOnce(plist);
     if (fullPath.empty()) return;
-    // A sheet that could not be read is not recorded, so that it loads once it is there.
-    const ValueMap dictionary = files->getValueMapFromFile(fullPath);
-    if (dictionary.empty()) {
-        BOLT_LOG_WARN("SpriteFrameCache: sheet '%s' could not be read", plist.c_str());
-        return;
-    }
+    // A sheet that could not be read is not recorded, so that it loads once it is there; its
+    // reader has said why, naming the file and the line.
+    ValueMap dictionary;
+    if (!files->readValueMapFromFile(plist, &dictionary)) return;
     if (addFramesFromDictionary(dictionary, texture)) _loadedFileNames.insert(plist);
 }
 
@@ -406,11 +404,9 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     if (fullPath.empty()) return;
     if (_loadedFileNames.count(plist)) return;
 
-    const ValueMap dictionary = files->getValueMapFromFile(fullPath);
-    if (dictionary.empty()) {
-        BOLT_LOG_WARN("SpriteFrameCache: sheet '%s' could not be read", plist.c_str());
-        return;
-    }
+    // Its reader has said why a sheet could not be read, naming the file and the line.
+    ValueMap dictionary;
+    if (!files->readValueMapFromFile(plist, &dictionary)) return;
 
     std::string texturePath;
     if (const ValueMap* metadata = mapAt(dictionary, "metadata")) {

@@ -17,6 +17,7 @@
 #include "bolt/director/events/EventTouch.h"
 #include "bolt/director/events/Touch.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/WeakRef.h"
 
 namespace bolt {
@@ -616,6 +617,8 @@ TEST_F(EventDispatcherTest, RefusedRegistrationsLeaveNoTrace) {
     dispatcher->addEventListenerWithFixedPriority(noBegin, 1);
     EXPECT_FALSE(noBegin->isRegistered());
 
+    // A script's mistakes: each is a warning on standard error naming it.
+    LogCapture log;
     auto* zero = tagged("ping", "zero");
     dispatcher->addEventListenerWithFixedPriority(zero, 0);
     auto* noNode = tagged("ping", "noNode");
@@ -623,6 +626,12 @@ TEST_F(EventDispatcherTest, RefusedRegistrationsLeaveNoTrace) {
     auto* twice = tagged("ping", "twice");
     dispatcher->addEventListenerWithFixedPriority(twice, 1);
     dispatcher->addEventListenerWithFixedPriority(twice, 2);
+    EXPECT_EQ(
+        log.text(),
+        "warning: EventDispatcher: fixed priority 0 is reserved for scene-graph listeners; listener \"ping\" "
+        "not added\n"
+        "warning: EventDispatcher: a scene-graph listener needs a node; listener \"ping\" not added\n"
+        "warning: EventDispatcher: listener \"ping\" is already registered\n");
 
     EXPECT_FALSE(zero->isRegistered());
     EXPECT_FALSE(noNode->isRegistered());

@@ -151,30 +151,34 @@ TEST_F(SkeletonRendererTest, AMeshLargerThanTheBatchIsDrawnWhole) {
     EXPECT_TRUE(colorNear(pixel(540, 320), bolt::renderer_test::kBlack));
 }
 
-TEST_F(SkeletonRendererTest, UnreadableFilesGiveAnEmptyNodeAndALogLine) {
+// A skeleton or atlas that is there but cannot be read (a typing mistake in a hand-written file)
+// gives no node, as a missing file does, and one warning naming the file, where it breaks and why.
+TEST_F(SkeletonRendererTest, UnreadableFilesGiveNoNodeAndOneWarning) {
     writeSolidAtlas("white", Color4B(255, 255, 255, 255));
-    writeText("broken.json", "{\"bones\": [");
+    writeText("broken.json", "{\"bones\": [\n  {\"name\": \"root\"}\n  {\"name\": \"arm\"}\n]}");
     writeText("broken.atlas", "region 0 0 16 16 0 white\n");
     struct Case {
         const char* data;
         const char* atlas;
-        const char* logged;
+        const char* warning;
     } cases[] = {
-        {"broken.json", "white.atlas", "broken.json"},
-        {"broken.json", "broken.atlas", "broken.atlas"},
+        {"broken.json", "white.atlas",
+         "warning: Spine: cannot read the skeleton \"broken.json\": not valid JSON: line 3, column 3: "
+         "Missing a "
+         "comma or ']' after an array element.\n"},
+        {"broken.json", "broken.atlas", "warning: Spine: cannot read the atlas \"broken.atlas\": "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data + std::string(" / ") + c.atlas);
+        {
+            bolt::LogCapture log;
+            EXPECT_EQ(SkeletonRenderer::createWithFile(c.data, c.atlas), nullptr);
+            EXPECT_EQ(log.text().rfind(c.warning, 0), 0u) << log.text();
+            EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
+        }
         bolt::LogCapture log;
-        SkeletonRenderer* node = SkeletonRenderer::createWithFile(c.data, c.atlas);
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->getSkeleton(), nullptr);
-        EXPECT_TRUE(log.contains(c.logged)) << log.text();
-        EXPECT_FALSE(node->setSkin("default"));
-        show(node, 480, 320);
-        frame();
-        EXPECT_EQ(renderer->getDrawCallCount(), 0);
-        EXPECT_EQ(node->getBoundingBox().size.width, 0);
+        EXPECT_EQ(SkeletonAnimation::createWithFile(c.data, c.atlas), nullptr);
+        EXPECT_EQ(log.text().rfind(c.warning, 0), 0u) << log.text();
     }
 }
 

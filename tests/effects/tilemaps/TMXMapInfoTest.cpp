@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
+#include "bolt/foundation/Log.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
 
 namespace bolt {
@@ -331,6 +333,33 @@ TEST_F(TMXMapFilesTest, AnExternalTilesetTakesTheReferringFirstGID) {
     ASSERT_NE(fromText, nullptr);
     EXPECT_EQ(fromText->getTilesets().at(0)->_name, "fromRes");
     EXPECT_EQ(fromText->getTilesets().at(0)->_firstGid, 5);
+}
+
+// A typing mistake in a map's XML is one warning naming the file as the script gave it and the line
+// of the element it breaks; XML text without a file is named as such.
+TEST_F(TMXMapFilesTest, BrokenXmlIsOneWarningNamingTheFileAndTheLine) {
+    files.write("maps/broken.tmx",
+                "<?xml version=\"1.0\"?>\n<map width=\"2\" height=\"1\" tilewidth=\"8\" tileheight=\"8\">\n"
+                " <layer name=\"ground\" width=\"2\" height=\"1\"><data "
+                "encoding=\"csv\">1,2</data></layr>\n</map>\n");
+    const struct {
+        std::function<TMXMapInfo*()> create;
+        const char* warning;
+    } cases[] = {
+        {[] { return TMXMapInfo::create("maps/broken.tmx"); },
+         "warning: SAXParser: \"maps/broken.tmx\" line 3: not well-formed XML (an element begun on this line "
+         "ends "
+         "with another element's end tag, or not at all; XML_ERROR_MISMATCHED_ELEMENT"},
+        {[] { return TMXMapInfo::createWithXML("<map>\n<layer></map>", ""); },
+         "warning: SAXParser: \"(TMX text)\" line 2: not well-formed XML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        LogCapture log;
+        EXPECT_EQ(c.create(), nullptr);
+        EXPECT_EQ(log.text().rfind(c.warning, 0), 0u) << log.text();
+        EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
+    }
 }
 
 TEST_F(TMXMapFilesTest, TilesetFilesThatNameEachOtherAreRefused) {

@@ -11,6 +11,7 @@
 #include "bolt/effects/tilemaps/TMXMapInfo.h"
 #include "bolt/effects/tilemaps/TMXObjectGroup.h"
 #include "bolt/effects/tilemaps/TMXTiledMap.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "tests/effects/tilemaps/TileMapTestSupport.h"
@@ -99,13 +100,26 @@ TEST_F(TMXTiledMapTest, InvisibleLayersAreLeftOutAndTheRestNumbered) {
     EXPECT_EQ(map->getLayer("first")->getTag(), 0);
     EXPECT_EQ(map->getLayer("third")->getTag(), 1);
     EXPECT_EQ(map->getLayer("third")->getLocalZOrder(), 1);
-    EXPECT_EQ(map->getLayer("hidden"), nullptr);
+    {
+        // A name no layer has (most often a misspelt one) is told once, with the names there are.
+        LogCapture log;
+        EXPECT_EQ(map->getLayer("hidden"), nullptr);
+        EXPECT_EQ(map->getLayer("hidden"), nullptr);
+        EXPECT_EQ(
+            log.text(),
+            "warning: TMXTiledMap: no layer named \"hidden\" (the map's layers: \"first\", \"third\")\n");
+    }
     // The largest layer, whatever the offsets.
     EXPECT_EQ(map->getContentSize(), Size(24, 16));
     EXPECT_EQ(map->getProperty("mood").asString(), "calm");
     EXPECT_TRUE(map->getProperty("none").isNull());
     ASSERT_NE(map->getObjectGroup("things"), nullptr);
-    EXPECT_EQ(map->getObjectGroup("nothing"), nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(map->getObjectGroup("nothing"), nullptr);
+        EXPECT_EQ(log.text(),
+                  "warning: TMXTiledMap: no object group named \"nothing\" (the map's groups: \"things\")\n");
+    }
     EXPECT_EQ(map->getDescription(), "<TMXTiledMap | Tag = -1, Layers = 2");
     map->getLayer("third")->setTag(3);
     EXPECT_EQ(map->getLayer("third")->getDescription(), "<TMXLayer | tag = 3, size = 8,8>");
@@ -114,7 +128,13 @@ TEST_F(TMXTiledMapTest, InvisibleLayersAreLeftOutAndTheRestNumbered) {
     ASSERT_NE(fastMap, nullptr);
     ASSERT_EQ(fastMap->getChildrenCount(), 2);
     EXPECT_EQ(fastMap->getLayer("third")->getTag(), 1);
-    EXPECT_EQ(fastMap->getLayer("hidden"), nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(fastMap->getLayer("grund"), nullptr);
+        EXPECT_EQ(
+            log.text(),
+            "warning: TMXTiledMap: no layer named \"grund\" (the map's layers: \"first\", \"third\")\n");
+    }
     EXPECT_EQ(fastMap->getContentSize(), Size(24, 16));
     EXPECT_EQ(fastMap->getDescription(), "<FastTMXTiledMap | Tag = -1, Layers = 2");
     EXPECT_EQ(fastMap->getLayer("first")->getDescription(), "<FastTMXLayer | tag = 0, size = 8,8>");

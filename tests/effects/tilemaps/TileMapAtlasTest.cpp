@@ -109,8 +109,7 @@ TEST_F(TileMapAtlasTest, UnusableMapImagesGiveNoNode) {
     const Case cases[] = {
         {"missing.tga", false, "", "TileMapAtlas: cannot find \"missing.tga\" in any search path"},
         {"empty.tga", true, "", "TGA: cannot read \""},
-        {"short.tga", true, tga(4, 4, 24, {Color4B(1, 0, 0, 255)}),
-         "TileMapAtlas: \"short.tga\" is not a map image"},
+        {"short.tga", true, tga(4, 4, 24, {Color4B(1, 0, 0, 255)}), "TGA: cannot read \""},
         {"sixteen.tga", true, sixteen, "TileMapAtlas: \"sixteen.tga\" is not a map image"},
     };
     for (const Case& c : cases) {

@@ -203,23 +203,32 @@ Bytes withStripPastTheEnd(Bytes file) {
 
 TEST(ImageTiff, FailedPixelReadIsAFailure) {
     Bytes file = withStripPastTheEnd(encodeRgbaTiff(4, 4, patternRgba(4, 4)));
-    LogCapture log;
     ImagePtr image = newImage();
     EXPECT_FALSE(image->initWithImageData(file.data(), ssize_t(file.size())));
     expectEmpty(*image);
-    EXPECT_TRUE(log.contains("Image: TIFF"));
+    EXPECT_EQ(image->getDecodeError().rfind("TIFF", 0), 0u) << image->getDecodeError();
 }
 
 // A file whose strips hold only its first rows (found by the image fuzzer, at 64 x 64 here rather
 // than the 12802 x 16130 it declared): the library filled such an image strip by strip, for
 // seconds, and then passed it off as read.
 TEST(ImageTiff, MissingStripsAreAFailure) {
-    const Bytes file = {0x49, 0x49, 0x2A, 0x00, 0x18, 0x00, 0x00, 0x00, 0x0B, 0x30, 0x55, 0xFF, 0x9F, 0xC4, 0xE9, 0xFF, 0x33, 0x58, 0x7D, 0xFF, 0xC7, 0xEC, 0x11, 0xFF, 0x0C, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x02, 0x01, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, 0xAE, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x16, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x17, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x1C, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x52, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00};
-    LogCapture log;
+    const Bytes file = {
+        0x49, 0x49, 0x2A, 0x00, 0x18, 0x00, 0x00, 0x00, 0x0B, 0x30, 0x55, 0xFF, 0x9F, 0xC4, 0xE9, 0xFF, 0x33,
+        0x58, 0x7D, 0xFF, 0xC7, 0xEC, 0x11, 0xFF, 0x0C, 0x00, 0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,
+        0x40, 0x00, 0x00, 0x00, 0x01, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00, 0x02,
+        0x01, 0x03, 0x00, 0x04, 0x00, 0x00, 0x00, 0xAE, 0x00, 0x00, 0x00, 0x03, 0x01, 0x03, 0x00, 0x01, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
+        0x00, 0x11, 0x01, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x12, 0x01, 0x03, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x15, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04,
+        0x00, 0x00, 0x00, 0x16, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x17, 0x01,
+        0x04, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x1C, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00,
+        0x00, 0x01, 0x00, 0x00, 0x00, 0x52, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00, 0x08, 0x00};
     ImagePtr image = newImage();
     EXPECT_FALSE(image->initWithImageData(file.data(), ssize_t(file.size())));
     expectEmpty(*image);
-    EXPECT_TRUE(log.contains("Image: TIFF"));
+    EXPECT_EQ(image->getDecodeError().rfind("TIFF", 0), 0u) << image->getDecodeError();
 }
 
 TEST(ImageWebp, LosslessRgbaKeepsStraightAlpha) {
@@ -246,8 +255,9 @@ Bytes flipped(Bytes bytes, size_t at) {
     return bytes;
 }
 
-// Broken files of every format: refused with a log line, nothing kept, no read past the input
-// (the sanitizers watch every case).
+// Broken files of every format: refused with the reason for the caller to report (the image has no
+// file name to give it), nothing logged, nothing kept, no read past the input (the sanitizers watch
+// every case).
 TEST(ImageDecoders, BrokenFilesAreRefused) {
     Bytes png = encodeRgbaPng(16, 16, patternRgba(16, 16));
     Bytes jpeg = encodeJpeg(16, 16, 1, Bytes(256, 90));
@@ -258,15 +268,15 @@ TEST(ImageDecoders, BrokenFilesAreRefused) {
         Bytes bytes;
         const char* logged;
     } cases[] = {
-        {"PNG signature and header only", cut(png, 33), "pngReaderCallback failed"},
-        {"PNG cut inside its data", cut(png, png.size() - 20), "pngReaderCallback failed"},
-        {"PNG with a damaged header", flipped(png, 17), "Image: PNG error"},
-        {"JPEG cut in its header", cut(jpeg, 30), "Image: JPEG error"},
-        {"TIFF without its directory", cut(tiff, tiff.size() / 2), "Image: TIFF"},
-        {"TIFF header only", cut(tiff, 8), "Image: TIFF"},
-        {"WebP cut short", cut(webp, webp.size() - 8), "Image: WebP"},
-        {"WebP header only", cut(webp, 13), "Image: WebP"},
-        {"twenty zero bytes (TGA type 0)", Bytes(20, 0), "Image:"},
+        {"PNG signature and header only", cut(png, 33), "PNG error: pngReaderCallback failed"},
+        {"PNG cut inside its data", cut(png, png.size() - 20), "PNG error: pngReaderCallback failed"},
+        {"PNG with a damaged header", flipped(png, 17), "PNG error"},
+        {"JPEG cut in its header", cut(jpeg, 30), "JPEG error"},
+        {"TIFF without its directory", cut(tiff, tiff.size() / 2), "TIFF"},
+        {"TIFF header only", cut(tiff, 8), "TIFF"},
+        {"WebP cut short", cut(webp, webp.size() - 8), "WebP"},
+        {"WebP header only", cut(webp, 13), "WebP"},
+        {"twenty zero bytes (TGA type 0)", Bytes(20, 0), "it is in an unknown image format"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +284,43 @@ TEST(ImageDecoders, BrokenFilesAreRefused) {
         ImagePtr image = newImage();
         EXPECT_FALSE(image->initWithImageData(c.bytes.data(), ssize_t(c.bytes.size())));
         expectEmpty(*image);
-        EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        EXPECT_EQ(image->getDecodeError().rfind(c.logged, 0), 0u) << image->getDecodeError();
+        EXPECT_EQ(log.text(), "");
+    }
+    ImagePtr decoded = newImage();
+    ASSERT_TRUE(decoded->initWithImageData(png.data(), ssize_t(png.size())));
+    EXPECT_EQ(decoded->getDecodeError(), "");
+}
+
+// Files of other kinds land where an image is expected (a sound or a font given to a sprite): the
+// reason names the kind found, not a format whose signature happens to start alike (a WAV file
+// starts as WebP images do).
+TEST(ImageDecoders, FilesOfOtherKindsAreNamedByKind) {
+    const auto bytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+    Bytes wav = bytes(std::string("RIFF\x24\x08\x00\x00WAVEfmt ", 16) + std::string(40, '\0'));
+    Bytes font = bytes(std::string("\x00\x01\x00\x00\x00\x0a\x00\x80", 8) + std::string(40, '\x01'));
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"WAV", wav, "it is a WAV sound, not an image"},
+        {"Ogg", bytes("OggS" + std::string(40, '\x02')), "it is an Ogg sound, not an image"},
+        {"MP3", bytes("ID3\x03" + std::string(40, '\x02')), "it is an MP3 sound, not an image"},
+        {"font", font, "it is a font, not an image"},
+        {"ZIP", bytes("PK\x03\x04" + std::string(40, '\x02')), "it is a ZIP archive, not an image"},
+        {"JSON", bytes("{\"frames\": [1, 2, 3], \"more\": \"text here\"}"),
+         "it is a JSON text, not an image"},
+        {"plist", bytes("<?xml version=\"1.0\"?><plist><dict/></plist>"),
+         "it is an XML or HTML text, not an image"},
+        {"RIFF of another kind", bytes("RIFF\x24\x08\x00\x00WEBQ" + std::string(40, '\x02')),
+         "it is not a valid WebP file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImagePtr image = newImage();
+        EXPECT_FALSE(image->initWithImageData(c.bytes.data(), ssize_t(c.bytes.size())));
+        EXPECT_EQ(image->getDecodeError().rfind(c.reason, 0), 0u) << image->getDecodeError();
     }
 }
 
@@ -354,11 +400,10 @@ TEST(ImageWebp, HugeImagesFromTinyFilesAreRefusedBeforeDecoding) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         Bytes bomb = oneColourLosslessWebp(c.width, c.height);
-        LogCapture log;
         ImagePtr refused = newImage();
         EXPECT_FALSE(refused->initWithImageData(bomb.data(), ssize_t(bomb.size())));
         expectEmpty(*refused);
-        EXPECT_TRUE(log.contains(c.logged)) << log.text();
+        EXPECT_NE(refused->getDecodeError().find(c.logged), std::string::npos) << refused->getDecodeError();
     }
 }
 

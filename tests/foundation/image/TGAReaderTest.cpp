@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/image/ImageDetail.h"
 #include "bolt/foundation/image/TGAReader.h"
 
 namespace bolt {
@@ -192,11 +193,14 @@ TEST(TGAReader, StatusForUnusableData) {
     };
     for (const auto& c : cases) {
         LogCapture log;
+        image_detail::takeProblem();
         Record r = load(c.bytes);
         ASSERT_NE(r, nullptr) << c.name;
         EXPECT_EQ(r->status, c.status) << c.name;
         EXPECT_EQ(r->imageData, nullptr) << c.name;
-        EXPECT_TRUE(log.contains("TGA:")) << c.name;
+        // The cause is the caller's to report, with the file's name.
+        EXPECT_EQ(image_detail::takeProblem().rfind("TGA: ", 0), 0u) << c.name;
+        EXPECT_EQ(log.text(), "") << c.name;
     }
     EXPECT_EQ(tgaLoadFromBuffer(nullptr, 10), nullptr);
 }

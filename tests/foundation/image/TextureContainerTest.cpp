@@ -250,9 +250,10 @@ TEST_F(TextureContainers, PvrSidesThatAreNotPowersOfTwo) {
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->getWidth(), 100);
     // Even where the GPU takes such sides, PVRTC blocks of them cannot be decoded in software.
-    LogCapture log;
-    EXPECT_EQ(decode(pvrtc), nullptr);
-    EXPECT_TRUE(log.contains("cannot be decoded"));
+    ImagePtr refused(new Image());
+    EXPECT_FALSE(refused->initWithImageData(pvrtc.data(), ssize_t(pvrtc.size())));
+    EXPECT_NE(refused->getDecodeError().find("cannot be decoded"), std::string::npos)
+        << refused->getDecodeError();
 }
 
 TEST_F(TextureContainers, Pvr3PixelFormats) {
@@ -420,7 +421,9 @@ TEST_F(TextureContainers, MalformedContainersAreRefused) {
             EXPECT_FALSE(image->initWithImageData(c.file.data(), ssize_t(c.file.size())));
             EXPECT_EQ(image->getData(), nullptr);
             EXPECT_EQ(image->getNumberOfMipmaps(), 0);
-            EXPECT_TRUE(log.contains("Image:")) << log.text();
+            // Why is the caller's to report, with the file's name.
+            EXPECT_FALSE(image->getDecodeError().empty());
+            EXPECT_EQ(log.text(), "");
         }
     }
 }

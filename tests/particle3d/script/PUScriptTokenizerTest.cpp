@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bolt/foundation/Log.h"
 #include "tests/particle3d/support/puscriptSupport.h"
 
 namespace bolt {
@@ -51,11 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"only line ends give one line end", "\n\r\n\n", "nl:\\n@1"}),
     [](const ::testing::TestParamInfo<TokenCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST(PUScriptTokenizer, StringOpenAtTheEndIsDroppedWithAMessage) {
-    ::testing::internal::CaptureStdout();
-    const std::string tokens = tokenize("abc \"open\nstill open");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Exception\n");
-    EXPECT_EQ(tokens, "word:abc@1");
+TEST(PUScriptTokenizer, StringOpenAtTheEndIsDroppedWithAWarning) {
+    LogCapture log;
+    PUTextTokenList list;
+    PUScriptTokenizer().scan("abc \"open\nstill open", "open-string.pu", list);
+    EXPECT_EQ(log.text(),
+              "warning: Particle script: \"open-string.pu\" line 1: this quoted text is never closed (a '\"' "
+              "is missing)\n");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->lexeme, "abc");
 }
 
 TEST(PUScriptTokenizer, EveryTokenCarriesTheFileName) {

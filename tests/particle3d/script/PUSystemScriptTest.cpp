@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/particle3d/core/PUParticleSystem3D.h"
 #include "bolt/particle3d/observers/PUObserver.h"
 #include "bolt/particle3d/script/PUMaterial.h"
@@ -263,6 +267,63 @@ TEST_F(PUSystemScriptTest, AFileGivenAsScriptAndMaterialIsReadAsEachKindApart) {
         EXPECT_TRUE(system->getEmitters().empty());
     }
     EXPECT_NE(PUMaterialLibrary::getInstance()->getMaterial("both_t"), nullptr);
+}
+
+// Scripts are written by hand: each mistake is one warning naming the file, the line and what is
+// wrong, told once however many systems are made from the file; a script without one says nothing.
+TEST_F(PUSystemScriptTest, MistakesInAScriptAreOneWarningEach) {
+    const char* const emitter = "system %s\n{\n  technique\n  {\n%s  }\n}\n";
+    const auto script = [emitter](const char* name, const char* technique) {
+        char text[1024];
+        std::snprintf(text, sizeof text, emitter, name, technique);
+        return std::string(text);
+    };
+    const struct {
+        const char* file;
+        std::string text;
+        const char* warning;
+    } cases[] = {
+        {"typo.pu", script("typo", "    emitter Point\n    {\n      emision_rate 9\n    }\n"),
+         "line 7: unknown property \"emision_rate\" in emitter Point; it is ignored"},
+        {"misplaced.pu",
+         script("misplaced", "    affector LinearForce pull\n    {\n      emission_rate 9\n    }\n"),
+         "line 7: property \"emission_rate\" does not belong in affector LinearForce pull; it is ignored"},
+        {"alone.pu", script("alone", "    emitter Point\n    {\n      enabled\n    }\n"),
+         "line 7: \"enabled\" stands alone, with no value (in emitter Point); it is ignored"},
+        {"kind.pu", script("kind", "    emitter Pointt\n    {\n    }\n"),
+         "line 5: unknown emitter kind \"Pointt\""},
+        {"object.pu", script("object", "    emiter Point\n    {\n    }\n"),
+         "line 5: unknown object \"emiter\" in technique; it is ignored"},
+        {"brace.pu", "system brace\n{{\n  technique\n  {\n  }\n}\n", "line 2: \"{\" opens nothing"},
+        {"close.pu", "system close\n{\n}\n}\n", "line 4: \"}\" closes no \"{\""},
+        {"open.pu", "system open\n{\n  technique\n  {\n  }\n", "line 2: this \"{\" is never closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder.write(c.file, c.text);
+        LogCapture log;
+        for (int i = 0; i < 2; ++i) EXPECT_NE(PUParticleSystem3D::create(path), nullptr);
+        const std::string warning = "warning: Particle script: \"" + path + "\" " + c.warning;
+        EXPECT_EQ(log.text().rfind(warning, 0), 0u) << log.text();
+        EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
+    }
+
+    LogCapture log;
+    PUParticleSystem3D* fine = PUParticleSystem3D::create(folder.write("fine.pu", script("fine", R"(
+    visual_particle_quota 20
+    emitter Point spout
+    {
+      emission_rate 9
+      direction 0 1 0
+    }
+    affector LinearForce pull
+    {
+      force_vector 0 -10 0
+    }
+)")));
+    ASSERT_NE(fine, nullptr);
+    EXPECT_EQ(fine->getName(), "fine");
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(PUSystemScriptTest, CreateFailsWithoutAScript) {

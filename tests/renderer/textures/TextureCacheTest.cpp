@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -124,12 +125,15 @@ TEST_F(TextureCacheTest, AFileIsLoadedOnceUnderItsFullPath) {
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
 }
 
-// Each failure is said once, on standard error: a missing file as it was named (an absolute name,
+// Each failure is one line, on standard error: a missing file as it was named (an absolute name,
 // which a model's texture is, without the search), one that is there and cannot be read by the
-// reader, one that was read and is no image as not decoded.
+// reader, one that was read and is no image as not decoded, with why (a sound given as an image is
+// named as a sound).
 TEST_F(TextureCacheTest, FilesThatCannotBecomeTexturesAreNotCached) {
     const std::string corrupt = write("corrupt.png", "\x89PNG\r\n\x1a\n this is not a png");
     const std::string empty = write("empty.png", "");
+    const std::string sound =
+        write("ding.png", std::string("RIFF\x24\x08\x00\x00WAVEfmt ", 16) + std::string(64, '\0'));
     write("broken.dds", dxt1File());
     const std::string fifo = TempFolders::makeFifo(folders.bundle + "pipe.png");
     bolt::GpuCapabilities gpu = bolt::gpuCapabilities();
@@ -137,14 +141,16 @@ TEST_F(TextureCacheTest, FilesThatCannotBecomeTexturesAreNotCached) {
     bolt::ScopedGpuCapabilities scoped(gpu);
     struct Case {
         std::string name;
-        std::string warning;  // the one warning line; none checked when empty
+        std::string warning;  // how the one warning line starts; none checked when empty
     };
     const Case cases[] = {
         {"missing.png", "warning: TextureCache: cannot find \"missing.png\" in any search path\n"},
         {folders.documents + "avatar.png",
          "warning: TextureCache: cannot find \"" + folders.documents + "avatar.png\"\n"},
-        {"corrupt.png", "warning: TextureCache: cannot decode \"" + corrupt + "\"\n"},
-        {"empty.png", "warning: TextureCache: cannot decode \"" + empty + "\"\n"},
+        {"corrupt.png", "warning: TextureCache: cannot decode \"" + corrupt + "\": PNG error: "},
+        {"empty.png", "warning: TextureCache: cannot decode \"" + empty + "\": it is empty\n"},
+        {"ding.png",
+         "warning: TextureCache: cannot decode \"" + sound + "\": it is a WAV sound, not an image\n"},
         {"pipe.png", "warning: FileUtils: \"" + fifo + "\" is not a regular file\n"},
         {"broken.dds", ""},
         {"", "warning: TextureCache: no file name given\n"},
@@ -156,10 +162,8 @@ TEST_F(TextureCacheTest, FilesThatCannotBecomeTexturesAreNotCached) {
         EXPECT_EQ(cache->getTextureForKey(c.name), nullptr);
         if (c.warning.empty()) continue;
         const std::string text = log.text();
-        const std::size_t at = text.find("warning: ");
-        EXPECT_EQ(text.substr(at == std::string::npos ? text.size() : at), c.warning) << text;
-        // Only the warning names the file (a decoder may say what it met, without the name).
-        if (!c.name.empty()) EXPECT_EQ(text.find(c.name), text.rfind(c.name)) << text;
+        EXPECT_EQ(text.rfind(c.warning, 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     }
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
 }
@@ -342,7 +346,7 @@ TEST_F(TextureCacheTest, FilesThatCannotBeLoadedAreAnsweredWithNull) {
          {std::string("warning: TextureCache: cannot find \"missing.png\" in any search path\n"),
           std::string("warning: TextureCache: cannot find \"/no/such/dir/x.png\"\n"),
           std::string("warning: TextureCache: no file name given\n"),
-          "warning: TextureCache: cannot decode \"" + folders.bundle + "corrupt.png\"\n",
+          "warning: TextureCache: cannot decode \"" + folders.bundle + "corrupt.png\": ",
           "warning: FileUtils: \"" + folders.bundle + "folder.png\" is not a regular file\n",
           "warning: FileUtils: \"" + fifo + "\" is not a regular file\n"}) {
         EXPECT_TRUE(log.contains(line)) << line << "in\n" << log.text();

@@ -297,7 +297,7 @@ TEST_F(AnimationCacheTest, DamagedFilesAddNothingAndLog) {
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"not a property list", "garbage", false, "could not be read"},
+        {"not a property list", "garbage", false, "warning: Property list: \"anims/walk.plist\" "},
         {"no animations", plist::serializeMap(ValueMap{{"other", Value(1)}}), false, "has no \"animations\""},
         {"animations as a list", plist::serializeMap(animationsAsList), false, "not a dictionary"},
         {"properties as text", plist::serializeMap(propertiesAsText), false, "not a dictionary"},

@@ -313,7 +313,7 @@ TEST_F(SpriteFrameCacheTest, DamagedSheetsAddNothingLogAndAreNotRecordedAsLoaded
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"not a property list", "this is not a property list", "could not be read"},
+        {"not a property list", "this is not a property list", "warning: Property list: \"ui/bad.plist\" "},
         {"frames as a list", plist::serializeMap(framesAsList), "no \"frames\" dictionary"},
         {"no frames", plist::serializeMap(noFrames), "no \"frames\" dictionary"},
         {"unknown format", plist::serializeMap(badFormat), "format 7 is not supported"},

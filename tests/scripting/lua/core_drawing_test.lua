@@ -184,7 +184,15 @@ void main() {
     eq(bt.Label:createWithTTF({fontFilePath = fontFile, fontSize = 16}, 'Centred'):getHorizontalAlignment(), 1,
        'centred by default')
     eq(bt.Label:createWithTTF('x', 'no-such-font.ttf', 12), nil, 'a font that does not exist')
-    eq(count(bt.Label:createWithTTF('not a table', 'text')), 0, 'a configuration that does not convert')
+    -- A text first is the file form: a size missing or not a number is an error naming it, not the
+    -- configuration form's silence.
+    eq(errorOf(bt.Label.createWithTTF, bt.Label, 'x', fontFile),
+       'bt.Label:createWithTTF(text, fontFile, fontSize): the font size (argument 3) is missing; a number of points '
+       .. 'is expected', 'a label without its size')
+    eq(errorOf(bt.Label.createWithTTF, bt.Label, 'x', fontFile, 'big'),
+       'bt.Label:createWithTTF(text, fontFile, fontSize): the font size (argument 3) is a string, not a number of '
+       .. 'points', 'a size that is no number')
+    eq(count(bt.Label:createWithTTF(true, 'text')), 0, 'a configuration that does not convert')
 
     -- ---- count errors ----
     local cases = {

@@ -93,7 +93,8 @@ eq(text, 'warning: TextureCache: cannot find "' .. testhost.scratchPath() .. 'mo
 local garbage = testhost.writeFile('garbage.png', 'not an image')
 text, _, result = logged(function() return bt.Sprite:create('garbage.png') end)
 eq(result, nil, 'an undecodable texture answers nil')
-has(text, 'warning: TextureCache: cannot decode "' .. garbage .. '"\n', 'undecodable texture warning')
+has(text, 'warning: TextureCache: cannot decode "' .. garbage .. '": it is in an unknown image format\n',
+    'undecodable texture warning')
 
 -- A map whose tileset file is missing: the map is nil and the warning names the tileset's path.
 testhost.writeFile('maps/island.tmx', [[<?xml version="1.0"?>

@@ -39,8 +39,8 @@ std::string animation(const std::string& body) {
 
 TEST(ReaderErrors, BrokenSkeletonsAreRefusedWithAReason) {
     const Broken cases[] = {
-        {"not JSON", "{ bones: ", "JSON error"},
-        {"trailing text", "{} {}", "JSON error"},
+        {"not JSON", "{ bones: ", "not valid JSON: line 1, column 3: Missing a name for object member."},
+        {"trailing text", "{} {}", "not valid JSON: line 1, column 4: "},
         {"not an object", "[]", "not a JSON object"},
         {"nested too deeply", "{ \"x\": " + nested(40) + " }", "nested too deeply"},
         {"bones not a list", R"({ "bones": { } })", "must be an array"},

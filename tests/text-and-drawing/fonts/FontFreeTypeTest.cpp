@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bolt/director/DirectorHooks.h"
+#include "bolt/foundation/Log.h"
 #include "tests/text-and-drawing/fonts/FontTestSupport.h"
 #include "tests/text-and-drawing/fonts/TinyTrueTypeFont.h"
 
@@ -34,26 +35,41 @@ TEST_F(FontFreeTypeTest, UnusableFilesAndSizesGiveNoFont) {
         writeFile("truncated.ttf", std::vector<unsigned char>(sans.begin(), sans.begin() + 2000));
     const std::string empty = writeFile("empty.ttf", {});
     const std::string text = writeFile("text.ttf", std::vector<unsigned char>(100, 'x'));
+    const std::string png =
+        writeFile("picture.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
+    const std::string sized = writeFile("sized.ttf", sans);  // a name of this test's own: warnings go once
     struct Case {
         std::string file;
         int size;
+        std::string warning;  // how the one warning line starts
     };
+    const std::string usable = "\": font size ";
     const Case cases[] = {
-        {"/nonexistent/font.ttf", 20},
-        {empty, 20},
-        {text, 20},
-        {truncated, 20},
-        {kSans, 0},
-        {kSans, -5},
-        {kSans, 5000},
-        {kSans, 2000000000},
+        {"/nonexistent/font.ttf", 20, "warning: FileUtils: cannot find \"/nonexistent/font.ttf\""},
+        {empty, 20, "warning: Label: cannot use \"" + empty + "\": the file is empty\n"},
+        {text, 20, "warning: Label: cannot use \"" + text + "\": it is not a font"},
+        {png, 20,
+         "warning: Label: cannot use \"" + png +
+             "\": it is not a font (a TrueType or OpenType file is needed)\n"},
+        {truncated, 20, "warning: Label: cannot use \"" + truncated + "\": "},
+        {sized, 0, "warning: Label: cannot use \"" + sized + usable + "0 is not one a label can draw at"},
+        {sized, -5, "warning: Label: cannot use \"" + sized + usable + "-5 is not"},
+        {sized, 5000, "warning: Label: cannot use \"" + sized + usable + "5000 is not"},
+        {sized, 2000000000, "warning: Label: cannot use \"" + sized + usable + "2000000000 is not"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " at " + std::to_string(c.size));
+        LogCapture log;
         EXPECT_EQ(FontFreeType::create(c.file, c.size, GlyphCollection::DYNAMIC, nullptr), nullptr);
         // The failed font took its count on the file's bytes back.
         EXPECT_EQ(FontFreeType::getFontDataUseCount(c.file), 0u);
+        EXPECT_EQ(log.text().rfind(c.warning, 0), 0u) << log.text();
+        EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
     }
+    // Labels are made in numbers with one font: its mistake is told once.
+    LogCapture log;
+    EXPECT_EQ(FontFreeType::create(png, 20, GlyphCollection::DYNAMIC, nullptr), nullptr);
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(FontFreeTypeTest, FontsOfOneFileShareItsBytes) {

@@ -17,6 +17,8 @@
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/Log.h"
+#include "bolt/foundation/XmlErrors.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 
 namespace studio {
@@ -249,9 +251,21 @@ void DataReaderHelper::handOver(TextureData* texture, LoadContext* context) {
     texture->release();
 }
 
+void DataReaderHelper::warnUnreadable(const LoadContext& context, const char* form, const std::string& why) {
+    const char* name = context.filePath.empty() ? "(armature data)" : context.filePath.c_str();
+    BOLT_LOG_WARN("ArmatureDataManager: \"%s\" is not valid %s: %s", name, form, why.c_str());
+    if (context.filePath.empty()) return;
+    auto lock = lockManagerForLoad(&context);
+    if (ArmatureDataManager* manager = ArmatureDataManager::getInstance())
+        manager->markConfigFileUnreadable(context.filePath);
+}
+
 void DataReaderHelper::loadXmlContent(const std::string& text, LoadContext* context) {
     tinyxml2::XMLDocument document;
-    if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) return;
+    if (document.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS) {
+        warnUnreadable(*context, "XML", bolt::xmlErrorText(document));
+        return;
+    }
     const XMLElement* root = document.RootElement();
     if (!root) return;
     readFloat(root, "version", &context->xmlToolVersion);

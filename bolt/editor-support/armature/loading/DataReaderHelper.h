@@ -117,6 +117,9 @@ public:
     static void loadJsonContent(const std::string& text, LoadContext* context);
     // A binary-JSON image (copied: the reader does not keep or change `bytes`).
     static void loadBinaryContent(const unsigned char* bytes, std::size_t size, LoadContext* context);
+    // The one warning for a file whose text is not `form` (XML, JSON): its name, then `why`
+    // (where the text breaks and what is wrong there).
+    static void warnUnreadable(const LoadContext& context, const char* form, const std::string& why);
 
     // One element each; a new record with one reference owned by the caller, null when the
     // element is refused (no required name, record budget spent).

@@ -16,6 +16,7 @@
 #include "bolt/editor-support/armature/loading/DataReaderHelper.h"
 #include "bolt/editor-support/layout/json/JsonAccessor.h"
 #include "bolt/foundation/JsonText.h"
+#include "bolt/foundation/Log.h"
 
 namespace studio {
 
@@ -290,7 +291,12 @@ void DataReaderHelper::loadJsonContent(const std::string& text, LoadContext* con
     std::size_t start = 0;
     if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
     rapidjson::Document document;
-    if (!bolt::JsonText::parse(&document, text.data() + start, text.size() - start)) return;
+    std::string error;
+    if (!bolt::JsonText::parse(&document, text.data() + start, text.size() - start, &error)) {
+        // These files are written by hand too: where the text breaks is what its author needs.
+        warnUnreadable(*context, "JSON", error);
+        return;
+    }
     armature_json_detail::JsonArmatureReader(context).read(document);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bolt/editor-support/layout/converter/SldNameCheck.h"
 #include "bolt/editor-support/layout/format/SlbFormat.h"
 #include "bolt/editor-support/layout/readers/ComAudioReader.h"
 #include "bolt/editor-support/layout/readers/ProjectNodeReader.h"
@@ -16,6 +17,7 @@
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/XmlErrors.h"
 
 namespace studio {
 
@@ -62,20 +64,11 @@ FrameHead frameHead(const XMLElement* element) {
 // The frame kinds, by the timeline property that calls for them.
 enum class FrameKind { None, Point, Scale, Color, Texture, Event, Int, Bool, InnerAction };
 
-// Why a parsed text is not a document, for a person: the line, then tinyxml2's own words.
+// Why a parsed text is not a document, for a person: the file and line, then what is wrong.
 std::string describeXmlError(const tinyxml2::XMLDocument& document, const std::string& sourceName) {
     std::string text = sourceName;
     if (document.ErrorLineNum() > 0) text += ":" + std::to_string(document.ErrorLineNum());
-    text += ": not well-formed XML (";
-    if (document.ErrorID() == tinyxml2::XML_ERROR_MISMATCHED_ELEMENT) {
-        text += "an element begun on this line ends with another element's end tag, or not at all; ";
-    }
-    // tinyxml2 says "Error=NAME ErrorID=N (0xN) Line number=L: what"; the name and what are kept.
-    const std::string said = document.ErrorStr() != nullptr ? document.ErrorStr() : "";
-    const std::size_t what = said.find(": ");
-    text += document.ErrorName();
-    if (what != std::string::npos) text += ", " + said.substr(what + 2);
-    return text + ")";
+    return text + ": " + bolt::xmlErrorWhat(document);
 }
 
 std::string tooLarge(const std::string& sourceName) {
@@ -231,6 +224,7 @@ flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertDocument(const tinyxml
 }
 
 flatbuffers::FlatBufferBuilder* SldToSlbConverter::convertContent(const XMLElement* content) {
+    SldNameCheck::warnUnknownNames(content, _sourceName);
     _builder = std::make_unique<flatbuffers::FlatBufferBuilder>(1024);
     // Offsets left over from an earlier, unfinished use would point into another builder.
     textures.clear();

@@ -1,9 +1,9 @@
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
-#include "bolt/editor-support/layout/loader/StudioLoaderBuild.h"
 
 #include <algorithm>
 
 #include "bolt/editor-support/layout/converter/SldToSlbConverter.h"
+#include "bolt/editor-support/layout/loader/StudioLoaderBuild.h"
 #include "bolt/editor-support/layout/readers/ReaderRegistry.h"
 #include "bolt/editor-support/timeline/ActionTimelineCache.h"
 #include "bolt/foundation/Log.h"
@@ -17,6 +17,20 @@ namespace bolt {
 namespace {
 
 StudioLoader* s_instance = nullptr;
+
+// A file the loader does not read, by its extension. The editor's own project file is the
+// likeliest mistake (it sits beside the exported one): say what to do with it.
+void warnNotALayoutFile(const std::string& filename, const std::string& extension, const char* expected) {
+    if (extension == "sld" || extension == "csd") {
+        BOLT_LOG_WARN(
+            "StudioLoader: \"%s\" is the editor's project file, which the client does not read; convert it "
+            "with bolt-slb-convert and load the .slb it writes",
+            filename.c_str());
+    } else {
+        BOLT_LOG_WARN("StudioLoader: \"%s\" is not a layout file this loader reads (%s)", filename.c_str(),
+                      expected);
+    }
+}
 
 // The JSON class names of the loader tables, in table order.
 constexpr std::size_t kJsonSimpleNodeClasses = 5;
@@ -109,11 +123,14 @@ Node* StudioLoader::createNode(const std::string& filename) {
     const std::string extension = fileExtension(filename);
     if (extension == "slb") return getInstance()->createNodeWithFlatBuffersFile(filename);
     if (extension == "json" || extension == "ExportJson") return getInstance()->createNodeFromJson(filename);
+    warnNotALayoutFile(filename, extension, "a .slb, .json or .ExportJson file is expected");
     return nullptr;
 }
 
 Node* StudioLoader::createNode(const std::string& filename, const NodeCreatedCallback& callback) {
-    if (fileExtension(filename) == "slb") return getInstance()->createNodeFromSlbFile(filename, callback);
+    const std::string extension = fileExtension(filename);
+    if (extension == "slb") return getInstance()->createNodeFromSlbFile(filename, callback);
+    warnNotALayoutFile(filename, extension, "with a callback, a .slb file is expected");
     return nullptr;
 }
 
@@ -124,6 +141,7 @@ studio::timeline::ActionTimeline* StudioLoader::createTimeline(const std::string
             filename);
     if (extension == "json" || extension == "ExportJson")
         return studio::timeline::ActionTimelineCache::getInstance()->createActionFromJson(filename);
+    warnNotALayoutFile(filename, extension, "a .slb, .json or .ExportJson file is expected");
     return nullptr;
 }
 

@@ -573,7 +573,24 @@ int Label_createWithTTF(lua_State* L) {
                           lua_isstring(L, 2) && lua_isstring(L, 3) && lua_type(L, 4) == LUA_TNUMBER &&
                           isAbsentNilOr(L, 5, LUA_TTABLE) && isAbsentNilOr(L, 6, LUA_TNUMBER) &&
                           isAbsentNilOr(L, 7, LUA_TNUMBER);
-    if (!fileForm) return Label_createWithTTFConfig(L);
+    if (!fileForm) {
+        // A text first means the file form; without its size the configuration form would only
+        // find no table and make nothing, without a word.
+        if (lua_type(L, 2) == LUA_TSTRING && top <= 7 && lua_isstring(L, 3) &&
+            lua_type(L, 4) != LUA_TNUMBER) {
+            if (lua_isnoneornil(L, 4))
+                return luaL_error(
+                    L,
+                    "bt.Label:createWithTTF(text, fontFile, fontSize): the font size (argument 3) "
+                    "is missing; a number of points is expected");
+            return luaL_error(
+                L,
+                "bt.Label:createWithTTF(text, fontFile, fontSize): the font size (argument 3) is a %s, "
+                "not a number of points",
+                lua_typename(L, lua_type(L, 4)));
+        }
+        return Label_createWithTTFConfig(L);
+    }
     TextHAlignment hAlignment = TextHAlignment::LEFT;
     TextVAlignment vAlignment = TextVAlignment::TOP;
     if ((lua_type(L, 6) == LUA_TNUMBER && !luaval_to_TextHAlignment(L, 6, &hAlignment)) ||

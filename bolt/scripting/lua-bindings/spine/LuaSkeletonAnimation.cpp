@@ -7,9 +7,7 @@
 LuaSkeletonAnimation* LuaSkeletonAnimation::createWithFile(const std::string& skeletonDataFile,
                                                            const std::string& atlasFile, float scale) {
     if (!filesFound(skeletonDataFile, atlasFile)) return nullptr;
-    auto* node = new (std::nothrow) LuaSkeletonAnimation(skeletonDataFile, atlasFile, scale);
-    if (node) node->autorelease();
-    return node;
+    return autoreleasedIfRead(new (std::nothrow) LuaSkeletonAnimation(skeletonDataFile, atlasFile, scale));
 }
 
 LuaSkeletonAnimation::LuaSkeletonAnimation(const std::string& skeletonDataFile, const std::string& atlasFile,

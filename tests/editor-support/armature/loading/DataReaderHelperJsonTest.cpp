@@ -6,6 +6,7 @@
 
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/loading/DataReaderHelper.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "tests/editor-support/armature/ArmatureTestSupport.h"
 
@@ -331,6 +332,35 @@ TEST_F(ArmatureJsonTest, TextThatIsNotArmatureJsonAddsNothingItCannotRead) {
     EXPECT_EQ(bone->zOrder, 0);
     ASSERT_EQ(bone->displays.size(), 1);
     EXPECT_EQ(bone->getDisplayData(0)->displayType, DISPLAY_SPRITE);
+}
+
+// The data files are written by hand: one with a typing mistake is told once, by its name, where it
+// breaks and what is wrong there; the armatures it would have defined are then not told again as
+// missing (the file's warning explains them).
+TEST_F(ArmatureJsonTest, ABrokenFileIsOneWarningNamingWhereItBreaks) {
+    const struct {
+        const char* path;
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {"chars/broken.json", "{\"armature_data\": [\n  {\"name\": \"a\"}\n  {\"name\": \"b\"}\n]}",
+         "warning: ArmatureDataManager: \"chars/broken.json\" is not valid JSON: line 3, column 3: Missing a "
+         "comma or ']' after an array element.\n"},
+        {"chars/broken.xml", "<skeleton>\n<armatures>\n<armature name=\"a\">\n</armatures>\n</skeleton>",
+         "warning: ArmatureDataManager: \"chars/broken.xml\" is not valid XML: line 3: not well-formed XML"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        writeText(c.path, c.text);
+        bolt::LogCapture log;
+        manager->addArmatureFileInfo(c.path);
+        EXPECT_TRUE(manager->getArmatureDatas().empty());
+        EXPECT_EQ(log.text().rfind(c.warning, 0), 0u) << log.text();
+        EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
+        EXPECT_TRUE(manager->hasMissingConfigFile());
+        manager->removeArmatureFileInfo(c.path);
+        EXPECT_FALSE(manager->hasMissingConfigFile());
+    }
 }
 
 TEST_F(ArmatureJsonTest, AFileMakesOnlySoManyRecords) {

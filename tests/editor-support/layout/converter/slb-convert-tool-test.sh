@@ -56,6 +56,19 @@ sed 's/SpriteObjectData/SpritObjectData/' "$dir/scene.sld" >"$dir/typo.sld"
 grep -qF "warning: SldToSlbConverter: $dir/typo.sld:10: node \"child\" has the unknown kind \"SpritObjectData\"" \
   "$dir/err" || fail "no warning naming the unknown kind's file, line and node: $(cat "$dir/err")"
 [ "$(wc -l <"$dir/err")" -eq 1 ] || fail "more than one line for one unknown kind: $(cat "$dir/err")"
+# Every attribute and element the converter does not read is a warning naming the file, the line and
+# the name (a project written by hand reads a misspelt name as absent), with the name it most likely
+# meant; the project converts.
+sed -e 's/CustomClassName=/CustomClasName=/' \
+  -e 's#LabelText="toolLabelText"/>#LabelText="toolLabelText"><Positon X="1" Y="2"/></AbstractNodeData>#' \
+  "$dir/scene.sld" >"$dir/names.sld"
+"$tool" "$dir/names.sld" "$dir/names.slb" 2>"$dir/err" || fail "a project with unknown names was refused"
+[ -s "$dir/names.slb" ] || fail "no layout file written for a project with unknown names"
+cat >"$dir/expected" <<EOF
+warning: SldToSlbConverter: $dir/names.sld:10: unknown attribute "CustomClasName" in node "child" (did you mean "CustomClassName"?); the converter does not read it
+warning: SldToSlbConverter: $dir/names.sld:11: unknown element "Positon" in node "label" (did you mean "Position"?); the converter does not read it
+EOF
+diff "$dir/expected" "$dir/err" >&2 || fail "not one warning for each unknown name"
 sed 's#</Children>#</Childrn>#' "$dir/scene.sld" >"$dir/broken.sld"
 check_refused 1 "$dir/broken.slb" "$dir/broken.sld" "$dir/broken.slb"
 grep -qF "error: bolt-slb-convert: $dir/broken.sld:9: not well-formed XML" "$dir/err" ||

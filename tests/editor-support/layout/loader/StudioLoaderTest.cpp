@@ -34,6 +34,29 @@ TEST_F(StudioLoaderTest, ExtensionChoosesTheBuilder) {
         EXPECT_EQ(StudioLoader::createTimeline(name), nullptr) << name;
     EXPECT_EQ(StudioLoader::fileExtension("a.b/c"), "b/c");
     EXPECT_EQ(StudioLoader::fileExtension("name."), "");
+
+    // A file the loader does not read is said, one line a call; the editor's project file, given
+    // instead of the layout made from it, with what to do.
+    writeText("screen.sld", "<GameFile/>");
+    const struct {
+        const char* name;
+        const char* warning;
+    } refused[] = {
+        {"screen.sld",
+         "warning: StudioLoader: \"screen.sld\" is the editor's project file, which the client does not "
+         "read; "
+         "convert it with bolt-slb-convert and load the .slb it writes\n"},
+        {"screen.png",
+         "warning: StudioLoader: \"screen.png\" is not a layout file this loader reads (a .slb, .json or "
+         ".ExportJson "
+         "file is expected)\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        EXPECT_EQ(StudioLoader::createNode(c.name), nullptr);
+        EXPECT_EQ(log.text(), c.warning);
+    }
 }
 
 // JSON layouts are built by the form without a per-node callback only.

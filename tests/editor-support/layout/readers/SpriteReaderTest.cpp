@@ -5,6 +5,7 @@
 
 #include "bolt/editor-support/layout/loader/StudioLoader.h"
 #include "bolt/editor-support/layout/readers/SpriteReader.h"
+#include "bolt/foundation/Log.h"
 #include "bolt/foundation/ObjectFactory.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "tests/editor-support/layout/readers/widgets/ImageReaderTestSupport.h"
@@ -126,6 +127,7 @@ TEST_F(SpriteReaderTest, AnImageThatCannotBeShownLeavesAnEmptySpriteWithALabelNa
         const char* what;
         std::string fileData;
         Strings labels;
+        const char* frameWarning = "";  // for a frame that is itself missing, as a script's look-up says it
     };
     const Case cases[] = {
         {"a missing file", R"(Type="Normal" Path="gone.png")", {"gone.png missed"}},
@@ -138,9 +140,14 @@ TEST_F(SpriteReaderTest, AnImageThatCannotBeShownLeavesAnEmptySpriteWithALabelNa
         {"a frame whose sheet is missing: the sheet is named",
          R"(Type="MarkedSubImage" Path="dot" Plist="none.plist")",
          {"none.plist missed"}},
-        {"a frame not in the cache, its sheet and image there: nothing to name",
+        {"a frame not in the cache, its sheet and image there: the frame is missing",
          R"(Type="MarkedSubImage" Path="dot" Plist="sheet.plist")",
-         {" missed"}},
+         {" missed"},
+         "warning: StudioLoader: no sprite frame named \"dot\"\n"},
+        {"a frame of no sheet, not in the cache (a misspelt name): the frame is missing",
+         R"(Type="PlistSubImage" Path="ui/buton" Plist="")",
+         {" missed"},
+         "warning: StudioLoader: no sprite frame named \"ui/buton\"\n"},
         {"a frame not in the cache whose sheet's image is missing: the image is named",
          R"(Type="MarkedSubImage" Path="lost" Plist="orphan.plist")",
          {"gone.png missed"}},
@@ -150,10 +157,16 @@ TEST_F(SpriteReaderTest, AnImageThatCannotBeShownLeavesAnEmptySpriteWithALabelNa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        bolt::LogCapture log;
         Sprite* sprite = spriteFrom("<AbstractNodeData Name=\"s\" Tag=\"7\"><FileData " + c.fileData +
                                     "/></AbstractNodeData>");
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(markers(sprite), c.labels);
+        if (*c.frameWarning != '\0') {
+            EXPECT_EQ(log.text(), c.frameWarning);
+        } else {
+            EXPECT_FALSE(log.contains("no sprite frame")) << log.text();
+        }
         // The common options still apply.
         EXPECT_EQ(sprite->getName(), "s");
         EXPECT_EQ(sprite->getTag(), 7);

@@ -65,19 +65,28 @@ bool ResourceReference::check(std::string* errorText) const {
             if (frames != nullptr && frames->getSpriteFrameByName(path) != nullptr) return true;
             // Name what keeps the frame from being there: the sheet, or the sheet's image. A sheet
             // whose image exists still fails: its frames were never added to the cache.
-            if (!files->isFileExist(plist)) {
+            if (!plist.empty() && !files->isFileExist(plist)) {
                 *errorText = plist;
                 return false;
             }
-            const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
-            std::string textureFile;
-            auto metadata = sheet.find("metadata");
-            if (metadata != sheet.end() && metadata->second.getType() == bolt::Value::Type::MAP) {
-                const bolt::ValueMap& entries = metadata->second.asValueMap();
-                auto name = entries.find("textureFileName");
-                if (name != entries.end()) textureFile = name->second.asString();
+            if (!plist.empty()) {
+                const bolt::ValueMap sheet = files->getValueMapFromFile(plist);
+                std::string textureFile;
+                auto metadata = sheet.find("metadata");
+                if (metadata != sheet.end() && metadata->second.getType() == bolt::Value::Type::MAP) {
+                    const bolt::ValueMap& entries = metadata->second.asValueMap();
+                    auto name = entries.find("textureFileName");
+                    if (name != entries.end()) textureFile = name->second.asString();
+                }
+                if (!textureFile.empty() && !files->isFileExist(textureFile)) {
+                    *errorText = textureFile;
+                    return false;
+                }
             }
-            if (!files->isFileExist(textureFile)) *errorText = textureFile;
+            // No sheet is named, or the sheet and its image are there: the frame itself is missing
+            // (most often a misspelt name, or one the game paints and has not yet). Told as a
+            // script's look-up of it is, once per name.
+            if (frames != nullptr && !path.empty()) frames->spriteFrameByNameOrWarn("StudioLoader", path);
             return false;
         }
         default:
@@ -91,7 +100,7 @@ bool ResourceReference::checkInsideFileTree(std::string* errorText) const {
         *errorText = path;
         return false;
     }
-    if (type == 1 && !bolt::isNameInsideFileTree(plist)) {
+    if (type == 1 && !plist.empty() && !bolt::isNameInsideFileTree(plist)) {
         // A cached frame is a name in the cache, not a file: only its sheet is read when it is not.
         bolt::SpriteFrameCache* frames = bolt::SpriteFrameCache::getInstance();
         if (frames == nullptr || frames->getSpriteFrameByName(path) == nullptr) {

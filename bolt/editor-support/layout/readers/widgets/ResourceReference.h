@@ -42,8 +42,10 @@ struct ResourceReference {
     // The table, its type stored only when not 0.
     flatbuffers::Offset<SlbResourceData> build(flatbuffers::FlatBufferBuilder* builder) const;
 
-    // Whether the image can be loaded now; when it cannot, errorText names what is missing (possibly
-    // nothing): the file, or for a frame that is not cached, its sheet or the sheet's image.
+    // Whether the image can be loaded now; when it cannot, errorText names the file that is missing:
+    // the file, or for a frame that is not cached, its sheet or the sheet's image. A frame missing
+    // from the cache when no sheet is named, or when its sheet and image are there, leaves errorText
+    // empty and is warned about here, as the sprite-frame cache warns a script's look-up of it.
     bool check(std::string* errorText) const;
     // As check(), and a file name that leaves the bundle or update folder (absolute, or climbing
     // with "..") counts as missing without being looked at: the readers of file-backed nodes.
