@@ -27,27 +27,27 @@ bool childComesFirst(const Node* a, const Node* b) {
 // Whether the child may go below the parent. It may not when the parent would contain itself: the
 // child is the parent or one of its ancestors, or contains one of them through a link that draws or
 // runs it (a stencil, a page, a transition's scene); every walk of the tree would go round for ever.
-// A child that holds the parent only through links that keep (a user object) is taken, and the
-// cycle of references that closes is a warning.
+// Nor where that could not be ruled out within the check's limit. A child that holds the parent
+// only through links that keep (a user object) is taken, and the cycle of references that closes
+// is a warning.
 bool childFits(const Node* parent, const Node* child, const char* caller) {
-    switch (HoldLinks::closes(parent, child)) {
-        case HoldLinks::Closes::Nothing:
-            return true;
-        case HoldLinks::Closes::Cycle:
-            HoldLinks::warnCycle(caller, parent, child);
-            return true;
-        case HoldLinks::Closes::Containment:
-            break;
+    const HoldLinks::Closes closed = HoldLinks::closes(parent, child);
+    if (closed == HoldLinks::Closes::Nothing) return true;
+    if (!HoldLinks::refuses(closed)) {
+        HoldLinks::warnTaken(caller, parent, child, closed);
+        return true;
     }
-    for (const Node* node = parent; node; node = node->getParentConst()) {
-        if (node == child) {
-            BOLT_LOG_WARN("%s: a node cannot be added below itself (%s is %s)", caller,
-                          HoldLinks::describe(child).c_str(),
-                          node == parent ? "the parent" : "an ancestor of the parent");
-            return false;
+    if (closed == HoldLinks::Closes::Containment) {
+        for (const Node* node = parent; node; node = node->getParentConst()) {
+            if (node == child) {
+                BOLT_LOG_WARN("%s: a node cannot be added below itself (%s is %s)", caller,
+                              HoldLinks::describe(child).c_str(),
+                              node == parent ? "the parent" : "an ancestor of the parent");
+                return false;
+            }
         }
     }
-    HoldLinks::warnContainment(caller, parent, child);
+    HoldLinks::warnRefused(caller, parent, child, closed);
     return false;
 }
 
