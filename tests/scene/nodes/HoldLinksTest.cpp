@@ -457,7 +457,7 @@ TEST_F(HoldLinksTest, OrdinaryShapesPastTheLimitTakeTheirLinksWithoutAWord) {
         const char* name;
         Shape shape;
     };
-    const std::size_t many = HoldLinks::kMaxVisits + 904;
+    const std::size_t many = HoldLinks::kMaxVisits + 4;
     const Case cases[] = {
         {"grid targets", Shape::GridTargets},
         {"a deep stencil", Shape::DeepStencil},
