@@ -1,11 +1,13 @@
 // One frame of the director (scheduler and action update, visit, command sort, draw, present) for
 // scenes of plain nodes in a tree five levels deep, on a headless 960x640 surface through the real
-// GL view; and one touch (began and ended) dispatched through the GL view to N scene-graph touch
+// GL view; the same trees entering and exiting, and a running node given many children and rid of
+// them; and one touch (began and ended) dispatched through the GL view to N scene-graph touch
 // listeners that all look at it and none claims.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "bolt/director/Director.h"
 #include "bolt/director/events/EventDispatcher.h"
@@ -97,6 +99,44 @@ void BM_Frame(benchmark::State& state) {
     drainPool();
 }
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The tree walks of a scene change: a scene of N plain nodes entering and exiting.
+void BM_EnterExit(benchmark::State& state) {
+    Scene* scene = sceneOfNodes(static_cast<int>(state.range(0)));
+    scene->retain();
+    drainPool();
+    for (auto _ : state) {
+        scene->onEnter();
+        scene->onExit();
+    }
+    state.counters["nodes"] = static_cast<double>(state.range(0));
+    scene->release();
+    drainPool();
+}
+BENCHMARK(BM_EnterExit)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A running node given N children one by one (each entered) and rid of them all at once.
+void BM_AddAndRemoveAll(benchmark::State& state) {
+    Node* parent = Node::create();
+    parent->retain();
+    parent->onEnter();
+    std::vector<Node*> children;
+    for (int i = 0; i < state.range(0); ++i) {
+        children.push_back(Node::create());
+        children.back()->retain();
+    }
+    drainPool();
+    for (auto _ : state) {
+        for (Node* child : children) parent->addChild(child);
+        parent->removeAllChildren();
+    }
+    state.counters["children"] = static_cast<double>(state.range(0));
+    parent->onExit();
+    parent->release();
+    for (Node* child : children) child->release();
+    drainPool();
+}
+BENCHMARK(BM_AddAndRemoveAll)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_TouchDispatch(benchmark::State& state) {
     GLViewImpl* glView = view();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -80,6 +81,9 @@ public:
     }
     void tick(float delta) { ++ticks; }
 
+    // Runs after each logged step, as a script handler would: it may change the tree or let go.
+    std::function<void(const std::string& step)> onNote;
+
     Mat4 lastTransform;
     uint32_t lastFlags = 0;
     int updates = 0;
@@ -92,6 +96,7 @@ protected:
     }
     void note(const char* what) {
         if (_log) _log->push_back(_label + ":" + what);
+        if (onNote) onNote(what);
     }
 
     std::string _label;

@@ -270,7 +270,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
                                                               : DIRTY_FIXED_PRIORITY);
         }
 
-        if (bucket->empty()) {
+        if (bucket->empty() && !bucket->isBeingWalked()) {
             _priorityDirtyFlagMap.erase(it->first);
             it = _listenerMap.erase(it);
         } else {
@@ -500,6 +500,11 @@ void EventDispatcher::markListenersOfDirtyNodes() {
 void EventDispatcher::resortListenersIfDirty(const EventListener::ListenerID& listenerID) {
     auto found = _priorityDirtyFlagMap.find(listenerID);
     if (found == _priorityDirtyFlagMap.end() || found->second == DIRTY_NONE) return;
+    // A dispatch nested in a listener of the same id keeps the order the outer one walks: sorted
+    // under it, the list would make it skip some listeners and call others twice. The new order
+    // waits for the next dispatch.
+    const ListenerBucket* walked = findBucket(listenerID);
+    if (walked && walked->isBeingWalked()) return;
     const int flags = found->second;
     found->second = DIRTY_NONE;
 
@@ -642,6 +647,12 @@ void EventDispatcher::callListenersInOrder(ListenerBucket* bucket,
     // Nothing below may touch the bucket once a step asked to stop: the step may have swept it.
     std::vector<EventListener*>* fixedListeners = bucket->getFixedPriorityListeners();
     std::vector<EventListener*>* sceneGraphListeners = bucket->getSceneGraphPriorityListeners();
+    // The count keeps the bucket from being sorted or dropped while it is walked.
+    struct Walk {
+        ListenerBucket* bucket;
+        explicit Walk(ListenerBucket* b) : bucket(b) { bucket->beginWalk(); }
+        ~Walk() { bucket->endWalk(); }
+    } walk(bucket);
 
     std::size_t i = 0;
     if (fixedListeners) {
@@ -840,7 +851,8 @@ void EventDispatcher::applyDeferredListenerChanges(Event* event) {
     }
 
     for (auto it = _listenerMap.begin(); it != _listenerMap.end();) {
-        if (it->second->empty()) {
+        // A stopping touch listener sweeps from inside the walk of its bucket, which goes later.
+        if (it->second->empty() && !it->second->isBeingWalked()) {
             _priorityDirtyFlagMap.erase(it->first);
             it = _listenerMap.erase(it);
         } else {

@@ -100,12 +100,17 @@ public:
         }
         int getGt0Index() const { return _gt0Index; }
         void setGt0Index(int index) { _gt0Index = index; }
+        // Dispatches walking the lists now: a nested dispatch leaves their order alone.
+        bool isBeingWalked() const { return _walks != 0; }
+        void beginWalk() { ++_walks; }
+        void endWalk() { --_walks; }
 
     private:
         std::unique_ptr<std::vector<EventListener*>> _fixedListeners;
         std::unique_ptr<std::vector<EventListener*>> _sceneGraphListeners;
         // Count of leading fixed-list entries whose priority is below 0.
         int _gt0Index = 0;
+        int _walks = 0;
     };
 
 private:

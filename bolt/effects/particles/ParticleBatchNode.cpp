@@ -13,6 +13,7 @@
 #include "bolt/renderer/textures/Texture2D.h"
 #include "bolt/renderer/textures/TextureAtlas.h"
 #include "bolt/renderer/textures/TextureCache.h"
+#include "bolt/scene/nodes/ChildWalk.h"
 
 namespace bolt {
 
@@ -115,6 +116,7 @@ void ParticleBatchNode::addSystemChild(Node* child, int zOrder, SetLabel setLabe
     // later sort, because their atlas ranges follow that order.
     const int pos = findInsertIndexForZ(zOrder);
     if (!Node::insertChild(child, zOrder)) return;
+    ChildWalk::listChanging(_children);
     _children.pop_back();
     _children.insert(_children.begin() + pos, child);
     _reorderChildDirty = false;
@@ -256,6 +258,7 @@ void ParticleBatchNode::reorderChild(Node* child, int zOrder) {
         auto* system = static_cast<ParticleSystem*>(child);
         const int64_t oldAtlasIndex = rangeStart(oldIndex);
         child->retain();
+        ChildWalk::listChanging(_children);
         _children.erase(_children.begin() + oldIndex);
         _children.insert(_children.begin() + newIndex, child);
         child->release();

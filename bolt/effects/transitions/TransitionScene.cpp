@@ -81,13 +81,17 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     const char* const who = "TransitionScene::initWithDuration";
     const HoldLinks::Closes incoming = HoldLinks::closes(this, scene);
     const HoldLinks::Closes current = running ? HoldLinks::closes(this, running) : HoldLinks::Closes::Nothing;
-    if (incoming == HoldLinks::Closes::Containment || current == HoldLinks::Closes::Containment) {
-        HoldLinks::warnContainment(who, this, incoming == HoldLinks::Closes::Containment ? scene : running);
+    if (HoldLinks::refuses(incoming)) {
+        HoldLinks::warnRefused(who, this, scene, incoming);
+        return false;
+    }
+    if (HoldLinks::refuses(current)) {
+        HoldLinks::warnRefused(who, this, running, current);
         return false;
     }
     if (!Scene::init()) return false;
-    if (incoming == HoldLinks::Closes::Cycle) HoldLinks::warnCycle(who, this, scene);
-    if (current == HoldLinks::Closes::Cycle) HoldLinks::warnCycle(who, this, running);
+    HoldLinks::warnTaken(who, this, scene, incoming);
+    if (running) HoldLinks::warnTaken(who, this, running, current);
 
     Scene* outgoing = running ? running : Scene::create();
     if (!outgoing) return false;

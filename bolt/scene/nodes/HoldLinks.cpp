@@ -68,15 +68,21 @@ enum class Found { Nothing, Cycle, Containment, MaybeCycle, MaybeContainment };
 // reached through links that contain), every object `next` leads to, looking for `sought`. The
 // objects reached through links that contain are walked first: only they can make a containment,
 // and once they are all walked, `sought` reached the other way answers a cycle. Every object is
-// walked at most twice, once each way, and kMaxVisits objects at most. next(step, reach) calls
-// reach(object, node, whether its link contains) for every neighbour, and stops when reach
-// answers true (`sought`, contained).
+// walked at most twice, once each way. next(step, reach) calls reach(object, node, whether its
+// link contains) for every neighbour, and stops when reach answers true (`sought`, contained).
+//
+// The limit counts the objects whose walk led somewhere new, kMaxVisits at most: an object that
+// leads nowhere new (a leaf, a grid whose parent was walked already, one of many nodes that share a
+// user object) closes nothing, and what it costs is paid for by the object that led to it. So a
+// target drawn by thousands of grids, or a new child with thousands of plain children, is walked
+// to its end.
 template <class Next>
 Found boundedWalk(std::vector<Step> containing, const Ref* sought, Next next) {
     std::vector<Step> keeping;
     std::unordered_map<const Ref*, bool> seen;  // true once reached containing
     for (const Step& start : containing) seen.emplace(start.object, true);
     bool cycle = false;
+    std::size_t reached = 0;  // objects put on either stack
     const auto reach = [&](const Ref* object, const Node* node, bool contains) {
         if (object == sought) {
             if (contains) return true;
@@ -89,23 +95,26 @@ Found boundedWalk(std::vector<Step> containing, const Ref* sought, Next next) {
             found.first->second = true;
         }
         (contains ? containing : keeping).push_back({object, node, false});
+        ++reached;
         return false;
     };
     std::size_t visits = 0;
     while (!containing.empty()) {
-        if (visits++ == HoldLinks::kMaxVisits) return Found::MaybeContainment;
         const Step at = containing.back();
         containing.pop_back();
+        const std::size_t before = reached;
         if (next(at, true, reach)) return Found::Containment;
+        if (reached != before && ++visits > HoldLinks::kMaxVisits) return Found::MaybeContainment;
     }
     if (cycle) return Found::Cycle;
     while (!keeping.empty()) {
         const Step at = keeping.back();
         keeping.pop_back();
         if (seen[at.object]) continue;  // walked already as contained
-        if (visits++ == HoldLinks::kMaxVisits) return Found::MaybeCycle;
+        const std::size_t before = reached;
         next(at, false, reach);
         if (cycle) return Found::Cycle;
+        if (reached != before && ++visits > HoldLinks::kMaxVisits) return Found::MaybeCycle;
     }
     return Found::Nothing;
 }
@@ -119,13 +128,22 @@ HoldLinks::Closes answer(Found found) {
         case Found::Nothing:
             return HoldLinks::Closes::Nothing;
         case Found::Cycle:
-        case Found::MaybeCycle:
             return HoldLinks::Closes::Cycle;
+        case Found::MaybeCycle:
+            return HoldLinks::Closes::CycleUnchecked;
         case Found::Containment:
+            return HoldLinks::Closes::Containment;
         case Found::MaybeContainment:
             break;
     }
-    return HoldLinks::Closes::Containment;
+    return HoldLinks::Closes::Unchecked;
+}
+
+// "4,096": the limit as the warnings write it.
+std::string limitText() {
+    std::string digits = std::to_string(HoldLinks::kMaxVisits);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
 }
 
 LinkTable& table() {
@@ -225,26 +243,59 @@ HoldLinks::Closes HoldLinks::closesFrom(const Ref* holder, const Node* holderNod
                         return false;
                     });
     if (exact(down)) return answer(down);
-    // Neither walk could finish: the worse of what both could still find. A containment that
-    // either walk ruled out is none.
+    // Neither walk could finish. A containment that either walk ruled out is none; what is left
+    // open is said as such, never as found.
     return answer(up == Found::MaybeCycle ? up : down);
 }
 
 bool HoldLinks::mayTake(const Ref* holder, const Ref* candidate, Link link, const char* who) {
-    switch (closes(holder, candidate)) {
+    const Closes closed = closes(holder, candidate);
+    if (link == Link::Contains && refuses(closed)) {
+        warnRefused(who, holder, candidate, closed);
+        return false;
+    }
+    warnTaken(who, holder, candidate, closed);
+    return true;
+}
+
+bool HoldLinks::refuses(Closes closed) {
+    return closed == Closes::Containment || closed == Closes::Unchecked;
+}
+
+bool HoldLinks::refuseContainment(const Ref* holder, const Ref* candidate, const char* who,
+                                  const Ref* named) {
+    const Closes closed = closes(holder, candidate);
+    if (!refuses(closed)) return false;
+    warnRefused(who, named ? named : holder, candidate, closed);
+    return true;
+}
+
+void HoldLinks::warnRefused(const char* who, const Ref* holder, const Ref* candidate, Closes closed) {
+    if (closed == Closes::Unchecked) {
+        // Past the limit a containment could be neither found nor ruled out: the link is refused
+        // rather than let through unchecked, and the warning says no more than that.
+        BOLT_LOG_WARN("%s: whether %s contains %s could not be checked within %s objects; refused", who,
+                      describe(candidate).c_str(), describe(holder).c_str(), limitText().c_str());
+        return;
+    }
+    warnContainment(who, holder, candidate);
+}
+
+void HoldLinks::warnTaken(const char* who, const Ref* holder, const Ref* candidate, Closes closed) {
+    switch (closed) {
         case Closes::Nothing:
-            return true;
-        case Closes::Containment:
-            if (link == Link::Contains) {
-                warnContainment(who, holder, candidate);
-                return false;
-            }
-            break;
+            return;
         case Closes::Cycle:
+        case Closes::Containment:  // through a link that keeps: a cycle of references
+            warnCycle(who, holder, candidate);
+            return;
+        case Closes::Unchecked:
+        case Closes::CycleUnchecked:
             break;
     }
-    warnCycle(who, holder, candidate);
-    return true;
+    BOLT_LOG_WARN("%s: whether %s holds %s could not be checked within %s objects; taken (if it does, "
+                  "neither is freed until the script breaks the link)",
+                  who, describe(candidate).c_str(), describe(holder).c_str(), limitText().c_str());
 }
 
 void HoldLinks::warnContainment(const char* who, const Ref* holder, const Ref* candidate) {

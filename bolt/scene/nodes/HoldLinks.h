@@ -23,15 +23,16 @@ class Node;
 // taken, with a warning that the objects in it are not freed until the script breaks one link.
 class HoldLinks {
 public:
-    // How many objects one walk visits at most, beyond the parent chain of the holder (a tree,
-    // always climbed to its top, at no cost against the limit). The walk goes only where listed
-    // links lead: up to the objects that hold the holder, through links and their parent chains,
-    // which in a real game are a handful even in a scene of tens of thousands of nodes. Where more
-    // than this holds the holder (a target that thousands of grids draw), the same question is
+    // How many objects one walk goes on from at most, beyond the parent chain of the holder (a
+    // tree, always climbed to its top, at no cost against the limit); only objects that lead
+    // somewhere new count, so thousands of grids drawing one target, or of nodes sharing one user
+    // object, cost one each. The walk goes only where listed links lead: up to the objects that
+    // hold the holder, through links and their parent chains, which in a real game are a handful
+    // even in a scene of tens of thousands of nodes. Where that is too much, the same question is
     // asked the other way, down from the candidate through its children and what it holds, with the
-    // same limit. When neither walk finishes, the answer is the worse of what they could still find:
-    // Containment unless one of them ruled it out, else Cycle. A link that contains is then refused,
-    // never let through unchecked; one that keeps is taken with the cycle warning.
+    // same limit. When neither walk finishes the answer says so (Unchecked, CycleUnchecked): a link
+    // that contains is then refused, never let through unchecked, and one that keeps is taken; the
+    // warnings say that the check could not finish, never that something was found.
     static constexpr std::size_t kMaxVisits = 4096;
 
     // What a link does with the object it holds.
@@ -54,6 +55,11 @@ public:
         // The candidate is the holder, or contains it through children and links that contain:
         // through a link that contains, the holder would contain itself.
         Containment,
+        // Neither walk could finish within the limit: a containment was not ruled out.
+        Unchecked,
+        // Neither walk could finish, and one of them ruled a containment out: only a cycle may be
+        // left.
+        CycleUnchecked,
     };
 
     // Lists a link the holder has just taken. A holder that holds the same object through two
@@ -65,16 +71,24 @@ public:
 
     // What holder taking candidate would close, found by walking up from holder: a node to its
     // parent (which contains it) and any object to every listed holder of it. With nothing listed
-    // this is the climb of the parent chain alone. Past the limit, the worse answer (kMaxVisits).
+    // this is the climb of the parent chain alone. Past the limit, an unchecked answer (kMaxVisits).
     static Closes closes(const Ref* holder, const Ref* candidate);
     // The same for a node, without finding out again that it is one (every addChild asks).
     static Closes closes(const Node* holder, const Ref* candidate);
 
     // Whether holder may take a link of this kind to candidate: a link that contains is refused
-    // where the holder would contain itself (a warning says so, the answer is false); a link that
-    // closes a cycle is taken, and a warning names both objects. who is the caller, as
-    // "Class::method".
+    // where the holder would contain itself, or where that could not be ruled out (a warning says
+    // which, the answer is false); a link that closes a cycle is taken, and a warning names both
+    // objects; one whose check could not finish is taken with a warning that says so. who is the
+    // caller, as "Class::method".
     static bool mayTake(const Ref* holder, const Ref* candidate, Link link, const char* who);
+    // Whether a link that contains is refused for this answer: a containment found or not ruled out.
+    static bool refuses(Closes closed);
+    // For a holder that shows candidate as a child, which warns of cycles itself: true, with the
+    // warning, where the link would contain (or could not be checked). The warning names `named`
+    // in place of the holder when given.
+    static bool refuseContainment(const Ref* holder, const Ref* candidate, const char* who,
+                                  const Ref* named = nullptr);
 
     // Points a retained slot of holder at target: target retained and listed, the object the slot
     // held unlisted and then released. The caller has asked mayTake first.
@@ -111,7 +125,10 @@ public:
         return true;
     }
 
-    // The warnings mayTake writes, for callers whose refusal or hold is shaped otherwise.
+    // The warnings mayTake writes, for callers whose refusal or hold is shaped otherwise: of a link
+    // refused for this answer (refuses), of a link taken with this answer (nothing for Nothing).
+    static void warnRefused(const char* who, const Ref* holder, const Ref* candidate, Closes closed);
+    static void warnTaken(const char* who, const Ref* holder, const Ref* candidate, Closes closed);
     static void warnContainment(const char* who, const Ref* holder, const Ref* candidate);
     static void warnCycle(const char* who, const Ref* holder, const Ref* held);
 

@@ -62,6 +62,8 @@ Node::Node()
       _visitSkipped(false),
       _childMoved(false),
       _isScene(false),
+      _leavingParent(false),
+      _removingAllChildren(false),
       _managers(NodeManagers::none()) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();

@@ -357,15 +357,31 @@ public:
     // lives to the end of the frame, since the callers further up the stack may still be using it.
     class LifecycleHold {
     public:
-        explicit LifecycleHold(Node* node);
-        ~LifecycleHold();
+        // Inline: every insertion into a running node takes one.
+        explicit LifecycleHold(Node* node) : _node(node && node->getReferenceCount() > 0 ? node : nullptr) {
+            if (!_node) return;
+            _node->retain();
+            _outer = innermost;
+            innermost = this;
+        }
+        ~LifecycleHold() {
+            if (_node) end();
+        }
         LifecycleHold(const LifecycleHold&) = delete;
         LifecycleHold& operator=(const LifecycleHold&) = delete;
         // Only holds (this one and the ones around it) keep the node any more.
         bool isReleased() const;
 
     private:
+        void end();
+
+        // The innermost of the holds that steps now running have taken: steps nest (an override
+        // calls its base, which holds the node again), and only the holds on the stack know how
+        // many there are. Linked through the holds themselves, so that taking one allocates nothing.
+        static const LifecycleHold* innermost;
+
         Node* _node;  // null for a node already being destroyed
+        const LifecycleHold* _outer = nullptr;
     };
 
     // Runs user code (a call of one or more callbacks) under a guard. False when the node is gone
@@ -480,8 +496,29 @@ protected:
     void takePhysicsRotation(float bodyRotation);
     // Insertion before and after the child's tag or name is set; false for a refused child.
     bool insertChild(Node* child, int localZOrder);
-    void completeInsertion(Node* child);
     void detachChild(Node* child, bool cleanup);
+    // ---- removal, shared with the protected list ----
+    // A child that a removal is taking away (from the moment the removal begins until its parent is
+    // cleared) belongs to that removal: another removal of it does nothing, and the parent's own
+    // enter, exit and cleanup walks pass it by, so that whatever its handlers (or its siblings')
+    // do, it gets its exit and cleanup once, from the removal. While a list is being emptied, the
+    // same holds for every child in it.
+    static bool isLeaving(const Node* child) { return child->_leavingParent; }
+    static void markLeaving(Node* child) { child->_leavingParent = true; }
+    // The steps of a removal before the child is unlisted, for a child the caller holds and has
+    // marked as leaving: exit when this node (or, its parent gone meanwhile, the child) runs, the
+    // physics bodies of its subtree (or its own alone), cleanup when asked, the parent cleared.
+    void leaveChild(Node* child, bool cleanup, bool subtreeBodies);
+    // removeAllChildren's steps over one of this node's lists, for a caller that holds this node
+    // and keeps other removals off the list meanwhile: each child still here at its turn, those
+    // added meanwhile too, leaves once (one that a removal under way is taking away is left to
+    // it); then the list is emptied and its references dropped.
+    void leaveAll(std::vector<Node*>& list, bool cleanup, bool subtreeBodies);
+    // The last steps of an insertion, once the child is listed and its parent set: for a running
+    // node the child's enter steps, the child held across them, then the cascaded colour and opacity.
+    // A handler that takes the child away (or this node off the stage) ends them.
+    void enterChild(Node* child);
+    void completeInsertion(Node* child);
     void stampOrderOfArrival();
     void sendScriptNodeEventAfter(int action);
     // Takes over the reference the caller holds on the record and drops the old one.
@@ -545,6 +582,10 @@ protected:
     // Set by the scene's constructor: a scene among the ancestors is found without a dynamic_cast
     // per ancestor and insertion.
     bool _isScene : 1;
+    // A removal is taking the node out of its parent (its exit and cleanup are running).
+    bool _leavingParent : 1;
+    // removeAllChildren is under way: it takes every child there is, added meanwhile or not.
+    bool _removingAllChildren : 1;
 
     uint8_t _displayedOpacity = 255;
     uint8_t _realOpacity = 255;

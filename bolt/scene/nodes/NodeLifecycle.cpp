@@ -9,6 +9,7 @@
 #include "bolt/renderer/Renderer.h"
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/Camera.h"
+#include "bolt/scene/nodes/ChildWalk.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/NodeRareState.h"
 
@@ -24,16 +25,21 @@ void Node::sendScriptNodeEventAfter(int action) {
     if (_scriptType == 1) ScriptEngineRegistry::sendNodeEvent(this, action);
 }
 
-// Children are walked by index: a callback may add or remove children on the way. Each is held
-// while it runs, since its script handlers may take it out of the list (and free it) before its own
-// work is done.
+// A callback may add, remove or reorder children on the way, and a child's script handlers may
+// take it out of the list (and free it) before its own work is done: the children are walked by
+// ChildWalk, which holds each and survives the list changing. A child that a removal is taking away
+// gets its exit and cleanup from the removal: the walks pass it by, and all the children while
+// removeAllChildren empties the list. Enter passes by a child that runs already and exit one that
+// does not (one taken off and added back while the walk went on).
 
 void Node::onEnter() {
     if (sendScriptNodeEventBefore(kScriptNodeEnter)) return;
     if (_rare && _rare->onEnterCallback) _rare->onEnterCallback();
     _isTransitionFinished = false;
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (RefPtr<Node> child = _children[i]) child->onEnter();
+    if (!_removingAllChildren) {
+        ChildWalk::each(this, _children, [](Node* child) {
+            if (!child->_leavingParent && !child->_running) child->onEnter();
+        });
     }
     resume();
     _running = true;
@@ -44,8 +50,10 @@ void Node::onEnterTransitionDidFinish() {
     if (sendScriptNodeEventBefore(kScriptNodeEnterTransitionFinished)) return;
     if (_rare && _rare->onEnterTransitionDidFinishCallback) _rare->onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (RefPtr<Node> child = _children[i]) child->onEnterTransitionDidFinish();
+    if (!_removingAllChildren) {
+        ChildWalk::each(this, _children, [](Node* child) {
+            if (!child->_leavingParent) child->onEnterTransitionDidFinish();
+        });
     }
     sendScriptNodeEventAfter(kScriptNodeEnterTransitionFinished);
 }
@@ -53,8 +61,10 @@ void Node::onEnterTransitionDidFinish() {
 void Node::onExitTransitionDidStart() {
     if (sendScriptNodeEventBefore(kScriptNodeExitTransitionStarted)) return;
     if (_rare && _rare->onExitTransitionDidStartCallback) _rare->onExitTransitionDidStartCallback();
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (RefPtr<Node> child = _children[i]) child->onExitTransitionDidStart();
+    if (!_removingAllChildren) {
+        ChildWalk::each(this, _children, [](Node* child) {
+            if (!child->_leavingParent) child->onExitTransitionDidStart();
+        });
     }
     sendScriptNodeEventAfter(kScriptNodeExitTransitionStarted);
 }
@@ -64,32 +74,19 @@ void Node::onExit() {
     if (_rare && _rare->onExitCallback) _rare->onExitCallback();
     pause();
     _running = false;
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (RefPtr<Node> child = _children[i]) child->onExit();
+    if (!_removingAllChildren) {
+        ChildWalk::each(this, _children, [](Node* child) {
+            if (!child->_leavingParent && child->_running) child->onExit();
+        });
     }
     sendScriptNodeEventAfter(kScriptNodeExit);
 }
 
-namespace {
-// The nodes held by life-cycle steps now running, innermost last: steps nest (an override calls
-// its base, which holds the node again), and only the holds on the stack know how many there are.
-std::vector<const Node*>& lifecycleHolds() {
-    static std::vector<const Node*> holds;
-    return holds;
-}
-}  // namespace
+const Node::LifecycleHold* Node::LifecycleHold::innermost = nullptr;
 
-Node::LifecycleHold::LifecycleHold(Node* node)
-    : _node(node && node->getReferenceCount() > 0 ? node : nullptr) {
-    if (!_node) return;
-    _node->retain();
-    lifecycleHolds().push_back(_node);
-}
-
-Node::LifecycleHold::~LifecycleHold() {
-    if (!_node) return;
+void Node::LifecycleHold::end() {
     // Holds are scoped, so this one is the innermost.
-    lifecycleHolds().pop_back();
+    innermost = _outer;
     if (_node->getReferenceCount() == 1) {
         _node->autorelease();
     } else {
@@ -99,9 +96,11 @@ Node::LifecycleHold::~LifecycleHold() {
 
 bool Node::LifecycleHold::isReleased() const {
     if (!_node) return false;
-    const std::vector<const Node*>& holds = lifecycleHolds();
-    const auto held = std::count(holds.begin(), holds.end(), _node);
-    return static_cast<long>(_node->getReferenceCount()) <= static_cast<long>(held);
+    long held = 0;
+    for (const LifecycleHold* hold = innermost; hold; hold = hold->_outer) {
+        if (hold->_node == _node) ++held;
+    }
+    return static_cast<long>(_node->getReferenceCount()) <= held;
 }
 
 void Node::cleanup() {
@@ -113,17 +112,15 @@ void Node::cleanup() {
     if (Scheduler* timers = scheduler()) timers->unscheduleTarget(this);
     // The script side hears of its own cleanup before the children do.
     if (_scriptType != 0) ScriptEngineRegistry::sendNodeEvent(this, kScriptNodeCleanup);
-    cleanupEach(_children);
+    if (!_removingAllChildren) cleanupEach(_children);
 }
 
 void Node::cleanupEach(const std::vector<Node*>& children) {
-    if (children.empty()) return;
-    // A child's handler may rearrange or empty the list: the children of the moment are walked,
-    // each held, and one taken away meanwhile was cleaned up by its removal if at all.
-    const std::vector<RefPtr<Node>> snapshot(children.begin(), children.end());
-    for (const RefPtr<Node>& child : snapshot) {
-        if (child && child->_parent == this) child->cleanup();
-    }
+    // A child's handler may rearrange or empty the list; one taken away before its turn (or being
+    // taken away) is cleaned up by its removal if at all.
+    ChildWalk::each(this, children, [this](Node* child) {
+        if (child->_parent == this && !child->_leavingParent) child->cleanup();
+    });
 }
 
 // ---- visiting ----

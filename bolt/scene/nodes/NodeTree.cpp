@@ -5,8 +5,10 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/scene/nodes/ChildWalk.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
 
 namespace bolt {
@@ -27,27 +29,27 @@ bool childComesFirst(const Node* a, const Node* b) {
 // Whether the child may go below the parent. It may not when the parent would contain itself: the
 // child is the parent or one of its ancestors, or contains one of them through a link that draws or
 // runs it (a stencil, a page, a transition's scene); every walk of the tree would go round for ever.
-// A child that holds the parent only through links that keep (a user object) is taken, and the
-// cycle of references that closes is a warning.
+// Nor where that could not be ruled out within the check's limit. A child that holds the parent
+// only through links that keep (a user object) is taken, and the cycle of references that closes
+// is a warning.
 bool childFits(const Node* parent, const Node* child, const char* caller) {
-    switch (HoldLinks::closes(parent, child)) {
-        case HoldLinks::Closes::Nothing:
-            return true;
-        case HoldLinks::Closes::Cycle:
-            HoldLinks::warnCycle(caller, parent, child);
-            return true;
-        case HoldLinks::Closes::Containment:
-            break;
+    const HoldLinks::Closes closed = HoldLinks::closes(parent, child);
+    if (closed == HoldLinks::Closes::Nothing) return true;
+    if (!HoldLinks::refuses(closed)) {
+        HoldLinks::warnTaken(caller, parent, child, closed);
+        return true;
     }
-    for (const Node* node = parent; node; node = node->getParentConst()) {
-        if (node == child) {
-            BOLT_LOG_WARN("%s: a node cannot be added below itself (%s is %s)", caller,
-                          HoldLinks::describe(child).c_str(),
-                          node == parent ? "the parent" : "an ancestor of the parent");
-            return false;
+    if (closed == HoldLinks::Closes::Containment) {
+        for (const Node* node = parent; node; node = node->getParentConst()) {
+            if (node == child) {
+                BOLT_LOG_WARN("%s: a node cannot be added below itself (%s is %s)", caller,
+                              HoldLinks::describe(child).c_str(),
+                              node == parent ? "the parent" : "an ancestor of the parent");
+                return false;
+            }
         }
     }
-    HoldLinks::warnContainment(caller, parent, child);
+    HoldLinks::warnRefused(caller, parent, child, closed);
     return false;
 }
 
@@ -82,6 +84,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
 
 void Node::sortAllChildren() {
     if (!_reorderChildDirty) return;
+    ChildWalk::listChanging(_children);
     std::sort(_children.begin(), _children.end(), [](const Node* a, const Node* b) {
         // Null entries (tolerated by the walkers) sort last.
         if (!a || !b) return a != nullptr && b == nullptr;
@@ -128,6 +131,7 @@ bool Node::insertChild(Node* child, int localZOrder) {
     _reorderChildDirty = true;
     _children.push_back(child);
     child->retain();
+    ChildWalk::childAppended(_children, child);
     child->setLocalZOrderDirect(localZOrder);
     return true;
 }
@@ -137,9 +141,19 @@ void Node::completeInsertion(Node* child) {
     child->stampOrderOfArrival();
     Scene* scene = getScene();
     if (scene) scene->addChildToPhysicsWorld(child);
+    enterChild(child);
+}
+
+void Node::enterChild(Node* child) {
     if (_running) {
+        // The child's handlers may let go of the child and take it away: the hold keeps it to the
+        // end of the frame when nothing else does, as the callers up the stack (an override's
+        // addChild) may still use it. This node is held by whoever called addChild on it.
+        LifecycleHold childHold(child);
         child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+        if (child->_parent != this) return;
+        if (_running && _isTransitionFinished) child->onEnterTransitionDidFinish();
+        if (child->_parent != this) return;
     }
     // Only the newcomer's subtree can be out of step with this node's displayed colour and opacity:
     // refreshing this whole subtree at every insertion made building a wide tree quadratic.
@@ -188,7 +202,9 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (!child || _children.empty()) return;
+    if (!child || _children.empty() || child->_parent != this || child->_leavingParent) return;
+    // removeAllChildren, under way, takes the child in its turn.
+    if (_removingAllChildren) return;
     if (std::find(_children.begin(), _children.end(), child) == _children.end()) return;
     // The child may hold the last reference to this node (a panel that is its button's user
     // object): the node outlives this call and the override that called it.
@@ -197,21 +213,50 @@ void Node::removeChild(Node* child, bool cleanup) {
 }
 
 void Node::detachChild(Node* child, bool cleanup) {
-    // The exit callbacks may rearrange the list; the child is looked up again before erasing, and
-    // held meanwhile, since taking it out of the list drops the list's reference.
+    // Taking the child out of the list drops the list's reference: held meanwhile. The exit
+    // callbacks may rearrange the list, so it is looked up again before erasing.
     RefPtr<Node> hold(child);
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    child->removeFromPhysicsWorld();
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
+    child->_leavingParent = true;
+    leaveChild(child, cleanup, true);
     auto it = std::find(_children.begin(), _children.end(), child);
     if (it != _children.end()) {
+        ChildWalk::listChanging(_children);
         _children.erase(it);
         _childMoved = true;
         child->release();
+    }
+}
+
+void Node::leaveChild(Node* child, bool cleanup, bool subtreeBodies) {
+    // A handler may have taken this node off the stage first: its exit passed the leaving child by.
+    if (_running || child->_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (subtreeBodies) {
+        child->removeFromPhysicsWorld();
+    } else if (PhysicsBody* body = child->getPhysicsBody()) {
+        if (physicsHooks().removeFromWorld) physicsHooks().removeFromWorld(body);
+    }
+    if (cleanup) child->cleanup();
+    child->_leavingParent = false;
+    child->setParent(nullptr);
+}
+
+void Node::leaveAll(std::vector<Node*>& list, bool cleanup, bool subtreeBodies) {
+    ChildWalk::each(this, list, [this, cleanup, subtreeBodies](Node* child) {
+        if (child->_parent != this || child->_leavingParent) return;
+        child->_leavingParent = true;
+        leaveChild(child, cleanup, subtreeBodies);
+    });
+    // What is listed now has left, or is leaving through a removal under way, which finds the
+    // list empty and lets the child go with it.
+    ChildWalk::listChanging(list);
+    std::vector<Node*> children;
+    children.swap(list);
+    _childMoved = true;
+    for (Node* child : children) {
+        if (child) child->release();
     }
 }
 
@@ -230,27 +275,16 @@ void Node::removeAllChildren() {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    if (_children.empty()) return;
+    // Asked again by a handler while it runs: the first call takes every child.
+    if (_children.empty() || _removingAllChildren) return;
     // A child may hold the last reference to this node, as in removeChild.
     LifecycleHold hold(this);
-    // Indexes rather than iterators: an exit callback may add or remove children meanwhile.
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        RefPtr<Node> child = _children[i];
-        if (!child) continue;
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        child->removeFromPhysicsWorld();
-        if (cleanup) child->cleanup();
-        child->setParent(nullptr);
-    }
-    std::vector<Node*> children;
-    children.swap(_children);
-    _childMoved = true;
-    for (Node* child : children) {
-        if (child) child->release();
-    }
+    // The handlers of one child may remove others, add some, take this node off the stage or let
+    // go of it: no other removal touches the list meanwhile, and this node's own exit and cleanup
+    // pass the children by, each of which gets its exit and cleanup from here, once.
+    _removingAllChildren = true;
+    leaveAll(_children, cleanup, true);
+    _removingAllChildren = false;
 }
 
 Scene* Node::getScene() const {

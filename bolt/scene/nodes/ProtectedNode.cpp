@@ -6,6 +6,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/scene/nodes/ChildWalk.h"
 #include "bolt/scene/nodes/ChildCulling.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
@@ -81,6 +82,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     _reorderProtectedChildDirty = true;
     _protectedChildren.push_back(child);
     child->retain();
+    ChildWalk::childAppended(_protectedChildren, child);
 
     child->setLocalZOrder(localZOrder);
     child->setTag(tag);
@@ -95,13 +97,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         }
     }
 
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
-    }
-    // As for ordinary children: only the newcomer's subtree is brought up to date.
-    if (_cascadeColorEnabled) child->updateDisplayedColor(_displayedColor);
-    if (_cascadeOpacityEnabled) child->updateDisplayedOpacity(_displayedOpacity);
+    enterChild(child);
 }
 
 Node* ProtectedNode::getProtectedChildByTag(int tag) {
@@ -111,31 +107,24 @@ Node* ProtectedNode::getProtectedChildByTag(int tag) {
     return nullptr;
 }
 
-void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
-    // Its handlers may take it out of the list, which drops the list's reference.
-    RefPtr<Node> hold(child);
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    // Only the child's own body leaves its world.
-    PhysicsBody* body = child->getPhysicsBody();
-    if (body && physicsHooks().removeFromWorld) physicsHooks().removeFromWorld(body);
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-}
-
 void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
-    if (!child || _protectedChildren.empty()) return;
+    if (!child || _protectedChildren.empty() || child->getParent() != this || isLeaving(child)) return;
+    // removeAllProtectedChildren, under way, takes the child in its turn.
+    if (_removingAllProtected) return;
     if (std::find(_protectedChildren.begin(), _protectedChildren.end(), child) == _protectedChildren.end())
         return;
     // The child may hold the last reference to this node (a widget that is its inner part's user
     // object): the node outlives this call and the override that called it, as in removeChild.
     LifecycleHold hold(this);
-    detachProtectedChild(child, cleanup);
+    // Its handlers may take it out of the list, which drops the list's reference.
+    RefPtr<Node> leaving(child);
+    markLeaving(child);
+    // Only the child's own body leaves its world.
+    leaveChild(child, cleanup, false);
     // The exit callbacks may have rearranged the list; look the child up again.
     auto it = std::find(_protectedChildren.begin(), _protectedChildren.end(), child);
     if (it != _protectedChildren.end()) {
+        ChildWalk::listChanging(_protectedChildren);
         _protectedChildren.erase(it);
         child->release();
     }
@@ -151,18 +140,12 @@ void ProtectedNode::removeAllProtectedChildren() {
 }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-    if (_protectedChildren.empty()) return;
-    // A child may hold the last reference to this node, as in removeProtectedChild.
+    if (_protectedChildren.empty() || _removingAllProtected) return;
+    // As removeAllChildrenWithCleanup: each child leaves once, whatever the handlers do.
     LifecycleHold hold(this);
-    // By index: an exit callback may add or remove protected children meanwhile.
-    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (_protectedChildren[i]) detachProtectedChild(_protectedChildren[i], cleanup);
-    }
-    std::vector<Node*> children;
-    children.swap(_protectedChildren);
-    for (Node* child : children) {
-        if (child) child->release();
-    }
+    _removingAllProtected = true;
+    leaveAll(_protectedChildren, cleanup, false);
+    _removingAllProtected = false;
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
@@ -174,50 +157,56 @@ void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
 
 void ProtectedNode::sortAllProtectedChildren() {
     if (!_reorderProtectedChildDirty) return;
+    ChildWalk::listChanging(_protectedChildren);
     std::sort(_protectedChildren.begin(), _protectedChildren.end(),
               protected_node_detail::protectedChildComesFirst);
     _reorderProtectedChildDirty = false;
 }
 
 // ---- life cycle ----
+// As the node's own: a child being removed, or all of them while removeAllProtectedChildren empties
+// the list, get their steps from the removal.
 
 void ProtectedNode::onEnter() {
     LifecycleHold hold(this);
     Node::onEnter();
-    if (hold.isReleased()) return;
-    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (RefPtr<Node> child = _protectedChildren[i]) child->onEnter();
-    }
+    if (hold.isReleased() || _removingAllProtected) return;
+    ChildWalk::each(this, _protectedChildren, [](Node* child) {
+        if (!isLeaving(child) && !child->isRunning()) child->onEnter();
+    });
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     LifecycleHold hold(this);
     Node::onEnterTransitionDidFinish();
-    if (hold.isReleased()) return;
-    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (RefPtr<Node> child = _protectedChildren[i]) child->onEnterTransitionDidFinish();
-    }
+    if (hold.isReleased() || _removingAllProtected) return;
+    ChildWalk::each(this, _protectedChildren, [](Node* child) {
+        if (!isLeaving(child)) child->onEnterTransitionDidFinish();
+    });
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     LifecycleHold hold(this);
     Node::onExitTransitionDidStart();
-    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (RefPtr<Node> child = _protectedChildren[i]) child->onExitTransitionDidStart();
-    }
+    if (_removingAllProtected) return;
+    ChildWalk::each(this, _protectedChildren, [](Node* child) {
+        if (!isLeaving(child)) child->onExitTransitionDidStart();
+    });
 }
 
 void ProtectedNode::onExit() {
     LifecycleHold hold(this);
     Node::onExit();
-    for (std::size_t i = 0; i < _protectedChildren.size(); ++i) {
-        if (RefPtr<Node> child = _protectedChildren[i]) child->onExit();
-    }
+    if (_removingAllProtected) return;
+    ChildWalk::each(this, _protectedChildren, [](Node* child) {
+        if (!isLeaving(child) && child->isRunning()) child->onExit();
+    });
 }
 
 void ProtectedNode::cleanup() {
+    LifecycleHold hold(this);
     Node::cleanup();
-    cleanupEach(_protectedChildren);
+    if (!_removingAllProtected) cleanupEach(_protectedChildren);
 }
 
 // ---- visiting ----

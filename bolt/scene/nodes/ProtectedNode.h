@@ -67,11 +67,10 @@ protected:
     void disableCascadeOpacity() override;
     void disableCascadeColor() override;
 
-    // Exit, physics, cleanup and parent steps of a removal; the caller takes it out of the list.
-    void detachProtectedChild(Node* child, bool cleanup);
-
     std::vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
+    // removeAllProtectedChildren is under way (Node::leaveAll).
+    bool _removingAllProtected = false;
 
 private:
     void visitOrdinaryChild(Node* child, Renderer* renderer, uint32_t flags);

@@ -129,7 +129,9 @@ void Scene::removeAllChildren() {
     if (camera) camera->retain();
     Node::removeAllChildren();
     if (camera) {
-        addChild(camera);
+        // Asked again from a handler while the first call empties the list, the camera is still
+        // listed: the first call puts it back.
+        if (!camera->getParent()) addChild(camera);
         camera->release();
     }
 }

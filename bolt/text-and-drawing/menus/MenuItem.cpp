@@ -109,10 +109,7 @@ void MenuItemLabel::setLabel(Node* label) {
     if (label == _label.get()) return;
     // The item shows its label as a child: one that contains the item (an ancestor of it) would
     // contain itself. A cycle through a link that only keeps is warned of by addChild.
-    if (label && HoldLinks::closes(this, label) == HoldLinks::Closes::Containment) {
-        HoldLinks::warnContainment("MenuItemLabel::setLabel", this, label);
-        return;
-    }
+    if (label && HoldLinks::refuseContainment(this, label, "MenuItemLabel::setLabel")) return;
     if (label) {
         label->setAnchorPoint(Vec2(0.0f, 0.0f));
         setContentSize(label->getContentSize());

@@ -49,10 +49,7 @@ void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag) {
     if (image == slot.get()) return;
     // The item shows its images as children: one that contains the item (an ancestor of it) would
     // contain itself. A cycle through a link that only keeps is warned of by addChild.
-    if (image && HoldLinks::closes(this, image) == HoldLinks::Closes::Containment) {
-        HoldLinks::warnContainment("MenuItemSprite", this, image);
-        return;
-    }
+    if (image && HoldLinks::refuseContainment(this, image, "MenuItemSprite")) return;
     if (image) {
         addChild(image, 0, tag);
         image->setAnchorPoint(Vec2(0.0f, 0.0f));

@@ -1,9 +1,11 @@
 #include "bolt/ui/widgets/Widget.h"
 
 #include <new>
+#include <vector>
 
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/director/events/EventListenerTouch.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/ui/layouts/LayoutComponent.h"
@@ -531,8 +533,11 @@ Widget* Widget::clone() {
 
 void Widget::cloneChildWidgets(Widget* model) {
     if (!model) return;
-    for (Node* child : model->getChildren()) {
-        auto* widget = dynamic_cast<Widget*>(child);
+    // Over a held copy: cloning runs the widgets' own code (their copyOwnProperties), which may
+    // change the model's children.
+    const std::vector<RefPtr<Node>> children(model->getChildren().begin(), model->getChildren().end());
+    for (const RefPtr<Node>& child : children) {
+        auto* widget = dynamic_cast<Widget*>(child.get());
         if (!widget) continue;
         Widget* made = widget->createCloneInstance();
         if (!made) continue;

@@ -179,6 +179,27 @@ TEST_F(EventDispatcherTest, SetPriorityMovesAFixedListener) {
     EXPECT_EQ(dispatchAndTake("ping"), (Journal{"moving", "other"}));
 }
 
+// A listener that moves another and dispatches the same event again: the nested dispatch leaves
+// the order the outer one walks alone (sorted under it, the list made the outer dispatch call the
+// first listener twice and the moved one never), and the next dispatch takes the new order.
+TEST_F(EventDispatcherTest, ANestedDispatchLeavesTheOrderTheOuterOneWalks) {
+    auto* moved = tagged("ping", "c");
+    bool nested = false;
+    dispatcher->addEventListenerWithFixedPriority(EventListenerCustom::create("ping",
+                                                                              [&](EventCustom*) {
+                                                                                  journal.push_back("a");
+                                                                                  if (nested) return;
+                                                                                  nested = true;
+                                                                                  dispatcher->setPriority(moved, 0);
+                                                                                  dispatcher->dispatchNamedEvent("ping");
+                                                                              }),
+                                                  1);
+    dispatcher->addEventListenerWithFixedPriority(tagged("ping", "b"), 2);
+    dispatcher->addEventListenerWithFixedPriority(moved, 3);
+    EXPECT_EQ(dispatchAndTake("ping"), (Journal{"a", "a", "b", "c", "b", "c"}));
+    EXPECT_EQ(dispatchAndTake("ping"), (Journal{"c", "a", "b"}));
+}
+
 TEST_F(EventDispatcherTest, StoppedEventReachesNoFurtherListener) {
     dispatcher->addEventListenerWithFixedPriority(tagged("ping", "first"), 1);
     dispatcher->addEventListenerWithFixedPriority(

@@ -316,13 +316,14 @@ TEST_F(HoldLinksTest, TheWalkEndsOnCyclesAndLongChainsAndFindsEveryContainment) 
         chain.push_back(next);
     }
     EXPECT_EQ(HoldLinks::closes(chain[0], chain[10]), Closes::Cycle);
-    EXPECT_EQ(HoldLinks::closes(chain[0], chain.back()), Closes::Cycle)
-        << "past the limit, what was left unwalked may hold it back";
+    EXPECT_EQ(HoldLinks::closes(chain[0], chain.back()), Closes::CycleUnchecked)
+        << "past the limit both ways, a cycle is neither found nor ruled out";
     {
         LogCapture capture;
         EXPECT_TRUE(HoldLinks::mayTake(chain[0], chain.back(), Link::Keeps, "Test::keep"))
             << "a link that keeps is never refused";
         EXPECT_EQ(warnings(capture.text()), 1u) << capture.text();
+        EXPECT_TRUE(capture.contains("could not be checked within 4,096 objects; taken")) << capture.text();
     }
 
     tree[0]->setUserObject(chain[0]);  // a listed object on the chain: the walk with its limit runs too
@@ -339,16 +340,14 @@ TEST_F(HoldLinksTest, TheWalkEndsOnCyclesAndLongChainsAndFindsEveryContainment) 
     for (std::size_t i = 1; i < chain.size(); ++i) HoldLinks::remove(chain[i], chain[i - 1], Link::Keeps);
 }
 
-// Where more objects hold a new parent than a walk visits, the question is asked from the other
-// end, down from the new child; where neither walk can finish, a link that contains is refused
-// with the containment warning. Three shapes at sizes on both sides of the limit, each ending with
-// a link that does close a containment: many grids that draw one target, the first of them below
-// a node that the target takes as a child; a grid whose target heads a deep chain, with a grid at
-// the chain's end to draw the first one (the depth costs the walk nothing, so one size); the same
-// target shared wide, with a new node below it
-// (which closes nothing and is taken) to draw the first of its drawers. Then both ends too big.
+// A containment is found however many objects hold the new parent. Three shapes at sizes on both
+// sides of the limit, each ending with a link that does close a containment: many grids that draw
+// one target, the first of them below a node that the target takes as a child; a grid whose target
+// heads a deep chain, with a grid at the chain's end to draw the first one (the depth costs the
+// walk nothing, so one size); the same target shared wide, with a new node below it (which closes
+// nothing and is taken) to draw the first of its drawers.
 TEST_F(HoldLinksTest, ALinkThatContainsIsRefusedAtEverySizeAndTakenWhereItClosesNothing) {
-    enum class Shape { DrawersOfTheNewParent, DeepBelowTheTarget, WideAroundTheTarget, BothEndsTooBig };
+    enum class Shape { DrawersOfTheNewParent, DeepBelowTheTarget, WideAroundTheTarget };
     struct Case {
         const char* name;
         Shape shape;
@@ -363,8 +362,6 @@ TEST_F(HoldLinksTest, ALinkThatContainsIsRefusedAtEverySizeAndTakenWhereItCloses
         {"wide around the target, one below the limit", Shape::WideAroundTheTarget, limit - 1},
         {"wide around the target, at the limit", Shape::WideAroundTheTarget, limit},
         {"wide around the target, past the limit", Shape::WideAroundTheTarget, limit + 904},
-        {"a big subtree below a target drawn by many, though it closes nothing", Shape::BothEndsTooBig,
-         limit + 4},
     };
     const std::size_t listedBefore = HoldLinks::linkCount();
     for (const Case& c : cases) {
@@ -422,17 +419,6 @@ TEST_F(HoldLinksTest, ALinkThatContainsIsRefusedAtEverySizeAndTakenWhereItCloses
                 logged = capture.text();
                 break;
             }
-            case Shape::BothEndsTooBig: {
-                drawTarget(c.size);
-                Node* subtree = Node::create();
-                for (std::size_t i = 0; i < c.size; ++i) subtree->addChild(Node::create());
-                LogCapture capture;
-                target->addChild(subtree);
-                taken = subtree->getParent() == target;
-                logged = capture.text();
-                subtree->removeAllChildren();
-                break;
-            }
         }
         EXPECT_FALSE(taken);
         EXPECT_EQ(warnings(logged), 1u) << logged.substr(0, 400);
@@ -442,6 +428,154 @@ TEST_F(HoldLinksTest, ALinkThatContainsIsRefusedAtEverySizeAndTakenWhereItCloses
         // Taken apart from the bottom, so that no release reaches down a deep tree.
         for (std::size_t i = chain.size(); i-- > 0;) chain[i]->removeAllChildren();
         target->removeAllChildren();
+        scene_test::drainAutoreleasePool();
+        EXPECT_EQ(HoldLinks::linkCount(), listedBefore);
+    }
+}
+
+// Node with `count` children, each with `grandchildren` children of its own.
+Node* wideNode(std::size_t count, std::size_t grandchildren = 0) {
+    Node* node = Node::create();
+    for (std::size_t i = 0; i < count; ++i) {
+        Node* child = Node::create();
+        for (std::size_t j = 0; j < grandchildren; ++j) child->addChild(Node::create());
+        node->addChild(child);
+    }
+    return node;
+}
+
+// Ordinary shapes that hold more than the limit both ways close nothing and take their links
+// without a word, as they did before links were listed: a target that thousands of grids in a scene
+// draw, a stencil below a clipping node thousands of levels deep, and a node that thousands of
+// nodes keep as their user object, each taking a node with thousands of children; and a target
+// drawn by thousands of grids that have no parent. Objects that lead nowhere new cost the walk
+// nothing: before, each counted, and these links were refused (or warned of as cycles) with a
+// containment (or a cycle) that does not exist.
+TEST_F(HoldLinksTest, OrdinaryShapesPastTheLimitTakeTheirLinksWithoutAWord) {
+    enum class Shape { GridTargets, DeepStencil, SharedUserObject, TargetOfLoneGrids };
+    struct Case {
+        const char* name;
+        Shape shape;
+    };
+    const std::size_t many = HoldLinks::kMaxVisits + 4;
+    const Case cases[] = {
+        {"grid targets", Shape::GridTargets},
+        {"a deep stencil", Shape::DeepStencil},
+        {"a shared user object", Shape::SharedUserObject},
+        {"a target of grids without a parent", Shape::TargetOfLoneGrids},
+    };
+    const std::size_t listedBefore = HoldLinks::linkCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<Node> scene(Node::create());
+        Node* holder = Node::create();
+        std::vector<std::unique_ptr<Drawer>> drawers;
+        std::vector<Node*> chain;
+        switch (c.shape) {
+            case Shape::GridTargets:
+            case Shape::TargetOfLoneGrids:
+                scene->addChild(holder);
+                for (std::size_t i = 0; i < many; ++i) {
+                    Node* grid = Node::create();
+                    if (c.shape == Shape::GridTargets) scene->addChild(grid);
+                    drawers.push_back(std::make_unique<Drawer>(grid, holder));
+                }
+                break;
+            case Shape::DeepStencil: {
+                Node* at = scene.get();
+                for (std::size_t i = 0; i < many; ++i) {
+                    chain.push_back(Node::create());
+                    at->addChild(chain.back());
+                    at = chain.back();
+                }
+                Node* clip = Node::create();
+                at->addChild(clip);
+                drawers.push_back(std::make_unique<Drawer>(clip, holder));
+                break;
+            }
+            case Shape::SharedUserObject: {
+                scene->addChild(holder);
+                Node* layer = Node::create();
+                scene->addChild(layer);
+                for (std::size_t i = 0; i < many; ++i) {
+                    Node* node = Node::create();
+                    node->setUserObject(holder);
+                    layer->addChild(node);
+                }
+                break;
+            }
+        }
+        Node* sub = wideNode(many);
+        {
+            LogCapture capture;
+            holder->addChild(sub);
+            EXPECT_EQ(sub->getParent(), holder);
+            EXPECT_TRUE(HoldLinks::mayTake(holder, sub, Link::Keeps, "Test::keep"));
+            EXPECT_EQ(capture.text(), "");
+        }
+        holder->removeAllChildren();
+        drawers.clear();
+        // Taken apart from the bottom, so that no release reaches down a deep tree.
+        for (std::size_t i = chain.size(); i-- > 0;) chain[i]->removeAllChildren();
+        for (Node* child : scene->getChildren()) child->removeAllChildren();
+        scene->removeAllChildren();
+        scene_test::drainAutoreleasePool();
+        EXPECT_EQ(HoldLinks::linkCount(), listedBefore);
+    }
+}
+
+// Where neither walk can finish (every grid drawing the new parent has a parent of its own, and
+// every child of the new child a child), the warning says that the check could not finish and
+// names no containment or cycle: a link that contains is refused, and taken where the walks ruled
+// a containment out (the new parent is only kept by thousands, each with a parent of its own); a
+// link that keeps is taken.
+TEST_F(HoldLinksTest, WhereNeitherWalkCanFinishTheWarningSaysSo) {
+    const std::size_t many = HoldLinks::kMaxVisits + 4;
+    const std::size_t listedBefore = HoldLinks::linkCount();
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn by thousands" : "kept by thousands");
+        Node* target = Node::create();
+        std::vector<std::unique_ptr<Drawer>> drawers;
+        std::vector<RefPtr<Node>> holders;
+        for (std::size_t i = 0; i < many; ++i) {
+            holders.emplace_back(Node::create());
+            Node* link = Node::create();
+            holders.back()->addChild(link);
+            if (drawn) {
+                drawers.push_back(std::make_unique<Drawer>(link, target));
+            } else {
+                link->setUserObject(target);
+            }
+        }
+        Node* sub = wideNode(many, 1);
+        const std::string names = "Node #" + std::to_string(sub->_ID) + " holds Node #" + std::to_string(target->_ID);
+        const std::string unchecked = "could not be checked within 4,096 objects; ";
+        {
+            LogCapture capture;
+            target->addChild(sub);
+            EXPECT_EQ(sub->getParent(), drawn ? nullptr : target);
+            EXPECT_EQ(warnings(capture.text()), 1u) << capture.text();
+            if (drawn) {
+                EXPECT_EQ(capture.text(), "warning: Node::addChild: whether Node #" + std::to_string(sub->_ID) +
+                                              " contains Node #" + std::to_string(target->_ID) + " " +
+                                              unchecked + "refused\n");
+            } else {
+                EXPECT_TRUE(capture.contains("warning: Node::addChild: whether " + names + " " + unchecked + "taken"))
+                    << capture.text();
+            }
+        }
+        if (sub->getParent()) target->removeChild(sub);
+        {
+            LogCapture capture;
+            EXPECT_TRUE(HoldLinks::mayTake(target, sub, Link::Keeps, "Test::keep"));
+            EXPECT_EQ(warnings(capture.text()), 1u) << capture.text();
+            EXPECT_TRUE(capture.contains("warning: Test::keep: whether " + names + " " + unchecked + "taken"))
+                << capture.text();
+        }
+        drawers.clear();
+        for (const RefPtr<Node>& holder : holders) holder->getChildren().front()->setUserObject(nullptr);
+        holders.clear();
+        sub->removeAllChildren();
         scene_test::drainAutoreleasePool();
         EXPECT_EQ(HoldLinks::linkCount(), listedBefore);
     }

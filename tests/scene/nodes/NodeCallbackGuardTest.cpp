@@ -4,6 +4,7 @@
 
 #include "bolt/foundation/AutoreleasePool.h"
 #include "bolt/scene/nodes/Node.h"
+#include "tests/scene/SceneTestSupport.h"
 
 namespace bolt {
 namespace node_callback_guard_test {
@@ -18,7 +19,11 @@ private:
     int* _deaths;
 };
 
-TEST(NodeCallbackGuardTest, TellsWhetherUserCodeTookTheNodeAway) {
+// Through the shared fixture: the director these nodes make must be made with the managers' hooks
+// in place, whichever test of the process comes first.
+class NodeCallbackGuardTest : public scene_test::SceneGraphTest {};
+
+TEST_F(NodeCallbackGuardTest, TellsWhetherUserCodeTookTheNodeAway) {
     struct Case {
         const char* what;
         void (*userCode)(Node* parent, Node* node);
@@ -54,7 +59,7 @@ TEST(NodeCallbackGuardTest, TellsWhetherUserCodeTookTheNodeAway) {
     }
 }
 
-TEST(NodeCallbackGuardTest, NestedGuardsJudgeFromWhereTheOutermostBegan) {
+TEST_F(NodeCallbackGuardTest, NestedGuardsJudgeFromWhereTheOutermostBegan) {
     int deaths = 0;
     Node* parent = Node::create();
     parent->retain();

@@ -527,10 +527,11 @@ TEST_F(NodeLifecycleTest, ACleanupHandlerMayRemoveTheNodesBeingCleanedUp) {
         bool emptyTheParent;  // else the parent leaves its holder
         std::vector<std::string> cleanedUp;
     };
-    // A node removed again from inside its own removal is cleaned up a second time.
+    // A child of the node being cleaned up that the handler removes is cleaned up by the removal
+    // too; a removal of the node already being removed leaves it to the first one.
     const Case cases[] = {
         {"the parent's children go", true, {"parent", "child", "child", "other"}},
-        {"the parent itself goes", false, {"parent", "child", "parent", "child", "other", "other"}},
+        {"the parent itself goes", false, {"parent", "child", "other"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -147,12 +147,8 @@ void DisplayManager::addDisplay(bolt::Node* display, int index) {
     // its parent): the bone draws its display, and one that contains the bone (its armature, an
     // ancestor of it) would draw itself. One that only holds the bone is taken, and the entry's
     // setDisplay warns of the cycle.
-    if (display && bolt::HoldLinks::closes(this, display) == bolt::HoldLinks::Closes::Containment) {
-        // Named by its bone, which is what a script knows of this manager.
-        const bolt::Ref* holder = _bone ? static_cast<const bolt::Ref*>(_bone) : this;
-        bolt::HoldLinks::warnContainment("DisplayManager::addDisplay", holder, display);
-        return;
-    }
+    // Named by its bone, which is what a script knows of this manager.
+    if (display && bolt::HoldLinks::refuseContainment(this, display, "DisplayManager::addDisplay", _bone)) return;
     DecorativeDisplay* entry = entryForIndex(index);
     if (!entry) return;
     // Taking a particle system off its parent may free it before the entry holds it.
