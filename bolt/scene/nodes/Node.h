@@ -177,6 +177,9 @@ public:
     const std::string& getCallbackName() const;
     void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
     int getOrderOfArrival() const { return _orderOfArrival; }
+    // Which of the insertions made while a lookup by name ran put the node in its list (0: none
+    // did): a lookup walks only nodes inserted before it began.
+    std::uint64_t getInsertionStamp() const;
 
     // ---- drawing state ----
     virtual void setGLProgram(GLProgram* program);
