@@ -160,6 +160,8 @@ public:
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
     virtual std::string getName() const { return nameRef(); }
+    // The name without a copy, for walks that read the names of many nodes.
+    const std::string& getNameRef() const { return nameRef(); }
     virtual void setName(const std::string& name);
     virtual void* getUserPointer();
     virtual const void* getUserPointer() const;

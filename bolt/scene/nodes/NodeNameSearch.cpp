@@ -768,6 +768,7 @@ public:
           _report(report),
           _horizon(node_tree_detail::lastInsertionStamp) {
         ++node_tree_detail::lookupsRunning;
+        _frames.reserve(8);  // most lookups go no deeper: one allocation
     }
     ~NameSearch() { --node_tree_detail::lookupsRunning; }
     NameSearch(const NameSearch&) = delete;
@@ -783,11 +784,11 @@ public:
     // walk: a node's own search before the searches of its children.
     void searchRecursively(const Node* from) {
         const RefPtr<Node> hold = held(from);
-        std::vector<Frame>& stack = _recursion.frames;
+        std::vector<Frame>& stack = _frames;
         stack.push_back(Frame(from, 0));
         searchLevelsBelow(from);
         while (!stack.empty() && goingOn()) {
-            Frame& top = resumed(_recursion);
+            Frame& top = resumed(stack);
             Node* child = nextChild(top);
             if (!child) {
                 stack.pop_back();
@@ -813,14 +814,10 @@ private:
         std::size_t next;   // the index of the next child to read
         std::size_t left;   // how many more children present when the lookup began it may read
         std::size_t level;  // the level its children are matched against
-        // Set while the frame is pinned (see resumed): the child last read and the one after it.
+        // While the frame is pinned (see pin): the child last read and the one after it.
+        bool pinned = false;
         RefPtr<Node> current;
         RefPtr<Node> following;
-    };
-    // One stack of frames; those below `pinned` are pinned.
-    struct Stack {
-        std::vector<Frame> frames;
-        std::size_t pinned = 0;
     };
     struct Level {
         std::unique_ptr<NamePattern> pattern;
@@ -834,48 +831,61 @@ private:
     }
 
     // Whether the walk should go on: not once the callback asked to stop, the budget ran out, or
-    // the run is ending.
+    // the run is ending. The last is looked at every kNamesPerStopCheck names and before every
+    // callback: between two looks the walk matches a few dozen names at most.
     bool goingOn() {
         if (_ended) return false;
+        if (_namesSinceStopCheck < kNamesPerStopCheck) return true;
+        _namesSinceStopCheck = 0;
         if (StopRequest::raised()) {
             _report->stopRequested = true;
             _ended = true;
         }
         return !_ended;
     }
+    bool goingOnBeforeCallback() {
+        _namesSinceStopCheck = kNamesPerStopCheck;
+        return goingOn();
+    }
 
     // The next child of the frame's node that was in the tree when the lookup began, or null.
-    Node* nextChild(Frame& frame) const {
+    Node* nextChild(Frame& frame) {
         const std::vector<Node*>& children = *frame.children;
         while (frame.next < children.size() && frame.left > 0) {
             Node* child = children[frame.next++];
             if (!child || (_inserted && child->getInsertionStamp() > _horizon)) continue;
             --frame.left;
+            ++_namesSinceStopCheck;
             return child;
         }
         return nullptr;
     }
 
-    // Pins every frame not pinned yet (those above the last one pinned): each holds the child it
-    // read last, which is its own node for the frame above, and the child after it. Nothing has
-    // called out since an unpinned frame last read its list, so what it finds there is its place.
-    static void pin(Stack& stack) {
-        for (std::size_t i = stack.pinned; i < stack.frames.size(); ++i) {
-            Frame& frame = stack.frames[i];
-            const std::vector<Node*>& children = *frame.children;
-            frame.current = frame.next > 0 ? children[frame.next - 1] : nullptr;
-            frame.following = frame.next < children.size() ? children[frame.next] : nullptr;
+    // Pins every frame not pinned yet: each holds the child it read last, which is its own node
+    // for the frame above, and the child after it. Only the top frame is ever unpinned, so those
+    // not pinned yet are the ones above the highest pinned frame; nothing has called out since
+    // they last read their lists, so what they find there is their place.
+    static void pin(std::vector<Frame>& frames) {
+        for (auto frame = frames.rbegin(); frame != frames.rend() && !frame->pinned; ++frame) {
+            const std::vector<Node*>& children = *frame->children;
+            frame->pinned = true;
+            frame->current = frame->next > 0 ? children[frame->next - 1] : nullptr;
+            frame->following = frame->next < children.size() ? children[frame->next] : nullptr;
         }
-        stack.pinned = stack.frames.size();
     }
 
-    // The top frame, unpinned: if it was pinned, the callback has run since it last read its list,
-    // and it takes up its place again by the child it was at, or the one after it when the callback
-    // took that child away, or where that child was when it took both.
-    static Frame& resumed(Stack& stack) {
-        Frame& frame = stack.frames.back();
-        if (stack.pinned < stack.frames.size()) return frame;
-        stack.pinned = stack.frames.size() - 1;
+    // The top frame, unpinned.
+    static Frame& resumed(std::vector<Frame>& frames) {
+        Frame& frame = frames.back();
+        if (frame.pinned) findPlaceAgain(frame);
+        return frame;
+    }
+
+    // The callback has run since the pinned frame last read its list: it takes up its place again
+    // by the child it was at, or the one after it when the callback took that child away, or where
+    // that child was when it took both.
+    static void findPlaceAgain(Frame& frame) {
+        frame.pinned = false;
         frame.children = &frame.node->getChildrenConst();
         const std::vector<Node*>& children = *frame.children;
         const std::size_t was = frame.current ? frame.next - 1 : frame.next;
@@ -891,7 +901,6 @@ private:
         }
         frame.current.reset();
         frame.following.reset();
-        return frame;
     }
 
     // Where the node is in the list (looked for near `hint` first), or the list's size.
@@ -932,41 +941,38 @@ private:
     }
 
     // The search of the levels below `from`, which is never offered itself. The caller keeps `from`
-    // alive; the frames above it are the children it holds.
+    // alive; the frames above it are the children it holds. Its frames go on the one stack of the
+    // lookup, above those of a recursive walk, and are gone when it returns.
     void searchLevelsBelow(const Node* from) {
-        // One stack for every level search of the lookup: a callback never runs a search of this
-        // lookup, so the searches never overlap.
-        Stack& stack = _levelSearch;
-        stack.frames.clear();
-        stack.pinned = 0;
-        stack.frames.push_back(Frame(from, 0));
-        while (!stack.frames.empty() && goingOn()) {
+        std::vector<Frame>& stack = _frames;
+        const std::size_t below = stack.size();
+        stack.push_back(Frame(from, 0));
+        while (stack.size() > below && goingOn()) {
             Frame& top = resumed(stack);
             const Level& level = levelAt(top.level);
             const NamePattern& pattern = *level.pattern;
             Node* child = nullptr;
             if (pattern.valid()) {
-                while ((child = nextChild(top)) && !matches(pattern, child->getName())) {
+                while ((child = nextChild(top)) && !matches(pattern, child->getNameRef())) {
                     if (!goingOn()) break;
                 }
             }
             if (!goingOn()) break;
             if (!child) {
-                stack.frames.pop_back();
+                stack.pop_back();
                 continue;
             }
             if (!level.last) {
-                stack.frames.push_back(Frame(child, top.level + 1));
+                stack.push_back(Frame(child, top.level + 1));
                 continue;
             }
-            pin(_recursion);
+            if (!goingOnBeforeCallback()) break;
             pin(stack);
             ++_report->callbacks;
             if (_callback(child)) _ended = true;
             _inserted = node_tree_detail::lastInsertionStamp != _horizon;
         }
-        stack.frames.clear();
-        stack.pinned = 0;
+        while (stack.size() > below) stack.pop_back();
     }
 
     const std::string& _pattern;
@@ -982,9 +988,12 @@ private:
     // are added.
     std::vector<Level> _levels;
     std::size_t _nextLevelStart = 0;
-    Stack _levelSearch;
-    Stack _recursion;
+    // The nodes being walked, innermost last: a recursive walk's, and above them those of the level
+    // search it runs.
+    std::vector<Frame> _frames;
     bool _ended = false;
+    static constexpr std::size_t kNamesPerStopCheck = 64;
+    std::size_t _namesSinceStopCheck = kNamesPerStopCheck;
 };
 
 }  // namespace
