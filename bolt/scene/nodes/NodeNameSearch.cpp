@@ -812,7 +812,7 @@ private:
         // container's, which the callback may replace).
         const std::vector<Node*>* children;
         std::size_t next;   // the index of the next child to read
-        std::size_t left;   // how many more children present when the lookup began it may read
+        std::size_t left;   // how many more children it may read: as many as the list held at first
         std::size_t level;  // the level its children are matched against
         // While the frame is pinned (see pin): the child last read and the one after it.
         bool pinned = false;
