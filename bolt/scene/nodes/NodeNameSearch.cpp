@@ -726,6 +726,7 @@ public:
         return answer;
     }
     bool valid() const { return _valid; }
+    bool literal() const { return _isLiteral; }
     const std::string& text() const { return _text; }
 
 private:
@@ -861,6 +862,50 @@ private:
         return nullptr;
     }
 
+    // The next child of the frame's node that was in the tree when the lookup began and whose name
+    // the pattern matches, or null (also when the walk is to end). The loop a lookup spends most of
+    // its time in: it works on copies of the frame's place, and compares plain text in line.
+    Node* nextMatch(Frame& frame, const NamePattern& pattern) {
+        const std::vector<Node*>& children = *frame.children;
+        const std::size_t size = children.size();
+        const bool literal = pattern.literal();
+        const std::string& text = pattern.text();
+        const bool inserted = _inserted;
+        std::size_t next = frame.next;
+        std::size_t left = frame.left;
+        std::size_t sinceStopCheck = _namesSinceStopCheck;
+        Node* found = nullptr;
+        while (next < size && left > 0) {
+            Node* child = children[next++];
+            if (!child || (inserted && child->getInsertionStamp() > _horizon)) continue;
+            --left;
+            const std::string& name = child->getNameRef();
+            if (literal) {
+                if (name.size() == text.size() && name.compare(text) == 0) {
+                    found = child;
+                    break;
+                }
+            } else if (matches(pattern, name)) {
+                found = child;
+                break;
+            } else if (_ended) {
+                break;
+            }
+            if (++sinceStopCheck >= kNamesPerStopCheck) {
+                sinceStopCheck = 0;
+                if (StopRequest::raised()) {
+                    _report->stopRequested = true;
+                    _ended = true;
+                    break;
+                }
+            }
+        }
+        frame.next = next;
+        frame.left = left;
+        _namesSinceStopCheck = sinceStopCheck;
+        return found;
+    }
+
     // Pins every frame not pinned yet: each holds the child it read last, which is its own node
     // for the frame above, and the child after it. Only the top frame is ever unpinned, so those
     // not pinned yet are the ones above the highest pinned frame; nothing has called out since
@@ -951,12 +996,7 @@ private:
             Frame& top = resumed(stack);
             const Level& level = levelAt(top.level);
             const NamePattern& pattern = *level.pattern;
-            Node* child = nullptr;
-            if (pattern.valid()) {
-                while ((child = nextChild(top)) && !matches(pattern, child->getNameRef())) {
-                    if (!goingOn()) break;
-                }
-            }
+            Node* child = pattern.valid() ? nextMatch(top, pattern) : nullptr;
             if (!goingOn()) break;
             if (!child) {
                 stack.pop_back();
