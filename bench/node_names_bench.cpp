@@ -225,7 +225,8 @@ const SceneCase sceneCases[] = {
 
 const bool sceneCasesRegistered = [] {
     for (const SceneCase& c : sceneCases) {
-        const std::string name = std::string("scene/") + c.scene + "/" + c.pattern + (c.first ? " (first)" : "");
+        const std::string name =
+            std::string("scene/") + c.scene + "/" + c.pattern + (c.first ? " (first)" : "");
         benchmark::RegisterBenchmark(name.c_str(), sceneLookup, c.make, std::string(c.pattern), c.first)
             ->Unit(benchmark::kMicrosecond);
     }

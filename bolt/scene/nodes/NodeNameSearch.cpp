@@ -589,10 +589,12 @@ private:
             return single && peekAt(3, kind) && peekAt(4, ']') ? 5 : 0;
         }
         std::size_t end = _at + 2;
-        while (end < _text.size() && ((_text[end] >= 'a' && _text[end] <= 'z') || (_text[end] >= 'A' && _text[end] <= 'Z')))
+        while (end < _text.size() &&
+               ((_text[end] >= 'a' && _text[end] <= 'z') || (_text[end] >= 'A' && _text[end] <= 'Z')))
             ++end;
-        return end > _at + 2 && end + 1 < _text.size() && _text[end] == ':' && _text[end + 1] == ']' ? end + 2 - _at
-                                                                                                      : 0;
+        return end > _at + 2 && end + 1 < _text.size() && _text[end] == ':' && _text[end + 1] == ']'
+                   ? end + 2 - _at
+                   : 0;
     }
 
     void emitByte(unsigned char byte) {
@@ -721,7 +723,8 @@ public:
             // Past the allowance, or past the engine's bound on its backtracking memory.
             answer = Match::TooCostly;
         }
-        const std::size_t cost = static_cast<std::size_t>(std::max<std::ptrdiff_t>(matchMeter.used, 1)) * weight;
+        const std::size_t cost =
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(matchMeter.used, 1)) * weight;
         if (cost > free) *steps -= std::min(*steps, cost - free);
         return answer;
     }
@@ -807,7 +810,11 @@ private:
     // A node whose children the walk reads, and where it is in them.
     struct Frame {
         Frame(const Node* at, std::size_t levelIndex)
-            : node(at), children(&at->getChildrenConst()), next(0), left(children->size()), level(levelIndex) {}
+            : node(at),
+              children(&at->getChildrenConst()),
+              next(0),
+              left(children->size()),
+              level(levelIndex) {}
         const Node* node;
         // The node's list, read again whenever the callback has run (a scroll view's is its
         // container's, which the callback may replace).

@@ -137,7 +137,8 @@ bool Node::insertChild(Node* child, int localZOrder) {
     _transformUpdated = true;
     _reorderChildDirty = true;
     _children.push_back(child);
-    if (node_tree_detail::lookupsRunning > 0) child->rareState().insertionStamp = ++node_tree_detail::lastInsertionStamp;
+    if (node_tree_detail::lookupsRunning > 0)
+        child->rareState().insertionStamp = ++node_tree_detail::lastInsertionStamp;
     child->retain();
     child->setLocalZOrderDirect(localZOrder);
     return true;

@@ -97,9 +97,9 @@ TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
     }
 }
 
-// Forms the expression engine reads otherwise than the grammar, written so that it reads them as
-// the grammar does: groups captured in a lookahead keep what the lookahead's first way through took,
-// and a "[" in a class starts a bracket form only when one follows.
+// Forms the expression engine would read otherwise than the grammar, read as the grammar does: a
+// group captured in a lookahead holds all that the lookahead took, and a "[" in a class starts a
+// bracket form only where one follows. The last rows are the difference the README names.
 TEST_F(NodeNameSearchTest, LevelsTheEngineWouldReadOtherwiseMatchAsTheGrammarSays) {
     struct Case {
         const char* pattern;
@@ -122,7 +122,7 @@ TEST_F(NodeNameSearchTest, LevelsTheEngineWouldReadOtherwiseMatchAsTheGrammarSay
         {"[[:alpha:]]", ":", false},
         {"[[.-.]a]", "-", true},
         {"[[=a=]]", "a", true},
-        // The difference the README names: a repeat may take one more, empty, turn.
+        // A repeat may take one more turn, an empty one.
         {"(b?)+\\1.", "ba", true},
         {"(|a)*\\1", "a", true},
         {"(a??){0,2}\\1", "a", true},
@@ -146,13 +146,22 @@ TEST_F(NodeNameSearchTest, MatchingThatOnlyReadsTheNamesNeverDrawsOnTheBudget) {
     for (std::size_t i = 0; i < count; ++i)
         add(root.get(), "inventory_" + std::string(400, 'x') + "_slot_" + std::to_string(100000 + i));
     const char* patterns[] = {
-        ".*",          "\\w+",   "[a-z_]+\\d+",   "inventory_x+_slot_\\d+", ".*_slot_\\d+", ".*slot.*",
-        "[^-]*\\d",    "(\\w)+", "(?!enemy).*", "(?:inventory|_|x|slot|\\d)+", "(?:enemy|inventory)_x*_slot_[0-9]+",
+        ".*",
+        "\\w+",
+        "[a-z_]+\\d+",
+        "inventory_x+_slot_\\d+",
+        ".*_slot_\\d+",
+        ".*slot.*",
+        "[^-]*\\d",
+        "(\\w)+",
+        "(?!enemy).*",
+        "(?:inventory|_|x|slot|\\d)+",
+        "(?:enemy|inventory)_x*_slot_[0-9]+",
     };
     for (const char* pattern : patterns) {
         for (const std::string& form : {std::string(pattern), "//" + std::string(pattern)}) {
-            const node_name_detail::LookupReport report =
-                node_name_detail::lookUpNames(*root, form, [](Node*) { return false; }, 1);
+            const node_name_detail::LookupReport report = node_name_detail::lookUpNames(
+                *root, form, [](Node*) { return false; }, 1);
             EXPECT_EQ(report.callbacks, count) << form;
             EXPECT_EQ(report.steps, 0u) << form;
             EXPECT_FALSE(report.ranOutOfSteps) << form;
@@ -226,8 +235,10 @@ TEST_F(NodeNameSearchTest, ALookupEndsWhenItsCallbackGrowsTheTree) {
 // offered once, what it adds or moves in is not walked, and a lookup whose callback keeps
 // reordering the list still ends.
 TEST_F(NodeNameSearchTest, ACallbackThatChangesTheListOffersWhatStaysOnce) {
-    using Change = std::function<void(Node* root, Node* offered)>;
-    const auto child = [](Node* root, int index) { return root->getChildren()[static_cast<std::size_t>(index)]; };
+    using Change = std::function<void(Node*, Node*)>;  // (the root, the node offered)
+    const auto child = [](Node* root, int index) {
+        return root->getChildren()[static_cast<std::size_t>(index)];
+    };
     const auto toFront = [](Node* node) {
         node->setLocalZOrder(node->getParent()->getChildren().front()->getLocalZOrder() - 1);
         node->getParent()->sortAllChildren();
@@ -238,7 +249,8 @@ TEST_F(NodeNameSearchTest, ACallbackThatChangesTheListOffersWhatStaysOnce) {
         Names offered;
     };
     const Case cases[] = {
-        {"takes the offered node away", [](Node*, Node* offered) { offered->removeFromParent(); },
+        {"takes the offered node away",
+         [](Node*, Node* offered) { offered->removeFromParent(); },
          {"n1", "n2", "n3", "n4", "n5"}},
         {"takes it and the one before it away",
          [&](Node* root, Node* offered) {
@@ -271,7 +283,8 @@ TEST_F(NodeNameSearchTest, ACallbackThatChangesTheListOffersWhatStaysOnce) {
              root->sortAllChildren();
          },
          {"n1", "n2", "n3", "n4", "n5"}},
-        {"moves the offered node to the front", [&](Node*, Node* offered) { toFront(offered); },
+        {"moves the offered node to the front",
+         [&](Node*, Node* offered) { toFront(offered); },
          {"n1", "n2", "n3", "n4", "n5"}},
         {"moves the last node to the front",
          [&](Node* root, Node*) { toFront(child(root, static_cast<int>(root->getChildrenCount()) - 1)); },
@@ -337,7 +350,8 @@ TEST_F(NodeNameSearchTest, ACallbackThatThrowsEndsTheLookupHoldingNothing) {
                                              }),
                      std::runtime_error);
         EXPECT_EQ(calls, 4) << pattern;
-        for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->getReferenceCount(), counts[i]) << pattern;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(nodes[i]->getReferenceCount(), counts[i]) << pattern;
     }
 }
 
@@ -359,7 +373,8 @@ public:
 
 // A lookup that stops at its first match reads no list past it: nothing is listed up front.
 TEST_F(NodeNameSearchTest, ALookupThatStopsAtItsFirstMatchReadsNothingPastIt) {
-    for (const char* pattern : {"//layer_1", "//enemy_2", "layer_1/enemy_2", "layer_\\d+/enemy_.*", "//.*/.*"}) {
+    for (const char* pattern :
+         {"//layer_1", "//enemy_2", "layer_1/enemy_2", "layer_\\d+/enemy_.*", "//.*/.*"}) {
         RefPtr<Node> root(Node::create());
         std::vector<CountingNode*> later;  // every node after the first layer
         for (int layer = 1; layer <= 5; ++layer) {
