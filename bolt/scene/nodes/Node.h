@@ -160,6 +160,8 @@ public:
     virtual int getTag() const { return _tag; }
     virtual void setTag(int tag) { _tag = tag; }
     virtual std::string getName() const { return nameRef(); }
+    // The name without a copy, for walks that read the names of many nodes.
+    const std::string& getNameRef() const { return nameRef(); }
     virtual void setName(const std::string& name);
     virtual void* getUserPointer();
     virtual const void* getUserPointer() const;
@@ -177,6 +179,9 @@ public:
     const std::string& getCallbackName() const;
     void setOrderOfArrival(int orderOfArrival) { _orderOfArrival = orderOfArrival; }
     int getOrderOfArrival() const { return _orderOfArrival; }
+    // Which of the insertions made while a lookup by name ran put the node in its list (0: none
+    // did): a lookup walks only nodes inserted before it began.
+    std::uint64_t getInsertionStamp() const;
 
     // ---- drawing state ----
     virtual void setGLProgram(GLProgram* program);

@@ -16,6 +16,14 @@
 #include "bolt/scene/nodes/Node.h"
 
 namespace bolt {
+
+namespace node_tree_detail {
+// Insertions made while a lookup runs are stamped (NodeTree.cpp): how many lookups run, and the
+// last stamp given.
+extern unsigned int lookupsRunning;
+extern std::uint64_t lastInsertionStamp;
+}  // namespace node_tree_detail
+
 namespace node_name_detail {
 
 // Names are matched through this iterator rather than the string's own: the matcher over it is
@@ -553,23 +561,40 @@ private:
             if (atEnd()) return false;
             return escapedAtom(_text[_at], true, set, single);
         }
-        if (c == '[' && (peekAt(1, ':') || peekAt(1, '.') || peekAt(1, '='))) {
-            const char kind = _text[_at + 1];
-            const std::string close = std::string(1, kind) + "]";
-            const std::size_t end = _text.find(close, _at + 2);
-            if (end == std::string::npos) return false;
-            const std::string name = _text.substr(_at + 2, end - (_at + 2));
-            _at = end + 2;
-            if (kind == ':') return namedClass(name, set);
-            // A collating element or an equivalence class: of a single ASCII character only.
-            if (name.size() != 1 || static_cast<unsigned char>(name[0]) >= 0x80) return false;
-            *single = static_cast<unsigned char>(name[0]);
-            return true;
+        if (c == '[') {
+            const std::size_t length = bracketFormLength();
+            if (length > 0) {
+                const char kind = _text[_at + 1];
+                const std::string name = _text.substr(_at + 2, length - 4);
+                _at += length;
+                if (kind == ':') return namedClass(name, set);
+                // A collating element or an equivalence class: of a single ASCII character.
+                *single = static_cast<unsigned char>(name[0]);
+                return true;
+            }
         }
         if (static_cast<unsigned char>(c) >= 0x80) return false;
         ++_at;
         *single = static_cast<unsigned char>(c);
         return true;
+    }
+
+    // The length of the bracket form at _at, "[:name:]" (letters) or "[.x.]" / "[=x=]" (one ASCII
+    // character), or 0 where there is none: the "[" is then itself, as in "[[.]" or "[a[:b]".
+    std::size_t bracketFormLength() const {
+        if (!(peekAt(1, ':') || peekAt(1, '.') || peekAt(1, '='))) return 0;
+        const char kind = _text[_at + 1];
+        if (kind != ':') {
+            const bool single = _at + 2 < _text.size() && static_cast<unsigned char>(_text[_at + 2]) < 0x80;
+            return single && peekAt(3, kind) && peekAt(4, ']') ? 5 : 0;
+        }
+        std::size_t end = _at + 2;
+        while (end < _text.size() &&
+               ((_text[end] >= 'a' && _text[end] <= 'z') || (_text[end] >= 'A' && _text[end] <= 'Z')))
+            ++end;
+        return end > _at + 2 && end + 1 < _text.size() && _text[end] == ':' && _text[end + 1] == ']'
+                   ? end + 2 - _at
+                   : 0;
     }
 
     void emitByte(unsigned char byte) {
@@ -638,6 +663,15 @@ public:
     // A backreference compares up to the whole name in one step of the expression engine: such a
     // step is charged one more step for every this many characters of the name.
     static constexpr std::size_t kCharactersPerStep = 64;
+    // What matching one name may spend before it draws on the lookup's budget: this many steps per
+    // byte of the name, and kFreeStepsPerName more. An expression that reads a name a few times
+    // over at most, as ordinary ones do (".*", "\\w+", "[a-z_]+\\d+", "enemy_\\d+", ".*_button_\\d+",
+    // alternatives of words), takes a few steps per byte and stays well within it, so a lookup of
+    // such an expression is never cut however many names it reads: its cost grows with the names,
+    // as the walk's own does. Only backtracking (steps that grow faster than the name) is bounded,
+    // and that adds up over the whole lookup.
+    static constexpr std::size_t kFreeStepsPerByte = 16;
+    static constexpr std::size_t kFreeStepsPerName = 64;
 
     enum class Match { No, Yes, TooCostly };
 
@@ -666,32 +700,36 @@ public:
         if (!_valid) BOLT_LOG_WARN("Node::enumerateChildren: invalid name pattern \"%s\"", text.c_str());
     }
 
-    // Whether the whole name matches, spending at most *steps, which is lowered by what was spent.
+    // Whether the whole name matches, drawing what it spends beyond its allowance from *steps.
     Match match(const std::string& name, std::size_t* steps) const {
         if (!_valid) return Match::No;
         if (_isLiteral) return name == _text ? Match::Yes : Match::No;
         if (name.size() > kMaxMatchedNameLength) return Match::No;
         const std::size_t weight = _hasBackreference ? 1 + name.size() / kCharactersPerStep : 1;
-        const std::size_t allowance = *steps / weight;
-        if (allowance == 0) return Match::TooCostly;
-        matchMeter.allowance = static_cast<std::ptrdiff_t>(allowance);
+        const std::size_t free = kFreeStepsPerName + kFreeStepsPerByte * name.size();
+        matchMeter.allowance = static_cast<std::ptrdiff_t>((free + *steps) / weight);
         matchMeter.used = 0;
         Match answer = Match::No;
         try {
             const char* begin = name.data();
+            // Without match_any: with it the engine takes the first way it finds through a
+            // lookahead, whose groups a later backreference then sees short, and makes every repeat
+            // lazy, which costs an ordinary ".*" a step or two per byte.
             answer = boost::regex_match(NameIterator(begin), NameIterator(begin + name.size()), _results,
-                                        _expression, boost::match_default | boost::match_any)
+                                        _expression, boost::match_default)
                          ? Match::Yes
                          : Match::No;
         } catch (const std::exception&) {
             // Past the allowance, or past the engine's bound on its backtracking memory.
             answer = Match::TooCostly;
         }
-        const std::size_t used = static_cast<std::size_t>(std::max<std::ptrdiff_t>(matchMeter.used, 1));
-        *steps -= std::min(*steps, used * weight);
+        const std::size_t cost =
+            static_cast<std::size_t>(std::max<std::ptrdiff_t>(matchMeter.used, 1)) * weight;
+        if (cost > free) *steps -= std::min(*steps, cost - free);
         return answer;
     }
     bool valid() const { return _valid; }
+    bool literal() const { return _isLiteral; }
     const std::string& text() const { return _text; }
 
 private:
@@ -707,50 +745,87 @@ private:
 // ---- the walk ----
 
 // One lookup by pattern. Each level is compiled once, when the walk first reaches it, however many
-// nodes it is matched against. Every match draws on the lookup's one budget of steps; when it runs
-// out the lookup warns once and ends: an expression that needs that much on these names would most
-// likely need it on the next ones too.
+// nodes it is matched against. Every match draws on the lookup's one budget of steps for what it
+// costs beyond its allowance; when the budget runs out the lookup warns once and ends: an
+// expression that needs that much on these names would most likely need it on the next ones too.
 //
-// The walk reads each node's children as they are when it reaches that node, holds them, and skips
-// those that left it meanwhile; what the callback adds to a node already reached is not walked. A
-// recursive lookup goes only into nodes that were below its node when it began, each once: a
-// callback that keeps giving the nodes it is offered new children (or moves nodes about) cannot
-// keep the lookup going. The walk keeps its own stack, so a deep tree does not run out the
+// The walk reads each node's children in place, by index, and offers or goes into only the nodes
+// that were in the tree when the lookup began: what the callback inserts, anywhere, is stamped and
+// not walked, and a node it moves counts as inserted. Nothing is listed or copied up front, so a
+// lookup that stops at its first match pays only for the nodes before it.
+//
+// Only the callback can change the tree. Before each call every node the walk is in is pinned: held,
+// with the child it is at and the one after it, so that the callback may free nothing the walk
+// uses, and so that afterwards the walk finds its place again in a list the callback changed (a
+// child it takes away is skipped, none that stays is). A walk reads no more of a node's children
+// than the node had when the walk reached it, so even a callback that keeps reordering a list
+// cannot keep the lookup going. The walk keeps its own stacks, so a deep tree does not run out the
 // thread's.
 class NameSearch {
 public:
     NameSearch(const std::string& pattern, const std::function<bool(Node*)>& callback, std::size_t budget,
                LookupReport* report)
-        : _pattern(pattern), _callback(callback), _stepsLeft(budget), _budget(budget), _report(report) {}
+        : _pattern(pattern),
+          _callback(callback),
+          _stepsLeft(budget),
+          _budget(budget),
+          _report(report),
+          _horizon(node_tree_detail::lastInsertionStamp) {
+        ++node_tree_detail::lookupsRunning;
+        _frames.reserve(8);  // most lookups go no deeper: one allocation
+    }
+    ~NameSearch() { --node_tree_detail::lookupsRunning; }
+    NameSearch(const NameSearch&) = delete;
+    NameSearch& operator=(const NameSearch&) = delete;
 
     void searchLevels(const Node* from) {
-        const Frame frame = frameFor(from, 0);
-        searchLevelsFrom(frame);
+        const RefPtr<Node> hold = held(from);
+        searchLevelsBelow(from);
         _report->steps = _budget - _stepsLeft;
     }
 
+    // Every node below `from` is searched as `from` is by searchLevels, in the order of a depth-first
+    // walk: a node's own search before the searches of its children.
     void searchRecursively(const Node* from) {
-        noteSubtree(from);
-        _recursive = true;
-        searchRecursivelyFrom(from);
+        const RefPtr<Node> hold = held(from);
+        std::vector<Frame>& stack = _frames;
+        stack.push_back(Frame(from, 0));
+        searchLevelsBelow(from);
+        while (!stack.empty() && goingOn()) {
+            Frame& top = resumed(stack);
+            Node* child = nextChild(top);
+            if (!child) {
+                stack.pop_back();
+                continue;
+            }
+            if (child->getChildrenConst().empty()) continue;  // nothing below it to search
+            stack.push_back(Frame(child, 0));
+            searchLevelsBelow(child);
+        }
+        stack.clear();
         _report->steps = _budget - _stepsLeft;
     }
 
 private:
-    struct Entry {
-        RefPtr<Node> node;
-        const Node* parent;  // its parent when the walk read the list
-    };
-    // A node being walked and its children as the walk read them: its own copy, or the copy of the
-    // frame that reached the same node in the recursive walk. `entries` points into a vector's
-    // storage, which stays put when the frame moves.
+    // A node whose children the walk reads, and where it is in them.
     struct Frame {
-        RefPtr<Node> hold;
-        std::vector<Entry> own;
-        const Entry* entries;
-        std::size_t count;
-        std::size_t next;
-        std::size_t level;
+        Frame(const Node* at, std::size_t levelIndex)
+            : node(at),
+              children(&at->getChildrenConst()),
+              next(0),
+              left(children->size()),
+              level(levelIndex) {}
+        const Node* node;
+        // The node's list, read again whenever the callback has run (a scroll view's is its
+        // container's, which the callback may replace).
+        const std::vector<Node*>* children;
+        std::size_t next;   // the index of the next child to read
+        std::size_t left;   // how many more children it may read: as many as the list held at first
+        std::size_t level;  // the level its children are matched against
+        // While the frame is pinned (see pin): the child last read and the one after it.
+        bool pinned = false;
+        RefPtr<Node> current;
+        RefPtr<Node> following;
     };
     struct Level {
         std::unique_ptr<NamePattern> pattern;
@@ -763,28 +838,131 @@ private:
         return node->getReferenceCount() > 0 ? const_cast<Node*>(node) : nullptr;
     }
 
-    static Frame frameFor(const Node* node, std::size_t level) {
-        Frame frame{held(node), {}, nullptr, 0, 0, level};
-        const std::vector<Node*>& children = node->getChildrenConst();
-        frame.own.reserve(children.size());
-        for (Node* child : children) {
-            if (child && child->getReferenceCount() > 0)
-                frame.own.push_back(Entry{child, child->getParentConst()});
-        }
-        frame.entries = frame.own.data();
-        frame.count = frame.own.size();
-        return frame;
-    }
-
     // Whether the walk should go on: not once the callback asked to stop, the budget ran out, or
-    // the run is ending.
+    // the run is ending. The last is looked at every kNamesPerStopCheck names and before every
+    // callback: between two looks the walk matches a few dozen names at most.
     bool goingOn() {
         if (_ended) return false;
+        if (_namesSinceStopCheck < kNamesPerStopCheck) return true;
+        _namesSinceStopCheck = 0;
         if (StopRequest::raised()) {
             _report->stopRequested = true;
             _ended = true;
         }
         return !_ended;
+    }
+    bool goingOnBeforeCallback() {
+        _namesSinceStopCheck = kNamesPerStopCheck;
+        return goingOn();
+    }
+
+    // The next child of the frame's node that was in the tree when the lookup began, or null.
+    Node* nextChild(Frame& frame) {
+        const std::vector<Node*>& children = *frame.children;
+        while (frame.next < children.size() && frame.left > 0) {
+            Node* child = children[frame.next++];
+            if (!child || (_inserted && child->getInsertionStamp() > _horizon)) continue;
+            --frame.left;
+            ++_namesSinceStopCheck;
+            return child;
+        }
+        return nullptr;
+    }
+
+    // The next child of the frame's node that was in the tree when the lookup began and whose name
+    // the pattern matches, or null (also when the walk is to end). The loop a lookup spends most of
+    // its time in: it works on copies of the frame's place, and compares plain text in line.
+    Node* nextMatch(Frame& frame, const NamePattern& pattern) {
+        const std::vector<Node*>& children = *frame.children;
+        const std::size_t size = children.size();
+        const bool literal = pattern.literal();
+        const std::string& text = pattern.text();
+        const bool inserted = _inserted;
+        std::size_t next = frame.next;
+        std::size_t left = frame.left;
+        std::size_t sinceStopCheck = _namesSinceStopCheck;
+        Node* found = nullptr;
+        while (next < size && left > 0) {
+            Node* child = children[next++];
+            if (!child || (inserted && child->getInsertionStamp() > _horizon)) continue;
+            --left;
+            const std::string& name = child->getNameRef();
+            if (literal) {
+                if (name.size() == text.size() && name.compare(text) == 0) {
+                    found = child;
+                    break;
+                }
+            } else if (matches(pattern, name)) {
+                found = child;
+                break;
+            } else if (_ended) {
+                break;
+            }
+            if (++sinceStopCheck >= kNamesPerStopCheck) {
+                sinceStopCheck = 0;
+                if (StopRequest::raised()) {
+                    _report->stopRequested = true;
+                    _ended = true;
+                    break;
+                }
+            }
+        }
+        frame.next = next;
+        frame.left = left;
+        _namesSinceStopCheck = sinceStopCheck;
+        return found;
+    }
+
+    // Pins every frame not pinned yet: each holds the child it read last, which is its own node
+    // for the frame above, and the child after it. Only the top frame is ever unpinned, so those
+    // not pinned yet are the ones above the highest pinned frame; nothing has called out since
+    // they last read their lists, so what they find there is their place.
+    static void pin(std::vector<Frame>& frames) {
+        for (auto frame = frames.rbegin(); frame != frames.rend() && !frame->pinned; ++frame) {
+            const std::vector<Node*>& children = *frame->children;
+            frame->pinned = true;
+            frame->current = frame->next > 0 ? children[frame->next - 1] : nullptr;
+            frame->following = frame->next < children.size() ? children[frame->next] : nullptr;
+        }
+    }
+
+    // The top frame, unpinned.
+    static Frame& resumed(std::vector<Frame>& frames) {
+        Frame& frame = frames.back();
+        if (frame.pinned) findPlaceAgain(frame);
+        return frame;
+    }
+
+    // The callback has run since the pinned frame last read its list: it takes up its place again
+    // by the child it was at, or the one after it when the callback took that child away, or where
+    // that child was when it took both.
+    static void findPlaceAgain(Frame& frame) {
+        frame.pinned = false;
+        frame.children = &frame.node->getChildrenConst();
+        const std::vector<Node*>& children = *frame.children;
+        const std::size_t was = frame.current ? frame.next - 1 : frame.next;
+        if (!(frame.current && was < children.size() && children[was] == frame.current.get())) {
+            std::size_t at = indexOf(children, frame.following.get(), was);
+            if (at < children.size()) {
+                frame.next = at;
+            } else if ((at = indexOf(children, frame.current.get(), was)) < children.size()) {
+                frame.next = at + 1;
+            } else {
+                frame.next = std::min(was, children.size());
+            }
+        }
+        frame.current.reset();
+        frame.following.reset();
+    }
+
+    // Where the node is in the list (looked for near `hint` first), or the list's size.
+    static std::size_t indexOf(const std::vector<Node*>& children, const Node* node, std::size_t hint) {
+        if (!node) return children.size();
+        for (std::size_t at = hint > 0 ? hint - 1 : 0; at < children.size() && at <= hint + 1; ++at) {
+            if (children[at] == node) return at;
+        }
+        const auto found = std::find(children.begin(), children.end(), node);
+        return static_cast<std::size_t>(found - children.begin());
     }
 
     // Levels are reached in order, each below one that matched, and are split off the pattern as
@@ -814,85 +992,34 @@ private:
         return false;
     }
 
-    // The search of the levels below the frame's node, which is never offered itself. The frame
-    // lives until this returns.
-    void searchLevelsFrom(const Frame& first) {
-        // One stack for every level search of the lookup: a callback never runs a search of this
-        // lookup, so the searches never overlap.
-        std::vector<Frame>& stack = _levelStack;
-        stack.clear();
-        stack.push_back(Frame{nullptr, {}, first.entries, first.count, 0, 0});
-        while (!stack.empty() && goingOn()) {
-            Frame& top = stack.back();
+    // The search of the levels below `from`, which is never offered itself. The caller keeps `from`
+    // alive; the frames above it are the children it holds. Its frames go on the one stack of the
+    // lookup, above those of a recursive walk, and are gone when it returns.
+    void searchLevelsBelow(const Node* from) {
+        std::vector<Frame>& stack = _frames;
+        const std::size_t below = stack.size();
+        stack.push_back(Frame(from, 0));
+        while (stack.size() > below && goingOn()) {
+            Frame& top = resumed(stack);
             const Level& level = levelAt(top.level);
-            const NamePattern* pattern = level.pattern.get();
-            const bool last = level.last;
-            if (top.next == top.count || !pattern->valid()) {
+            const NamePattern& pattern = *level.pattern;
+            Node* child = pattern.valid() ? nextMatch(top, pattern) : nullptr;
+            if (!goingOn()) break;
+            if (!child) {
                 stack.pop_back();
                 continue;
             }
-            const Entry& entry = top.entries[top.next++];
-            const std::size_t depth = top.level;
-            // Held by its frame, which stays until the callback returns (a frame above it, pushed
-            // below, does not move the entries).
-            Node* child = entry.node.get();
-            if (child->getParentConst() != entry.parent) continue;
-            if (_recursive && !wasPresent(child)) continue;
-            if (!matches(*pattern, child->getName())) continue;
-            if (!last) {
-                stack.push_back(frameFor(child, depth + 1));
+            if (!level.last) {
+                stack.push_back(Frame(child, top.level + 1));
                 continue;
             }
+            if (!goingOnBeforeCallback()) break;
+            pin(stack);
             ++_report->callbacks;
             if (_callback(child)) _ended = true;
+            _inserted = node_tree_detail::lastInsertionStamp != _horizon;
         }
-        stack.clear();
-    }
-
-    // Every node below `from` as the lookup begins, sorted for lookups, none gone into yet.
-    void noteSubtree(const Node* from) {
-        std::vector<const Node*> pending{from};
-        while (!pending.empty()) {
-            const Node* node = pending.back();
-            pending.pop_back();
-            for (const Node* child : node->getChildrenConst()) {
-                if (!child) continue;
-                _present.push_back(child);
-                pending.push_back(child);
-            }
-        }
-        std::sort(_present.begin(), _present.end());
-        _present.erase(std::unique(_present.begin(), _present.end()), _present.end());
-        _searched.assign(_present.size(), false);
-    }
-
-    std::size_t presentIndex(const Node* node) const {
-        const auto at = std::lower_bound(_present.begin(), _present.end(), node);
-        return at != _present.end() && *at == node ? static_cast<std::size_t>(at - _present.begin())
-                                                   : _present.size();
-    }
-    bool wasPresent(const Node* node) const { return presentIndex(node) < _present.size(); }
-
-    void searchRecursivelyFrom(const Node* from) {
-        std::vector<Frame> stack;
-        stack.push_back(frameFor(from, 0));
-        searchLevelsFrom(stack.back());
-        while (!stack.empty() && goingOn()) {
-            Frame& top = stack.back();
-            if (top.next == top.count) {
-                stack.pop_back();
-                continue;
-            }
-            const Entry& entry = top.entries[top.next++];
-            Node* child = entry.node.get();
-            if (child->getParentConst() != entry.parent) continue;
-            const std::size_t index = presentIndex(child);
-            if (index == _present.size() || _searched[index]) continue;
-            _searched[index] = true;
-            if (child->getChildrenConst().empty()) continue;  // nothing below it to search
-            stack.push_back(frameFor(child, 0));
-            searchLevelsFrom(stack.back());
-        }
+        while (stack.size() > below) stack.pop_back();
     }
 
     const std::string& _pattern;
@@ -900,17 +1027,20 @@ private:
     std::size_t _stepsLeft;
     const std::size_t _budget;
     LookupReport* _report;
+    // The last stamp given when the lookup began: a node stamped after it is not walked. Whether
+    // the callback inserted any node yet: until then no stamp need be read.
+    const std::uint64_t _horizon;
+    bool _inserted = false;
     // Each level's pattern lives on its own: the walk keeps pointers to them while deeper levels
     // are added.
     std::vector<Level> _levels;
     std::size_t _nextLevelStart = 0;
-    std::vector<Frame> _levelStack;
+    // The nodes being walked, innermost last: a recursive walk's, and above them those of the level
+    // search it runs.
+    std::vector<Frame> _frames;
     bool _ended = false;
-    bool _recursive = false;
-    // A recursive lookup's nodes: those below its node when it began (sorted), and whether the walk
-    // has gone into each yet.
-    std::vector<const Node*> _present;
-    std::vector<bool> _searched;
+    static constexpr std::size_t kNamesPerStopCheck = 64;
+    std::size_t _namesSinceStopCheck = kNamesPerStopCheck;
 };
 
 }  // namespace

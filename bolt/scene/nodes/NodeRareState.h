@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,8 @@ struct Node::RareState {
     // The body's rotation in the world; the children of a node under physics read their parent's.
     float physicsRotation = 0.0f;
     int updateScriptHandler = 0;
+    // Set when the node is inserted while a lookup by name runs (Node::getInsertionStamp).
+    std::uint64_t insertionStamp = 0;
 
     // While callback guards hold the node: how many, and its parent and running state when the
     // outermost began.

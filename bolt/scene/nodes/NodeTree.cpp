@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
@@ -8,6 +9,7 @@
 #include "bolt/scene/nodes/ChildWalk.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/Node.h"
+#include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -18,6 +20,10 @@ namespace node_tree_detail {
 // Stamps every insertion and reorder; never reset. Kept in unsigned arithmetic so that running
 // past INT_MAX wraps instead of being undefined.
 unsigned int nextOrderOfArrival = 1;
+// Insertions are stamped only while a lookup by name runs (NodeNameSearch.cpp counts them), so that
+// a node stays small: a stamp from an earlier lookup is older than every later one.
+unsigned int lookupsRunning = 0;
+std::uint64_t lastInsertionStamp = 0;
 
 bool childComesFirst(const Node* a, const Node* b) {
     const int za = a->getLocalZOrder();
@@ -56,6 +62,10 @@ bool childFits(const Node* parent, const Node* child, const char* caller) {
 }  // namespace node_tree_detail
 
 // ---- order ----
+
+std::uint64_t Node::getInsertionStamp() const {
+    return _rare ? _rare->insertionStamp : 0;
+}
 
 void Node::stampOrderOfArrival() {
     _orderOfArrival = static_cast<int>(node_tree_detail::nextOrderOfArrival);
@@ -130,6 +140,8 @@ bool Node::insertChild(Node* child, int localZOrder) {
     _transformUpdated = true;
     _reorderChildDirty = true;
     _children.push_back(child);
+    if (node_tree_detail::lookupsRunning > 0)
+        child->rareState().insertionStamp = ++node_tree_detail::lastInsertionStamp;
     child->retain();
     ChildWalk::childAppended(_children, child);
     child->setLocalZOrderDirect(localZOrder);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,6 +84,8 @@ TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
         {"\\uD800", {}, true},
         {"$*", {}, true},
         {"(a)\\2", {}, true},
+        {"(?<n>a)", {}, true},  // no named groups
+        {"\\u{41}", {}, true},  // nor code points in braces
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -89,6 +94,78 @@ TEST_F(NodeNameSearchTest, LevelsFollowTheScriptGrammar) {
                   c.refused ? 1u : 0u)
             << c.pattern << "\n"
             << log.text();
+    }
+}
+
+// Forms the expression engine would read otherwise than the grammar, read as the grammar does: a
+// group captured in a lookahead holds all that the lookahead took, and a "[" in a class starts a
+// bracket form only where one follows. The last rows are the difference the README names.
+TEST_F(NodeNameSearchTest, LevelsTheEngineWouldReadOtherwiseMatchAsTheGrammarSays) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"(?=(b*))\\1", "b", true},
+        {"(?=(b*))\\1", "bb", true},
+        {"(?=(b{0,2}))\\1", "bb", true},
+        {"(?=([ab])?a+)\\1??a", "aa", true},
+        {"(?=(a+))a*b\\1", "baaabac", false},  // whole names only
+        {"[[.]", "[", true},
+        {"[[.]", ".", true},
+        {"[[.]", "a", false},
+        {"[a[:b]", "[", true},
+        {"[a[:b]", ":", true},
+        {"[a[:b]", "b", true},
+        {"[[:alpha:]]", "x", true},  // the bracket forms themselves
+        {"[[:alpha:]]", ":", false},
+        {"[[.-.]a]", "-", true},
+        {"[[=a=]]", "a", true},
+        // A repeat may take one more turn, an empty one.
+        {"(b?)+\\1.", "ba", true},
+        {"(|a)*\\1", "a", true},
+        {"(a??){0,2}\\1", "a", true},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Node> root(Node::create());
+        add(root.get(), c.name);
+        LogCapture log;
+        EXPECT_EQ(namesFound(root.get(), c.pattern), c.matches ? Names{c.name} : Names{})
+            << c.pattern << " on " << c.name;
+        EXPECT_EQ(log.text(), "") << c.pattern;
+    }
+}
+
+// Expressions whose matching reads a name a few times over at most draw nothing on the budget,
+// however long the names and however many: even a budget of one step is never touched, in one
+// level or in a "//" lookup.
+TEST_F(NodeNameSearchTest, MatchingThatOnlyReadsTheNamesNeverDrawsOnTheBudget) {
+    RefPtr<Node> root(Node::create());
+    const std::size_t count = 20;
+    for (std::size_t i = 0; i < count; ++i)
+        add(root.get(), "inventory_" + std::string(400, 'x') + "_slot_" + std::to_string(100000 + i));
+    const char* patterns[] = {
+        ".*",
+        "\\w+",
+        "[a-z_]+\\d+",
+        "inventory_x+_slot_\\d+",
+        ".*_slot_\\d+",
+        ".*slot.*",
+        "[^-]*\\d",
+        "(\\w)+",
+        "(?!enemy).*",
+        "(?:inventory|_|x|slot|\\d)+",
+        "(?:enemy|inventory)_x*_slot_[0-9]+",
+    };
+    for (const char* pattern : patterns) {
+        for (const std::string& form : {std::string(pattern), "//" + std::string(pattern)}) {
+            const node_name_detail::LookupReport report = node_name_detail::lookUpNames(
+                *root, form, [](Node*) { return false; }, 1);
+            EXPECT_EQ(report.callbacks, count) << form;
+            EXPECT_EQ(report.steps, 0u) << form;
+            EXPECT_FALSE(report.ranOutOfSteps) << form;
+        }
     }
 }
 
@@ -149,6 +226,177 @@ TEST_F(NodeNameSearchTest, ALookupEndsWhenItsCallbackGrowsTheTree) {
             return calls >= 1000;  // a walk without end would stop here, and fail below
         });
         EXPECT_EQ(calls, 2) << c.pattern << (c.besides ? " besides" : " below");
+        // What the callback added is there for the next lookup.
+        EXPECT_EQ(namesFound(root.get(), "//a.*").size(), 4u) << c.pattern;
+    }
+}
+
+// A callback that changes the list being walked: what it takes away is skipped, what stays is
+// offered once, what it adds or moves in is not walked, and a lookup whose callback keeps
+// reordering the list still ends.
+TEST_F(NodeNameSearchTest, ACallbackThatChangesTheListOffersWhatStaysOnce) {
+    using Change = std::function<void(Node*, Node*)>;  // (the root, the node offered)
+    const auto child = [](Node* root, int index) {
+        return root->getChildren()[static_cast<std::size_t>(index)];
+    };
+    const auto toFront = [](Node* node) {
+        node->setLocalZOrder(node->getParent()->getChildren().front()->getLocalZOrder() - 1);
+        node->getParent()->sortAllChildren();
+    };
+    struct Case {
+        const char* what;
+        Change change;
+        Names offered;
+    };
+    const Case cases[] = {
+        {"takes the offered node away",
+         [](Node*, Node* offered) { offered->removeFromParent(); },
+         {"n1", "n2", "n3", "n4", "n5"}},
+        {"takes it and the one before it away",
+         [&](Node* root, Node* offered) {
+             if (offered->getName() == "n3") root->removeChild(child(root, 0));
+             if (offered->getName() != "n1") offered->removeFromParent();
+         },
+         {"n1", "n2", "n3", "n4", "n5"}},
+        {"takes the next one away",
+         [&](Node* root, Node* offered) {
+             if (offered->getName() == "n2") root->removeChild(child(root, 2));
+         },
+         {"n1", "n2", "n4", "n5"}},
+        {"empties the list",
+         [](Node* root, Node* offered) {
+             if (offered->getName() == "n2") root->removeAllChildren();
+         },
+         {"n1", "n2"}},
+        {"adds the offered node again",
+         [](Node* root, Node* offered) {
+             RefPtr<Node> keep(offered);
+             offered->removeFromParent();
+             root->addChild(offered);
+         },
+         {"n1", "n2", "n3", "n4", "n5"}},
+        {"moves an earlier node to the end",
+         [&](Node* root, Node* offered) {
+             if (offered->getName() != "n2") return;
+             Node* first = child(root, 0);
+             first->setLocalZOrder(10);
+             root->sortAllChildren();
+         },
+         {"n1", "n2", "n3", "n4", "n5"}},
+        {"moves the offered node to the front",
+         [&](Node*, Node* offered) { toFront(offered); },
+         {"n1", "n2", "n3", "n4", "n5"}},
+        {"moves the last node to the front",
+         [&](Node* root, Node*) { toFront(child(root, static_cast<int>(root->getChildrenCount()) - 1)); },
+         {"n1", "n2", "n3", "n4", "n5"}},
+    };
+    for (const Case& c : cases) {
+        for (const char* pattern : {"n.*", "//n.*"}) {
+            RefPtr<Node> root(Node::create());
+            for (int i = 1; i <= 5; ++i) add(root.get(), "n" + std::to_string(i));
+            Names offered;
+            root->enumerateChildren(pattern, [&](Node* node) {
+                offered.push_back(node->getName());
+                c.change(root.get(), node);
+                return offered.size() >= 100;  // a walk without end would stop here, and fail below
+            });
+            std::sort(offered.begin(), offered.end());
+            EXPECT_EQ(offered, c.offered) << c.what << ", " << pattern;
+        }
+    }
+}
+
+// A "//" lookup goes only into nodes that were below its node when it began: one the callback moves
+// into a part not walked yet is not offered again, and a part it takes out of the tree is walked as
+// it stands.
+TEST_F(NodeNameSearchTest, ARecursiveLookupGoesOnlyIntoNodesThatWereThere) {
+    RefPtr<Node> root(Node::create());
+    Node* first = add(root.get(), "g1");
+    Node* second = add(root.get(), "g2");
+    add(first, "x1");
+    add(add(first, "x2"), "x3");
+    add(second, "x4");
+    Names offered;
+    root->enumerateChildren("//x.*", [&](Node* node) {
+        offered.push_back(node->getName());
+        if (node->getName() == "x1") {
+            RefPtr<Node> keep(node);
+            node->removeFromParent();
+            second->addChild(node);  // moved ahead of the walk: not offered again
+        }
+        if (node->getName() == "x2") root->removeChild(first);  // g1 leaves the tree mid-walk
+        return false;
+    });
+    EXPECT_EQ(offered, (Names{"x1", "x2", "x3", "x4"}));
+}
+
+// A callback that throws ends the lookup, and the lookup lets go of every node it held.
+TEST_F(NodeNameSearchTest, ACallbackThatThrowsEndsTheLookupHoldingNothing) {
+    RefPtr<Node> root(Node::create());
+    std::vector<Node*> nodes;
+    for (int i = 0; i < 3; ++i) {
+        Node* group = add(root.get(), "g");
+        nodes.push_back(group);
+        for (int j = 0; j < 3; ++j) nodes.push_back(add(group, "x"));
+    }
+    std::vector<unsigned int> counts;
+    for (Node* node : nodes) counts.push_back(node->getReferenceCount());
+    for (const char* pattern : {"//x", "g/x"}) {
+        int calls = 0;
+        EXPECT_THROW(root->enumerateChildren(pattern,
+                                             [&](Node*) -> bool {
+                                                 if (++calls == 4) throw std::runtime_error("boom");
+                                                 return false;
+                                             }),
+                     std::runtime_error);
+        EXPECT_EQ(calls, 4) << pattern;
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            EXPECT_EQ(nodes[i]->getReferenceCount(), counts[i]) << pattern;
+    }
+}
+
+// A node that counts how often its list of children is read.
+class CountingNode : public Node {
+public:
+    static CountingNode* create() {
+        auto* node = new CountingNode();
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    const std::vector<Node*>& getChildrenConst() const override {
+        ++reads;
+        return Node::getChildrenConst();
+    }
+    mutable int reads = 0;
+};
+
+// A lookup that stops at its first match reads no list past it: nothing is listed up front.
+TEST_F(NodeNameSearchTest, ALookupThatStopsAtItsFirstMatchReadsNothingPastIt) {
+    for (const char* pattern :
+         {"//layer_1", "//enemy_2", "layer_1/enemy_2", "layer_\\d+/enemy_.*", "//.*/.*"}) {
+        RefPtr<Node> root(Node::create());
+        std::vector<CountingNode*> later;  // every node after the first layer
+        for (int layer = 1; layer <= 5; ++layer) {
+            CountingNode* group = CountingNode::create();
+            group->setName("layer_" + std::to_string(layer));
+            root->addChild(group);
+            if (layer > 1) later.push_back(group);
+            for (int i = 1; i <= 3; ++i) {
+                CountingNode* enemy = CountingNode::create();
+                enemy->setName("enemy_" + std::to_string(i));
+                group->addChild(enemy);
+                add(enemy, "part");
+                if (layer > 1) later.push_back(enemy);
+            }
+        }
+        int calls = 0;
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return true;
+        });
+        EXPECT_EQ(calls, 1) << pattern;
+        for (CountingNode* node : later) EXPECT_EQ(node->reads, 0) << pattern << ": " << node->getName();
     }
 }
 
