@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "bolt/director/Director.h"
 #include "bolt/director/NodeHooks.h"
 #include "bolt/foundation/Log.h"
@@ -66,11 +68,11 @@ void Director::replaceScene(Scene* scene) {
     if (scene == _nextScene) return;
 
     // A scene pending from earlier in this frame never becomes the running one. The running scene
-    // itself may be pending again (a push undone by a pop); the switch exits it, so not here.
-    if (_nextScene && _nextScene != _runningScene) {
-        director_scenes_detail::exitIfRunningAndCleanup(_nextScene);
-    }
-    _nextScene = nullptr;
+    // itself may be pending again (a push undone by a pop); the switch exits it, so not here. It is
+    // no longer pending while its handlers run: one that replaces the scene again does not clean it
+    // up a second time.
+    Scene* dropped = std::exchange(_nextScene, nullptr);
+    if (dropped && dropped != _runningScene) director_scenes_detail::exitIfRunningAndCleanup(dropped);
 
     _sendCleanupToScene = true;
     director_scenes_detail::retainScene(scene);
@@ -94,6 +96,9 @@ void Director::popScene() {
     director_scenes_detail::releaseScene(top);
 
     if (_scenesStack.empty()) {
+        // Nothing is left to switch to, not even a scene pushed or replaced earlier this frame: the
+        // stack held it, and it may be gone.
+        _nextScene = nullptr;
         end();
     } else {
         _sendCleanupToScene = true;
@@ -119,14 +124,18 @@ void Director::popToSceneStackLevel(int level) {
         director_scenes_detail::releaseScene(top);
     }
 
+    // Each scene leaves the stack before its handlers run, and the stack's size is read again after
+    // them: a handler that pops or pushes scenes itself changes what is left, never which scene
+    // this loop lets go.
     while (_scenesStack.size() > static_cast<size_t>(level)) {
         Scene* current = _scenesStack.back();
-        director_scenes_detail::exitIfRunningAndCleanup(current);
         _scenesStack.pop_back();
+        director_scenes_detail::exitIfRunningAndCleanup(current);
         director_scenes_detail::releaseScene(current);
     }
 
-    _nextScene = _scenesStack.back();
+    // A handler's pop may have emptied the stack, which ends the director.
+    _nextScene = _scenesStack.empty() ? nullptr : _scenesStack.back();
     _sendCleanupToScene = true;
 }
 
@@ -150,6 +159,8 @@ void Director::switchToPendingScene() {
         }
     }
 
+    // The leaving scene's handlers may have changed what comes next: read it again. A pop of the
+    // last scene leaves nothing, and the director ends at its next pass.
     if (_runningScene) director_scenes_detail::releaseScene(_runningScene);
     _runningScene = _nextScene;
     director_scenes_detail::retainScene(_runningScene);

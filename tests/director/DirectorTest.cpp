@@ -309,6 +309,90 @@ TEST_F(DirectorTest, PopToSceneStackLevel) {
     EXPECT_EQ(director->getRunningScene(), a.scene());
 }
 
+// What a scene's exit and cleanup handlers do, in the test that sets it; hooks cannot capture.
+std::function<void(FakeNode&, const std::string&)> sceneHandler;
+
+void installSceneHandlerHooks() {
+    NodeHooks hooks = fake_director::fakeNodeHooks();
+    hooks.onExit = [](Node* n) {
+        FakeNode::of(n)->running = false;
+        FakeNode::of(n)->note("exit");
+        if (sceneHandler) sceneHandler(*FakeNode::of(n), "exit");
+    };
+    hooks.cleanup = [](Node* n) {
+        FakeNode::of(n)->note("cleanup");
+        if (sceneHandler) sceneHandler(*FakeNode::of(n), "cleanup");
+    };
+    installNodeHooks(hooks);
+}
+
+// A scene's handlers that change the scene stack while the director walks it or switches scenes:
+// no scene the stack let go is entered, let go again or cleaned up twice.
+TEST_F(DirectorTest, SceneHandlersThatChangeTheStackLeaveNoSceneBehindThatItLetGo) {
+    installSceneHandlerHooks();
+    FakeNode& a = node("a");
+    FakeNode& b = node("b");
+    FakeNode& c = node("c");
+    FakeNode& d = node("d");
+    runFirstScene(a);
+
+    // The leaving scene's exit pops the last scene, the one pending: the director has nothing to
+    // enter and ends.
+    director->replaceScene(b.scene());
+    sceneHandler = [&](FakeNode& scene, const std::string& event) {
+        if (&scene == &a && event == "exit") director->popScene();
+    };
+    tick();
+    sceneHandler = nullptr;
+    EXPECT_TRUE(b.lifecycle.empty());
+    EXPECT_EQ(b.refs, 1);
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
+    EXPECT_EQ(a.refs, 1);
+    director->mainLoop();  // the end
+    forgetDirector();
+
+    // A scene's cleanup during popToSceneStackLevel pops another: the walk lets go of each once.
+    for (FakeNode* scene : {&a, &b, &c}) scene->lifecycle.clear();
+    runFirstScene(a);
+    director->pushScene(b.scene());
+    tick();
+    director->pushScene(c.scene());
+    tick();
+    sceneHandler = [&](FakeNode& scene, const std::string& event) {
+        if (&scene == &b && event == "cleanup") director->popScene();
+    };
+    director->popToSceneStackLevel(1);
+    sceneHandler = nullptr;
+    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
+    EXPECT_TRUE(director->getSceneStack().empty());
+    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(b.refs, 1);
+    EXPECT_EQ(c.refs, 2);  // the running scene until the end
+    director->mainLoop();  // the end
+    forgetDirector();
+    EXPECT_EQ(c.refs, 1);
+
+    // The cleanup of a pending scene that is replaced replaces it again: cleaned once.
+    for (FakeNode* scene : {&a, &b, &c, &d}) scene->lifecycle.clear();
+    runFirstScene(a);
+    director->replaceScene(b.scene());
+    bool replaced = false;
+    sceneHandler = [&](FakeNode& scene, const std::string& event) {
+        if (&scene != &b || event != "cleanup" || replaced) return;
+        replaced = true;
+        director->replaceScene(d.scene());
+    };
+    director->replaceScene(c.scene());
+    sceneHandler = nullptr;
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
+    EXPECT_EQ(b.refs, 1);
+    tick();
+    EXPECT_EQ(director->getRunningScene(), c.scene());
+    EXPECT_EQ(d.lifecycle, Lines{});
+    EXPECT_EQ(d.refs, 1);
+}
+
 TEST_F(DirectorTest, EndTearsEverythingDownAtTheNextPass) {
     FakeNode& a = node("a");
     runFirstScene(a);
