@@ -136,6 +136,34 @@ eq(errorOf(body.getIgnoreMovementBoneData, body, true),
    "'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: 1, was expecting 0\n",
    'getter count')
 
+-- A listener that gives its armature another animation, or builds the armature again, frees the
+-- animation whose events it is hearing: that animation's other events go with it, and the armature
+-- plays on with the new one.
+for _, how in ipairs({'init', 'setAnimation'}) do
+    local other = bts.Armature:create('walker')
+    armature:getParent():addChild(other)
+    local old = other:getAnimation()
+    local events = {}
+    -- At the second frame event, which comes in a frame's update (the first comes inside play).
+    old:setFrameEventCallFunc(function(_, name)
+        events[#events + 1] = name
+        if name ~= 'land' then return end
+        if how == 'init' then other:init('walker') else other:setAnimation(bts.ArmatureAnimation:create(other)) end
+    end)
+    old:setMovementEventCallFunc(function() events[#events + 1] = 'movement' end)
+    old:play('walk', 0, 1)
+    testhost.frames(6)
+    eq(table.concat(events, ' '), 'step movement land', how .. ': the freed animation says nothing more')
+    local new = other:getAnimation()
+    new:setMovementEventCallFunc(function() events[#events + 1] = 'new movement' end)
+    if how == 'init' then
+        new:play('walk', 0, 1)
+        testhost.frames(2)
+        eq(events[#events], 'new movement', how .. ': the new animation plays')
+    end
+    other:removeFromParent()
+end
+
 -- ---- asynchronous loads ----
 -- A file loaded before answers at once with the whole share; a new file answers on a later frame,
 -- once its data is in the manager. Both forms, the file alone and the file with its own sheet.

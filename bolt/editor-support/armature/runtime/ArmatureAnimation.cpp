@@ -223,6 +223,9 @@ void ArmatureAnimation::update(float dt) {
         armature->retain();
         armature->autorelease();
     }
+    // Or give the armature another animation (or build it again), which lets go of this one: it
+    // lives through the call, and the events still queued go with it.
+    const bolt::RefPtr<ArmatureAnimation> self(this);
 
     while (!_frameEventQueue.empty()) {
         FrameEventRecord event = std::move(_frameEventQueue.front());
@@ -233,12 +236,14 @@ void ArmatureAnimation::update(float dt) {
         if (listener) listener(event.bone, event.eventName, event.keyFrameIndex, event.currentFrameIndex);
         _ignoreFrameEvent = false;
         event.bone->release();
+        if (self.isLastReference()) return;
     }
     while (!_movementEventQueue.empty()) {
         MovementEventRecord event = std::move(_movementEventQueue.front());
         _movementEventQueue.pop_front();
         MovementEventListener listener = _movementListener;
         if (listener) listener(event.armature, event.type, event.movementID);
+        if (self.isLastReference()) return;
     }
 }
 
