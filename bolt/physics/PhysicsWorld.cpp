@@ -12,6 +12,7 @@
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/physics/PhysicsBody.h"
 #include "bolt/physics/PhysicsContact.h"
 #include "bolt/physics/PhysicsDebugDraw.h"
@@ -599,6 +600,8 @@ void PhysicsWorld::stepSpace(float dt) {
 void PhysicsWorld::update(float delta, bool userCall) {
     // Stepping from inside a step (a contact listener) is refused: Chipmunk cannot.
     if (!(delta >= FLT_EPSILON) || !isFinite(delta) || isLocked()) return;
+    // A contact listener may let go of the scene, which owns this world: it lives to the step's end.
+    const RefPtr<Scene> keep(_scene);
 
     // Joints leave before bodies do: a joint that goes with its body must not outlive it.
     if (!_pendingJointRemovals.empty()) flushPendingJoints();
@@ -641,6 +644,8 @@ void PhysicsWorld::step(float delta) {
 void PhysicsWorld::rayCast(const PhysicsRayCastCallbackFunc& func, const Vec2& point1, const Vec2& point2,
                            void* data) {
     if (!func || !isFinite(point1) || !isFinite(point2) || isLocked()) return;
+    // The callback may let go of the scene, which owns this world: it lives to the query's end.
+    const RefPtr<Scene> keep(_scene);
     if (!_pendingBodyAdditions.empty() || !_pendingBodyRemovals.empty()) {
         pushSceneTransforms();
         flushPendingBodies();
@@ -654,6 +659,8 @@ void PhysicsWorld::queryRect(const PhysicsQueryRectCallbackFunc& func, const Rec
     if (!func || !isFinite(rect.origin) || !isFinite(rect.size.width) || !isFinite(rect.size.height) ||
         isLocked())
         return;
+    // As in rayCast.
+    const RefPtr<Scene> keep(_scene);
     if (!_pendingBodyAdditions.empty() || !_pendingBodyRemovals.empty()) {
         pushSceneTransforms();
         flushPendingBodies();
@@ -667,6 +674,8 @@ void PhysicsWorld::queryRect(const PhysicsQueryRectCallbackFunc& func, const Rec
 
 void PhysicsWorld::queryPoint(const PhysicsQueryPointCallbackFunc& func, const Vec2& point, void* data) {
     if (!func || !isFinite(point) || isLocked()) return;
+    // As in rayCast.
+    const RefPtr<Scene> keep(_scene);
     if (!_pendingBodyAdditions.empty() || !_pendingBodyRemovals.empty()) {
         pushSceneTransforms();
         flushPendingBodies();

@@ -287,5 +287,35 @@ do
     ok(not pcall(world.getGravity, world), 'the world of a scene that is gone cannot be used')
 end
 
+-- A callback that lets go of the last hold on the world's scene (a scene only the script kept),
+-- from a query or from a contact while the script steps the world: the query or step ends on a
+-- live world, which goes with its scene once the call is over.
+for _, how in ipairs({'step', 'query'}) do
+    local scene = bt.Scene:createWithPhysics()
+    scene:retain()
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    for _ = 1, 3 do ballIn(scene, 100, 100) end
+    testhost.frames(1)
+    local calls = 0
+    local function letGo()
+        calls = calls + 1
+        if calls == 1 then scene:release() end
+        return true
+    end
+    if how == 'query' then
+        world:queryRect(letGo, {x = 0, y = 0, width = 400, height = 300})
+        eq(calls, 3, 'query: every shape found is offered')
+    else
+        local listener = bt.EventListenerPhysicsContact:create()
+        listener:registerScriptHandler(letGo, CONTACT_BEGIN)
+        director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+        world:step(1 / 60)
+        director:getEventDispatcher():removeEventListener(listener)
+        ok(calls >= 1, 'step: the contacts were heard')
+    end
+    ok(not pcall(world.getGravity, world), how .. ': the world went with its scene')
+end
+
 testhost.endScenes()
 testhost.frames(2)
