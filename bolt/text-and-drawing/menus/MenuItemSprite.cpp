@@ -1,5 +1,6 @@
 #include <new>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/menus/MenuItem.h"
@@ -258,8 +259,11 @@ void MenuItemToggle::setSelectedIndex(unsigned int index) {
     _selectedIndex = index;
     // Without cleanup: the sub-item shown before keeps its actions and timers for its next turn.
     removeChildByTag(kShownItemTag, false);
-    MenuItem* item = _subItems.at(index);
-    addChild(item, 0, kShownItemTag);
+    // The leaving item's exit handler may have shown another item or changed the sub-items.
+    if (_selectedIndex != index || index >= static_cast<unsigned int>(_subItems.size())) return;
+    // Held: its enter handler may change the sub-items too.
+    const RefPtr<MenuItem> item(_subItems.at(index));
+    addChild(item.get(), 0, kShownItemTag);
     const Size& size = item->getContentSize();
     setContentSize(size);
     item->setPosition(size.width / 2, size.height / 2);

@@ -71,6 +71,21 @@ eq(toggle:getSelectedIndex(), 0, 'the first sub-item is shown')
 toggle:setSelectedIndex(1)
 eq(toggle:getSelectedIndex(), 1, 'both menu items are sub-items; the number is left out')
 
+-- The shown sub-item's exit handler, run as a running toggle shows another, changes the toggle's
+-- sub-items: the toggle shows what is there afterwards, or nothing.
+do
+    local first, last = bt.MenuItemImage:create(normal, selected), bt.MenuItemImage:create(normal, selected)
+    local shown = bt.MenuItemToggle:create(first, last)
+    local scene = bt.Director:getInstance():getRunningScene()
+    scene:addChild(shown)
+    first:registerScriptHandler(function(event)
+        if event == 'exit' then shown:setSubItems({}) end
+    end)
+    shown:setSelectedIndex(1)
+    eq(shown:getChildrenCount(), 0, 'no sub-item is left to show')
+    scene:removeChild(shown)
+end
+
 -- Rows of three and two items: the first three share a y, the last two another.
 local grid = bt.Menu:create()
 local items = {}
