@@ -4,7 +4,9 @@
 # Runs the fixed fuzz tests of a test tree (build/asan by default) twice and compares what each
 # fuzzer ran. The two runs differ in what a fixed run must not depend on: the first has a short
 # TMPDIR and the caller's stack limit, the second a TMPDIR whose path is over a hundred characters
-# longer, a larger environment and another stack limit (none, where the hard limit allows it);
+# longer, a larger environment, another set of the sanitizers' variables (ASAN_OPTIONS and the
+# others the runner passes on: all four where the caller sets at most one, else none) and another
+# stack limit (none, where the hard limit allows it);
 # with OTHER_BUILD_DIR the second run is that tree's (the test tree of another checkout of the same
 # commit, e.g. ../second-clone/build/asan), so the checkout's path differs as well.
 #
@@ -68,15 +70,34 @@ else
   second_stack=$((first_stack / 2))
 fi
 
-# One pass: every fuzz test of the tree, its traces in the given folder, with a stack limit and
-# extra variables. Runs that could not fix their addresses would differ for that reason alone: they
-# fail instead, saying why. A failed pass prints the runner's lines that say why each test failed
-# and keeps ctest's whole output.
+# The sanitizers' variables of the second pass: each one the runner passes on adds a string and a
+# pointer to the fuzzer's stack, so the second pass has a number of them at least two apart from the
+# caller's. Those the caller did not set are given values that change nothing the runs do.
+sanitizer_variables=(ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS ASAN_SYMBOLIZER_PATH)
+callers=0
+for variable in "${sanitizer_variables[@]}"; do
+  if [ -n "${!variable+set}" ]; then callers=$((callers + 1)); fi
+done
+second_sanitizers=()
+for variable in "${sanitizer_variables[@]}"; do second_sanitizers+=(-u "$variable"); done
+second_count=0
+if [ "$callers" -le 1 ]; then
+  second_count=4
+  symbolizer=$(command -v llvm-symbolizer || true)
+  second_sanitizers+=(ASAN_OPTIONS="${ASAN_OPTIONS-}" UBSAN_OPTIONS="${UBSAN_OPTIONS-}" LSAN_OPTIONS="${LSAN_OPTIONS-}"
+    ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH-$symbolizer}")
+fi
+
+# One pass: every fuzz test of the tree, its traces in the given folder, with a stack limit and the
+# environment's changes in pass_env (env's arguments: NAME=VALUE, or -u NAME to unset one). Runs
+# that could not fix their addresses would differ for that reason alone: they fail instead, saying
+# why. A failed pass prints the runner's lines that say why each test failed and keeps ctest's whole
+# output.
 pass() {
-  local tree=$1 tmp=$2 traces=$3 stack=$4 extra=$5
-  shift 5
+  local tree=$1 tmp=$2 traces=$3 stack=$4
+  shift 4
   mkdir -p "$traces"
-  (ulimit -S -s "$stack" && cd "$tree" && env $extra FUZZ_REQUIRE_FIXED_ADDRESSES=1 TMPDIR="$tmp" FUZZ_TRACE_DIR="$traces" ctest -L '^fuzz$' \
+  (ulimit -S -s "$stack" && cd "$tree" && env "${pass_env[@]}" FUZZ_REQUIRE_FIXED_ADDRESSES=1 TMPDIR="$tmp" FUZZ_TRACE_DIR="$traces" ctest -L '^fuzz$' \
     --output-on-failure "$@") \
     >"$traces.log" 2>&1 || {
     rm -rf "$kept"
@@ -92,9 +113,10 @@ pass() {
 }
 ctest_args=("$@")
 if [ ${#ctest_args[@]} -eq 0 ]; then ctest_args=(-j 3); fi
-pass "$first_tree" "$short" "$work/first" "$first_stack" "" "${ctest_args[@]}"
-pass "$second_tree" "$long" "$work/second" "$second_stack" "CHECK_FUZZ_FILLER=$(printf '%*s' 333 '' | tr ' ' x)" \
-  "${ctest_args[@]}"
+pass_env=()
+pass "$first_tree" "$short" "$work/first" "$first_stack" "${ctest_args[@]}"
+pass_env=("${second_sanitizers[@]}" CHECK_FUZZ_FILLER="$(printf '%*s' 333 '' | tr ' ' x)")
+pass "$second_tree" "$long" "$work/second" "$second_stack" "${ctest_args[@]}"
 
 count=0
 differ=()
@@ -111,7 +133,8 @@ if [ "$count" -eq 0 ]; then
   echo "check-fuzz-determinism: no fuzz traces from $first_tree" >&2
   exit 2
 fi
-what="TMPDIR of ${#short} and ${#long} characters, environments 333 bytes apart, stack limits $first_stack and $second_stack"
+what="TMPDIR of ${#short} and ${#long} characters, environments 333 bytes apart, $callers and"
+what="$what $second_count of the sanitizers' variables, stack limits $first_stack and $second_stack"
 if [ "$second_tree" != "$first_tree" ]; then what="$what, trees $first_tree and $second_tree"; fi
 rm -rf "$kept"
 if [ ${#differ[@]} -eq 0 ]; then

@@ -20,7 +20,8 @@
 # and features so far, the corpus's count and size, the input's length and the mutations that made
 # it): two runs of one commit with --runs give the same digest when they ran the same inputs, on any
 # machine, from any checkout and whatever TMPDIR is (tools/check-fuzz-determinism.sh compares them).
-# With FUZZ_TRACE_DIR set, the trace itself is kept there as <fuzzer>.trace.
+# With FUZZ_TRACE_DIR set, the trace itself is kept there as <fuzzer>.trace. A fuzzer whose resident
+# memory passes FUZZ_RSS_LIMIT_MB (2048 by default) is ended and fails the run.
 set -euo pipefail
 # Lengths below are counted in bytes.
 export LC_ALL=C
@@ -121,11 +122,18 @@ here=/proc/self/cwd
 environment=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$here/home" TMPDIR="$here/tmp"
   MIRBOLT_DOCUMENTS="$here/documents/Documents/" MIRBOLT_BUNDLE="$here/bundle/" BOLT_FUZZ_SCRATCH="$here/files/")
 # The environment is this list and the sanitizers' settings, if any: nothing else of the caller's.
-# Its strings lie on the stack above the program's first frame, so their length moves every frame,
-# and the sanitized frames are realigned as they go: the stack depth libFuzzer counts as a feature
-# would follow the caller's environment. It is padded to one size.
+# Its strings lie on the stack above the program's first frame, and below them an array of pointers
+# to them, so both their length and their number move every frame, and the sanitized frames are
+# realigned as they go: the stack depth libFuzzer counts as a feature would follow the caller's
+# environment. A setting the caller has not made is stood in for by an empty variable of another
+# name (an empty setting is not always no setting: an empty symbolizer path turns symbolizing off),
+# so the number is always the same, and the strings are padded to one size.
 for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS ASAN_SYMBOLIZER_PATH; do
-  if [ -n "${!variable+set}" ]; then environment+=("$variable=${!variable}"); fi
+  if [ -n "${!variable+set}" ]; then
+    environment+=("$variable=${!variable}")
+  else
+    environment+=("BOLT_FUZZ_NO_$variable=")
+  fi
 done
 bytes=0
 for entry in "${environment[@]}"; do bytes=$((bytes + ${#entry} + 1)); done
@@ -136,7 +144,16 @@ if [ "$padding" -lt 0 ]; then
 fi
 environment+=("BOLT_FUZZ_PADDING=$(printf '%*s' "$padding" '' | tr ' ' x)")
 
-limits=(-timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=1024 -artifact_prefix=artifacts/ -print_final_stats=1)
+# The memory limit: libFuzzer's own in an exploring run. A fixed run starts no thread of libFuzzer's
+# (-rss_limit_mb=0): libFuzzer counts every thread's allocations while an input runs and runs an input
+# again when more were made than freed, and its memory-limit thread, scheduled late on a loaded
+# machine, made a seed's first run look so now and then, which added a run and moved every input
+# after it. The runner watches a fixed run's memory from outside instead (watch_memory). Without a
+# memory limit libFuzzer purges the sanitizer's allocator once a second, which hands later inputs
+# other addresses at times that follow the machine's speed: a fixed run never purges
+# (-purge_allocator_interval=-1). The limit is 2048 MiB, or FUZZ_RSS_LIMIT_MB.
+rss_limit_mb=${FUZZ_RSS_LIMIT_MB:-2048}
+limits=(-timeout="$timeout" -malloc_limit_mb=1024 -artifact_prefix=artifacts/ -print_final_stats=1)
 if [ -n "$runs" ]; then
   # libFuzzer lists a corpus folder in the file system's order, which differs between machines:
   # the seeds are handed over as a list in file-name order instead, named inside a link to the
@@ -152,11 +169,12 @@ if [ -n "$runs" ]; then
     case $f in *,*) echo "run-fuzzer: a seed's name must not hold a comma: $corpus/${f#seeds/}" >&2; exit 2 ;; esac
   done
   (IFS=,; printf '%s' "${seeds[*]}") >"$scratch/seeds.txt"
-  mode=(-seed="$seed" -runs=$((runs + ${#seeds[@]} + 1)) -reload=0 -use_cmp=0)
+  mode=(-seed="$seed" -runs=$((runs + ${#seeds[@]} + 1)) -reload=0 -use_cmp=0 -rss_limit_mb=0 \
+    -purge_allocator_interval=-1)
   if [ ${#seeds[@]} -gt 0 ]; then mode+=(-seed_inputs=@seeds.txt); fi
 else
   if [ -d "$corpus" ]; then cp -r "$corpus"/. "$scratch/corpus/" 2>/dev/null || true; fi
-  mode=(-max_total_time="$seconds")
+  mode=(-max_total_time="$seconds" -rss_limit_mb="$rss_limit_mb")
 fi
 
 # A fixed run is made without address-space randomisation and with one stack limit. The fuzzers
@@ -178,17 +196,42 @@ if [ -n "$runs" ]; then
   stack_kib=$(fixed_addresses_stack_kib)
 fi
 
+# Ends the fuzzer PID, as libFuzzer's memory-limit thread would, once its resident memory passes
+# rss_limit_mb; looks once a second, from outside the fuzzer, until it ends.
+watch_memory() {
+  local pid=$1 mb
+  while sleep 1; do
+    mb=$(awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null) || return 0
+    [ -n "$mb" ] || return 0
+    if [ "$mb" -gt "$rss_limit_mb" ]; then
+      echo "==$pid== ERROR: libFuzzer: out-of-memory (used: ${mb}Mb; exceeds: ${rss_limit_mb}Mb), seen by run-fuzzer.sh"
+      kill -KILL "$pid" 2>/dev/null
+      return 0
+    fi
+  done
+}
+
 # Starts the fuzzer with the given arguments in the scratch folder, with its fixed environment, and
-# in a fixed run its stack limit and fixed addresses; waits for it and gives its status.
+# in a fixed run its stack limit, fixed addresses and watch_memory; waits for it and gives its status.
 start_fuzzer() {
   (
     if [ -n "$stack_kib" ]; then ulimit -S -s "$stack_kib"; fi
     cd "$scratch" && exec env -i "${environment[@]}" "${norandom[@]}" "./$name" "$@"
   ) &
   child=$!
-  local status=0
+  local status=0 watcher=''
+  if [ -n "$runs" ]; then
+    watch_memory "$child" &
+    watcher=$!
+  fi
   wait "$child" || status=$?
   child=''
+  # The watcher goes with SIGKILL: a subshell signalled before it has reset the traps it was forked
+  # with runs this script's own, and the TERM trap's exit would remove the run's folders.
+  if [ -n "$watcher" ]; then
+    kill -KILL "$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
+  fi
   return "$status"
 }
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# run-fuzzer-test.sh RUNNER [PROBE]
+# run-fuzzer-test.sh [--setarch-refused] RUNNER [PROBE]
 # tools/run-fuzzer.sh on stand-in fuzzers. One that crashes: the script must fail with the fuzzer's
 # status, keep the crash input and print its path and bytes; on a clean run it must pass. One that
 # reports what it was given: a fixed run must give it the same arguments, environment, paths and
@@ -9,11 +9,23 @@
 # allocations than frees (but not when only one later run does), or when libFuzzer gives up
 # checking inputs for leaks. PROBE, a real libFuzzer program (run-fuzzer-probe.cpp), shows that a
 # seed that crashes only when run again fails the run, is kept, and leaves the seeds after it counted.
+# With --setarch-refused the whole test runs as in a container whose seccomp profile refuses
+# `setarch -R`: every case must pass there too, as `make test` must.
 set -euo pipefail
+refused=0
+if [ "${1:-}" = --setarch-refused ]; then refused=1; shift; fi
 runner=$1 probe=${2:-}
 tools=$(dirname "$runner")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+
+# Stand-ins for setarch: one that refuses -R as a container's default profile does, one that runs the
+# program as a working setarch would (its addresses do not matter to the shell stand-ins below).
+mkdir -p "$work/refused" "$work/allowed"
+printf '#!/bin/sh\necho "setarch: failed to set personality: Operation not permitted" >&2\nexit 1\n' >"$work/refused/setarch"
+printf '#!/bin/sh\nshift 2\nexec "$@"\n' >"$work/allowed/setarch"
+chmod +x "$work/refused/setarch" "$work/allowed/setarch"
+if [ "$refused" -eq 1 ]; then PATH="$work/refused:$PATH"; fi
 
 cat >"$work/crashing_fuzzer" <<'FUZZER'
 #!/bin/sh
@@ -44,8 +56,9 @@ bash "$runner" "$work/clean_fuzzer" "$work/no-corpus" 1 || fail "a clean run fai
 
 # The stand-in's trace lines hold checksums of its name, arguments and the length of its real path
 # (what the sanitizer runtime reads of a real fuzzer), of its environment but for
-# the sanitizers' settings and the padding, and of the seeds it can read by the names it was given,
-# the environment's size, and its stack limit. Given -trace_malloc=1 it reports three runs of each seed: the first
+# the sanitizers' settings, what stands in for those not set and the padding, and of the seeds it can
+# read by the names it was given, the environment's size and its number of variables (each one a
+# pointer on the stack under the program's first frame), and its stack limit. Given -trace_malloc=1 it reports three runs of each seed: the first
 # keeps one allocation (set-up that lasts), a seed "keep" keeps one every time, a seed "once" keeps one
 # in its second run only (a thread starting), and while libFuzzer's memory-limit thread runs
 # (-rss_limit_mb not 0) it counts that thread's allocations, one kept each time.
@@ -74,9 +87,10 @@ for a in "$@"; do case $a in -seed_inputs=@*) seeds=$(tr , ' ' <"${a#-seed_input
 sum() { cksum | cut -d' ' -f1; }
 # The environment as the program was given it: the shell adds its working directory.
 given() { env | grep -v '^PWD=' | LC_ALL=C sort; }
-echo "#1	INITED cov: $(printf '%s\n' "$0" "$@" "$(readlink -f "$0" | wc -c)" | sum) ft: $(given | grep -vE '^(ASAN_OPTIONS|BOLT_FUZZ_PADDING)=' | sum) corp: 1/1b"
+echo "#1	INITED cov: $(printf '%s\n' "$0" "$@" "$(readlink -f "$0" | wc -c)" | sum) ft: $(given |
+  grep -vE '^((BOLT_FUZZ_NO_)?(ASAN|UBSAN|LSAN)_OPTIONS|(BOLT_FUZZ_NO_)?ASAN_SYMBOLIZER_PATH|BOLT_FUZZ_PADDING)=' | sum) corp: 1/1b"
 echo "#2	NEW    cov: $(given | wc -c) ft: $(cat $seeds | sum) corp: 2/2b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
-echo "#3	NEW    cov: $(ulimit -s) ft: 3 corp: 3/3b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
+echo "#3	NEW    cov: $(ulimit -s) ft: $(given | wc -l) corp: 3/3b lim: 4 exec/s: 9 rss: 30Mb L: 1/1 MS: 1 ChangeBit-"
 for seed in $seeds; do [ "$(cat "$seed")" = give-up ] && echo "INFO: libFuzzer disabled leak detection after every mutation."; done
 [ -d "$BOLT_FUZZ_SCRATCH" ] && [ -d "$TMPDIR" ] || exit 3
 echo "Done 2 runs"
@@ -92,15 +106,15 @@ for folder in "$work/seeds" "$work/a-seed-folder-whose-path-is-longer-than-the-o
 done
 
 # The digest of a fixed run of the program in the given folder, with the given TMPDIR, seed folder
-# and extra variables.
+# and extra variables; of the sanitizers' settings, only those given.
 digest() {
   local tree=$1 tmp=$2 seeds=$3
   shift 3
-  env "$@" TMPDIR="$tmp" bash "$runner" --runs 5 --seed 1 "$tree/probe_fuzzer" "$seeds" \
-    2>"$work/stderr" | grep -oE 'trace [0-9a-f]+$' || { cat "$work/stderr"; fail "the probe's fixed run failed"; }
+  env -u ASAN_OPTIONS -u UBSAN_OPTIONS -u LSAN_OPTIONS -u ASAN_SYMBOLIZER_PATH "$@" TMPDIR="$tmp" \
+    bash "$runner" --runs 5 --seed 1 "$tree/probe_fuzzer" "$seeds" 2>"$work/stderr" | grep -oE 'trace [0-9a-f]+$' || { cat "$work/stderr"; fail "the probe's fixed run failed"; }
 }
-# The second run's caller has another stack limit as well: none where the hard limit allows it,
-# else a low one.
+# The second run's caller has another stack limit as well (none where the hard limit allows it, else
+# a low one), and three of the sanitizers' settings where the first has one.
 source "$tools/fixed-addresses.sh"
 other_stack=1024
 if [ "$(ulimit -H -s)" = unlimited ] && [ "$(ulimit -S -s)" != unlimited ]; then other_stack=unlimited; fi
@@ -108,18 +122,20 @@ first=$(digest "$work" "$work/short" "$work/seeds" ASAN_OPTIONS=)
 second=$(ulimit -S -s "$other_stack" && digest "$work/a-build-tree-whose-path-is-longer-than-the-first-one" \
   "$work/a-temporary-folder-whose-path-is-longer-than-the-first-one/and-deeper-still-0123456789" \
   "$work/a-seed-folder-whose-path-is-longer-than-the-other-one/seeds" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)" FUZZ_TRACE_DIR="$work/second-trace")
-[ "$first" = "$second" ] || fail "the fixed run followed the program's folder, TMPDIR, the environment, the stack limit" \
-  "or the seed folder ($first, $second)"
+  UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS= EXTRA_VARIABLE="$(printf '%*s' 300 '' | tr ' ' x)" FUZZ_TRACE_DIR="$work/second-trace")
+[ "$first" = "$second" ] || fail "the fixed run followed the program's folder, TMPDIR, the environment, the sanitizers'" \
+  "settings, the stack limit or the seed folder ($first, $second)"
 grep -q "^#3	NEW    cov: $(fixed_addresses_stack_kib) " "$work/second-trace/probe_fuzzer.trace" ||
   fail "under a caller's stack limit of $other_stack the fuzzer's was not $(fixed_addresses_stack_kib) KiB"
 
 # A hard stack limit below the fuzzers' own moves nothing (the libraries lie below the 128 MiB the
 # kernel keeps for any limit up to that): the fuzzer starts with that limit, the run neither warns
 # nor fails when fixed addresses are required, and the check before the fuzzers gives one note.
+# What is checked is the stack limit, so setarch -R is allowed here whatever this machine allows.
 if [ "$(fixed_addresses_stack_kib)" -gt 4096 ]; then
   (
     ulimit -S -s 4096 && ulimit -H -s 4096
+    PATH="$work/allowed:$PATH"
     third=$(digest "$work" "$work/short" "$work/seeds" ASAN_OPTIONS= FUZZ_REQUIRE_FIXED_ADDRESSES=1 \
       FUZZ_TRACE_DIR="$work/low-stack-trace")
     [ ! -s "$work/stderr" ] || { cat "$work/stderr"; fail "under a hard stack limit of 4096 KiB the run warned"; }
@@ -175,10 +191,6 @@ done
 # Where setarch -R is refused, a fixed run goes on and says so in one warning, or fails when fixed
 # addresses are asked for. The check `make test` makes before its fuzzers says the same once, or
 # fails; where setarch -R works it says nothing.
-mkdir -p "$work/refused" "$work/allowed"
-printf '#!/bin/sh\necho "setarch: failed to set personality: Operation not permitted" >&2\nexit 1\n' >"$work/refused/setarch"
-printf '#!/bin/sh\nshift 2\nexec "$@"\n' >"$work/allowed/setarch"
-chmod +x "$work/refused/setarch" "$work/allowed/setarch"
 PATH="$work/refused:$PATH" bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" "$work/seeds" >/dev/null 2>"$work/stderr" ||
   { cat "$work/stderr"; fail "a fixed run without setarch -R failed"; }
 [ "$(grep -c 'WARNING: setarch -R is not allowed' "$work/stderr")" -eq 1 ] ||
@@ -187,7 +199,8 @@ status=0
 PATH="$work/refused:$PATH" FUZZ_REQUIRE_FIXED_ADDRESSES=1 bash "$runner" --runs 5 --seed 1 "$work/probe_fuzzer" \
   "$work/seeds" >/dev/null 2>"$work/stderr" || status=$?
 [ "$status" -ne 0 ] || fail "FUZZ_REQUIRE_FIXED_ADDRESSES=1 passed a run without setarch -R"
-grep -q "ERROR: setarch -R is not allowed" "$work/stderr" || fail "a required fixed run did not say why it failed"
+grep -q "ERROR: setarch -R is not allowed" "$work/stderr" ||
+  { cat "$work/stderr"; fail "a required fixed run did not say why it failed"; }
 checks=("refused 0 0 warning" "refused 1 1 error")
 if [ "$(fixed_addresses_stack_kib)" -eq "$fuzz_stack_kib" ]; then checks+=("allowed 1 0 -"); fi
 for check in "${checks[@]}"; do
@@ -203,6 +216,26 @@ for check in "${checks[@]}"; do
       { cat "$work/check.out"; fail "the check, setarch $setarch, required $required, did not say \"$word\" once"; }
   fi
 done
+
+# A fixed run starts no memory-limit thread in the fuzzer and has it never purge its allocator (both
+# moved the inputs a loaded machine ran): the runner ends a fuzzer whose resident memory passes the
+# limit itself.
+cat >"$work/growing_fuzzer" <<'FUZZER'
+#!/bin/sh
+case " $* " in *" -trace_malloc=1 "*) exit 0 ;; esac
+case " $* " in *" -rss_limit_mb=0 "*) ;; *) echo "a memory-limit thread was asked for" >&2; exit 5 ;; esac
+case " $* " in *" -purge_allocator_interval=-1 "*) ;; *) echo "purges were asked for" >&2; exit 5 ;; esac
+grown=$(head -c 150000000 /dev/zero | tr '\0' x)
+sleep 30
+FUZZER
+chmod +x "$work/growing_fuzzer"
+status=0
+start=$(date +%s)
+FUZZ_RSS_LIMIT_MB=100 bash "$runner" --runs 5 --seed 1 "$work/growing_fuzzer" "$work/seeds" >"$work/growing.out" 2>&1 || status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 5 ] || { cat "$work/growing.out"; fail "a fuzzer past the memory limit: exit status $status"; }
+[ $(($(date +%s) - start)) -lt 20 ] || fail "a fuzzer past the memory limit ran on"
+grep -q "out-of-memory (used: [0-9]*Mb; exceeds: 100Mb)" "$work/growing.out" ||
+  { cat "$work/growing.out"; fail "a fuzzer past the memory limit was not said to be"; }
 
 # A seed that keeps what it allocated, and a run in which libFuzzer stops checking inputs for leaks.
 for case in keep give-up; do
