@@ -1,10 +1,12 @@
 #include "bolt/scene/layers/LayerMultiplex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 
 namespace bolt {
 
@@ -33,13 +35,26 @@ LayerMultiplex* LayerMultiplex::createWithArray(const std::vector<Layer*>& layer
 LayerMultiplex::LayerMultiplex() = default;
 
 LayerMultiplex::~LayerMultiplex() {
-    for (Layer* layer : _layers) {
-        if (layer) layer->cleanup();
-    }
+    // No cleanup here: its handlers would run on a multiplex already dying. The multiplex's own
+    // cleanup gave the layers theirs; one never cleaned up only loses the actions that keep it alive.
     std::vector<Layer*> layers;
     layers.swap(_layers);
     for (Layer* layer : layers) {
-        if (layer) layer->release();
+        if (!layer) continue;
+        if (!layer->getParent() || layer->getParent() == this) layer->stopAllActions();
+        layer->release();
+    }
+}
+
+void LayerMultiplex::cleanup() {
+    LifecycleHold hold(this);
+    Layer::cleanup();
+    // The layers not shown are no children, so the walk over the children passed them by. A held
+    // copy: their handlers may switch the multiplex or add layers.
+    const std::vector<RefPtr<Layer>> layers(_layers.begin(), _layers.end());
+    for (const RefPtr<Layer>& layer : layers) {
+        if (!layer || layer->getParent()) continue;
+        if (std::find(_layers.begin(), _layers.end(), layer.get()) != _layers.end()) layer->cleanup();
     }
 }
 

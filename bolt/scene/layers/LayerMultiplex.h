@@ -20,6 +20,8 @@ public:
 
     std::string getDescription() const override;
     bool init() override;
+    // The layers that are not shown are cleaned up with the multiplex.
+    void cleanup() override;
 
     // Kept in the list, not shown.
     void addLayer(Layer* layer);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/actions/ActionTransformRotate.h"
 #include "bolt/scene/layers/LayerColor.h"
 #include "bolt/scene/layers/LayerMultiplex.h"
 #include "tests/renderer/RendererTestSupport.h"
@@ -256,7 +257,26 @@ TEST_F(LayerMultiplexTest, SwitchToAndReleaseMeLetsGoOfTheShownLayer) {
 
     log.clear();
     multiplex->release();
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup", "b:deleted"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:deleted"}));
+}
+
+// The layers not shown are no children: the multiplex's own cleanup reaches them, while the
+// multiplex is whole. Its destructor cleans nothing up; a layer that only its actions would keep
+// goes with it all the same.
+TEST_F(LayerMultiplexTest, TheLayersAreCleanedUpWithTheMultiplexAndNotWhenItDies) {
+    ProbeLayer* a = ProbeLayer::create("a", &log);
+    ProbeLayer* b = ProbeLayer::create("b", &log);
+    ProbeLayer* c = ProbeLayer::create("c", &log);
+    LayerMultiplex* multiplex = LayerMultiplex::createWithArray({a, b, c});
+    b->runAction(RotateBy::create(10.0f, 90.0f));
+    multiplex->cleanup();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:cleanup", "b:cleanup", "c:cleanup"}));
+    EXPECT_EQ(b->getNumberOfRunningActions(), 0);
+
+    c->runAction(RotateBy::create(10.0f, 90.0f));
+    log.clear();
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:deleted", "c:deleted", "a:deleted"}));
 }
 
 TEST_F(LayerMultiplexTest, AnIndexOutsideTheListIsRefused) {
