@@ -86,21 +86,39 @@ bool LayerMultiplex::indexIsValid(int index, const char* operation) const {
 
 void LayerMultiplex::switchTo(int index) {
     if (!indexIsValid(index, "switchTo")) return;
-    if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) removeChild(_layers[_enabledLayer], true);
-    _enabledLayer = static_cast<unsigned int>(index);
-    if (_layers[_enabledLayer]) addChild(_layers[_enabledLayer]);
+    // The leaving layer's handlers may let go of the multiplex too: then nothing is shown.
+    LifecycleHold hold(this);
+    if (!hideShownLayer(false) || hold.isReleased()) return;
+    showLayer(static_cast<unsigned int>(index));
 }
 
 void LayerMultiplex::switchToAndReleaseMe(int index) {
     if (!indexIsValid(index, "switchToAndReleaseMe")) return;
-    if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) {
-        Layer* shown = _layers[_enabledLayer];
-        removeChild(shown, true);
-        _layers[_enabledLayer] = nullptr;
+    // The leaving layer's handlers may let go of the multiplex too: then nothing is shown.
+    LifecycleHold hold(this);
+    if (!hideShownLayer(true) || hold.isReleased()) return;
+    showLayer(static_cast<unsigned int>(index));
+}
+
+bool LayerMultiplex::hideShownLayer(bool letGo) {
+    const unsigned int shownIndex = _enabledLayer;
+    if (shownIndex >= _layers.size() || !_layers[shownIndex]) return true;
+    // Held: the list may let go of it while its exit and cleanup handlers run.
+    const RefPtr<Layer> shown(_layers[shownIndex]);
+    removeChild(shown.get(), true);
+    // The handlers may have switched the multiplex themselves (and let go of this layer): the
+    // list's entry is emptied only while it still names the layer.
+    if (letGo && shownIndex < _layers.size() && _layers[shownIndex] == shown.get()) {
+        _layers[shownIndex] = nullptr;
         shown->release();
     }
-    _enabledLayer = static_cast<unsigned int>(index);
-    if (_layers[_enabledLayer]) addChild(_layers[_enabledLayer]);
+    // A switch made by the handlers stands: it has shown its own layer.
+    return _enabledLayer == shownIndex;
+}
+
+void LayerMultiplex::showLayer(unsigned int index) {
+    _enabledLayer = index;
+    if (index < _layers.size() && _layers[index]) addChild(_layers[index]);
 }
 
 }  // namespace bolt

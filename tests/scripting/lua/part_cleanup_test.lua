@@ -1,6 +1,7 @@
 -- Owners that keep parts outside their children: a toggle's sub-items and a multiplex's layers. The
 -- parts' cleanup handlers run while the owner is whole (with the owner's own cleanup), never from
--- the owner's destructor, so a handler may use the owner.
+-- the owner's destructor, so a handler may use the owner; and a multiplex switched again from the
+-- leaving layer's handlers shows one layer and lets go of each layer once.
 
 local checks = require('checks')
 local eq, ok = checks.eq, checks.ok
@@ -86,6 +87,55 @@ do
     testhost.frames(1)
     eq(gone, false, 'no cleanup handler ran')
     ok(not pcall(function() return parts[2]:getTag() end), 'the sub-item went with the toggle')
+end
+
+-- The shown layer's exit handler switches the multiplex again, in every pairing of the two calls:
+-- the handler's switch stands, one layer is shown, and the first layer is let go of at most once.
+local outerCalls = {'switchTo', 'switchToAndReleaseMe'}
+local innerCalls = {'switchTo', 'switchToAndReleaseMe'}
+for _, outer in ipairs(outerCalls) do
+    for _, inner in ipairs(innerCalls) do
+        local what = outer .. ' re-entered by ' .. inner
+        local keeper = bt.Node:create()
+        stage:addChild(keeper)
+        local a, b, c = bt.Layer:create(), bt.Layer:create(), bt.Layer:create()
+        keeper:setUserObject(a)
+        local mux = bt.LayerMultiplex:create(a, b, c)
+        stage:addChild(mux)
+        testhost.frames(1)
+        local done = false
+        a:registerScriptHandler(function(event)
+            if event == 'exit' and not done then done = true; mux[inner](mux, 2) end
+        end)
+        mux[outer](mux, 1)
+        local shown = mux:getChildren()
+        eq(#shown, 1, what .. ': one layer shown')
+        eq(shown[1], c, what .. ': the handler\'s layer')
+        eq(mux:getEnabledLayer(), 2, what .. ': the handler\'s index')
+        local released = outer == 'switchToAndReleaseMe' or inner == 'switchToAndReleaseMe'
+        eq(#mux:getLayers(), released and 2 or 3, what .. ': the first entry emptied when asked')
+        testhost.frames(1)
+        eq(a:getReferenceCount(), released and 1 or 2, what .. ': the keeper and the list hold the first layer')
+        keeper:setUserObject(nil)
+        testhost.frames(1)
+        stage:removeChild(mux)
+        stage:removeChild(keeper)
+        testhost.frames(1)
+    end
+end
+
+-- The control: the leaving layer's handler does nothing, and the call switches as asked.
+do
+    local a, b = bt.Layer:create(), bt.Layer:create()
+    local mux = bt.LayerMultiplex:create(a, b)
+    stage:addChild(mux)
+    local exits = 0
+    a:registerScriptHandler(function(event) if event == 'exit' then exits = exits + 1 end end)
+    mux:switchToAndReleaseMe(1)
+    eq(exits, 1, 'the shown layer left')
+    eq(mux:getChildren()[1], b, 'the second layer is shown')
+    eq(#mux:getLayers(), 1, 'the first entry is empty')
+    stage:removeChild(mux)
 end
 
 testhost.frames(1)
