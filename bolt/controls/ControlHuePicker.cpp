@@ -16,7 +16,6 @@ ControlHuePicker* ControlHuePicker::create(Node* target, const Vec2& pos) {
 }
 
 ControlHuePicker::~ControlHuePicker() {
-    removeAllChildrenWithCleanup(true);
     setBackground(nullptr);
     setSlider(nullptr);
 }

@@ -21,7 +21,6 @@ ControlSaturationBrightnessPicker* ControlSaturationBrightnessPicker::create(Nod
 }
 
 ControlSaturationBrightnessPicker::~ControlSaturationBrightnessPicker() {
-    removeAllChildrenWithCleanup(true);
     _background = _overlay = _shadow = _slider = nullptr;
 }
 

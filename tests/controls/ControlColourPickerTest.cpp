@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bolt/controls/ControlColourPicker.h"
 #include "bolt/controls/ControlHuePicker.h"
@@ -197,6 +198,34 @@ TEST_F(ControlColourPickerTest, AValueHandlerMayRemoveThePickerWhileItsRingRepor
     EXPECT_EQ(remover.calls, 1);
     EXPECT_EQ(scene->getChildrenCount(), shown - 1);
     ended(1, 390, 370);
+}
+
+// A picker dying with a child that a script gave it runs none of the child's handlers: the child
+// is let go of as any node's is, not cleaned up on a picker already half gone.
+TEST_F(ControlColourPickerTest, ADyingPickerRunsNoneOfItsChildrensHandlers) {
+    ASSERT_NE(shownPicker(), nullptr);  // loads the sheet the pickers' sprites come from
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    Node* target = Node::create();
+    Control* pickers[] = {ControlHuePicker::create(target, Vec2::ZERO),
+                          ControlSaturationBrightnessPicker::create(target, Vec2::ZERO)};
+    std::vector<Node*> children;
+    for (Control* picker : pickers) {
+        ASSERT_NE(picker, nullptr);
+        children.push_back(Node::create());
+        children.back()->retain();
+        picker->addChild(children.back());
+    }
+    engine->onEvent = [](const fake_engine::FakeScriptEngine::Received& event) {
+        ADD_FAILURE() << "a handler ran for " << event.object << " (event " << event.action << ")";
+    };
+    drainPool();
+    engine->onEvent = nullptr;
+    for (Node* child : children) {
+        EXPECT_EQ(child->getParent(), nullptr);
+        EXPECT_EQ(child->getReferenceCount(), 1u);
+        child->release();
+    }
 }
 
 }  // namespace control_test

@@ -1,10 +1,12 @@
 #include "bolt/scene/layers/LayerMultiplex.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 
 namespace bolt {
 
@@ -33,13 +35,26 @@ LayerMultiplex* LayerMultiplex::createWithArray(const std::vector<Layer*>& layer
 LayerMultiplex::LayerMultiplex() = default;
 
 LayerMultiplex::~LayerMultiplex() {
-    for (Layer* layer : _layers) {
-        if (layer) layer->cleanup();
-    }
+    // No cleanup here: its handlers would run on a multiplex already dying. The multiplex's own
+    // cleanup gave the layers theirs; one never cleaned up only loses the actions that keep it alive.
     std::vector<Layer*> layers;
     layers.swap(_layers);
     for (Layer* layer : layers) {
-        if (layer) layer->release();
+        if (!layer) continue;
+        if (!layer->getParent() || layer->getParent() == this) layer->stopAllActions();
+        layer->release();
+    }
+}
+
+void LayerMultiplex::cleanup() {
+    LifecycleHold hold(this);
+    Layer::cleanup();
+    // The layers not shown are no children, so the walk over the children passed them by. A held
+    // copy: their handlers may switch the multiplex or add layers.
+    const std::vector<RefPtr<Layer>> layers(_layers.begin(), _layers.end());
+    for (const RefPtr<Layer>& layer : layers) {
+        if (!layer || layer->getParent()) continue;
+        if (std::find(_layers.begin(), _layers.end(), layer.get()) != _layers.end()) layer->cleanup();
     }
 }
 
@@ -71,21 +86,39 @@ bool LayerMultiplex::indexIsValid(int index, const char* operation) const {
 
 void LayerMultiplex::switchTo(int index) {
     if (!indexIsValid(index, "switchTo")) return;
-    if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) removeChild(_layers[_enabledLayer], true);
-    _enabledLayer = static_cast<unsigned int>(index);
-    if (_layers[_enabledLayer]) addChild(_layers[_enabledLayer]);
+    // The leaving layer's handlers may let go of the multiplex too: then nothing is shown.
+    LifecycleHold hold(this);
+    if (!hideShownLayer(false) || hold.isReleased()) return;
+    showLayer(static_cast<unsigned int>(index));
 }
 
 void LayerMultiplex::switchToAndReleaseMe(int index) {
     if (!indexIsValid(index, "switchToAndReleaseMe")) return;
-    if (_enabledLayer < _layers.size() && _layers[_enabledLayer]) {
-        Layer* shown = _layers[_enabledLayer];
-        removeChild(shown, true);
-        _layers[_enabledLayer] = nullptr;
+    // The leaving layer's handlers may let go of the multiplex too: then nothing is shown.
+    LifecycleHold hold(this);
+    if (!hideShownLayer(true) || hold.isReleased()) return;
+    showLayer(static_cast<unsigned int>(index));
+}
+
+bool LayerMultiplex::hideShownLayer(bool letGo) {
+    const unsigned int shownIndex = _enabledLayer;
+    if (shownIndex >= _layers.size() || !_layers[shownIndex]) return true;
+    // Held: the list may let go of it while its exit and cleanup handlers run.
+    const RefPtr<Layer> shown(_layers[shownIndex]);
+    removeChild(shown.get(), true);
+    // The handlers may have switched the multiplex themselves (and let go of this layer): the
+    // list's entry is emptied only while it still names the layer.
+    if (letGo && shownIndex < _layers.size() && _layers[shownIndex] == shown.get()) {
+        _layers[shownIndex] = nullptr;
         shown->release();
     }
-    _enabledLayer = static_cast<unsigned int>(index);
-    if (_layers[_enabledLayer]) addChild(_layers[_enabledLayer]);
+    // A switch made by the handlers stands: it has shown its own layer.
+    return _enabledLayer == shownIndex;
+}
+
+void LayerMultiplex::showLayer(unsigned int index) {
+    _enabledLayer = index;
+    if (index < _layers.size() && _layers[index]) addChild(_layers[index]);
 }
 
 }  // namespace bolt

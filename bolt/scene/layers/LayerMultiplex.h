@@ -20,6 +20,8 @@ public:
 
     std::string getDescription() const override;
     bool init() override;
+    // The layers that are not shown are cleaned up with the multiplex.
+    void cleanup() override;
 
     // Kept in the list, not shown.
     void addLayer(Layer* layer);
@@ -27,6 +29,7 @@ public:
     // the list is refused with a log line.
     void switchTo(int index);
     // The same, and the list lets go of the layer that was shown: its entry stays empty.
+    // When the leaving layer's handlers switch the multiplex themselves, their switch stands.
     void switchToAndReleaseMe(int index);
 
     int getEnabledLayer() const { return static_cast<int>(_enabledLayer); }
@@ -36,6 +39,10 @@ protected:
     LayerMultiplex();
 
     bool indexIsValid(int index, const char* operation) const;
+    // Takes the shown layer off with cleanup (and out of the list when letGo). False when its
+    // handlers switched the multiplex meanwhile.
+    bool hideShownLayer(bool letGo);
+    void showLayer(unsigned int index);
 
     unsigned int _enabledLayer = 0;
     std::vector<Layer*> _layers;  // one reference each; an entry may be empty after switchToAndReleaseMe

@@ -203,6 +203,8 @@ public:
     void selected() override;
     void unselected() override;
     void setEnabled(bool enabled) override;
+    // The sub-items that are not shown are cleaned up with the toggle.
+    void cleanup() override;
 
 protected:
     MenuItemToggle() = default;

@@ -218,9 +218,22 @@ MenuItemToggle* MenuItemToggle::createWithCallback(const MenuCallback& callback,
 }
 
 MenuItemToggle::~MenuItemToggle() {
+    // No cleanup here: its handlers would run on a toggle already dying. The toggle's own cleanup
+    // gave the sub-items theirs; one never cleaned up only loses the actions that keep it alive.
     for (MenuItem* item : _subItems) {
         HoldLinks::remove(this, item, HoldLinks::Link::Contains);
-        item->cleanup();
+        if (!item->getParent() || item->getParent() == this) item->stopAllActions();
+    }
+}
+
+void MenuItemToggle::cleanup() {
+    LifecycleHold hold(this);
+    MenuItem::cleanup();
+    // The sub-items not shown are no children, so the walk over the children passed them by. A
+    // held copy: their handlers may change the sub-items.
+    const Vector<MenuItem*> items = _subItems;
+    for (MenuItem* item : items) {
+        if (!item->getParent() && _subItems.contains(item)) item->cleanup();
     }
 }
 

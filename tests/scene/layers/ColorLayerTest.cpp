@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/actions/ActionTransformRotate.h"
 #include "bolt/scene/layers/LayerColor.h"
 #include "bolt/scene/layers/LayerMultiplex.h"
 #include "tests/renderer/RendererTestSupport.h"
@@ -182,6 +185,8 @@ public:
         return nullptr;
     }
     ~ProbeLayer() override { _log->push_back(_label + ":deleted"); }
+    // Called once, at the next exit.
+    std::function<void()> exitHook;
     void onEnter() override {
         Layer::onEnter();
         _log->push_back(_label + ":enter");
@@ -189,6 +194,7 @@ public:
     void onExit() override {
         Layer::onExit();
         _log->push_back(_label + ":exit");
+        if (exitHook) std::exchange(exitHook, nullptr)();
     }
     void cleanup() override {
         _log->push_back(_label + ":cleanup");
@@ -256,7 +262,88 @@ TEST_F(LayerMultiplexTest, SwitchToAndReleaseMeLetsGoOfTheShownLayer) {
 
     log.clear();
     multiplex->release();
-    EXPECT_EQ(log, (std::vector<std::string>{"b:cleanup", "b:deleted"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"b:deleted"}));
+}
+
+// The layers not shown are no children: the multiplex's own cleanup reaches them, while the
+// multiplex is whole. Its destructor cleans nothing up; a layer that only its actions would keep
+// goes with it all the same.
+TEST_F(LayerMultiplexTest, TheLayersAreCleanedUpWithTheMultiplexAndNotWhenItDies) {
+    ProbeLayer* a = ProbeLayer::create("a", &log);
+    ProbeLayer* b = ProbeLayer::create("b", &log);
+    ProbeLayer* c = ProbeLayer::create("c", &log);
+    LayerMultiplex* multiplex = LayerMultiplex::createWithArray({a, b, c});
+    b->runAction(RotateBy::create(10.0f, 90.0f));
+    multiplex->cleanup();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:cleanup", "b:cleanup", "c:cleanup"}));
+    EXPECT_EQ(b->getNumberOfRunningActions(), 0);
+
+    c->runAction(RotateBy::create(10.0f, 90.0f));
+    log.clear();
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(log, (std::vector<std::string>{"b:deleted", "c:deleted", "a:deleted"}));
+}
+
+// The shown layer's exit handler switches the multiplex itself: its switch stands, one layer is
+// shown, and the list lets go of the leaving layer once at most.
+TEST_F(LayerMultiplexTest, ASwitchFromTheLeavingLayersHandlerStands) {
+    enum Call { Switch, SwitchAndRelease };
+    const auto call = [](LayerMultiplex* multiplex, Call how, int index) {
+        if (how == Switch) {
+            multiplex->switchTo(index);
+        } else {
+            multiplex->switchToAndReleaseMe(index);
+        }
+    };
+    for (Call outer : {Switch, SwitchAndRelease}) {
+        for (Call inner : {Switch, SwitchAndRelease}) {
+            SCOPED_TRACE(testing::Message() << "outer " << outer << ", inner " << inner);
+            ProbeLayer* a = ProbeLayer::create("a", &log);
+            ProbeLayer* b = ProbeLayer::create("b", &log);
+            ProbeLayer* c = ProbeLayer::create("c", &log);
+            LayerMultiplex* multiplex = LayerMultiplex::createWithArray({a, b, c});
+            multiplex->retain();
+            a->retain();  // the game keeps the first layer too
+            scene_test::drainAutoreleasePool();
+            multiplex->onEnter();
+            a->exitHook = [&] { call(multiplex, inner, 2); };
+            call(multiplex, outer, 1);
+            EXPECT_EQ(shown(multiplex), (std::vector<Node*>{c}));
+            EXPECT_EQ(multiplex->getEnabledLayer(), 2);
+            const bool released = outer == SwitchAndRelease || inner == SwitchAndRelease;
+            EXPECT_EQ(multiplex->getLayers()[0], released ? nullptr : a);
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(a->getReferenceCount(), released ? 1u : 2u);
+            multiplex->onExit();
+            multiplex->release();
+            a->release();
+            scene_test::drainAutoreleasePool();
+            log.clear();
+        }
+    }
+}
+
+// The leaving layer's exit handler takes the multiplex away from the only node that held it: the
+// switch stops there, and the multiplex goes at the frame's end with what it holds.
+TEST_F(LayerMultiplexTest, ASwitchStopsWhenTheLeavingLayersHandlerLetsGoOfTheMultiplex) {
+    Node* parent = Node::create();
+    parent->retain();
+    parent->onEnter();
+    ProbeLayer* a = ProbeLayer::create("a", &log);
+    ProbeLayer* b = ProbeLayer::create("b", &log);
+    LayerMultiplex* multiplex = LayerMultiplex::createWithArray({a, b});
+    parent->addChild(multiplex);
+    scene_test::drainAutoreleasePool();
+    a->exitHook = [&] { parent->removeChild(multiplex, true); };
+    log.clear();
+    multiplex->switchTo(1);
+    EXPECT_TRUE(shown(multiplex).empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"a:exit", "b:cleanup", "a:cleanup"}));
+    log.clear();
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:deleted", "b:deleted"}));
+    parent->onExit();
+    parent->release();
 }
 
 TEST_F(LayerMultiplexTest, AnIndexOutsideTheListIsRefused) {

@@ -282,5 +282,45 @@ TEST_F(MenuItemTest, TogglesCycleThroughTheirSubItems) {
     EXPECT_EQ(subs[2]->getNumberOfRunningActions(), 1);
 }
 
+// The sub-items' cleanup handlers run with the toggle's own cleanup, where they may use the toggle,
+// and never from its destructor. A handler here adds sub-items, as a script's may.
+TEST_F(MenuItemTest, ATogglesSubItemsAreCleanedUpWithItAndNotWhenItDies) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    MenuItemToggle* toggle = MenuItemToggle::create();
+    std::vector<MenuItem*> subs;
+    for (int i = 0; i < 3; ++i) {
+        subs.push_back(MenuItem::create());
+        toggle->addSubItem(subs.back());
+    }
+    toggle->setSelectedIndex(0);
+    subs[2]->runAction(ScaleTo::create(10.0f, 2.0f));
+    std::vector<void*> cleaned;
+    engine->onEvent = [&](const fake_engine::FakeScriptEngine::Received& event) {
+        if (event.kind != kScriptEventNode || event.action != kScriptNodeCleanup) return;
+        cleaned.push_back(event.object);
+        if (event.object == subs[2]) {
+            for (int i = 0; i < 8; ++i) toggle->addSubItem(MenuItem::create());
+        }
+    };
+
+    scene->addChild(toggle);
+    scene->removeChild(toggle, true);
+    EXPECT_EQ(cleaned, (std::vector<void*>{toggle, subs[0], subs[1], subs[2]}));
+    EXPECT_EQ(subs[2]->getNumberOfRunningActions(), 0);
+
+    // Dropped: nothing is cleaned up any more, and a hidden sub-item that only its actions would
+    // keep goes with the toggle.
+    subs[1]->retain();
+    subs[1]->runAction(ScaleTo::create(10.0f, 2.0f));
+    cleaned.clear();
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_TRUE(cleaned.empty());
+    EXPECT_EQ(subs[1]->getNumberOfRunningActions(), 0);
+    EXPECT_EQ(subs[1]->getReferenceCount(), 1u);
+    subs[1]->release();
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+}
+
 }  // namespace menu_test
 }  // namespace bolt
