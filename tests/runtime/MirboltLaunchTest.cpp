@@ -555,9 +555,10 @@ TEST_F(MirboltLaunchTest, OpenServiceRequestsEndWithTheRun) {
 
 // A termination signal that comes while a script call runs on stops the call: the run ends as the
 // user asked, at once, rather than when something kills the client. A script's own pcall cannot
-// keep it running, nor can a loop in a coroutine made before the request or a loop that clears the
-// debug hook; a stopped first script is a launch that failed. The signal comes from the script
-// itself: at once, or from a shell left behind, while the loop already runs.
+// keep it running, nor can a loop in a coroutine made before the request, a loop that clears the
+// debug hook or an xpcall message handler that loops; a stopped first script is a launch that
+// failed. The signal comes from the script itself: at once, or from a shell left behind, while the
+// loop already runs.
 TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
     struct Case {
         const char* name;
@@ -597,6 +598,11 @@ TEST_F(MirboltLaunchTest, ATerminationSignalStopsAScriptCallThatRunsOn) {
          "ended by the user"},
         {"sethook", inTimer("", "local sethook = debug.sethook while true do sethook() end"), 0,
          "ended by the user"},
+        {"xpcall-handler",
+         inTimer("",
+                 "while true do xpcall(function() while true do end end,\n"
+                 "  function() while true do end end) end"),
+         0, "ended by the user"},
         {"first-script", "os.execute('kill -TERM $PPID')\nwhile true do end\n", 1,
          "launch failed: src/ignore_update/main.lua: interrupted"},
     };

@@ -443,6 +443,42 @@ TEST_F(LuaEngineInterruptTest, ASignalStopsAScriptCallWhereverItLoops) {
               1000);
 }
 
+// The stop's error passes an xpcall's message handler by: a handler called for it would run with
+// the interpreter's hooks off, out of the stop's reach. Neither a handler that loops nor a slow one
+// runs (`handled` stays unset), one stopped while it handles another error ends too, in a coroutine
+// as well, and once scripts resume a handler is called as before.
+TEST_F(LuaEngineInterruptTest, AStopPassesAnXpcallMessageHandlerBy) {
+    const char* const loops[] = {
+        ("while true do xpcall(function() while true do end end,\n"
+         "  function() handled = 'yes' while true do end end) end"),
+        ("while true do xpcall(function() while true do end end,\n"
+         "  function(e) local n = 0 for i = 1, 3e7 do n = n + 1 end handled = tostring(e) return e end) end"),
+        "while true do xpcall(error, function() while true do end end) end",
+        ("coroutine.wrap(function() while true do\n"
+         "  xpcall(function() while true do end end, function() handled = 'yes' while true do end end)\n"
+         "end end)()"),
+        ("while true do xpcall(function() pcall(function() while true do end end) end,\n"
+         "  function() while true do end end) end"),
+    };
+    LogCapture log;
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        log.clear();
+        run("handled = nil");
+        {
+            Interrupter interrupter(loop);
+            EXPECT_EQ(stack->runString(loop), 0);
+        }
+        LuaEngine::resumeScripts();
+        EXPECT_EQ(text("handled"), "<nil>");
+        EXPECT_TRUE(log.contains("interrupted")) << log.text();
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    run("local ok, e = xpcall(function() error('plain', 0) end, function(e) return 'handled ' .. e end)\n"
+        "message = tostring(ok) .. ', ' .. e");
+    EXPECT_EQ(text("message"), "false, handled plain");
+}
+
 // Once a call has been stopped, no script function runs until scripts resume: the calls the engine
 // makes in the rest of its frame return at once, unreported, and of the calls that were running
 // one inside another only the first error is reported.

@@ -112,6 +112,12 @@ int engineHandledCall(lua_State* L) {
     return lua_gettop(L);
 }
 
+// What stands for an xpcall's message handler when the error passes it by: the message, unchanged.
+int passMessageOn(lua_State* L) {
+    lua_settop(L, 1);
+    return 1;
+}
+
 // Replaces the global function `name` when the base library set it.
 void replaceGlobal(lua_State* L, const char* name, lua_CFunction function) {
     lua_getfield(L, LUA_GLOBALSINDEX, name);
@@ -129,6 +135,22 @@ int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerI
     // Also what failed calls caught inside by a protected call of C code left behind.
     letGoOfEndedCalls(__builtin_frame_address(0));
     return status;
+}
+
+void passMessageHandlerBy(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar) != 0; ++level) {
+        lua_getinfo(L, "f", &ar);
+        const lua_CFunction function = lua_tocfunction(L, -1);
+        lua_pop(L, 1);
+        if (function == engineProtectedCall) return;  // the error ends there, with no handler
+        if (function == engineHandledCall) {
+            // The handler is the first value of xpcall's frame, where its lua_pcall looks for it.
+            lua_pushcfunction(L, passMessageOn);
+            lua_setlocal(L, &ar, 1);
+            return;
+        }
+    }
 }
 
 void installProtectedCalls(lua_State* L) {

@@ -135,6 +135,11 @@ int protectedCall(lua_State* L, int argumentCount, int resultCount, int handlerI
 // Lets go of every hold taken at the native frame `address` or deeper: once a protected call (or a
 // resume) has returned to that frame, the calls that took them have ended, by an error or not.
 void letGoOfEndedCalls(const void* address);
+// The error about to be raised on L (in its own thread) reaches the innermost of the scripts'
+// running pcall and xpcall without calling an xpcall's message handler: the error passes through
+// as it is. For the stop's "interrupted", which a debug hook raises: Lua calls the handler from
+// inside the hook, with hooks off, so the stop could not reach a handler that runs on.
+void passMessageHandlerBy(lua_State* L);
 // Puts pcall and xpcall of the engine in place of the base library's: the same functions (the
 // same checks, messages, results and one level of the interpreter's C calls, so that scripts nest
 // them as deep, and names and tracebacks read the same), which in addition let go of what the

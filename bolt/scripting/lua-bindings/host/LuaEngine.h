@@ -92,9 +92,10 @@ public:
     // reaches may be freed by that thread once they return); it only sets hooks. From then on
     // every instruction of the main state and of each coroutine running or resumed raises the
     // script error "interrupted" (a script's own pcall, or a debug.sethook that would clear the
-    // hook, cannot keep it running), so the call ends; until resumeScripts the stack calls no
-    // script function (LuaStack::setScriptsStopped). A script's debug hook that loops, or a long
-    // call inside the interpreter's C code, runs no instruction a hook sees: it is not stopped.
+    // hook, cannot keep it running, and an xpcall's message handler is not called for it), so the
+    // call ends; until resumeScripts the stack calls no script function
+    // (LuaStack::setScriptsStopped). A script's debug hook that loops, or a long call inside the
+    // interpreter's C code, runs no instruction a hook sees: it is not stopped.
     // False, doing nothing, when no script call runs: the caller gets control back by itself.
     static bool interruptScripts();
     // Scripts run normally again (the run's own end still calls them).

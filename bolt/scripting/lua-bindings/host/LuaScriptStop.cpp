@@ -37,7 +37,12 @@ bool scriptsStopped() {
     return stack != nullptr && stack->scriptsStopped();
 }
 
+// An xpcall's message handler is not called for the stop's error: called from this hook it would
+// run with the interpreter's hooks off, beyond the stop's reach (a handler that loops would need a
+// second request). One that runs for another error meets the stop at its first instruction and
+// ends here too.
 void raiseInterrupted(lua_State* L, lua_Debug*) {
+    lua_binding::passMessageHandlerBy(L);
     luaL_error(L, "interrupted");
 }
 
@@ -219,6 +224,7 @@ int engineSethook(lua_State* L) {
         if (!scriptsStopped()) return 0;
     }
     stopThread(target);
+    lua_binding::passMessageHandlerBy(L);
     return luaL_error(L, "interrupted");
 }
 
