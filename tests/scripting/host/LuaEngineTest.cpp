@@ -479,6 +479,33 @@ TEST_F(LuaEngineInterruptTest, AStopPassesAnXpcallMessageHandlerBy) {
     EXPECT_EQ(text("message"), "false, handled plain");
 }
 
+// Nor does the engine's own message handler run the game's handlers, or a traceback function the
+// game put in place, for the stop's error: they would run from inside the stop's hook, beyond its
+// reach. The error is still reported once. Other errors reach them as before.
+TEST_F(LuaEngineInterruptTest, AStopCallsNoGameHandlerForItsError) {
+    run("function __G__ERROR_TRACKBACK__(e) handled = tostring(e) while true do end end\n"
+        "__G__TRACKBACK__ = __G__ERROR_TRACKBACK__\n"
+        "plainTraceback = debug.traceback\n"
+        "debug.traceback = function(e) traced = tostring(e) while true do end end");
+    LogCapture log;
+    {
+        Interrupter interrupter("a game's error handlers that loop");
+        EXPECT_EQ(stack->runString("while true do end"), 0);
+    }
+    LuaEngine::resumeScripts();
+    EXPECT_EQ(text("handled"), "<nil>");
+    EXPECT_EQ(text("traced"), "<nil>");
+    EXPECT_TRUE(log.contains("interrupted")) << log.text();
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    run("function __G__ERROR_TRACKBACK__(e) handled = tostring(e) end\n"
+        "debug.traceback = function(e) traced = tostring(e) return e end");
+    EXPECT_EQ(stack->runString("error('plain', 0)"), 0);
+    EXPECT_EQ(text("handled"), "plain");
+    EXPECT_EQ(text("traced"), "plain");
+    run("debug.traceback = plainTraceback __G__ERROR_TRACKBACK__ = nil __G__TRACKBACK__ = nil");
+}
+
 // Once a call has been stopped, no script function runs until scripts resume: the calls the engine
 // makes in the rest of its frame return at once, unreported, and of the calls that were running
 // one inside another only the first error is reported.

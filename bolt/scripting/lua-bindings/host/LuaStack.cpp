@@ -99,7 +99,10 @@ int scriptReleasePrint(lua_State* L) {
 
 // The message handler of every protected call: the script-side handler named by upvalue 1 sees the
 // error first; then the error goes to standard error with a traceback, so that no script error is
-// lost. Upvalue 2 is the stack that made the call.
+// lost. Upvalue 2 is the stack that made the call. Once scripts are stopped only the first error is
+// reported, and no script function runs for it: the stop's error is raised from a debug hook, where
+// the interpreter runs no hooks, so a handler (or a traceback function the game put in place) that
+// ran on would be beyond the stop's reach.
 int scriptMessageHandler(lua_State* L) {
     int message = lua_gettop(L) >= 1 ? 1 : 0;
     if (message == 0) {
@@ -107,14 +110,17 @@ int scriptMessageHandler(lua_State* L) {
         message = 1;
     }
     auto* stack = static_cast<LuaStack*>(lua_touserdata(L, lua_upvalueindex(2)));
-    if (stack && stack->scriptsStopped() && !stack->firstErrorSinceStop()) return 1;
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, message);
-        if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
-    } else {
-        lua_pop(L, 1);
+    const bool stopped = stack && stack->scriptsStopped();
+    if (stopped && !stack->firstErrorSinceStop()) return 1;
+    if (!stopped) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isfunction(L, -1)) {
+            lua_pushvalue(L, message);
+            if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+        } else {
+            lua_pop(L, 1);
+        }
     }
 
     lua_pushliteral(L, "debug");
@@ -122,7 +128,7 @@ int scriptMessageHandler(lua_State* L) {
     bool traced = false;
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "traceback");
-        if (lua_isfunction(L, -1)) {
+        if (stopped ? lua_iscfunction(L, -1) != 0 : lua_isfunction(L, -1)) {
             if (lua_isstring(L, message)) {
                 lua_pushvalue(L, message);
             } else {
