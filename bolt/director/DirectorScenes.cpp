@@ -26,6 +26,12 @@ bool isTransition(const Scene* scene) {
     return scene && nodeHooks().isTransitionScene && nodeHooks().isTransitionScene(scene);
 }
 
+// Whether the scene is a transition that goes from the other one, and so drives its exit.
+bool goesFrom(const Scene* scene, const Scene* from) {
+    const NodeHooks& hooks = nodeHooks();
+    return from && isTransition(scene) && hooks.transitionOutScene && hooks.transitionOutScene(scene) == from;
+}
+
 // A scene leaving without a switch: exit when it is running, then clean up.
 void exitIfRunningAndCleanup(Scene* scene) {
     const NodeHooks& hooks = nodeHooks();
@@ -151,7 +157,10 @@ void Director::switchToPendingScene() {
 
     bool runningIsTransition = director_scenes_detail::isTransition(_runningScene);
 
-    if (!director_scenes_detail::isTransition(_nextScene)) {
+    // A transition made over the running scene exits it itself. Any other scene left is exited here:
+    // also when the scene switched to is a transition that goes from another one (a transition a
+    // scene was pushed over, popped back to).
+    if (!director_scenes_detail::goesFrom(_nextScene, _runningScene)) {
         if (Node* running = director_scenes_detail::asNode(_runningScene)) {
             if (hooks.onExitTransitionDidStart) hooks.onExitTransitionDidStart(running);
             if (hooks.onExit) hooks.onExit(running);
@@ -166,11 +175,13 @@ void Director::switchToPendingScene() {
     director_scenes_detail::retainScene(_runningScene);
     _nextScene = nullptr;
 
-    if (!runningIsTransition) {
-        if (Node* running = director_scenes_detail::asNode(_runningScene)) {
-            if (hooks.onEnter) hooks.onEnter(running);
-            if (hooks.onEnterTransitionDidFinish) hooks.onEnterTransitionDidFinish(running);
-        }
+    // A transition enters its incoming scene itself and hands over to it running: that scene is not
+    // entered again. Any other scene switched to from a transition (left before its end, it exited
+    // the scenes it drove) is entered here.
+    Node* running = director_scenes_detail::asNode(_runningScene);
+    if (running && !(runningIsTransition && hooks.isRunning && hooks.isRunning(running))) {
+        if (hooks.onEnter) hooks.onEnter(running);
+        if (hooks.onEnterTransitionDidFinish) hooks.onEnterTransitionDidFinish(running);
     }
 }
 

@@ -41,6 +41,9 @@ struct NodeHooks {
     void (*renderScene)(Scene*, Renderer*) = nullptr;
     // Whether the scene is a transition scene (the director leaves enter/exit calls to it).
     bool (*isTransitionScene)(const Scene*) = nullptr;
+    // The scene a transition goes from (its outgoing scene, whose exit it drives); null for a scene
+    // that is no transition.
+    const Scene* (*transitionOutScene)(const Scene*) = nullptr;
     // Steps the scene's physics world when it has one that steps automatically.
     void (*stepScenePhysics)(Scene*, float delta) = nullptr;
 };

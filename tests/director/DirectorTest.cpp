@@ -230,6 +230,7 @@ TEST_F(DirectorTest, TransitionScenesTakeOverTheEnterAndExitCalls) {
     FakeNode& a = node("a");
     FakeNode& b = node("b");
     FakeNode& transition = node("t", true);
+    transition.outScene = &a;
     runFirstScene(a);
 
     director->replaceScene(transition.scene());
@@ -237,13 +238,69 @@ TEST_F(DirectorTest, TransitionScenesTakeOverTheEnterAndExitCalls) {
     EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone"}));  // the transition exits it
     EXPECT_EQ(transition.lifecycle, (Lines{"enter", "enterDone"}));
 
-    // The transition finishes by replacing itself with its target.
+    // The transition finishes by replacing itself with its target, which it entered.
+    b.running = true;
     director->replaceScene(b.scene());
     tick();
     EXPECT_EQ(transition.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
-    EXPECT_TRUE(b.lifecycle.empty());  // the transition entered it
+    EXPECT_TRUE(b.lifecycle.empty());
     EXPECT_EQ(director->getRunningScene(), b.scene());
     EXPECT_EQ(transition.refs, 1);
+}
+
+// A scene the director switches to while a transition runs is no hand-over: the transition leaves
+// it to the director (having exited the scenes it drove), which enters it once. A transition
+// switched to drives the scene it goes from, and only that one: a transition made over another
+// scene has the director exit the running one.
+TEST_F(DirectorTest, ASceneSwitchedToDuringATransitionIsEnteredOnce) {
+    struct Case {
+        const char* how;
+        Lines transition;  // what the transition hears from the director
+        Lines next;        // and the scene switched to
+    };
+    const Lines left = {"enter", "enterDone", "exitStart", "exit", "cleanup"};
+    const Lines entered = {"enter", "enterDone"};
+    const Case cases[] = {
+        {"pop", left, entered},
+        {"replace", left, entered},
+        {"push", {"enter", "enterDone", "exitStart", "exit"}, entered},
+        {"a transition from it", entered, entered},
+        {"a transition from another scene", left, entered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string how = c.how;
+        FakeNode& a = node("a");
+        FakeNode& transition = node("t", true);
+        transition.outScene = &a;
+        FakeNode& other = node("other", how.rfind("a transition", 0) == 0);
+        if (how == "a transition from it") other.outScene = &transition;
+        if (how == "a transition from another scene") other.outScene = &a;
+        runFirstScene(a);
+        director->pushScene(transition.scene());
+        tick();
+        a.lifecycle.clear();
+        // The scene it drove, which a real transition left before its end exits (the fake does not).
+        a.running = false;
+
+        if (how == "pop") {
+            director->popScene();
+        } else if (how == "push") {
+            director->pushScene(other.scene());
+        } else {
+            director->replaceScene(other.scene());
+        }
+        tick();
+        FakeNode& next = how == "pop" ? a : other;
+        EXPECT_EQ(director->getRunningScene(), next.scene());
+        EXPECT_EQ(transition.lifecycle, c.transition);
+        EXPECT_EQ(next.lifecycle, c.next);
+        EXPECT_TRUE(next.running);
+
+        director->end();
+        director->mainLoop();
+        forgetDirector();
+    }
 }
 
 TEST_F(DirectorTest, ReplaceTwiceInOneFrameCleansTheFirstAndEntersOnlyTheSecond) {

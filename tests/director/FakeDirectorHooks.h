@@ -47,6 +47,7 @@ struct FakeNode {
     int refs = 1;
     bool running = false;
     bool transition = false;
+    FakeNode* outScene = nullptr;  // the scene a transition goes from
     std::vector<std::string> lifecycle;  // enter, enterDone, exitStart, exit, cleanup
 
     FakeNode(std::string n, bool isTransition = false) : name(std::move(n)), transition(isTransition) {}
@@ -129,6 +130,10 @@ inline NodeHooks fakeNodeHooks() {
     h.sceneAsNode = [](Scene* s) { return reinterpret_cast<Node*>(s); };
     h.renderScene = [](Scene* s, Renderer*) { record(FakeNode::of(s)->name + ":render"); };
     h.isTransitionScene = [](const Scene* s) { return FakeNode::of(s)->transition; };
+    h.transitionOutScene = [](const Scene* s) -> const Scene* {
+        FakeNode* out = FakeNode::of(s)->outScene;
+        return out ? out->scene() : nullptr;
+    };
     h.stepScenePhysics = [](Scene* s, float) { record(FakeNode::of(s)->name + ":physics"); };
     return h;
 }

@@ -41,19 +41,25 @@ OrbitCamera* orbitOut(float half, const FlipTurn& turn) {
     return OrbitCamera::create(half, 1.0f, 0.0f, 0.0f, turn.deltaZ, turn.angleXOut, 0.0f);
 }
 
-// The outgoing scene turns away in the first half; the incoming one appears and turns in during
-// the second.
-void startFlip(Scene* in, Scene* out, float duration, const FlipTurn& turn, FiniteTimeAction* finish) {
+// What a flip plays on each scene.
+struct FlipActions {
+    FiniteTimeAction* in;
+    FiniteTimeAction* out;
+};
+
+// The outgoing scene turns away in the first half; the incoming one (hidden here) appears and
+// turns in during the second.
+FlipActions flip(Scene* in, float duration, const FlipTurn& turn, FiniteTimeAction* finish) {
     const float half = duration / 2.0f;
     in->setVisible(false);
-    in->runAction(Sequence::create(DelayTime::create(half), Show::create(), orbitIn(half, turn), finish));
-    out->runAction(Sequence::create(orbitOut(half, turn), Hide::create(), DelayTime::create(half)));
+    return FlipActions{Sequence::create(DelayTime::create(half), Show::create(), orbitIn(half, turn), finish),
+                       Sequence::create(orbitOut(half, turn), Hide::create(), DelayTime::create(half))};
 }
 
-// As startFlip, with the outgoing scene shrinking to half and the incoming one growing back from
-// half. showAgain adds a second Show before the end.
-void startZoomFlip(Scene* in, Scene* out, float duration, const FlipTurn& turn, bool showAgain,
-                   FiniteTimeAction* finish) {
+// As flip, with the outgoing scene shrinking to half and the incoming one growing back from half.
+// showAgain adds a second Show before the end.
+FlipActions zoomFlip(Scene* in, float duration, const FlipTurn& turn, bool showAgain,
+                     FiniteTimeAction* finish) {
     const float half = duration / 2.0f;
     in->setVisible(false);
     FiniteTimeAction* turnIn = Spawn::create(orbitIn(half, turn), ScaleTo::create(half, 1.0f), Show::create());
@@ -63,8 +69,7 @@ void startZoomFlip(Scene* in, Scene* out, float duration, const FlipTurn& turn, 
     FiniteTimeAction* outAction = Sequence::create(Spawn::create(orbitOut(half, turn), ScaleTo::create(half, 0.5f)),
                                                    Hide::create(), DelayTime::create(half));
     in->setScale(0.5f);
-    in->runAction(inAction);
-    out->runAction(outAction);
+    return FlipActions{inAction, outAction};
 }
 
 }  // namespace motion_transition_detail
@@ -89,8 +94,8 @@ void TransitionRotoZoom::onEnter() {
 
     ActionInterval* away = Sequence::create(
         Spawn::create(ScaleBy::create(half, 0.001f), RotateBy::create(half, 720.0f)), DelayTime::create(half));
-    _outScene->runAction(away);
-    _inScene->runAction(Sequence::create(away->reverse(), finishAction()));
+    play(_outScene, away);
+    play(_inScene, Sequence::create(away->reverse(), finishAction()));
 }
 
 TransitionJumpZoom* TransitionJumpZoom::create(float duration, Scene* scene) {
@@ -112,10 +117,10 @@ void TransitionJumpZoom::onEnter() {
     // Each scene gets its own jump: one action object started on both would be handed from one
     // target to the other in the frame where the first use ends and the second begins.
     JumpBy* jumpIn = jump->clone();
-    _outScene->runAction(Sequence::create(ScaleTo::create(quarter, 0.5f), jump));
-    _inScene->runAction(Sequence::create(DelayTime::create(_duration / 2.0f),
-                                         Sequence::create(jumpIn, ScaleTo::create(quarter, 1.0f)),
-                                         finishAction()));
+    play(_outScene, Sequence::create(ScaleTo::create(quarter, 0.5f), jump));
+    play(_inScene,
+         Sequence::create(DelayTime::create(_duration / 2.0f),
+                          Sequence::create(jumpIn, ScaleTo::create(quarter, 1.0f)), finishAction()));
 }
 
 // ---- move-in ----
@@ -141,7 +146,7 @@ void TransitionMoveInL::onEnter() {
     TransitionScene::onEnter();
     if (hold.isReleased()) return;
     placeInScene();
-    _inScene->runAction(Sequence::create(easeActionWithAction(action()), finishAction()));
+    play(_inScene, Sequence::create(easeActionWithAction(action()), finishAction()));
 }
 
 TransitionMoveInR* TransitionMoveInR::create(float duration, Scene* scene) {
@@ -199,8 +204,8 @@ void TransitionSlideInL::onEnter() {
     ActionInterval* outMove = action();
     ActionInterval* inAction = easeActionWithAction(inMove);
     FiniteTimeAction* outAction = Sequence::create(easeActionWithAction(outMove), finishAction());
-    _inScene->runAction(inAction);
-    _outScene->runAction(outAction);
+    play(_inScene, inAction);
+    play(_outScene, outAction);
 }
 
 TransitionSlideInR* TransitionSlideInR::create(float duration, Scene* scene) {
@@ -271,8 +276,8 @@ void TransitionShrinkGrow::onEnter() {
     _outScene->setAnchorPoint(Vec2(1.0f / 3.0f, 0.5f));
     ActionInterval* shrink = ScaleTo::create(_duration, 0.01f);
     ActionInterval* grow = ScaleTo::create(_duration, 1.0f);
-    _inScene->runAction(easeActionWithAction(grow));
-    _outScene->runAction(Sequence::create(easeActionWithAction(shrink), finishAction()));
+    play(_inScene, easeActionWithAction(grow));
+    play(_outScene, Sequence::create(easeActionWithAction(shrink), finishAction()));
 }
 
 // ---- flips ----
@@ -289,7 +294,10 @@ void TransitionFlipX::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
     if (hold.isReleased()) return;
-    mtd::startFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), finishAction());
+    const mtd::FlipActions turn =
+        mtd::flip(_inScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), finishAction());
+    play(_inScene, turn.in);
+    play(_outScene, turn.out);
 }
 
 TransitionFlipY* TransitionFlipY::create(float duration, Scene* scene, int orientation) {
@@ -304,7 +312,10 @@ void TransitionFlipY::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
     if (hold.isReleased()) return;
-    mtd::startFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), finishAction());
+    const mtd::FlipActions turn =
+        mtd::flip(_inScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), finishAction());
+    play(_inScene, turn.in);
+    play(_outScene, turn.out);
 }
 
 TransitionFlipAngular* TransitionFlipAngular::create(float duration, Scene* scene, int orientation) {
@@ -319,8 +330,10 @@ void TransitionFlipAngular::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
     if (hold.isReleased()) return;
-    mtd::startFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f),
-                   finishAction());
+    const mtd::FlipActions turn =
+        mtd::flip(_inScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f), finishAction());
+    play(_inScene, turn.in);
+    play(_outScene, turn.out);
 }
 
 TransitionZoomFlipX* TransitionZoomFlipX::create(float duration, Scene* scene, int orientation) {
@@ -335,8 +348,10 @@ void TransitionZoomFlipX::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
     if (hold.isReleased()) return;
-    mtd::startZoomFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), false,
-                       finishAction());
+    const mtd::FlipActions turn =
+        mtd::zoomFlip(_inScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), false, finishAction());
+    play(_inScene, turn.in);
+    play(_outScene, turn.out);
 }
 
 TransitionZoomFlipY* TransitionZoomFlipY::create(float duration, Scene* scene, int orientation) {
@@ -351,8 +366,10 @@ void TransitionZoomFlipY::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
     if (hold.isReleased()) return;
-    mtd::startZoomFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), false,
-                       finishAction());
+    const mtd::FlipActions turn = mtd::zoomFlip(
+        _inScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), false, finishAction());
+    play(_inScene, turn.in);
+    play(_outScene, turn.out);
 }
 
 TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float duration, Scene* scene, int orientation) {
@@ -367,8 +384,10 @@ void TransitionZoomFlipAngular::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
     if (hold.isReleased()) return;
-    mtd::startZoomFlip(_inScene, _outScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f), true,
-                       finishAction());
+    const mtd::FlipActions turn = mtd::zoomFlip(
+        _inScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f), true, finishAction());
+    play(_inScene, turn.in);
+    play(_outScene, turn.out);
 }
 
 }  // namespace bolt

@@ -1,10 +1,13 @@
 #include "bolt/effects/transitions/TransitionScene.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "bolt/director/Director.h"
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/CallFunc.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
@@ -15,6 +18,11 @@ namespace transition_scene_detail {
 
 bool isTransitionScene(const Scene* scene) {
     return TransitionScene::isTransition(scene);
+}
+
+const Scene* outSceneOf(const Scene* scene) {
+    const auto* transition = dynamic_cast<const TransitionScene*>(scene);
+    return transition ? transition->getOutScene() : nullptr;
 }
 
 // Whether the scene is the node or one of its ancestors: a transition is a node that can be added
@@ -55,7 +63,7 @@ bool TransitionScene::isTransition(const Scene* scene) {
 
 TransitionScene::TransitionScene() : _handle(std::make_shared<TransitionScene*>(this)) {
     // The director learns which scenes are transitions once the first one exists.
-    setTransitionSceneQuery(&transition_scene_detail::isTransitionScene);
+    setTransitionSceneQuery(&transition_scene_detail::isTransitionScene, &transition_scene_detail::outSceneOf);
 }
 
 TransitionScene::~TransitionScene() {
@@ -119,7 +127,10 @@ void TransitionScene::onEnter() {
     Scene::onEnter();
     if (hold.isReleased()) return;
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
-    if (Scene* out = drivenScene(_outScene)) out->onExitTransitionDidStart();
+    // Not running (nothing ran before, or this transition runs again after a scene pushed over it
+    // was popped), the outgoing scene has no exit to start.
+    Scene* out = drivenScene(_outScene);
+    if (out && out->isRunning()) out->onExitTransitionDidStart();
     Scene* in = drivenScene(_inScene);
     if (in && !in->isRunning()) {
         in->onEnter();
@@ -135,11 +146,41 @@ void TransitionScene::onExit() {
     if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
     LifecycleHold hold(this);
     transition_scene_detail::FlagScope driving(&_drivingScenes);
+    // Read before any handler runs: a handler may change the director's scenes.
+    const bool handingOver = handsOver();
     Scene::onExit();
     if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
-    if (Scene* out = drivenScene(_outScene)) out->onExit();
-    // The incoming scene keeps running: it becomes the director's scene.
-    if (Scene* in = drivenScene(_inScene)) in->onEnterTransitionDidFinish();
+    std::vector<Played> played = std::move(_played);
+    _played.clear();
+    if (!handingOver) {
+        // Left before its end: what it started stops (an outgoing scene popped back to would
+        // otherwise go on moving away), and both scenes are put back as its end would have put
+        // them, shown, since either may run again.
+        for (const Played& started : played) started.target->stopAction(started.action.get());
+        if (_inScene) transition_scene_detail::putBack(_inScene, true);
+        if (_outScene) transition_scene_detail::putBack(_outScene, true);
+    }
+
+    // The outgoing scene is exited, and later cleaned up, only when it runs still: it may have
+    // been exited already, when this transition was left before and now runs again.
+    Scene* out = drivenScene(_outScene);
+    const bool outRuns = out && out->isRunning();
+    _cleanOutScene = outRuns && (_isSendCleanupToScene || !handingOver);
+    if (outRuns) out->onExit();
+    Scene* in = drivenScene(_inScene);
+    if (handingOver) {
+        // The incoming scene keeps running: it becomes the director's scene.
+        _cleanInScene = false;
+        if (in) in->onEnterTransitionDidFinish();
+        return;
+    }
+    // Nobody takes the incoming scene over: it leaves the stage with the transition, rather than
+    // running on where no one draws it.
+    _cleanInScene = in && in->isRunning();
+    if (_cleanInScene) {
+        in->onExitTransitionDidStart();
+        if (in->isRunning()) in->onExit();
+    }
 }
 
 void TransitionScene::cleanup() {
@@ -147,8 +188,27 @@ void TransitionScene::cleanup() {
     LifecycleHold hold(this);
     transition_scene_detail::FlagScope driving(&_drivingScenes);
     Scene::cleanup();
-    if (!_isSendCleanupToScene) return;
-    if (Scene* out = drivenScene(_outScene)) out->cleanup();
+    const bool cleanOut = std::exchange(_cleanOutScene, false);
+    const bool cleanIn = std::exchange(_cleanInScene, false);
+    // A scene still on the director's stack runs again later: it keeps its actions and timers.
+    Scene* out = cleanOut ? drivenScene(_outScene) : nullptr;
+    if (out && !stackHolds(out)) out->cleanup();
+    Scene* in = cleanIn ? drivenScene(_inScene) : nullptr;
+    if (in && !stackHolds(in)) in->cleanup();
+}
+
+bool TransitionScene::handsOver() const {
+    Director* owner = director();
+    if (!owner || !_inScene || owner->getRunningScene() != this) return false;
+    const std::vector<Scene*>& stack = owner->getSceneStack();
+    return !stack.empty() && stack.back() == _inScene;
+}
+
+bool TransitionScene::stackHolds(const Scene* scene) const {
+    Director* owner = director();
+    if (!owner) return false;
+    const std::vector<Scene*>& stack = owner->getSceneStack();
+    return std::find(stack.begin(), stack.end(), scene) != stack.end();
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -174,6 +234,7 @@ void TransitionScene::visitInSceneOrder(Node* in, Node* out, Renderer* renderer,
 }
 
 void TransitionScene::finish() {
+    if (!isRunning()) return;
     if (_inScene) transition_scene_detail::putBack(_inScene, true);
     if (_outScene) transition_scene_detail::putBack(_outScene, false);
     // Not inside the action that called this: the director takes over at the next scheduler pass.
@@ -188,7 +249,7 @@ void TransitionScene::hideOutShowIn() {
 void TransitionScene::switchToInScene(float) {
     unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::switchToInScene));
     Director* owner = director();
-    if (!owner || !_inScene) return;
+    if (!owner || !_inScene || owner->getRunningScene() != this) return;
     // Whether the scene this transition replaced is to be cleaned up: not when it was pushed.
     _isSendCleanupToScene = owner->isSendCleanupToScene();
     owner->replaceScene(_inScene);
@@ -207,10 +268,15 @@ FiniteTimeAction* TransitionScene::callWhileRunning(std::function<void(Transitio
 
 void TransitionScene::runOrFinish(Node* target, FiniteTimeAction* action) {
     if (target && action) {
-        target->runAction(action);
+        play(target, action);
     } else {
         finish();
     }
+}
+
+void TransitionScene::play(Node* target, FiniteTimeAction* action) {
+    target->runAction(action);
+    _played.push_back(Played{target, action});
 }
 
 FiniteTimeAction* TransitionScene::finishAction() {

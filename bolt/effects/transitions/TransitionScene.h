@@ -4,11 +4,14 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/Scene.h"
 
 namespace bolt {
 
+class Action;
 class ActionInterval;
 class FiniteTimeAction;
 class Renderer;
@@ -22,6 +25,11 @@ class Renderer;
 // starts its exit when the transition enters and finishes it when the transition exits; the
 // incoming scene enters with the transition and finishes its entry when the transition exits. No
 // event reaches any listener in between.
+//
+// A transition left before its end (the director switched to another scene while it ran, or the
+// transition that took over from it ended) hands nothing over: its exit stops what it started, puts
+// both scenes back in place and shown, and exits both; its cleanup cleans up each scene it exited
+// that the director's stack no longer holds.
 class TransitionScene : public Scene {
 public:
     // Null when the arguments are refused (see initWithDuration) or memory runs out.
@@ -39,12 +47,15 @@ public:
 
     // The end of every transition, called by its last action: both scenes are put back in place
     // (visible incoming, hidden outgoing, at (0, 0), scale 1, rotation 0, no additional transform)
-    // and the hand-over is scheduled for the next scheduler pass.
+    // and the hand-over is scheduled for the next scheduler pass. Nothing for a transition that
+    // does not run.
     void finish();
     // Shows the incoming scene and hides the outgoing one.
     void hideOutShowIn();
     // The hand-over that finish schedules: the director replaces this transition with the
-    // incoming scene. The argument (the scheduler's delta) is not used.
+    // incoming scene. Nothing unless the director runs this transition (one left before its end,
+    // or drawn by another transition, has nothing to hand over). The argument (the scheduler's
+    // delta) is not used.
     void switchToInScene(float ignored);
 
     Scene* getInScene() const { return _inScene; }
@@ -75,6 +86,11 @@ protected:
 
     // The scene, unless it is this transition or one of its ancestors (then null).
     Scene* drivenScene(Scene* scene) const;
+    // Whether the director is switching from this transition to its incoming scene, which then
+    // runs on; any other exit leaves the transition before its end.
+    bool handsOver() const;
+    // Whether the director's scene stack holds the scene: it runs again later.
+    bool stackHolds(const Scene* scene) const;
     // The two nodes standing for the scenes (the scenes themselves or stand-ins for them), in
     // scene order, with the given transform.
     void visitInSceneOrder(Node* in, Node* out, Renderer* renderer, const Mat4& transform, uint32_t flags);
@@ -89,6 +105,9 @@ protected:
     // Runs the action on the target; when either is missing (an action that could not be made),
     // finishes at once instead, so that no transition is left without an end.
     void runOrFinish(Node* target, FiniteTimeAction* action);
+    // Runs the action on a node the transition moves (one of its scenes, or a node of its own that
+    // stands for them) and keeps it, so that leaving before the end stops it.
+    void play(Node* target, FiniteTimeAction* action);
     // The director's window size in points.
     Size windowSize() const;
 
@@ -107,12 +126,21 @@ protected:
 
     Scene* _inScene = nullptr;
     Scene* _outScene = nullptr;
+    // What play started since the transition entered.
+    struct Played {
+        RefPtr<Node> target;
+        RefPtr<Action> action;
+    };
+    std::vector<Played> _played;
     // What the call-function actions hold instead of the transition: cleared when it is destroyed,
     // so an action that outlives an abandoned transition calls nothing.
     std::shared_ptr<TransitionScene*> _handle;
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    // The scenes the last exit left for cleanup to clean up, once.
+    bool _cleanOutScene = false;
+    bool _cleanInScene = false;
     bool _visiting = false;
     // While it enters, exits or cleans up the scenes it drives: through another transition below
     // them, those scenes can hold this one again, and the step must not start over.

@@ -12,6 +12,7 @@ namespace bolt {
 namespace scene_hooks_detail {
 
 bool (*transitionQuery)(const Scene*) = nullptr;
+const Scene* (*transitionOutQuery)(const Scene*) = nullptr;
 
 Node* mutableNode(const Node* node) {
     return const_cast<Node*>(node);
@@ -41,6 +42,9 @@ NodeHooks makeNodeHooks() {
     hooks.sceneAsNode = [](Scene* scene) -> Node* { return scene; };
     hooks.renderScene = [](Scene* scene, Renderer* renderer) { scene->render(renderer); };
     hooks.isTransitionScene = [](const Scene* scene) { return transitionQuery && transitionQuery(scene); };
+    hooks.transitionOutScene = [](const Scene* scene) -> const Scene* {
+        return transitionOutQuery ? transitionOutQuery(scene) : nullptr;
+    };
     hooks.stepScenePhysics = [](Scene* scene, float delta) { scene->stepPhysics(delta); };
     return hooks;
 }
@@ -100,8 +104,10 @@ void installSceneGraphHooks() {
     installRendererSceneHooks(scene_hooks_detail::makeRendererSceneHooks());
 }
 
-void setTransitionSceneQuery(bool (*isTransitionScene)(const Scene* scene)) {
+void setTransitionSceneQuery(bool (*isTransitionScene)(const Scene* scene),
+                             const Scene* (*outScene)(const Scene* transition)) {
     scene_hooks_detail::transitionQuery = isTransitionScene;
+    scene_hooks_detail::transitionOutQuery = outScene;
 }
 
 }  // namespace bolt

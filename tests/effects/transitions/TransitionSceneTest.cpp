@@ -436,6 +436,131 @@ TEST_F(TransitionsTest, ATransitionReplacedBeforeItsEndIsForgottenByItsActions) 
     incoming->release();
 }
 
+// A scene change while a transition runs ends the transition: the scenes it drove are exited (and
+// the one the stack no longer holds cleaned up) once, and the scene switched to is entered once and
+// runs. Nothing the transition started goes on afterwards: no hand-over of its own, no move of a
+// scene it let go of.
+TEST_F(TransitionsTest, ASceneChangeDuringATransitionEndsItAndEntersTheSceneSwitchedTo) {
+    using Make = std::function<TransitionScene*(Scene*)>;
+    const Make fade = [](Scene* s) { return TransitionFade::create(0.5f, s); };
+    const Make slide = [](Scene* s) { return TransitionSlideInL::create(0.5f, s); };
+    const Make flip = [](Scene* s) { return TransitionFlipX::create(0.5f, s); };
+    struct Case {
+        const char* name;
+        Make make;
+        bool pushed;       // pushed over a (else it replaced a)
+        // pop, replace (with c), push (c), fade (to c, replacing the transition; made then, or
+        // early: before the transition, over a)
+        const char* how;
+        Strings atChange;  // what the scenes heard in the frame of the change
+        Strings later;     // and afterwards
+        const char* runs;  // the scene the director runs in the end
+    };
+    const Strings popped = {"a:exit", "b:exitStart", "b:exit", "b:cleanup", "a:enter", "a:enterDone"};
+    const Case cases[] = {
+        {"pop a fade", fade, true, "pop", popped, {}, "a"},
+        {"pop a slide", slide, true, "pop", popped, {}, "a"},
+        {"pop a flip", flip, true, "pop", popped, {}, "a"},
+        {"replace a pushed fade", fade, true, "replace",
+         {"a:exit", "b:exitStart", "b:exit", "b:cleanup", "c:enter", "c:enterDone"}, {}, "c"},
+        {"replace a fade that replaced", fade, false, "replace",
+         {"a:exit", "b:exitStart", "b:exit", "a:cleanup", "b:cleanup", "c:enter", "c:enterDone"}, {}, "c"},
+        {"push over a slide", slide, true, "push", {"a:exit", "b:exitStart", "b:exit", "c:enter", "c:enterDone"},
+         {}, "c"},
+        // The second fade drives the first as its outgoing scene; the first ends inside it without
+        // handing over, and is left when the second hands over.
+        {"fade from a fade", fade, true, "fade", {"c:enter"},
+         {"a:exit", "b:exitStart", "b:exit", "c:enterDone", "b:cleanup"}, "c"},
+        // A fade made over a goes from a, not from the transition: the director leaves that.
+        {"early fade", fade, true, "early fade", {"a:exit", "b:exitStart", "b:exit", "b:cleanup", "c:enter"},
+         {"c:enterDone"}, "c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string how = c.how;
+        Strings log;
+        LogScene* a = LogScene::create("a", &log);
+        LogScene* b = LogScene::create("b", &log);
+        LogScene* third = LogScene::create("c", &log);
+        runScene(a);
+        TransitionScene* early = how == "early fade" ? TransitionFade::create(1.0f, third) : nullptr;
+        TransitionScene* transition = c.make(b);
+        ASSERT_NE(transition, nullptr);
+        if (c.pushed) {
+            director->pushScene(transition);
+        } else {
+            director->replaceScene(transition);
+        }
+        frame(1.0 / 60.0);
+        frame(1.0 / 60.0);
+        frame(0.3);  // past the fade's middle, where it hid a
+        ASSERT_EQ(director->getRunningScene(), transition);
+        log.clear();
+
+        if (how == "pop") {
+            director->popScene();
+        } else if (how == "replace") {
+            director->replaceScene(third);
+        } else if (how == "push") {
+            director->pushScene(third);
+        } else {
+            director->replaceScene(early ? early : TransitionFade::create(1.0f, third));
+        }
+        frame(1.0 / 60.0);
+        EXPECT_EQ(log, c.atChange);
+        log.clear();
+        // Long past the end of either transition.
+        for (int i = 0; i < 30; ++i) frame(0.1);
+        EXPECT_EQ(log, c.later);
+
+        Scene* const runs = std::string(c.runs) == "a" ? static_cast<Scene*>(a) : third;
+        EXPECT_EQ(director->getRunningScene(), runs);
+        for (Scene* scene : {static_cast<Scene*>(a), static_cast<Scene*>(b), static_cast<Scene*>(third)}) {
+            EXPECT_EQ(scene->isRunning(), scene == runs) << static_cast<LogScene*>(scene)->getName();
+        }
+        // Back in place and shown, whatever the transition had done to them.
+        for (Scene* scene : {static_cast<Scene*>(a), static_cast<Scene*>(b)}) {
+            EXPECT_TRUE(scene->isVisible());
+            EXPECT_EQ(scene->getPosition(), Vec2(0, 0));
+            EXPECT_EQ(scene->getScaleX(), 1.0f);
+            EXPECT_EQ(scene->getRotation(), 0.0f);
+        }
+        renderer_test::endDirectorIfItHasScenes();
+        SetUp();
+    }
+}
+
+// A transition that a scene was pushed over runs again from its start once that scene is popped,
+// and hands over as usual; the scene it goes from, exited when it was left, is not exited again.
+TEST_F(TransitionsTest, ATransitionPushedOverRunsAgainWhenTheSceneAboveIsPopped) {
+    Strings log;
+    LogScene* a = LogScene::create("a", &log);
+    LogScene* b = LogScene::create("b", &log);
+    LogScene* above = LogScene::create("c", &log);
+    runScene(a);
+    director->pushScene(TransitionFade::create(0.5f, b));
+    frame(1.0 / 60.0);
+    frame(0.1);
+    director->pushScene(above);
+    frame(1.0 / 60.0);
+    log.clear();
+
+    director->popScene();
+    frame(1.0 / 60.0);
+    EXPECT_EQ(log, (Strings{"c:exitStart", "c:exit", "c:cleanup", "b:enter"}));
+    log.clear();
+    ASSERT_TRUE(runUntilRunning(b));
+    EXPECT_EQ(log, (Strings{"b:enterDone"}));
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_FALSE(a->isRunning());
+    log.clear();
+    director->popScene();
+    frame(1.0 / 60.0);
+    EXPECT_EQ(log, (Strings{"b:exitStart", "b:exit", "b:cleanup", "a:enter", "a:enterDone"}));
+    EXPECT_TRUE(a->isVisible());
+    renderer_test::endDirectorIfItHasScenes();  // while the log lives
+}
+
 // A fade that exits before its end (another scene took over) stops the actions of its cover, which
 // would otherwise keep it, and with it the director's action manager, alive for ever.
 TEST_F(TransitionsTest, AFadeThatExitsBeforeItsEndStopsItsCoversActions) {

@@ -1,7 +1,7 @@
 -- A Lua game changes scenes through transitions by the real host: a fade to a new scene becomes
 -- the running scene, the two scenes hear their enter and exit events in the order the transition
 -- drives them, the picture is black half-way, and creators answer nil for a scene no transition
--- can go to.
+-- can go to; a scene change before a transition's end ends it.
 
 local checks = require('checks')
 local eq = checks.eq
@@ -73,5 +73,46 @@ eq(tolua.type(move:easeActionWithAction(bt.DelayTime:create(1))), 'bt.EaseOut', 
 director:replaceScene(move)
 testhost.frames(30)
 eq(rawequal(director:getRunningScene(), third), true, 'the move-in handed over')
+
+-- A scene change while a transition runs ends it. A fade pushed over the menu is popped before its
+-- end (a time-out back to the menu): the menu runs again, updated and drawn, and each scene hears
+-- its exit and entry once. Replaced instead, the new scene runs, and the fade left behind never
+-- hands over.
+local menu = colouredScene(0, 0, 255, 'menu')
+director:replaceScene(menu)
+testhost.frames(2)
+local ticks = 0
+menu:scheduleUpdateWithPriorityLua(function() ticks = ticks + 1 end, 0)
+director:pushScene(bt.TransitionFade:create(0.5, colouredScene(255, 255, 0, 'game')))
+testhost.frames(20)  -- past the middle, where the fade hid the menu
+events = {}
+director:popScene()
+testhost.frames(1)
+eq(rawequal(director:getRunningScene(), menu), true, 'the menu popped to runs')
+eq(menu:isRunning(), true, 'the menu popped to is entered')
+eq(table.concat(events, ' '),
+   'menu:exit game:exitTransitionStart game:exit game:cleanup menu:enter menu:enterTransitionFinish',
+   'the fade left its scenes, the menu entered once')
+ticks = 0
+testhost.frames(10)
+eq(ticks, 10, 'the menu is updated again')
+middleIs(0, 0, 255, 'the menu is drawn')
+
+local fade = bt.TransitionFade:create(0.5, colouredScene(255, 255, 0, 'game'))
+director:pushScene(fade)
+testhost.frames(10)
+events = {}
+local other = colouredScene(255, 0, 255, 'other')
+director:replaceScene(other)
+testhost.frames(60)
+eq(rawequal(director:getRunningScene(), other), true, 'the scene replaced with runs')
+eq(other:isRunning(), true, 'the scene replaced with is entered')
+eq(table.concat(events, ' '),
+   'menu:exit game:exitTransitionStart game:exit game:cleanup other:enter other:enterTransitionFinish',
+   'the fade replaced before its end')
+middleIs(255, 0, 255, 'the scene replaced with is drawn')
+director:popScene()
+testhost.frames(2)
+eq(menu:isRunning(), true, 'the menu below runs again')
 testhost.endScenes()
 testhost.frames(2)
