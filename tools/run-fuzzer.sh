@@ -160,6 +160,9 @@ if [ -n "$runs" ]; then
   # seed folder. The count of runs includes the seeds and one empty input. The corpus folder is
   # never read again during the run (-reload=0). Mutations from the values the program compared
   # are left out (-use_cmp=0): some of those values are addresses, which differ from run to run.
+  # The functions an input reaches first are not named (-print_funcs=0): naming them asks the
+  # symbolizer, whose answers (or whose absence, as with an empty ASAN_SYMBOLIZER_PATH) make
+  # allocations of other sizes, which move the objects the engine hashes by address.
   seeds=()
   if [ -d "$corpus" ]; then
     ln -s "$(cd "$corpus" && pwd)" "$scratch/seeds"
@@ -169,7 +172,7 @@ if [ -n "$runs" ]; then
     case $f in *,*) echo "run-fuzzer: a seed's name must not hold a comma: $corpus/${f#seeds/}" >&2; exit 2 ;; esac
   done
   (IFS=,; printf '%s' "${seeds[*]}") >"$scratch/seeds.txt"
-  mode=(-seed="$seed" -runs=$((runs + ${#seeds[@]} + 1)) -reload=0 -use_cmp=0 -rss_limit_mb=0 \
+  mode=(-seed="$seed" -runs=$((runs + ${#seeds[@]} + 1)) -reload=0 -use_cmp=0 -rss_limit_mb=0 -print_funcs=0 \
     -purge_allocator_interval=-1)
   if [ ${#seeds[@]} -gt 0 ]; then mode+=(-seed_inputs=@seeds.txt); fi
 else

@@ -217,14 +217,16 @@ for check in "${checks[@]}"; do
   fi
 done
 
-# A fixed run starts no memory-limit thread in the fuzzer and has it never purge its allocator (both
-# moved the inputs a loaded machine ran): the runner ends a fuzzer whose resident memory passes the
-# limit itself.
+# A fixed run starts no memory-limit thread in the fuzzer, has it never purge its allocator and
+# never symbolize the functions it reaches (all three moved the inputs it ran, with the machine's
+# load or the caller's symbolizer): the runner ends a fuzzer whose resident memory passes the limit
+# itself.
 cat >"$work/growing_fuzzer" <<'FUZZER'
 #!/bin/sh
 case " $* " in *" -trace_malloc=1 "*) exit 0 ;; esac
-case " $* " in *" -rss_limit_mb=0 "*) ;; *) echo "a memory-limit thread was asked for" >&2; exit 5 ;; esac
-case " $* " in *" -purge_allocator_interval=-1 "*) ;; *) echo "purges were asked for" >&2; exit 5 ;; esac
+for wanted in -rss_limit_mb=0 -purge_allocator_interval=-1 -print_funcs=0; do
+  case " $* " in *" $wanted "*) ;; *) echo "no $wanted" >&2; exit 5 ;; esac
+done
 grown=$(head -c 150000000 /dev/zero | tr '\0' x)
 sleep 30
 FUZZER
