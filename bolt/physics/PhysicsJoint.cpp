@@ -107,7 +107,7 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
 }
 
 void PhysicsJoint::detachFromBodies() {
-    for (PhysicsBody* body : {_bodyA, _bodyB}) {
+    for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
         if (!body) continue;
         auto& list = body->_joints;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -140,8 +140,9 @@ bool PhysicsJoint::addConstraint(cpConstraint* constraint) {
 }
 
 bool PhysicsJoint::createConstraints() {
-    // Called again (scripts may), it makes nothing twice.
-    return !_constraints.empty() || makeConstraints();
+    // Called again (scripts may), it makes nothing twice; nothing without both bodies.
+    if (!_constraints.empty()) return true;
+    return getBodyA() && getBodyB() && makeConstraints();
 }
 
 bool PhysicsJoint::initJoint() {
@@ -160,13 +161,16 @@ bool PhysicsJoint::initJoint() {
 }
 
 Vec2 PhysicsJoint::worldPoint(PhysicsBody* body, const Vec2& local) {
+    if (!body) return local;
     return body->getPosition() + toVec2(cpvrotate(toCp(local), cpBodyGetRotation(body->getCPBody())));
 }
 
 bool PhysicsJoint::canBeSolved() const {
-    if (!_world || !_bodyA || !_bodyB) return false;
-    cpBody* a = _bodyA->getCPBody();
-    cpBody* b = _bodyB->getCPBody();
+    PhysicsBody* bodyA = getBodyA();
+    PhysicsBody* bodyB = getBodyB();
+    if (!_world || !bodyA || !bodyB) return false;
+    cpBody* a = bodyA->getCPBody();
+    cpBody* b = bodyB->getCPBody();
     cpSpace* space = _world->getSpace();
     if (cpBodyGetSpace(a) != space || cpBodyGetSpace(b) != space) return false;
     auto moves = [this](cpBody* body) {
@@ -190,12 +194,12 @@ PhysicsJointFixed* PhysicsJointFixed::construct(PhysicsBody* a, PhysicsBody* b, 
 bool PhysicsJointFixed::makeConstraints() {
     // Both bodies move to the anchor, their nodes and their Chipmunk bodies alike, so that the
     // pivot is made where they will be.
-    for (PhysicsBody* body : {_bodyA, _bodyB}) {
+    for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
         if (Node* node = body->getNode()) node->setPosition(_anchor);
         body->setPosition(_anchor);
     }
-    cpBody* a = _bodyA->getCPBody();
-    cpBody* b = _bodyB->getCPBody();
+    cpBody* a = getBodyA()->getCPBody();
+    cpBody* b = getBodyB()->getCPBody();
     if (!addConstraint(cpPivotJointNew(a, b, toCp(_anchor)))) return false;
     if (!addConstraint(cpGearJointNew(a, b, 0.0, 1.0))) return false;
     _collisionEnable = false;
@@ -224,8 +228,8 @@ PhysicsJointPin* PhysicsJointPin::construct(PhysicsBody* a, PhysicsBody* b, cons
 }
 
 bool PhysicsJointPin::makeConstraints() {
-    cpBody* a = _bodyA->getCPBody();
-    cpBody* b = _bodyB->getCPBody();
+    cpBody* a = getBodyA()->getCPBody();
+    cpBody* b = getBodyB()->getCPBody();
     return addConstraint(_useSpecificAnchr ? cpPivotJointNew2(a, b, toCp(_anchr1), toCp(_anchr2))
                                            : cpPivotJointNew(a, b, toCp(_anchr1)));
 }
@@ -250,8 +254,8 @@ PhysicsJointLimit* PhysicsJointLimit::construct(PhysicsBody* a, PhysicsBody* b, 
 }
 
 bool PhysicsJointLimit::makeConstraints() {
-    return addConstraint(
-        cpSlideJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2), _min, _max));
+    return addConstraint(cpSlideJointNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), toCp(_anchr1),
+                                         toCp(_anchr2), _min, _max));
 }
 
 Vec2 PhysicsJointLimit::getAnchr1() const {
@@ -292,11 +296,11 @@ PhysicsJointDistance* PhysicsJointDistance::construct(PhysicsBody* a, PhysicsBod
 
 bool PhysicsJointDistance::makeConstraints() {
     return addConstraint(
-        cpPinJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1), toCp(_anchr2)));
+        cpPinJointNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), toCp(_anchr1), toCp(_anchr2)));
 }
 
 float PhysicsJointDistance::getDistance() const {
-    if (!first()) return worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
+    if (!first()) return worldPoint(getBodyA(), _anchr1).distance(worldPoint(getBodyB(), _anchr2));
     return static_cast<float>(cpPinJointGetDist(first()));
 }
 void PhysicsJointDistance::setDistance(float distance) {
@@ -319,8 +323,8 @@ PhysicsJointSpring* PhysicsJointSpring::construct(PhysicsBody* a, PhysicsBody* b
 
 bool PhysicsJointSpring::makeConstraints() {
     // At rest where the anchors are now, each taken on its own body.
-    const float restLength = worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
-    return addConstraint(cpDampedSpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_anchr1),
+    const float restLength = worldPoint(getBodyA(), _anchr1).distance(worldPoint(getBodyB(), _anchr2));
+    return addConstraint(cpDampedSpringNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), toCp(_anchr1),
                                            toCp(_anchr2), restLength, _stiffness, _damping));
 }
 
@@ -337,7 +341,7 @@ void PhysicsJointSpring::setAnchr2(const Vec2& anchr2) {
     writeThrough(first(), cpDampedSpringSetAnchorB, _anchr2, anchr2);
 }
 float PhysicsJointSpring::getRestLength() const {
-    if (!first()) return worldPoint(_bodyA, _anchr1).distance(worldPoint(_bodyB, _anchr2));
+    if (!first()) return worldPoint(getBodyA(), _anchr1).distance(worldPoint(getBodyB(), _anchr2));
     return static_cast<float>(cpDampedSpringGetRestLength(first()));
 }
 void PhysicsJointSpring::setRestLength(float restLength) {
@@ -372,7 +376,7 @@ PhysicsJointGroove* PhysicsJointGroove::construct(PhysicsBody* a, PhysicsBody* b
 }
 
 bool PhysicsJointGroove::makeConstraints() {
-    return addConstraint(cpGrooveJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), toCp(_grooveA),
+    return addConstraint(cpGrooveJointNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), toCp(_grooveA),
                                           toCp(_grooveB), toCp(_anchr2)));
 }
 
@@ -413,9 +417,9 @@ bool PhysicsJointRotarySpring::makeConstraints() {
     // At rest at the bodies' present relative angle: Chipmunk measures angle A minus angle B
     // counter-clockwise in radians, which is rotation B minus rotation A (clockwise degrees).
     const double restAngle =
-        (static_cast<double>(_bodyB->getRotation()) - _bodyA->getRotation()) * M_PI / 180.0;
-    return addConstraint(
-        cpDampedRotarySpringNew(_bodyA->getCPBody(), _bodyB->getCPBody(), restAngle, _stiffness, _damping));
+        (static_cast<double>(getBodyB()->getRotation()) - getBodyA()->getRotation()) * M_PI / 180.0;
+    return addConstraint(cpDampedRotarySpringNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), restAngle,
+                                                 _stiffness, _damping));
 }
 
 float PhysicsJointRotarySpring::getRestAngle() const {
@@ -456,7 +460,7 @@ PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, Phys
 }
 
 bool PhysicsJointRotaryLimit::makeConstraints() {
-    return addConstraint(cpRotaryLimitJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _min, _max));
+    return addConstraint(cpRotaryLimitJointNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), _min, _max));
 }
 
 float PhysicsJointRotaryLimit::getMin() const {
@@ -486,7 +490,8 @@ PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody*
 }
 
 bool PhysicsJointRatchet::makeConstraints() {
-    return addConstraint(cpRatchetJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratchet));
+    return addConstraint(
+        cpRatchetJointNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), _phase, _ratchet));
 }
 
 float PhysicsJointRatchet::getAngle() const {
@@ -523,7 +528,7 @@ PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, fl
 }
 
 bool PhysicsJointGear::makeConstraints() {
-    return addConstraint(cpGearJointNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _phase, _ratio));
+    return addConstraint(cpGearJointNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), _phase, _ratio));
 }
 
 float PhysicsJointGear::getPhase() const {
@@ -551,7 +556,7 @@ PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, 
 }
 
 bool PhysicsJointMotor::makeConstraints() {
-    return addConstraint(cpSimpleMotorNew(_bodyA->getCPBody(), _bodyB->getCPBody(), _rate));
+    return addConstraint(cpSimpleMotorNew(getBodyA()->getCPBody(), getBodyB()->getCPBody(), _rate));
 }
 
 float PhysicsJointMotor::getRate() const {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Vec2.h"
 
 struct cpConstraint;
@@ -18,8 +19,9 @@ class PhysicsJoint {
 public:
     virtual ~PhysicsJoint();
 
-    PhysicsBody* getBodyA() const { return _bodyA; }
-    PhysicsBody* getBodyB() const { return _bodyB; }
+    // Null once the body is gone (a joint taken out of its world outlives its bodies).
+    PhysicsBody* getBodyA() const { return _bodyA.get(); }
+    PhysicsBody* getBodyB() const { return _bodyB.get(); }
     PhysicsWorld* getWorld() const { return _world; }
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
@@ -63,8 +65,10 @@ protected:
     bool _rotational = false;
 
     std::vector<cpConstraint*> _constraints;
-    PhysicsBody* _bodyA = nullptr;
-    PhysicsBody* _bodyB = nullptr;
+    // Observed: a body deletes the joints in its joint list as it dies, but a joint removed from
+    // its world without being destroyed has left that list and lives on.
+    WeakRef<PhysicsBody> _bodyA;
+    WeakRef<PhysicsBody> _bodyB;
     PhysicsWorld* _world = nullptr;
     bool _enabled = false;
     bool _collisionEnable = true;

@@ -211,6 +211,33 @@ TEST_F(PhysicsJointTest, AWorldEndingWithJointsInAndPendingLeavesNothingBehind) 
     a->release();
 }
 
+// A joint taken out of its world without being destroyed leaves its bodies' joint lists and
+// outlives them: a body that dies after that is no longer answered (it was a pointer to freed
+// memory), and a joint added again without its two bodies is never made.
+TEST_F(PhysicsJointTest, AJointRemovedFromItsWorldForgetsABodyThatDies) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    Node* nodeB = place(b, Vec2(20, 0));
+    PhysicsJoint* made = PhysicsJointLimit::construct(a, b, Vec2::ZERO, Vec2::ZERO, 0.0f, 50.0f);
+    PhysicsJoint* pending = PhysicsJointDistance::construct(a, b, Vec2::ZERO, Vec2::ZERO);
+    world->addJoint(made);
+    frames(1);
+    world->addJoint(pending);
+    made->removeFormWorld();
+    world->removeJoint(pending, false);
+    nodeB->removeFromParent();
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(made->getBodyA(), a);
+    EXPECT_EQ(made->getBodyB(), nullptr);
+    EXPECT_EQ(pending->getBodyB(), nullptr);
+    delete made;
+    world->addJoint(pending);
+    frames(1);
+    EXPECT_TRUE(world->getJoints().empty()) << "deleted by the flush";
+    EXPECT_TRUE(a->getJoints().empty());
+}
+
 // Enabling and disabling did nothing: the joint left the world on disable and could not find it
 // again, its constraints never returning to the space.
 TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {

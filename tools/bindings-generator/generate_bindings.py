@@ -22,9 +22,13 @@ lists every such pair.
 
 A wrapper holds the objects it is handed (its receiver, and each object argument from its
 conversion on) until the call returns: converting a table argument runs the table's metamethods,
-which are script code and may let go of them. An argument that does not convert is named by the
-call's error with what it takes. The nil-argument files name the object parameters that take nil;
-a line led by "warn" takes it with a warning naming the call (for operations that then do nothing).
+which are script code and may let go of them. A class that is not reference counted but lives as
+long as objects that are names them with owners=a,b: accessors of the class, each answering a
+counted object or one of another class with owners of its own (followed in turn). A call on such an
+object holds what they answer instead, from before its arguments are converted; its subclasses
+take the same owners. An argument that does not convert is named by the call's error with what it
+takes. The nil-argument files name the object parameters that take nil; a line led by "warn"
+takes it with a warning naming the call (for operations that then do nothing).
 """
 
 import argparse
@@ -279,9 +283,13 @@ class ClassEntry:
         self.locked = set()
         # Operations left out with the module list's own reason.
         self.given_reasons = {}
+        # Accessors answering what keeps an object of a class that is not reference counted alive.
+        self.owners = []
         for w in words[1:]:
             if w == "nobase":
                 self.nobase = True
+            elif w.startswith("owners="):
+                self.owners.extend(x for x in w[len("owners="):].split(",") if x)
             elif w.startswith("locked="):
                 self.locked.update(x for x in w[len("locked="):].split(",") if x)
             elif w.startswith("native="):
@@ -297,6 +305,8 @@ class ClassEntry:
         if self.usertype is None:
             self.usertype = module.table + "." + self.name
         self.cursor = None
+        # The name of the hook that holds the owners, once the class is generated (None for none).
+        self.owner_hook = None
         # Filled while the class is generated: its public operations in declaration order, the
         # reason each one not bound was left out, and the names that were bound.
         self.public_ops = []
@@ -946,13 +956,14 @@ class Generator:
                         indent + "return 1;"]
 
     @staticmethod
-    def entry_lines(binding, script_name, self_type, count_format, style, held="nullptr"):
-        """The wrapper registered in the class table: its error texts, the receiver's hold and its
-        body."""
+    def entry_lines(binding, script_name, self_type, count_format, style, held="nullptr", owners=None):
+        """The wrapper registered in the class table: its error texts, the receiver's hold (or its
+        owners' hold) and its body."""
+        holds = held if owners is None else "%s, %s" % (held, owners)
         return [
             "int %s(lua_State* L) {" % binding,
             "    static const bolt::lua_binding::WrapperInfo info{\"%s\", \"%s\", %s," % (binding, script_name, self_type),
-            "        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s, %s};" % (count_format, style, held),
+            "        bolt::lua_binding::%s, bolt::lua_binding::WrapperStyle::%s, %s};" % (count_format, style, holds),
             "    return bolt::lua_binding::callWrapper(L, info, %s_body);" % binding,
             "}",
             "",
@@ -970,6 +981,94 @@ class Generator:
         if all(d.is_const_method() and not params for d, params, _, _ in sigs):
             return "nullptr"
         return "[](void* self) -> bolt::Ref* { return static_cast<%s*>(self); }" % entry.native
+
+    def held_owners(self, entry, sigs, is_static):
+        """The owners' hold of a member wrapper of a class that names owners (see owner_hold), on
+        the same terms as a counted receiver's hold; else None."""
+        if is_static or entry.owner_hook is None:
+            return None
+        if all(d.is_const_method() and not params for d, params, _, _ in sigs):
+            return None
+        return entry.owner_hook
+
+    def declared_owners(self, cursor):
+        """The bound class entry that names the owners of the class: its own, else its nearest
+        base's that does; None when none does."""
+        e = self.bound.get(qualified_name(cursor))
+        if e is not None and e.owners:
+            return e
+        for b in self.public_bases(cursor):
+            found = self.declared_owners(b)
+            if found is not None:
+                return found
+        return None
+
+    def accessor(self, cursor, name):
+        """The public member function of the class (or of a base) named so that takes no
+        arguments."""
+        for m in self.methods_of(cursor):
+            if (m.spelling == name and not m.is_static_method()
+                    and all(self.has_default(p) for p in m.get_arguments())):
+                return m
+        for b in self.public_bases(cursor):
+            found = self.accessor(b, name)
+            if found is not None:
+                return found
+        return None
+
+    def owner_lines(self, cursor, expr, indent, names, depth=0):
+        """Lines that hold, for the call, what the owners= accessors of the object at `expr` answer:
+        a counted object is held; an object of a class with owners of its own leads to those."""
+        declaring = self.declared_owners(cursor)
+        if depth > 8:
+            raise SystemExit("bindings: owners of %s lead back to themselves" % declaring.name)
+        lines = []
+        for name in declaring.owners:
+            where = "%s: %s owners=%s" % (declaring.module.path, declaring.name, name)
+            m = self.accessor(cursor, name)
+            if m is None:
+                raise SystemExit("%s: %s has no public accessor of that name taking no arguments"
+                                 % (where, qualified_name(cursor)))
+            t = m.result_type.get_canonical()
+            if t.kind not in (TK.POINTER, TK.LVALUEREFERENCE):
+                raise SystemExit("%s: answers %s, not an object" % (where, t.spelling))
+            rec = self.record_of(t.get_pointee())
+            if rec is None:
+                raise SystemExit("%s: answers %s, not an object" % (where, t.spelling))
+            value = ("%s->%s()" if t.kind == TK.POINTER else "&%s->%s()") % (expr, name)
+            if self.is_ref(rec):
+                lines.append(indent + "bolt::lua_binding::holdOwner(frame, %s);" % value)
+                continue
+            if self.declared_owners(rec) is None:
+                raise SystemExit("%s: answers %s, which is neither reference counted nor has owners"
+                                 % (where, qualified_name(rec)))
+            owner = "owner%d" % len(names)
+            names.append(owner)
+            if t.kind == TK.POINTER:
+                lines.append(indent + "if (auto* %s = %s) {" % (owner, value))
+            else:
+                lines.append(indent + "{")
+                lines.append(indent + "    auto* %s = %s;" % (owner, value))
+            lines.extend(self.owner_lines(rec, owner, indent + "    ", names, depth + 1))
+            lines.append(indent + "}")
+        return lines
+
+    def owner_hold(self, entry, out):
+        """For a class that is not reference counted and names owners (its own or a base's), emits
+        the hook that holds them for a call and answers its name; else None."""
+        if entry.cursor is None or self.declared_owners(entry.cursor) is None:
+            return None
+        if self.is_ref(entry.cursor):
+            raise SystemExit("%s: %s is reference counted: a call holds it, not owners"
+                             % (entry.module.path, entry.name))
+        hook = "%s_%s_holdOwners" % (entry.module.prefix, entry.name)
+        out.append("// What keeps a %s alive (the module list's owners=), held for a call on one." % entry.script_type)
+        out.append("static void %s(const bolt::lua_binding::CallFrame& frame, void* self) {" % hook)
+        out.append("    auto* object = static_cast<%s*>(self);" % entry.native)
+        out.extend(self.owner_lines(entry.cursor, "object", "    ", []))
+        out.append("}")
+        out.append("")
+        return hook
 
     def emit_operation(self, entry, name, decls, is_static, out):
         m = entry.module
@@ -1041,7 +1140,8 @@ class Generator:
             self_type = '"%s"' % entry.script_type
         style = "Silent" if m.style == "silent" else "Checked"
         held = self.held_receiver(entry, sigs, is_static)
-        lines.extend(self.entry_lines(binding, script_name, self_type, fmt, style, held))
+        owners = self.held_owners(entry, sigs, is_static)
+        lines.extend(self.entry_lines(binding, script_name, self_type, fmt, style, held, owners))
         out.extend(lines)
         return binding
 
@@ -1069,7 +1169,9 @@ class Generator:
         lines.append("}")
         self_type = "nullptr" if is_static else '"%s"' % entry.script_type
         held = self.held_receiver(entry, [full], is_static)
-        lines.extend(self.entry_lines(binding, script_name, self_type, "kMemberCountError", "Checked", held))
+        owners = self.held_owners(entry, [full], is_static)
+        lines.extend(self.entry_lines(binding, script_name, self_type, "kMemberCountError", "Checked", held,
+                                      owners))
         out.extend(lines)
         return binding
 
@@ -1103,6 +1205,7 @@ class Generator:
     def emit_class(self, entry, out, decls_out):
         m = entry.module
         functions = []
+        entry.owner_hook = self.owner_hold(entry, out)
         if m.style != "unchecked" and self.is_ref(entry.cursor) and self.has_public_default_constructor(entry.cursor):
             functions.append(("new", self.emit_constructor(entry, out)))
         for name, decls, is_static in self.operations(entry):
@@ -1124,8 +1227,9 @@ class Generator:
         reg = "lua_register_%s_%s" % (m.prefix, entry.name)
         base = self.script_base(entry)
         out.append("int %s(lua_State* L) {" % reg)
-        out.append("    bolt::lua_binding::registerClass<%s>(L, \"%s\", \"%s\", \"%s\");"
-                   % (entry.native, entry.name, entry.script_type, base))
+        hook = ", %s" % entry.owner_hook if entry.owner_hook else ""
+        out.append("    bolt::lua_binding::registerClass<%s>(L, \"%s\", \"%s\", \"%s\"%s);"
+                   % (entry.native, entry.name, entry.script_type, base, hook))
         out.append("    tolua_beginmodule(L, \"%s\");" % entry.name)
         for name, b in functions:
             out.append("    tolua_function(L, \"%s\", %s);" % (name, b))
@@ -1211,6 +1315,9 @@ class Generator:
             lua.append("  [\"%s\"] = {" % m.key)
             lua.append("    bound = {%s}," % ", ".join('"%s"' % e.script_type for e in m.classes if e.cursor is not None))
             lua.append("    notBound = {%s}," % ", ".join('"%s"' % e.script_type for e in m.classes if e.cursor is None))
+            # The classes that name their owners (their subclasses take the same).
+            lua.append("    owned = {%s}," % ", ".join('"%s"' % e.script_type for e in m.classes
+                                                       if e.cursor is not None and e.owners))
             # Per bound class: every public operation, and the static ones among those bound.
             lua.append("    operations = {")
             for e in m.classes:

@@ -236,14 +236,17 @@ TEST_F(BindingGeneratorTest, ContainersVariantsMapsAndLockedOperations) {
 }
 
 // A call holds what it was handed until it returns. Converting a table argument runs the table's
-// metamethods, which are script code: one that lets go of the receiver of a const operation, or of
-// an object argument converted before the table, frees nothing inside the call, and the object
-// goes once the call returned.
+// metamethods, which are script code: one that lets go of the receiver of a const operation (or of
+// the owner of a receiver that is not counted), or of an object argument converted before the
+// table, frees nothing inside the call, and the object goes once the call returned.
 TEST_F(BindingGeneratorTest, ACallHoldsItsObjectsWhileItsTablesAreRead) {
     const char* const calls[] = {
         "during = victim:aliveAt(dropping)",
         "during = other:aliveWith(victim, dropping)",
         "during = gentest.Keeper:aliveWithBoth(victim, dropping)",
+        // A part, not counted, that lives as long as its keeper: the call holds the keeper.
+        "during = victim:part():aliveAt(dropping)",
+        "during = victim:part():pieceAliveAt(dropping)",
     };
     for (const char* call : calls) {
         SCOPED_TRACE(call);

@@ -159,6 +159,30 @@ private:
     mutable int _held = 0;
 };
 
+class Keeper;
+
+// Not reference counted: a part of a keeper, which lives as long as the keeper (the module list
+// names the keeper its owner), as a physics world lives as long as its scene.
+class Part {
+public:
+    explicit Part(Keeper* keeper) : _keeper(keeper) {}
+    virtual ~Part() { forgetScriptHandles(this); }
+    Keeper* keeper() const { return _keeper; }
+    // The keepers alive when it runs, read through the part.
+    int aliveAt(const Vec2&) const;
+
+private:
+    const Part* _self = this;
+    Keeper* _keeper;
+};
+
+// Takes its base's owners.
+class Piece : public Part {
+public:
+    using Part::Part;
+    int pieceAliveAt(const Vec2& at) const { return aliveAt(at); }
+};
+
 // Counts the keepers alive, so that a test sees one freed in the middle of a call; a call made with
 // a point table runs the table's metamethods (script code) while its arguments are converted.
 class Keeper : public Ref {
@@ -184,11 +208,17 @@ public:
         return static_cast<int>(text.size());
     }
     int calls() const { return _calls; }
+    Part* part() { return &_piece; }
 
 private:
     const Keeper* _self = this;
     int _calls = 0;
+    Piece _piece{this};
 };
+
+inline int Part::aliveAt(const Vec2&) const {
+    return _self->_keeper != nullptr ? Keeper::alive : -1;
+}
 
 // Bound by the silent test module.
 class Quiet : public Ref {

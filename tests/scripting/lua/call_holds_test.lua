@@ -78,18 +78,33 @@ do
 end
 
 -- Every generated wrapper does the same: the receiver of a counted class is held by every wrapper
--- that converts arguments, and every object argument is held as soon as it is converted. Read
--- from the generated sources beside the class list.
+-- that converts arguments, so are the owners of a receiver that is not counted but lives as long as
+-- counted objects (the classes the module lists give owners, and their subclasses), and every
+-- object argument is held as soon as it is converted. Read from the generated sources beside the
+-- class list.
 do
     local registry = debug.getregistry()
     local super = registry.tolua_super
-    local function counted(scriptType)
+    local function derivesFrom(scriptType, base)
         local metatable = registry[scriptType]
-        return metatable ~= nil and (scriptType == 'bt.Ref' or (super[metatable] or {})['bt.Ref'] == true)
+        return metatable ~= nil and (scriptType == base or (super[metatable] or {})[base] == true)
+    end
+    local function counted(scriptType) return derivesFrom(scriptType, 'bt.Ref') end
+    local bound = dofile(testhost.boundClassesFile)
+    local ownedBases = {}
+    for _, module in pairs(bound) do
+        for _, scriptType in ipairs(module.owned) do ownedBases[#ownedBases + 1] = scriptType end
+    end
+    checks.ok(#ownedBases > 0, 'some classes are held through their owners')
+    local function owned(scriptType)
+        for _, base in ipairs(ownedBases) do
+            if derivesFrom(scriptType, base) then return true end
+        end
+        return false
     end
     local folder = testhost.boundClassesFile:match('^(.*/)') or './'
     local modules = {}
-    for key in pairs(dofile(testhost.boundClassesFile)) do modules[#modules + 1] = key end
+    for key in pairs(bound) do modules[#modules + 1] = key end
     table.sort(modules)
     local faults, wrappers, objectArguments = {}, 0, 0
     for _, key in ipairs(modules) do
@@ -116,8 +131,9 @@ do
                 end
                 if info then
                     local scriptName, selfType = info[1], info[2]
-                    if selfType ~= 'nullptr' and counted(selfType:sub(2, -2)) and readsArguments
-                            and line:find('nullptr};', 1, true) then
+                    local receiverType = selfType:sub(2, -2)
+                    if selfType ~= 'nullptr' and readsArguments and line:find('nullptr};', 1, true)
+                            and (counted(receiverType) or owned(receiverType)) then
                         faults[#faults + 1] = scriptName .. ': receiver not held'
                     end
                     wrappers, info = wrappers + 1, nil

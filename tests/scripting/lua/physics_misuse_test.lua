@@ -317,5 +317,81 @@ for _, how in ipairs({'step', 'query'}) do
     ok(not pcall(world.getGravity, world), how .. ': the world went with its scene')
 end
 
+-- A table argument whose metamethod lets go of the last hold on the world's scene, in a call on the
+-- world or on a joint (neither is counted; both go with the scene: the world with it, a joint with
+-- its world or, before it is in one, with its bodies, whose nodes are the scene's): the call holds
+-- what owns its object from before it reads its arguments, so the world and the joints live until
+-- it returns, and go with the scene once it is over. A contact's pre-solve record is used inside
+-- the step, which holds the scene itself.
+local function onJoint(kind, method)
+    return function(_, joints, drop) joints[kind][method](joints[kind], drop) end
+end
+for _, case in ipairs({
+    {'setGravity', function(world, _, drop) world:setGravity(drop) end},
+    {'getShape', function(world, _, drop) world:getShape(drop) end},
+    {'getShapes', function(world, _, drop) eq(type(world:getShapes(drop)), 'table', 'getShapes answers') end},
+    {'queryPoint', function(world, _, drop) world:queryPoint(function() return true end, drop) end},
+    {'queryRect', function(world, _, drop) world:queryRect(function() return true end, drop) end},
+    {'rayCast', function(world, _, drop) world:rayCast(function() return true end, drop, {x = 300, y = 300}) end},
+    {'limit setAnchr1', onJoint('limit', 'setAnchr1')},
+    {'limit setAnchr2', onJoint('limit', 'setAnchr2')},
+    {'spring setAnchr1', onJoint('spring', 'setAnchr1')},
+    {'spring setAnchr2', onJoint('spring', 'setAnchr2')},
+    {'groove setGrooveA', onJoint('groove', 'setGrooveA')},
+    {'groove setGrooveB', onJoint('groove', 'setGrooveB')},
+    {'groove setAnchr2', onJoint('groove', 'setAnchr2')},
+    {'limit setAnchr1, the joint pending', onJoint('limit', 'setAnchr1'), 'pending'},
+    {'spring setAnchr2, the joint in no world', onJoint('spring', 'setAnchr2'), 'none'},
+    {'pre-solve setSurfaceVelocity', function(world, _, drop)
+        local listener = bt.EventListenerPhysicsContact:create()
+        listener:registerScriptHandler(function(_, solve)
+            if not solve then return true end
+            solve:setSurfaceVelocity(drop)
+            return true
+        end, CONTACT_PRESOLVE)
+        director:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+        world:step(1 / 60)
+        director:getEventDispatcher():removeEventListener(listener)
+    end},
+}) do
+    local name, call, joined = case[1], case[2], case[3] or 'in'
+    local scene = bt.Scene:createWithPhysics()
+    scene:retain()
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    local _, a = ballIn(scene, 100, 100)
+    local _, b = ballIn(scene, 110, 100)
+    local origin = {x = 0, y = 0}
+    local joints = {
+        limit = bt.PhysicsJointLimit:construct(a, b, origin, origin),
+        spring = bt.PhysicsJointSpring:construct(a, b, origin, origin, 10, 1),
+        groove = bt.PhysicsJointGroove:construct(a, b, origin, {x = 10, y = 0}, origin),
+    }
+    for _, joint in pairs(joints) do
+        if joined ~= 'none' then world:addJoint(joint) end
+    end
+    if joined == 'in' then world:step(1 / 60) end
+    testhost.drain() -- the script's retain is the scene's only hold
+    local released, worldAlive, jointsAlive = false, nil, true
+    local drop = setmetatable({}, {__index = function()
+        if not released then
+            released = true
+            scene:release()
+            worldAlive = pcall(world.getSpeed, world)
+            for _, joint in pairs(joints) do jointsAlive = jointsAlive and pcall(joint.getTag, joint) end
+        end
+        return 1
+    end})
+    call(world, joints, drop)
+    ok(released, name .. ': the argument was read')
+    -- A joint outside the world holds its bodies, not the world.
+    eq(worldAlive, joined == 'in', name .. ': the world lives through the call')
+    eq(jointsAlive, true, name .. ': the joints live through the call')
+    ok(not pcall(world.getGravity, world), name .. ': the world went with its scene')
+    for kind, joint in pairs(joints) do
+        ok(not pcall(joint.getTag, joint), name .. ': the ' .. kind .. ' joint went with its world')
+    end
+end
+
 testhost.endScenes()
 testhost.frames(2)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "bolt/foundation/Log.h"
@@ -35,17 +36,32 @@ void releaseInnermost(std::vector<HeldReceiver>& held) {
     object->release();
 }
 
-// The frame of every hand-written function (pushHandWrittenFunction): the function and its receiver
-// type are the closure's first two upvalues.
+// The second upvalue of a hand-written function of a class held through its owners.
+struct OwnedReceiver {
+    const char* type;
+    OwnerHold hold;
+};
+
+// The frame of every hand-written function (pushHandWrittenFunction): the function is the closure's
+// first upvalue, its receiver type (or, for a class held through its owners, an OwnedReceiver) the
+// second.
+template <bool kOwned>
 int callHandWritten(lua_State* L) {
     const auto function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(1)));
-    const auto* receiverType = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(2)));
     const CallFrame frame = enterCall(__builtin_frame_address(0));
     forgetConversionError();
-    if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, receiverType)) {
-        // An engine object's userdata holds it as its own class, whose first base is Ref (the push
-        // reads its class through a Ref pointer the same way).
-        if (void* object = userdataObject(L, 1)) holdReceiver(frame, static_cast<Ref*>(object));
+    if constexpr (kOwned) {
+        const auto* owned = static_cast<const OwnedReceiver*>(lua_touserdata(L, lua_upvalueindex(2)));
+        if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, owned->type)) {
+            if (void* object = userdataObject(L, 1)) owned->hold(frame, object);
+        }
+    } else {
+        const auto* receiverType = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(2)));
+        if (lua_type(L, 1) == LUA_TUSERDATA && userdataIsType(L, 1, receiverType)) {
+            // An engine object's userdata holds it as its own class, whose first base is Ref (the
+            // push reads its class through a Ref pointer the same way).
+            if (void* object = userdataObject(L, 1)) holdReceiver(frame, static_cast<Ref*>(object));
+        }
     }
     const int results = function(L);
     leaveCall(frame);
@@ -159,13 +175,59 @@ void installProtectedCalls(lua_State* L) {
     replaceGlobal(L, "xpcall", engineHandledCall);
 }
 
-void pushHandWrittenFunction(lua_State* L, lua_CFunction function, int upvalues, const char* receiverType) {
+void pushHandWrittenFunction(lua_State* L, lua_CFunction function, int upvalues, const char* receiverType,
+                             OwnerHold ownerHold) {
     // Below the function's own upvalues, so that they keep their order.
     lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
     lua_insert(L, -1 - upvalues);
-    lua_pushlightuserdata(L, const_cast<char*>(receiverType));
+    if (ownerHold == nullptr) {
+        lua_pushlightuserdata(L, const_cast<char*>(receiverType));
+        lua_insert(L, -1 - upvalues);
+        lua_pushcclosure(L, callHandWritten<false>, upvalues + 2);
+        return;
+    }
+    // A class held through its owners has a frame of its own, so that the others' pays nothing.
+    new (lua_newuserdata(L, sizeof(OwnedReceiver))) OwnedReceiver{receiverType, ownerHold};
     lua_insert(L, -1 - upvalues);
-    lua_pushcclosure(L, callHandWritten, upvalues + 2);
+    lua_pushcclosure(L, callHandWritten<true>, upvalues + 2);
+}
+
+namespace {
+
+// The registry key of the table from script type to owner hold.
+char ownerHoldsKey;
+
+}  // namespace
+
+void recordOwnerHold(lua_State* L, const char* scriptType, OwnerHold hold) {
+    if (L == nullptr || scriptType == nullptr || hold == nullptr) return;
+    lua_pushlightuserdata(L, &ownerHoldsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushlightuserdata(L, &ownerHoldsKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushstring(L, scriptType);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(hold));
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+OwnerHold ownerHoldOf(lua_State* L, const char* scriptType) {
+    if (L == nullptr || scriptType == nullptr) return nullptr;
+    lua_pushlightuserdata(L, &ownerHoldsKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    OwnerHold hold = nullptr;
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, scriptType);
+        hold = reinterpret_cast<OwnerHold>(lua_touserdata(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return hold;
 }
 
 int openModule(lua_State* L, std::initializer_list<OpenStep> steps) {
@@ -186,13 +248,17 @@ int openModule(lua_State* L, std::initializer_list<OpenStep> steps) {
 
 void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count) {
     if (L == nullptr || scriptType == nullptr) return;
+    // A class whose objects live as long as their owners holds those (their hold tests for the
+    // class's own type); any other holds its counted receiver.
+    const OwnerHold ownerHold = ownerHoldOf(L, scriptType);
+    const char* receiverType = ownerHold != nullptr ? scriptType : kCountedScriptType;
     lua_pushstring(L, scriptType);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
         for (size_t i = 0; i < count; ++i) {
             if (functions[i].name == nullptr || functions[i].func == nullptr) continue;
             lua_pushstring(L, functions[i].name);
-            pushHandWrittenFunction(L, functions[i].func);
+            pushHandWrittenFunction(L, functions[i].func, 0, receiverType, ownerHold);
             lua_rawset(L, -3);
         }
     }

@@ -53,22 +53,38 @@ using OpenStep = int (*)(lua_State* L);
 // Returns 1. Nothing is registered when "_G" is not a table.
 int openModule(lua_State* L, std::initializer_list<OpenStep> steps);
 
-// Stores the functions raw into the class table registered under the script type name, replacing
-// functions of the same names (the generated ones among them). A class that is not registered gets
-// nothing, silently. Leaves the stack as it found it. Each is called in a call frame that holds its
-// receiver (see pushHandWrittenFunction).
+// Stores the functions raw into the class table registered under the script type name (text with
+// static storage), replacing functions of the same names (the generated ones among them). A class
+// that is not registered gets nothing, silently. Leaves the stack as it found it. Each is called in
+// a call frame that holds its receiver (see pushHandWrittenFunction), or, for a class with an owner
+// hold (see OwnerHold), the receiver's owners.
 void installClassFunctions(lua_State* L, const char* scriptType, const luaL_Reg* functions, size_t count);
 
 // The script type of the reference-counted engine objects; its classes are held as receivers.
 inline constexpr const char* kCountedScriptType = "bt.Ref";
 
+struct CallFrame;
+
+// A receiver that is not reference counted but lives as long as objects that are (a physics world
+// as long as its scene, a joint as long as its world) cannot be held itself: a call on it holds
+// those owners instead, from before its arguments are converted until it returns. A script that
+// lets go of the owner inside the call (from a table argument's metamethod, or from what the call
+// runs) then frees the receiver once the call is over. The module lists name each such class's
+// owners (owners=); the generated hook holds them, and registerClass records it for the class's
+// hand-written functions.
+using OwnerHold = void (*)(const CallFrame& frame, void* receiver);
+void recordOwnerHold(lua_State* L, const char* scriptType, OwnerHold hold);
+// The hook recorded for the script type; null for none.
+OwnerHold ownerHoldOf(lua_State* L, const char* scriptType);
+
 // Pushes a hand-written function as every hand-written function is called: in a call frame that
 // holds its receiver (argument 1, when it is a userdata of the receiver type) until it returns (see
 // enterCall). The `upvalues` values on top of the stack go with it (they are popped); the function
 // reads them at handWrittenUpvalue(1..upvalues). The receiver type names a class of reference-counted
-// objects (the older containers have a root of their own), in text with static storage.
+// objects (the older containers have a root of their own), in text with static storage; with an
+// owner hold, a class of objects that the hold keeps through their owners.
 void pushHandWrittenFunction(lua_State* L, lua_CFunction function, int upvalues = 0,
-                             const char* receiverType = kCountedScriptType);
+                             const char* receiverType = kCountedScriptType, OwnerHold ownerHold = nullptr);
 // Where a function pushed by pushHandWrittenFunction finds its own upvalue i (from 1).
 inline int handWrittenUpvalue(int i) {
     return lua_upvalueindex(i + 2);

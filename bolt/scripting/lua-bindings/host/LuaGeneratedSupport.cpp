@@ -86,7 +86,12 @@ int runWrapper(lua_State* L, const WrapperInfo& info, Invoke invoke) {
             if (silent) return 0;
             return raiseReceiverError(L, info);
         }
-        if (info.heldReceiver != nullptr) holdReceiver(call.frame, info.heldReceiver(call.self));
+        // Held before any argument is converted: a table's metamethod may let go of it.
+        if (info.heldReceiver != nullptr) {
+            holdReceiver(call.frame, info.heldReceiver(call.self));
+        } else if (info.holdOwners != nullptr) {
+            info.holdOwners(call.frame, call.self);
+        }
     }
     int results = 0;
     char message[512];

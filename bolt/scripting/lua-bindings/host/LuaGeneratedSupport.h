@@ -52,6 +52,9 @@ struct WrapperInfo {
     // the rest, whose objects a call cannot let go of (and a script reading a reference count sees
     // it as it is).
     Ref* (*heldReceiver)(void* self) = nullptr;
+    // The same for a class that is not reference counted but whose objects live as long as
+    // counted owners (see OwnerHold): the hook that holds those for the call.
+    OwnerHold holdOwners = nullptr;
 };
 
 // What a generated wrapper body is handed, and what it hands back besides its result count.
@@ -282,13 +285,24 @@ void number_vector_to_luaval(lua_State* L, const std::vector<T>& values) {
 }
 
 // Registers a class of the generated family: its user type, its class table inside the current
-// module table (base: the base's script type, or "" for none) and both type-name maps.
+// module table (base: the base's script type, or "" for none), both type-name maps and, for a class
+// whose objects live as long as their owners, the hook that holds those (for the hand-written
+// functions installed into the class afterwards).
 template <class T>
-void registerClass(lua_State* L, const char* className, const char* scriptType, const char* baseType) {
+void registerClass(lua_State* L, const char* className, const char* scriptType, const char* baseType,
+                   OwnerHold holdOwners = nullptr) {
     tolua_usertype(L, scriptType);
     if (baseType != nullptr && *baseType != '\0') tolua_usertype(L, baseType);
     tolua_cclass(L, className, scriptType, baseType != nullptr ? baseType : "", nullptr);
     registerScriptTypeName<T>(className, scriptType);
+    if (holdOwners != nullptr) recordOwnerHold(L, scriptType, holdOwners);
+}
+
+// Holds an owner of a receiver for the call (see OwnerHold): nothing for null.
+template <class T>
+void holdOwner(const CallFrame& frame, const T* owner) {
+    static_assert(std::is_base_of<Ref, T>::value, "an owner is reference counted");
+    holdReceiver(frame, const_cast<T*>(owner));
 }
 
 // Pushes the object handed to a "new" wrapper: reference counted, autoreleased, tracked.
