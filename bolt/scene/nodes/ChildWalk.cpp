@@ -4,14 +4,30 @@
 
 namespace bolt {
 
-ChildWalk::ChildWalk(Node* owner, const std::vector<Node*>& list)
-    : _owner(owner), _list(&list), _outer(innermost()) {
+ChildWalk::ChildWalk(Node* owner, const std::vector<Node*>& list, bool entering)
+    : _owner(owner), _list(&list), _outer(innermost()), _entering(entering) {
     innermost() = this;
 }
 
 ChildWalk::~ChildWalk() {
     // Walks are scoped, so this one is the innermost.
     innermost() = _outer;
+}
+
+bool ChildWalk::awaitsEnter(const Node* owner, const Node* child) {
+    for (const ChildWalk* walk = innermost(); walk; walk = walk->_outer) {
+        if (walk->_owner != owner || !walk->_entering) continue;
+        if (!walk->_moved) {
+            const std::vector<Node*>& list = *walk->_list;
+            if (walk->_next < list.size() &&
+                std::find(list.begin() + walk->_next, list.end(), child) != list.end())
+                return true;
+        } else if (std::any_of(walk->_pending.begin() + walk->_nextPending, walk->_pending.end(),
+                               [child](const RefPtr<Node>& n) { return n.get() == child; })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ChildWalk::note(const std::vector<Node*>& list, Node* appended) {

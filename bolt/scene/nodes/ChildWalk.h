@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "bolt/foundation/RefPtr.h"
@@ -20,12 +21,45 @@ namespace bolt {
 // several may walk the same list at once; each thread has its own.
 class ChildWalk {
 public:
-    // Calls visit(Node*) for each child of `list`, a child list of `owner`.
+    // Calls visit(Node*) for each child of `list`, a child list of `owner`. A visit that returns a
+    // bool ends the walk by returning false.
     template <class Visit>
     static void each(Node* owner, const std::vector<Node*>& list, Visit&& visit) {
         if (list.empty()) return;
-        ChildWalk walk(owner, list);
+        ChildWalk walk(owner, list, false);
         walk.run(visit);
+    }
+    // As each, for a walk that enters the children: until it reaches a child, the child has not
+    // entered (awaitsEnter).
+    template <class Visit>
+    static void entering(Node* owner, const std::vector<Node*>& list, Visit&& visit) {
+        if (list.empty()) return;
+        ChildWalk walk(owner, list, true);
+        walk.run(visit);
+    }
+    // Whether a walk entering the children of `owner` under way has still to reach `child`. Its
+    // parent may run already (a protected node enters its protected children after itself), but
+    // the child has had no enter to leave.
+    static bool awaitsEnter(const Node* owner, const Node* child);
+
+    // A walk begun before it runs, for an enter that has steps of its own to take first (a
+    // protected node's own enter before its protected children's): from here on the children
+    // await their enter. Scoped, as the walks each and entering make.
+    ChildWalk(Node* owner, const std::vector<Node*>& list, bool entering);
+    ~ChildWalk();
+    template <class Visit>
+    void run(Visit&& visit) {
+        for (std::size_t i = 0; !_moved; ++i) {
+            if (i >= _list->size()) return;
+            RefPtr<Node> child = (*_list)[i];
+            _next = i + 1;
+            if (child && !goOn(visit, child.get())) return;
+        }
+        // Indexes: visiting may append to the copy.
+        while (_nextPending < _pending.size()) {
+            RefPtr<Node> child = _pending[_nextPending++];
+            if (child->getParentConst() == _owner && !goOn(visit, child.get())) return;
+        }
     }
 
     // Entries of the list are about to move or go (erase, sort, swap, clear).
@@ -41,21 +75,13 @@ public:
     ChildWalk& operator=(const ChildWalk&) = delete;
 
 private:
-    ChildWalk(Node* owner, const std::vector<Node*>& list);
-    ~ChildWalk();
-
     template <class Visit>
-    void run(Visit& visit) {
-        for (std::size_t i = 0; !_moved; ++i) {
-            if (i >= _list->size()) return;
-            RefPtr<Node> child = (*_list)[i];
-            _next = i + 1;
-            if (child) visit(child.get());
-        }
-        // Indexes: visiting may append to the copy.
-        for (std::size_t i = 0; i < _pending.size(); ++i) {
-            RefPtr<Node> child = _pending[i];
-            if (child->getParentConst() == _owner) visit(child.get());
+    static bool goOn(Visit& visit, Node* child) {
+        if constexpr (std::is_void_v<decltype(visit(child))>) {
+            visit(child);
+            return true;
+        } else {
+            return visit(child);
         }
     }
 
@@ -72,8 +98,11 @@ private:
     // The first entry not yet visited while the walk goes through the list itself.
     std::size_t _next = 0;
     bool _moved = false;
-    // Once the list moved: what was left to visit, then what was appended.
+    bool _entering;
+    // Once the list moved: what was left to visit, then what was appended; and the first of these
+    // not yet visited.
     std::vector<RefPtr<Node>> _pending;
+    std::size_t _nextPending = 0;
 };
 
 }  // namespace bolt

@@ -64,7 +64,10 @@ Node::Node()
       _isScene(false),
       _leavingParent(false),
       _removingAllChildren(false),
-      _managers(NodeManagers::none()) {
+      _managers(NodeManagers::none()),
+      _entering(false),
+      _exiting(false),
+      _enterSent(false) {
     // The layers below reach the scene graph only through tables that the first node installs.
     if (!nodeHooksInstalled()) installSceneGraphHooks();
 

@@ -510,9 +510,27 @@ protected:
     // same holds for every child in it.
     static bool isLeaving(const Node* child) { return child->_leavingParent; }
     static void markLeaving(Node* child) { child->_leavingParent = true; }
+    // Whether an enter of the node is under way (it does not run yet).
+    static bool isEntering(const Node* node) { return node->_entering; }
+    // Whether a walk entering (exiting) a parent is to enter (exit) the child. An exit that has
+    // only begun (its callback runs) is cut short by an enter as well; one under way is not
+    // started again, nor an enter.
+    static bool isToEnter(const Node* child) {
+        return (!child->_running || child->_exiting) && !child->_entering;
+    }
+    static bool isToExit(const Node* child) { return child->_running || child->_entering; }
+    // Whether a child of this node is past its enter as far as leaving goes: it runs, or no enter
+    // of it is under way or to come from an enter walk of this node that has still to reach it.
+    // Only such a child hears that an exit transition starts, or exits when this node runs and it
+    // does not (one taken over by an engine of kind 2).
+    bool childHasEntered(const Node* child) const {
+        return child->_running || (!child->_entering && !enterWalkAwaits(child));
+    }
+    bool enterWalkAwaits(const Node* child) const;
     // The steps of a removal before the child is unlisted, for a child the caller holds and has
-    // marked as leaving: exit when this node (or, its parent gone meanwhile, the child) runs, the
-    // physics bodies of its subtree (or its own alone), cleanup when asked, the parent cleared.
+    // marked as leaving: exit when this node (or, its parent gone meanwhile, the child) runs and
+    // the child has entered, or while its enter is under way; the physics bodies of its subtree
+    // (or its own alone), cleanup when asked, the parent cleared.
     void leaveChild(Node* child, bool cleanup, bool subtreeBodies);
     // removeAllChildren's steps over one of this node's lists, for a caller that holds this node
     // and keeps other removals off the list meanwhile: each child still here at its turn, those
@@ -630,6 +648,14 @@ protected:
     // The kind of the script engine present when the node was made (0 none, 1 or 2). Last, in the
     // padding, which leaves the flags their four bytes of the base's tail.
     uint8_t _scriptType = 0;
+    // An enter (an exit) of the node is under way: its walk goes on only while the flag stays set.
+    // An exit (an enter) that a handler starts meanwhile clears it, and that walk stops where it
+    // is; the one started by the handler leaves the node as it should be.
+    bool _entering : 1;
+    bool _exiting : 1;
+    // The node's script heard "enter" and has not heard "exit" since: an enter or exit that cut
+    // the other short sends no event when the script did not hear that one's.
+    bool _enterSent : 1;
 
 private:
     Node(const Node&) = delete;

@@ -31,18 +31,38 @@ void Node::sendScriptNodeEventAfter(int action) {
 // gets its exit and cleanup from the removal: the walks pass it by, and all the children while
 // removeAllChildren empties the list. Enter passes by a child that runs already and exit one that
 // does not (one taken off and added back while the walk went on).
+//
+// A handler may also take the node itself off the stage while it enters (the node or an ancestor
+// removed), or put it back while it exits: the exit (the enter) this starts clears _entering
+// (_exiting), the walk under way stops there, and the step that interrupted it leaves the node and
+// its children as they should be: an exit of an entering node exits the children entered so far,
+// an enter of an exiting node enters again those that exited. The script hears "enter" and "exit"
+// from the step that finishes; one that cut the other short before its event was sent sends none
+// either, so that the script never hears two enters, or an exit before an enter.
 
 void Node::onEnter() {
     if (sendScriptNodeEventBefore(kScriptNodeEnter)) return;
-    if (_rare && _rare->onEnterCallback) _rare->onEnterCallback();
-    _isTransitionFinished = false;
-    if (!_removingAllChildren) {
-        ChildWalk::each(this, _children, [](Node* child) {
-            if (!child->_leavingParent && !child->_running) child->onEnter();
-        });
+    // Back before its exit was heard: it never left, as far as the script knows.
+    const bool exitUnsent = _exiting && _enterSent;
+    _exiting = false;
+    _entering = true;
+    if (_rare && _rare->onEnterCallback) {
+        _rare->onEnterCallback();
+        if (!_entering) return;
     }
+    _isTransitionFinished = false;
+    if (!_children.empty() && !_removingAllChildren) {
+        ChildWalk::entering(this, _children, [this](Node* child) {
+            if (!child->_leavingParent && isToEnter(child)) child->onEnter();
+            return _entering;
+        });
+        if (!_entering) return;
+    }
+    _entering = false;
     resume();
     _running = true;
+    if (exitUnsent) return;
+    _enterSent = true;
     sendScriptNodeEventAfter(kScriptNodeEnter);
 }
 
@@ -62,8 +82,8 @@ void Node::onExitTransitionDidStart() {
     if (sendScriptNodeEventBefore(kScriptNodeExitTransitionStarted)) return;
     if (_rare && _rare->onExitTransitionDidStartCallback) _rare->onExitTransitionDidStartCallback();
     if (!_removingAllChildren) {
-        ChildWalk::each(this, _children, [](Node* child) {
-            if (!child->_leavingParent) child->onExitTransitionDidStart();
+        ChildWalk::each(this, _children, [this](Node* child) {
+            if (!child->_leavingParent && childHasEntered(child)) child->onExitTransitionDidStart();
         });
     }
     sendScriptNodeEventAfter(kScriptNodeExitTransitionStarted);
@@ -71,15 +91,31 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     if (sendScriptNodeEventBefore(kScriptNodeExit)) return;
-    if (_rare && _rare->onExitCallback) _rare->onExitCallback();
+    // Taken off before its enter was heard: it never entered, as far as the script knows.
+    const bool enterUnsent = _entering && !_enterSent;
+    _entering = false;
+    _exiting = true;
+    if (_rare && _rare->onExitCallback) {
+        _rare->onExitCallback();
+        if (!_exiting) return;
+    }
     pause();
     _running = false;
-    if (!_removingAllChildren) {
-        ChildWalk::each(this, _children, [](Node* child) {
-            if (!child->_leavingParent && child->_running) child->onExit();
+    if (!_children.empty() && !_removingAllChildren) {
+        ChildWalk::each(this, _children, [this](Node* child) {
+            if (!child->_leavingParent && isToExit(child)) child->onExit();
+            return _exiting;
         });
+        if (!_exiting) return;
     }
+    _exiting = false;
+    if (enterUnsent) return;
+    _enterSent = false;
     sendScriptNodeEventAfter(kScriptNodeExit);
+}
+
+bool Node::enterWalkAwaits(const Node* child) const {
+    return ChildWalk::awaitsEnter(this, child);
 }
 
 const Node::LifecycleHold* Node::LifecycleHold::innermost = nullptr;

@@ -241,7 +241,11 @@ void Node::detachChild(Node* child, bool cleanup) {
 
 void Node::leaveChild(Node* child, bool cleanup, bool subtreeBodies) {
     // A handler may have taken this node off the stage first: its exit passed the leaving child by.
-    if (_running || child->_running) {
+    // A child whose enter is under way exits what it entered; one an enter walk has still to reach
+    // has nothing to leave.
+    if (child->_entering) {
+        child->onExit();
+    } else if (child->_running || (_running && childHasEntered(child))) {
         child->onExitTransitionDidStart();
         child->onExit();
     }

@@ -165,14 +165,20 @@ void ProtectedNode::sortAllProtectedChildren() {
 
 // ---- life cycle ----
 // As the node's own: a child being removed, or all of them while removeAllProtectedChildren empties
-// the list, get their steps from the removal.
+// the list, get their steps from the removal. The protected children enter after the node runs and
+// exit after it stopped: a handler that takes the node off the stage meanwhile (or puts it back)
+// ends the walk, the exit (enter) it started having done the rest.
 
 void ProtectedNode::onEnter() {
     LifecycleHold hold(this);
+    // Begun before the node's own enter: a handler that takes the node off the stage before the
+    // walk reaches a protected child finds it has not entered.
+    ChildWalk walk(this, _protectedChildren, true);
     Node::onEnter();
-    if (hold.isReleased() || _removingAllProtected) return;
-    ChildWalk::each(this, _protectedChildren, [](Node* child) {
-        if (!isLeaving(child) && !child->isRunning()) child->onEnter();
+    if (hold.isReleased() || !_running || _removingAllProtected) return;
+    walk.run([this](Node* child) {
+        if (!isLeaving(child) && isToEnter(child)) child->onEnter();
+        return _running;
     });
 }
 
@@ -189,17 +195,18 @@ void ProtectedNode::onExitTransitionDidStart() {
     LifecycleHold hold(this);
     Node::onExitTransitionDidStart();
     if (_removingAllProtected) return;
-    ChildWalk::each(this, _protectedChildren, [](Node* child) {
-        if (!isLeaving(child)) child->onExitTransitionDidStart();
+    ChildWalk::each(this, _protectedChildren, [this](Node* child) {
+        if (!isLeaving(child) && childHasEntered(child)) child->onExitTransitionDidStart();
     });
 }
 
 void ProtectedNode::onExit() {
     LifecycleHold hold(this);
     Node::onExit();
-    if (_removingAllProtected) return;
-    ChildWalk::each(this, _protectedChildren, [](Node* child) {
-        if (!isLeaving(child) && child->isRunning()) child->onExit();
+    if (_running || _removingAllProtected) return;
+    ChildWalk::each(this, _protectedChildren, [this](Node* child) {
+        if (!isLeaving(child) && isToExit(child)) child->onExit();
+        return !_running;
     });
 }
 

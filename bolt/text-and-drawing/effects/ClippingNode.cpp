@@ -99,7 +99,8 @@ void ClippingNode::onEnter() {
         return;
     }
     Node::onEnter();
-    if (hold.isReleased()) return;
+    // Not under a node that a handler took off the stage meanwhile.
+    if (hold.isReleased() || !_running) return;
     reachStencil([](Node* stencil) { stencil->onEnter(); });
 }
 
@@ -112,7 +113,8 @@ void ClippingNode::onEnterTransitionDidFinish() {
 
 void ClippingNode::onExit() {
     LifecycleHold hold(this);
-    reachStencil([](Node* stencil) { stencil->onExit(); });
+    // Taken off the stage before its own enter was over: the stencil, entered after it, never was.
+    if (!isEntering(this)) reachStencil([](Node* stencil) { stencil->onExit(); });
     Node::onExit();
 }
 

@@ -163,7 +163,8 @@ void Layout::onEnter() {
         return;
     }
     Widget::onEnter();
-    if (hold.isReleased()) return;
+    // A handler took the layout off the stage: the stencil stays out, as the protected children do.
+    if (hold.isReleased() || !_running) return;
     if (_clippingStencil) _clippingStencil->onEnter();
     _doLayoutDirty = true;
     _clippingRectDirty = true;
@@ -172,7 +173,8 @@ void Layout::onEnter() {
 void Layout::onExit() {
     LifecycleHold hold(this);
     Widget::onExit();
-    if (_clippingStencil) _clippingStencil->onExit();
+    // A handler put the layout back on the stage: that enter kept the stencil running.
+    if (_clippingStencil && !_running) _clippingStencil->onExit();
 }
 
 void Layout::handleSizeChanged() {

@@ -250,7 +250,8 @@ void Scale9Sprite::onEnter() {
     if (_scriptType == 2 && ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, kScriptNodeEnter))
         return;
     Node::onEnter();
-    if (hold.isReleased()) return;
+    // Not under a node that a handler took off the stage meanwhile.
+    if (hold.isReleased() || !_running) return;
     for (ssize_t i = 0; i < _protectedChildren.size(); ++i) _protectedChildren.at(i)->onEnter();
 }
 
@@ -266,6 +267,8 @@ void Scale9Sprite::onEnterTransitionDidFinish() {
 void Scale9Sprite::onExit() {
     LifecycleHold hold(this);
     Node::onExit();
+    // Nor when a handler put it back on the stage meanwhile.
+    if (_running) return;
     for (ssize_t i = 0; i < _protectedChildren.size(); ++i) _protectedChildren.at(i)->onExit();
 }
 

@@ -5,6 +5,7 @@
 
 local checks = require('checks')
 local eq = checks.eq
+local ok = checks.ok
 
 local scene = bt.Scene:create()
 testhost.runScene(scene)
@@ -126,6 +127,95 @@ for _, event in ipairs({'enter', 'enterTransitionFinish'}) do
     parent:removeFromParent()
     keeper:removeFromParent()
     testhost.drain()
+end
+
+-- Handlers that take a node off the stage while it or its parent enters, or put it back while it
+-- exits. Afterwards each node runs exactly when it is under the running scene, and its script has
+-- heard enter and exit in turn, starting with an enter, and of an exit transition only in between.
+-- An entering parent taken off went on entering its later children, ran without a parent, and
+-- heard a second enter when added again; a layout's protected child entered under the layout that
+-- had left; a protected child moved away before its turn heard an exit before any enter.
+do
+    local function onStage(node)
+        repeat
+            node = node:getParent()
+            if node == scene then return true end
+        until node == nil
+        return false
+    end
+    local function inStep(case, nodes, heard)
+        for name, node in pairs(nodes) do
+            eq(node:isRunning(), onStage(node), case .. ': ' .. name .. ' runs when on the stage')
+            local entered = false
+            local said = table.concat(heard[name], ' ')
+            for _, event in ipairs(heard[name]) do
+                if event == 'enter' then
+                    ok(not entered, case .. ': ' .. name .. ' enters once before it exits (' .. said .. ')')
+                    entered = true
+                elseif event == 'exit' or event == 'exitTransitionStart' then
+                    ok(entered, case .. ': ' .. name .. ' has entered before its ' .. event .. ' (' .. said .. ')')
+                    if event == 'exit' then entered = false end
+                end
+            end
+            eq(entered, node:isRunning(), case .. ': ' .. name .. ' last heard ' .. (entered and 'enter' or 'exit'))
+        end
+    end
+    local shapes = {
+        {'a child takes its entering parent off', 'first', 'enter', false,
+         function(n) n.box:removeFromParent() end},
+        {'a child takes its entering grandparent off', 'first', 'enter', false,
+         function(n) n.holder:removeFromParent() end},
+        {'a child moves its entering parent onto the scene', 'first', 'enter', false,
+         function(n) n.box:removeFromParent(); scene:addChild(n.box) end},
+        {'a layout takes itself off before its protected child enters', 'box', 'enter', 'button',
+         function(n) n.box:removeFromParent() end},
+        {'a protected child moves the next one away', 'first', 'enter', 'both',
+         function(n) n.box:removeProtectedChild(n.second); n.other:addChild(n.second) end},
+        {'a child puts its exiting parent back on the scene', 'first', 'exit', false,
+         function(n) n.box:removeFromParent(); scene:addChild(n.box) end},
+        {'a protected child puts its exiting layout back on the scene', 'first', 'exit', 'both',
+         function(n) n.box:removeFromParent(); scene:addChild(n.box) end},
+    }
+    for _, shape in ipairs(shapes) do
+        local case, who, event, protected, change = shape[1], shape[2], shape[3], shape[4], shape[5]
+        local keepers = bt.Node:create()
+        scene:addChild(keepers)
+        local n = {
+            holder = bt.Node:create(), box = protected and btui.Layout:create() or bt.Node:create(),
+            first = bt.Node:create(), second = protected == 'button' and btui.Button:create() or bt.Node:create(),
+            other = bt.Node:create(),
+        }
+        local heard = {}
+        for name, node in pairs(n) do
+            local keeper = bt.Node:create()
+            keepers:addChild(keeper)
+            keeper:setUserObject(node)
+            heard[name] = {}
+            local done = false
+            node:registerScriptHandler(function(e)
+                table.insert(heard[name], e)
+                if name == who and e == event and not done then
+                    done = true
+                    change(n)
+                end
+            end)
+        end
+        scene:addChild(n.other)
+        n.holder:addChild(n.box)
+        if protected == 'both' then n.box:addProtectedChild(n.first) else n.box:addChild(n.first) end
+        if protected then n.box:addProtectedChild(n.second) else n.box:addChild(n.second) end
+        if event == 'exit' then
+            scene:addChild(n.holder)
+            n.holder:removeFromParent()
+        else
+            scene:addChild(n.holder)
+        end
+        inStep(case, n, heard)
+        for _, node in pairs(n) do if onStage(node) then node:removeFromParent() end end
+        inStep(case .. ', all taken off', n, heard)
+        keepers:removeFromParent()
+        testhost.drain()
+    end
 end
 
 testhost.frames(1)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
@@ -222,6 +223,23 @@ TEST_F(ClippingNodeTest, StencilFollowsTheNodesLifecycle) {
     EXPECT_EQ(other->getReferenceCount(), 2u);
     clip->setStencil(nullptr);
     EXPECT_EQ(other->getReferenceCount(), 1u);
+}
+
+// A handler that takes the clipping node off the stage while its children enter leaves the stencil
+// out with it.
+TEST_F(ClippingNodeTest, AStencilStaysOutWhenAHandlerTakesItsNodeOffTheStageOnTheWayIn) {
+    RefPtr<Node> stage(Node::create());
+    stage->onEnter();
+    Node* stencil = Node::create();
+    RefPtr<ClippingNode> clip(ClippingNode::create(stencil));
+    Node* child = Node::create();
+    clip->addChild(child);
+    child->setOnEnterCallback([&] { clip->removeFromParent(); });
+    stage->addChild(clip.get());
+    EXPECT_FALSE(clip->isRunning());
+    EXPECT_FALSE(child->isRunning());
+    EXPECT_FALSE(stencil->isRunning());
+    stage->onExit();
 }
 
 // A stencil cannot be the clipping node or one of its ancestors; a stencil tree that comes to hold

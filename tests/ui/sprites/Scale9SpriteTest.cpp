@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/programs/GLProgram.h"
 #include "bolt/renderer/programs/GLProgramCache.h"
@@ -432,6 +433,37 @@ TEST_F(Scale9SpriteTest, SlicesRunWithTheNodeAndLeaveWhenRebuilt) {
     for (Node* slice : node->getSlices()) EXPECT_EQ(slice->getCameraMask(), 4);
     node->onExit();
     for (Node* slice : node->getSlices()) EXPECT_FALSE(slice->isRunning());
+}
+
+// A handler that takes the node off the stage while its children enter leaves the slices out with
+// it, and one that puts it back on the stage while its children exit leaves them running with it.
+TEST_F(Scale9SpriteTest, SlicesFollowTheNodeThatAHandlerMovesDuringItsEnterOrExit) {
+    for (const bool entering : {true, false}) {
+        SCOPED_TRACE(entering ? "enter" : "exit");
+        RefPtr<Node> stage(Node::create());
+        stage->onEnter();
+        Node* holder = Node::create();
+        stage->addChild(holder);
+        RefPtr<Scale9Sprite> node(bandNode(Size(100, 60)));
+        Node* child = Node::create();
+        node->addChild(child);
+        if (entering) {
+            child->setOnEnterCallback([&] { node->removeFromParent(); });
+            holder->addChild(node.get());
+        } else {
+            holder->addChild(node.get());
+            child->setOnExitCallback([&] {
+                node->removeFromParent();
+                stage->addChild(node.get());
+            });
+            holder->removeFromParent();
+        }
+        EXPECT_EQ(node->isRunning(), !entering);
+        for (Node* slice : node->getSlices()) EXPECT_EQ(slice->isRunning(), !entering);
+        child->setOnEnterCallback(nullptr);
+        child->setOnExitCallback(nullptr);
+        stage->onExit();
+    }
 }
 
 }  // namespace scale9_sprite_test
