@@ -52,7 +52,11 @@ PhysicsDebugDraw::~PhysicsDebugDraw() {
     // Scripts reach the drawing through the world: their handle dies with it.
     forgetScriptHandles(this);
     if (!_drawNode) return;
-    _drawNode->removeFromParent();
+    // Only let go of here: the world goes with its scene, and a removal would run the node's exit
+    // and cleanup handlers on a scene already being destroyed. The scene lets go of the node as of
+    // its other children (setDebugDrawMask(0) takes it out while the scene is whole); one that
+    // only its actions would keep goes all the same.
+    if (_drawNode->getParent() == &_world.getScene()) _drawNode->stopAllActions();
     _drawNode->release();
     _drawNode = nullptr;
 }

@@ -7,7 +7,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
@@ -20,6 +22,7 @@
 #include "bolt/physics/PhysicsShape.h"
 #include "bolt/physics/detail/PhysicsHelper.h"
 #include "bolt/scene/nodes/Scene.h"
+#include "bolt/text-and-drawing/drawing/DrawNode.h"
 
 namespace bolt {
 
@@ -254,11 +257,14 @@ void PhysicsWorld::setSubsteps(int steps) {
 }
 
 void PhysicsWorld::setDebugDrawMask(int mask) {
-    if (mask == 0) {
-        delete _debugDraw;
-        _debugDraw = nullptr;
-    }
     _debugDrawMask = mask;
+    if (mask != 0 || !_debugDraw) return;
+    // The node leaves here, where the scene is whole, as any node removed does (the drawing's
+    // destructor only lets go of it). A handler may let go of the scene, which owns this world, or
+    // set the mask again: the drawing is the world's no more, and goes before the scene may.
+    const RefPtr<Scene> keep(_scene);
+    const std::unique_ptr<PhysicsDebugDraw> drawing(std::exchange(_debugDraw, nullptr));
+    if (Node* node = drawing->getDrawNode()) node->removeFromParent();
 }
 
 // ---------------------------------------------------------------- bodies

@@ -151,7 +151,14 @@ Label::~Label() {
     for (Sprite* letter : collectLetterSprites()) {
         if (SpriteBatchNode* batch = letter->getBatchNode()) batch->removeSpriteFromAtlas(letter);
     }
-    dropPageBatches();
+    // The page batches are only let go of: they are children, which the node lets go of as any,
+    // and a removal would run their handlers on a label already being destroyed. One that only its
+    // actions would keep goes all the same.
+    for (size_t i = 1; i < _batchNodes.size(); ++i) {
+        if (_batchNodes[i]->getParent() == this) _batchNodes[i]->stopAllActions();
+        _batchNodes[i]->release();
+    }
+    _batchNodes.resize(1);
 }
 
 void Label::releaseFontAtlas() {

@@ -1,8 +1,11 @@
 #include <cmath>
 #include <vector>
 
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/physics/PhysicsDebugDraw.h"
 #include "bolt/text-and-drawing/drawing/DrawNode.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace bolt {
@@ -211,6 +214,37 @@ TEST_F(PhysicsDebugDrawTest, TheNodeSurvivesTheSceneDroppingItsChildren) {
     frames(1);
     EXPECT_EQ(drawNode(), node);
     EXPECT_EQ(fanPolygon(verticesOf(node, kFill)).size(), 12u);
+}
+
+// Mask 0 takes the node out of the scene as any removal does, cleanup handler included. The scene
+// dying takes the world and its drawing with it: the node is let go of as the scene's other children
+// are, and none of its handlers runs on a scene already being destroyed.
+TEST_F(PhysicsDebugDrawTest, TheNodesHandlersRunWhenTheDrawingEndsButNotWhenTheSceneDies) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    place(PhysicsBody::createCircle(10), Vec2(50, 50));
+    DrawNode* node = drawFrame();
+    ASSERT_NE(node, nullptr);
+    std::vector<void*> cleaned;
+    engine->onEvent = [&](const fake_engine::FakeScriptEngine::Received& event) {
+        if (event.kind == kScriptEventNode && event.action == kScriptNodeCleanup)
+            cleaned.push_back(event.object);
+    };
+    world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_NONE);
+    EXPECT_EQ(cleaned, (std::vector<void*>{node}));
+    EXPECT_EQ(drawNode(), nullptr);
+
+    node = drawFrame();
+    ASSERT_NE(node, nullptr);
+    engine->onEvent = [](const fake_engine::FakeScriptEngine::Received& event) {
+        ADD_FAILURE() << "a handler ran for " << event.object << " (event " << event.action << ")";
+    };
+    scene_test::drainAutoreleasePool();
+    scene->release();
+    scene = nullptr;
+    world = nullptr;
+    engine->onEvent = nullptr;
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
 }  // namespace

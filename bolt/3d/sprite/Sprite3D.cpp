@@ -74,6 +74,14 @@ std::string modelExtension(const std::string& path) {
 Sprite3D::Sprite3D() = default;
 
 Sprite3D::~Sprite3D() {
+    // The attach nodes are children, which the node lets go of as any: removing them would run
+    // their handlers on a sprite already being destroyed. One kept past it points at no bone, and
+    // one that only its actions would keep goes all the same.
+    for (auto& entry : _attachments) {
+        entry.second->detachBone();
+        if (entry.second->getParent() == this) entry.second->stopAllActions();
+    }
+    _attachments.clear();
     clearModel();
 }
 

@@ -97,6 +97,16 @@ void ComponentContainer::removeEverything() {
     if (_owner) _owner->unscheduleUpdate();
 }
 
+void ComponentContainer::removeEverythingFromDyingOwner() {
+    EntryList components = std::move(_components);
+    _components.clear();
+    for (Entry& entry : components) {
+        entry.second->setOwner(nullptr);
+        entry.second->onExit();
+    }
+    for (Entry& entry : components) letGo(entry.second);
+}
+
 void ComponentContainer::updateAll(float delta) {
     if (_components.empty()) return;
     // A component's update may add or remove components: walk a retained snapshot and skip the

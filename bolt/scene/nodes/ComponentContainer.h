@@ -30,6 +30,9 @@ public:
     virtual bool removeByObject(Component* component);
     // Also removes the owner's per-frame update.
     virtual void removeEverything();
+    // For an owner being destroyed: each component loses its owner before it hears onExit, so that
+    // none works on the dying node (or runs handlers from its destructor); then all are released.
+    void removeEverythingFromDyingOwner();
     virtual void updateAll(float delta);
 
     bool hasComponents() const { return !_components.empty(); }

@@ -93,8 +93,12 @@ Node::~Node() {
         if (child) child->_parent = nullptr;
     }
 
-    removeAllComponents();
-    if (_rare) _rare->componentContainer.releaseWithoutExit();
+    // The components are told that they have no owner any more: one that used this node in its
+    // onExit (a render component takes its node out of its owner) would run handlers from here.
+    if (_rare) {
+        _rare->componentContainer.removeEverythingFromDyingOwner();
+        _rare->componentContainer.releaseWithoutExit();
+    }
 
     setPhysicsBody(nullptr);
 

@@ -36,7 +36,7 @@ Scale9Sprite::Scale9Sprite() {
 }
 
 Scale9Sprite::~Scale9Sprite() {
-    releaseSlices();
+    dropSlices();
     if (_scale9Image) _scale9Image->release();
     _scale9Image = nullptr;
 }

@@ -162,6 +162,8 @@ protected:
     void layoutSlices();
     // Exits running slices, then drops them (pointers and list).
     void releaseSlices();
+    // Drops them without a word, as the destructor does: their handlers would run on a dying node.
+    void dropSlices();
     // Each slice that exists, top-left to bottom-right.
     template <typename Fn>
     void forEachSlice(Fn fn) const;

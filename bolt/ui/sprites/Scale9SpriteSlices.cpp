@@ -30,6 +30,10 @@ void Scale9Sprite::releaseSlices() {
     forEachSlice([](Sprite* slice) {
         if (slice->isRunning()) slice->onExit();
     });
+    dropSlices();
+}
+
+void Scale9Sprite::dropSlices() {
     Sprite** pointers[9] = {&_topLeftSprite,    &_topSprite,    &_topRightSprite,
                             &_leftSprite,       &_centerSprite, &_rightSprite,
                             &_bottomLeftSprite, &_bottomSprite, &_bottomRightSprite};

@@ -9,10 +9,12 @@
 #include "bolt/3d/animation/Skeleton3D.h"
 #include "bolt/3d/mesh/Mesh.h"
 #include "bolt/3d/sprite/AttachNode.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/scene/actions/DelayTime.h"
 #include "bolt/scene/nodes/Light.h"
 #include "tests/3d/ModelBuilders.h"
 #include "tests/3d/ThreeDTestSupport.h"
+#include "tests/director/FakeScriptEngine.h"
 
 namespace bolt {
 namespace sprite3d_tests {
@@ -221,6 +223,28 @@ TEST_F(Sprite3DTest, AttachNodesAreMadeOncePerBoneAndCarryTheirChildrenWithIt) {
     sprite->removeAttachNode("lower");
     EXPECT_EQ(hand->getParent(), nullptr);
     EXPECT_NE(sprite->getAttachNode("lower"), hand);
+}
+
+// Attach nodes are the sprite's children, which a script reaches: a dying sprite lets go of them as
+// of any child, running none of their handlers, and one kept past it points at no bone.
+TEST_F(Sprite3DTest, ADyingSpriteRunsNoneOfItsAttachNodesHandlers) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    RecordSprite* sprite = arm();
+    ASSERT_NE(sprite, nullptr);
+    AttachNode* hand = sprite->getAttachNode("lower");
+    ASSERT_NE(hand, nullptr);
+    hand->retain();
+    engine->onEvent = [](const fake_engine::FakeScriptEngine::Received& event) {
+        ADD_FAILURE() << "a handler ran for " << event.object << " (event " << event.action << ")";
+    };
+    scene_test::drainAutoreleasePool();
+    engine->onEvent = nullptr;
+    EXPECT_EQ(hand->getParent(), nullptr);
+    EXPECT_EQ(hand->getReferenceCount(), 1u);
+    hand->getNodeToWorldTransform();  // reads no freed bone
+    hand->release();
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
 TEST_F(Sprite3DTest, TranslucencyAndActionsChangeHowTheMeshesAreQueued) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/armature/ArmatureDataManager.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
@@ -18,6 +20,7 @@
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/ui/layouts/Layout.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "tests/editor-support/armature/ArmatureTestSupport.h"
 #include "tests/editor-support/components/ComponentTestSupport.h"
 #include "tests/editor-support/layout/gui/OldUiTestSupport.h"
@@ -350,6 +353,48 @@ TEST_F(ComRenderTest, TheComponentHoldsItsNodeUntilItGoes) {
     EXPECT_EQ(render->getParent(), nullptr);
     EXPECT_EQ(render->getReferenceCount(), 1u);
     render->release();
+}
+
+// Removed from a live node, the component takes its node out with the node's handlers, as any
+// removal does. Its owner dying runs none of them, also when a script named another node as the
+// component's owner and put the render node there: the component hears that its owner is gone.
+TEST_F(ComRenderTest, ADyingOwnerRunsNoneOfTheRenderNodesHandlers) {
+    auto* engine = new bolt::fake_engine::FakeScriptEngine();
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(engine);
+    bolt::Node* other = bolt::Node::create();
+    other->retain();
+    std::vector<void*> cleaned;
+    engine->onEvent = [&](const bolt::fake_engine::FakeScriptEngine::Received& event) {
+        if (event.kind == bolt::kScriptEventNode && event.action == bolt::kScriptNodeCleanup)
+            cleaned.push_back(event.object);
+    };
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "another owner named" : "its own owner");
+        bolt::Node* owner = bolt::Node::create();
+        bolt::Node* render = bolt::Node::create();
+        render->retain();
+        ComRender* component = ComRender::create(render, "look");
+        ASSERT_TRUE(owner->addComponent(component));
+        ASSERT_TRUE(owner->removeComponent(component));
+        EXPECT_EQ(cleaned, (std::vector<void*>{render}));
+        ASSERT_TRUE(owner->addComponent(component));
+        if (named) {
+            render->removeFromParentAndCleanup(false);
+            other->addChild(render);
+            component->setOwner(other);
+        }
+        cleaned.clear();
+        bolt::scene_test::drainAutoreleasePool();
+        EXPECT_TRUE(cleaned.empty());
+        EXPECT_EQ(render->getParent(), named ? other : nullptr);
+        render->removeFromParentAndCleanup(true);
+        EXPECT_EQ(render->getReferenceCount(), 1u);
+        render->release();
+        cleaned.clear();
+    }
+    other->release();
+    engine->onEvent = nullptr;
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
 TEST_F(ComRenderTest, TheFactoryMakesItUnderItsName) {

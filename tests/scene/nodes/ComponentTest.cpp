@@ -183,6 +183,7 @@ TEST_F(ComponentTest, AComponentMayRemoveComponentsFromItsUpdate) {
     node->onExit();
 }
 
+// The components of a dying node hear onExit with no owner: the node is no one's to use any more.
 TEST_F(ComponentTest, ADyingNodeDetachesItsComponents) {
     Node* node = Node::create();
     node->setName("node");
@@ -194,7 +195,7 @@ TEST_F(ComponentTest, ADyingNodeDetachesItsComponents) {
     log.clear();
 
     node->release();
-    EXPECT_EQ(log, (std::vector<std::string>{"c:exit@node"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"c:exit"}));
     EXPECT_EQ(component->getOwner(), nullptr);
     EXPECT_EQ(component->getReferenceCount(), 1u);
     component->release();

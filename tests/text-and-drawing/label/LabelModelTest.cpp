@@ -3,11 +3,13 @@
 #include <string>
 
 #include "bolt/director/Director.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/nodes/Scene.h"
 #include "bolt/scene/sprites/Sprite.h"
 #include "bolt/text-and-drawing/FontAtlasRegistry.h"
 #include "bolt/text-and-drawing/Label.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "tests/text-and-drawing/label/LabelTestSupport.h"
 
 namespace bolt {
@@ -238,6 +240,30 @@ TEST_F(LabelModelTest, PurgingAMultiPageAtlasMakesItsLabelsRebuildFromAFreshOne)
     EXPECT_NE(first->getLetter(70), nullptr);
     scene->onExit();
     scene->release();
+}
+
+// The batches of a label's later pages are its children, which a script reaches: a dying label
+// lets go of them as of any child, running none of their handlers.
+TEST_F(LabelModelTest, ADyingLabelRunsNoneOfItsPageBatchesHandlers) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    std::string text;
+    for (char c = '!'; c <= '~'; ++c) text += c;
+    Label* label = Label::createWithTTF(text, kLabelSans, 90);
+    ASSERT_NE(label, nullptr);
+    render(label);
+    ASSERT_GT(label->getBatchNodes().size(), 1u);
+    SpriteBatchNode* page = label->getBatchNodes()[1];
+    page->retain();
+    engine->onEvent = [](const fake_engine::FakeScriptEngine::Received& event) {
+        ADD_FAILURE() << "a handler ran for " << event.object << " (event " << event.action << ")";
+    };
+    AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+    engine->onEvent = nullptr;
+    EXPECT_EQ(page->getParent(), nullptr);
+    EXPECT_EQ(page->getReferenceCount(), 1u);
+    page->release();
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
 }  // namespace label_model_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/RefPtr.h"
 #include "bolt/renderer/GL.h"
 #include "bolt/renderer/programs/GLProgram.h"
@@ -15,6 +16,7 @@
 #include "bolt/scene/sprites/SpriteFrame.h"
 #include "bolt/scene/sprites/SpriteFrameCache.h"
 #include "bolt/ui/sprites/Scale9Sprite.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "tests/scene/SpriteFrameTestSupport.h"
 #include "tests/scene/SpriteTestSupport.h"
 
@@ -464,6 +466,28 @@ TEST_F(Scale9SpriteTest, SlicesFollowTheNodeThatAHandlerMovesDuringItsEnterOrExi
         child->setOnExitCallback(nullptr);
         stage->onExit();
     }
+}
+
+// A node dropped while it runs (a script entered it by hand) runs none of its slices' handlers
+// from its destructor: the slices are let go of as any child.
+TEST_F(Scale9SpriteTest, ADyingNodeRunsNoneOfItsSlicesHandlers) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    Scale9Sprite* node = bandNode(Size(100, 60));
+    node->onEnter();
+    Sprite* centre = node->getCenterSprite();
+    ASSERT_NE(centre, nullptr);
+    ASSERT_TRUE(centre->isRunning());
+    centre->retain();
+    engine->onEvent = [](const fake_engine::FakeScriptEngine::Received& event) {
+        ADD_FAILURE() << "a handler ran for " << event.object << " (event " << event.action << ")";
+    };
+    scene_test::drainAutoreleasePool();
+    engine->onEvent = nullptr;
+    EXPECT_EQ(centre->getParent(), nullptr);
+    EXPECT_EQ(centre->getReferenceCount(), 1u);
+    centre->release();
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
 }  // namespace scale9_sprite_test

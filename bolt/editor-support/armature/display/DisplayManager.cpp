@@ -37,7 +37,12 @@ DisplayManager::~DisplayManager() {
     dropEntries();
     if (_displayRenderNode) {
         forgetBone(_displayRenderNode);
-        _displayRenderNode->removeFromParentAndCleanup(true);
+        // Only let go of: the armature never makes the shown node a child, so a parent is one a
+        // script gave it, perhaps the dying bone itself, and a removal would run the node's exit
+        // and cleanup handlers from here. A dying parent lets go of it as of its other children;
+        // one that only its actions would keep goes all the same.
+        bolt::Node* parent = _displayRenderNode->getParent();
+        if (parent && parent->getReferenceCount() == 0) _displayRenderNode->stopAllActions();
         if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
         _displayRenderNode = nullptr;
     }

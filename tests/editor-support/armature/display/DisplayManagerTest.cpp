@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/armature/data/ArmatureData.h"
 #include "bolt/editor-support/armature/data/DisplayData.h"
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
@@ -12,7 +14,9 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/scene/actions/ActionTransformScale.h"
 #include "bolt/scene/sprites/Sprite.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "tests/editor-support/armature/display/DisplayTestSupport.h"
 
 namespace studio {
@@ -350,6 +354,52 @@ TEST_F(DisplayManagerTest, ManagersKeptPastTheirBoneNeverReachAFreedOne) {
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(skin->getBone(), nullptr);
     own->release();
+}
+
+// The armature never makes the shown node a child; a script may. Hiding the node takes it out of
+// that parent with its handlers, as any removal does. A dying bone runs none of them: the node is
+// let go of, and stays where the script put it, or goes with the bone when the script made it the
+// bone's own child (a child that only its actions would keep all the same).
+TEST_F(DisplayManagerTest, ADyingBoneRunsNoneOfItsShownNodesHandlers) {
+    auto* engine = new bolt::fake_engine::FakeScriptEngine();
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(engine);
+    bolt::Node* holder = bolt::Node::create();
+    holder->retain();
+    std::vector<void*> cleaned;
+    engine->onEvent = [&](const bolt::fake_engine::FakeScriptEngine::Received& event) {
+        if (event.kind == bolt::kScriptEventNode && event.action == bolt::kScriptNodeCleanup)
+            cleaned.push_back(event.object);
+    };
+    for (const bool inBone : {false, true}) {
+        SCOPED_TRACE(inBone ? "the bone's child" : "another node's child");
+        Bone* bone = Bone::create("bone");
+        ASSERT_NE(bone, nullptr);
+        bolt::Node* shown = bolt::Node::create();
+        shown->retain();
+        bone->addDisplay(shown, 0);
+        bone->changeDisplayWithIndex(0, true);
+        ASSERT_EQ(bone->getDisplayRenderNode(), shown);
+        holder->addChild(shown);
+        bone->changeDisplayWithIndex(-1, false);
+        EXPECT_EQ(cleaned, (std::vector<void*>{shown}));
+        EXPECT_EQ(shown->getParent(), nullptr);
+
+        bone->changeDisplayWithIndex(0, true);
+        (inBone ? static_cast<bolt::Node*>(bone) : holder)->addChild(shown);
+        shown->runAction(bolt::ScaleTo::create(10.0f, 2.0f));
+        cleaned.clear();
+        bolt::AutoreleasePoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_TRUE(cleaned.empty());
+        EXPECT_EQ(shown->getParent(), inBone ? nullptr : holder);
+        EXPECT_EQ(shown->getNumberOfRunningActions(), inBone ? 0 : 1);
+        EXPECT_EQ(shown->getReferenceCount(), inBone ? 1u : 3u);  // ours, the holder's, its action's
+        shown->removeFromParentAndCleanup(true);
+        shown->release();
+        cleaned.clear();
+    }
+    holder->release();
+    engine->onEvent = nullptr;
+    bolt::ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
 }  // namespace display_manager_tests
