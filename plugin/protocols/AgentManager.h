@@ -16,8 +16,8 @@ class ProtocolIAP;
 // At most one plug-in of each kind, chosen by a map from kind key ("PluginUser", "PluginShare",
 // "PluginSocial", "PluginAds", "PluginAnalytics", "PluginIAP") to native class name. The plug-ins
 // are the plug-in manager's: this only points to them, loads them through the manager and unloads
-// them through it, and the manager tells it when it deletes one, so that neither registry is left
-// pointing to a deleted plug-in.
+// them through it, and the manager tells it when it lets go of one, so that neither registry is
+// left pointing to a plug-in that is unloaded (and deleted once no call holds it).
 class AgentManager {
 public:
     virtual ~AgentManager();
@@ -40,7 +40,7 @@ public:
     ProtocolAnalytics* getAnalyticsPlugin() { return _analytics; }
     ProtocolIAP* getIAPPlugin() { return _iap; }
 
-    // The plug-in manager is deleting `plugin`: a field pointing to it is cleared.
+    // The plug-in manager let go of `plugin`: a field pointing to it is cleared.
     static void pluginDeleted(PluginProtocol* plugin);
 
 private:

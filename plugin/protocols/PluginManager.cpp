@@ -1,5 +1,7 @@
 #include "plugin/protocols/PluginManager.h"
 
+#include <utility>
+
 #include "bolt/foundation/Ref.h"
 
 #include "plugin/protocols/AgentManager.h"
@@ -62,11 +64,8 @@ PluginProtocol* PluginFactory::createProtocol(const char* name) {
 PluginManager::~PluginManager() {
     // Scripts can end the manager (plugin.PluginManager:end): their handles on it die with it.
     forgetScriptHandles(this);
-    for (auto& entry : _plugins) {
-        AgentManager::pluginDeleted(entry.second);
-        delete entry.second;
-        entry.second = nullptr;
-    }
+    // A plug-in that a call still holds outlives the manager.
+    for (auto& entry : _plugins) letGo(std::exchange(entry.second, nullptr));
     _plugins.clear();
 }
 
@@ -94,9 +93,13 @@ void PluginManager::unloadPlugin(const char* name) {
     if (!name || !*name) return;
     auto it = _plugins.find(name);
     if (it == _plugins.end() || !it->second) return;
-    AgentManager::pluginDeleted(it->second);
-    delete it->second;
-    it->second = nullptr;
+    letGo(std::exchange(it->second, nullptr));
+}
+
+void PluginManager::letGo(PluginProtocol* plugin) {
+    if (!plugin) return;
+    AgentManager::pluginDeleted(plugin);
+    plugin->release();
 }
 
 }  // namespace bolt::plugin

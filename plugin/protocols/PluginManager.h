@@ -17,7 +17,9 @@ public:
     PluginProtocol* createProtocol(const char* name);
 };
 
-// One protocol object per plug-in name; owns them.
+// One protocol object per plug-in name; owns a reference to each. Unloading a plug-in (or ending
+// the manager) takes it out at once; it is deleted then, or, when a call on it is under way (a
+// script's call, a result it reports), once that call lets go of it.
 class PluginManager {
 public:
     virtual ~PluginManager();
@@ -28,6 +30,10 @@ public:
     void unloadPlugin(const char* name);
 
 private:
+    // Tells the agent manager, which points to the plug-in too, and lets go of the manager's
+    // reference.
+    static void letGo(PluginProtocol* plugin);
+
     std::map<std::string, PluginProtocol*> _plugins;
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/Ref.h"
 #include "plugin/protocols/PluginParam.h"
 
 namespace bolt::plugin {
@@ -13,7 +14,12 @@ using PluginCallback = std::function<void(int, std::string&)>;
 
 // A protocol object: the engine side of one loaded plug-in, paired with its native instance by
 // PluginBridgeUtils. Calls go to the native instance by operation name.
-class PluginProtocol {
+//
+// Reference counted: the plug-in manager owns one reference, and a call that runs script code (a
+// script's call on the plug-in, a result the plug-in reports to its listener or callback) holds
+// another, so that a script unloading the plug-in from inside such a call does not delete it under
+// the call: the manager forgets it at once and it is deleted when the last holder lets go.
+class PluginProtocol : public Ref {
 public:
     virtual ~PluginProtocol();
 
@@ -34,8 +40,8 @@ public:
     int callIntFuncWithParam(const char* funcName, std::vector<PluginParam*> params);
     float callFloatFuncWithParam(const char* funcName, std::vector<PluginParam*> params);
 
-    // Told of every protocol object as it is destroyed (the script host empties the script
-    // objects that pointed to it). One observer; null removes it.
+    // Told of every protocol object as it is destroyed (the script host lets go of the result
+    // function a script gave it). One observer; null removes it.
     using DestructionObserver = void (*)(PluginProtocol* protocol);
     static void setDestructionObserver(DestructionObserver observer);
 

@@ -251,6 +251,75 @@ TEST_F(ProtocolsTest, ResultsWithNowhereToGoAreLogged) {
     FacebookAgent::destroyInstance();
 }
 
+// A listener (or a callback) that unloads the plug-in reporting to it, and what it then sees of
+// the plug-in and of the manager.
+struct Unloading : ProtocolIAPListener, ProtocolShareListener {
+    PluginProtocol* plugin = nullptr;
+    std::string nameDuring;
+    bool pairedDuring = false;
+    PluginProtocol* loadedAgain = nullptr;
+    int heard = 0;
+
+    void unload() {
+        ++heard;
+        const std::string name = plugin->getPluginName();
+        PluginManager::getInstance()->unloadPlugin(name.c_str());
+        nameDuring = plugin->getPluginName();
+        pairedDuring = PluginBridgeUtils::findRecord(plugin) != nullptr;
+        loadedAgain = PluginManager::getInstance()->loadPlugin(name.c_str());
+    }
+    void onPayResult(int, const char*, const Strings&) override { unload(); }
+    void onRequestProductResult(int, const std::vector<Strings>&) override { unload(); }
+    void onShareResult(int, const char*) override { unload(); }
+};
+
+// A plug-in unloaded by the listener or callback it reports to lives until the report is over,
+// then goes; the manager has forgotten it at once.
+TEST_F(ProtocolsTest, APlugInUnloadedByWhatItReportsToGoesOnceTheReportIsOver) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> protocols;
+        std::function<void(PluginProtocol*, Unloading&)> report;
+    };
+    const std::vector<Case> cases{
+        {"a pay result to the listener", {"InterfaceIAP"}, [](PluginProtocol* p, Unloading& to) {
+             static_cast<ProtocolIAP*>(p)->setResultListener(&to);
+             IAPWrapper::onPayResult(PluginBridgeUtils::findRecord(p)->object.get(), 0, "paid");
+         }},
+        {"a refused payment to the listener", {"InterfaceIAP"}, [](PluginProtocol* p, Unloading& to) {
+             static_cast<ProtocolIAP*>(p)->setResultListener(&to);
+             static_cast<ProtocolIAP*>(p)->payForProduct({});
+         }},
+        {"a refused payment to the callback", {"InterfaceIAP"}, [](PluginProtocol* p, Unloading& to) {
+             static_cast<ProtocolIAP*>(p)->payForProduct({}, [&to](int, std::string&) { to.unload(); });
+         }},
+        {"a share result to the listener", {"InterfaceShare"}, [](PluginProtocol* p, Unloading& to) {
+             static_cast<ProtocolShare*>(p)->setResultListener(&to);
+             ShareWrapper::onShareResult(PluginBridgeUtils::findRecord(p)->object.get(), 0, "shared");
+         }},
+        {"a refused share to the listener", {"InterfaceShare"}, [](PluginProtocol* p, Unloading& to) {
+             static_cast<ProtocolShare*>(p)->setResultListener(&to);
+             static_cast<ProtocolShare*>(p)->share({});
+         }},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "Unloaded" + std::to_string(i++);
+        Unloading to;
+        to.plugin = load(name, c.protocols);
+        ASSERT_NE(to.plugin, nullptr);
+        c.report(to.plugin, to);
+        EXPECT_EQ(to.heard, 1);
+        EXPECT_EQ(to.nameDuring, name) << "alive while it reports";
+        EXPECT_TRUE(to.pairedDuring) << "with its native object";
+        EXPECT_NE(to.loadedAgain, nullptr);
+        EXPECT_NE(to.loadedAgain, to.plugin) << "the manager forgot it at once";
+        EXPECT_EQ(PluginBridgeUtils::findRecord(to.plugin), nullptr) << "deleted once the report is over";
+        EXPECT_FALSE(ProtocolIAP::isPaying());
+    }
+}
+
 TEST(AdViewPlacementTest, FramesByPositionAndRotation) {
     struct Case {
         int position;

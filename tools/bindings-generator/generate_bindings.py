@@ -26,9 +26,11 @@ which are script code and may let go of them. A class that is not reference coun
 long as objects that are names them with owners=a,b: accessors of the class, each answering a
 counted object or one of another class with owners of its own (followed in turn). A call on such an
 object holds what they answer instead, from before its arguments are converted; its subclasses
-take the same owners. An argument that does not convert is named by the call's error with what it
-takes. The nil-argument files name the object parameters that take nil; a line led by "warn"
-takes it with a warning naming the call (for operations that then do nothing).
+take the same owners. A counted class registered without a base (and its subclasses) is held by
+the functions written by hand for it as well, through a hook its registration records. An
+argument that does not convert is named by the call's error with what it takes. The nil-argument
+files name the object parameters that take nil; a line led by "warn" takes it with a warning
+naming the call (for operations that then do nothing).
 """
 
 import argparse
@@ -1070,6 +1072,22 @@ class Generator:
         out.append("")
         return hook
 
+    def counted_apart(self, entry):
+        """Whether the class is reference counted while its script classes do not lead to the counted
+        root's (registered without a base, as the plug-ins are, or below such a class). The
+        hand-written functions of a counted class hold their receiver by its script type, so such a
+        class records a hook that holds it (as an owners= class records its owners' hook)."""
+        if entry.cursor is None or not self.is_ref(entry.cursor):
+            return False
+        e = entry
+        while e is not None:
+            if e.native == "bolt::Ref":
+                return False
+            if e.nobase:
+                return True
+            e = self.nearest_bound_base(e.cursor)
+        return True
+
     def emit_operation(self, entry, name, decls, is_static, out):
         m = entry.module
         native = entry.native
@@ -1227,7 +1245,10 @@ class Generator:
         reg = "lua_register_%s_%s" % (m.prefix, entry.name)
         base = self.script_base(entry)
         out.append("int %s(lua_State* L) {" % reg)
-        hook = ", %s" % entry.owner_hook if entry.owner_hook else ""
+        hook = entry.owner_hook
+        if hook is None and self.counted_apart(entry):
+            hook = "bolt::lua_binding::holdCountedReceiver<%s>" % entry.native
+        hook = ", %s" % hook if hook else ""
         out.append("    bolt::lua_binding::registerClass<%s>(L, \"%s\", \"%s\", \"%s\"%s);"
                    % (entry.native, entry.name, entry.script_type, base, hook))
         out.append("    tolua_beginmodule(L, \"%s\");" % entry.name)

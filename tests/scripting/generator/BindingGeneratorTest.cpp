@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "bolt/scripting/lua-bindings/host/LuaBindingFrame.h"
 #include "lua_bolt_gentest_auto.hpp"
 #include "lua_bolt_gentest_silent_auto.hpp"
 #include "lua_bolt_gentest_unchecked_auto.hpp"
@@ -270,6 +271,36 @@ TEST_F(BindingGeneratorTest, ACallHoldsItsObjectsWhileItsTablesAreRead) {
         "end}))\n"
         "after = gentest.Keeper:count()");
     EXPECT_EQ(number("after"), number("before") - 1) << "let go when the call raised";
+}
+
+// The functions written by hand for a counted class registered without a base (or for a class
+// below it) hold their receiver, as those of the classes below "bt.Ref" do: a script function they
+// run that lets the object go frees nothing inside the call.
+int lonerCallThrough(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_call(L, 0, 0);
+    lua_pushnumber(L, gen_fixture::Loner::alive);
+    return 1;
+}
+
+TEST_F(BindingGeneratorTest, AHandWrittenCallHoldsACountedReceiverRegisteredWithoutABase) {
+    static const luaL_Reg onLoner[] = {{"callThrough", lonerCallThrough}};
+    static const luaL_Reg onChild[] = {{"childCallThrough", lonerCallThrough}};
+    lua_binding::installClassFunctions(L, "gentest.Loner", onLoner);
+    lua_binding::installClassFunctions(L, "gentest.LonerChild", onChild);
+    const char* const calls[] = {
+        "during = gentest.Loner:keep(false):callThrough(dropping)",
+        "during = gentest.Loner:keep(true):callThrough(dropping)",
+        "during = gentest.Loner:keep(true):childCallThrough(dropping)",
+    };
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        run(std::string("before = gentest.Loner:count() + 1\n"
+                        "dropping = function() gentest.Loner:drop() end\n") +
+            call + "\nafter = gentest.Loner:count()");
+        EXPECT_EQ(number("during"), number("before")) << "freed inside the call";
+        EXPECT_EQ(number("after"), number("before") - 1) << "let go once the call returned";
+    }
 }
 
 // A table argument whose metamethod raises: the error is the script's own, raised once the values

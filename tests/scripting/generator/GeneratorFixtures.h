@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
@@ -218,6 +219,34 @@ private:
 
 inline int Part::aliveAt(const Vec2&) const {
     return _self->_keeper != nullptr ? Keeper::alive : -1;
+}
+
+// Reference counted but registered without a base, as the plug-ins are, and kept by a table of its
+// own that scripts can empty (as the plug-in manager unloads a plug-in): the functions written by
+// hand for the class, or for a class below it, hold their receiver as the generated ones do.
+class Loner : public Ref {
+public:
+    static inline int alive = 0;
+    static Loner* keep(bool child);
+    static void drop() {
+        if (kept) std::exchange(kept, nullptr)->release();
+    }
+    static int count() { return alive; }
+    ~Loner() override { --alive; }
+
+protected:
+    Loner() { ++alive; }
+
+private:
+    static inline Loner* kept = nullptr;
+};
+
+class LonerChild : public Loner {};
+
+inline Loner* Loner::keep(bool child) {
+    drop();
+    kept = child ? new LonerChild() : new Loner();
+    return kept;
 }
 
 // Bound by the silent test module.

@@ -71,7 +71,8 @@ struct CallFrame;
 // lets go of the owner inside the call (from a table argument's metamethod, or from what the call
 // runs) then frees the receiver once the call is over. The module lists name each such class's
 // owners (owners=); the generated hook holds them, and registerClass records it for the class's
-// hand-written functions.
+// hand-written functions. A counted class that scripts do not see as a kCountedScriptType (one
+// registered without a base, as the plug-ins are) records a hook that holds the receiver itself.
 using OwnerHold = void (*)(const CallFrame& frame, void* receiver);
 void recordOwnerHold(lua_State* L, const char* scriptType, OwnerHold hold);
 // The hook recorded for the script type; null for none.

@@ -287,7 +287,8 @@ void number_vector_to_luaval(lua_State* L, const std::vector<T>& values) {
 // Registers a class of the generated family: its user type, its class table inside the current
 // module table (base: the base's script type, or "" for none), both type-name maps and, for a class
 // whose objects live as long as their owners, the hook that holds those (for the hand-written
-// functions installed into the class afterwards).
+// functions installed into the class afterwards; holdCountedReceiver for a counted class that
+// scripts do not see as a kCountedScriptType).
 template <class T>
 void registerClass(lua_State* L, const char* className, const char* scriptType, const char* baseType,
                    OwnerHold holdOwners = nullptr) {
@@ -303,6 +304,16 @@ template <class T>
 void holdOwner(const CallFrame& frame, const T* owner) {
     static_assert(std::is_base_of<Ref, T>::value, "an owner is reference counted");
     holdReceiver(frame, const_cast<T*>(owner));
+}
+
+// The hook that a counted class whose script classes do not lead to kCountedScriptType (one
+// registered without a base, and its subclasses) records for its hand-written functions: they test
+// a counted receiver by that script type, so the class's own hold is the receiver itself, held as
+// every other counted receiver is.
+template <class T>
+void holdCountedReceiver(const CallFrame& frame, void* receiver) {
+    static_assert(std::is_base_of<Ref, T>::value, "a counted class");
+    holdReceiver(frame, static_cast<T*>(receiver));
 }
 
 // Pushes the object handed to a "new" wrapper: reference counted, autoreleased, tracked.

@@ -64,9 +64,9 @@ std::map<const PluginProtocol*, int>& handlerIds() {
     return ids;
 }
 
-// A destroyed plug-in: the script objects that pointed to it are emptied (a later call on one
-// does nothing) and its persistent handler is released, so that a new plug-in at the same address
-// never meets either.
+// A destroyed plug-in: its persistent handler is released, so that a new plug-in at the same
+// address never meets it. (The script objects that pointed to it are emptied as those of every
+// counted object are: a later call on one does nothing.)
 void forgetProtocol(PluginProtocol* protocol) {
     auto& ids = handlerIds();
     auto entry = ids.find(protocol);
@@ -74,8 +74,6 @@ void forgetProtocol(PluginProtocol* protocol) {
         if (entry->second != 0) releaseHandler(entry->second);
         ids.erase(entry);
     }
-    if (LuaEngine* engine = LuaEngine::peekInstance())
-        engine->getLuaStack()->forgetPlainScriptObject(protocol);
 }
 
 PluginProtocol* protocolAt(lua_State* L) {

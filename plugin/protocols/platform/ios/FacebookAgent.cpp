@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "bolt/foundation/RefPtr.h"
 #include "plugin/protocols/AgentManager.h"
 #include "plugin/protocols/ProtocolShare.h"
 #include "plugin/protocols/ProtocolUser.h"
@@ -48,30 +49,31 @@ FacebookAgent::~FacebookAgent() {
 
 namespace {
 
-ProtocolUser* userOf(AgentManager* manager) {
+// The plug-ins held for the agent's call on them: the result functions a call runs may unload them.
+RefPtr<ProtocolUser> userOf(AgentManager* manager) {
     return manager ? manager->getUserPlugin() : nullptr;
 }
-ProtocolShare* shareOf(AgentManager* manager) {
+RefPtr<ProtocolShare> shareOf(AgentManager* manager) {
     return manager ? manager->getSharePlugin() : nullptr;
 }
 
-// A call by name with the given parameters, no result.
-void call(PluginProtocol* plugin, const char* name, std::vector<PluginParam*> params) {
-    if (plugin) plugin->callFuncWithParam(name, std::move(params));
+// A call by name on the user plug-in with the given parameters, no result.
+void call(const RefPtr<ProtocolUser>& user, const char* name, std::vector<PluginParam*> params) {
+    if (user) user->callFuncWithParam(name, std::move(params));
 }
 
-std::string callString(PluginProtocol* plugin, const char* name) {
-    return plugin ? plugin->callStringFuncWithParam(name, std::vector<PluginParam*>{}) : std::string();
+std::string callString(const RefPtr<ProtocolUser>& user, const char* name) {
+    return user ? user->callStringFuncWithParam(name, std::vector<PluginParam*>{}) : std::string();
 }
 
 }  // namespace
 
 void FacebookAgent::login(PluginCallback callback) {
-    if (auto* user = userOf(_agentManager)) user->login(std::move(callback));
+    if (auto user = userOf(_agentManager)) user->login(std::move(callback));
 }
 
 void FacebookAgent::login(std::string& permissions, PluginCallback callback) {
-    auto* user = userOf(_agentManager);
+    auto user = userOf(_agentManager);
     if (!user) return;
     user->setCallback(std::move(callback));
     PluginParam text(permissions.c_str());
@@ -79,11 +81,11 @@ void FacebookAgent::login(std::string& permissions, PluginCallback callback) {
 }
 
 void FacebookAgent::logout() {
-    if (auto* user = userOf(_agentManager)) user->logout();
+    if (auto user = userOf(_agentManager)) user->logout();
 }
 
 bool FacebookAgent::isLoggedIn() {
-    auto* user = userOf(_agentManager);
+    auto user = userOf(_agentManager);
     return user && user->isLoggedIn();
 }
 
@@ -109,7 +111,7 @@ void FacebookAgent::setSDKVersion(std::string version) {
 }
 
 void FacebookAgent::api(std::string& path, int method, FBInfo& params, PluginCallback callback) {
-    auto* user = userOf(_agentManager);
+    auto user = userOf(_agentManager);
     if (!user) return;
     _requestCallbacks.push_back(std::move(callback));
     PluginParam pathParam(path.c_str());
@@ -155,12 +157,12 @@ void FacebookAgent::logPurchase(float amount, std::string& currency, FBInfo& par
 }
 
 void FacebookAgent::share(FBInfo& info, PluginCallback callback) {
-    if (auto* share = shareOf(_agentManager)) share->share(info, std::move(callback));
+    if (auto share = shareOf(_agentManager)) share->share(info, std::move(callback));
 }
 
 namespace {
 // The share plug-in's dialogs: the callback is stored first, then the info goes as one dictionary.
-void shareDialog(ProtocolShare* share, const char* name, const FacebookAgent::FBInfo& info,
+void shareDialog(const RefPtr<ProtocolShare>& share, const char* name, const FacebookAgent::FBInfo& info,
                  PluginCallback callback) {
     if (!share) return;
     share->setCallback(std::move(callback));
@@ -182,7 +184,7 @@ void FacebookAgent::appRequest(FBInfo& info, PluginCallback callback) {
 }
 
 bool FacebookAgent::canPresentDialogWithParams(FBInfo& info) {
-    auto* share = shareOf(_agentManager);
+    auto share = shareOf(_agentManager);
     if (!share) return false;
     PluginParam param(info);
     return share->callBoolFuncWithParam("canPresentDialogWithParams", std::vector<PluginParam*>{&param});

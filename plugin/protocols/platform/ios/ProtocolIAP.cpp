@@ -1,5 +1,6 @@
 #include "plugin/protocols/ProtocolIAP.h"
 
+#include "bolt/foundation/RefPtr.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 
 namespace bolt::plugin {
@@ -28,7 +29,10 @@ void ProtocolIAP::payForProduct(const std::map<std::string, std::string>& info) 
         return;
     }
     if (info.empty()) {
+        // The listener may unload the plug-in.
+        RefPtr<ProtocolIAP> self(this);
         if (_listener) onPayResult(1, "Product info error");
+        if (self.isLastReference()) return;
         PluginBridgeUtils::log("The product info is empty for %s!", getPluginName());
         return;
     }
@@ -44,10 +48,13 @@ void ProtocolIAP::payForProduct(const std::map<std::string, std::string>& info, 
         return;
     }
     if (info.empty()) {
+        // The callback may unload the plug-in.
+        RefPtr<ProtocolIAP> self(this);
         if (callback) {
             std::string message = "Product info error";
             callback(1, message);
         }
+        if (self.isLastReference()) return;
         PluginBridgeUtils::log("The product info is empty for %s!", getPluginName());
         return;
     }
@@ -58,6 +65,9 @@ void ProtocolIAP::payForProduct(const std::map<std::string, std::string>& info, 
 void ProtocolIAP::onPayResult(int code, const char* message) {
     paying = false;
     const std::string text = message ? message : "";
+    // The listener or the callback may unload the plug-in: it lives until this returns, and stops
+    // there when nothing else holds it.
+    RefPtr<ProtocolIAP> self(this);
     if (_listener) {
         _listener->onPayResult(code, text.c_str(), _currentProduct);
     } else if (_callback) {
@@ -68,6 +78,7 @@ void ProtocolIAP::onPayResult(int code, const char* message) {
     } else {
         PluginBridgeUtils::log("Pay result listener of %s is null!", getPluginName());
     }
+    if (self.isLastReference()) return;
     _currentProduct.clear();
     PluginBridgeUtils::log("Pay result of %s is : %d(%s)", getPluginName(), code, text.c_str());
 }

@@ -1,5 +1,6 @@
 #include "plugin/protocols/ProtocolShare.h"
 
+#include "bolt/foundation/RefPtr.h"
 #include "plugin/protocols/platform/ios/PluginBridgeUtils.h"
 
 namespace bolt::plugin {
@@ -14,7 +15,10 @@ void ProtocolShare::configDeveloperInfo(const std::map<std::string, std::string>
 
 void ProtocolShare::share(const std::map<std::string, std::string>& info) {
     if (info.empty()) {
+        // The listener may unload the plug-in.
+        RefPtr<ProtocolShare> self(this);
         if (_listener) onShareResult(1, "Share info error");
+        if (self.isLastReference()) return;
         PluginBridgeUtils::log("The Share info of %s is empty!", getPluginName());
         return;
     }
@@ -28,8 +32,11 @@ void ProtocolShare::share(const std::map<std::string, std::string>& info, Plugin
 }
 
 void ProtocolShare::onShareResult(int code, const char* message) {
+    // The listener may unload the plug-in.
+    RefPtr<ProtocolShare> self(this);
     if (_listener) {
         _listener->onShareResult(code, message);
+        if (self.isLastReference()) return;
     } else {
         PluginBridgeUtils::log("Share result listener of %s is null!", getPluginName());
     }

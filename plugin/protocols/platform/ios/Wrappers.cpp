@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "bolt/foundation/RefPtr.h"
 #include "plugin/protocols/FacebookAgent.h"
 #include "plugin/protocols/ProtocolAds.h"
 #include "plugin/protocols/ProtocolIAP.h"
@@ -17,8 +18,9 @@ namespace bolt::plugin {
 
 namespace {
 
+// Held while its listener or callback hears the result: either may unload the plug-in.
 template <typename Protocol>
-Protocol* pairedWith(const NativePluginObject* plugin, const char* kind) {
+RefPtr<Protocol> pairedWith(const NativePluginObject* plugin, const char* kind) {
     auto* protocol = dynamic_cast<Protocol*>(PluginBridgeUtils::findPlugin(plugin));
     if (!protocol) PluginBridgeUtils::log("Can't find the C++ object of the %s plugin", kind);
     return protocol;
@@ -41,18 +43,19 @@ void toCallbackOrLog(PluginProtocol* protocol, const PluginCallback& stored, int
 }  // namespace
 
 void UserWrapper::onActionResult(const NativePluginObject* plugin, int code, const std::string& message) {
-    auto* user = pairedWith<ProtocolUser>(plugin, "User");
+    auto user = pairedWith<ProtocolUser>(plugin, "User");
     if (!user) return;
     if (auto* listener = user->getActionListener()) {
-        listener->onActionResult(user, code, message.c_str());
+        listener->onActionResult(user.get(), code, message.c_str());
     } else {
-        toCallbackOrLog(user, user->getCallback(), code, message);
+        toCallbackOrLog(user.get(), user->getCallback(), code, message);
     }
 }
 
 void UserWrapper::onPermissionsResult(const NativePluginObject* plugin, int code,
                                       const std::string& message) {
-    if (auto* user = pairedWith<ProtocolUser>(plugin, "User")) toCallbackOrLog(user, user->getCallback(), code, message);
+    if (auto user = pairedWith<ProtocolUser>(plugin, "User"))
+        toCallbackOrLog(user.get(), user->getCallback(), code, message);
 }
 
 void UserWrapper::onPermissionListResult(const NativePluginObject* plugin, int code, const std::string& message) {
@@ -67,17 +70,17 @@ void UserWrapper::onGraphResult(const NativePluginObject*, int code, const std::
 }
 
 void ShareWrapper::onShareResult(const NativePluginObject* plugin, int code, const std::string& message) {
-    auto* share = pairedWith<ProtocolShare>(plugin, "Share");
+    auto share = pairedWith<ProtocolShare>(plugin, "Share");
     if (!share) return;
     if (auto* listener = share->getResultListener()) {
         listener->onShareResult(code, message.c_str());
     } else {
-        toCallbackOrLog(share, share->getCallback(), code, message);
+        toCallbackOrLog(share.get(), share->getCallback(), code, message);
     }
 }
 
 void SocialWrapper::onSocialResult(const NativePluginObject* plugin, int code, const std::string& message) {
-    auto* social = pairedWith<ProtocolSocial>(plugin, "Social");
+    auto social = pairedWith<ProtocolSocial>(plugin, "Social");
     if (!social) return;
     if (auto* listener = social->getListener()) {
         listener->onSocialResult(code, message.c_str());
@@ -87,11 +90,11 @@ void SocialWrapper::onSocialResult(const NativePluginObject* plugin, int code, c
 }
 
 void IAPWrapper::onPayResult(const NativePluginObject* plugin, int code, const std::string& message) {
-    if (auto* iap = pairedWith<ProtocolIAP>(plugin, "IAP")) iap->onPayResult(code, message.c_str());
+    if (auto iap = pairedWith<ProtocolIAP>(plugin, "IAP")) iap->onPayResult(code, message.c_str());
 }
 
 void IAPWrapper::onRequestProduct(const NativePluginObject* plugin, int code, const NativeValue& products) {
-    auto* iap = pairedWith<ProtocolIAP>(plugin, "IAP");
+    auto iap = pairedWith<ProtocolIAP>(plugin, "IAP");
     if (!iap) return;
     if (auto* listener = iap->getResultListener()) {
         std::vector<std::map<std::string, std::string>> list;
@@ -108,7 +111,7 @@ void IAPWrapper::onRequestProduct(const NativePluginObject* plugin, int code, co
 }
 
 void AdsWrapper::onAdsResult(const NativePluginObject* plugin, int code, const std::string& message) {
-    auto* ads = pairedWith<ProtocolAds>(plugin, "ads");
+    auto ads = pairedWith<ProtocolAds>(plugin, "ads");
     if (!ads) return;
     if (auto* listener = ads->getAdsListener()) {
         listener->onAdsResult(code, message.c_str());
@@ -118,8 +121,8 @@ void AdsWrapper::onAdsResult(const NativePluginObject* plugin, int code, const s
 }
 
 void AdsWrapper::onPlayerGetPoints(const NativePluginObject* plugin, int points) {
-    auto* ads = pairedWith<ProtocolAds>(plugin, "ads");
-    if (ads && ads->getAdsListener()) ads->getAdsListener()->onPlayerGetPoints(ads, points);
+    auto ads = pairedWith<ProtocolAds>(plugin, "ads");
+    if (ads && ads->getAdsListener()) ads->getAdsListener()->onPlayerGetPoints(ads.get(), points);
 }
 
 AdsWrapper::Frame AdsWrapper::adViewFrame(float viewWidth, float viewHeight, float adWidth, float adHeight,
