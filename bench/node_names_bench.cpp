@@ -168,7 +168,8 @@ RefPtr<Node> panelsScene() {
 }
 
 // One lookup over a scene made once per program: a whole walk, or one that stops at its first match.
-// Reports the nodes offered per lookup; a lookup cut short by its budget is an error.
+// Reports the nodes offered per lookup; a lookup cut short by its budget is an error, and so is a
+// "first match" lookup that matched nothing: it would time a whole walk under that name.
 void sceneLookup(benchmark::State& state, RefPtr<Node> (*scene)(), const std::string& pattern, bool first) {
     if (!ready()) return state.SkipWithError("no director");
     // Google Benchmark runs a case several times over: each scene is made once.
@@ -185,6 +186,7 @@ void sceneLookup(benchmark::State& state, RefPtr<Node> (*scene)(), const std::st
     }
     state.counters["offered"] = static_cast<double>(report.callbacks);
     if (report.ranOutOfSteps) state.SkipWithError("the lookup ran out of steps");
+    if (first && report.callbacks != 1) state.SkipWithError("the first-match lookup offered no node");
 }
 
 struct SceneCase {
@@ -204,8 +206,8 @@ const SceneCase sceneCases[] = {
     {"wide", wideScene, "//coin_.*", false},
     {"wide", wideScene, "layer_\\d+/tile_.*", false},
     {"wide", wideScene, "layer_1/.*", false},
-    {"wide", wideScene, "//enemy_4", true},
-    {"wide", wideScene, "//tile_19999", true},
+    {"wide", wideScene, "//enemy_5", true},
+    {"wide", wideScene, "//tile_19998", true},
     {"wide", wideScene, "layer_.*/..", false},
     {"wide", wideScene, "//label/..", false},
     {"wide", wideScene, "//layer_1", false},

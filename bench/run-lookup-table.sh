@@ -67,4 +67,9 @@ for case in order:
     same = offered.get((case, "before")) == offered.get((case, "after"))
     note = offered[(case, "after")] + ("" if same else f" (before: {offered.get((case, 'before'))})")
     print(f"{case:34} {b:10.3f} {a:10.3f} {a / b if b else float('nan'):6.2f}  {note}")
+# A "first match" lookup that matched nothing times a whole walk under that name.
+unmatched = [f"{case} ({side})" for case in order if case.endswith(" (first)")
+             for side in ("before", "after") if offered.get((case, side)) != "1"]
+if unmatched:
+    sys.exit("first-match lookups that did not offer one node: " + ", ".join(unmatched))
 PY

@@ -807,6 +807,8 @@ public:
     }
 
 private:
+    // The pin stamp of a frame that is not pinned: no stamp is ever given that high.
+    static constexpr std::uint64_t kUnpinned = ~std::uint64_t(0);
     // A node whose children the walk reads, and where it is in them.
     struct Frame {
         Frame(const Node* at, std::size_t levelIndex)
@@ -822,8 +824,9 @@ private:
         std::size_t next;   // the index of the next child to read
         std::size_t left;   // how many more children it may read: as many as the list held at first
         std::size_t level;  // the level its children are matched against
-        // While the frame is pinned (see pin): the child last read and the one after it.
-        bool pinned = false;
+        // While the frame is pinned (see pin): the last stamp given when it was, the child last
+        // read and the one after it.
+        std::uint64_t pinnedAt = kUnpinned;
         RefPtr<Node> current;
         RefPtr<Node> following;
     };
@@ -918,9 +921,9 @@ private:
     // not pinned yet are the ones above the highest pinned frame; nothing has called out since
     // they last read their lists, so what they find there is their place.
     static void pin(std::vector<Frame>& frames) {
-        for (auto frame = frames.rbegin(); frame != frames.rend() && !frame->pinned; ++frame) {
+        for (auto frame = frames.rbegin(); frame != frames.rend() && frame->pinnedAt == kUnpinned; ++frame) {
             const std::vector<Node*>& children = *frame->children;
-            frame->pinned = true;
+            frame->pinnedAt = node_tree_detail::lastInsertionStamp;
             frame->current = frame->next > 0 ? children[frame->next - 1] : nullptr;
             frame->following = frame->next < children.size() ? children[frame->next] : nullptr;
         }
@@ -929,30 +932,51 @@ private:
     // The top frame, unpinned.
     static Frame& resumed(std::vector<Frame>& frames) {
         Frame& frame = frames.back();
-        if (frame.pinned) findPlaceAgain(frame);
+        if (frame.pinnedAt != kUnpinned) findPlaceAgain(frame);
         return frame;
     }
 
-    // The callback has run since the pinned frame last read its list: it takes up its place again
-    // by the child it was at, or the one after it when the callback took that child away, or where
-    // that child was when it took both.
+    // The callback has run since the pinned frame last read its list: it takes up its place again.
+    // Most callbacks leave it where it was: the child it was at is still there and nothing was
+    // inserted, or it has read nothing yet and so is at the start of its list, whatever the
+    // callback did to it.
     static void findPlaceAgain(Frame& frame) {
-        frame.pinned = false;
+        const std::uint64_t pinnedAt = frame.pinnedAt;
+        frame.pinnedAt = kUnpinned;
         frame.children = &frame.node->getChildrenConst();
         const std::vector<Node*>& children = *frame.children;
-        const std::size_t was = frame.current ? frame.next - 1 : frame.next;
-        if (!(frame.current && was < children.size() && children[was] == frame.current.get())) {
-            std::size_t at = indexOf(children, frame.following.get(), was);
-            if (at < children.size()) {
-                frame.next = at;
-            } else if ((at = indexOf(children, frame.current.get(), was)) < children.size()) {
-                frame.next = at + 1;
-            } else {
-                frame.next = std::min(was, children.size());
-            }
-        }
+        const std::size_t was = frame.next - 1;
+        if (!(frame.next == 0 || (node_tree_detail::lastInsertionStamp == pinnedAt && frame.current &&
+                                  was < children.size() && children[was] == frame.current.get())))
+            findPlaceInChangedList(frame, pinnedAt);
         frame.current.reset();
         frame.following.reset();
+    }
+
+    // The frame's place in a list the callback changed: by the child it was at, or the one after it
+    // when the callback took that child away, or where that child was when it took both. A child
+    // the callback moved (took away and inserted again, at the end of this list or anywhere else)
+    // marks no place: where it is now says nothing of where the walk was, so it counts as taken
+    // away.
+    static void findPlaceInChangedList(Frame& frame, std::uint64_t pinnedAt) {
+        const std::vector<Node*>& children = *frame.children;
+        const Node* current = unmoved(frame.current.get(), pinnedAt);
+        const std::size_t was = frame.current ? frame.next - 1 : frame.next;
+        if (current && was < children.size() && children[was] == current) return;
+        const Node* following = unmoved(frame.following.get(), pinnedAt);
+        std::size_t at = indexOf(children, following, was);
+        if (at < children.size()) {
+            frame.next = at;
+        } else if ((at = indexOf(children, current, was)) < children.size()) {
+            frame.next = at + 1;
+        } else {
+            frame.next = std::min(was, children.size());
+        }
+    }
+
+    // The node, or null when it was inserted since the stamp `since` was given.
+    static const Node* unmoved(const Node* node, std::uint64_t since) {
+        return node && node->getInsertionStamp() > since ? nullptr : node;
     }
 
     // Where the node is in the list (looked for near `hint` first), or the list's size.

@@ -330,6 +330,74 @@ TEST_F(NodeNameSearchTest, ARecursiveLookupGoesOnlyIntoNodesThatWereThere) {
     EXPECT_EQ(offered, (Names{"x1", "x2", "x3", "x4"}));
 }
 
+// A "//" lookup over cards with a badge each, whose callback moves cards about (as a game brings one
+// to the front): every card is offered, and so is the badge of every card that was not moved, however
+// the cards' list changed ahead of or behind the place the walk was at.
+TEST_F(NodeNameSearchTest, ARecursiveLookupGoesIntoEveryNodeTheCallbackDidNotMove) {
+    using Change = std::function<void(Node*, Node*)>;  // (the cards' parent, the node offered)
+    const auto readd = [](Node* card) {
+        RefPtr<Node> keep(card);
+        Node* parent = card->getParent();
+        card->removeFromParent();
+        parent->addChild(card);
+    };
+    const auto card = [](Node* table, const std::string& name) { return table->getChildByName(name); };
+    struct Case {
+        const char* what;
+        const char* when;  // the name offered at which the callback changes the cards
+        Change change;
+        Names badgesPassedBy;
+    };
+    const Case cases[] = {
+        {"nothing changes", "", [](Node*, Node*) {}, {}},
+        {"re-adds the first card", "card1", [&](Node*, Node* offered) { readd(offered); }, {"badge1"}},
+        {"re-adds the second card", "card2", [&](Node*, Node* offered) { readd(offered); }, {"badge2"}},
+        {"re-adds the last card", "card6", [&](Node*, Node* offered) { readd(offered); }, {"badge6"}},
+        {"re-adds the next card while in a card",
+         "badge1",
+         [&](Node* table, Node*) {
+             table->removeChild(card(table, "card1"));
+             readd(card(table, "card2"));
+         },
+         {"badge2"}},
+        {"re-adds the card it is in and takes the next away",
+         "badge2",
+         [&](Node* table, Node*) {
+             readd(card(table, "card2"));
+             table->removeChild(card(table, "card3"));
+         },
+         {"badge3"}},
+        {"raises a card to the front",
+         "card3",
+         [](Node* table, Node* offered) {
+             offered->setLocalZOrder(-1);
+             table->sortAllChildren();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Node> root(Node::create());
+        Node* table = add(root.get(), "table");
+        for (int i = 1; i <= 6; ++i) add(add(table, "card" + std::to_string(i)), "badge" + std::to_string(i));
+        Names offered;
+        table->enumerateChildren("//.*", [&](Node* node) {
+            offered.push_back(node->getName());
+            if (node->getName() == c.when) c.change(table, node);
+            return offered.size() >= 100;  // a walk without end would stop here, and fail below
+        });
+        Names expected;
+        for (int i = 1; i <= 6; ++i) {
+            expected.push_back("card" + std::to_string(i));
+            const std::string badge = "badge" + std::to_string(i);
+            if (std::find(c.badgesPassedBy.begin(), c.badgesPassedBy.end(), badge) == c.badgesPassedBy.end())
+                expected.push_back(badge);
+        }
+        std::sort(offered.begin(), offered.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(offered, expected) << c.what;
+    }
+}
+
 // A callback that throws ends the lookup, and the lookup lets go of every node it held.
 TEST_F(NodeNameSearchTest, ACallbackThatThrowsEndsTheLookupHoldingNothing) {
     RefPtr<Node> root(Node::create());

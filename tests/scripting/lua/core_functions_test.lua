@@ -121,6 +121,33 @@ root:enumerateChildren('hit', function() calls = calls + 1 end)
 eq(calls, 3, 'a plain name searches the direct children')
 eq(root:enumerateChildren('nothing', function() calls = calls + 1 end), root, 'no match: the node')
 eq(calls, 3, 'no match: no call')
+-- A handler that brings the card it was given to the front (retain, removeFromParent, addChild,
+-- release): every card is still offered, and so is every badge but the moved card's own.
+for _, who in ipairs({'card1', 'card2', 'card3'}) do
+    local table_ = bt.Node:create()
+    for i = 1, 3 do
+        local card = bt.Node:create():setName('card' .. i)
+        card:addChild(bt.Node:create():setName('badge' .. i))
+        table_:addChild(card)
+    end
+    local offered = {}
+    table_:enumerateChildren('//.*', function(found)
+        offered[#offered + 1] = found:getName()
+        if found:getName() == who then
+            local parent = found:getParent()
+            found:retain(); found:removeFromParent(); parent:addChild(found); found:release()
+        end
+        return false
+    end)
+    table.sort(offered)
+    local expected = {}
+    for i = 1, 3 do
+        expected[#expected + 1] = 'card' .. i
+        if 'card' .. i ~= who then expected[#expected + 1] = 'badge' .. i end
+    end
+    table.sort(expected)
+    eq(table.concat(offered, ','), table.concat(expected, ','), 'brought to the front: ' .. who)
+end
 
 -- Node events: a node's handler hears enter and exit in a running scene, and nothing once
 -- unregistered.
