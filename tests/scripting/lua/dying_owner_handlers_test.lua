@@ -1,5 +1,6 @@
 -- Nodes that an owner keeps (a physics drawing's node, a bone's shown node, a render component's
--- node, a label's page batches, a nine-slice sprite's slices, a 3D sprite's attach nodes): a script
+-- node, a label's page batches, a nine-slice sprite's slices, a 3D sprite's attach nodes, a 3D
+-- particle technique's ribbon nodes): a script
 -- reaches each and gives it handlers that use the owner. Those handlers run when the node leaves
 -- while its owner is whole, and never while the owner is being destroyed.
 
@@ -147,6 +148,85 @@ do
     listen(elbow, heard, function() arm:getAttachNode('bone1') end)
     testhost.frames(1)
     eq(#heard, 0, 'no handler runs while the 3D sprite dies')
+end
+
+-- A 3D particle technique trailing ribbons: its render keeps a container of the ribbons' nodes
+-- beside the technique, in the effect. The render replaced, or the technique taken out of the
+-- effect, takes the nodes out with their handlers while the technique is whole; the technique (or
+-- the effect) dying runs none of them.
+do
+    local png = io.open(testhost.writePng('trail.png', 4, 4, 255, 255, 255, 255), 'rb')
+    testhost.writeFile('ribbons/textures/trail.png', png:read('*a'))
+    png:close()
+end
+testhost.writeFile('ribbons/materials/trail.material', [[
+material ScriptTrail
+{
+    technique
+    {
+        pass
+        {
+            scene_blend add
+            texture_unit
+            {
+                texture trail.png
+            }
+        }
+    }
+}
+]])
+local ribbonScript = testhost.writeFile('ribbons/scripts/trail.pu', [[
+system trails
+{
+    technique streak
+    {
+        visual_particle_quota 4
+        material ScriptTrail
+        renderer RibbonTrail
+        {
+            max_elements 6
+        }
+        emitter Point
+        {
+            emission_rate 30
+            time_to_live 5
+            velocity 40
+        }
+    }
+}
+]])
+for _, how in ipairs({'render', 'removal', 'drop'}) do
+    local effect = bt.PUParticleSystem3D:create(ribbonScript)
+    effect:retain()
+    if how ~= 'drop' then stage:addChild(effect) end
+    local technique = effect:getChildByName('streak')
+    effect:startParticleSystem()
+    technique:update(0.2)
+    local ribbons = childOfType(effect, 'bt.Node')
+    ok(ribbons, how .. ': the ribbons\' container is one of the effect\'s children')
+    local heard, trailHeard = {}, {}
+    listen(ribbons, heard, function() technique:setRender(nil); technique:getAliveParticleCount() end)
+    listen(ribbons:getChildren()[1], trailHeard, function() technique:getAliveParticleCount() end)
+    if how == 'render' then
+        technique:setRender(nil)
+        eq(heard[#heard], 'cleanup', 'the replaced render\'s nodes are cleaned up')
+    elseif how == 'removal' then
+        technique:retain()
+        effect:removeChild(technique, true)
+        eq(heard[#heard], 'cleanup', 'the ribbons\' nodes leave with the technique')
+        local before = #heard + #trailHeard
+        technique:release()
+        testhost.frames(1)
+        eq(#heard + #trailHeard, before, 'no handler runs while the technique dies')
+    end
+    if how ~= 'drop' then
+        eq(effect:getChildrenCount(), how == 'render' and 1 or 0, how .. ': no ribbon node stays in the effect')
+        effect:removeFromParent()
+    end
+    local before = #heard + #trailHeard
+    effect:release()
+    testhost.frames(1)
+    eq(#heard + #trailHeard, before, how .. ': no handler runs while the effect dies')
 end
 
 testhost.frames(1)
