@@ -1,8 +1,9 @@
 -- Nodes that an owner keeps (a physics drawing's node, a bone's shown node, a render component's
 -- node, a label's page batches, a nine-slice sprite's slices, a 3D sprite's attach nodes, a 3D
--- particle technique's ribbon nodes): a script
--- reaches each and gives it handlers that use the owner. Those handlers run when the node leaves
--- while its owner is whole, and never while the owner is being destroyed.
+-- particle technique's ribbon nodes): a script reaches each and gives it handlers that use the
+-- owner. Those handlers run when the node leaves while its owner is whole, and never while the
+-- owner is being destroyed; one that ends the owner while the owner puts the node back leaves the
+-- owner's work there.
 
 local checks = require('checks')
 local eq, ok = checks.eq, checks.ok
@@ -49,6 +50,37 @@ for _, how in ipairs({'mask', 'drop'}) do
     scene:release()
     testhost.frames(1)
     eq(#heard, before, how .. ': no handler runs while the scene dies')
+end
+
+-- The drawing puts its node back into a running scene that dropped it: the node's enter handler may
+-- end the drawing (mask 0), or end it and start another, and the step goes on with what is left.
+for _, again in ipairs({false, true}) do
+    local case = again and 'drawn again' or 'ended'
+    local scene = bt.Scene:createWithPhysics()
+    stage:addChild(scene)
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    local ball = bt.Node:create()
+    ball:setPhysicsBody(bt.PhysicsBody:createCircle(10))
+    scene:addChild(ball)
+    world:setDebugDrawMask(bt.PhysicsWorld.DEBUGDRAW_ALL)
+    world:step(1 / 60)
+    local node = childOfType(scene, 'bt.DrawNode')
+    ok(node, case .. ': the drawing\'s node is one of the scene\'s children')
+    node:removeFromParent()
+    local heard = {}
+    listen(node, heard, function()
+        if heard[#heard] ~= 'enter' then return end
+        world:setDebugDrawMask(bt.PhysicsWorld.DEBUGDRAW_NONE)
+        if again then world:setDebugDrawMask(bt.PhysicsWorld.DEBUGDRAW_ALL) end
+    end)
+    node = nil
+    world:step(1 / 60)
+    eq(heard[1], 'enter', case .. ': the node went back into the scene')
+    eq(childOfType(scene, 'bt.DrawNode'), nil, case .. ': the ended drawing left nothing in the scene')
+    world:step(1 / 60)
+    eq(childOfType(scene, 'bt.DrawNode') ~= nil, again, case .. ': the next step draws as the mask says')
+    scene:removeFromParent()
 end
 
 -- A bone's shown node that a script put under the bone itself or under a node of its own: hiding it
