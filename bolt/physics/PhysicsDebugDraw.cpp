@@ -4,9 +4,11 @@
 #include <chipmunk/chipmunk_structs.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Vec2.h"
 #include "bolt/physics/PhysicsJoint.h"
@@ -63,8 +65,16 @@ PhysicsDebugDraw::~PhysicsDebugDraw() {
 
 bool PhysicsDebugDraw::begin() {
     if (!_drawNode) return false;
-    // A scene that dropped its children took the node with them: it goes back in.
-    if (!_drawNode->getParent()) _world.getScene().addChild(_drawNode);
+    // A scene that dropped its children took the node with them: it goes back in. In a running
+    // scene that runs the node's enter handler, which may end the drawing (setDebugDrawMask(0)
+    // deletes it) or let go of the scene: the node and the scene are held across it.
+    if (!_drawNode->getParent()) {
+        const std::weak_ptr<int> alive(_alive);
+        const RefPtr<DrawNode> node(_drawNode);
+        const RefPtr<Scene> scene(&_world.getScene());
+        scene->addChild(node.get());
+        if (alive.expired()) return false;
+    }
     _drawNode->clear();
     return true;
 }

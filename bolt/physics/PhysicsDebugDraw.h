@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace bolt {
 
 class DrawNode;
@@ -15,7 +17,8 @@ public:
     explicit PhysicsDebugDraw(PhysicsWorld& world);
     virtual ~PhysicsDebugDraw();
 
-    // Clears the node; false when there is nothing to draw into.
+    // Clears the node; false when there is nothing to draw into, or when putting the node back
+    // into the scene ran a handler that ended the drawing (deleted it: touch it no more).
     virtual bool begin();
     virtual void end();
     virtual void drawShape(PhysicsShape& shape);
@@ -27,6 +30,10 @@ public:
 protected:
     DrawNode* _drawNode = nullptr;
     PhysicsWorld& _world;
+
+private:
+    // Watched across the call-outs of begin: expired once the drawing is deleted.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
 
 }  // namespace bolt

@@ -247,6 +247,40 @@ TEST_F(PhysicsDebugDrawTest, TheNodesHandlersRunWhenTheDrawingEndsButNotWhenTheS
     ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 
+// The drawing puts its node back into a running scene that dropped it, which runs the node's enter
+// handler: one that ends the drawing (mask 0), perhaps to start another, leaves the frame without
+// drawing into what is gone, and the next frame draws as the mask says.
+TEST_F(PhysicsDebugDrawTest, AnEnterHandlerMayEndTheDrawingWhileItsNodeGoesBack) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    place(PhysicsBody::createCircle(10), Vec2(50, 50));
+    scene->onEnter();
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "drawing again" : "ended");
+        DrawNode* node = drawFrame();
+        ASSERT_NE(node, nullptr);
+        node->removeFromParent();
+        int entered = 0;
+        engine->onEvent = [&](const fake_engine::FakeScriptEngine::Received& event) {
+            if (event.kind != kScriptEventNode || event.object != node || event.action != kScriptNodeEnter) return;
+            ++entered;
+            world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_NONE);
+            if (again) world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_ALL);
+        };
+        frames(1);
+        engine->onEvent = nullptr;
+        EXPECT_EQ(entered, 1);
+        EXPECT_EQ(drawNode(), nullptr);
+        frames(1);
+        DrawNode* next = drawNode();
+        EXPECT_EQ(next != nullptr, again);
+        if (next) EXPECT_EQ(fanPolygon(verticesOf(next, kFill)).size(), 12u);
+        world->setDebugDrawMask(PhysicsWorld::DEBUGDRAW_NONE);
+    }
+    scene->onExit();
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+}
+
 }  // namespace
 }  // namespace physics_test
 }  // namespace bolt

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <vector>
 
 #include "bolt/3d/animation/Skeleton3D.h"
 #include "bolt/3d/mesh/Mesh.h"
@@ -13,6 +14,7 @@
 #include "bolt/3d/sprite/Sprite3DCache.h"
 #include "bolt/director/Director.h"
 #include "bolt/foundation/FileUtils.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Quaternion.h"
 #include "bolt/renderer/programs/GLProgramState.h"
 #include "bolt/renderer/textures/Texture2D.h"
@@ -78,8 +80,10 @@ Sprite3D::~Sprite3D() {
     // their handlers on a sprite already being destroyed. One kept past it points at no bone, and
     // one that only its actions would keep goes all the same.
     for (auto& entry : _attachments) {
-        entry.second->detachBone();
-        if (entry.second->getParent() == this) entry.second->stopAllActions();
+        AttachNode* node = entry.second.get();
+        if (!node) continue;
+        node->detachBone();
+        if (node->getParent() == this) node->stopAllActions();
     }
     _attachments.clear();
     clearModel();
@@ -340,7 +344,14 @@ void Sprite3D::setCullFaceEnabled(bool enable) {
 
 AttachNode* Sprite3D::getAttachNode(const std::string& boneName) {
     auto found = _attachments.find(boneName);
-    if (found != _attachments.end()) return found->second;
+    if (found != _attachments.end()) {
+        AttachNode* node = found->second.get();
+        if (node && node->getParent() == this) return node;
+        // A script took the node out of this sprite (and may have let it die): the bone gets a new
+        // one, and the old one, kept elsewhere, follows the bone no more.
+        if (node) node->detachBone();
+        _attachments.erase(found);
+    }
     Bone3D* bone = _skeleton ? _skeleton->getBoneByName(boneName) : nullptr;
     if (!bone) return nullptr;
     AttachNode* node = AttachNode::create(bone);
@@ -353,17 +364,32 @@ AttachNode* Sprite3D::getAttachNode(const std::string& boneName) {
 void Sprite3D::removeAttachNode(const std::string& boneName) {
     auto found = _attachments.find(boneName);
     if (found == _attachments.end()) return;
-    found->second->detachBone();
-    removeChild(found->second, true);
+    // Out of the list before the removal runs the node's handlers, which may ask for the bone's
+    // node again or remove others.
+    const RefPtr<AttachNode> node(found->second.get());
     _attachments.erase(found);
+    if (!node) return;
+    node->detachBone();
+    if (node->getParent() == this) removeChild(node.get(), true);
 }
 
 void Sprite3D::removeAllAttachNode() {
+    // Empty when the destructor calls it (through clearModel): nothing below may hold this sprite.
+    if (_attachments.empty()) return;
+    // The removals run the nodes' handlers, which may ask for attach nodes, remove them or let go
+    // of this sprite: the walk is over the nodes held at its start, the list emptied first.
+    std::vector<RefPtr<AttachNode>> nodes;
+    nodes.reserve(_attachments.size());
     for (auto& entry : _attachments) {
-        entry.second->detachBone();
-        removeChild(entry.second, true);
+        if (AttachNode* node = entry.second.get()) {
+            node->detachBone();
+            nodes.emplace_back(node);
+        }
     }
     _attachments.clear();
+    const RefPtr<Sprite3D> self(this);
+    for (const RefPtr<AttachNode>& node : nodes)
+        if (node->getParent() == this) removeChild(node.get(), true);
 }
 
 void Sprite3D::setGLProgram(GLProgram* program) {

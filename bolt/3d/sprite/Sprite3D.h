@@ -9,6 +9,7 @@
 #include "bolt/3d/geometry/AABB.h"
 #include "bolt/3d/model/ModelData.h"
 #include "bolt/foundation/RefVector.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/renderer/BlendFunc.h"
 #include "bolt/renderer/GL.h"
@@ -90,8 +91,10 @@ public:
     // The world box's x and y extent.
     Rect getBoundingBox() const override;
 
-    // The attach node of the bone, made on first request; null when the skeleton has no such bone.
+    // The attach node of the bone, made on first request (and again once the last one was taken out
+    // of this sprite); null when the skeleton has no such bone.
     AttachNode* getAttachNode(const std::string& boneName);
+    // Take the nodes out with their exit and cleanup handlers; they no longer follow their bones.
     void removeAttachNode(const std::string& boneName);
     void removeAllAttachNode();
 
@@ -144,7 +147,9 @@ protected:
 private:
     Skeleton3D* _skeleton = nullptr;
     Vector<MeshVertexData*> _vertexDatas;
-    std::unordered_map<std::string, AttachNode*> _attachments;  // also children, which keep them
+    // Also children, which keep them; a script may take one out (and let it die), so the map only
+    // observes, and a node that is no longer a child is not answered.
+    std::unordered_map<std::string, WeakRef<AttachNode>> _attachments;
     BlendFunc _blend = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     Vector<Mesh*> _meshes;
     mutable AABB _box;

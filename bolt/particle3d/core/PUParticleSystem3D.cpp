@@ -90,6 +90,8 @@ PUParticleSystem3D::PUParticleSystem3D() { _particleQuota = DEFAULT_PARTICLE_QUO
 
 PUParticleSystem3D::~PUParticleSystem3D() {
     stopParticleSystem();
+    // No handler may run from here: the render lets go of its nodes in the scene without them.
+    if (PURender* render = getPURender()) render->unprepareWithoutHandlers();
     unprepareComponents();
     destroyPools();
     removeAllEmitter();
@@ -279,6 +281,28 @@ std::vector<RefPtr<PUParticleSystem3D>> PUParticleSystem3D::techniqueChildren() 
     return techniques;
 }
 
+void PUParticleSystem3D::onExit() {
+    LifecycleHold hold(this);
+    // Leaving its parent: nodes the render keeps there would stay behind, and only a removal while
+    // the tree is whole may run their handlers. Unprepared, the technique keeps no particles either.
+    const bool leavingParent = isLeaving(this);
+    ParticleSystem3D::onExit();
+    if (!leavingParent || isRunning() || !_prepared) return;
+    PURender* render = getPURender();
+    if (render && render->hasNodesInScene()) unprepareComponents();
+}
+
+void PUParticleSystem3D::setRender(Particle3DRender* render) {
+    const RefPtr<Particle3DRender> replaced(_render);
+    ParticleSystem3D::setRender(render);
+    if (!replaced || _render == replaced.get()) return;
+    auto* old = dynamic_cast<PURender*>(replaced.get());
+    if (!old) return;
+    // Its nodes' handlers may let go of this system, or set another render.
+    const RefPtr<PUParticleSystem3D> self(this);
+    old->unprepare();
+}
+
 void PUParticleSystem3D::startParticleSystem() {
     // Starting the techniques unprepares their renders, which may take nodes out of this system's
     // children; the walk below holds what it visits, and the system holds itself.
@@ -327,6 +351,8 @@ void PUParticleSystem3D::resumeParticleSystem() {
 
 void PUParticleSystem3D::finishStop() {
     if (_emitters.empty()) return;
+    // Unpreparing runs the handlers of the render's nodes, which may let go of this system.
+    LifecycleHold hold(this);
     if (_render) _render->onSystemStop();
     for (PUObserver* observer : _observers) observer->onSystemStop();
     for (PUEmitter* emitter : _emitters) emitter->onSystemStop();

@@ -55,6 +55,10 @@ public:
     // Node slots.
     void update(float delta) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // Taken out of its parent on the stage, the technique unprepares when its render keeps nodes in
+    // the scene (a ribbon render's, in that parent): they leave with their handlers while the tree is
+    // whole. The next update prepares it again wherever it is.
+    void onExit() override;
 
     void startParticleSystem() override;
     void stopParticleSystem() override;
@@ -72,6 +76,10 @@ public:
     void forceUpdate(float delta);
 
     bool loadScriptFile(const std::string& filePath);
+
+    // The render replaced is unprepared here, while the system is whole (its nodes' handlers run);
+    // the new one is prepared with the technique's next preparation.
+    void setRender(Particle3DRender* render) override;
 
     // Components. The affector list of a technique takes scripted affectors (PUAffector) only.
     void addAffector(Particle3DAffector* affector) override;

@@ -42,7 +42,7 @@ public:
     // its link back would answer to only one of them.
     void setEmitter(Particle3DEmitter* emitter);
     Particle3DEmitter* getEmitter() const { return _emitter; }
-    void setRender(Particle3DRender* render);
+    virtual void setRender(Particle3DRender* render);
     Particle3DRender* getRender() const { return _render; }
     virtual void addAffector(Particle3DAffector* affector);
     void removeAffector(int index);

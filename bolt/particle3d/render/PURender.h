@@ -32,6 +32,12 @@ public:
 
     virtual void prepare() {}
     virtual void unprepare() {}
+    // Whether what prepare made includes nodes in the scene (a ribbon render's, in the system's
+    // parent): they have to leave while the tree is whole, since their removal runs their handlers.
+    virtual bool hasNodesInScene() const { return false; }
+    // unprepare for a technique being destroyed, where no handler may run: nodes in the scene are
+    // only let go of. The same as unprepare for a render without such nodes.
+    virtual void unprepareWithoutHandlers() { unprepare(); }
     virtual void updateParticle(PUParticle3D* particle, float deltaTime, bool firstParticle);
 
     // A new render of the same class with the same settings.

@@ -30,11 +30,9 @@ PURibbonTrailRender* PURibbonTrailRender::create(const std::string& textureFile)
 }
 
 PURibbonTrailRender::~PURibbonTrailRender() {
-    // A technique unprepares its render before it lets it go in its own destruction: only a render
-    // replaced while prepared still has a live system to leave.
-    if (_particleSystem && _trail) unprepare();
-    releaseVisualData();
-    delete _trail;
+    // A technique unprepares a render it replaces while it is whole: what is left here goes
+    // without handlers.
+    unprepareWithoutHandlers();
 }
 
 void PURibbonTrailRender::setMaxChainElements(size_t maxElements) {
@@ -103,20 +101,39 @@ void PURibbonTrailRender::releaseVisualData() {
     _visualData.clear();
 }
 
-void PURibbonTrailRender::unprepare() {
-    auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get());
-    if (!system) return;
+RefPtr<Node> PURibbonTrailRender::dropPrepared() {
     // Registered even when no trail could be made.
-    system->removeListener(this);
-    if (!_trail || !_childNode) return;
-    _trail->setRelativeToNode(nullptr);
-    delete _trail;
-    _trail = nullptr;
+    if (auto* system = dynamic_cast<PUParticleSystem3D*>(_particleSystem.get())) system->removeListener(this);
+    if (_trail) {
+        _trail->setRelativeToNode(nullptr);
+        delete _trail;
+        _trail = nullptr;
+    }
     releaseVisualData();
-    _childNode->removeAllChildren();
-    _childNode->removeFromParent();
-    _childNode->release();
+    const RefPtr<Node> container(_childNode);
+    if (_childNode) _childNode->release();
     _childNode = nullptr;
+    return container;
+}
+
+void PURibbonTrailRender::unprepare() {
+    if (!_particleSystem) return;
+    const RefPtr<Node> container = dropPrepared();
+    if (!container) return;
+    // The handlers may do anything with the system or this render: neither keeps the nodes now.
+    container->removeAllChildren();
+    container->removeFromParent();
+}
+
+void PURibbonTrailRender::unprepareWithoutHandlers() {
+    const RefPtr<Node> container = dropPrepared();
+    if (!container) return;
+    // Off the stage, and its parent too, the container leaves without an exit, and without cleanup
+    // it hears nothing. On the stage, it would hear its exit: it stays where it is, and goes with
+    // its parent. One that only its actions would keep goes all the same.
+    Node* parent = container->getParent();
+    if (parent && !container->isRunning() && !parent->isRunning()) container->removeFromParentAndCleanup(false);
+    if (!container->getParent()) container->stopAllActions();
 }
 
 void PURibbonTrailRender::updateVisuals(const ParticlePool& pool) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/math/Vec4.h"
 #include "bolt/particle3d/core/PUListener.h"
 #include "bolt/particle3d/render/PURender.h"
@@ -42,7 +43,12 @@ public:
     void drawParticles(Renderer* renderer, const Mat4& transform, ParticleSystem3D* system) override;
     void onRescaled(const Vec3& scale) override;
     void prepare() override;
+    // Takes the ribbons' nodes out of the scene with their handlers: for a system that is whole.
     void unprepare() override;
+    bool hasNodesInScene() const override { return _childNode != nullptr; }
+    // Takes the container out of its parent only where that runs no handler (both off the stage);
+    // one on the stage is only let go of.
+    void unprepareWithoutHandlers() override;
     // Moves the trails on, once a frame: on the first particle of each update.
     void updateParticle(PUParticle3D* particle, float deltaTime, bool firstParticle) override;
     PURender* clone() override;
@@ -76,6 +82,9 @@ protected:
     void updateVisuals(const ParticlePool& pool);
     // Forgets every visual data: particles of the system stop pointing at them.
     void releaseVisualData();
+    // What both unprepares share: stops listening, frees the trail and the visual data, and hands
+    // over the nodes' container (null when there is none), which this render keeps no more.
+    RefPtr<Node> dropPrepared();
 
     std::vector<PURibbonTrailVisualData*> _allVisualData;  // owned
     std::vector<PURibbonTrailVisualData*> _visualData;     // free ones

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <new>
+#include <vector>
 
 #include "bolt/3d/animation/Bone3D.h"
 #include "bolt/3d/animation/Skeleton3D.h"
 #include "bolt/3d/mesh/Mesh.h"
 #include "bolt/3d/sprite/AttachNode.h"
+#include "bolt/director/script/ScriptEngineEvent.h"
 #include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/scene/actions/DelayTime.h"
 #include "bolt/scene/nodes/Light.h"
@@ -244,6 +247,103 @@ TEST_F(Sprite3DTest, ADyingSpriteRunsNoneOfItsAttachNodesHandlers) {
     EXPECT_EQ(hand->getReferenceCount(), 1u);
     hand->getNodeToWorldTransform();  // reads no freed bone
     hand->release();
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+}
+
+// A script reaches an attach node and may take it out of the sprite itself: the sprite answers a
+// new node for the bone from then on, whether the old one died or lives on elsewhere, and the old
+// one follows the bone no more.
+TEST_F(Sprite3DTest, AnAttachNodeTakenOutOfTheSpriteIsNoLongerAnswered) {
+    RecordSprite* sprite = arm();
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept elsewhere" : "dropped");
+        AttachNode* hand = sprite->getAttachNode("lower");
+        ASSERT_NE(hand, nullptr);
+        Node* holder = Node::create();
+        holder->retain();
+        if (kept) hand->retain();
+        hand->removeFromParent();
+        if (kept) {
+            holder->addChild(hand);
+            hand->release();
+        }
+        scene_test::drainAutoreleasePool();
+        AttachNode* again = sprite->getAttachNode("lower");
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->getParent(), sprite);
+        EXPECT_EQ(sprite->getAttachNode("lower"), again);
+        if (kept) {
+            EXPECT_NE(again, hand);
+            EXPECT_EQ(hand->getParent(), holder);
+            EXPECT_EQ(hand->getAttachBone(), nullptr);
+        }
+        holder->release();
+    }
+    sprite->release();
+}
+
+// The removals take attach nodes out with their exit and cleanup handlers, which may ask the sprite
+// for attach nodes, remove them (the one under way too) or empty the sprite's list.
+TEST_F(Sprite3DTest, AttachNodeRemovalsSurviveHandlersThatChangeTheList) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    struct Case {
+        const char* name;
+        bool all;                                   // removeAllAttachNode, else removeAttachNode("lower")
+        std::function<void(RecordSprite*)> handler;  // run by the first cleanup
+    };
+    const std::vector<Case> cases = {
+        {"all, removing the other", true, [](RecordSprite* s) {
+             s->removeAttachNode("upper");
+             s->removeAttachNode("lower");
+         }},
+        {"all, asking again", true, [](RecordSprite* s) {
+             s->getAttachNode("upper");
+             s->getAttachNode("lower");
+         }},
+        {"all, again", true, [](RecordSprite* s) { s->removeAllAttachNode(); }},
+        {"one, again", false, [](RecordSprite* s) { s->removeAttachNode("lower"); }},
+        {"one, all", false, [](RecordSprite* s) { s->removeAllAttachNode(); }},
+        {"one, asking again", false, [](RecordSprite* s) {
+             s->getAttachNode("lower");
+             s->getAttachNode("upper");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordSprite* sprite = arm();
+        ASSERT_NE(sprite, nullptr);
+        sprite->retain();
+        AttachNode* upper = sprite->getAttachNode("upper");
+        AttachNode* lower = sprite->getAttachNode("lower");
+        ASSERT_NE(upper, nullptr);
+        ASSERT_NE(lower, nullptr);
+        int cleanups = 0;
+        engine->onEvent = [&](const fake_engine::FakeScriptEngine::Received& event) {
+            if (event.kind != kScriptEventNode || event.action != kScriptNodeCleanup) return;
+            if (event.object != upper && event.object != lower) return;
+            if (++cleanups == 1) c.handler(sprite);
+        };
+        if (c.all) {
+            sprite->removeAllAttachNode();
+        } else {
+            sprite->removeAttachNode("lower");
+        }
+        engine->onEvent = nullptr;
+        EXPECT_GE(cleanups, 1);
+        // Whatever the handlers did, each answered node is the sprite's child, and asked for twice
+        // the same.
+        for (const char* bone : {"upper", "lower"}) {
+            AttachNode* node = sprite->getAttachNode(bone);
+            ASSERT_NE(node, nullptr) << bone;
+            EXPECT_EQ(node->getParent(), sprite) << bone;
+            EXPECT_EQ(sprite->getAttachNode(bone), node) << bone;
+        }
+        sprite->release();
+        scene_test::drainAutoreleasePool();
+    }
     ScriptEngineRegistry::getInstance()->setEngine(nullptr);
 }
 

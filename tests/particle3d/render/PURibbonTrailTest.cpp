@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/foundation/AutoreleasePool.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/particle3d/emitters/PUPointEmitter.h"
 #include "bolt/particle3d/render/PURibbonTrail.h"
 #include "bolt/particle3d/render/PURibbonTrailRender.h"
+#include "tests/director/FakeScriptEngine.h"
 #include "tests/particle3d/support/purenderSupport.h"
 
 namespace bolt {
@@ -197,6 +205,148 @@ TEST_F(RibbonTrailRenderTest, AnEffectWithARibbonTechniqueRestarts) {
     effect->stopParticleSystem();
     effect->removeAllChildren();
     effect->release();
+}
+
+// A technique and a ribbon render that say when they are being destroyed.
+class WatchedTechnique : public PUParticleSystem3D {
+public:
+    static WatchedTechnique* create(bool* dying) {
+        auto* technique = new WatchedTechnique();
+        technique->_dying = dying;
+        technique->autorelease();
+        return technique;
+    }
+    ~WatchedTechnique() override { *_dying = true; }
+
+private:
+    bool* _dying = nullptr;
+};
+
+class WatchedRibbon : public PURibbonTrailRender {
+public:
+    static WatchedRibbon* create(bool* dying) {
+        auto* ribbon = new WatchedRibbon();
+        ribbon->_dying = dying;
+        ribbon->autorelease();
+        return ribbon;
+    }
+    ~WatchedRibbon() override { *_dying = true; }
+
+private:
+    bool* _dying = nullptr;
+};
+
+// An effect whose technique trails ribbons, prepared: the render's container node sits beside the
+// technique in the effect, with a node per particle slot under it. Only the effect (and the scene,
+// when it is on the stage) holds the parts.
+struct RibbonEffect {
+    RibbonEffect(Node* stage, bool* techniqueDying, bool* ribbonDying) {
+        effect = PUParticleSystem3D::create();
+        technique = WatchedTechnique::create(techniqueDying);
+        effect->addChild(technique);
+        technique->setParticleQuota(4);
+        technique->setRender(WatchedRibbon::create(ribbonDying));
+        technique->addEmitter(PUPointEmitter::create());
+        if (stage) stage->addChild(effect.get());
+        effect->startParticleSystem();
+        technique->update(0.2f);
+        scene_test::drainAutoreleasePool();
+        for (Node* child : effect->getChildren())
+            if (child != technique) container = child;
+    }
+    bool holdsContainer() const {
+        const std::vector<Node*>& children = effect->getChildren();
+        return std::find(children.begin(), children.end(), container) != children.end();
+    }
+
+    RefPtr<PUParticleSystem3D> effect;
+    PUParticleSystem3D* technique = nullptr;
+    Node* container = nullptr;
+};
+
+// A script reaches the ribbons' nodes through the effect's children. Their handlers run when they
+// leave while the system is whole (the render replaced, the technique taken out of its parent on
+// the stage), none runs while the technique or the render is being destroyed, and none of the
+// nodes is left behind in the effect.
+TEST_F(RibbonTrailRenderTest, TheRibbonsNodesLeaveWithTheirHandlersOnlyWhileTheSystemIsWhole) {
+    auto* engine = new fake_engine::FakeScriptEngine();
+    ScriptEngineRegistry::getInstance()->setEngine(engine);
+    struct Case {
+        const char* name;
+        bool onStage;
+        std::function<void(RibbonEffect&)> act;
+        bool cleanedUp;  // the container's cleanup handler runs
+    };
+    const std::vector<Case> cases = {
+        {"the render replaced", true, [](RibbonEffect& e) { e.technique->setRender(nullptr); }, true},
+        {"the render replaced off the stage", false, [](RibbonEffect& e) { e.technique->setRender(nullptr); },
+         true},
+        {"the technique taken off the stage and dropped", true,
+         [](RibbonEffect& e) {
+             const RefPtr<PUParticleSystem3D> kept(e.technique);
+             e.effect->removeChild(e.technique, true);
+         },
+         true},
+        {"the technique taken out of an effect off the stage", false,
+         [](RibbonEffect& e) { e.effect->removeChild(e.technique, true); }, false},
+        {"the effect dropped", false, [](RibbonEffect& e) { e.effect.reset(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool techniqueDying = false;
+        bool ribbonDying = false;
+        RibbonEffect e(c.onStage ? scene : nullptr, &techniqueDying, &ribbonDying);
+        ASSERT_NE(e.container, nullptr);
+        ASSERT_FALSE(e.container->getChildren().empty());
+        std::vector<void*> ribbonNodes{e.container};
+        for (Node* node : e.container->getChildren()) ribbonNodes.push_back(node);
+        std::vector<int> heard;
+        engine->onEvent = [&](const fake_engine::FakeScriptEngine::Received& event) {
+            if (event.kind != kScriptEventNode) return;
+            if (std::find(ribbonNodes.begin(), ribbonNodes.end(), event.object) == ribbonNodes.end()) return;
+            if (event.object == e.container) heard.push_back(event.action);
+            if (techniqueDying || ribbonDying)
+                ADD_FAILURE() << "a ribbon node's handler ran while the " << (techniqueDying ? "technique" : "render")
+                              << " was being destroyed (event " << event.action << ")";
+        };
+        c.act(e);
+        engine->onEvent = nullptr;
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), kScriptNodeCleanup), c.cleanedUp ? 1 : 0);
+        if (e.effect) {
+            EXPECT_FALSE(e.holdsContainer()) << "the ribbons' container is left in the effect";
+            e.effect->removeFromParent();
+        }
+        e.effect.reset();
+        scene_test::drainAutoreleasePool();
+    }
+    ScriptEngineRegistry::getInstance()->setEngine(nullptr);
+}
+
+// Taken out of its effect on the stage and put under another node, the technique trails its
+// ribbons from there once it runs again.
+TEST_F(RibbonTrailRenderTest, AMovedTechniqueTrailsItsRibbonsFromItsNewParent) {
+    bool techniqueDying = false;
+    bool ribbonDying = false;
+    RibbonEffect e(scene, &techniqueDying, &ribbonDying);
+    ASSERT_NE(e.container, nullptr);
+    const RefPtr<PUParticleSystem3D> technique(e.technique);
+    e.effect->removeChild(technique.get(), true);
+    EXPECT_EQ(e.effect->getChildrenCount(), 0u);
+    EXPECT_FALSE(technique->isPrepared());
+    Node* other = Node::create();
+    scene->addChild(other);
+    other->addChild(technique.get());
+    technique->startParticleSystem();
+    technique->update(0.2f);
+    EXPECT_GT(technique->getAliveParticleCount(), 0);
+    ASSERT_EQ(other->getChildrenCount(), 2u);
+    auto* ribbon = dynamic_cast<PURibbonTrailRender*>(technique->getRender());
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(ribbon->getChildNode(), nullptr);
+    EXPECT_EQ(ribbon->getChildNode()->getParent(), other);
+    EXPECT_NE(ribbon->getTrail(), nullptr);
+    other->removeFromParent();
+    e.effect->removeFromParent();
 }
 
 }  // namespace ribbon_trail_tests

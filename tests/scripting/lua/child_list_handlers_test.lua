@@ -1,5 +1,6 @@
 -- Handlers that change a child list, or let go of the nodes in it, while the engine walks it: a
--- parent entering its children, removing them all, or adding one. Whatever the handlers do, every
+-- parent entering its children, removing them all, or adding one; a 3D sprite removing its attach
+-- nodes. Whatever the handlers do, every
 -- child gets each of its events once, none is skipped, and none keeps a parent that no longer lists
 -- it (a freed one, once that parent goes).
 
@@ -215,6 +216,45 @@ do
         inStep(case .. ', all taken off', n, heard)
         keepers:removeFromParent()
         testhost.drain()
+    end
+end
+
+-- A 3D sprite removing its attach nodes (all of them, or the elbow's): the first cleanup handler
+-- removes the others, empties the list, or asks for every bone's node. Afterwards the sprite
+-- answers each bone with one node of its own, the same each time.
+do
+    testhost.writePng('arm.png', 4, 4, 200, 120, 60, 255)
+    local model = testhost.writeModel('arm.c3b')
+    local bones = {'bone0', 'bone1', 'bone2'}
+    local changes = {
+        {'removes them one by one', function(arm) for _, bone in ipairs(bones) do arm:removeAttachNode(bone) end end},
+        {'removes them all', function(arm) arm:removeAllAttachNode() end},
+        {'asks for them', function(arm) for _, bone in ipairs(bones) do arm:getAttachNode(bone) end end},
+    }
+    for _, removal in ipairs({'removeAllAttachNode', 'removeAttachNode'}) do
+        for _, entry in ipairs(changes) do
+            local case = removal .. ', the cleanup handler ' .. entry[1]
+            local arm = bt.Sprite3D:create(model)
+            scene:addChild(arm)
+            local heard = {}
+            local done = false
+            for _, bone in ipairs(bones) do
+                listen(arm:getAttachNode(bone), heard, bone, function(event)
+                    if event ~= 'cleanup' or done then return end
+                    done = true
+                    entry[2](arm)
+                end)
+            end
+            if removal == 'removeAllAttachNode' then arm:removeAllAttachNode() else arm:removeAttachNode('bone1') end
+            ok(done, case .. ': a handler ran')
+            for _, bone in ipairs(bones) do
+                local node = arm:getAttachNode(bone)
+                eq(node:getParent(), arm, case .. ': ' .. bone .. '\'s node is the sprite\'s child')
+                eq(arm:getAttachNode(bone), node, case .. ': ' .. bone .. '\'s node is answered again')
+            end
+            arm:removeFromParent()
+            testhost.drain()
+        end
     end
 end
 

@@ -1,7 +1,9 @@
 -- Nodes that an owner keeps (a physics drawing's node, a bone's shown node, a render component's
--- node, a label's page batches, a nine-slice sprite's slices, a 3D sprite's attach nodes): a script
--- reaches each and gives it handlers that use the owner. Those handlers run when the node leaves
--- while its owner is whole, and never while the owner is being destroyed.
+-- node, a label's page batches, a nine-slice sprite's slices, a 3D sprite's attach nodes, a 3D
+-- particle technique's ribbon nodes): a script reaches each and gives it handlers that use the
+-- owner. Those handlers run when the node leaves while its owner is whole, and never while the
+-- owner is being destroyed; one that ends the owner while the owner puts the node back leaves the
+-- owner's work there.
 
 local checks = require('checks')
 local eq, ok = checks.eq, checks.ok
@@ -48,6 +50,37 @@ for _, how in ipairs({'mask', 'drop'}) do
     scene:release()
     testhost.frames(1)
     eq(#heard, before, how .. ': no handler runs while the scene dies')
+end
+
+-- The drawing puts its node back into a running scene that dropped it: the node's enter handler may
+-- end the drawing (mask 0), or end it and start another, and the step goes on with what is left.
+for _, again in ipairs({false, true}) do
+    local case = again and 'drawn again' or 'ended'
+    local scene = bt.Scene:createWithPhysics()
+    stage:addChild(scene)
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    local ball = bt.Node:create()
+    ball:setPhysicsBody(bt.PhysicsBody:createCircle(10))
+    scene:addChild(ball)
+    world:setDebugDrawMask(bt.PhysicsWorld.DEBUGDRAW_ALL)
+    world:step(1 / 60)
+    local node = childOfType(scene, 'bt.DrawNode')
+    ok(node, case .. ': the drawing\'s node is one of the scene\'s children')
+    node:removeFromParent()
+    local heard = {}
+    listen(node, heard, function()
+        if heard[#heard] ~= 'enter' then return end
+        world:setDebugDrawMask(bt.PhysicsWorld.DEBUGDRAW_NONE)
+        if again then world:setDebugDrawMask(bt.PhysicsWorld.DEBUGDRAW_ALL) end
+    end)
+    node = nil
+    world:step(1 / 60)
+    eq(heard[1], 'enter', case .. ': the node went back into the scene')
+    eq(childOfType(scene, 'bt.DrawNode'), nil, case .. ': the ended drawing left nothing in the scene')
+    world:step(1 / 60)
+    eq(childOfType(scene, 'bt.DrawNode') ~= nil, again, case .. ': the next step draws as the mask says')
+    scene:removeFromParent()
 end
 
 -- A bone's shown node that a script put under the bone itself or under a node of its own: hiding it
@@ -147,6 +180,85 @@ do
     listen(elbow, heard, function() arm:getAttachNode('bone1') end)
     testhost.frames(1)
     eq(#heard, 0, 'no handler runs while the 3D sprite dies')
+end
+
+-- A 3D particle technique trailing ribbons: its render keeps a container of the ribbons' nodes
+-- beside the technique, in the effect. The render replaced, or the technique taken out of the
+-- effect, takes the nodes out with their handlers while the technique is whole; the technique (or
+-- the effect) dying runs none of them.
+do
+    local png = io.open(testhost.writePng('trail.png', 4, 4, 255, 255, 255, 255), 'rb')
+    testhost.writeFile('ribbons/textures/trail.png', png:read('*a'))
+    png:close()
+end
+testhost.writeFile('ribbons/materials/trail.material', [[
+material ScriptTrail
+{
+    technique
+    {
+        pass
+        {
+            scene_blend add
+            texture_unit
+            {
+                texture trail.png
+            }
+        }
+    }
+}
+]])
+local ribbonScript = testhost.writeFile('ribbons/scripts/trail.pu', [[
+system trails
+{
+    technique streak
+    {
+        visual_particle_quota 4
+        material ScriptTrail
+        renderer RibbonTrail
+        {
+            max_elements 6
+        }
+        emitter Point
+        {
+            emission_rate 30
+            time_to_live 5
+            velocity 40
+        }
+    }
+}
+]])
+for _, how in ipairs({'render', 'removal', 'drop'}) do
+    local effect = bt.PUParticleSystem3D:create(ribbonScript)
+    effect:retain()
+    if how ~= 'drop' then stage:addChild(effect) end
+    local technique = effect:getChildByName('streak')
+    effect:startParticleSystem()
+    technique:update(0.2)
+    local ribbons = childOfType(effect, 'bt.Node')
+    ok(ribbons, how .. ': the ribbons\' container is one of the effect\'s children')
+    local heard, trailHeard = {}, {}
+    listen(ribbons, heard, function() technique:setRender(nil); technique:getAliveParticleCount() end)
+    listen(ribbons:getChildren()[1], trailHeard, function() technique:getAliveParticleCount() end)
+    if how == 'render' then
+        technique:setRender(nil)
+        eq(heard[#heard], 'cleanup', 'the replaced render\'s nodes are cleaned up')
+    elseif how == 'removal' then
+        technique:retain()
+        effect:removeChild(technique, true)
+        eq(heard[#heard], 'cleanup', 'the ribbons\' nodes leave with the technique')
+        local before = #heard + #trailHeard
+        technique:release()
+        testhost.frames(1)
+        eq(#heard + #trailHeard, before, 'no handler runs while the technique dies')
+    end
+    if how ~= 'drop' then
+        eq(effect:getChildrenCount(), how == 'render' and 1 or 0, how .. ': no ribbon node stays in the effect')
+        effect:removeFromParent()
+    end
+    local before = #heard + #trailHeard
+    effect:release()
+    testhost.frames(1)
+    eq(#heard + #trailHeard, before, how .. ': no handler runs while the effect dies')
 end
 
 testhost.frames(1)

@@ -121,6 +121,25 @@ for _, removal in ipairs(removals) do
     end)
 end
 
+-- A 3D sprite's attach node taken out of the sprite by the script: the sprite answers a new node
+-- for the bone, its own child, instead of the one that is gone.
+testhost.writePng('arm.png', 4, 4, 200, 120, 60, 255)
+for _, how in ipairs({'removeFromParent', 'removeAllChildren'}) do
+    afterRemoval('3D sprite attach node, ' .. how, function()
+        local arm = bt.Sprite3D:create(testhost.writeModel('arm.c3b'))
+        arm:getAttachNode('bone1')
+        return arm, {}
+    end, function(arm)
+        if how == 'removeFromParent' then arm:getAttachNode('bone1'):removeFromParent() else arm:removeAllChildren() end
+    end, function(arm)
+        local elbow = arm:getAttachNode('bone1')
+        ok(elbow ~= nil, 'the sprite still answers the bone')
+        eq(elbow:getParent(), arm, 'with a node of its own')
+        eq(arm:getAttachNode('bone1'), elbow, 'the same one next time')
+        elbow:addChild(bt.Node:create())
+    end)
+end
+
 -- One part taken by removeChild, the rest kept where they were.
 do
     local normal, selected = bt.Sprite:create(), bt.Sprite:create()
