@@ -73,6 +73,12 @@ inline void writeThrough(cpConstraint* constraint, void (*set)(cpConstraint*, cp
     if (constraint) set(constraint, toCp(value));
 }
 
+// Between a body's two joint lists.
+void moveJoint(PhysicsJoint* joint, std::vector<PhysicsJoint*>& from, std::vector<PhysicsJoint*>& to) {
+    from.erase(std::remove(from.begin(), from.end(), joint), from.end());
+    if (std::find(to.begin(), to.end(), joint) == to.end()) to.push_back(joint);
+}
+
 }  // namespace physics_joint_detail
 
 using namespace physics_joint_detail;
@@ -85,10 +91,18 @@ PhysicsJoint::~PhysicsJoint() {
     // Scripts hold joints by address: their handles die with the joint.
     forgetScriptHandles(this);
     // Whatever still refers to the joint lets go of it first: its world's lists and the space, and
-    // its bodies' joint lists.
+    // its bodies' lists.
+    leaveEverything();
+}
+
+void PhysicsJoint::leaveEverything() {
     if (_world) _world->forgetJoint(this);
     if (_pendingWorld) _pendingWorld->forgetJoint(this);
-    detachFromBodies();
+    forgetBodies();
+    dropConstraints();
+}
+
+void PhysicsJoint::dropConstraints() {
     for (cpConstraint* constraint : _constraints) {
         if (cpSpace* space = cpConstraintGetSpace(constraint)) {
             if (!cpSpaceIsLocked(space)) cpSpaceRemoveConstraint(space, constraint);
@@ -96,6 +110,8 @@ PhysicsJoint::~PhysicsJoint() {
         cpConstraintFree(constraint);
     }
     _constraints.clear();
+    // Made again (they never are without both bodies), they would take the joint's settings.
+    _initDirty = true;
 }
 
 bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
@@ -108,9 +124,21 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
 
 void PhysicsJoint::detachFromBodies() {
     for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
+        if (body) moveJoint(this, body->_joints, body->_removedJoints);
+    }
+}
+
+void PhysicsJoint::attachToBodies() {
+    for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
+        if (body) moveJoint(this, body->_removedJoints, body->_joints);
+    }
+}
+
+void PhysicsJoint::forgetBodies() {
+    for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
         if (!body) continue;
-        auto& list = body->_joints;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        for (auto* list : {&body->_joints, &body->_removedJoints})
+            list->erase(std::remove(list->begin(), list->end(), this), list->end());
     }
 }
 

@@ -14,7 +14,8 @@ class PhysicsWorld;
 
 // Joins two bodies with one or two Chipmunk constraints. `construct` links the joint into both
 // bodies; the constraints are made when a world flushes the joint in. Not reference counted: the
-// creator owns the joint until a world or one of its bodies deletes it.
+// creator owns the joint until a world or one of its bodies deletes it (and again once a world
+// takes it out without deleting it).
 class PhysicsJoint {
 public:
     virtual ~PhysicsJoint();
@@ -56,8 +57,18 @@ protected:
     // Where a point given in the body's own coordinates is in the world, from the body's position
     // as its node last placed it (also before the body was ever pushed into Chipmunk).
     static Vec2 worldPoint(PhysicsBody* body, const Vec2& local);
-    // Leaves the joint lists of both bodies.
+    // Leaves the joint lists of both bodies for their lists of removed joints: the joint is its
+    // creator's again, and a body that dies only makes it let go of its constraints.
     void detachFromBodies();
+    // Back into the joint lists of its bodies (from their lists of removed joints).
+    void attachToBodies();
+    // Leaves every list of its bodies.
+    void forgetBodies();
+    // Takes the constraints out of the space and frees them: they point at the bodies' Chipmunk
+    // bodies. Parameters keep their values (accessors read them as before the joint was made).
+    void dropConstraints();
+    // Leaves its world (its lists and the space) and its bodies, and drops its constraints.
+    void leaveEverything();
     // Every new constraint goes through here.
     bool addConstraint(cpConstraint* constraint);
 

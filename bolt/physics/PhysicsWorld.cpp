@@ -410,8 +410,13 @@ void PhysicsWorld::flushPendingBodyChanges() {
 
 void PhysicsWorld::addJoint(PhysicsJoint* joint) {
     if (!joint) return;
+    if (!joint->getBodyA() || !joint->getBodyB())
+        BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
     if (joint->_world && joint->_world != this) joint->removeFormWorld();
     if (joint->_pendingWorld && joint->_pendingWorld != this) joint->_pendingWorld->forgetJoint(joint);
+    // A joint taken out of a world left its bodies' joint lists: back in them, it goes with either
+    // body as any joint of the world does.
+    joint->attachToBodies();
     if (eraseFirst(_pendingJointRemovals, joint)) return;
     if (joint->_world == this) return;  // already in
     if (!contains(_pendingJointAdditions, joint)) {
@@ -461,7 +466,8 @@ void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
     eraseAll(_pendingJointSyncs, joint);
     joint->_world = nullptr;
     joint->_enabled = false;
-    joint->detachFromBodies();
+    // removeJoint took it out of its bodies' lists already: one added to another world since is
+    // in them again.
     if (joint->_destroyMark) delete joint;
 }
 
@@ -512,7 +518,6 @@ void PhysicsWorld::flushPendingJoints() {
                 if (!contains(_joints, joint)) _joints.push_back(joint);
             } else {
                 joint->_world = nullptr;
-                joint->detachFromBodies();
                 delete joint;
             }
         }
