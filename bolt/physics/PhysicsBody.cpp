@@ -88,7 +88,7 @@ PhysicsBody::~PhysicsBody() {
     // list of its world.
     std::vector<PhysicsJoint*> joints;
     joints.swap(_joints);
-    for (PhysicsJoint* joint : joints) delete joint;
+    for (PhysicsJoint* joint : joints) PhysicsJoint::destroy(joint);
     // A joint taken out of its world without being deleted is its creator's and lives on, without
     // the constraints that point at this Chipmunk body.
     joints.clear();

@@ -85,7 +85,16 @@ using namespace physics_joint_detail;
 
 // ---------------------------------------------------------------- base
 
-PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY) {}
+// Counted, so that a call holds it as it holds any counted owner of the joint: one reference is
+// the joint's own, each other one a call's. A joint deleted while calls hold it is handed over to
+// it and goes with the last of them.
+class PhysicsJoint::CallHold : public Ref {
+public:
+    ~CallHold() override { delete _handedOver; }
+    PhysicsJoint* _handedOver = nullptr;
+};
+
+PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY), _callHold(new (std::nothrow) CallHold()) {}
 
 PhysicsJoint::~PhysicsJoint() {
     // Scripts hold joints by address: their handles die with the joint.
@@ -93,6 +102,28 @@ PhysicsJoint::~PhysicsJoint() {
     // Whatever still refers to the joint lets go of it first: its world's lists and the space, and
     // its bodies' lists.
     leaveEverything();
+    // Handed over, the joint is deleted by its hold as that goes.
+    if (_callHold && !_destroyed) _callHold->release();
+}
+
+Ref* PhysicsJoint::getCallHold() const {
+    return _callHold;
+}
+
+void PhysicsJoint::destroy(PhysicsJoint* joint) {
+    if (!joint || joint->_destroyed) return;
+    CallHold* hold = joint->_callHold;
+    if (!hold || hold->getReferenceCount() <= 1) {
+        delete joint;
+        return;
+    }
+    // A call is running on it: nothing refers to it any more, and what the call does next reaches
+    // no world and no Chipmunk body (a body deleting its joints is about to free its own).
+    joint->_destroyed = true;
+    joint->leaveEverything();
+    joint->_enabled = false;
+    hold->_handedOver = joint;
+    hold->release();
 }
 
 void PhysicsJoint::leaveEverything() {

@@ -20,6 +20,13 @@ class PhysicsJoint {
 public:
     virtual ~PhysicsJoint();
 
+    // What a call running on the joint holds, as it holds a counted object (a script's call holds
+    // it with the joint's other owners). While a call holds it, the world or a body that deletes
+    // the joint takes it out of the world, the space and the bodies at once and lets go of its
+    // constraints; the joint is deleted when the last hold ends, and the call goes on with a joint
+    // of no world. Null when it could not be made.
+    Ref* getCallHold() const;
+
     // Null once the body is gone (a joint taken out of its world outlives its bodies).
     PhysicsBody* getBodyA() const { return _bodyA.get(); }
     PhysicsBody* getBodyB() const { return _bodyB.get(); }
@@ -91,8 +98,17 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class PhysicsBody;
+    class CallHold;
+    // How the world and the bodies delete a joint: at once, or when the calls running on it let go
+    // (see getCallHold).
+    static void destroy(PhysicsJoint* joint);
+
     // The world whose pending list holds the joint before its first flush.
     PhysicsWorld* _pendingWorld = nullptr;
+    // Held by the joint itself and by each call running on it.
+    CallHold* _callHold = nullptr;
+    // Deleted while calls held it: the last to let go deletes it.
+    bool _destroyed = false;
 };
 
 class PhysicsJointFixed : public PhysicsJoint {

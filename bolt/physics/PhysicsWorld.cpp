@@ -409,7 +409,8 @@ void PhysicsWorld::flushPendingBodyChanges() {
 // ---------------------------------------------------------------- joints
 
 void PhysicsWorld::addJoint(PhysicsJoint* joint) {
-    if (!joint) return;
+    // One deleted while a call runs on it has left everything and waits for the call to end.
+    if (!joint || joint->_destroyed) return;
     if (!joint->getBodyA() || !joint->getBodyB())
         BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
     if (joint->_world && joint->_world != this) joint->removeFormWorld();
@@ -440,7 +441,7 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
         eraseAll(_pendingJointAdditions, joint);
         joint->_pendingWorld = nullptr;
         joint->detachFromBodies();
-        if (destroy) delete joint;
+        if (destroy) PhysicsJoint::destroy(joint);
         return;
     }
     // The bodies let go of the joint at once, so that a body freed before the next flush is not
@@ -468,7 +469,7 @@ void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
     joint->_enabled = false;
     // removeJoint took it out of its bodies' lists already: one added to another world since is
     // in them again.
-    if (joint->_destroyMark) delete joint;
+    if (joint->_destroyMark) PhysicsJoint::destroy(joint);
 }
 
 void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
@@ -518,7 +519,7 @@ void PhysicsWorld::flushPendingJoints() {
                 if (!contains(_joints, joint)) _joints.push_back(joint);
             } else {
                 joint->_world = nullptr;
-                delete joint;
+                PhysicsJoint::destroy(joint);
             }
         }
     }

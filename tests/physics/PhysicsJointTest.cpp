@@ -364,6 +364,122 @@ TEST_F(PhysicsJointTest, AJointAddedAgainGoesWithItsBodies) {
     }
 }
 
+// A limit joint that counts the deletions of its kind.
+class WatchedJoint : public PhysicsJointLimit {
+public:
+    static inline int deletions = 0;
+    static WatchedJoint* make(PhysicsBody* a, PhysicsBody* b) {
+        auto* joint = new WatchedJoint();
+        joint->_max = 50.0f;
+        joint->init(a, b);
+        return joint;
+    }
+    ~WatchedJoint() override { ++deletions; }
+};
+
+// A call running on a joint (a script's, whose arguments' metamethods run script code) holds its
+// call hold. The world or a body that deletes the joint meanwhile takes it out of the world, the
+// space and the bodies at once and lets go of its constraints; the call goes on with a joint of no
+// world, which no world takes again, and the joint is deleted, once, when the last call lets go.
+TEST_F(PhysicsJointTest, AJointDeletedWhileACallRunsOnItGoesWhenTheCallEnds) {
+    // Where the joint is when the call starts: flushed in, pending, or flushed in with its second
+    // body in no world (its constraints wait outside the space).
+    enum class Flush { kIn, kPending, kBodyOutside };
+    struct Case {
+        const char* name;
+        Flush flush;
+        std::function<void(Node* nodeB, PhysicsJoint* joint)> remove;
+    };
+    const Case cases[] = {
+        {"its body leaves the world", Flush::kIn,
+         [](Node* nodeB, PhysicsJoint*) { nodeB->removeFromParent(); }},
+        {"the world removes it", Flush::kIn,
+         [this](Node*, PhysicsJoint* joint) { world->removeJoint(joint, true); }},
+        {"the world removes every joint", Flush::kIn,
+         [this](Node*, PhysicsJoint*) { world->removeAllJoints(); }},
+        {"pending, its body leaves the world", Flush::kPending,
+         [](Node* nodeB, PhysicsJoint*) { nodeB->removeFromParent(); }},
+        {"pending, the world removes it", Flush::kPending,
+         [this](Node*, PhysicsJoint* joint) { world->removeJoint(joint, true); }},
+        {"its body outside the world dies", Flush::kBodyOutside,
+         [](Node*, PhysicsJoint* joint) { joint->getBodyB()->release(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool inUse : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inUse ? ", in use" : ", in no call"));
+            PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+            PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+            Node* nodeA = place(a, Vec2(0, 0));
+            Node* nodeB = nullptr;
+            if (c.flush == Flush::kBodyOutside)
+                b->retain();
+            else
+                nodeB = place(b, Vec2(20, 0));
+            int& deletions = WatchedJoint::deletions;
+            deletions = 0;
+            PhysicsJoint* joint = WatchedJoint::make(a, b);
+            world->addJoint(joint);
+            if (c.flush != Flush::kPending) {
+                frames(1);
+                ASSERT_FALSE(joint->getChipmunkConstraints().empty());
+            }
+            Ref* hold = joint->getCallHold();
+            ASSERT_NE(hold, nullptr);
+            if (inUse) {
+                hold->retain();
+                hold->retain();  // a call inside a call
+            }
+            c.remove(nodeB, joint);
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(deletions, inUse ? 0 : 1);
+            EXPECT_TRUE(world->getJoints().empty());
+            EXPECT_TRUE(a->getJoints().empty());
+            EXPECT_EQ(constraintsInSpace(world), 0);
+            if (inUse) {
+                EXPECT_EQ(joint->getWorld(), nullptr);
+                EXPECT_FALSE(joint->isEnabled());
+                EXPECT_TRUE(joint->getChipmunkConstraints().empty());
+                // What the call goes on with works on the detached joint.
+                joint->setMaxForce(5.0f);
+                static_cast<PhysicsJointLimit*>(joint)->setMin(2.0f);
+                joint->setEnable(true);
+                joint->removeFormWorld();
+                EXPECT_EQ(static_cast<PhysicsJointLimit*>(joint)->getMin(), 2.0f);
+                world->addJoint(joint);
+                frames(1);
+                EXPECT_TRUE(world->getJoints().empty());
+                EXPECT_EQ(joint->getWorld(), nullptr);
+                EXPECT_EQ(joint->getCallHold(), hold);
+                hold->release();
+                EXPECT_EQ(deletions, 0);
+                hold->release();
+                EXPECT_EQ(deletions, 1);
+            }
+            nodeA->removeFromParent();
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(deletions, 1);
+        }
+    }
+
+    // A call that ends on a joint nobody deleted leaves it where it is.
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(20, 0));
+    int& deletions = WatchedJoint::deletions;
+    deletions = 0;
+    PhysicsJoint* joint = WatchedJoint::make(a, b);
+    world->addJoint(joint);
+    joint->getCallHold()->retain();
+    frames(1);
+    joint->getCallHold()->release();
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(world->getJoints(), std::vector<PhysicsJoint*>{joint});
+    EXPECT_EQ(constraintsInSpace(world), 1);
+    world->removeJoint(joint);
+    EXPECT_EQ(deletions, 1);
+}
+
 // Enabling and disabling did nothing: the joint left the world on disable and could not find it
 // again, its constraints never returning to the space.
 TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {

@@ -413,6 +413,51 @@ local function jointScene(joined)
     return {scene = scene, world = world, a = a, b = b, nodeA = nodeA, nodeB = nodeB, joints = joints}
 end
 
+-- A table argument whose metamethod has the world delete the joint the call is on (its body's node
+-- leaves the scene or the body the world, the world removes it or all its joints): owner holds
+-- cannot stop that. The joint outlives the call, out of the world and its bodies, and the call
+-- ends on it; once the call is over it is gone, as the removal meant.
+for _, removal in ipairs({
+    {'the node leaves', function(s) s.nodeB:removeFromParent() end},
+    {'the body leaves', function(s) s.world:removeBody(s.b) end},
+    {'removeJoint', function(s, joint) s.world:removeJoint(joint) end},
+    {'removeAllJoints', function(s) s.world:removeAllJoints() end},
+}) do
+    for _, call in ipairs({
+        {'limit', 'setAnchr1'}, {'spring', 'setAnchr2'}, {'groove', 'setGrooveA'},
+        {'limit', 'setAnchr2', 'pending'},
+    }) do
+        local kind, method, joined = call[1], call[2], call[3] or 'in'
+        local name = removal[1] .. ', ' .. kind .. ' ' .. method .. ', ' .. joined
+        if joined == 'in' or removal[1] ~= 'removeAllJoints' then
+            local s = jointScene(joined)
+            local joint = s.joints[kind]
+            local removed, aliveDuring = false, nil
+            local drop = setmetatable({}, {__index = function()
+                if not removed then
+                    removed = true
+                    removal[2](s, joint)
+                    aliveDuring = pcall(joint.getTag, joint)
+                end
+                return 1
+            end})
+            joint[method](joint, drop)
+            ok(removed, name .. ': the argument was read')
+            eq(aliveDuring, true, name .. ': the joint lives through the call')
+            ok(not pcall(joint.getTag, joint), name .. ': the joint is gone once the call is over')
+            for _, other in pairs(s.joints) do
+                if other ~= joint and removal[1] ~= 'removeJoint' then
+                    ok(not pcall(other.getTag, other), name .. ': the other joints went too')
+                end
+            end
+            s.world:step(1 / 60)
+            eq(#s.a:getJoints(), removal[1] == 'removeJoint' and 2 or 0, name .. ': the bodies let go of it')
+            s.scene:release()
+            testhost.drain()
+        end
+    end
+end
+
 -- A joint taken out of its world without being deleted keeps Chipmunk constraints made on its
 -- bodies' Chipmunk bodies. Once a body dies, its setters and setMaxForce keep their values without
 -- reaching the freed body, and the world deletes it when it is added again (it cannot be made).
