@@ -84,18 +84,16 @@ using namespace physics_body_detail;
 PhysicsBody::PhysicsBody() = default;
 
 PhysicsBody::~PhysicsBody() {
-    // A joint never outlives one of its bodies: it leaves the other body and is deleted (its
-    // destructor takes it out of every list of its world).
+    // A joint never outlives one of its bodies: it is deleted, and leaves the other body and every
+    // list of its world.
     std::vector<PhysicsJoint*> joints;
     joints.swap(_joints);
-    for (PhysicsJoint* joint : joints) {
-        PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
-        if (other && other != this) {
-            auto& list = other->_joints;
-            list.erase(std::remove(list.begin(), list.end(), joint), list.end());
-        }
-        delete joint;
-    }
+    for (PhysicsJoint* joint : joints) PhysicsJoint::destroy(joint);
+    // A joint taken out of its world without being deleted is its creator's and lives on, without
+    // the constraints that point at this Chipmunk body.
+    joints.clear();
+    joints.swap(_removedJoints);
+    for (PhysicsJoint* joint : joints) joint->dropConstraints();
     // Shapes held elsewhere go back to the shared static body before this Chipmunk body goes.
     for (PhysicsShape* shape : _shapes) {
         shape->_body = nullptr;

@@ -182,6 +182,9 @@ private:
 
     Node* _node = nullptr;
     std::vector<PhysicsJoint*> _joints;
+    // Joints taken out of their world without being deleted: their creator's, they live on, but
+    // their constraints point at this body's Chipmunk body and are let go of when it dies.
+    std::vector<PhysicsJoint*> _removedJoints;
     Vector<PhysicsShape*> _shapes;
     PhysicsWorld* _world = nullptr;
     cpBody* _cpBody = nullptr;

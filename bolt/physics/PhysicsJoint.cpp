@@ -73,22 +73,67 @@ inline void writeThrough(cpConstraint* constraint, void (*set)(cpConstraint*, cp
     if (constraint) set(constraint, toCp(value));
 }
 
+// Between a body's two joint lists.
+void moveJoint(PhysicsJoint* joint, std::vector<PhysicsJoint*>& from, std::vector<PhysicsJoint*>& to) {
+    from.erase(std::remove(from.begin(), from.end(), joint), from.end());
+    if (std::find(to.begin(), to.end(), joint) == to.end()) to.push_back(joint);
+}
+
 }  // namespace physics_joint_detail
 
 using namespace physics_joint_detail;
 
 // ---------------------------------------------------------------- base
 
-PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY) {}
+// Counted, so that a call holds it as it holds any counted owner of the joint: one reference is
+// the joint's own, each other one a call's. A joint deleted while calls hold it is handed over to
+// it and goes with the last of them.
+class PhysicsJoint::CallHold : public Ref {
+public:
+    ~CallHold() override { delete _handedOver; }
+    PhysicsJoint* _handedOver = nullptr;
+};
+
+PhysicsJoint::PhysicsJoint() : _maxForce(PHYSICS_INFINITY), _callHold(new (std::nothrow) CallHold()) {}
 
 PhysicsJoint::~PhysicsJoint() {
     // Scripts hold joints by address: their handles die with the joint.
     forgetScriptHandles(this);
     // Whatever still refers to the joint lets go of it first: its world's lists and the space, and
-    // its bodies' joint lists.
+    // its bodies' lists.
+    leaveEverything();
+    // Handed over, the joint is deleted by its hold as that goes.
+    if (_callHold && !_destroyed) _callHold->release();
+}
+
+Ref* PhysicsJoint::getCallHold() const {
+    return _callHold;
+}
+
+void PhysicsJoint::destroy(PhysicsJoint* joint) {
+    if (!joint || joint->_destroyed) return;
+    CallHold* hold = joint->_callHold;
+    if (!hold || hold->getReferenceCount() <= 1) {
+        delete joint;
+        return;
+    }
+    // A call is running on it: nothing refers to it any more, and what the call does next reaches
+    // no world and no Chipmunk body (a body deleting its joints is about to free its own).
+    joint->_destroyed = true;
+    joint->leaveEverything();
+    joint->_enabled = false;
+    hold->_handedOver = joint;
+    hold->release();
+}
+
+void PhysicsJoint::leaveEverything() {
     if (_world) _world->forgetJoint(this);
     if (_pendingWorld) _pendingWorld->forgetJoint(this);
-    detachFromBodies();
+    forgetBodies();
+    dropConstraints();
+}
+
+void PhysicsJoint::dropConstraints() {
     for (cpConstraint* constraint : _constraints) {
         if (cpSpace* space = cpConstraintGetSpace(constraint)) {
             if (!cpSpaceIsLocked(space)) cpSpaceRemoveConstraint(space, constraint);
@@ -96,6 +141,8 @@ PhysicsJoint::~PhysicsJoint() {
         cpConstraintFree(constraint);
     }
     _constraints.clear();
+    // Made again (they never are without both bodies), they would take the joint's settings.
+    _initDirty = true;
 }
 
 bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
@@ -108,9 +155,21 @@ bool PhysicsJoint::init(PhysicsBody* a, PhysicsBody* b) {
 
 void PhysicsJoint::detachFromBodies() {
     for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
+        if (body) moveJoint(this, body->_joints, body->_removedJoints);
+    }
+}
+
+void PhysicsJoint::attachToBodies() {
+    for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
+        if (body) moveJoint(this, body->_removedJoints, body->_joints);
+    }
+}
+
+void PhysicsJoint::forgetBodies() {
+    for (PhysicsBody* body : {getBodyA(), getBodyB()}) {
         if (!body) continue;
-        auto& list = body->_joints;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        for (auto* list : {&body->_joints, &body->_removedJoints})
+            list->erase(std::remove(list->begin(), list->end(), this), list->end());
     }
 }
 

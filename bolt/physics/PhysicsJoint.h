@@ -14,10 +14,18 @@ class PhysicsWorld;
 
 // Joins two bodies with one or two Chipmunk constraints. `construct` links the joint into both
 // bodies; the constraints are made when a world flushes the joint in. Not reference counted: the
-// creator owns the joint until a world or one of its bodies deletes it.
+// creator owns the joint until a world or one of its bodies deletes it (and again once a world
+// takes it out without deleting it).
 class PhysicsJoint {
 public:
     virtual ~PhysicsJoint();
+
+    // What a call running on the joint holds, as it holds a counted object (a script's call holds
+    // it with the joint's other owners). While a call holds it, the world or a body that deletes
+    // the joint takes it out of the world, the space and the bodies at once and lets go of its
+    // constraints; the joint is deleted when the last hold ends, and the call goes on with a joint
+    // of no world. Null when it could not be made.
+    Ref* getCallHold() const;
 
     // Null once the body is gone (a joint taken out of its world outlives its bodies).
     PhysicsBody* getBodyA() const { return _bodyA.get(); }
@@ -56,8 +64,18 @@ protected:
     // Where a point given in the body's own coordinates is in the world, from the body's position
     // as its node last placed it (also before the body was ever pushed into Chipmunk).
     static Vec2 worldPoint(PhysicsBody* body, const Vec2& local);
-    // Leaves the joint lists of both bodies.
+    // Leaves the joint lists of both bodies for their lists of removed joints: the joint is its
+    // creator's again, and a body that dies only makes it let go of its constraints.
     void detachFromBodies();
+    // Back into the joint lists of its bodies (from their lists of removed joints).
+    void attachToBodies();
+    // Leaves every list of its bodies.
+    void forgetBodies();
+    // Takes the constraints out of the space and frees them: they point at the bodies' Chipmunk
+    // bodies. Parameters keep their values (accessors read them as before the joint was made).
+    void dropConstraints();
+    // Leaves its world (its lists and the space) and its bodies, and drops its constraints.
+    void leaveEverything();
     // Every new constraint goes through here.
     bool addConstraint(cpConstraint* constraint);
 
@@ -80,8 +98,17 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class PhysicsBody;
+    class CallHold;
+    // How the world and the bodies delete a joint: at once, or when the calls running on it let go
+    // (see getCallHold).
+    static void destroy(PhysicsJoint* joint);
+
     // The world whose pending list holds the joint before its first flush.
     PhysicsWorld* _pendingWorld = nullptr;
+    // Held by the joint itself and by each call running on it.
+    CallHold* _callHold = nullptr;
+    // Deleted while calls held it: the last to let go deletes it.
+    bool _destroyed = false;
 };
 
 class PhysicsJointFixed : public PhysicsJoint {

@@ -415,9 +415,15 @@ void PhysicsWorld::flushPendingBodyChanges() {
 // ---------------------------------------------------------------- joints
 
 void PhysicsWorld::addJoint(PhysicsJoint* joint) {
-    if (!joint) return;
+    // One deleted while a call runs on it has left everything and waits for the call to end.
+    if (!joint || joint->_destroyed) return;
+    if (!joint->getBodyA() || !joint->getBodyB())
+        BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
     if (joint->_world && joint->_world != this) joint->removeFormWorld();
     if (joint->_pendingWorld && joint->_pendingWorld != this) joint->_pendingWorld->forgetJoint(joint);
+    // A joint taken out of a world left its bodies' joint lists: back in them, it goes with either
+    // body as any joint of the world does.
+    joint->attachToBodies();
     if (eraseFirst(_pendingJointRemovals, joint)) return;
     if (joint->_world == this) return;  // already in
     if (!contains(_pendingJointAdditions, joint)) {
@@ -441,7 +447,7 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
         eraseAll(_pendingJointAdditions, joint);
         joint->_pendingWorld = nullptr;
         joint->detachFromBodies();
-        if (destroy) delete joint;
+        if (destroy) PhysicsJoint::destroy(joint);
         return;
     }
     // The bodies let go of the joint at once, so that a body freed before the next flush is not
@@ -467,8 +473,9 @@ void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
     eraseAll(_pendingJointSyncs, joint);
     joint->_world = nullptr;
     joint->_enabled = false;
-    joint->detachFromBodies();
-    if (joint->_destroyMark) delete joint;
+    // removeJoint took it out of its bodies' lists already: one added to another world since is
+    // in them again.
+    if (joint->_destroyMark) PhysicsJoint::destroy(joint);
 }
 
 void PhysicsWorld::forgetJoint(PhysicsJoint* joint) {
@@ -518,8 +525,7 @@ void PhysicsWorld::flushPendingJoints() {
                 if (!contains(_joints, joint)) _joints.push_back(joint);
             } else {
                 joint->_world = nullptr;
-                joint->detachFromBodies();
-                delete joint;
+                PhysicsJoint::destroy(joint);
             }
         }
     }

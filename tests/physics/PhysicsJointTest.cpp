@@ -238,6 +238,248 @@ TEST_F(PhysicsJointTest, AJointRemovedFromItsWorldForgetsABodyThatDies) {
     EXPECT_TRUE(a->getJoints().empty());
 }
 
+// A joint taken out of its world without being deleted keeps the Chipmunk constraints made on its
+// bodies' Chipmunk bodies. A body that dies makes it let go of them: its setters (Chipmunk's wake
+// both bodies) and setMaxForce then keep their values without reaching the freed body, and the
+// world deletes it when it is added again, as any joint it cannot make.
+TEST_F(PhysicsJointTest, ARemovedJointLetsGoOfItsConstraintsWhenABodyDies) {
+    struct Case {
+        const char* name;
+        std::function<PhysicsJoint*(PhysicsBody*, PhysicsBody*)> make;
+        std::function<void(PhysicsJoint*)> set;
+        std::function<bool(PhysicsJoint*)> kept;
+    };
+    const Case cases[] = {
+        {"limit",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointLimit::construct(a, b, Vec2::ZERO, Vec2::ZERO, 0.0f, 50.0f);
+         },
+         [](PhysicsJoint* j) { static_cast<PhysicsJointLimit*>(j)->setMin(3.0f); },
+         [](PhysicsJoint* j) { return static_cast<PhysicsJointLimit*>(j)->getMin() == 3.0f; }},
+        {"spring",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointSpring::construct(a, b, Vec2::ZERO, Vec2::ZERO, 10.0f, 1.0f);
+         },
+         [](PhysicsJoint* j) { static_cast<PhysicsJointSpring*>(j)->setAnchr1(Vec2(1, 2)); },
+         [](PhysicsJoint* j) { return static_cast<PhysicsJointSpring*>(j)->getAnchr1() == Vec2(1, 2); }},
+        {"groove",
+         [](PhysicsBody* a, PhysicsBody* b) {
+             return PhysicsJointGroove::construct(a, b, Vec2(-50, 0), Vec2(50, 0), Vec2::ZERO);
+         },
+         [](PhysicsJoint* j) { static_cast<PhysicsJointGroove*>(j)->setGrooveA(Vec2(-40, 0)); },
+         [](PhysicsJoint* j) { return static_cast<PhysicsJointGroove*>(j)->getGrooveA() == Vec2(-40, 0); }},
+        {"gear", [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointGear::construct(a, b, 0.0f, 2.0f); },
+         [](PhysicsJoint* j) { static_cast<PhysicsJointGear*>(j)->setRatio(4.0f); },
+         [](PhysicsJoint* j) { return static_cast<PhysicsJointGear*>(j)->getRatio() == 4.0f; }},
+        {"motor", [](PhysicsBody* a, PhysicsBody* b) { return PhysicsJointMotor::construct(a, b, 1.0f); },
+         [](PhysicsJoint* j) { static_cast<PhysicsJointMotor*>(j)->setRate(5.0f); },
+         [](PhysicsJoint* j) { return static_cast<PhysicsJointMotor*>(j)->getRate() == 5.0f; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool byTheWorld : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byTheWorld ? ", removeJoint" : ", removeFormWorld"));
+            PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+            PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+            Node* nodeA = place(a, Vec2(0, 0));
+            Node* nodeB = place(b, Vec2(20, 0));
+            PhysicsJoint* joint = c.make(a, b);
+            world->addJoint(joint);
+            frames(1);
+            ASSERT_FALSE(joint->getChipmunkConstraints().empty());
+            if (byTheWorld)
+                world->removeJoint(joint, false);
+            else
+                joint->removeFormWorld();
+            nodeB->removeFromParent();
+            scene_test::drainAutoreleasePool();
+            ASSERT_EQ(joint->getBodyB(), nullptr);
+            EXPECT_TRUE(joint->getChipmunkConstraints().empty());
+            joint->setMaxForce(10.0f);
+            c.set(joint);
+            EXPECT_EQ(joint->getMaxForce(), 10.0f);
+            EXPECT_TRUE(c.kept(joint));
+            world->addJoint(joint);
+            frames(1);
+            EXPECT_TRUE(world->getJoints().empty());
+            EXPECT_TRUE(a->getJoints().empty());
+            EXPECT_EQ(constraintsInSpace(world), 0);
+            nodeA->removeFromParent();
+            scene_test::drainAutoreleasePool();
+        }
+    }
+}
+
+// A joint taken out of its world and added again goes back into its bodies' joint lists: it leaves
+// the world with a body that leaves it, as any joint does, instead of staying on with constraints
+// on a body that is gone; and the pair it joins does not collide when it says so. Also when it was
+// taken out and added again inside a contact callback (the space locked).
+TEST_F(PhysicsJointTest, AJointAddedAgainGoesWithItsBodies) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "inside a contact callback" : "between steps");
+        PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+        PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+        Node* nodeA = place(a, Vec2(0, 0));
+        Node* nodeB = place(b, Vec2(20, 0));
+        a->setGravityEnable(false);
+        b->setGravityEnable(false);
+        PhysicsJoint* joint = PhysicsJointLimit::construct(a, b, Vec2::ZERO, Vec2::ZERO, 0.0f, 50.0f);
+        world->addJoint(joint);
+        frames(1);
+        if (locked) {
+            PhysicsBody* c = PhysicsBody::createCircle(5.0f);
+            c->setGravityEnable(false);
+            c->setContactTestBitmask(-1);
+            a->setContactTestBitmask(-1);
+            Node* nodeC = place(c, Vec2(0, 8));
+            bool done = false;
+            EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+            listener->beginHandler = [&](PhysicsContact&) {
+                if (!done) {
+                    done = true;
+                    joint->removeFormWorld();
+                    world->addJoint(joint);
+                }
+                return true;
+            };
+            listen(listener);
+            frames(2);
+            ASSERT_TRUE(done);
+            nodeC->removeFromParent();
+        } else {
+            joint->removeFormWorld();
+            world->addJoint(joint);
+        }
+        frames(1);
+        ASSERT_EQ(world->getJoints(), std::vector<PhysicsJoint*>{joint});
+        EXPECT_EQ(a->getJoints(), std::vector<PhysicsJoint*>{joint});
+        EXPECT_EQ(b->getJoints(), std::vector<PhysicsJoint*>{joint});
+        nodeB->removeFromParent();  // b leaves the world, and the joint with it
+        scene_test::drainAutoreleasePool();
+        frames(2);
+        EXPECT_TRUE(world->getJoints().empty());
+        EXPECT_TRUE(a->getJoints().empty());
+        EXPECT_EQ(constraintsInSpace(world), 0);
+        nodeA->removeFromParent();
+        scene_test::drainAutoreleasePool();
+    }
+}
+
+// A limit joint that counts the deletions of its kind.
+class WatchedJoint : public PhysicsJointLimit {
+public:
+    static inline int deletions = 0;
+    static WatchedJoint* make(PhysicsBody* a, PhysicsBody* b) {
+        auto* joint = new WatchedJoint();
+        joint->_max = 50.0f;
+        joint->init(a, b);
+        return joint;
+    }
+    ~WatchedJoint() override { ++deletions; }
+};
+
+// A call running on a joint (a script's, whose arguments' metamethods run script code) holds its
+// call hold. The world or a body that deletes the joint meanwhile takes it out of the world, the
+// space and the bodies at once and lets go of its constraints; the call goes on with a joint of no
+// world, which no world takes again, and the joint is deleted, once, when the last call lets go.
+TEST_F(PhysicsJointTest, AJointDeletedWhileACallRunsOnItGoesWhenTheCallEnds) {
+    // Where the joint is when the call starts: flushed in, pending, or flushed in with its second
+    // body in no world (its constraints wait outside the space).
+    enum class Flush { kIn, kPending, kBodyOutside };
+    struct Case {
+        const char* name;
+        Flush flush;
+        std::function<void(Node* nodeB, PhysicsJoint* joint)> remove;
+    };
+    const Case cases[] = {
+        {"its body leaves the world", Flush::kIn,
+         [](Node* nodeB, PhysicsJoint*) { nodeB->removeFromParent(); }},
+        {"the world removes it", Flush::kIn,
+         [this](Node*, PhysicsJoint* joint) { world->removeJoint(joint, true); }},
+        {"the world removes every joint", Flush::kIn,
+         [this](Node*, PhysicsJoint*) { world->removeAllJoints(); }},
+        {"pending, its body leaves the world", Flush::kPending,
+         [](Node* nodeB, PhysicsJoint*) { nodeB->removeFromParent(); }},
+        {"pending, the world removes it", Flush::kPending,
+         [this](Node*, PhysicsJoint* joint) { world->removeJoint(joint, true); }},
+        {"its body outside the world dies", Flush::kBodyOutside,
+         [](Node*, PhysicsJoint* joint) { joint->getBodyB()->release(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool inUse : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (inUse ? ", in use" : ", in no call"));
+            PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+            PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+            Node* nodeA = place(a, Vec2(0, 0));
+            Node* nodeB = nullptr;
+            if (c.flush == Flush::kBodyOutside)
+                b->retain();
+            else
+                nodeB = place(b, Vec2(20, 0));
+            int& deletions = WatchedJoint::deletions;
+            deletions = 0;
+            PhysicsJoint* joint = WatchedJoint::make(a, b);
+            world->addJoint(joint);
+            if (c.flush != Flush::kPending) {
+                frames(1);
+                ASSERT_FALSE(joint->getChipmunkConstraints().empty());
+            }
+            Ref* hold = joint->getCallHold();
+            ASSERT_NE(hold, nullptr);
+            if (inUse) {
+                hold->retain();
+                hold->retain();  // a call inside a call
+            }
+            c.remove(nodeB, joint);
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(deletions, inUse ? 0 : 1);
+            EXPECT_TRUE(world->getJoints().empty());
+            EXPECT_TRUE(a->getJoints().empty());
+            EXPECT_EQ(constraintsInSpace(world), 0);
+            if (inUse) {
+                EXPECT_EQ(joint->getWorld(), nullptr);
+                EXPECT_FALSE(joint->isEnabled());
+                EXPECT_TRUE(joint->getChipmunkConstraints().empty());
+                // What the call goes on with works on the detached joint.
+                joint->setMaxForce(5.0f);
+                static_cast<PhysicsJointLimit*>(joint)->setMin(2.0f);
+                joint->setEnable(true);
+                joint->removeFormWorld();
+                EXPECT_EQ(static_cast<PhysicsJointLimit*>(joint)->getMin(), 2.0f);
+                world->addJoint(joint);
+                frames(1);
+                EXPECT_TRUE(world->getJoints().empty());
+                EXPECT_EQ(joint->getWorld(), nullptr);
+                EXPECT_EQ(joint->getCallHold(), hold);
+                hold->release();
+                EXPECT_EQ(deletions, 0);
+                hold->release();
+                EXPECT_EQ(deletions, 1);
+            }
+            nodeA->removeFromParent();
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(deletions, 1);
+        }
+    }
+
+    // A call that ends on a joint nobody deleted leaves it where it is.
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 0));
+    place(b, Vec2(20, 0));
+    int& deletions = WatchedJoint::deletions;
+    deletions = 0;
+    PhysicsJoint* joint = WatchedJoint::make(a, b);
+    world->addJoint(joint);
+    joint->getCallHold()->retain();
+    frames(1);
+    joint->getCallHold()->release();
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(world->getJoints(), std::vector<PhysicsJoint*>{joint});
+    EXPECT_EQ(constraintsInSpace(world), 1);
+    world->removeJoint(joint);
+    EXPECT_EQ(deletions, 1);
+}
+
 // Enabling and disabling did nothing: the joint left the world on disable and could not find it
 // again, its constraints never returning to the space.
 TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {

@@ -393,5 +393,103 @@ for _, case in ipairs({
     end
 end
 
+-- A scene of its own, stepped by the script, with two balls joined by a limit, a spring and a
+-- groove joint; `joined` 'in' steps them into the world, 'pending' leaves them waiting.
+local function jointScene(joined)
+    local scene = bt.Scene:createWithPhysics()
+    scene:retain()
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    local nodeA, a = ballIn(scene, 100, 100)
+    local nodeB, b = ballIn(scene, 110, 100)
+    local origin = {x = 0, y = 0}
+    local joints = {
+        limit = bt.PhysicsJointLimit:construct(a, b, origin, origin),
+        spring = bt.PhysicsJointSpring:construct(a, b, origin, origin, 10, 1),
+        groove = bt.PhysicsJointGroove:construct(a, b, origin, {x = 10, y = 0}, origin),
+    }
+    for _, joint in pairs(joints) do world:addJoint(joint) end
+    if joined == 'in' then world:step(1 / 60) end
+    return {scene = scene, world = world, a = a, b = b, nodeA = nodeA, nodeB = nodeB, joints = joints}
+end
+
+-- A table argument whose metamethod has the world delete the joint the call is on (its body's node
+-- leaves the scene or the body the world, the world removes it or all its joints): owner holds
+-- cannot stop that. The joint outlives the call, out of the world and its bodies, and the call
+-- ends on it; once the call is over it is gone, as the removal meant.
+for _, removal in ipairs({
+    {'the node leaves', function(s) s.nodeB:removeFromParent() end},
+    {'the body leaves', function(s) s.world:removeBody(s.b) end},
+    {'removeJoint', function(s, joint) s.world:removeJoint(joint) end},
+    {'removeAllJoints', function(s) s.world:removeAllJoints() end},
+}) do
+    for _, call in ipairs({
+        {'limit', 'setAnchr1'}, {'spring', 'setAnchr2'}, {'groove', 'setGrooveA'},
+        {'limit', 'setAnchr2', 'pending'},
+    }) do
+        local kind, method, joined = call[1], call[2], call[3] or 'in'
+        local name = removal[1] .. ', ' .. kind .. ' ' .. method .. ', ' .. joined
+        if joined == 'in' or removal[1] ~= 'removeAllJoints' then
+            local s = jointScene(joined)
+            local joint = s.joints[kind]
+            local removed, aliveDuring = false, nil
+            local drop = setmetatable({}, {__index = function()
+                if not removed then
+                    removed = true
+                    removal[2](s, joint)
+                    aliveDuring = pcall(joint.getTag, joint)
+                end
+                return 1
+            end})
+            joint[method](joint, drop)
+            ok(removed, name .. ': the argument was read')
+            eq(aliveDuring, true, name .. ': the joint lives through the call')
+            ok(not pcall(joint.getTag, joint), name .. ': the joint is gone once the call is over')
+            for _, other in pairs(s.joints) do
+                if other ~= joint and removal[1] ~= 'removeJoint' then
+                    ok(not pcall(other.getTag, other), name .. ': the other joints went too')
+                end
+            end
+            s.world:step(1 / 60)
+            eq(#s.a:getJoints(), removal[1] == 'removeJoint' and 2 or 0, name .. ': the bodies let go of it')
+            s.scene:release()
+            testhost.drain()
+        end
+    end
+end
+
+-- A joint taken out of its world without being deleted keeps Chipmunk constraints made on its
+-- bodies' Chipmunk bodies. Once a body dies, its setters and setMaxForce keep their values without
+-- reaching the freed body, and the world deletes it when it is added again (it cannot be made).
+for _, how in ipairs({'removeFormWorld', 'removeJoint'}) do
+    local s = jointScene('in')
+    for _, joint in pairs(s.joints) do
+        if how == 'removeJoint' then s.world:removeJoint(joint, false) else joint:removeFormWorld() end
+    end
+    s.nodeB:removeFromParent()
+    testhost.drain()
+    local limit, spring, groove = s.joints.limit, s.joints.spring, s.joints.groove
+    for kind, joint in pairs(s.joints) do
+        eq(joint:getBodyB(), nil, how .. ': the ' .. kind .. ' joint has lost its body')
+        joint:setMaxForce(10)
+        eq(joint:getMaxForce(), 10, how .. ': the ' .. kind .. ' joint keeps its maximum force')
+    end
+    limit:setMin(3); limit:setAnchr1({x = 1, y = 2})
+    spring:setStiffness(20); spring:setDamping(2)
+    groove:setGrooveA({x = -5, y = 0})
+    eq(limit:getMin(), 3, how .. ': the limit keeps its minimum')
+    eq(limit:getAnchr1().x, 1, how .. ': the limit keeps its anchor')
+    eq(spring:getStiffness(), 20, how .. ': the spring keeps its stiffness')
+    eq(groove:getGrooveA().x, -5, how .. ': the groove keeps its groove')
+    for kind, joint in pairs(s.joints) do
+        s.world:addJoint(joint)
+        s.world:step(1 / 60)
+        ok(not pcall(joint.getTag, joint), how .. ': the world deleted the ' .. kind .. ' joint added again')
+    end
+    eq(#s.a:getJoints(), 0, how .. ': its other body let go of them')
+    s.scene:release()
+    testhost.drain()
+end
+
 testhost.endScenes()
 testhost.frames(2)
