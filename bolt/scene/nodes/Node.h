@@ -367,7 +367,16 @@ public:
             if (!_node) return;
             _node->retain();
             _outer = innermost;
+// gcc sees a hold on the stack linked into the static list and not that the destructor (out of
+// line, in end()) takes it out again before the scope ends.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
             innermost = this;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
         }
         ~LifecycleHold() {
             if (_node) end();
