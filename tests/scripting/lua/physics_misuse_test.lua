@@ -317,6 +317,29 @@ for _, how in ipairs({'step', 'query'}) do
     ok(not pcall(world.getGravity, world), how .. ': the world went with its scene')
 end
 
+-- A scene of its own, stepped by the script, with two balls joined by a limit, a spring and a
+-- groove joint; `joined` 'in' steps them into the world, 'pending' leaves them waiting, 'none'
+-- gives them no world.
+local function jointScene(joined)
+    local scene = bt.Scene:createWithPhysics()
+    scene:retain()
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    local nodeA, a = ballIn(scene, 100, 100)
+    local nodeB, b = ballIn(scene, 110, 100)
+    local origin = {x = 0, y = 0}
+    local joints = {
+        limit = bt.PhysicsJointLimit:construct(a, b, origin, origin),
+        spring = bt.PhysicsJointSpring:construct(a, b, origin, origin, 10, 1),
+        groove = bt.PhysicsJointGroove:construct(a, b, origin, {x = 10, y = 0}, origin),
+    }
+    for _, joint in pairs(joints) do
+        if joined ~= 'none' then world:addJoint(joint) end
+    end
+    if joined == 'in' then world:step(1 / 60) end
+    return {scene = scene, world = world, a = a, b = b, nodeA = nodeA, nodeB = nodeB, joints = joints}
+end
+
 -- A table argument whose metamethod lets go of the last hold on the world's scene, in a call on the
 -- world or on a joint (neither is counted; both go with the scene: the world with it, a joint with
 -- its world or, before it is in one, with its bodies, whose nodes are the scene's): the call holds
@@ -355,22 +378,8 @@ for _, case in ipairs({
     end},
 }) do
     local name, call, joined = case[1], case[2], case[3] or 'in'
-    local scene = bt.Scene:createWithPhysics()
-    scene:retain()
-    local world = scene:getPhysicsWorld()
-    world:setAutoStep(false)
-    local _, a = ballIn(scene, 100, 100)
-    local _, b = ballIn(scene, 110, 100)
-    local origin = {x = 0, y = 0}
-    local joints = {
-        limit = bt.PhysicsJointLimit:construct(a, b, origin, origin),
-        spring = bt.PhysicsJointSpring:construct(a, b, origin, origin, 10, 1),
-        groove = bt.PhysicsJointGroove:construct(a, b, origin, {x = 10, y = 0}, origin),
-    }
-    for _, joint in pairs(joints) do
-        if joined ~= 'none' then world:addJoint(joint) end
-    end
-    if joined == 'in' then world:step(1 / 60) end
+    local s = jointScene(joined)
+    local scene, world, joints = s.scene, s.world, s.joints
     testhost.drain() -- the script's retain is the scene's only hold
     local released, worldAlive, jointsAlive = false, nil, true
     local drop = setmetatable({}, {__index = function()
@@ -391,26 +400,6 @@ for _, case in ipairs({
     for kind, joint in pairs(joints) do
         ok(not pcall(joint.getTag, joint), name .. ': the ' .. kind .. ' joint went with its world')
     end
-end
-
--- A scene of its own, stepped by the script, with two balls joined by a limit, a spring and a
--- groove joint; `joined` 'in' steps them into the world, 'pending' leaves them waiting.
-local function jointScene(joined)
-    local scene = bt.Scene:createWithPhysics()
-    scene:retain()
-    local world = scene:getPhysicsWorld()
-    world:setAutoStep(false)
-    local nodeA, a = ballIn(scene, 100, 100)
-    local nodeB, b = ballIn(scene, 110, 100)
-    local origin = {x = 0, y = 0}
-    local joints = {
-        limit = bt.PhysicsJointLimit:construct(a, b, origin, origin),
-        spring = bt.PhysicsJointSpring:construct(a, b, origin, origin, 10, 1),
-        groove = bt.PhysicsJointGroove:construct(a, b, origin, {x = 10, y = 0}, origin),
-    }
-    for _, joint in pairs(joints) do world:addJoint(joint) end
-    if joined == 'in' then world:step(1 / 60) end
-    return {scene = scene, world = world, a = a, b = b, nodeA = nodeA, nodeB = nodeB, joints = joints}
 end
 
 -- A table argument whose metamethod has the world delete the joint the call is on (its body's node
