@@ -27,7 +27,7 @@ TEST(CommandCallbackTest, AFrameCallbackWithItsMatrixIsKeptInPlace) {
     int calls = 0;
     Mat4 transform;
     void* renderer = &calls;
-    const uint32_t flags = 3;
+    uint32_t flags = 3;  // captured by value
     CommandCallback callback = [&calls, transform, renderer, flags] {
         calls += renderer && flags == 3 && transform.m[0] == 1.0f ? 1 : 100;
     };

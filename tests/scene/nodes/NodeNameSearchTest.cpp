@@ -125,7 +125,7 @@ TEST_F(NodeNameSearchTest, LevelsTheEngineWouldReadOtherwiseMatchAsTheGrammarSay
         // A repeat may take one more turn, an empty one.
         {"(b?)+\\1.", "ba", true},
         {"(|a)*\\1", "a", true},
-        {"(a??){0,2}\\1", "a", true},
+        {"(a?\?){0,2}\\1", "a", true},
     };
     for (const Case& c : cases) {
         RefPtr<Node> root(Node::create());

@@ -385,7 +385,7 @@ struct FullAtlasCase {
 };
 
 TEST_F(SpriteBatchNodeTest, AFullAtlasRefusesNewSpritesWithoutWritingPastIt) {
-    const int64_t limit = TextureAtlas::MAX_QUADS;
+    int64_t limit = TextureAtlas::MAX_QUADS;  // captured by the cases below
     const FullAtlasCase cases[] = {
         {"child of the batch node", [](SpriteBatchNode* b, Sprite*, Node* n) { b->addChild(n); }, false,
          "cannot hold"},

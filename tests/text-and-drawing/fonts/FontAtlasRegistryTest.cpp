@@ -176,7 +176,7 @@ struct PurgeListeningLabel {
 
 TEST_F(FontAtlasRegistryTest, PurgeGivesLabelsAFreshAtlasAndKeepsTheOldOneAliveThroughBothEvents) {
     const TTFConfig config(kSans, 100);
-    PurgeListeningLabel labels[2] = {{config}, {config}};
+    PurgeListeningLabel labels[2] = {{config, nullptr, {}}, {config, nullptr, {}}};
     for (auto& label : labels) label.atlas = FontAtlasRegistry::getTTFAtlas(config);
     FontAtlas* old = labels[0].atlas;
     ASSERT_NE(old, nullptr);
