@@ -33,10 +33,6 @@ void installMainThreadQueue(Scheduler* scheduler) {
     setMainThreadQueue([scheduler](std::function<void()> fn) { scheduler->queueMainThreadTask(fn); });
 }
 
-void releaseSceneRef(Scene* scene) {
-    const NodeHooks& hooks = nodeHooks();
-    if (scene && hooks.sceneAsNode && hooks.release) hooks.release(hooks.sceneAsNode(scene));
-}
 }  // namespace director_detail
 
 Director* Director::getInstance() {
@@ -61,11 +57,8 @@ Director::Director() = default;
 
 Director::~Director() {
     releaseStatsLabels();
+    _scenes.releaseAll();
     const NodeHooks& nodes = nodeHooks();
-    if (_runningScene) director_detail::releaseSceneRef(_runningScene);
-    _runningScene = nullptr;
-    for (Scene* scene : _scenesStack) director_detail::releaseSceneRef(scene);
-    _scenesStack.clear();
     if (_notificationNode && nodes.release) nodes.release(_notificationNode);
     _notificationNode = nullptr;
 
@@ -101,10 +94,7 @@ bool Director::init() {
     _initialized = true;
     setDefaultValues();
 
-    _runningScene = nullptr;
-    _nextScene = nullptr;
     _notificationNode = nullptr;
-    _scenesStack.reserve(15);
     _accumDt = 0.0f;
     _frameRate = 0.0f;
     _FPSLabel = _drawnBatchesLabel = _drawnVerticesLabel = nullptr;
@@ -295,21 +285,8 @@ void Director::resetState() {
     if (_scheduler) _scheduler->unscheduleEverything();
     removeAllEventListeners();
 
-    const NodeHooks& nodes = nodeHooks();
-    if (_runningScene && nodes.sceneAsNode) {
-        Node* node = nodes.sceneAsNode(_runningScene);
-        if (nodes.onExit) nodes.onExit(node);
-        if (nodes.cleanup) nodes.cleanup(node);
-        director_detail::releaseSceneRef(_runningScene);
-    }
-    _runningScene = nullptr;
-    _nextScene = nullptr;
-
-    // Taken out first: releasing a scene may run code that looks at the stack.
-    std::vector<Scene*> stack;
-    stack.swap(_scenesStack);
-    for (Scene* scene : stack) director_detail::releaseSceneRef(scene);
-    _scenesStack.reserve(15);
+    // Every scene leaves the stage and gets its cleanup, through the one switch.
+    _scenes.takeDown();
 
     stopAnimation();
     releaseStatsLabels();

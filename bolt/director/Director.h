@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bolt/director/SceneSwitch.h"
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/math/Color.h"
 #include "bolt/foundation/math/Geometry.h"
@@ -68,25 +69,29 @@ public:
     float getSecondsPerFrame() const { return _secondsPerFrame; }
 
     // ---- scenes ----
+    // These change the scene stack at once; the scenes hear of it (enter, exit, cleanup) at the
+    // frame's scene switch, after the scheduler's step (SceneSwitch says how).
     void runWithScene(Scene* scene);
     void pushScene(Scene* scene);
     void replaceScene(Scene* scene);
     void popScene();
     void popToRootScene() { popToSceneStackLevel(1); }
     void popToSceneStackLevel(int level);
+    // A transition that played to its end hands its place in the stack to its incoming scene.
+    void handOverTransition(Scene* transition) { _scenes.handOver(transition); }
     // Tears the director down at the start of the next main-loop pass.
     void end();
     // Whether end() was asked for and the teardown has not come yet.
     bool isEnding() const { return _purgeDirectorInNextLoop; }
     // Resets everything but the director, its view and its owned machinery at the next pass.
     void restart();
-    Scene* getRunningScene() const { return _runningScene; }
-    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    Scene* getRunningScene() const { return _scenes.running(); }
+    bool isSendCleanupToScene() const { return _scenes.sendsCleanup(); }
     // Visited after the scene every frame; retained.
     void setNotificationNode(Node* node);
     Node* getNotificationNode() const { return _notificationNode; }
     // Scenes on the stack, bottom first (the running scene is normally the top).
-    const std::vector<Scene*>& getSceneStack() const { return _scenesStack; }
+    const std::vector<Scene*>& getSceneStack() const { return _scenes.stack(); }
 
     // ---- owned objects ----
     Scheduler* getScheduler() const { return _scheduler; }
@@ -215,10 +220,8 @@ protected:
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 1.0f;
 
-    Scene* _runningScene = nullptr;
-    Scene* _nextScene = nullptr;  // held by the scene stack
-    bool _sendCleanupToScene = false;
-    std::vector<Scene*> _scenesStack;
+    // The scene stack, the running scene and the next one.
+    SceneSwitch _scenes{*this};
 
     double _lastUpdate = 0.0;  // seconds on the process clock
     bool _nextDeltaTimeZero = false;

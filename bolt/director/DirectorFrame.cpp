@@ -36,14 +36,14 @@ void Director::drawScene() {
 
     if (_renderer && renderer.clearFrame) renderer.clearFrame(_renderer);
 
-    if (_nextScene) switchToPendingScene();
+    if (_scenes.isPending()) switchToPendingScene();
 
     pushMatrix(MatrixStackType::MODELVIEW);
 
-    if (_runningScene) {
-        if (nodes.stepScenePhysics) nodes.stepScenePhysics(_runningScene, _deltaTime);
+    if (Scene* running = _scenes.running()) {
+        if (nodes.stepScenePhysics) nodes.stepScenePhysics(running, _deltaTime);
         if (_renderer && renderer.resetDrawCounters) renderer.resetDrawCounters(_renderer);
-        if (_renderer && nodes.renderScene) nodes.renderScene(_runningScene, _renderer);
+        if (_renderer && nodes.renderScene) nodes.renderScene(running, _renderer);
         dispatchDirectorEvent(_eventAfterVisit);
     }
 

@@ -7,6 +7,7 @@ namespace bolt {
 
 class Node;
 class Scene;
+class SceneTransition;
 class Renderer;
 class Mat4;
 
@@ -39,11 +40,8 @@ struct NodeHooks {
     // Scenes: every scene is a node.
     Node* (*sceneAsNode)(Scene*) = nullptr;
     void (*renderScene)(Scene*, Renderer*) = nullptr;
-    // Whether the scene is a transition scene (the director leaves enter/exit calls to it).
-    bool (*isTransitionScene)(const Scene*) = nullptr;
-    // The scene a transition goes from (its outgoing scene, whose exit it drives); null for a scene
-    // that is no transition.
-    const Scene* (*transitionOutScene)(const Scene*) = nullptr;
+    // The scene as a transition, or null for a scene that is none.
+    SceneTransition* (*asTransition)(Scene*) = nullptr;
     // Steps the scene's physics world when it has one that steps automatically.
     void (*stepScenePhysics)(Scene*, float delta) = nullptr;
 };

@@ -197,13 +197,13 @@ TEST_F(DirectorTest, ReplaceSceneExitsAndCleansTheOldSceneBeforeEnteringTheNew) 
 
     director->replaceScene(b.scene());
     EXPECT_TRUE(director->isSendCleanupToScene());
+    EXPECT_TRUE(a.lifecycle.size() == 2 && b.lifecycle.empty());  // nothing is called before the switch
     rec.calls.clear();
     tick();
     EXPECT_EQ(rec.startingWith("a:"), (Lines{"a:exitStart", "a:exit", "a:cleanup"}));
     EXPECT_EQ(rec.startingWith("b:"), (Lines{"b:enter", "b:enterDone", "b:physics", "b:render"}));
     EXPECT_EQ(director->getRunningScene(), b.scene());
     EXPECT_EQ(a.refs, 1);  // nothing holds the old scene any more
-    EXPECT_EQ(b.refs, 3);  // the stack and the running-scene field
 }
 
 TEST_F(DirectorTest, PushSceneExitsWithoutCleanupAndPopReturns) {
@@ -226,81 +226,134 @@ TEST_F(DirectorTest, PushSceneExitsWithoutCleanupAndPopReturns) {
     EXPECT_EQ(b.refs, 1);
 }
 
-TEST_F(DirectorTest, TransitionScenesTakeOverTheEnterAndExitCalls) {
+// A transition made over the running scene plays: the switch starts the outgoing scene's exit,
+// enters the incoming scene, then the transition; touches are off while it plays. Its hand-over
+// finishes both scenes' calls and cleans up what nothing holds.
+TEST_F(DirectorTest, ATransitionPlaysBetweenItsScenesAndHandsOver) {
     FakeNode& a = node("a");
     FakeNode& b = node("b");
-    FakeNode& transition = node("t", true);
-    transition.outScene = &a;
+    FakeNode& t = node("t", true);
+    t.outScene = &a;
+    t.inScene = &b;
     runFirstScene(a);
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
 
-    director->replaceScene(transition.scene());
+    director->replaceScene(t.scene());
+    rec.calls.clear();
     tick();
-    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone"}));  // the transition exits it
-    EXPECT_EQ(transition.lifecycle, (Lines{"enter", "enterDone"}));
+    EXPECT_EQ(rec.calls, (Lines{"view:poll", "actions:update", "renderer:clear", "t:begin", "a:exitStart", "b:enter",
+                                "t:enter", "t:enterDone", "t:physics", "t:render", "renderer:draw", "view:swap"}));
+    EXPECT_EQ(director->getRunningScene(), t.scene());
+    EXPECT_FALSE(director->getEventDispatcher()->isEnabled());
 
-    // The transition finishes by replacing itself with its target, which it entered.
-    b.running = true;
-    director->replaceScene(b.scene());
+    director->handOverTransition(b.scene());  // not a transition that plays: nothing
+    director->handOverTransition(t.scene());
+    EXPECT_EQ(director->getSceneStack(), (std::vector<Scene*>{b.scene()}));
+    rec.calls.clear();
     tick();
-    EXPECT_EQ(transition.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
-    EXPECT_TRUE(b.lifecycle.empty());
+    EXPECT_EQ(rec.startingWith("a:"), (Lines{"a:exit", "a:cleanup"}));
+    EXPECT_EQ(rec.startingWith("b:"), (Lines{"b:enterDone", "b:physics", "b:render"}));
+    EXPECT_EQ(rec.startingWith("t:"), (Lines{"t:stop", "t:exitStart", "t:exit", "t:cleanup"}));
     EXPECT_EQ(director->getRunningScene(), b.scene());
-    EXPECT_EQ(transition.refs, 1);
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(t.refs, 1);
 }
 
-// A scene the director switches to while a transition runs is no hand-over: the transition leaves
-// it to the director (having exited the scenes it drove), which enters it once. A transition
-// switched to drives the scene it goes from, and only that one: a transition made over another
-// scene has the director exit the running one.
-TEST_F(DirectorTest, ASceneSwitchedToDuringATransitionIsEnteredOnce) {
+// Every scene change while a transition plays stops it. The scenes it held leave the stage unless
+// the new top wants them; those that nothing holds any more are cleaned up once. A transition that
+// does not go from the scene that runs does not play: its incoming scene takes its place at once.
+TEST_F(DirectorTest, ASceneChangeWhileATransitionPlaysStopsItAndLeavesEachSceneOnce) {
     struct Case {
         const char* how;
-        Lines transition;  // what the transition hears from the director
-        Lines next;        // and the scene switched to
+        Lines a, b, t, other, u;  // what each hears after the change
+        const char* running;
     };
-    const Lines left = {"enter", "enterDone", "exitStart", "exit", "cleanup"};
-    const Lines entered = {"enter", "enterDone"};
+    const Lines none;
     const Case cases[] = {
-        {"pop", left, entered},
-        {"replace", left, entered},
-        {"push", {"enter", "enterDone", "exitStart", "exit"}, entered},
-        {"a transition from it", entered, entered},
-        {"a transition from another scene", left, entered},
+        {"pop", {"exit", "enter", "enterDone"}, {"exitStart", "exit", "cleanup"},
+         {"stop", "exitStart", "exit", "cleanup"}, none, none, "a"},
+        {"replace", {"exit"}, {"exitStart", "exit", "cleanup"}, {"stop", "exitStart", "exit", "cleanup"},
+         {"enter", "enterDone"}, none, "other"},
+        {"push", {"exit"}, {"exitStart", "exit"}, {"stop", "exitStart", "exit"}, {"enter", "enterDone"}, none,
+         "other"},
+        // A second transition goes from the first, which stops and stays on the stage as its
+        // outgoing scene; the first one's scenes leave, kept for their cleanup until the second ends.
+        {"a transition from it", {"exit"}, {"exitStart", "exit"}, {"stop", "exitStart"}, {"enter"},
+         {"begin", "enter", "enterDone"}, "u"},
+        {"a transition from another scene", {"exit"}, {"exitStart", "exit", "cleanup"},
+         {"stop", "exitStart", "exit", "cleanup"}, {"enter", "enterDone"}, {"stop", "cleanup"}, "other"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const std::string how = c.how;
         FakeNode& a = node("a");
-        FakeNode& transition = node("t", true);
-        transition.outScene = &a;
-        FakeNode& other = node("other", how.rfind("a transition", 0) == 0);
-        if (how == "a transition from it") other.outScene = &transition;
-        if (how == "a transition from another scene") other.outScene = &a;
+        FakeNode& b = node("b");
+        FakeNode& t = node("t", true);
+        t.outScene = &a;
+        t.inScene = &b;
+        FakeNode& other = node("other");
+        FakeNode& u = node("u", true);
+        u.inScene = &other;
+        u.outScene = how == "a transition from it" ? &t : &a;
         runFirstScene(a);
-        director->pushScene(transition.scene());
+        director->pushScene(t.scene());
         tick();
-        a.lifecycle.clear();
-        // The scene it drove, which a real transition left before its end exits (the fake does not).
-        a.running = false;
+        for (FakeNode* scene : {&a, &b, &t}) scene->lifecycle.clear();
 
         if (how == "pop") {
             director->popScene();
         } else if (how == "push") {
             director->pushScene(other.scene());
-        } else {
+        } else if (how == "replace") {
             director->replaceScene(other.scene());
+        } else {
+            director->replaceScene(u.scene());
         }
         tick();
-        FakeNode& next = how == "pop" ? a : other;
-        EXPECT_EQ(director->getRunningScene(), next.scene());
-        EXPECT_EQ(transition.lifecycle, c.transition);
-        EXPECT_EQ(next.lifecycle, c.next);
-        EXPECT_TRUE(next.running);
+        EXPECT_EQ(a.lifecycle, c.a);
+        EXPECT_EQ(b.lifecycle, c.b);
+        EXPECT_EQ(t.lifecycle, c.t);
+        EXPECT_EQ(other.lifecycle, c.other);
+        EXPECT_EQ(u.lifecycle, c.u);
+        const std::string running = c.running;
+        FakeNode& expected = running == "a" ? a : running == "u" ? u : other;
+        EXPECT_EQ(director->getRunningScene(), expected.scene());
 
         director->end();
         director->mainLoop();
         forgetDirector();
+        for (FakeNode* scene : {&a, &b, &t, &other, &u}) EXPECT_EQ(scene->refs, 1) << scene->name;
     }
+}
+
+// Popped back to, a transition that was left before its end does not play again: it ends at once.
+TEST_F(DirectorTest, ATransitionShownAgainEndsAtOnce) {
+    FakeNode& a = node("a");
+    FakeNode& b = node("b");
+    FakeNode& t = node("t", true);
+    FakeNode& pause = node("pause");
+    t.outScene = &a;
+    t.inScene = &b;
+    runFirstScene(a);
+    director->replaceScene(t.scene());
+    tick();
+    director->pushScene(pause.scene());
+    tick();
+    EXPECT_FALSE(a.running || b.running || t.running);
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    for (FakeNode* scene : {&a, &b, &t}) scene->lifecycle.clear();
+
+    director->popScene();
+    tick();
+    EXPECT_EQ(director->getSceneStack(), (std::vector<Scene*>{b.scene()}));
+    EXPECT_EQ(director->getRunningScene(), b.scene());
+    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone"}));
+    EXPECT_EQ(a.lifecycle, (Lines{"cleanup"}));
+    EXPECT_EQ(t.lifecycle, (Lines{"stop", "cleanup"}));
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(t.refs, 1);
 }
 
 TEST_F(DirectorTest, ReplaceTwiceInOneFrameCleansTheFirstAndEntersOnlyTheSecond) {
@@ -311,12 +364,11 @@ TEST_F(DirectorTest, ReplaceTwiceInOneFrameCleansTheFirstAndEntersOnlyTheSecond)
 
     director->replaceScene(b.scene());
     director->replaceScene(c.scene());
-    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));  // never ran, so no exit
-    EXPECT_EQ(b.refs, 1);
     tick();
     EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
     EXPECT_EQ(c.lifecycle, (Lines{"enter", "enterDone"}));
-    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));  // never ran, so no exit
+    EXPECT_EQ(b.refs, 1);
     EXPECT_EQ(director->getSceneStack(), (std::vector<Scene*>{c.scene()}));
 }
 
@@ -329,10 +381,9 @@ TEST_F(DirectorTest, PushThenPopInOneFrameLeavesTheRunningSceneAlone) {
     director->popScene();
     tick();
     EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone"}));
-    EXPECT_TRUE(b.lifecycle.empty());
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
     EXPECT_EQ(b.refs, 1);
     EXPECT_EQ(director->getRunningScene(), a.scene());
-    EXPECT_EQ(a.refs, 3);
 }
 
 TEST_F(DirectorTest, PopToSceneStackLevel) {
@@ -351,9 +402,8 @@ TEST_F(DirectorTest, PopToSceneStackLevel) {
     EXPECT_EQ(c.lifecycle, (Lines{"enter", "enterDone"}));
 
     director->popToSceneStackLevel(1);
-    EXPECT_EQ(b.lifecycle,
-              (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));  // not running: no second exit
     tick();
+    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));  // exited once
     EXPECT_EQ(c.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
     EXPECT_EQ(a.lifecycle.back(), "enterDone");
     EXPECT_EQ(director->getRunningScene(), a.scene());
@@ -366,11 +416,39 @@ TEST_F(DirectorTest, PopToSceneStackLevel) {
     EXPECT_EQ(director->getRunningScene(), a.scene());
 }
 
-// What a scene's exit and cleanup handlers do, in the test that sets it; hooks cannot capture.
+// A push and a pop to the root in one frame: the running scene is exited and cleaned up once, and
+// the pushed scene, which only the stack held, is kept until its cleanup.
+TEST_F(DirectorTest, PopToRootWithAPendingPushExitsTheRunningSceneOnce) {
+    FakeNode& a = node("a");
+    FakeNode& b = node("b");
+    FakeNode& pause = node("pause");
+    runFirstScene(a);
+    director->pushScene(b.scene());
+    tick();
+    director->pushScene(pause.scene());
+    director->popToRootScene();
+    EXPECT_GT(pause.refs, 1);
+    tick();
+    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
+    EXPECT_EQ(pause.lifecycle, (Lines{"cleanup"}));
+    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "enter", "enterDone"}));
+    EXPECT_EQ(pause.refs, 1);
+}
+
+// What a scene's handlers do, in the test that sets it; hooks cannot capture.
 std::function<void(FakeNode&, const std::string&)> sceneHandler;
 
 void installSceneHandlerHooks() {
     NodeHooks hooks = fake_director::fakeNodeHooks();
+    hooks.onEnter = [](Node* n) {
+        FakeNode::of(n)->running = true;
+        FakeNode::of(n)->note("enter");
+        if (sceneHandler) sceneHandler(*FakeNode::of(n), "enter");
+    };
+    hooks.onEnterTransitionDidFinish = [](Node* n) {
+        FakeNode::of(n)->note("enterDone");
+        if (sceneHandler) sceneHandler(*FakeNode::of(n), "enterDone");
+    };
     hooks.onExit = [](Node* n) {
         FakeNode::of(n)->running = false;
         FakeNode::of(n)->note("exit");
@@ -383,9 +461,9 @@ void installSceneHandlerHooks() {
     installNodeHooks(hooks);
 }
 
-// A scene's handlers that change the scene stack while the director walks it or switches scenes:
-// no scene the stack let go is entered, let go again or cleaned up twice.
-TEST_F(DirectorTest, SceneHandlersThatChangeTheStackLeaveNoSceneBehindThatItLetGo) {
+// A scene's handlers that change the scene stack while the switch runs: the switch goes on from
+// where they left the stack, no scene is entered or exited twice, and each is cleaned up once.
+TEST_F(DirectorTest, SceneHandlersThatChangeTheStackAreFollowed) {
     installSceneHandlerHooks();
     FakeNode& a = node("a");
     FakeNode& b = node("b");
@@ -394,7 +472,7 @@ TEST_F(DirectorTest, SceneHandlersThatChangeTheStackLeaveNoSceneBehindThatItLetG
     runFirstScene(a);
 
     // The leaving scene's exit pops the last scene, the one pending: the director has nothing to
-    // enter and ends.
+    // enter and ends; its reset cleans both up.
     director->replaceScene(b.scene());
     sceneHandler = [&](FakeNode& scene, const std::string& event) {
         if (&scene == &a && event == "exit") director->popScene();
@@ -402,52 +480,72 @@ TEST_F(DirectorTest, SceneHandlersThatChangeTheStackLeaveNoSceneBehindThatItLetG
     tick();
     sceneHandler = nullptr;
     EXPECT_TRUE(b.lifecycle.empty());
-    EXPECT_EQ(b.refs, 1);
-    EXPECT_EQ(director->getRunningScene(), nullptr);
-    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
-    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit"}));
     director->mainLoop();  // the end
     forgetDirector();
+    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
+    EXPECT_EQ(a.refs, 1);
+    EXPECT_EQ(b.refs, 1);
 
-    // A scene's cleanup during popToSceneStackLevel pops another: the walk lets go of each once.
+    // The entering scene's entry-finished handler pushes another: it leaves at once (a scene that
+    // stays running below the pushed one would be updated and touched there).
     for (FakeNode* scene : {&a, &b, &c}) scene->lifecycle.clear();
     runFirstScene(a);
-    director->pushScene(b.scene());
-    tick();
-    director->pushScene(c.scene());
-    tick();
+    director->replaceScene(b.scene());
     sceneHandler = [&](FakeNode& scene, const std::string& event) {
-        if (&scene == &b && event == "cleanup") director->popScene();
+        if (&scene == &b && event == "enterDone") director->pushScene(c.scene());
     };
-    director->popToSceneStackLevel(1);
+    tick();
     sceneHandler = nullptr;
-    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
-    EXPECT_TRUE(director->getSceneStack().empty());
-    EXPECT_EQ(a.refs, 1);
-    EXPECT_EQ(b.refs, 1);
-    EXPECT_EQ(c.refs, 2);  // the running scene until the end
-    director->mainLoop();  // the end
+    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit"}));
+    EXPECT_EQ(c.lifecycle, (Lines{"enter", "enterDone"}));
+    EXPECT_EQ(director->getRunningScene(), c.scene());
+    director->popScene();
+    tick();
+    EXPECT_EQ(b.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "enter", "enterDone"}));
+    director->end();
+    director->mainLoop();
     forgetDirector();
-    EXPECT_EQ(c.refs, 1);
 
-    // The cleanup of a pending scene that is replaced replaces it again: cleaned once.
+    // A cleanup handler replaces the scene again: the scene that was to come never enters, and is
+    // cleaned up; the one it asked for runs.
     for (FakeNode* scene : {&a, &b, &c, &d}) scene->lifecycle.clear();
     runFirstScene(a);
     director->replaceScene(b.scene());
     bool replaced = false;
     sceneHandler = [&](FakeNode& scene, const std::string& event) {
-        if (&scene != &b || event != "cleanup" || replaced) return;
+        if (&scene != &a || event != "cleanup" || replaced) return;
         replaced = true;
         director->replaceScene(d.scene());
     };
-    director->replaceScene(c.scene());
-    sceneHandler = nullptr;
-    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
-    EXPECT_EQ(b.refs, 1);
     tick();
-    EXPECT_EQ(director->getRunningScene(), c.scene());
-    EXPECT_EQ(d.lifecycle, Lines{});
-    EXPECT_EQ(d.refs, 1);
+    sceneHandler = nullptr;
+    EXPECT_EQ(director->getRunningScene(), d.scene());
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
+    EXPECT_EQ(d.lifecycle, (Lines{"enter", "enterDone"}));
+    EXPECT_EQ(b.refs, 1);
+}
+
+// Handlers that push a new scene on every entry never let the switch finish: it stops for the
+// frame (a warning) rather than hang, and the frame is drawn.
+TEST_F(DirectorTest, HandlersThatNeverStopChangingScenesDoNotHangTheFrame) {
+    installSceneHandlerHooks();
+    FakeNode& a = node("a");
+    FakeNode& b = node("b");
+    runFirstScene(a);
+    int pushes = 0;
+    sceneHandler = [&](FakeNode& scene, const std::string& event) {
+        if (event != "enter") return;
+        ++pushes;
+        director->pushScene((&scene == &a ? b : a).scene());
+    };
+    director->pushScene(b.scene());
+    rec.calls.clear();
+    tick();
+    sceneHandler = nullptr;
+    EXPECT_GT(pushes, 100);
+    EXPECT_EQ(rec.count("view:swap"), 1);
 }
 
 TEST_F(DirectorTest, EndTearsEverythingDownAtTheNextPass) {
@@ -471,7 +569,7 @@ TEST_F(DirectorTest, EndTearsEverythingDownAtTheNextPass) {
 
     EXPECT_EQ(steps, (Lines{"fonts", "animations", "spriteFrames", "programs2", "glState"}));
     EXPECT_EQ(rec.calls.back(), "textures:destroy");  // the texture cache goes last
-    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exit", "cleanup"}));
+    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
     EXPECT_EQ(a.refs, 1);
     EXPECT_EQ(view.ended, 1);
     EXPECT_EQ(view.refs, 1);
@@ -519,7 +617,7 @@ TEST_F(DirectorTest, TheHostHearsEachFrameAndTheEndWhateverListenersAreRemoved) 
     EXPECT_EQ(rec.calls.front(), "host:ending");
     EXPECT_EQ(rec.count("host:ending"), 1);
     EXPECT_EQ(rec.count("host:frameDrawn"), 0);
-    EXPECT_EQ(a.lifecycle, (Lines{"exit", "cleanup"}));
+    EXPECT_EQ(a.lifecycle, (Lines{"exitStart", "exit", "cleanup"}));
     EXPECT_EQ(view.ended, 1);
 }
 
@@ -536,7 +634,7 @@ TEST_F(DirectorTest, RestartResetsThenLetsTheApplicationLaunchAgain) {
     rec.calls.clear();
     tick();
     EXPECT_EQ(Director::getInstance(), before);
-    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exit", "cleanup"}));
+    EXPECT_EQ(a.lifecycle, (Lines{"enter", "enterDone", "exitStart", "exit", "cleanup"}));
     EXPECT_EQ(a.refs, 1);
     EXPECT_EQ(rec.count("textures:destroy"), 1);
     EXPECT_EQ(rec.count("textures:create"), 1);

@@ -9,6 +9,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/director/DirectorHooks.h"
 #include "bolt/director/NodeHooks.h"
+#include "bolt/director/SceneTransition.h"
 #include "bolt/foundation/AutoreleasePool.h"
 #include "sim/Clock.h"
 
@@ -41,6 +42,20 @@ inline void record(const std::string& line) {
     if (recorder()) recorder()->add(line);
 }
 
+struct FakeNode;
+
+// What a fake transition tells the director's scene switch; "begin" and "stop" are noted as the
+// node's lifecycle calls are.
+struct FakeTransition : SceneTransition {
+    FakeNode* self = nullptr;
+    bool begun = false;
+    Scene* getTransitionInScene() const override;
+    Scene* getTransitionOutScene() const override;
+    bool hasBegun() const override { return begun; }
+    void beginPlaying() override;
+    void stopPlaying() override;
+};
+
 // A stand-in for scenes and nodes; the director only ever sees it through the node hooks.
 struct FakeNode {
     std::string name;
@@ -48,9 +63,15 @@ struct FakeNode {
     bool running = false;
     bool transition = false;
     FakeNode* outScene = nullptr;  // the scene a transition goes from
-    std::vector<std::string> lifecycle;  // enter, enterDone, exitStart, exit, cleanup
+    FakeNode* inScene = nullptr;   // and the one it goes to
+    FakeTransition driver;
+    std::vector<std::string> lifecycle;  // enter, enterDone, exitStart, exit, cleanup; begin, stop
 
-    FakeNode(std::string n, bool isTransition = false) : name(std::move(n)), transition(isTransition) {}
+    FakeNode(std::string n, bool isTransition = false) : name(std::move(n)), transition(isTransition) {
+        driver.self = this;
+    }
+    FakeNode(const FakeNode&) = delete;
+    FakeNode& operator=(const FakeNode&) = delete;
     Node* node() { return reinterpret_cast<Node*>(this); }
     Scene* scene() { return reinterpret_cast<Scene*>(this); }
     static FakeNode* of(const Node* n) { return reinterpret_cast<FakeNode*>(const_cast<Node*>(n)); }
@@ -60,6 +81,20 @@ struct FakeNode {
         record(name + ":" + what);
     }
 };
+
+inline Scene* FakeTransition::getTransitionInScene() const {
+    return self->inScene ? self->inScene->scene() : nullptr;
+}
+inline Scene* FakeTransition::getTransitionOutScene() const {
+    return self->outScene ? self->outScene->scene() : nullptr;
+}
+inline void FakeTransition::beginPlaying() {
+    begun = true;
+    self->note("begin");
+}
+inline void FakeTransition::stopPlaying() {
+    self->note("stop");
+}
 
 struct FakeRenderer {
     unsigned long batches = 0;
@@ -129,10 +164,9 @@ inline NodeHooks fakeNodeHooks() {
     h.visit = [](Node* n, Renderer*, const Mat4&, uint32_t) { record(FakeNode::of(n)->name + ":visit"); };
     h.sceneAsNode = [](Scene* s) { return reinterpret_cast<Node*>(s); };
     h.renderScene = [](Scene* s, Renderer*) { record(FakeNode::of(s)->name + ":render"); };
-    h.isTransitionScene = [](const Scene* s) { return FakeNode::of(s)->transition; };
-    h.transitionOutScene = [](const Scene* s) -> const Scene* {
-        FakeNode* out = FakeNode::of(s)->outScene;
-        return out ? out->scene() : nullptr;
+    h.asTransition = [](Scene* s) -> SceneTransition* {
+        FakeNode* n = FakeNode::of(s);
+        return n->transition ? &n->driver : nullptr;
     };
     h.stepScenePhysics = [](Scene* s, float) { record(FakeNode::of(s)->name + ":physics"); };
     return h;

@@ -40,7 +40,7 @@ bool TransitionFade::initWithDuration(float duration, Scene* scene, const Color3
 void TransitionFade::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
     if (layer) addChild(layer, ftd::kFadeLayerZ, ftd::kFadeLayerTag);
@@ -65,7 +65,7 @@ TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
 void TransitionCrossFade::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const Size window = windowSize();
     LayerColor* layer = LayerColor::create(Color4B(0, 0, 0, 0));
     RenderTexture* inPicture = layer ? transition_picture::takePicture(_inScene, window, false) : nullptr;

@@ -86,7 +86,7 @@ ActionInterval* TransitionTurnOffTiles::easeActionWithAction(ActionInterval* act
 void TransitionTurnOffTiles::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     gtd::enterProxy(_outSceneProxy, _outScene);
     ActionInterval* tiles = TurnOffTiles::create(_duration, gtd::tileGridSize(windowSize()));
     runOrFinish(_outSceneProxy, gtd::effectThenFinish(tiles, this, finishAction()));
@@ -139,7 +139,7 @@ void TransitionSplitCols::retargetToInScene() {
 void TransitionSplitCols::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     gtd::enterProxy(_gridProxy, _outScene);
     ActionInterval* split = action();
     ActionInterval* join = split ? split->reverse() : nullptr;
@@ -203,7 +203,7 @@ ActionInterval* TransitionFadeTR::easeActionWithAction(ActionInterval* action) {
 void TransitionFadeTR::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     gtd::enterProxy(_outSceneProxy, _outScene);
     ActionInterval* tiles = actionWithSize(gtd::tileGridSize(windowSize()));
     runOrFinish(_outSceneProxy, gtd::effectThenFinish(tiles, this, finishAction()));
@@ -282,7 +282,7 @@ ActionInterval* TransitionPageTurn::actionWithSize(const Size& size) {
 void TransitionPageTurn::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     _inSceneProxy->setTarget(_inScene);
     _outSceneProxy->setTarget(_outScene);
     _inSceneProxy->onEnter();

@@ -85,7 +85,7 @@ TransitionRotoZoom* TransitionRotoZoom::create(float duration, Scene* scene) {
 void TransitionRotoZoom::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const float half = _duration / 2.0f;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
@@ -105,7 +105,7 @@ TransitionJumpZoom* TransitionJumpZoom::create(float duration, Scene* scene) {
 void TransitionJumpZoom::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const Size size = windowSize();
     const float quarter = _duration / 4.0f;
     _inScene->setScale(0.5f);
@@ -144,7 +144,7 @@ void TransitionMoveInL::placeInScene() {
 void TransitionMoveInL::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     placeInScene();
     play(_inScene, Sequence::create(easeActionWithAction(action()), finishAction()));
 }
@@ -198,7 +198,7 @@ void TransitionSlideInL::placeInScene() {
 void TransitionSlideInL::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     placeInScene();
     ActionInterval* inMove = action();
     ActionInterval* outMove = action();
@@ -269,7 +269,7 @@ ActionInterval* TransitionShrinkGrow::easeActionWithAction(ActionInterval* actio
 void TransitionShrinkGrow::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     _inScene->setScale(0.001f);
     _outScene->setScale(1.0f);
     _inScene->setAnchorPoint(Vec2(2.0f / 3.0f, 0.5f));
@@ -293,7 +293,7 @@ TransitionFlipX* TransitionFlipX::create(float duration, Scene* scene) {
 void TransitionFlipX::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const mtd::FlipActions turn =
         mtd::flip(_inScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), finishAction());
     play(_inScene, turn.in);
@@ -311,7 +311,7 @@ TransitionFlipY* TransitionFlipY::create(float duration, Scene* scene) {
 void TransitionFlipY::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const mtd::FlipActions turn =
         mtd::flip(_inScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), finishAction());
     play(_inScene, turn.in);
@@ -329,7 +329,7 @@ TransitionFlipAngular* TransitionFlipAngular::create(float duration, Scene* scen
 void TransitionFlipAngular::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const mtd::FlipActions turn =
         mtd::flip(_inScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f), finishAction());
     play(_inScene, turn.in);
@@ -347,7 +347,7 @@ TransitionZoomFlipX* TransitionZoomFlipX::create(float duration, Scene* scene) {
 void TransitionZoomFlipX::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const mtd::FlipActions turn =
         mtd::zoomFlip(_inScene, _duration, mtd::flipTurn(_orientation, 1, 0.0f, 0.0f), false, finishAction());
     play(_inScene, turn.in);
@@ -365,7 +365,7 @@ TransitionZoomFlipY* TransitionZoomFlipY::create(float duration, Scene* scene) {
 void TransitionZoomFlipY::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const mtd::FlipActions turn = mtd::zoomFlip(
         _inScene, _duration, mtd::flipTurn(_orientation, 0, 90.0f, 90.0f), false, finishAction());
     play(_inScene, turn.in);
@@ -383,7 +383,7 @@ TransitionZoomFlipAngular* TransitionZoomFlipAngular::create(float duration, Sce
 void TransitionZoomFlipAngular::onEnter() {
     LifecycleHold hold(this);
     TransitionSceneOriented::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     const mtd::FlipActions turn = mtd::zoomFlip(
         _inScene, _duration, mtd::flipTurn(_orientation, 1, -45.0f, 45.0f), true, finishAction());
     play(_inScene, turn.in);

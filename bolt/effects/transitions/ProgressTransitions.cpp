@@ -75,7 +75,7 @@ ProgressTimer* TransitionProgress::makeProgressTimer(RenderTexture*) {
 void TransitionProgress::onEnter() {
     LifecycleHold hold(this);
     TransitionScene::onEnter();
-    if (hold.isReleased()) return;
+    if (hold.isReleased() || !isStartingToPlay()) return;
     chooseSceneToRender();
     RenderTexture* picture = transition_picture::takePicture(_sceneToBeModified, windowSize(), true);
     ProgressTimer* timer = picture ? makeProgressTimer(picture) : nullptr;

@@ -1,11 +1,9 @@
 #include "bolt/effects/transitions/TransitionScene.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "bolt/director/Director.h"
-#include "bolt/director/events/EventDispatcher.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/scene/actions/Action.h"
 #include "bolt/scene/actions/CallFunc.h"
@@ -16,13 +14,8 @@ namespace bolt {
 
 namespace transition_scene_detail {
 
-bool isTransitionScene(const Scene* scene) {
-    return TransitionScene::isTransition(scene);
-}
-
-const Scene* outSceneOf(const Scene* scene) {
-    const auto* transition = dynamic_cast<const TransitionScene*>(scene);
-    return transition ? transition->getOutScene() : nullptr;
+SceneTransition* asTransition(Scene* scene) {
+    return dynamic_cast<TransitionScene*>(scene);
 }
 
 // Whether the scene is the node or one of its ancestors: a transition is a node that can be added
@@ -63,7 +56,7 @@ bool TransitionScene::isTransition(const Scene* scene) {
 
 TransitionScene::TransitionScene() : _handle(std::make_shared<TransitionScene*>(this)) {
     // The director learns which scenes are transitions once the first one exists.
-    setTransitionSceneQuery(&transition_scene_detail::isTransitionScene, &transition_scene_detail::outSceneOf);
+    setTransitionSceneQuery(&transition_scene_detail::asTransition);
 }
 
 TransitionScene::~TransitionScene() {
@@ -83,6 +76,12 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
     Director* owner = director();
     Scene* running = owner ? owner->getRunningScene() : nullptr;
     if (scene == running) return false;
+    // The director plays a transition between two scenes; one that goes to another transition
+    // would have to play that one as a scene of its own.
+    if (isTransition(scene)) {
+        BOLT_LOG_WARN("TransitionScene::initWithDuration: the incoming scene is a transition; a transition goes to a scene");
+        return false;
+    }
     // The transition draws, enters and exits its scenes: one that has it below already would
     // contain itself. One that only keeps it (through a user object) is a cycle of references,
     // taken with a warning.
@@ -114,101 +113,40 @@ void TransitionScene::decideSceneOrder() {
     _isInSceneOnTop = true;
 }
 
-Scene* TransitionScene::drivenScene(Scene* scene) const {
-    return scene && !transition_scene_detail::holds(scene, this) ? scene : nullptr;
+bool TransitionScene::holdsThis(const Scene* scene) const {
+    return scene && transition_scene_detail::holds(scene, this);
+}
+
+void TransitionScene::beginPlaying() {
+    if (_phase == Phase::Made) _phase = Phase::Begun;
+}
+
+void TransitionScene::stopPlaying() {
+    const Phase was = std::exchange(_phase, Phase::Stopped);
+    if (was == Phase::Made || was == Phase::Stopped) return;
+    unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::switchToInScene));
+    // What it started stops (a scene shown again later would otherwise go on moving away), and
+    // both scenes are put back as its end would have put them, shown, since either may run again.
+    std::vector<Played> played = std::move(_played);
+    _played.clear();
+    for (const Played& started : played) started.target->stopAction(started.action.get());
+    if (_inScene) transition_scene_detail::putBack(_inScene, true);
+    if (_outScene) transition_scene_detail::putBack(_outScene, true);
 }
 
 void TransitionScene::onEnter() {
-    // Reached again from a scene it drives (another transition holds this one): the step that
-    // is under way does the work.
-    if (_drivingScenes) return;
     LifecycleHold hold(this);
-    transition_scene_detail::FlagScope driving(&_drivingScenes);
+    // Only the enter that follows the director's begin sets the transition up; the classes'
+    // onEnter read this after calling here.
+    _startingToPlay = _phase == Phase::Begun;
+    if (_startingToPlay) _phase = Phase::Playing;
     Scene::onEnter();
-    if (hold.isReleased()) return;
-    if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(false);
-    // Not running (nothing ran before, or this transition runs again after a scene pushed over it
-    // was popped), the outgoing scene has no exit to start.
-    Scene* out = drivenScene(_outScene);
-    if (out && out->isRunning()) out->onExitTransitionDidStart();
-    Scene* in = drivenScene(_inScene);
-    if (in && !in->isRunning()) {
-        in->onEnter();
-    } else if (_inScene) {
-        // Entered again, it would enter its children again, this transition among them when it
-        // holds it.
-        BOLT_LOG_WARN("TransitionScene: the incoming scene %s; it is not entered again",
-                      in ? "runs already" : "holds the transition");
-    }
 }
 
 void TransitionScene::onExit() {
-    if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
     LifecycleHold hold(this);
-    transition_scene_detail::FlagScope driving(&_drivingScenes);
-    // Read before any handler runs: a handler may change the director's scenes.
-    const bool handingOver = handsOver();
     Scene::onExit();
-    if (EventDispatcher* dispatcher = eventDispatcher()) dispatcher->setEnabled(true);
-    std::vector<Played> played = std::move(_played);
-    _played.clear();
-    if (!handingOver) {
-        // Left before its end: what it started stops (an outgoing scene popped back to would
-        // otherwise go on moving away), and both scenes are put back as its end would have put
-        // them, shown, since either may run again.
-        for (const Played& started : played) started.target->stopAction(started.action.get());
-        if (_inScene) transition_scene_detail::putBack(_inScene, true);
-        if (_outScene) transition_scene_detail::putBack(_outScene, true);
-    }
-
-    // The outgoing scene is exited, and later cleaned up, only when it runs still: it may have
-    // been exited already, when this transition was left before and now runs again.
-    Scene* out = drivenScene(_outScene);
-    const bool outRuns = out && out->isRunning();
-    _cleanOutScene = outRuns && (_isSendCleanupToScene || !handingOver);
-    if (outRuns) out->onExit();
-    Scene* in = drivenScene(_inScene);
-    if (handingOver) {
-        // The incoming scene keeps running: it becomes the director's scene.
-        _cleanInScene = false;
-        if (in) in->onEnterTransitionDidFinish();
-        return;
-    }
-    // Nobody takes the incoming scene over: it leaves the stage with the transition, rather than
-    // running on where no one draws it.
-    _cleanInScene = in && in->isRunning();
-    if (_cleanInScene) {
-        in->onExitTransitionDidStart();
-        if (in->isRunning()) in->onExit();
-    }
-}
-
-void TransitionScene::cleanup() {
-    if (_drivingScenes) return;  // reached again from a scene it drives, as in onEnter
-    LifecycleHold hold(this);
-    transition_scene_detail::FlagScope driving(&_drivingScenes);
-    Scene::cleanup();
-    const bool cleanOut = std::exchange(_cleanOutScene, false);
-    const bool cleanIn = std::exchange(_cleanInScene, false);
-    // A scene still on the director's stack runs again later: it keeps its actions and timers.
-    Scene* out = cleanOut ? drivenScene(_outScene) : nullptr;
-    if (out && !stackHolds(out)) out->cleanup();
-    Scene* in = cleanIn ? drivenScene(_inScene) : nullptr;
-    if (in && !stackHolds(in)) in->cleanup();
-}
-
-bool TransitionScene::handsOver() const {
-    Director* owner = director();
-    if (!owner || !_inScene || owner->getRunningScene() != this) return false;
-    const std::vector<Scene*>& stack = owner->getSceneStack();
-    return !stack.empty() && stack.back() == _inScene;
-}
-
-bool TransitionScene::stackHolds(const Scene* scene) const {
-    Director* owner = director();
-    if (!owner) return false;
-    const std::vector<Scene*>& stack = owner->getSceneStack();
-    return std::find(stack.begin(), stack.end(), scene) != stack.end();
+    _startingToPlay = false;
 }
 
 void TransitionScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -234,7 +172,8 @@ void TransitionScene::visitInSceneOrder(Node* in, Node* out, Renderer* renderer,
 }
 
 void TransitionScene::finish() {
-    if (!isRunning()) return;
+    if (_phase != Phase::Playing || !isRunning()) return;
+    _phase = Phase::Finished;
     if (_inScene) transition_scene_detail::putBack(_inScene, true);
     if (_outScene) transition_scene_detail::putBack(_outScene, false);
     // Not inside the action that called this: the director takes over at the next scheduler pass.
@@ -248,13 +187,10 @@ void TransitionScene::hideOutShowIn() {
 
 void TransitionScene::switchToInScene(float) {
     unschedule(static_cast<SEL_SCHEDULE>(&TransitionScene::switchToInScene));
-    Director* owner = director();
-    if (!owner || !_inScene || owner->getRunningScene() != this) return;
-    // Whether the scene this transition replaced is to be cleaned up: not when it was pushed.
-    _isSendCleanupToScene = owner->isSendCleanupToScene();
-    owner->replaceScene(_inScene);
-    // The outgoing scene may be shown again later (a scene this transition was pushed over).
-    if (_outScene) _outScene->setVisible(true);
+    if (_phase != Phase::Finished) return;
+    // The director stops the transition at its next switch, which shows the outgoing scene again
+    // (it may run again later: a scene this transition was pushed over).
+    if (Director* owner = director()) owner->handOverTransition(this);
 }
 
 FiniteTimeAction* TransitionScene::callWhileRunning(std::function<void(TransitionScene*)> call) {

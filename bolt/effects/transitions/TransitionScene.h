@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "bolt/director/SceneTransition.h"
 #include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/Scene.h"
 
@@ -18,19 +19,19 @@ class Renderer;
 
 // A temporary scene that the director runs in place of a scene change. It holds the scene that was
 // running (the outgoing one) and the scene to run next (the incoming one), plays actions on them,
-// or on stand-ins made from them, for its duration, and then asks the director to replace it with
-// the incoming scene.
+// or on stand-ins made from them, for its duration, and then hands its place in the director's
+// stack to the incoming scene.
 //
-// The director leaves the enter and exit calls of both scenes to the transition: the outgoing scene
-// starts its exit when the transition enters and finishes it when the transition exits; the
-// incoming scene enters with the transition and finishes its entry when the transition exits. No
-// event reaches any listener in between.
+// The director's scene switch alone sends the two scenes their enter, exit and cleanup calls (see
+// SceneSwitch): while the transition plays, the outgoing scene has started its exit and the
+// incoming one has entered; at the hand-over the outgoing scene exits and the incoming one finishes
+// its entry. No touch reaches any listener while it plays.
 //
-// A transition left before its end (the director switched to another scene while it ran, or the
-// transition that took over from it ended) hands nothing over: its exit stops what it started, puts
-// both scenes back in place and shown, and exits both; its cleanup cleans up each scene it exited
-// that the director's stack no longer holds.
-class TransitionScene : public Scene {
+// A transition plays once. Left before its end (the director switched to another scene while it
+// played) it stops what it started and puts both scenes back in place, shown; shown again later (a
+// scene pushed over it popped) it does not play again but ends at once, and its incoming scene
+// takes its place. So does one that would not start from the scene the director runs.
+class TransitionScene : public Scene, public SceneTransition {
 public:
     // Null when the arguments are refused (see initWithDuration) or memory runs out.
     static TransitionScene* create(float duration, Scene* scene);
@@ -38,23 +39,23 @@ public:
     ~TransitionScene() override;
 
     // False, leaving the transition unusable, for a null incoming scene, for the scene the
-    // director runs now, for a duration that is negative or not finite, and when the incoming or
-    // the running scene has the transition below it already (it would draw itself; a warning says
-    // so). Otherwise the outgoing scene is the director's running scene, or a new empty scene when
-    // nothing runs. Both scenes are listed in HoldLinks while held, so that the transition cannot
-    // be added below either later.
+    // director runs now, for an incoming scene that is a transition itself (a warning says so),
+    // for a duration that is negative or not finite, and when the incoming or the running scene
+    // has the transition below it already (it would draw itself; a warning says so). Otherwise the
+    // outgoing scene is the director's running scene, or a new empty scene when nothing runs. Both
+    // scenes are listed in HoldLinks while held, so that the transition cannot be added below
+    // either later.
     virtual bool initWithDuration(float duration, Scene* scene);
 
     // The end of every transition, called by its last action: both scenes are put back in place
     // (visible incoming, hidden outgoing, at (0, 0), scale 1, rotation 0, no additional transform)
     // and the hand-over is scheduled for the next scheduler pass. Nothing for a transition that
-    // does not run.
+    // does not play.
     void finish();
     // Shows the incoming scene and hides the outgoing one.
     void hideOutShowIn();
-    // The hand-over that finish schedules: the director replaces this transition with the
-    // incoming scene. Nothing unless the director runs this transition (one left before its end,
-    // or drawn by another transition, has nothing to hand over). The argument (the scheduler's
+    // The hand-over that finish schedules: the director gives the transition's place in its stack
+    // to the incoming scene. Nothing unless the transition plays. The argument (the scheduler's
     // delta) is not used.
     void switchToInScene(float ignored);
 
@@ -63,12 +64,10 @@ public:
     float getDuration() const { return _duration; }
     bool isInSceneOnTop() const { return _isInSceneOnTop; }
 
-    // A transition added below one of its own scenes leaves that scene to its tree: it neither
-    // enters, exits, cleans up nor draws it. An incoming scene that runs already is not entered
-    // again.
+    // Entered by the director to play, it sets up and starts its actions (the classes do, in
+    // their onEnter); entered any other way (added below a node) it only enters as a node.
     void onEnter() override;
     void onExit() override;
-    void cleanup() override;
     using Scene::visit;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     using Scene::draw;
@@ -77,6 +76,13 @@ public:
     // Whether the scene is a transition; what the director asks before it enters or exits scenes.
     static bool isTransition(const Scene* scene);
 
+    // ---- what the director's scene switch asks ----
+    Scene* getTransitionInScene() const override { return _inScene; }
+    Scene* getTransitionOutScene() const override { return _outScene; }
+    bool hasBegun() const override { return _phase != Phase::Made; }
+    void beginPlaying() override;
+    void stopPlaying() override;
+
 protected:
     TransitionScene();
 
@@ -84,13 +90,10 @@ protected:
     // otherwise.
     virtual void decideSceneOrder();
 
-    // The scene, unless it is this transition or one of its ancestors (then null).
-    Scene* drivenScene(Scene* scene) const;
-    // Whether the director is switching from this transition to its incoming scene, which then
-    // runs on; any other exit leaves the transition before its end.
-    bool handsOver() const;
-    // Whether the director's scene stack holds the scene: it runs again later.
-    bool stackHolds(const Scene* scene) const;
+    // True in the onEnter that starts the transition playing: the classes set up only then.
+    bool isStartingToPlay() const { return _startingToPlay; }
+    // Whether the scene is this transition or one of its ancestors.
+    bool holdsThis(const Scene* scene) const;
     // The two nodes standing for the scenes (the scenes themselves or stand-ins for them), in
     // scene order, with the given transform.
     void visitInSceneOrder(Node* in, Node* out, Renderer* renderer, const Mat4& transform, uint32_t flags);
@@ -137,14 +140,14 @@ protected:
     std::shared_ptr<TransitionScene*> _handle;
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
-    bool _isSendCleanupToScene = false;
-    // The scenes the last exit left for cleanup to clean up, once.
-    bool _cleanOutScene = false;
-    bool _cleanInScene = false;
     bool _visiting = false;
-    // While it enters, exits or cleans up the scenes it drives: through another transition below
-    // them, those scenes can hold this one again, and the step must not start over.
-    bool _drivingScenes = false;
+
+private:
+    // Made; begun by the director (about to be entered); playing; finished (its hand-over
+    // scheduled); stopped (it never plays or hands over again).
+    enum class Phase : unsigned char { Made, Begun, Playing, Finished, Stopped };
+    Phase _phase = Phase::Made;
+    bool _startingToPlay = false;
 };
 
 // A transition with an orientation; what each value means is stated by the classes that use it.

@@ -11,8 +11,7 @@ namespace bolt {
 
 namespace scene_hooks_detail {
 
-bool (*transitionQuery)(const Scene*) = nullptr;
-const Scene* (*transitionOutQuery)(const Scene*) = nullptr;
+SceneTransition* (*transitionQuery)(Scene*) = nullptr;
 
 Node* mutableNode(const Node* node) {
     return const_cast<Node*>(node);
@@ -41,9 +40,8 @@ NodeHooks makeNodeHooks() {
     };
     hooks.sceneAsNode = [](Scene* scene) -> Node* { return scene; };
     hooks.renderScene = [](Scene* scene, Renderer* renderer) { scene->render(renderer); };
-    hooks.isTransitionScene = [](const Scene* scene) { return transitionQuery && transitionQuery(scene); };
-    hooks.transitionOutScene = [](const Scene* scene) -> const Scene* {
-        return transitionOutQuery ? transitionOutQuery(scene) : nullptr;
+    hooks.asTransition = [](Scene* scene) -> SceneTransition* {
+        return transitionQuery ? transitionQuery(scene) : nullptr;
     };
     hooks.stepScenePhysics = [](Scene* scene, float delta) { scene->stepPhysics(delta); };
     return hooks;
@@ -104,10 +102,8 @@ void installSceneGraphHooks() {
     installRendererSceneHooks(scene_hooks_detail::makeRendererSceneHooks());
 }
 
-void setTransitionSceneQuery(bool (*isTransitionScene)(const Scene* scene),
-                             const Scene* (*outScene)(const Scene* transition)) {
-    scene_hooks_detail::transitionQuery = isTransitionScene;
-    scene_hooks_detail::transitionOutQuery = outScene;
+void setTransitionSceneQuery(SceneTransition* (*asTransition)(Scene* scene)) {
+    scene_hooks_detail::transitionQuery = asTransition;
 }
 
 }  // namespace bolt

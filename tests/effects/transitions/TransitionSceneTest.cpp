@@ -272,19 +272,19 @@ TEST_F(TransitionsTest, ATransitionIsNotAddedBelowEitherOfItsScenes) {
         next->addChild(inside);
         TransitionScene* outer = kind.second(0.1f, next);
         ASSERT_NE(outer, nullptr);
-        // A second transition whose incoming scene is the first.
-        TransitionScene* inner = kind.second(0.1f, outer);
-        ASSERT_NE(inner, nullptr);
         LogCapture capture;
+        // A transition goes to a scene, not to another transition.
+        EXPECT_EQ(kind.second(0.1f, outer), nullptr);
+        EXPECT_TRUE(capture.contains("the incoming scene is a transition")) << capture.text();
         stage->addChild(outer);   // the scene it replaces
         next->addChild(outer);    // its incoming scene
         inside->addChild(outer);  // a node of its incoming scene
-        outer->addChild(inner);   // the transition that holds it
         EXPECT_EQ(outer->getParent(), nullptr);
-        EXPECT_EQ(inner->getParent(), nullptr);
         EXPECT_TRUE(capture.contains("warning: Node::addChild: " + HoldLinks::describe(outer) + " contains " +
                                      HoldLinks::describe(stage) + ", which cannot contain itself; refused"))
             << capture.text();
+        TransitionScene* inner = kind.second(0.1f, coloured(renderer_test::kBlue));
+        ASSERT_NE(inner, nullptr);
 
         Node* elsewhere = Node::create();
         elsewhere->addChild(inner);
@@ -467,13 +467,14 @@ TEST_F(TransitionsTest, ASceneChangeDuringATransitionEndsItAndEntersTheSceneSwit
          {"a:exit", "b:exitStart", "b:exit", "a:cleanup", "b:cleanup", "c:enter", "c:enterDone"}, {}, "c"},
         {"push over a slide", slide, true, "push", {"a:exit", "b:exitStart", "b:exit", "c:enter", "c:enterDone"},
          {}, "c"},
-        // The second fade drives the first as its outgoing scene; the first ends inside it without
-        // handing over, and is left when the second hands over.
-        {"fade from a fade", fade, true, "fade", {"c:enter"},
-         {"a:exit", "b:exitStart", "b:exit", "c:enterDone", "b:cleanup"}, "c"},
-        // A fade made over a goes from a, not from the transition: the director leaves that.
-        {"early fade", fade, true, "early fade", {"a:exit", "b:exitStart", "b:exit", "b:cleanup", "c:enter"},
-         {"c:enterDone"}, "c"},
+        // The second fade goes from the first, which stops and stays on the stage as its outgoing
+        // scene; the first one's scenes leave it, and b, which the first still holds, is cleaned
+        // up when the second hands over.
+        {"fade from a fade", fade, true, "fade", {"a:exit", "b:exitStart", "b:exit", "c:enter"},
+         {"c:enterDone", "b:cleanup"}, "c"},
+        // A fade made over a does not go from the transition that runs: it ends at once.
+        {"early fade", fade, true, "early fade",
+         {"a:exit", "b:exitStart", "b:exit", "b:cleanup", "c:enter", "c:enterDone"}, {}, "c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -530,9 +531,10 @@ TEST_F(TransitionsTest, ASceneChangeDuringATransitionEndsItAndEntersTheSceneSwit
     }
 }
 
-// A transition that a scene was pushed over runs again from its start once that scene is popped,
-// and hands over as usual; the scene it goes from, exited when it was left, is not exited again.
-TEST_F(TransitionsTest, ATransitionPushedOverRunsAgainWhenTheSceneAboveIsPopped) {
+// A transition that a scene was pushed over does not play again once that scene is popped: it ends
+// at once, and its incoming scene runs; the scene it went from, exited when it was left, is not
+// exited again.
+TEST_F(TransitionsTest, ATransitionPushedOverEndsAtOnceWhenTheSceneAboveIsPopped) {
     Strings log;
     LogScene* a = LogScene::create("a", &log);
     LogScene* b = LogScene::create("b", &log);
@@ -547,11 +549,10 @@ TEST_F(TransitionsTest, ATransitionPushedOverRunsAgainWhenTheSceneAboveIsPopped)
 
     director->popScene();
     frame(1.0 / 60.0);
-    EXPECT_EQ(log, (Strings{"c:exitStart", "c:exit", "c:cleanup", "b:enter"}));
-    log.clear();
-    ASSERT_TRUE(runUntilRunning(b));
-    EXPECT_EQ(log, (Strings{"b:enterDone"}));
+    EXPECT_EQ(log, (Strings{"c:exitStart", "c:exit", "c:cleanup", "b:enter", "b:enterDone"}));
+    EXPECT_EQ(director->getRunningScene(), b);
     EXPECT_TRUE(b->isRunning());
+    EXPECT_TRUE(b->isVisible());
     EXPECT_FALSE(a->isRunning());
     log.clear();
     director->popScene();
