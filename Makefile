@@ -9,7 +9,7 @@ JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 ARGS        ?=
 
-.PHONY: all deps build run test test-build fuzz fuzz-build fuzz-script tsan bench format check-layering clean
+.PHONY: all deps build run test test-build fuzz fuzz-build fuzz-script fuzz-scenes tsan bench format check-layering clean
 
 all: build
 
@@ -83,6 +83,19 @@ fuzz-script: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target bolt_lua_test_host
 	bash tests/scripting/script_api/run-script-api.sh $(TEST_DIR)/tests/scripting/bolt_lua_test_host \
 		$(TEST_DIR)/script_api_fuzz --seconds $(SCRIPT_SECONDS) --first-seed $(SCRIPT_SEED) --calls $(SCRIPT_CALLS)
+
+# The random model of scene changes on new seeds, for as long as asked (`make test` runs it on a fixed
+# list): SCENES_SECONDS of runs, seeds from SCENES_SEED on (the clock's seconds by default), each
+# seed SCENES_FRAMES frames long. A failing batch of seeds is kept with the steps that led to the
+# failure in build/asan/scene_model_fuzz/faults/.
+SCENES_SECONDS ?= 600
+SCENES_SEED    ?= $(shell date +%s)
+SCENES_FRAMES  ?= 400
+
+fuzz-scenes: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target bolt_lua_test_host
+	bash tests/scripting/scene_model/run-scene-model.sh $(TEST_DIR)/tests/scripting/bolt_lua_test_host \
+		$(TEST_DIR)/scene_model_fuzz --seconds $(SCENES_SECONDS) --first-seed $(SCENES_SEED) --frames $(SCENES_FRAMES)
 
 # The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
 # times, each test in a process of its own (so the names below select single tests). Not part of

@@ -53,6 +53,7 @@
 #include "bolt/scripting/lua-bindings/audio/LuaAudioManual.h"
 #include "bolt/scripting/lua-bindings/plugin/LuaPluginManual.h"
 #include "bolt/scripting/lua-bindings/builder/LuaBuilderManual.h"
+#include "bolt/scripting/lua-bindings/host/LuaBasicConversions.h"
 #include "bolt/scripting/lua-bindings/host/LuaEngine.h"
 #include "bolt/scripting/lua-bindings/touch/LuaEventNode.h"
 #include "bolt/scripting/lua-bindings/host/LuaExceptionGuard.h"
@@ -142,6 +143,19 @@ int endScenes(lua_State* L) {
         if (director->getRunningScene()) director->replaceScene(Scene::create());
         return 0;
     });
+}
+
+// testhost.sceneStack() -> the director's scene stack, bottom first: what a test of scene changes
+// compares with its own account (games cannot read it).
+int sceneStack(lua_State* L) {
+    const std::vector<Scene*> stack = Director::getInstance()->getSceneStack();
+    lua_createtable(L, static_cast<int>(stack.size()), 0);
+    int index = 0;
+    for (Scene* scene : stack) {
+        object_to_luaval<Scene>(L, "bt.Scene", scene);
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
 }
 
 // testhost.drain(): ends the autorelease scope, as the end of a frame does.
@@ -525,6 +539,7 @@ void openHostTable(lua_State* L) {
                                          {"runScene", runScene},
                                          {"endScenes", endScenes},
                                          {"drain", drain},
+                                         {"sceneStack", sceneStack},
                                          {"scheduleUpdate", scheduleUpdate},
                                          {"touch", touch},
                                          {"fingers", fingers},
