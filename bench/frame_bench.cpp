@@ -1,8 +1,9 @@
 // One frame of the director (scheduler and action update, visit, command sort, draw, present) for
 // scenes of plain nodes in a tree five levels deep, on a headless 960x640 surface through the real
 // GL view; the same trees entering and exiting, and a running node given many children and rid of
-// them; and one touch (began and ended) dispatched through the GL view to N scene-graph touch
-// listeners that all look at it and none claims.
+// them; two such scenes replacing each other through the director's switch; and one touch (began
+// and ended) dispatched through the GL view to N scene-graph touch listeners that all look at it
+// and none claims.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -114,6 +115,35 @@ void BM_EnterExit(benchmark::State& state) {
     drainPool();
 }
 BENCHMARK(BM_EnterExit)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The director's scene switch: two scenes of N plain nodes replacing each other, one frame each
+// (the switch's exit, cleanup and enter of the trees, then the frame).
+void BM_ReplaceScene(benchmark::State& state) {
+    if (!view()) {
+        state.SkipWithError("no GL surface");
+        return;
+    }
+    Director* director = Director::getInstance();
+    Scene* scenes[2] = {sceneOfNodes(static_cast<int>(state.range(0))), sceneOfNodes(static_cast<int>(state.range(0)))};
+    for (Scene* scene : scenes) scene->retain();
+    director->replaceScene(scenes[0]);
+    director->startAnimation();
+    director->drawScene();
+    drainPool();
+    int next = 1;
+    for (auto _ : state) {
+        director->replaceScene(scenes[next]);
+        director->drawScene();
+        drainPool();
+        next = 1 - next;
+    }
+    state.counters["nodes"] = static_cast<double>(state.range(0));
+    director->replaceScene(Scene::create());
+    director->drawScene();
+    drainPool();
+    for (Scene* scene : scenes) scene->release();
+}
+BENCHMARK(BM_ReplaceScene)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A running node given N children one by one (each entered) and rid of them all at once.
 void BM_AddAndRemoveAll(benchmark::State& state) {

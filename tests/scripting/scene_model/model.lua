@@ -483,15 +483,8 @@ local function start()
     local first = newScene('first')
     replace(first, 'start')
     model.stack = {first}
-    frame = frame + 1
-    testhost.frames(1)
     -- The scene the host ran before is not the run's; from here every scene is.
-    raiseFailure()
-    lastTotal = director:getTotalFrames()
-    for _, id in ipairs(alive) do
-        recs[id].ranBefore = recs[id].obj:isRunning()
-        recs[id].ticksBefore = recs[id].ticks
-    end
+    oneFrame(false)
 end
 
 local timerId
