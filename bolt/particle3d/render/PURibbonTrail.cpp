@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "bolt/foundation/math/Mat4.h"
 #include "bolt/scene/nodes/Node.h"
@@ -49,6 +50,7 @@ void PURibbonTrail::setMaxElements(size_t maxElements) {
 }
 
 void PURibbonTrail::setChainCount(size_t numChains) {
+    forgetDeadNodes();
     const size_t before = _initialColour.size();
     PUBillboardChain::setChainCount(numChains);
     const size_t count = _chainCount;
@@ -61,11 +63,8 @@ void PURibbonTrail::setChainCount(size_t numChains) {
                                          [count](size_t chain) { return chain >= count; }),
                           _freeChains.end());
         // Nodes whose chains are gone are no longer tracked.
-        for (size_t i = _nodeList.size(); i-- > 0;) {
-            if (_nodeChains[i] < count) continue;
-            _nodeToChainSegment.erase(_nodeList[i]);
-            _nodeList.erase(_nodeList.begin() + static_cast<std::ptrdiff_t>(i));
-            _nodeChains.erase(_nodeChains.begin() + static_cast<std::ptrdiff_t>(i));
+        for (auto it = _tracked.begin(); it != _tracked.end();) {
+            it = it->second.chain < count ? std::next(it) : _tracked.erase(it);
         }
     } else {
         // The lowest free index ends up at the back, taken first.
@@ -76,38 +75,59 @@ void PURibbonTrail::setChainCount(size_t numChains) {
 }
 
 void PURibbonTrail::clearChain(size_t chainIndex) {
+    forgetDeadNodes();
     PUBillboardChain::clearChain(chainIndex);
-    for (size_t i = 0; i < _nodeList.size(); ++i) {
-        if (_nodeChains[i] == chainIndex) resetTrail(chainIndex, _nodeList[i]);
+    for (const auto& entry : _tracked) {
+        if (entry.second.chain == chainIndex) resetTrail(chainIndex, entry.first);
     }
 }
 
+void PURibbonTrail::releaseChain(size_t chainIndex) {
+    PUBillboardChain::clearChain(chainIndex);
+    _freeChains.push_back(chainIndex);
+}
+
+void PURibbonTrail::forgetDeadNodes() {
+    for (auto it = _tracked.begin(); it != _tracked.end();) {
+        if (it->second.node) {
+            ++it;
+            continue;
+        }
+        releaseChain(it->second.chain);
+        it = _tracked.erase(it);
+    }
+}
+
+void PURibbonTrail::forgetDeadNodeAt(Node* address) {
+    const auto found = _tracked.find(address);
+    if (found == _tracked.end() || found->second.node) return;
+    releaseChain(found->second.chain);
+    _tracked.erase(found);
+}
+
 bool PURibbonTrail::trackNode(Node* node) {
-    if (!node || _freeChains.empty() || _nodeToChainSegment.count(node)) return false;
+    // A node may have been made where a tracked one died.
+    forgetDeadNodeAt(node);
+    if (!node || _freeChains.empty() || _tracked.count(node)) return false;
     const size_t chain = _freeChains.back();
     _freeChains.pop_back();
-    _nodeChains.push_back(chain);
-    _nodeToChainSegment[node] = chain;
+    _tracked.emplace(node, TrackedNode{WeakRef<Node>(node), chain});
     resetTrail(chain, node);
-    _nodeList.push_back(node);
     return true;
 }
 
 void PURibbonTrail::untrackNode(Node* node) {
-    const auto found = std::find(_nodeList.begin(), _nodeList.end(), node);
-    if (found == _nodeList.end()) return;
-    const auto index = static_cast<std::ptrdiff_t>(found - _nodeList.begin());
-    const size_t chain = _nodeChains[static_cast<size_t>(index)];
-    PUBillboardChain::clearChain(chain);
-    _freeChains.push_back(chain);
-    _nodeList.erase(found);
-    _nodeChains.erase(_nodeChains.begin() + index);
-    _nodeToChainSegment.erase(node);
+    forgetDeadNodeAt(node);
+    const auto found = _tracked.find(node);
+    if (found == _tracked.end()) return;
+    releaseChain(found->second.chain);
+    _tracked.erase(found);
 }
 
 size_t PURibbonTrail::chainIndexOfNode(Node* node) const {
-    const auto found = _nodeToChainSegment.find(node);
-    return found == _nodeToChainSegment.end() ? SEGMENT_EMPTY : found->second;
+    const auto found = node ? _tracked.find(node) : _tracked.end();
+    if (found == _tracked.end() || found->second.node.get() != node) return SEGMENT_EMPTY;
+    return found->second.chain;
 }
 
 void PURibbonTrail::setInitialColour(size_t chainIndex, const Vec4& colour) {
@@ -183,7 +203,8 @@ void PURibbonTrail::resetTrail(size_t chainIndex, Node* node) {
 }
 
 void PURibbonTrail::resetAllTrails() {
-    for (size_t i = 0; i < _nodeList.size(); ++i) resetTrail(_nodeChains[i], _nodeList[i]);
+    forgetDeadNodes();
+    for (const auto& entry : _tracked) resetTrail(entry.second.chain, entry.first);
 }
 
 void PURibbonTrail::updateTrail(size_t chainIndex, Node* node) {
@@ -253,7 +274,8 @@ void PURibbonTrail::update(float deltaTime) {
         }
         _timeSinceFade += deltaTime;
     }
-    for (const auto& entry : _nodeToChainSegment) updateTrail(entry.second, entry.first);
+    forgetDeadNodes();
+    for (const auto& entry : _tracked) updateTrail(entry.second.chain, entry.first);
 }
 
 }  // namespace bolt

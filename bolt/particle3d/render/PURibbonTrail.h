@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/particle3d/render/PUBillboardChain.h"
 
 namespace bolt {
@@ -28,7 +29,7 @@ public:
     // Gives the node a free chain, starting at its present place; false when no chain is free.
     virtual bool trackNode(Node* node);
     virtual void untrackNode(Node* node);
-    // The chain of a tracked node; SEGMENT_EMPTY for a node not tracked.
+    // The chain of a tracked node; SEGMENT_EMPTY for a node not tracked (or no longer alive).
     virtual size_t chainIndexOfNode(Node* node) const;
 
     virtual void setTrailLength(float length);
@@ -60,11 +61,20 @@ protected:
     void updateTrail(size_t chainIndex, Node* node);
     void fadeStep(float time);
     void updateFading();
+    // Frees the chains of the nodes that died since they were tracked: all of them, or the one
+    // tracked at that address.
+    void forgetDeadNodes();
+    void forgetDeadNodeAt(Node* address);
+    void releaseChain(size_t chainIndex);
 
-    std::vector<Node*> _nodeList;  // not retained
-    std::vector<size_t> _nodeChains;
+    struct TrackedNode {
+        WeakRef<Node> node;
+        size_t chain;
+    };
+    // By address, which a node that died may leave to a new one: an entry is the node's only while
+    // its link still reads it.
+    std::map<Node*, TrackedNode> _tracked;
     std::vector<size_t> _freeChains;  // taken from the back
-    std::map<Node*, size_t> _nodeToChainSegment;
     float _trailLength = 100.0f;
     float _elementLength;
     float _squaredElementLength;

@@ -14,9 +14,10 @@ namespace bolt {
 void PURibbonTrailVisualData::setVisible(bool visible) {
     if (!trail) return;
     if (visible && !tracked) {
-        tracked = trail->trackNode(node);
+        tracked = trail->trackNode(node.get());
     } else if (!visible && tracked) {
-        trail->untrackNode(node);
+        // A node that died is forgotten by the trail itself.
+        if (Node* followed = node.get()) trail->untrackNode(followed);
         tracked = false;
     }
 }
@@ -136,6 +137,21 @@ void PURibbonTrailRender::unprepareWithoutHandlers() {
     if (!container->getParent()) container->stopAllActions();
 }
 
+Node* PURibbonTrailRender::nodeOf(PURibbonTrailVisualData* data) {
+    Node* node = data->node.get();
+    if (node && node->getParent() == _childNode) return node;
+    if (data->tracked) {
+        if (node) _trail->untrackNode(node);
+        data->tracked = false;
+    }
+    if (!_childNode) return nullptr;
+    // A plain node without handlers: joining the container calls out to nothing.
+    Node* fresh = Node::create();
+    _childNode->addChild(fresh);
+    data->node = fresh;
+    return fresh;
+}
+
 void PURibbonTrailRender::updateVisuals(const ParticlePool& pool) {
     for (Particle3D* base : pool.getActiveParticleList()) {
         auto* p = static_cast<PUParticle3D*>(base);
@@ -145,11 +161,13 @@ void PURibbonTrailRender::updateVisuals(const ParticlePool& pool) {
         }
         auto* data = static_cast<PURibbonTrailVisualData*>(p->renderData);
         if (!data) continue;
-        data->node->setPosition3D(p->position);
+        Node* node = nodeOf(data);
+        if (!node) continue;
+        node->setPosition3D(p->position);
         data->setVisible(true);
         // The particle's own width goes to the chain its node is followed by.
         if (p->kind == PUParticle3D::VISUAL && p->hasOwnSize && data->tracked) {
-            _trail->setInitialWidth(_trail->chainIndexOfNode(data->node), p->width);
+            _trail->setInitialWidth(_trail->chainIndexOfNode(node), p->width);
         }
     }
 }

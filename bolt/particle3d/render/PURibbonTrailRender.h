@@ -6,6 +6,7 @@
 
 #include "bolt/foundation/Ref.h"
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/foundation/WeakRef.h"
 #include "bolt/foundation/math/Vec4.h"
 #include "bolt/particle3d/core/PUListener.h"
 #include "bolt/particle3d/render/PURender.h"
@@ -25,7 +26,9 @@ public:
     // Starts following the node (visible) or stops and clears its ribbon (not visible).
     virtual void setVisible(bool visible);
 
-    Node* node;  // kept by the render's container node
+    // Kept by the render's container node, from which a script may take it (and let it die): only
+    // observed, and replaced once it is no longer the container's child.
+    WeakRef<Node> node;
     bool tracked = false;
     PURibbonTrail* trail;
     size_t chainIndex;
@@ -80,6 +83,9 @@ public:
 protected:
     PURibbonTrailRender() = default;
     void updateVisuals(const ParticlePool& pool);
+    // The data's node, or a new one in its place when a script took it out of the container: the
+    // old one, kept elsewhere, is followed no more. Null without a container.
+    Node* nodeOf(PURibbonTrailVisualData* data);
     // Forgets every visual data: particles of the system stop pointing at them.
     void releaseVisualData();
     // What both unprepares share: stops listening, frees the trail and the visual data, and hands

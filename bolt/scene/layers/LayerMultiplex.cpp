@@ -7,6 +7,7 @@
 #include "bolt/director/Director.h"
 #include "bolt/foundation/Log.h"
 #include "bolt/foundation/RefPtr.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 
 namespace bolt {
 
@@ -41,6 +42,7 @@ LayerMultiplex::~LayerMultiplex() {
     layers.swap(_layers);
     for (Layer* layer : layers) {
         if (!layer) continue;
+        HoldLinks::remove(this, layer, HoldLinks::Link::Contains);
         if (!layer->getParent() || layer->getParent() == this) layer->stopAllActions();
         layer->release();
     }
@@ -72,7 +74,11 @@ bool LayerMultiplex::init() {
 }
 
 void LayerMultiplex::addLayer(Layer* layer) {
-    if (!layer) return;
+    // The multiplex shows its layers and cleans up the hidden ones with itself: the multiplex, an
+    // ancestor of it, or a layer that contains it otherwise would be walked for ever. The hold is
+    // listed, so that the multiplex cannot be put below one of its own layers either.
+    if (!layer || !HoldLinks::mayTake(this, layer, HoldLinks::Link::Contains, "LayerMultiplex::addLayer")) return;
+    HoldLinks::add(this, layer, HoldLinks::Link::Contains);
     _layers.push_back(layer);
     layer->retain();
 }
@@ -110,6 +116,7 @@ bool LayerMultiplex::hideShownLayer(bool letGo) {
     // list's entry is emptied only while it still names the layer.
     if (letGo && shownIndex < _layers.size() && _layers[shownIndex] == shown.get()) {
         _layers[shownIndex] = nullptr;
+        HoldLinks::remove(this, shown.get(), HoldLinks::Link::Contains);
         shown->release();
     }
     // A switch made by the handlers stands: it has shown its own layer.

@@ -13,7 +13,8 @@ class LayerMultiplex : public Layer {
 public:
     // Empty; layers come with addLayer.
     static LayerMultiplex* create();
-    // The first layer of the list is shown. Null entries are skipped.
+    // The first layer of the list is shown. Null entries are skipped, and refused ones as addLayer
+    // refuses them.
     static LayerMultiplex* createWithArray(const std::vector<Layer*>& layers);
 
     ~LayerMultiplex() override;
@@ -23,7 +24,8 @@ public:
     // The layers that are not shown are cleaned up with the multiplex.
     void cleanup() override;
 
-    // Kept in the list, not shown.
+    // Kept in the list, not shown. A layer that is or contains the multiplex is refused with a
+    // warning.
     void addLayer(Layer* layer);
     // The shown layer is removed with cleanup and the one at the index is shown. An index outside
     // the list is refused with a log line.

@@ -100,6 +100,30 @@ TEST_F(RibbonTrailTest, FadingStartsAfterHalfASecondAndSparesTheNewestElement) {
     EXPECT_FLOAT_EQ(trail.getElement(0, 1).colour.y, 1.0f);
 }
 
+// The trail only observes its nodes: one that dies is followed no more, and its chain is free for
+// the next node.
+TEST_F(RibbonTrailTest, ANodeThatDiesIsForgottenAndItsChainFreed) {
+    PURibbonTrail trail("trail", "", 10, 1);
+    trail.setTrailLength(40);
+    Node* node = Node::create();
+    node->retain();
+    scene_test::drainAutoreleasePool();
+    ASSERT_TRUE(trail.trackNode(node));
+    node->setPosition3D(Vec3(10, 0, 0));
+    trail.update(0.1f);
+    ASSERT_GT(trail.getElementCount(0), 2u);
+    node->release();  // the last reference
+
+    trail.update(0.1f);
+    EXPECT_EQ(trail.getElementCount(0), 0u);
+    Node* next = Node::create();
+    ASSERT_TRUE(trail.trackNode(next));
+    EXPECT_EQ(trail.chainIndexOfNode(next), 0u);
+    next->setPosition3D(Vec3(0, 10, 0));
+    trail.update(0.1f);
+    EXPECT_TRUE(near(trail.getElement(0, 0).position, Vec3(0, 10, 0)));
+}
+
 class RibbonTrailRenderTest : public purender_test::RenderTest {
 protected:
     // A prepared ribbon render of the technique, under a holder node the ribbons' nodes join.
@@ -166,6 +190,58 @@ TEST_F(RibbonTrailRenderTest, AParticleDrawsARibbonBehindItUntilItExpires) {
     EXPECT_EQ(ribbon->getTrail(), nullptr);
     EXPECT_TRUE(holder->getChildren().size() == 1);  // only the technique is left
     holder->removeChild(technique, true);
+}
+
+// A script reaches the ribbons' nodes through the container's children and takes two out: one
+// dropped (it dies), one kept. Each particle's ribbon goes on behind a new node in the container,
+// and the kept node is no longer moved or followed.
+TEST_F(RibbonTrailRenderTest, NodesTakenOutOfTheContainerAreReplaced) {
+    PURibbonTrailRender* ribbon = prepared(4);
+    Node* container = ribbon->getChildNode();
+    ASSERT_NE(container, nullptr);
+    PUParticle3D* dropping = addParticle(Vec3(-3, 0, -10));
+    PUParticle3D* keeping = addParticle(Vec3(3, -3, -10));
+    render();
+    const auto dataOf = [](PUParticle3D* p) { return static_cast<PURibbonTrailVisualData*>(p->renderData); };
+    ASSERT_NE(dataOf(dropping), nullptr);
+    ASSERT_NE(dataOf(keeping), nullptr);
+    Node* dropped = dataOf(dropping)->node.get();
+    Node* kept = dataOf(keeping)->node.get();
+    ASSERT_NE(dropped, nullptr);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(dropped->getParent(), container);
+    holder->retain();
+    scene_test::drainAutoreleasePool();
+    kept->retain();
+    kept->removeFromParent();
+    dropped->removeFromParent();  // the last reference
+
+    dropping->position = Vec3(0, 0, -10);
+    keeping->position = Vec3(3, -1, -10);
+    frame(ribbon, dropping);
+    frame(ribbon, dropping);
+    for (PUParticle3D* p : {dropping, keeping}) {
+        Node* now = dataOf(p)->node.get();
+        ASSERT_NE(now, nullptr);
+        EXPECT_NE(now, kept);
+        EXPECT_EQ(now->getParent(), container);
+        EXPECT_TRUE(near(now->getPosition3D(), p->position));
+        EXPECT_NE(ribbon->getTrail()->chainIndexOfNode(now), PURibbonTrail::SEGMENT_EMPTY);
+    }
+    EXPECT_EQ(container->getChildrenCount(), 4u);
+    EXPECT_EQ(ribbon->getTrail()->chainIndexOfNode(kept), PURibbonTrail::SEGMENT_EMPTY);
+    EXPECT_TRUE(near(kept->getPosition3D(), Vec3(3, -3, -10)));
+    kept->release();
+
+    // The ribbon starts again where the new node joined the particle.
+    dropping->position = Vec3(0, 3, -10);
+    render();
+    frame(ribbon, dropping);
+    const auto along = screenOf(0, 1.5f);
+    EXPECT_TRUE(colorNear(pixel(along.x, along.y), renderer_test::kRed, 40));
+    ribbon->unprepare();
+    holder->removeChild(technique, true);
+    holder->release();
 }
 
 TEST_F(RibbonTrailRenderTest, WithoutAParentNodeNothingIsDrawn) {

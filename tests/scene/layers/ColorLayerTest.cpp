@@ -10,6 +10,7 @@
 #include "bolt/scene/actions/ActionTransformRotate.h"
 #include "bolt/scene/layers/LayerColor.h"
 #include "bolt/scene/layers/LayerMultiplex.h"
+#include "bolt/scene/nodes/HoldLinks.h"
 #include "tests/renderer/RendererTestSupport.h"
 #include "tests/scene/SceneTestSupport.h"
 
@@ -344,6 +345,50 @@ TEST_F(LayerMultiplexTest, ASwitchStopsWhenTheLeavingLayersHandlerLetsGoOfTheMul
     EXPECT_EQ(log, (std::vector<std::string>{"a:deleted", "b:deleted"}));
     parent->onExit();
     parent->release();
+}
+
+// The multiplex cleans up its hidden layers with itself: below one of them (at any depth), or with
+// itself or an ancestor among them, it would walk itself for ever. Each such step is refused with a
+// warning and changes nothing, and the holds on the layers are let go of with the multiplex.
+TEST_F(LayerMultiplexTest, NoLayerMayContainTheMultiplex) {
+    const std::size_t listedBefore = HoldLinks::linkCount();
+    {
+        Layer* shown = Layer::create();
+        Layer* hidden = Layer::create();
+        Layer* inner = Layer::create();
+        hidden->addChild(inner);
+        Layer* root = Layer::create();
+        LayerMultiplex* multiplex = LayerMultiplex::createWithArray({shown, hidden});
+        root->addChild(multiplex);
+        const struct {
+            const char* name;
+            bool moved;  // taken out of its parent first, as a script moves a node
+            std::function<void()> step;
+            const char* warning;
+        } refusals[] = {
+            {"below its hidden layer", true, [&] { hidden->addChild(multiplex); }, "contains"},
+            {"below a child of its hidden layer", true, [&] { inner->addChild(multiplex); }, "contains"},
+            {"itself as a layer", false, [&] { multiplex->addLayer(multiplex); }, "cannot contain itself"},
+            {"its ancestor as a layer", false, [&] { multiplex->addLayer(root); }, "contains"},
+        };
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(refusal.name);
+            multiplex->retain();
+            if (refusal.moved) multiplex->removeFromParentAndCleanup(false);
+            LogCapture capture;
+            refusal.step();
+            EXPECT_TRUE(capture.contains(refusal.warning)) << capture.text();
+            EXPECT_EQ(multiplex->getParent(), refusal.moved ? nullptr : root);
+            EXPECT_EQ(multiplex->getLayers(), (std::vector<Layer*>{shown, hidden}));
+            if (refusal.moved) root->addChild(multiplex);
+            multiplex->release();
+        }
+        multiplex->cleanup();  // reaches the hidden layer once, and returns
+        multiplex->switchToAndReleaseMe(1);
+        EXPECT_EQ(multiplex->getLayers(), (std::vector<Layer*>{nullptr, hidden}));
+    }
+    scene_test::drainAutoreleasePool();
+    EXPECT_EQ(HoldLinks::linkCount(), listedBefore) << "a hold on a layer outlived the multiplex";
 }
 
 TEST_F(LayerMultiplexTest, AnIndexOutsideTheListIsRefused) {

@@ -229,6 +229,29 @@ do
     freed('page view, its pages and its parent', outer, view, page, keeper)
 end
 
+-- A multiplex shows one of its layers and cleans up the hidden ones with itself: none may contain it,
+-- nor may it go below one of them, where cleaning it up would walk it for ever.
+do
+    local shown, hidden, inner = bt.Layer:create(), bt.Layer:create(), bt.Layer:create()
+    hidden:addChild(inner)
+    local mux = bt.LayerMultiplex:create(shown, hidden)
+    local holder = bt.Layer:create()
+    holder:addChild(mux)
+    mark(shown, hidden, inner, mux, holder)
+    mux:retain()
+    mux:removeFromParent()
+    refused('a multiplex below its hidden layer', function() hidden:addChild(mux) end)
+    refused('below a child of its hidden layer', function() inner:addChild(mux) end)
+    eq(mux:getParent(), nil, 'not added below its own layers')
+    holder:addChild(mux)
+    mux:release()
+    refused('the multiplex as its own layer', function() mux:addLayer(mux) end, 'cannot contain itself; refused')
+    refused('an ancestor of the multiplex as its layer', function() mux:addLayer(holder) end)
+    eq(#mux:getLayers(), 2, 'no layer added')
+    mux:cleanup()
+    freed('multiplex and its layers', shown, hidden, inner, mux, holder)
+end
+
 -- A targeted action keeps its target, a render component the node it shows: either may hold what
 -- holds it, with a warning. A toggle shows its sub-items: none can contain it, however many steps
 -- apart the holds were made.

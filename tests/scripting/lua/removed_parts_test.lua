@@ -140,6 +140,72 @@ for _, how in ipairs({'removeFromParent', 'removeAllChildren'}) do
     end)
 end
 
+-- A 3D particle technique trailing ribbons: its render moves a node of its container to each
+-- particle and has the trail follow that node. A node the script takes out is replaced by a new one
+-- in the container; the trail follows none that is gone.
+do
+    local png = io.open(testhost.writePng('trail.png', 4, 4, 255, 255, 255, 255), 'rb')
+    testhost.writeFile('ribbons/textures/trail.png', png:read('*a'))
+    png:close()
+end
+testhost.writeFile('ribbons/materials/trail.material', [[
+material ScriptTrail
+{
+    technique
+    {
+        pass
+        {
+            texture_unit
+            {
+                texture trail.png
+            }
+        }
+    }
+}
+]])
+local ribbonScript = testhost.writeFile('ribbons/scripts/trail.pu', [[
+system trails
+{
+    technique streak
+    {
+        visual_particle_quota 4
+        material ScriptTrail
+        renderer RibbonTrail
+        {
+            max_elements 6
+        }
+        emitter Point
+        {
+            emission_rate 30
+            time_to_live 5
+            velocity 40
+        }
+    }
+}
+]])
+local function ribbonContainer(effect)
+    for _, child in ipairs(effect:getChildren()) do
+        if tolua.type(child) == 'bt.Node' then return child end
+    end
+end
+for _, how in ipairs({'removeFromParent', 'removeAllChildren'}) do
+    afterRemoval('ribbon trail node, ' .. how, function()
+        local effect = bt.PUParticleSystem3D:create(ribbonScript)
+        effect:startParticleSystem()
+        effect:getChildByName('streak'):update(0.2)
+        local container = ribbonContainer(effect)
+        eq(#container:getChildren(), 4, 'a node for each particle')
+        return effect, {}
+    end, function(effect)
+        local container = ribbonContainer(effect)
+        if how == 'removeFromParent' then container:getChildren()[1]:removeFromParent() else container:removeAllChildren() end
+    end, function(effect)
+        local container = ribbonContainer(effect)
+        eq(effect:getChildByName('streak'):getAliveParticleCount(), 4, 'the particles live on')
+        eq(#container:getChildren(), 4, 'the container has a node for each of them again')
+    end)
+end
+
 -- One part taken by removeChild, the rest kept where they were.
 do
     local normal, selected = bt.Sprite:create(), bt.Sprite:create()

@@ -1,10 +1,12 @@
 -- Bone displays from scripts: display indexes outside a bone's list are logged and ignored, an
 -- armature file whose armature shows itself builds once, a skin that a script keeps finds no
--- bone once its bone has gone, and a display manager a script makes never outlives its bone.
+-- bone once its bone has gone, a display manager a script makes never outlives its bone, and a
+-- node a script gives a bone runs with the armature and goes with its level.
 
 local checks = require('checks')
 local eq = checks.eq
 local has = checks.has
+local ok = checks.ok
 
 local png = testhost.writePng('parts.png', 16, 16, 255, 0, 0, 255)
 local frames = bt.SpriteFrameCache:getInstance()
@@ -82,3 +84,80 @@ kept:changeDisplayWithIndex(0, false)
 eq(kept:getCurrentDisplayIndex(), 0, 'and shows a display for it')
 kept:release()
 manager:removeArmatureFileInfo('chars/guard.xml')
+
+-- A node the script gives a bone, with an action that never ends: it runs while the armature's
+-- level runs, hears its events with the bone (its handler using the bone and the armature), and
+-- goes with the level instead of living on by its action, one node a level.
+testhost.writeFile('chars/knight.xml', [[
+<skeleton name="knight" version="1.5">
+  <armatures>
+    <armature name="knight"><b name="body"><d name="body.png"/></b></armature>
+  </armatures>
+  <animations>
+    <animation name="knight">
+      <mov name="stand" dr="1"><b name="body"><f dI="0" dr="1"/></b></mov>
+    </animation>
+  </animations>
+</skeleton>
+]])
+manager:addArmatureFileInfo('chars/knight.xml')
+local levels = {}
+for level = 1, 3 do
+  local knight = bts.Armature:create('knight')
+  local body = knight:getBone('body')
+  local shown = bt.Node:create()
+  shown:runAction(bt.RepeatForever:create(bt.RotateBy:create(1, 90)))
+  local heard = {}
+  shown:registerScriptHandler(function(event)
+    heard[#heard + 1] = event
+    eq(knight:getBone('body'), body, 'level ' .. level .. ': the handler finds the bone in its armature')
+    body:getDisplayManager():getCurrentDisplayIndex()
+  end)
+  body:addDisplay(shown, 1)
+  body:changeDisplayWithIndex(1, true)
+  knight:getAnimation():play('stand')
+  testhost.runScene(knight)
+  testhost.frames(10)
+  eq(shown:isRunning(), true, 'level ' .. level .. ': the node runs with its level')
+  ok(shown:getRotation() > 0, 'level ' .. level .. ': its action turns it')
+  levels[level] = {shown = shown, heard = heard}
+  if level > 1 then
+    local last = levels[level - 1]
+    eq(table.concat(last.heard, ' '), 'enter enterTransitionFinish exitTransitionStart exit cleanup',
+       'level ' .. (level - 1) .. ': the node heard the level come and go')
+    eq(pcall(last.shown.getTag, last.shown), false, 'level ' .. (level - 1) .. ': the node went with it')
+  end
+end
+testhost.endScenes()
+testhost.frames(1)
+eq(pcall(levels[3].shown.getTag, levels[3].shown), false, 'the last level\'s node went with the scene')
+
+-- The node's handlers change the bone or the armature while the bone enters, leaves or is cleaned
+-- up: the bone goes on with what is left, and no node outlives the level.
+local changes = {
+  {'enter', 'the armature taken off the stage', function(knight) knight:removeFromParent() end},
+  {'enter', 'the node replaced', function(_, body) body:addDisplay(bt.Node:create(), 1) end},
+  {'exit', 'its display removed', function(_, body) body:removeDisplay(1) end},
+  {'exit', 'the bone built anew', function(_, body) body:setBoneData(body:getBoneData()) end},
+  {'cleanup', 'a node given in its place', function(_, body) body:addDisplay(bt.Node:create(), 1) end},
+}
+for _, change in ipairs(changes) do
+  local when, what, act = change[1], change[2], change[3]
+  local knight = bts.Armature:create('knight')
+  local body = knight:getBone('body')
+  local shown = bt.Node:create()
+  shown:runAction(bt.RepeatForever:create(bt.RotateBy:create(1, 90)))
+  local done = false
+  shown:registerScriptHandler(function(event)
+    if event == when and not done then done = true; act(knight, body) end
+  end)
+  body:addDisplay(shown, 1)
+  body:changeDisplayWithIndex(1, true)
+  testhost.runScene(knight)
+  testhost.frames(2)
+  testhost.endScenes()
+  testhost.frames(2)
+  eq(done, true, what .. ' on ' .. when .. ': the handler ran')
+  eq(pcall(shown.getTag, shown), false, what .. ' on ' .. when .. ': the node went')
+end
+manager:removeArmatureFileInfo('chars/knight.xml')

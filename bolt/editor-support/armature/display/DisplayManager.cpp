@@ -33,7 +33,13 @@ DisplayManager::DisplayManager() : _boneLink(std::make_shared<Bone*>(nullptr)) {
 DisplayManager::~DisplayManager() {
     // Whatever still holds a skin, detector or armature of this bone finds no bone from now on.
     *_boneLink = nullptr;
-    for (DecorativeDisplay* entry : _decoDisplayList) forgetBone(entry->getDisplay());
+    for (DecorativeDisplay* entry : _decoDisplayList) {
+        bolt::Node* display = entry->getDisplay();
+        forgetBone(display);
+        // No cleanup here: its handlers would run on a bone already dying. The bone's own cleanup
+        // gave the displays theirs; one never cleaned up only loses the actions that keep it alive.
+        if (display && !display->getParent()) display->stopAllActions();
+    }
     dropEntries();
     if (_displayRenderNode) {
         forgetBone(_displayRenderNode);
@@ -42,7 +48,7 @@ DisplayManager::~DisplayManager() {
         // and cleanup handlers from here. A dying parent lets go of it as of its other children;
         // one that only its actions would keep goes all the same.
         bolt::Node* parent = _displayRenderNode->getParent();
-        if (parent && parent->getReferenceCount() == 0) _displayRenderNode->stopAllActions();
+        if (!parent || parent->getReferenceCount() == 0) _displayRenderNode->stopAllActions();
         if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
         _displayRenderNode = nullptr;
     }
@@ -72,6 +78,7 @@ void DisplayManager::tellBoneRenderNode() {
 }
 
 bool DisplayManager::init(Bone* bone) {
+    const ListChange change = beginListChange();
     if (bone != _bone) {
         // The bone this manager showed for stops drawing what it shows.
         if (_bone && _bone->getDisplayManager() == this) _bone->cacheDisplayRenderNode(nullptr, DISPLAY_UNSET);
@@ -85,8 +92,53 @@ bool DisplayManager::init(Bone* bone) {
         if (_retainsBone) bone->retain();
     }
     _bone = bone;
-    rebuildDisplays(bone ? bone->getBoneData() : nullptr);
+    buildEntries(bone ? bone->getBoneData() : nullptr);
+    // The displays of the bone this manager was the own one of leave that bone.
+    endListChange(change);
     return true;
+}
+
+Bone* DisplayManager::ownBone() const {
+    return _bone && _bone->getDisplayManager() == this ? _bone : nullptr;
+}
+
+bool DisplayManager::listsDisplay(const bolt::Node* node) const {
+    for (DecorativeDisplay* entry : _decoDisplayList) {
+        if (entry->getDisplay() == node) return true;
+    }
+    return false;
+}
+
+DisplayManager::PartList DisplayManager::parts(bool withShown) const {
+    PartList found;
+    const auto add = [&found](bolt::Node* node) {
+        if (!node || node->getParent()) return;
+        for (const bolt::RefPtr<bolt::Node>& part : found) {
+            if (part.get() == node) return;
+        }
+        found.emplace_back(node);
+    };
+    for (DecorativeDisplay* entry : _decoDisplayList) add(entry->getDisplay());
+    if (withShown) add(_displayRenderNode);
+    return found;
+}
+
+DisplayManager::ListChange DisplayManager::beginListChange() {
+    // Only the own manager's parts run with a bone: nothing to hold for another.
+    Bone* owner = ownBone();
+    if (!owner) return ListChange{this, nullptr, {}};
+    return ListChange{this, owner, parts(false)};
+}
+
+void DisplayManager::endListChange(const ListChange& change) {
+    if (Bone* owner = change.owner.get()) {
+        for (const bolt::RefPtr<bolt::Node>& part : change.parts) {
+            // A handler of an earlier one may have put it back, or under a parent of its own.
+            if (part->getParent() || (ownBone() == owner && listsDisplay(part.get()))) continue;
+            owner->letPartGo(part.get());
+        }
+    }
+    if (Bone* bone = ownBone()) bone->enterParts();
 }
 
 void DisplayManager::forgetBone(bolt::Node* display) {
@@ -97,6 +149,12 @@ void DisplayManager::forgetBone(bolt::Node* display) {
 }
 
 void DisplayManager::rebuildDisplays(BoneData* boneData) {
+    const ListChange change = beginListChange();
+    buildEntries(boneData);
+    endListChange(change);
+}
+
+void DisplayManager::buildEntries(BoneData* boneData) {
     // The current entry is one of those about to go: nothing is shown until a frame says so.
     if (_currentDecoDisplay) {
         setCurrentDisplayEntry(nullptr);
@@ -140,11 +198,13 @@ void DisplayManager::showAgainIfCurrent(int index) {
 
 void DisplayManager::addDisplay(DisplayData* displayData, int index) {
     if (!displayData) return;
+    const ListChange change = beginListChange();
     DecorativeDisplay* entry = entryForIndex(index);
     if (!entry) return;
     forgetBone(entry->getDisplay());
     DisplayBuilder::attach(_bone, entry, displayData);
     showAgainIfCurrent(index);
+    endListChange(change);
 }
 
 void DisplayManager::addDisplay(bolt::Node* display, int index) {
@@ -154,6 +214,7 @@ void DisplayManager::addDisplay(bolt::Node* display, int index) {
     // setDisplay warns of the cycle.
     // Named by its bone, which is what a script knows of this manager.
     if (display && bolt::HoldLinks::refuseContainment(this, display, "DisplayManager::addDisplay", _bone)) return;
+    const ListChange change = beginListChange();
     DecorativeDisplay* entry = entryForIndex(index);
     if (!entry) return;
     // Taking a particle system off its parent may free it before the entry holds it.
@@ -195,6 +256,7 @@ void DisplayManager::addDisplay(bolt::Node* display, int index) {
     entry->setDisplay(display);
     entry->setDisplayData(displayData);
     showAgainIfCurrent(index);
+    endListChange(change);
 }
 
 void DisplayManager::removeDisplay(int index) {
@@ -203,13 +265,19 @@ void DisplayManager::removeDisplay(int index) {
                        static_cast<int>(_decoDisplayList.size()));
         return;
     }
+    const ListChange change = beginListChange();
     if (index == _displayIndex) {
         setCurrentDisplayEntry(nullptr);
         setDisplayIndex(-1);
     }
-    forgetBone(_decoDisplayList.at(index)->getDisplay());
-    bolt::HoldLinks::remove(this, _decoDisplayList.at(index), bolt::HoldLinks::Link::Contains);
-    _decoDisplayList.erase(index);
+    // Hiding a node a script put under a parent of its own ran its handlers: the list may have
+    // changed.
+    if (index < _decoDisplayList.size()) {
+        forgetBone(_decoDisplayList.at(index)->getDisplay());
+        bolt::HoldLinks::remove(this, _decoDisplayList.at(index), bolt::HoldLinks::Link::Contains);
+        _decoDisplayList.erase(index);
+    }
+    endListChange(change);
 }
 
 void DisplayManager::setDisplayIndex(int index) {

@@ -2,14 +2,17 @@
 
 // A bone's displays: the list of entries (one per display index), which one is current, and the
 // node shown now. The shown node is never a child in the scene graph: the armature draws skins and
-// child armatures itself and visits the rest.
+// child armatures itself and visits the rest. The displays that no parent holds are the bone's
+// parts all the same: they run while the bone runs and are cleaned up with it (Bone::onEnter).
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bolt/editor-support/armature/display/BoneLink.h"
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/foundation/Ref.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
@@ -39,7 +42,8 @@ public:
     virtual void rebuildDisplays(BoneData* boneData);
 
     // Fills the entry at `index`, or a new one at the end when `index` names none; an entry that
-    // is shown now is shown anew.
+    // is shown now is shown anew. A display that leaves the list (and no parent holds) leaves the
+    // bone as a child removed with cleanup would; one that joins it runs while the bone runs.
     void addDisplay(DisplayData* displayData, int index);
     void addDisplay(bolt::Node* display, int index);
     // An index that names no entry is logged and ignored.
@@ -88,6 +92,28 @@ public:
     BoneLink getBoneLink() const { return BoneLink(_boneLink); }
 
 private:
+    friend class Bone;
+    using PartList = std::vector<bolt::RefPtr<bolt::Node>>;
+    // A change of the list, from before it to after: what was held then.
+    struct ListChange {
+        bolt::RefPtr<DisplayManager> self;  // the change's call-outs may let go of the manager
+        bolt::RefPtr<Bone> owner;           // the bone whose own manager this was, or null
+        PartList parts;
+    };
+
+    // The displays of the list that no parent holds, each once, and the shown node as well when
+    // withShown (one a script showed from an entry of its own): the bone's parts.
+    PartList parts(bool withShown) const;
+    bool listsDisplay(const bolt::Node* node) const;
+    // The bone whose own manager this is, or null (a manager a script made, or one whose bone has
+    // gone): only the own manager's displays are drawn, and run, with a bone.
+    Bone* ownBone() const;
+    ListChange beginListChange();
+    // The parts that left the list leave their bone with their handlers; those that joined it
+    // start running when the bone runs.
+    void endListChange(const ListChange& change);
+    // rebuildDisplays, without the handlers.
+    void buildEntries(BoneData* boneData);
     // The entry that `index` names, or a new one appended to the list.
     DecorativeDisplay* entryForIndex(int index);
     // A display that the manager lets go of stops pointing at the bone.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "bolt/director/script/ScriptEngineEvent.h"
+#include "bolt/director/script/ScriptEngineRegistry.h"
 #include "bolt/editor-support/armature/data/detail/CreateRecord.h"
 #include "bolt/editor-support/armature/display/DecorativeDisplay.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
@@ -16,7 +18,9 @@
 #include "bolt/editor-support/armature/utils/NodeCast.h"
 #include "bolt/editor-support/armature/utils/Prefetch.h"
 #include "bolt/editor-support/armature/utils/TransformMath.h"
+#include "bolt/effects/particles/ParticleSystem.h"
 #include "bolt/foundation/Log.h"
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/HoldLinks.h"
 
 namespace studio {
@@ -93,6 +97,9 @@ Bone::~Bone() {
 bool Bone::init() { return init(""); }
 
 bool Bone::init(const std::string& name) {
+    // The displays of the manager replaced below leave the bone; none when it is being made.
+    const DisplayManager::PartList previousParts =
+        _displayManager ? _displayManager->parts(false) : DisplayManager::PartList();
     setName(name);
     bone_detail::replaceOwned(_tweenData, new FrameData());
     auto* tween = new Tween();
@@ -110,7 +117,90 @@ bool Bone::init(const std::string& name) {
                            displayManager->getCurrentDisplayEntry());
     bone_detail::replaceOwned(_worldInfo, new BaseData());
     bone_detail::replaceOwned(_boneData, new BoneData());
+    for (const bolt::RefPtr<bolt::Node>& part : previousParts) {
+        if (!part->getParent() && !_displayManager->listsDisplay(part.get())) letPartGo(part.get());
+    }
     return true;
+}
+
+bool Bone::runsWithBone(bolt::Node* part) {
+    return part && !nodeAs<Armature>(part) && !dynamic_cast<bolt::ParticleSystem*>(part);
+}
+
+void Bone::enterParts() {
+    if (!_running) return;
+    LifecycleHold hold(this);
+    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(false)) {
+        // The handlers of an earlier part may have taken the bone off the stage, or this part off
+        // the bone.
+        if (!_running || hold.isReleased()) return;
+        bolt::Node* node = part.get();
+        if (!runsWithBone(node) || node->getParent() || !isToEnter(node) || !_displayManager->listsDisplay(node))
+            continue;
+        node->onEnter();
+        if (_running && _isTransitionFinished && node->isRunning() && !node->getParent())
+            node->onEnterTransitionDidFinish();
+    }
+}
+
+void Bone::letPartGo(bolt::Node* part) {
+    const bolt::RefPtr<bolt::Node> held(part);
+    if (runsWithBone(part) && isToExit(part)) part->onExit();
+    // Its exit handler may have put it under a parent of its own, which cleans it up in its turn.
+    if (!part->getParent()) part->cleanup();
+}
+
+void Bone::onEnter() {
+    LifecycleHold hold(this);
+    if (_scriptType == 2 && bolt::ScriptEngineRegistry::sendNodeEventIfNotFromScript(this, bolt::kScriptNodeEnter)) {
+        return;
+    }
+    bolt::Node::onEnter();
+    // Not under a node that a handler took off the stage meanwhile.
+    if (hold.isReleased() || !_running) return;
+    enterParts();
+}
+
+void Bone::onEnterTransitionDidFinish() {
+    LifecycleHold hold(this);
+    bolt::Node::onEnterTransitionDidFinish();
+    if (hold.isReleased()) return;
+    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(false)) {
+        bolt::Node* node = part.get();
+        if (!_running || hold.isReleased()) return;
+        if (runsWithBone(node) && node->isRunning() && !node->getParent()) node->onEnterTransitionDidFinish();
+    }
+}
+
+void Bone::onExitTransitionDidStart() {
+    LifecycleHold hold(this);
+    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(false)) {
+        bolt::Node* node = part.get();
+        if (runsWithBone(node) && node->isRunning() && !node->getParent()) node->onExitTransitionDidStart();
+    }
+    bolt::Node::onExitTransitionDidStart();
+}
+
+void Bone::onExit() {
+    LifecycleHold hold(this);
+    // The parts leave before the bone, as its children would.
+    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(false)) {
+        bolt::Node* node = part.get();
+        if (runsWithBone(node) && isToExit(node) && !node->getParent()) node->onExit();
+    }
+    bolt::Node::onExit();
+}
+
+void Bone::cleanup() {
+    LifecycleHold hold(this);
+    bolt::Node::cleanup();
+    // The walk over the children passed the parts by. Child armatures and particle systems too:
+    // their actions and timers go as any part's. A held copy: their handlers may change the list.
+    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(true)) {
+        bolt::Node* node = part.get();
+        if (node->getParent()) continue;
+        if (_displayManager->listsDisplay(node) || node == _displayManager->getDisplayRenderNode()) node->cleanup();
+    }
 }
 
 void Bone::notePlacementPending() {

@@ -65,6 +65,17 @@ public:
     virtual FrameData* getTweenData() const;
     virtual BaseData* getWorldInfo() const;
 
+    // The displays that no parent holds are no children, yet parts of the bone: it enters them
+    // with itself, so that their actions and timers run while it runs, takes them out with itself
+    // and cleans them up with itself. Child armatures and particle systems are advanced by the
+    // bone's update instead, never entered of their own; a display a script put under a parent
+    // of its own follows that parent.
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExitTransitionDidStart() override;
+    void onExit() override;
+    void cleanup() override;
+
     void setLocalZOrder(int localZOrder) override;
     void setLocalZOrderDirect(int localZOrder) override;
     // The display shown, the z order or the blend may have been changed by other code than the
@@ -163,6 +174,13 @@ public:
     void readRestDisplay(detail::BoneRest& rest) const;
 
 private:
+    // Whether a part runs of its own (is entered) while the bone runs.
+    static bool runsWithBone(bolt::Node* part);
+    // Enters the parts that run with the bone and are not running, while it runs.
+    void enterParts();
+    // A part that left the display list leaves the bone as a child removed with cleanup would.
+    void letPartGo(bolt::Node* part);
+
     void composeWithParentBone(Bone* parent);
     inline static bool updatePose(const detail::PoseArrays& table, std::size_t index, bool armatureMoved);
     // Brings the world info's transform and the matrix up to date with the pose table.
@@ -209,6 +227,7 @@ private:
     bolt::Vector<Bone*> _childBones;
 
     friend class Armature;
+    friend class DisplayManager;
 };
 
 }  // namespace studio

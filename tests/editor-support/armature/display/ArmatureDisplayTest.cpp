@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
@@ -8,7 +9,12 @@
 #include "bolt/editor-support/armature/display/Skin.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
+#include "bolt/director/Director.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
+#include "bolt/foundation/WeakRef.h"
+#include "bolt/scene/actions/ActionManager.h"
+#include "bolt/scene/actions/ActionTransformRotate.h"
+#include "bolt/scene/actions/Repeat.h"
 #include "tests/editor-support/armature/display/DisplayTestSupport.h"
 #include "tests/effects/particles/ParticleTestSupport.h"
 
@@ -176,6 +182,59 @@ TEST_F(ArmatureDisplayTest, DisplaysOutlivingTheirBoneFindNoBone) {
     detector->release();
     sword->release();
     knight->release();
+}
+
+// A node a script gives a bone is no child of the armature, yet a part of the bone: it runs while
+// the armature is on the stage (its actions move it, whichever display is shown), and it goes
+// with the armature, or when another display takes its place or its entry goes, instead of living
+// on for ever by its paused actions. A child armature is advanced by its bone and never runs of
+// its own.
+TEST_F(ArmatureDisplayTest, ANodeGivenToABoneRunsWithItAndGoesWithIt) {
+    bolt::Node* stage = bolt::Node::create();
+    stage->retain();
+    stage->onEnter();
+    bolt::ActionManager* actions = bolt::Director::getInstance()->getActionManager();
+    const struct {
+        const char* name;
+        bool onStage;
+        std::function<void(Armature*, Bone*)> end;
+    } cases[] = {
+        {"the armature taken off the stage", true, [stage](Armature* knight, Bone*) { stage->removeChild(knight, true); }},
+        {"another node given in its place", true, [](Armature*, Bone* arm) { arm->addDisplay(bolt::Node::create(), 2); }},
+        {"its display removed", true, [](Armature*, Bone* arm) { arm->removeDisplay(2); }},
+        {"an armature never on the stage dropped", false, [](Armature*, Bone*) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Armature* knight = knightAt(300, 200);
+        ASSERT_NE(knight, nullptr);
+        Bone* arm = knight->getBone("arm");
+        ASSERT_NE(arm, nullptr);
+        bolt::Node* shown = bolt::Node::create();
+        shown->runAction(bolt::RepeatForever::create(bolt::RotateBy::create(1.0f, 90.0f)));
+        arm->addDisplay(shown, 2);
+        arm->changeDisplayWithIndex(2, true);
+        const bolt::WeakRef<bolt::Node> watched(shown);
+        if (c.onStage) {
+            stage->addChild(knight);
+            EXPECT_TRUE(shown->isRunning());
+            EXPECT_TRUE(arm->getDisplayManager()->getDisplayEntry(0)->getDisplay()->isRunning());
+            EXPECT_FALSE(arm->getDisplayManager()->getDisplayEntry(1)->getDisplay()->isRunning());
+            arm->changeDisplayWithIndex(0, true);
+            for (int i = 0; i < 3; ++i) actions->update(0.25f);
+            EXPECT_GT(shown->getRotation(), 0.0f);
+        }
+        c.end(knight, arm);
+        if (c.onStage) {
+            EXPECT_FALSE(shown->isRunning());
+            EXPECT_EQ(shown->getNumberOfRunningActions(), 0);
+        }
+        if (knight->getParent()) stage->removeChild(knight, true);
+        bolt::scene_test::drainAutoreleasePool();
+        EXPECT_EQ(watched.get(), nullptr) << "the node outlived its part";
+    }
+    stage->onExit();
+    stage->release();
 }
 
 TEST_F(ArmatureDisplayTest, ArmatureShowingItselfIsNotBuiltForEver) {
