@@ -186,47 +186,7 @@ end
 -- beside the technique, in the effect. The render replaced, or the technique taken out of the
 -- effect, takes the nodes out with their handlers while the technique is whole; the technique (or
 -- the effect) dying runs none of them.
-do
-    local png = io.open(testhost.writePng('trail.png', 4, 4, 255, 255, 255, 255), 'rb')
-    testhost.writeFile('ribbons/textures/trail.png', png:read('*a'))
-    png:close()
-end
-testhost.writeFile('ribbons/materials/trail.material', [[
-material ScriptTrail
-{
-    technique
-    {
-        pass
-        {
-            scene_blend add
-            texture_unit
-            {
-                texture trail.png
-            }
-        }
-    }
-}
-]])
-local ribbonScript = testhost.writeFile('ribbons/scripts/trail.pu', [[
-system trails
-{
-    technique streak
-    {
-        visual_particle_quota 4
-        material ScriptTrail
-        renderer RibbonTrail
-        {
-            max_elements 6
-        }
-        emitter Point
-        {
-            emission_rate 30
-            time_to_live 5
-            velocity 40
-        }
-    }
-}
-]])
+local ribbonScript = require('ribbon_fixture').write(true)
 for _, how in ipairs({'render', 'removal', 'drop'}) do
     local effect = bt.PUParticleSystem3D:create(ribbonScript)
     effect:retain()

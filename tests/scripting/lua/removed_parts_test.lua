@@ -143,46 +143,7 @@ end
 -- A 3D particle technique trailing ribbons: its render moves a node of its container to each
 -- particle and has the trail follow that node. A node the script takes out is replaced by a new one
 -- in the container; the trail follows none that is gone.
-do
-    local png = io.open(testhost.writePng('trail.png', 4, 4, 255, 255, 255, 255), 'rb')
-    testhost.writeFile('ribbons/textures/trail.png', png:read('*a'))
-    png:close()
-end
-testhost.writeFile('ribbons/materials/trail.material', [[
-material ScriptTrail
-{
-    technique
-    {
-        pass
-        {
-            texture_unit
-            {
-                texture trail.png
-            }
-        }
-    }
-}
-]])
-local ribbonScript = testhost.writeFile('ribbons/scripts/trail.pu', [[
-system trails
-{
-    technique streak
-    {
-        visual_particle_quota 4
-        material ScriptTrail
-        renderer RibbonTrail
-        {
-            max_elements 6
-        }
-        emitter Point
-        {
-            emission_rate 30
-            time_to_live 5
-            velocity 40
-        }
-    }
-}
-]])
+local ribbonScript = require('ribbon_fixture').write()
 local function ribbonContainer(effect)
     for _, child in ipairs(effect:getChildren()) do
         if tolua.type(child) == 'bt.Node' then return child end

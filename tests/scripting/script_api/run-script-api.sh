@@ -12,22 +12,11 @@
 # Every call is in OUT_DIR/calls.log (or the batch's log), written before the call is made.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-host=$(readlink -f "$1")
-out=$2
-shift 2
-seeds="" calls=1500 seconds="" first=1 batch=4 timeout_s=${SCRIPT_API_TIMEOUT:-240}
-while [ $# -gt 0 ]; do
-    case $1 in
-        --seeds) seeds=$2; shift 2 ;;
-        --calls) calls=$2; shift 2 ;;
-        --seconds) seconds=$2; shift 2 ;;
-        --first-seed) first=$2; shift 2 ;;
-        --batch) batch=$2; shift 2 ;;
-        *) echo "run-script-api.sh: unknown option $1" >&2; exit 2 ;;
-    esac
-done
-[ -x "$host" ] || { echo "run-script-api.sh: no test host at $host" >&2; exit 2; }
-mkdir -p "$out"
+name="script API test" log_name=calls.log length_option=--calls length=1500 timeout_s=${SCRIPT_API_TIMEOUT:-240}
+# shellcheck source=../seeded_runs.sh
+. "$here/../seeded_runs.sh"
+seeded_parse "$@"
+calls=$length
 
 # A wrapper per seed: the host runs each script file in a fresh interpreter.
 write_wrappers() { # dir log seeds...
@@ -45,7 +34,6 @@ write_wrappers() { # dir log seeds...
 # script API. In a mount namespace of its own the root is read-only, /tmp a private tmpfs and only
 # OUT_DIR writable; its working folder and Documents folder are in OUT_DIR. Where no namespace can
 # be made, the driver's own guard on the paths given to functions that change files remains.
-out=$(cd "$out" && pwd)
 # When OUT_DIR is under /tmp, the shared /tmp stays writable instead of a private one.
 private_tmp='mount -t tmpfs -o size=1g,mode=1777 script-api-tmp /tmp' writable=$out
 case $out in /tmp/*) private_tmp=true writable=/tmp ;; esac
@@ -82,63 +70,17 @@ explain() { # status output log
     tail -n 12 "$log"
 }
 
-stats_of() { # log -> sums of the stats lines, and what the seeds reached together
+collect() { # log output: the seeds' statistics lines
+    grep -a " stats seed=" "$1"
+}
+
+report() { # collected: sums of the stats lines, and what the seeds reached together
     awk '/ stats seed=/ { for (i = 1; i <= NF; i++) { split($i, kv, "="); if (kv[2] != "") sum[kv[1]] += kv[2]; if (kv[1] == "types") types = kv[2] } n++ }
          END { if (n) printf "script API test: %d seeds, %d calls (%d passed, %d raised script errors)\n", n, sum["calls"], sum["passed"], sum["failed"] }' "$1"
     [ -f "$out/coverage.txt" ] && sort -u "$out/coverage.txt" | awk '{ n[$1]++ } END {
         printf "script API test: %d operations called (%d went through), on objects of %d classes; objects made of %d classes\n", n["called"], n["passed"], n["receiver"], n["made"] }'
+    [ -n "$seconds" ] || echo "1 passed, 0 failed"
 }
 
-if [ -z "$seconds" ]; then
-    [ -n "$seeds" ] || { echo "run-script-api.sh: give --seeds or --seconds" >&2; exit 2; }
-    log="$out/calls.log"
-    : > "$log"
-    : > "$out/coverage.txt"
-    mkdir -p "$out/wrappers"
-    # shellcheck disable=SC2086
-    mapfile -t wrappers < <(write_wrappers "$out/wrappers" "$log" $seeds)
-    run_host "$out/host.out" "${wrappers[@]}"
-    status=$?
-    if [ $status -ne 0 ] || ! grep -q "of ${#wrappers[@]} Lua test scripts passed" "$out/host.out" ||
-        grep -qa "^FAIL \|runtime error:\|ERROR: AddressSanitizer\|ERROR: LeakSanitizer" "$out/host.out"; then
-        explain $status "$out/host.out" "$log"
-        exit 1
-    fi
-    stats_of "$log"
-    echo "1 passed, 0 failed"
-    exit 0
-fi
-
-# Timed: new seeds until the time is up.
-end=$(( $(date +%s) + seconds ))
-seed=$first faults=0 batches=0
-mkdir -p "$out/faults" "$out/run"
-all="$out/all-stats.log"
-: > "$all"
 : > "$out/coverage.txt"
-while [ "$(date +%s)" -lt $end ]; do
-    list=$(seq "$seed" $((seed + batch - 1)))
-    rm -f "$out/run/"*
-    log="$out/run/calls.log"
-    : > "$log"
-    # shellcheck disable=SC2086
-    mapfile -t wrappers < <(write_wrappers "$out/run" "$log" $list)
-    run_host "$out/run/host.out" "${wrappers[@]}"
-    status=$?
-    grep -a " stats seed=" "$log" >> "$all"
-    if [ $status -ne 0 ] || grep -qa "^FAIL \|runtime error:\|ERROR: AddressSanitizer\|ERROR: LeakSanitizer" "$out/run/host.out"; then
-        faults=$((faults + 1))
-        keep="$out/faults/seeds-$seed-$((seed + batch - 1))"
-        rm -rf "$keep"
-        cp -r "$out/run" "$keep"
-        { explain $status "$out/run/host.out" "$log"
-          echo "script API test: again with: bash $0 $host $out/again --seeds \"$(echo $list)\" --calls $calls"
-        } | tee "$keep/summary.txt"
-        echo "script API test: kept in $keep"
-    fi
-    batches=$((batches + 1))
-    seed=$((seed + batch))
-done
-stats_of "$all"
-echo "script API test: seeds $first to $((seed - 1)), $faults failing batch(es) of $batches"
-[ $faults -eq 0 ]
+seeded_main
