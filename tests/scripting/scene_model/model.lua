@@ -173,6 +173,8 @@ local function onEvent(rec, event)
         reconcile('at the cleanup of ' .. rec.name)
         if not ending and heldIds()[rec.id] then return fail(rec.name .. ' cleaned up while the stack holds it') end
         rec.cleaned = true
+        -- Its updates went with it: a scene taken again later runs without them.
+        rec.everCleaned = true
         rec.cleanups = rec.cleanups + 1
     end
     if not ending and chance(0.06) then randomOp(rec.name .. ' ' .. event .. ' handler') end
@@ -201,7 +203,7 @@ local function newScene(name)
         rec.touches = rec.touches + 1
         if rec.isPause and not ending and not finished then
             note('tap on ' .. rec.name .. ': Resume')
-            if model.stack[#model.stack] == rec then
+            if model.stack[#model.stack] == rec and #model.stack > 1 then
                 director:popScene()
                 table.remove(model.stack)
             end
@@ -407,7 +409,6 @@ local function checkFrame(paused)
                 end
             end
             rec.ticksBefore, rec.ranBefore = rec.ticks, runs
-            if rec.cleaned then rec.everCleaned = true end
         end
     end
     -- What nothing holds any more is freed by the end of the frame.
