@@ -38,8 +38,10 @@ printf '#!/bin/sh\necho "Done 10 runs"\n' >"$work/clean_fuzzer"
 chmod +x "$work/crashing_fuzzer" "$work/clean_fuzzer"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# What the caller (CI) asks of fixed runs is the test's own business here.
-unset FUZZ_TRACE_DIR FUZZ_REQUIRE_FIXED_ADDRESSES
+# What the caller (CI, or someone keeping crashes elsewhere) asks of the runner is the test's own
+# business here: where inputs and traces are kept, the memory limit, fixed addresses. Every FUZZ_
+# variable is the caller's, whichever the runner reads now or later.
+while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep '^FUZZ_' || true)
 
 status=0
 output=$(bash "$runner" "$work/crashing_fuzzer" "$work/no-corpus" 1 2>&1) || status=$?
