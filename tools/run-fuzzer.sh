@@ -24,7 +24,10 @@
 # With FUZZ_TRACE_DIR set, the trace itself is kept there as <fuzzer>.trace. A fuzzer whose resident
 # memory passes FUZZ_RSS_LIMIT_MB, a whole number of MiB (2048 by default), is ended and fails the
 # run as out of memory; 0 means no limit, as libFuzzer's -rss_limit_mb=0 does, and any other value
-# is refused.
+# is refused. Neither FUZZ_CRASH_DIR nor FUZZ_TRACE_DIR may lie in the seed folder, nor anywhere in
+# tests/fuzz/corpus: only reviewed seeds belong there (tools/check-fuzz-seeds.sh). A run by hand
+# that should keep the inputs it finds gives the fuzzer a scratch folder first, as libFuzzer writes
+# them into its first corpus folder: FUZZER -max_total_time=600 NEW_FOLDER tests/fuzz/corpus/NAME.
 set -euo pipefail
 # Lengths below are counted in bytes.
 export LC_ALL=C
@@ -60,6 +63,21 @@ if ! [[ $rss_limit_mb =~ ^[0-9]{1,9}$ ]]; then
   exit 2
 fi
 rss_limit_mb=$((10#$rss_limit_mb))
+# What the run writes outside its scratch folder must not land among reviewed seeds: a kept input
+# or a trace there would be replayed, and committed, as a seed.
+seed_root=$(realpath -m "$(dirname "${BASH_SOURCE[0]}")/../tests/fuzz/corpus")
+seed_folder=$(realpath -m "$corpus")
+for variable in FUZZ_CRASH_DIR FUZZ_TRACE_DIR; do
+  [ -n "${!variable:-}" ] || continue
+  place=$(realpath -m "${!variable}")
+  for folder in "$seed_folder" "$seed_root"; do
+    if [ "$place" = "$folder" ] || [ "${place#"$folder"/}" != "$place" ]; then
+      echo "run-fuzzer: $variable (${!variable}) lies in the seed folder $folder: the run would write" \
+        "its files among the seeds; give a folder outside it" >&2
+      exit 2
+    fi
+  done
+done
 program=$(cd "$(dirname "$fuzzer")" && pwd)/$name
 # The fuzzer runs with its own path of one length everywhere: the sanitizer runtime reads the
 # program's path (/proc/self/exe) at start and keeps it in memory it maps for itself, so the path's

@@ -8,10 +8,11 @@
 # FUZZ_REQUIRE_FIXED_ADDRESSES=1; and it must fail when a seed run again ends every time with more
 # allocations than frees (but not when only one later run does), or when libFuzzer gives up
 # checking inputs for leaks. Its memory watch (FUZZ_RSS_LIMIT_MB) must tell a fuzzer it ended as out
-# of memory, take 0 as no limit and refuse a value that is not a whole number. PROBE, a real
-# libFuzzer program (run-fuzzer-probe.cpp), shows that a seed that crashes only when run again fails
-# the run, is kept, and leaves the seeds after it counted, and that the command printed for a seed
-# the watch ended reproduces it.
+# of memory, take 0 as no limit and refuse a value that is not a whole number; and the runner
+# must not write kept inputs or traces among seeds. PROBE, a real libFuzzer program
+# (run-fuzzer-probe.cpp), shows that a seed that crashes only when run again fails the run, is kept,
+# and leaves the seeds after it counted, and that the command printed for a seed the watch ended
+# reproduces it.
 # With --setarch-refused the whole test runs as in a container whose seccomp profile refuses
 # `setarch -R`: every case must pass there too, as `make test` must.
 set -euo pipefail
@@ -20,7 +21,9 @@ if [ "${1:-}" = --setarch-refused ]; then refused=1; shift; fi
 runner=$1 probe=${2:-}
 tools=$(dirname "$runner")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A folder among the project's seeds that the guard below must keep the runner from making.
+forbidden="$tools/../tests/fuzz/corpus/run-fuzzer-test.$$"
+trap 'rm -rf "$work" "$forbidden"' EXIT
 
 # Stand-ins for setarch: one that refuses -R as a container's default profile does, one that runs the
 # program as a working setarch would (its addresses do not matter to the shell stand-ins below).
@@ -290,6 +293,20 @@ for value in 2G -1 1.5 " 64" 0x40 1e3 1234567890; do
   [ "$status" -eq 2 ] && grep -qF "FUZZ_RSS_LIMIT_MB must be a whole number of MiB (0 for no limit), not \"$value\"" \
     "$work/growing.out" && ! grep -q ' trace ' "$work/growing.out" ||
     { cat "$work/growing.out"; fail "FUZZ_RSS_LIMIT_MB=\"$value\" was not refused by name (exit status $status)"; }
+done
+
+# Kept inputs and traces never go among seeds, the run's own or the project's: they would be
+# replayed, and committed, as seeds.
+mkdir -p "$work/guarded"
+printf one >"$work/guarded/first"
+for place in "FUZZ_CRASH_DIR $work/guarded" "FUZZ_TRACE_DIR $work/guarded/traces" "FUZZ_CRASH_DIR $forbidden"; do
+  read -r variable folder <<<"$place"
+  status=0
+  env "$variable=$folder" bash "$runner" --runs 5 --seed 1 "$work/crashing_fuzzer" "$work/guarded" >"$work/guard.out" 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] && grep -qF "run-fuzzer: $variable ($folder) lies in the seed folder" "$work/guard.out" ||
+    { cat "$work/guard.out"; fail "$variable=$folder was not refused (exit status $status)"; }
+  [ "$(ls "$work/guarded")" = first ] && [ ! -e "$forbidden" ] || fail "$variable=$folder: the run wrote among the seeds"
 done
 
 # A seed that keeps what it allocated, and a run in which libFuzzer stops checking inputs for leaks.
