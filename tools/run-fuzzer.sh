@@ -55,7 +55,7 @@ if [ ! -x "$fuzzer" ]; then
   echo "run-fuzzer: no fuzzer program at $fuzzer" >&2
   exit 2
 fi
-# The memory limit, in MiB; 0 is none. Anything else but a whole number is refused rather than
+# The memory limit, in MiB; 0 is none. Anything but a whole number is refused rather than
 # turning the watch off (a comparison with "2G" fails, which ended the watch without a word).
 rss_limit_mb=${FUZZ_RSS_LIMIT_MB:-2048}
 if ! [[ $rss_limit_mb =~ ^[0-9]{1,9}$ ]]; then
