@@ -61,7 +61,9 @@ test: test-build
 
 # The readers' fuzzers in a tree of their own, every library instrumented at -O1: `make fuzz`
 # explores a few seconds each from random seeds; long local runs take a fuzzer from
-# build/fuzz/tests/fuzz/ with tools/run-fuzzer.sh --seconds 600 (or -max_total_time=600).
+# build/fuzz/tests/fuzz/ with tools/run-fuzzer.sh --seconds 600, or run it with
+# -max_total_time=600 NEW_FOLDER tests/fuzz/corpus/NAME: libFuzzer writes what it finds into its
+# first folder, and the seed folders hold reviewed seeds only (tools/check-fuzz-seeds.sh).
 $(FUZZ_DIR)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DBOLT_FUZZ=ON -DBOLT_TESTS=OFF -DBOLT_BENCH=OFF

@@ -7,21 +7,27 @@
 #   --seconds T        explores for T seconds from a random seed (`make fuzz`); the default, 4 s.
 # New inputs go to a scratch copy of the corpus, never into the source tree, and the fuzzer's
 # temporary and writable folders are in that scratch folder too, removed at the end even after a
-# crash, a signal or CTest's kill at its time-out. Fails when the fuzzer finds a crash, a leak or an input slower than the time-out (25 s by
-# default); the input that did it is kept (in $FUZZ_CRASH_DIR, by default crashes/ beside the
-# fuzzer), and its path and bytes are printed so the failure can be reproduced with `FUZZER FILE`.
-# It fails too when the fuzzer would leave inputs unchecked for leaks (a seed that, run again, ends
-# every time with more allocations than frees, or libFuzzer giving leak checks up), or when a seed
-# crashes or makes a sanitizer report when it is run again. A fixed run that cannot start the
-# fuzzer at fixed addresses (tools/fixed-addresses.sh) runs with a warning, or fails with
-# FUZZ_REQUIRE_FIXED_ADDRESSES=1.
+# crash, a signal or CTest's kill at its time-out. Fails when the fuzzer finds a crash, a leak or an
+# input slower than the time-out (25 s by default); the input that did it is kept (in
+# $FUZZ_CRASH_DIR, by default crashes/ beside the fuzzer), and its path and bytes are printed with
+# the command that reproduces the failure (`FUZZER FILE` with the run's limits). It fails too when
+# the fuzzer would leave inputs unchecked for leaks (a seed that, run again, ends every time with
+# more allocations than frees, or libFuzzer giving leak checks up), or when a seed crashes, makes a
+# sanitizer report, runs past the time-out or out of memory when it is run again. A fixed run that
+# cannot start the fuzzer at fixed addresses (tools/fixed-addresses.sh) runs with a warning, or
+# fails with FUZZ_REQUIRE_FIXED_ADDRESSES=1.
 #
 # Every run prints a digest of its libFuzzer trace (after each input kept: its number, the coverage
 # and features so far, the corpus's count and size, the input's length and the mutations that made
 # it): two runs of one commit with --runs give the same digest when they ran the same inputs, on any
 # machine, from any checkout and whatever TMPDIR is (tools/check-fuzz-determinism.sh compares them).
 # With FUZZ_TRACE_DIR set, the trace itself is kept there as <fuzzer>.trace. A fuzzer whose resident
-# memory passes FUZZ_RSS_LIMIT_MB (2048 by default) is ended and fails the run.
+# memory passes FUZZ_RSS_LIMIT_MB, a whole number of MiB (2048 by default), is ended and fails the
+# run as out of memory; 0 means no limit, as libFuzzer's -rss_limit_mb=0 does, and any other value
+# is refused. Neither FUZZ_CRASH_DIR nor FUZZ_TRACE_DIR may lie in the seed folder, nor anywhere in
+# tests/fuzz/corpus: only reviewed seeds belong there (tools/check-fuzz-seeds.sh). A run by hand
+# that should keep the inputs it finds gives the fuzzer a scratch folder first, as libFuzzer writes
+# them into its first corpus folder: FUZZER -max_total_time=600 NEW_FOLDER tests/fuzz/corpus/NAME.
 set -euo pipefail
 # Lengths below are counted in bytes.
 export LC_ALL=C
@@ -49,6 +55,29 @@ if [ ! -x "$fuzzer" ]; then
   echo "run-fuzzer: no fuzzer program at $fuzzer" >&2
   exit 2
 fi
+# The memory limit, in MiB; 0 is none. Anything but a whole number is refused rather than
+# turning the watch off (a comparison with "2G" fails, which ended the watch without a word).
+rss_limit_mb=${FUZZ_RSS_LIMIT_MB:-2048}
+if ! [[ $rss_limit_mb =~ ^[0-9]{1,9}$ ]]; then
+  echo "run-fuzzer: FUZZ_RSS_LIMIT_MB must be a whole number of MiB (0 for no limit), not \"$rss_limit_mb\"" >&2
+  exit 2
+fi
+rss_limit_mb=$((10#$rss_limit_mb))
+# What the run writes outside its scratch folder must not land among reviewed seeds: a kept input
+# or a trace there would be replayed, and committed, as a seed.
+seed_root=$(realpath -m "$(dirname "${BASH_SOURCE[0]}")/../tests/fuzz/corpus")
+seed_folder=$(realpath -m "$corpus")
+for variable in FUZZ_CRASH_DIR FUZZ_TRACE_DIR; do
+  [ -n "${!variable:-}" ] || continue
+  place=$(realpath -m "${!variable}")
+  for folder in "$seed_folder" "$seed_root"; do
+    if [ "$place" = "$folder" ] || [ "${place#"$folder"/}" != "$place" ]; then
+      echo "run-fuzzer: $variable (${!variable}) lies in the seed folder $folder: the run would write" \
+        "its files among the seeds; give a folder outside it" >&2
+      exit 2
+    fi
+  done
+done
 program=$(cd "$(dirname "$fuzzer")" && pwd)/$name
 # The fuzzer runs with its own path of one length everywhere: the sanitizer runtime reads the
 # program's path (/proc/self/exe) at start and keeps it in memory it maps for itself, so the path's
@@ -151,9 +180,12 @@ environment+=("BOLT_FUZZ_PADDING=$(printf '%*s' "$padding" '' | tr ' ' x)")
 # after it. The runner watches a fixed run's memory from outside instead (watch_memory). Without a
 # memory limit libFuzzer purges the sanitizer's allocator once a second, which hands later inputs
 # other addresses at times that follow the machine's speed: a fixed run never purges
-# (-purge_allocator_interval=-1). The limit is 2048 MiB, or FUZZ_RSS_LIMIT_MB.
-rss_limit_mb=${FUZZ_RSS_LIMIT_MB:-2048}
+# (-purge_allocator_interval=-1). The limit is 2048 MiB, or FUZZ_RSS_LIMIT_MB (0: none).
 limits=(-timeout="$timeout" -malloc_limit_mb=1024 -artifact_prefix=artifacts/ -print_final_stats=1)
+# The command printed to reproduce a kept input carries the run's limits, the memory watch's as
+# libFuzzer's own: without them an input that ran past the time-out or out of memory here runs to
+# its end there (libFuzzer's defaults are 1200 s and 2048 MiB).
+reproduce=(-timeout="$timeout" -malloc_limit_mb=1024 -rss_limit_mb="$rss_limit_mb")
 if [ -n "$runs" ]; then
   # libFuzzer lists a corpus folder in the file system's order, which differs between machines:
   # the seeds are handed over as a list in file-name order instead, named inside a link to the
@@ -200,18 +232,28 @@ if [ -n "$runs" ]; then
 fi
 
 # Ends the fuzzer PID, as libFuzzer's memory-limit thread would, once its resident memory passes
-# rss_limit_mb; looks once a second, from outside the fuzzer, until it ends.
+# rss_limit_mb; looks once a second, from outside the fuzzer, until it ends. What it saw is left in
+# $scratch/memory-watch, so that the run is told as out of memory rather than as a crash.
 watch_memory() {
   local pid=$1 mb
   while sleep 1; do
     mb=$(awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$pid/status" 2>/dev/null) || return 0
     [ -n "$mb" ] || return 0
     if [ "$mb" -gt "$rss_limit_mb" ]; then
+      echo "$mb" >"$scratch/memory-watch"
       echo "==$pid== ERROR: libFuzzer: out-of-memory (used: ${mb}Mb; exceeds: ${rss_limit_mb}Mb), seen by run-fuzzer.sh"
       kill -KILL "$pid" 2>/dev/null
       return 0
     fi
   done
+}
+
+# What the memory watch saw when it ended the last fuzzer run, or nothing when it did not.
+memory_watch_note() {
+  if [ -s "$scratch/memory-watch" ]; then
+    echo "its resident memory reached $(cat "$scratch/memory-watch") MiB, over the limit of $rss_limit_mb MiB" \
+      "(FUZZ_RSS_LIMIT_MB), so run-fuzzer.sh ended it"
+  fi
 }
 
 # Starts the fuzzer with the given arguments in the scratch folder, with its fixed environment, and
@@ -223,11 +265,14 @@ start_fuzzer() {
   ) &
   child=$!
   local status=0 watcher=''
-  if [ -n "$runs" ]; then
+  rm -f "$scratch/memory-watch"
+  if [ -n "$runs" ] && [ "$rss_limit_mb" -gt 0 ]; then
     watch_memory "$child" &
     watcher=$!
   fi
-  wait "$child" || status=$?
+  # Quiet: bash would tell a fuzzer the watch ended as "Killed", with the source of this subshell,
+  # into the fuzzer's log; the watch's own line says what happened.
+  wait "$child" 2>/dev/null || status=$?
   child=''
   # The watcher goes with SIGKILL: a subshell signalled before it has reset the traps it was forked
   # with runs this script's own, and the TERM trap's exit would remove the run's folders.
@@ -286,22 +331,28 @@ if [ -n "$runs" ] && [ ${#seeds[@]} -gt 0 ]; then
       tail -n 25 "$scratch/count.log" >&2
       when="after its last seed"
       grep -q '^Running: ' "$scratch/count.log" || when="before its first seed"
+      watched=$(memory_watch_note)
       echo "run-fuzzer: $name FAILED (exit status $status) $when, while its seeds were run three times each" \
-        "to count their allocations; reproduce with: $fuzzer -runs=3$(printf ' %q' "${left[@]/#seeds/$corpus}")" >&2
+        "to count their allocations${watched:+: $watched}; reproduce with:" \
+        "$fuzzer -runs=3$(printf ' %s' "${reproduce[@]}")$(printf ' %q' "${left[@]/#seeds/$corpus}")" >&2
       break
     fi
     awk -v seed="$failed" '$0 == "Running: " seed {found=1} found' "$scratch/count.log" | tail -n 25 >&2
-    echo "run-fuzzer: $name FAILED (exit status $status): $corpus/${failed#seeds/} crashed or made a sanitizer report" \
-      "while it was run three times in a row to count its allocations" >&2
-    kind=crash
-    if grep -q 'ERROR: LeakSanitizer' "$scratch/count.log"; then
-      kind=leak
+    watched=$(memory_watch_note)
+    if [ -n "$watched" ]; then
+      kind=oom what="ran out of memory: $watched,"
+    elif grep -q 'ERROR: LeakSanitizer' "$scratch/count.log"; then
+      kind=leak what="leaked (LeakSanitizer's report is above)"
     elif grep -q 'ERROR: libFuzzer: timeout' "$scratch/count.log"; then
-      kind=timeout
+      kind=timeout what="ran longer than the time-out of $timeout s"
     elif grep -q 'ERROR: libFuzzer: out-of-memory' "$scratch/count.log"; then
-      kind=oom
+      kind=oom what="ran out of memory (libFuzzer's report is above)"
+    else
+      kind=crash what="crashed or made a sanitizer report"
     fi
-    keep_input "$scratch/$failed" "$kind-$(sha1sum <"$scratch/$failed" | cut -c1-40)" -runs=3
+    echo "run-fuzzer: $name FAILED (exit status $status): $corpus/${failed#seeds/} $what" \
+      "while it was run three times in a row to count its allocations" >&2
+    keep_input "$scratch/$failed" "$kind-$(sha1sum <"$scratch/$failed" | cut -c1-40)" -runs=3 "${reproduce[@]}"
     rest=()
     after=0
     for f in "${left[@]}"; do
@@ -355,12 +406,22 @@ if [ "$status" -eq 0 ]; then
   exit 0
 fi
 
+watched=$(memory_watch_note)
+if [ -n "$watched" ]; then
+  # Ended from outside, the fuzzer wrote no input: the fixed run itself is what reproduces it.
+  command=("${BASH_SOURCE[0]}")
+  if [ -n "$runs" ]; then command+=(--runs "$runs" --seed "$seed"); fi
+  echo "run-fuzzer: $name FAILED (exit status $status): it ran out of memory: $watched; which input grew it" \
+    "is not known. Reproduce with: FUZZ_RSS_LIMIT_MB=$rss_limit_mb$(printf ' %q' "${command[@]}" --timeout "$timeout" \
+    "$fuzzer" "$corpus")" >&2
+  exit "$status"
+fi
 echo "run-fuzzer: $name FAILED (exit status $status)" >&2
 found=0
 for f in "$scratch"/artifacts/*; do
   [ -f "$f" ] || continue
   found=1
-  keep_input "$f" "$(basename "$f")"
+  keep_input "$f" "$(basename "$f")" "${reproduce[@]}"
 done
 if [ "$found" -eq 0 ]; then
   echo "run-fuzzer: the fuzzer left no input behind; see its output above" >&2

@@ -7,8 +7,12 @@
 # are; where setarch -R is not allowed it must run with one warning, or fail with
 # FUZZ_REQUIRE_FIXED_ADDRESSES=1; and it must fail when a seed run again ends every time with more
 # allocations than frees (but not when only one later run does), or when libFuzzer gives up
-# checking inputs for leaks. PROBE, a real libFuzzer program (run-fuzzer-probe.cpp), shows that a
-# seed that crashes only when run again fails the run, is kept, and leaves the seeds after it counted.
+# checking inputs for leaks. Its memory watch (FUZZ_RSS_LIMIT_MB) must tell a fuzzer it ended as out
+# of memory, take 0 as no limit and refuse a value that is not a whole number; and the runner
+# must not write kept inputs or traces among seeds. PROBE, a real libFuzzer program
+# (run-fuzzer-probe.cpp), shows that a seed that crashes only when run again fails the run, is kept,
+# and leaves the seeds after it counted, and that the command printed for a seed the watch ended
+# reproduces it.
 # With --setarch-refused the whole test runs as in a container whose seccomp profile refuses
 # `setarch -R`: every case must pass there too, as `make test` must.
 set -euo pipefail
@@ -17,7 +21,9 @@ if [ "${1:-}" = --setarch-refused ]; then refused=1; shift; fi
 runner=$1 probe=${2:-}
 tools=$(dirname "$runner")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A folder among the project's seeds that the guard below must keep the runner from making.
+forbidden="$tools/../tests/fuzz/corpus/run-fuzzer-test.$$"
+trap 'rm -rf "$work" "$forbidden"' EXIT
 
 # Stand-ins for setarch: one that refuses -R as a container's default profile does, one that runs the
 # program as a working setarch would (its addresses do not matter to the shell stand-ins below).
@@ -38,8 +44,10 @@ printf '#!/bin/sh\necho "Done 10 runs"\n' >"$work/clean_fuzzer"
 chmod +x "$work/crashing_fuzzer" "$work/clean_fuzzer"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# What the caller (CI) asks of fixed runs is the test's own business here.
-unset FUZZ_TRACE_DIR FUZZ_REQUIRE_FIXED_ADDRESSES
+# What the caller (CI, or someone keeping crashes elsewhere) asks of the runner is the test's own
+# business here: where inputs and traces are kept, the memory limit, fixed addresses. Every FUZZ_
+# variable is the caller's, whichever the runner reads now or later.
+while IFS= read -r variable; do unset "$variable"; done < <(compgen -e | grep '^FUZZ_' || true)
 
 status=0
 output=$(bash "$runner" "$work/crashing_fuzzer" "$work/no-corpus" 1 2>&1) || status=$?
@@ -49,6 +57,10 @@ kept="$work/crashes/crashing_fuzzer-crash-0123"
 [ -f "$kept" ] || fail "the crash input was not kept"
 [ "$(od -An -tx1 "$kept" | tr -d ' \n')" = "414201ff" ] || fail "the kept input is not the crash input"
 grep -qF "kept in $kept" <<<"$output" || fail "the kept input's path is not printed"
+# The command printed with it has the run's limits: without them, an input that ran past the time-out
+# or out of memory runs to its end.
+grep -qF "reproduce with: $work/crashing_fuzzer -timeout=25 -malloc_limit_mb=1024 -rss_limit_mb=2048 $kept" <<<"$output" ||
+  fail "the command printed to reproduce the input does not carry the run's limits"
 grep -qF " 41 42 01 ff" <<<"$output" || fail "the input's bytes are not printed in hex"
 grep -qF "heap-buffer-overflow" <<<"$output" || fail "the fuzzer's own report is not shown"
 
@@ -221,23 +233,81 @@ done
 # never symbolize the functions it reaches (all three moved the inputs it ran, with the machine's
 # load or the caller's symbolizer): the runner ends a fuzzer whose resident memory passes the limit
 # itself.
+# The stand-in grows by 150 MB, in the seeds' count while it runs a seed "grow", else in the fixed
+# run, and holds it 30 s (3 s as brief_growing_fuzzer).
 cat >"$work/growing_fuzzer" <<'FUZZER'
 #!/bin/sh
-case " $* " in *" -trace_malloc=1 "*) exit 0 ;; esac
+grow() {
+  grown=$(head -c 150000000 /dev/zero | tr '\0' x)
+  case $0 in *brief*) sleep 3 ;; *) sleep 30 ;; esac
+}
+case " $* " in
+  *" -trace_malloc=1 "*)
+    for a in "$@"; do
+      case $a in -*) continue ;; esac
+      echo "Running: $a"
+      if [ "$(cat "$a")" = grow ]; then grow; fi
+    done
+    exit 0 ;;
+esac
 for wanted in -rss_limit_mb=0 -purge_allocator_interval=-1 -print_funcs=0; do
   case " $* " in *" $wanted "*) ;; *) echo "no $wanted" >&2; exit 5 ;; esac
 done
-grown=$(head -c 150000000 /dev/zero | tr '\0' x)
-sleep 30
+grow
 FUZZER
 chmod +x "$work/growing_fuzzer"
-status=0
-start=$(date +%s)
-FUZZ_RSS_LIMIT_MB=100 bash "$runner" --runs 5 --seed 1 "$work/growing_fuzzer" "$work/seeds" >"$work/growing.out" 2>&1 || status=$?
-[ "$status" -ne 0 ] && [ "$status" -ne 5 ] || { cat "$work/growing.out"; fail "a fuzzer past the memory limit: exit status $status"; }
-[ $(($(date +%s) - start)) -lt 20 ] || fail "a fuzzer past the memory limit ran on"
-grep -q "out-of-memory (used: [0-9]*Mb; exceeds: 100Mb)" "$work/growing.out" ||
-  { cat "$work/growing.out"; fail "a fuzzer past the memory limit was not said to be"; }
+cp "$work/growing_fuzzer" "$work/brief_growing_fuzzer"
+mkdir -p "$work/grow-seeds"
+printf one >"$work/grow-seeds/first"
+printf grow >"$work/grow-seeds/second"
+# Ended in the fixed run, or in the seeds' count: out of memory, said as such (bash's "Killed" with
+# the runner's source is no way to say it), and what is printed to reproduce it carries the limit.
+for where in run count; do
+  seeds="$work/seeds"
+  if [ "$where" = count ]; then seeds="$work/grow-seeds"; fi
+  status=0
+  start=$(date +%s)
+  FUZZ_RSS_LIMIT_MB=100 FUZZ_CRASH_DIR="$work/grow-crashes" bash "$runner" --runs 5 --seed 1 "$work/growing_fuzzer" \
+    "$seeds" >"$work/growing.out" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && [ "$status" -ne 5 ] ||
+    { cat "$work/growing.out"; fail "a fuzzer past the memory limit in the $where: exit status $status"; }
+  [ $(($(date +%s) - start)) -lt 20 ] || fail "a fuzzer past the memory limit in the $where ran on"
+  grep -q "out-of-memory (used: [0-9]*Mb; exceeds: 100Mb)" "$work/growing.out" &&
+    grep -qE "ran out of memory: its resident memory reached [0-9]+ MiB, over the limit of 100 MiB" "$work/growing.out" &&
+    ! grep -qE "Killed|crashed or made a sanitizer report" "$work/growing.out" ||
+    { cat "$work/growing.out"; fail "a fuzzer past the memory limit in the $where was not said to be"; }
+done
+grep -qF "grow-seeds/second ran out of memory" "$work/growing.out" || { cat "$work/growing.out"; fail "the seed that grew was not named"; }
+kept="$work/grow-crashes/growing_fuzzer-oom-$(printf grow | sha1sum | cut -c1-40)"
+cmp -s "$kept" "$work/grow-seeds/second" || { cat "$work/growing.out"; fail "the seed that grew was not kept as $kept"; }
+grep -qE "reproduce with: $work/growing_fuzzer( -[a-z_]+=[0-9]+)* -rss_limit_mb=100( -[a-z_]+=[0-9]+)* $kept\$" "$work/growing.out" ||
+  { cat "$work/growing.out"; fail "the command printed for the seed that grew does not carry the limit"; }
+# 0 is no limit, as libFuzzer's -rss_limit_mb=0; anything but a whole number is refused, by name,
+# before the fuzzer starts (a failed comparison turned the watch off).
+FUZZ_RSS_LIMIT_MB=0 bash "$runner" --runs 5 --seed 1 "$work/brief_growing_fuzzer" "$work/seeds" >"$work/growing.out" 2>&1 ||
+  { cat "$work/growing.out"; fail "FUZZ_RSS_LIMIT_MB=0 ended a fuzzer"; }
+for value in 2G -1 1.5 " 64" 0x40 1e3 1234567890; do
+  status=0
+  FUZZ_RSS_LIMIT_MB=$value bash "$runner" --runs 5 --seed 1 "$work/growing_fuzzer" "$work/seeds" >"$work/growing.out" 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] && grep -qF "FUZZ_RSS_LIMIT_MB must be a whole number of MiB (0 for no limit), not \"$value\"" \
+    "$work/growing.out" && ! grep -q ' trace ' "$work/growing.out" ||
+    { cat "$work/growing.out"; fail "FUZZ_RSS_LIMIT_MB=\"$value\" was not refused by name (exit status $status)"; }
+done
+
+# Kept inputs and traces never go among seeds, the run's own or the project's: they would be
+# replayed, and committed, as seeds.
+mkdir -p "$work/guarded"
+printf one >"$work/guarded/first"
+for place in "FUZZ_CRASH_DIR $work/guarded" "FUZZ_TRACE_DIR $work/guarded/traces" "FUZZ_CRASH_DIR $forbidden"; do
+  read -r variable folder <<<"$place"
+  status=0
+  env "$variable=$folder" bash "$runner" --runs 5 --seed 1 "$work/crashing_fuzzer" "$work/guarded" >"$work/guard.out" 2>&1 ||
+    status=$?
+  [ "$status" -eq 2 ] && grep -qF "run-fuzzer: $variable ($folder) lies in the seed folder" "$work/guard.out" ||
+    { cat "$work/guard.out"; fail "$variable=$folder was not refused (exit status $status)"; }
+  [ "$(ls "$work/guarded")" = first ] && [ ! -e "$forbidden" ] || fail "$variable=$folder: the run wrote among the seeds"
+done
 
 # A seed that keeps what it allocated, and a run in which libFuzzer stops checking inputs for leaks.
 for case in keep give-up; do
@@ -280,5 +350,22 @@ if [ -n "$probe" ]; then
     grep -qF "kept in $kept" "$dir/out" || fail "the kept seed's path is not printed"
     grep -qE "^  seeds/b: [0-9]+ allocations" "$dir/out" || { cat "$dir/out"; fail "the seed after \"$a\" was not counted"; }
   done
+  # A seed that holds 200 MB for 3 s in the seeds' count is ended by the runner's watch; the command
+  # printed with it ends it too (libFuzzer's own limit), where the fuzzer on the file alone would
+  # run it to the end and pass.
+  dir="$work/real-hold"
+  mkdir -p "$dir/seeds"
+  printf hold >"$dir/seeds/a"
+  status=0
+  FUZZ_RSS_LIMIT_MB=100 FUZZ_CRASH_DIR="$dir/crashes" bash "$runner" --runs 20 --seed 1 "$probe" "$dir/seeds" >"$dir/out" 2>&1 ||
+    status=$?
+  [ "$status" -ne 0 ] && grep -qF "seeds/a ran out of memory" "$dir/out" || { cat "$dir/out"; fail "the seed that holds 200 MB passed"; }
+  kept="$dir/crashes/$(basename "$probe")-oom-$(printf hold | sha1sum | cut -c1-40)"
+  read -ra reproduce <<<"$(sed -n "s|.*kept in $kept .*; reproduce with: ||p" "$dir/out")"
+  [ "${#reproduce[@]}" -gt 1 ] && [ "${reproduce[-1]}" = "$kept" ] || { cat "$dir/out"; fail "no command printed for $kept"; }
+  status=0
+  (cd "$dir" && timeout 60 "${reproduce[@]}") >"$dir/reproduced" 2>&1 || status=$?
+  [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && grep -q "ERROR: libFuzzer: out-of-memory" "$dir/reproduced" ||
+    { cat "$dir/reproduced"; fail "the printed command ${reproduce[*]} did not end the seed that holds 200 MB (status $status)"; }
 fi
 echo "run-fuzzer test passed"
