@@ -189,6 +189,9 @@ bool PhysicsWorld::init(Scene* scene) {
     _space = cpSpaceNew();
     if (!_space) return false;
     _scene = scene;
+    // A body, shape or joint that left a world while it stepped is still in its space: the world it
+    // goes to next finds that world through the space.
+    cpSpaceSetUserData(_space, this);
     cpSpaceSetGravity(_space, toCp(_gravity));
     // The space's own default handler takes the world's callbacks. Asking Chipmunk for it
     // (cpSpaceAddDefaultCollisionHandler) would also turn on its wildcard handlers, which costs two
@@ -208,15 +211,18 @@ PhysicsWorld::~PhysicsWorld() {
     forgetScriptHandles(this);
     // Contacts that end now (their shapes leave the space) are not told to a scene that is going.
     _destroying = true;
+    // Joints asked to leave while the space was locked leave first, as they were asked: deleted,
+    // or kept for their creator or for the world they were added to since. Every other joint goes
+    // with this world.
+    std::vector<PhysicsJoint*> leaving;
+    leaving.swap(_pendingJointRemovals);
+    for (PhysicsJoint* joint : leaving) removeJointFromSpace(joint);
     removeAllJoints(true);
     // Joints still waiting for their first flush belong to their creator again.
     for (PhysicsJoint* joint : _pendingJointAdditions) joint->_pendingWorld = nullptr;
     _pendingJointAdditions.clear();
     removeAllBodies();
     flushPendingBodies();
-    std::vector<PhysicsJoint*> removals;
-    removals.swap(_pendingJointRemovals);
-    for (PhysicsJoint* joint : removals) removeJointFromSpace(joint);
     _pendingJointSyncs.clear();
     if (_space) cpSpaceFree(_space);
     _space = nullptr;
@@ -224,6 +230,10 @@ PhysicsWorld::~PhysicsWorld() {
     _spareContacts.clear();
     delete _debugDraw;
     _debugDraw = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::ofSpace(cpSpace* space) {
+    return space ? static_cast<PhysicsWorld*>(cpSpaceGetUserData(space)) : nullptr;
 }
 
 bool PhysicsWorld::isLocked() const {
@@ -333,6 +343,19 @@ void PhysicsWorld::requestBodyRemove(PhysicsBody* body) {
 
 void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
     if (!body->isEnabled()) return;
+    // A body taken out of another world while that one stepped is still in its space, which
+    // Chipmunk will not have it leave for this one (it stops the process): that world lets go of
+    // it now, or, stepping still, the body waits for this world's next flush.
+    if (cpSpace* previous = cpBodyGetSpace(body->_cpBody); previous && previous != _space) {
+        PhysicsWorld* other = ofSpace(previous);
+        if (!other || other->isLocked()) {
+            if (!_pendingBodyAdditions.contains(body)) _pendingBodyAdditions.pushBack(body);
+            return;
+        }
+        const RefPtr<PhysicsBody> keep(body);
+        other->_pendingBodyRemovals.eraseObject(body);
+        other->removeBodyFromSpace(body);
+    }
     // Chipmunk 7 only takes the shapes of a body that is in the space, static bodies included.
     if (!cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceAddBody(_space, body->_cpBody);
     body->applyChipmunkMassAndType();
@@ -352,6 +375,21 @@ void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
     }
     PhysicsBody* body = shape->_body;
     if (!body || body->_world != this || !cpSpaceContainsBody(_space, body->_cpBody)) return;
+    // A shape taken from a body of another world while that one stepped is still in its space: as
+    // for a body (addBodyToSpace), that world lets go of it now, or the shape waits.
+    bool moved = false;
+    for (cpShape* cpshape : shape->_cpShapes) {
+        cpSpace* previous = cpShapeGetSpace(cpshape);
+        if (!previous || previous == _space) continue;
+        PhysicsWorld* other = ofSpace(previous);
+        if (!other || other->isLocked()) {
+            if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
+            return;
+        }
+        cpSpaceRemoveShape(previous, cpshape);
+        moved = true;
+    }
+    if (moved) shape->attachChipmunkShapes();
     for (cpShape* cpshape : shape->_cpShapes) {
         if (!cpSpaceContainsShape(_space, cpshape)) cpSpaceAddShape(_space, cpshape);
     }
@@ -441,15 +479,23 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
         joint->_world->removeJoint(joint, destroy);
         return;
     }
-    joint->_destroyMark = destroy;
     if (pendingHere) {
-        // Never reached the space: nothing of Chipmunk to undo.
+        // Never reached this space: nothing of Chipmunk to undo here.
         eraseAll(_pendingJointAdditions, joint);
         joint->_pendingWorld = nullptr;
+        if (PhysicsWorld* leaving = joint->_world) {
+            // Still on its way out of the world it was in, which stepped when it was taken out:
+            // its constraints are in that space, and that world takes them out (and deletes the
+            // joint when asked to) once it can.
+            leaving->removeJoint(joint, destroy);
+            return;
+        }
+        joint->_destroyMark = destroy;
         joint->detachFromBodies();
         if (destroy) PhysicsJoint::destroy(joint);
         return;
     }
+    joint->_destroyMark = destroy;
     // The bodies let go of the joint at once, so that a body freed before the next flush is not
     // reached through it.
     joint->detachFromBodies();
@@ -469,7 +515,11 @@ void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
     for (cpConstraint* constraint : joint->_constraints) {
         if (cpSpaceContainsConstraint(_space, constraint)) cpSpaceRemoveConstraint(_space, constraint);
     }
+    // Out of every list of this world before it may be deleted: a removal asked while the space
+    // was locked still names it (the world's end, or a later removal when unlocked, comes here
+    // first).
     eraseAll(_joints, joint);
+    eraseAll(_pendingJointRemovals, joint);
     eraseAll(_pendingJointSyncs, joint);
     joint->_world = nullptr;
     joint->_enabled = false;
@@ -502,7 +552,8 @@ void PhysicsWorld::syncJointConstraints(PhysicsJoint* joint) {
     const bool wanted = joint->_enabled && joint->canBeSolved();
     for (cpConstraint* constraint : joint->_constraints) {
         const bool in = cpSpaceContainsConstraint(_space, constraint);
-        if (wanted && !in) cpSpaceAddConstraint(_space, constraint);
+        // One still in the space of a world it is leaving waits for that world to take it out.
+        if (wanted && !in && !cpConstraintGetSpace(constraint)) cpSpaceAddConstraint(_space, constraint);
         if (!wanted && in) cpSpaceRemoveConstraint(_space, constraint);
     }
 }
@@ -518,6 +569,17 @@ void PhysicsWorld::flushPendingJoints() {
         std::vector<PhysicsJoint*> additions;
         additions.swap(_pendingJointAdditions);
         for (PhysicsJoint* joint : additions) {
+            if (PhysicsWorld* leaving = joint->_world; leaving && leaving != this) {
+                // Added here while the world it was in stepped: that world takes it out first,
+                // or, stepping still, the joint waits for this world's next flush.
+                if (leaving->isLocked()) {
+                    _pendingJointAdditions.push_back(joint);
+                    continue;
+                }
+                const bool deleting = joint->_destroyMark;
+                leaving->removeJointFromSpace(joint);
+                if (deleting) continue;  // deleted there since (and so forgotten here)
+            }
             joint->_pendingWorld = nullptr;
             joint->_world = this;
             joint->_enabled = true;

@@ -136,6 +136,8 @@ private:
 
     // Whether the space is stepping, querying or in a contact callback.
     bool isLocked() const;
+    // The world whose space it is (null for none).
+    static PhysicsWorld* ofSpace(cpSpace* space);
     // A body's Chipmunk type, mass or sleep changes after the space unlocks when asked while it is locked.
     void requestBodyDynamicChange(PhysicsBody* body);
     // The joint is going away: it leaves every list of this world and its constraints the space.
