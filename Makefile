@@ -102,6 +102,7 @@ tsan: deps $(TSAN_DIR)/build.ninja
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bolt_bench_*; do echo "== $$b"; $$b; done
 	@bench/lua-call-figures.sh $(RELEASE_DIR)/bench/bolt_bench_lua_calls
+	$(RELEASE_DIR)/bench/physics_calls
 	$(RELEASE_DIR)/bench/network_bench
 	$(RELEASE_DIR)/bench/particle3d_bench
 	@for n in 1000 5000 20000 50000; do for batch in on off; do \
