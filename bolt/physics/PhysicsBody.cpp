@@ -89,11 +89,19 @@ PhysicsBody::~PhysicsBody() {
     std::vector<PhysicsJoint*> joints;
     joints.swap(_joints);
     for (PhysicsJoint* joint : joints) PhysicsJoint::destroy(joint);
-    // A joint taken out of its world without being deleted is its creator's and lives on, without
-    // the constraints that point at this Chipmunk body.
+    // A joint taken out of its world without being deleted is its creator's and lives on while its
+    // other body does, without the constraints that point at this Chipmunk body (its values stay,
+    // and a world it is added to deletes it). With both bodies gone nothing can use it any more,
+    // and a script, which cannot delete a joint, would leak it: it goes with its last body.
     joints.clear();
     joints.swap(_removedJoints);
-    for (PhysicsJoint* joint : joints) joint->dropConstraints();
+    for (PhysicsJoint* joint : joints) {
+        PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
+        if (other && other != this)
+            joint->dropConstraints();
+        else
+            PhysicsJoint::destroy(joint);
+    }
     // Shapes held elsewhere go back to the shared static body before this Chipmunk body goes.
     for (PhysicsShape* shape : _shapes) {
         shape->_body = nullptr;

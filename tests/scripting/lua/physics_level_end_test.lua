@@ -11,10 +11,15 @@ local eq, ok = checks.eq, checks.ok
 local director = bt.Director:getInstance()
 local CONTACT_BEGIN = 53
 
+-- The menu at the root of the director's stack, whatever an earlier script left there.
+if director:getRunningScene() then
+    director:popToRootScene()
+    testhost.frames(1)
+end
 local menu = bt.Scene:create()
 menu:setName('menu')
-director:runWithScene(menu)
-testhost.frames(1)
+if director:getRunningScene() then director:replaceScene(menu) else director:runWithScene(menu) end
+testhost.frames(2)
 
 local takes = {
     {'the ball leaves', function(l) l.a:removeFromParent() end},
