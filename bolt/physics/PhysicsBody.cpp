@@ -77,6 +77,33 @@ bool spaceLocked(cpBody* body) {
     return space && cpSpaceIsLocked(space);
 }
 
+// The moving bodies that the body's constraints join it to, directly or through others, the body
+// first: Chipmunk keeps such bodies asleep or awake together, and a body put to sleep alone while a
+// joined one moves on breaks its contact graph (it stops the process at a later step).
+std::vector<cpBody*> jointGroup(cpBody* body) {
+    std::vector<cpBody*> group{body};
+    cpSpace* space = cpBodyGetSpace(body);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        struct Visit {
+            std::vector<cpBody*>* group;
+            cpBody* from;
+            cpSpace* space;
+        } visit{&group, group[i], space};
+        cpBodyEachConstraint(
+            group[i],
+            [](cpBody*, cpConstraint* constraint, void* data) {
+                auto* v = static_cast<Visit*>(data);
+                cpBody* other = cpConstraintGetBodyA(constraint) == v->from ? cpConstraintGetBodyB(constraint)
+                                                                            : cpConstraintGetBodyA(constraint);
+                if (!other || cpBodyGetSpace(other) != v->space || cpBodyGetType(other) != CP_BODY_TYPE_DYNAMIC)
+                    return;
+                if (std::find(v->group->begin(), v->group->end(), other) == v->group->end()) v->group->push_back(other);
+            },
+            &visit);
+    }
+    return group;
+}
+
 }  // namespace physics_body_detail
 
 using namespace physics_body_detail;
@@ -474,7 +501,14 @@ void PhysicsBody::setResting(bool rest) {
         // Sleeping needs a sleep threshold on the space; one this long never puts anything to
         // sleep by itself.
         if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) cpSpaceSetSleepTimeThreshold(space, 1e30);
+        // The bodies joined to it rest with it, as one group (those resting already in another
+        // group wake first, to join this one).
+        const std::vector<cpBody*> group = jointGroup(_cpBody);
+        for (cpBody* member : group) {
+            if (cpBodyIsSleeping(member)) cpBodyActivate(member);
+        }
         cpBodySleep(_cpBody);
+        for (std::size_t i = 1; i < group.size(); ++i) cpBodySleepWithGroup(group[i], _cpBody);
     } else if (!rest && cpBodyIsSleeping(_cpBody)) {
         cpBodyActivate(_cpBody);
     }

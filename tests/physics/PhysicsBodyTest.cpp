@@ -182,6 +182,49 @@ TEST_F(PhysicsBodyTest, RestingPutsABodyToSleepWithoutASleepThresholdAndWakesIt)
     EXPECT_LT(body->getPosition().y, y);
 }
 
+// Chipmunk keeps jointed bodies asleep or awake together: one put to sleep alone while a body
+// joined to it moves on broke its contact graph, and a later step stopped the process. A body put
+// to rest rests with every body joined to it (also through others, and those resting already in a
+// group of their own), and any of them woken wakes them all.
+TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithTheBodiesJoinedToIt) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* c = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* loose = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 100));
+    place(b, Vec2(20, 100));
+    place(c, Vec2(40, 100));
+    place(loose, Vec2(200, 100));
+    world->addJoint(PhysicsJointSpring::construct(a, b, Vec2::ZERO, Vec2::ZERO, 50.0f, 1.0f));
+    world->addJoint(PhysicsJointMotor::construct(b, c, 1.0f));
+    frames(1);
+    c->setResting(true);  // rests with b and a
+    EXPECT_TRUE(a->isResting());
+    EXPECT_TRUE(b->isResting());
+    loose->setResting(true);
+    frames(5);
+    a->setResting(false);
+    EXPECT_FALSE(c->isResting());
+    EXPECT_TRUE(loose->isResting());
+    b->setResting(true);
+    frames(5);
+    EXPECT_TRUE(a->isResting());
+    EXPECT_TRUE(c->isResting());
+    const float y = a->getPosition().y;
+    frames(10);
+    EXPECT_EQ(a->getPosition().y, y);
+    // One of the group already resting: the others join it.
+    world->addJoint(PhysicsJointPin::construct(c, loose, Vec2(120, 100)));
+    frames(1);
+    loose->setResting(true);
+    frames(5);
+    for (PhysicsBody* body : {a, b, c, loose}) EXPECT_TRUE(body->isResting());
+    loose->setResting(false);
+    for (PhysicsBody* body : {a, b, c, loose}) EXPECT_FALSE(body->isResting());
+    frames(10);
+    EXPECT_LT(a->getPosition().y, y);
+}
+
 // Static bodies used to stay out of the space, so a shape given to one after it was in the world
 // never collided, and an edge body made dynamic was never added and never moved.
 TEST_F(PhysicsBodyTest, AStaticBodyCollidesWithItsLaterShapesAndMovesOnceMadeDynamic) {
