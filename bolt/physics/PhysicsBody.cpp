@@ -77,31 +77,45 @@ bool spaceLocked(cpBody* body) {
     return space && cpSpaceIsLocked(space);
 }
 
-// The moving bodies that the body's constraints join it to, directly or through others, the body
-// first: Chipmunk keeps such bodies asleep or awake together, and a body put to sleep alone while a
-// joined one moves on breaks its contact graph (it stops the process at a later step).
-std::vector<cpBody*> jointGroup(cpBody* body) {
-    std::vector<cpBody*> group{body};
-    cpSpace* space = cpBodyGetSpace(body);
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        struct Visit {
-            std::vector<cpBody*>* group;
-            cpBody* from;
-            cpSpace* space;
-        } visit{&group, group[i], space};
+// The moving bodies that the body's constraints join it to or that touch it, directly or through
+// others, the body first: Chipmunk keeps such bodies asleep or awake together. A body put to sleep
+// alone while a joined one moves on breaks its contact graph (it stops the process at a later step),
+// and one that touches a moving body has its contact started again by the next step, the first one
+// dropped unended. Empty when one of them touches or is joined to a kinematic body, which Chipmunk
+// never lets rest and which wakes what it reaches at every step.
+std::vector<cpBody*> restingGroup(cpBody* body) {
+    struct Flood {
+        std::vector<cpBody*> group;
+        cpSpace* space;
+        bool refused = false;
+        void reach(cpBody* other) {
+            if (!other || cpBodyGetSpace(other) != space) return;
+            const cpBodyType type = cpBodyGetType(other);
+            if (type == CP_BODY_TYPE_KINEMATIC) refused = true;
+            if (type != CP_BODY_TYPE_DYNAMIC) return;
+            if (std::find(group.begin(), group.end(), other) == group.end()) group.push_back(other);
+        }
+    } flood{{body}, cpBodyGetSpace(body)};
+    for (std::size_t i = 0; i < flood.group.size() && !flood.refused; ++i) {
         cpBodyEachConstraint(
-            group[i],
-            [](cpBody*, cpConstraint* constraint, void* data) {
-                auto* v = static_cast<Visit*>(data);
-                cpBody* other = cpConstraintGetBodyA(constraint) == v->from ? cpConstraintGetBodyB(constraint)
-                                                                            : cpConstraintGetBodyA(constraint);
-                if (!other || cpBodyGetSpace(other) != v->space || cpBodyGetType(other) != CP_BODY_TYPE_DYNAMIC)
-                    return;
-                if (std::find(v->group->begin(), v->group->end(), other) == v->group->end()) v->group->push_back(other);
+            flood.group[i],
+            [](cpBody* from, cpConstraint* constraint, void* data) {
+                cpBody* a = cpConstraintGetBodyA(constraint);
+                static_cast<Flood*>(data)->reach(a == from ? cpConstraintGetBodyB(constraint) : a);
             },
-            &visit);
+            &flood);
+        cpBodyEachArbiter(
+            flood.group[i],
+            [](cpBody* from, cpArbiter* arbiter, void* data) {
+                cpBody* a = nullptr;
+                cpBody* b = nullptr;
+                cpArbiterGetBodies(arbiter, &a, &b);
+                static_cast<Flood*>(data)->reach(a == from ? b : a);
+            },
+            &flood);
     }
-    return group;
+    if (flood.refused) flood.group.clear();
+    return flood.group;
 }
 
 }  // namespace physics_body_detail
@@ -501,9 +515,10 @@ void PhysicsBody::setResting(bool rest) {
         // Sleeping needs a sleep threshold on the space; one this long never puts anything to
         // sleep by itself.
         if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) cpSpaceSetSleepTimeThreshold(space, 1e30);
-        // The bodies joined to it rest with it, as one group (those resting already in another
-        // group wake first, to join this one).
-        const std::vector<cpBody*> group = jointGroup(_cpBody);
+        // The bodies joined to it or touching it rest with it, as one group (those resting already
+        // in another group wake first, to join this one); with a kinematic body among them, none.
+        const std::vector<cpBody*> group = restingGroup(_cpBody);
+        if (group.empty()) return;
         for (cpBody* member : group) {
             if (cpBodyIsSleeping(member)) cpBodyActivate(member);
         }

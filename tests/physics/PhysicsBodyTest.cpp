@@ -225,6 +225,50 @@ TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithTheBodiesJoinedToIt) {
     EXPECT_LT(a->getPosition().y, y);
 }
 
+// A body put to rest while a moving body touched it had that contact started again at the next step
+// (a second begin for the same pair) and the first one dropped unended, its record leaked. A body
+// rests with the pile it touches; next to a kinematic body, which Chipmunk never lets rest and which
+// wakes what it touches, it does not rest at all.
+TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
+    Drop drop = dropBallOnFloor();
+    PhysicsBody* top = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
+    top->setContactTestBitmask(-1);
+    place(top, Vec2(0, 34));
+    int begins = 0;
+    int separations = 0;
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&](PhysicsContact&) { return ++begins > 0; };
+    listener->separateHandler = [&](PhysicsContact&) { ++separations; };
+    listen(listener);
+    frames(60);
+    ASSERT_EQ(begins, 2);  // the ball on the floor, the top ball on the ball
+    drop.ball->setResting(true);
+    EXPECT_TRUE(top->isResting());
+    frames(30);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(separations, 0);
+    top->setResting(false);
+    EXPECT_FALSE(drop.ball->isResting());
+    frames(30);
+    EXPECT_EQ(begins, 2);
+    // Every contact ends once, when its bodies leave.
+    drop.ball->getNode()->removeFromParent();
+    top->getNode()->removeFromParent();
+    frames(1);
+    EXPECT_EQ(separations, 2);
+
+    PhysicsBody* pusher = PhysicsBody::createBox(Size(20, 20));
+    pusher->setMass(PHYSICS_INFINITY);  // kinematic
+    pusher->setGravityEnable(false);
+    PhysicsBody* pushed = PhysicsBody::createCircle(10.0f);
+    place(pusher, Vec2(100, 10));
+    place(pushed, Vec2(100, 31));
+    frames(30);
+    ASSERT_NEAR(pushed->getPosition().y, 30.0f, 1.0f);  // on the box
+    pushed->setResting(true);
+    EXPECT_FALSE(pushed->isResting());
+}
+
 // Static bodies used to stay out of the space, so a shape given to one after it was in the world
 // never collided, and an edge body made dynamic was never added and never moved.
 TEST_F(PhysicsBodyTest, AStaticBodyCollidesWithItsLaterShapesAndMovesOnceMadeDynamic) {

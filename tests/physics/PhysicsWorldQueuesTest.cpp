@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tests/physics/PhysicsTestSupport.h"
@@ -55,19 +56,19 @@ protected:
 
     // Runs frames until the first landing has run the handler (inside the step, the space locked).
     void onFirstLanding(const std::function<void()>& handler) {
-        bool done = false;
+        auto done = std::make_shared<bool>(false);
         EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
-        listener->beginHandler = [&done, handler, this](PhysicsContact&) {
-            if (!done) {
-                done = true;
+        listener->beginHandler = [done, handler, this](PhysicsContact&) {
+            if (!*done) {
+                *done = true;
                 EXPECT_TRUE(cpSpaceIsLocked(world->getSpace()));
                 handler();
             }
             return true;
         };
         listen(listener);
-        for (int i = 0; i < 60 && !done; ++i) frames(1);
-        ASSERT_TRUE(done);
+        for (int i = 0; i < 60 && !*done; ++i) frames(1);
+        ASSERT_TRUE(*done);
     }
 
     // The scene (and its world) goes, as a replaced scene does once the director lets go of it.
