@@ -294,6 +294,10 @@ void PhysicsBody::applyChipmunkMassAndType() {
             if (_world) _world->requestBodyDynamicChange(this);
             return;
         }
+        // Chipmunk changes the type first and only then wakes the body, which it no longer does
+        // for a body that is not dynamic any more: a resting body would keep its shapes where
+        // resting bodies' shapes are, and Chipmunk would take them out of the wrong index.
+        if (cpBodyIsSleeping(_cpBody)) cpBodyActivate(_cpBody);
         cpBodySetType(_cpBody, type);
         refreshVelocityFunction();
     }

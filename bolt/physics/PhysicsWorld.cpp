@@ -364,7 +364,19 @@ void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
 
 void PhysicsWorld::removeBodyFromSpace(PhysicsBody* body) {
     for (PhysicsShape* shape : body->_shapes) removeShapeFromSpace(shape);
-    if (cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceRemoveBody(_space, body->_cpBody);
+    if (!cpSpaceContainsBody(_space, body->_cpBody)) return;
+    // A shape taken from the body while the space was locked is still on it in the space until the
+    // flush moves it: it leaves first too. Chipmunk takes a body out while shapes on it stay in the
+    // space, and their later removal then wakes a body of no space, which ends the process.
+    std::vector<cpShape*> stray;
+    cpBodyEachShape(
+        body->_cpBody,
+        [](cpBody*, cpShape* shape, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(shape); },
+        &stray);
+    for (cpShape* shape : stray) {
+        if (cpSpaceContainsShape(_space, shape)) cpSpaceRemoveShape(_space, shape);
+    }
+    cpSpaceRemoveBody(_space, body->_cpBody);
 }
 
 void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
@@ -629,19 +641,27 @@ inline bool saneBody(const cpBody* body) {
 
 void stopRunawayBody(cpBody* body) {
     if (!body || saneBody(body)) return;
-    if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
     // A runaway body is stopped again at every step until what drives it goes: a few lines tell.
     static int told = 0;
     if (told < 5) {
         ++told;
         BOLT_LOG_WARN("physics: a body left the range the world can step and is stopped");
     }
-    if (!sane(cpBodyGetPosition(body))) cpBodySetPosition(body, cpvzero);
-    if (!sane(cpBodyGetAngle(body))) cpBodySetAngle(body, 0);
-    cpBodySetVelocity(body, cpvzero);
-    cpBodySetAngularVelocity(body, 0);
-    cpBodySetForce(body, cpvzero);
-    cpBodySetTorque(body, 0);
+    // Every Chipmunk setter checks the whole body and stops the process on any value out of range:
+    // the fields are put right directly first, then set again through Chipmunk, which updates the
+    // body's transform and wakes it.
+    body->v = cpvzero;
+    body->w = 0;
+    body->f = cpvzero;
+    body->t = 0;
+    if (!sane(body->p)) body->p = cpvzero;
+    if (!sane(body->a)) body->a = 0;
+    cpBodySetPosition(body, body->p);
+    cpBodySetAngle(body, body->a);
+    // A static body's shapes are indexed where it was.
+    cpSpace* space = cpBodyGetSpace(body);
+    if (space && !cpSpaceIsLocked(space) && cpBodyGetType(body) == CP_BODY_TYPE_STATIC)
+        cpSpaceReindexShapesForBody(space, body);
 }
 
 }  // namespace physics_detail
@@ -650,15 +670,18 @@ void PhysicsWorld::stepSpace(float dt) {
     // Nothing needs looking at before the step: every body was sane after the last one, and each
     // setter that writes a body's place, motion or forces stops the body at once when what it
     // wrote is out of range. After the step, so that no node takes coordinates beyond what it can
-    // hold: only the bodies Chipmunk moved can have changed, and those are its awake bodies
-    // (a sleeping body does not move; one woken during the step has joined them when the step
-    // returns).
+    // hold: only the bodies Chipmunk solved can have changed, and those are its awake bodies (a
+    // sleeping body does not move; one woken during the step has joined them when the step
+    // returns) and its static ones.
     refreshWantedContactPhases();
     cpSpaceStep(_space, dt);
-    const cpArray* moving = _space->dynamicBodies;
-    for (int i = 0; i < moving->num; ++i) {
-        auto* body = static_cast<cpBody*>(moving->arr[i]);
-        if (!physics_detail::saneBody(body)) physics_detail::stopRunawayBody(body);
+    // Static bodies too: an impulse out of range times a static body's zero inverse mass gives it a
+    // velocity of NaN, which every body touching it would then take.
+    for (const cpArray* bodies : {_space->dynamicBodies, _space->staticBodies}) {
+        for (int i = 0; i < bodies->num; ++i) {
+            auto* body = static_cast<cpBody*>(bodies->arr[i]);
+            if (!physics_detail::saneBody(body)) physics_detail::stopRunawayBody(body);
+        }
     }
     if (_dampedBodiesMayBeHere) {
         bool damped = false;

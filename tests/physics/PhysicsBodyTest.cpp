@@ -1,8 +1,12 @@
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
+#include "bolt/physics/detail/PhysicsHelper.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace bolt {
@@ -267,6 +271,66 @@ TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
     ASSERT_NEAR(pushed->getPosition().y, 30.0f, 1.0f);  // on the box
     pushed->setResting(true);
     EXPECT_FALSE(pushed->isResting());
+}
+
+// Chipmunk changes a body's type before it wakes the body, and no longer wakes one that is not
+// dynamic: a resting body made static or kinematic kept its shapes among the resting ones, and the
+// next change of its shapes broke the space's index.
+TEST_F(PhysicsBodyTest, ARestingBodyChangesKindAwake) {
+    for (const bool toStatic : {true, false}) {
+        SCOPED_TRACE(toStatic ? "made static" : "made kinematic");
+        PhysicsBody* body = PhysicsBody::createCircle(5.0f);
+        Node* node = place(body, Vec2(0, 100));
+        frames(1);
+        body->setResting(true);
+        if (toStatic)
+            body->setDynamic(false);
+        else
+            body->setMass(PHYSICS_INFINITY);
+        EXPECT_FALSE(body->isResting());
+        frames(2);
+        body->addShape(PhysicsShapeBox::create(Size(4, 4)));
+        body->removeShape(body->getFirstShape());
+        frames(2);
+        node->removeFromParent();
+        frames(1);
+    }
+}
+
+// A body that ran away in a step (its values out of range, NaN among them) is stopped; Chipmunk's
+// own setters check the whole body and stopped the process on the first field not yet put right.
+TEST_F(PhysicsBodyTest, ARunawayBodyIsStoppedWhateverFieldsRanAway) {
+    const double nan = std::nan("");
+    const std::vector<std::function<void(cpBody*)>> runaways = {
+        [nan](cpBody* b) { b->w = nan; },
+        [nan](cpBody* b) { b->t = nan; b->v = cpv(1e40, 0); },
+        [nan](cpBody* b) { b->p = cpv(nan, 1e40); b->a = nan; b->w = 1e35; },
+    };
+    for (std::size_t i = 0; i < runaways.size() * 2; ++i) {
+        SCOPED_TRACE(i);
+        PhysicsBody* body = PhysicsBody::createCircle(5.0f);
+        Node* node = place(body, Vec2(10, 100));
+        if (i >= runaways.size()) body->setDynamic(false);  // static: an impulse times its zero inverse mass
+        frames(1);
+        runaways[i % runaways.size()](body->getCPBody());
+        physics_detail::stopRunawayBody(body->getCPBody());
+        const cpBody* b = body->getCPBody();
+        EXPECT_TRUE(std::isfinite(b->p.x) && std::isfinite(b->p.y) && std::isfinite(b->a));
+        EXPECT_EQ(b->w, 0.0);
+        EXPECT_EQ(b->v.x, 0.0);
+        EXPECT_EQ(b->t, 0.0);
+        frames(2);
+        node->removeFromParent();
+    }
+    // A static body that runs away in a step (a NaN velocity) is stopped after it, before the
+    // bodies that touch it take the NaN from it.
+    Drop drop = dropBallOnFloor();
+    frames(30);
+    drop.floor->getCPBody()->v = cpv(nan, nan);
+    frames(1);
+    EXPECT_EQ(drop.floor->getCPBody()->v.x, 0.0);
+    frames(5);
+    EXPECT_TRUE(std::isfinite(drop.ball->getCPBody()->v.y));
 }
 
 // Static bodies used to stay out of the space, so a shape given to one after it was in the world
