@@ -260,10 +260,15 @@ void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
         addMass(-shape->getMass());
         addMoment(-shape->getMoment());
     }
-    if (_world) _world->removeShapeFromSpace(shape);
-    shape->_body = nullptr;
-    shape->setBody(nullptr);
+    // The shape leaves the body before it leaves the space, where the separate handlers of its
+    // contacts run and may give it to another body or remove it again.
+    const RefPtr<PhysicsShape> keep(shape);
     _shapes.eraseObject(shape);
+    shape->_body = nullptr;
+    if (_world)
+        _world->removeShapeFromSpace(shape);
+    else
+        shape->attachChipmunkShapes();
 }
 
 void PhysicsBody::removeShape(int tag, bool reduceMassAndMoment) {

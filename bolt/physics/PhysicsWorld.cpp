@@ -232,6 +232,12 @@ PhysicsWorld::~PhysicsWorld() {
     _debugDraw = nullptr;
 }
 
+RefPtr<Scene> PhysicsWorld::holdScene() const {
+    // Not once the scene is being destroyed (it destroys this world first).
+    if (_destroying || !_scene || _scene->getReferenceCount() == 0) return nullptr;
+    return RefPtr<Scene>(_scene);
+}
+
 PhysicsWorld* PhysicsWorld::ofSpace(cpSpace* space) {
     return space ? static_cast<PhysicsWorld*>(cpSpaceGetUserData(space)) : nullptr;
 }
@@ -290,13 +296,18 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (!body || body->_world != this) return;
+    // Its contacts end as it leaves the space, and their separate handlers may change this world,
+    // add the body back or let go of the scene that owns the world: the body leaves the world's
+    // lists before, and the scene and the body stay for the call.
+    const RefPtr<Scene> keepScene = holdScene();
+    const RefPtr<PhysicsBody> keep(body);
     std::vector<PhysicsJoint*> joints = body->_joints;
     // Each joint of this world lets go of the body as it goes; a joint of no world stays with it
     // (and dies with it).
     for (PhysicsJoint* joint : joints) removeJoint(joint, true);
-    requestBodyRemove(body);
     body->_world = nullptr;
     _bodies.eraseObject(body);
+    requestBodyRemove(body);
 }
 
 void PhysicsWorld::removeBody(int tag) {
@@ -309,9 +320,10 @@ void PhysicsWorld::removeBody(int tag) {
 }
 
 void PhysicsWorld::removeAllBodies() {
+    // A body that a separate handler adds meanwhile stays: the bodies there were at the start go.
+    const RefPtr<Scene> keepScene = holdScene();
     Vector<PhysicsBody*> bodies(_bodies);
     for (PhysicsBody* body : bodies) removeBody(body);
-    _bodies.clear();
 }
 
 PhysicsBody* PhysicsWorld::getBody(int tag) const {
@@ -353,6 +365,7 @@ void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
             return;
         }
         const RefPtr<PhysicsBody> keep(body);
+        const RefPtr<Scene> keepOther = other->holdScene();
         other->_pendingBodyRemovals.eraseObject(body);
         other->removeBodyFromSpace(body);
     }
@@ -363,7 +376,9 @@ void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
 }
 
 void PhysicsWorld::removeBodyFromSpace(PhysicsBody* body) {
-    for (PhysicsShape* shape : body->_shapes) removeShapeFromSpace(shape);
+    // The separate handlers of the shapes' contacts may change the body's shapes.
+    const Vector<PhysicsShape*> shapes(body->_shapes);
+    for (PhysicsShape* shape : shapes) removeShapeFromSpace(shape);
     if (!cpSpaceContainsBody(_space, body->_cpBody)) return;
     // A shape taken from the body while the space was locked is still on it in the space until the
     // flush moves it: it leaves first too. Chipmunk takes a body out while shapes on it stay in the
@@ -376,7 +391,7 @@ void PhysicsWorld::removeBodyFromSpace(PhysicsBody* body) {
     for (cpShape* shape : stray) {
         if (cpSpaceContainsShape(_space, shape)) cpSpaceRemoveShape(_space, shape);
     }
-    cpSpaceRemoveBody(_space, body->_cpBody);
+    if (cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceRemoveBody(_space, body->_cpBody);
 }
 
 void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
@@ -398,6 +413,7 @@ void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
             if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
             return;
         }
+        const RefPtr<Scene> keepOther = other->holdScene();
         cpSpaceRemoveShape(previous, cpshape);
         moved = true;
     }
@@ -413,6 +429,9 @@ void PhysicsWorld::removeShapeFromSpace(PhysicsShape* shape) {
         if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
         return;
     }
+    // The separate handlers of its contacts run as it leaves (see removeBody).
+    const RefPtr<Scene> keepScene = holdScene();
+    const RefPtr<PhysicsShape> keep(shape);
     for (cpShape* cpshape : shape->_cpShapes) {
         if (cpSpaceContainsShape(_space, cpshape)) cpSpaceRemoveShape(_space, cpshape);
     }

@@ -894,6 +894,8 @@ end
 for _, node in ipairs(limbo) do node:release() end
 for _, level in ipairs(kept) do level.scene:release() end
 listeners, timers, limbo, kept = {}, {}, {}, {}
+-- A transition still running ends first: the scene switch is not changed under one.
+testhost.frames(30)
 director:popToRootScene()
 testhost.frames(2)
 director:replaceScene(bt.Scene:create())
