@@ -169,6 +169,8 @@ struct PhysicsWorldCallbacks {
         if (!contact) return;
         cpArbiterSetUserData(arbiter, nullptr);
         auto* world = static_cast<PhysicsWorld*>(data);
+        // Ended by a removal between steps: the listeners added since the last step hear of it too.
+        if (!world->_stepping) world->refreshWantedContactPhases();
         world->handleContactSeparate(*contact);
         world->recycleContact(contact);
     }
@@ -693,7 +695,9 @@ void PhysicsWorld::stepSpace(float dt) {
     // sleeping body does not move; one woken during the step has joined them when the step
     // returns) and its static ones.
     refreshWantedContactPhases();
+    _stepping = true;
     cpSpaceStep(_space, dt);
+    _stepping = false;
     // Static bodies too: an impulse out of range times a static body's zero inverse mass gives it a
     // velocity of NaN, which every body touching it would then take.
     for (const cpArray* bodies : {_space->dynamicBodies, _space->staticBodies}) {

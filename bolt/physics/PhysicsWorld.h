@@ -201,6 +201,8 @@ private:
     // Shapes added to or removed from a body of this world while the space was locked.
     Vector<PhysicsShape*> _pendingShapeChanges;
     bool _destroying = false;
+    // Inside cpSpaceStep: contacts that end elsewhere end from a removal between steps.
+    bool _stepping = false;
 };
 
 }  // namespace bolt

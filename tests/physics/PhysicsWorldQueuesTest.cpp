@@ -157,6 +157,57 @@ TEST_F(Landing, WhatTheHandlerTakesAwayIsGoneHoweverTheWorldGoesOn) {
     }
 }
 
+// A subtree leaving its scene takes its bodies out of the world node by node, and each body's
+// contacts end at once: their separate handlers may take away (and free) nodes of the subtree that
+// the walk is in or has still to reach. The walk goes on with the nodes that are still there, and
+// none of the subtree's bodies stays in the world.
+TEST_F(PhysicsWorldQueuesTest, ASubtreeLeavesWhileSeparateHandlersTakeItsNodesAway) {
+    enum class Take { TheNodeLeaving, ItsSibling, TheWholeSubtreeAgain };
+    for (const Take take : {Take::TheNodeLeaving, Take::ItsSibling, Take::TheWholeSubtreeAgain}) {
+        SCOPED_TRACE(static_cast<int>(take));
+        TearDown();
+        SetUp();
+        PhysicsBody* floor = PhysicsBody::createEdgeSegment(Vec2(-300, 0), Vec2(300, 0));
+        floor->setContactTestBitmask(-1);
+        place(floor, Vec2::ZERO);
+        Node* container = Node::create();
+        scene->addChild(container);
+        Node* balls[2];
+        for (int i = 0; i < 2; ++i) {
+            PhysicsBody* ball = PhysicsBody::createCircle(10.0f);
+            ball->setContactTestBitmask(-1);
+            balls[i] = Node::create();
+            balls[i]->setPhysicsBody(ball);
+            balls[i]->setPosition(Vec2(40.0f * i, 10.5f));
+            container->addChild(balls[i]);
+        }
+        frames(30);
+        bool once = false;
+        EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+        listener->separateHandler = [&](PhysicsContact&) {
+            if (once) return;
+            once = true;
+            switch (take) {
+                case Take::TheNodeLeaving:
+                    balls[0]->removeFromParent();
+                    break;
+                case Take::ItsSibling:
+                    balls[1]->removeFromParent();
+                    break;
+                case Take::TheWholeSubtreeAgain:
+                    container->removeAllChildren();
+                    break;
+            }
+        };
+        listen(listener);  // after the last step: a removal's separate events reach it all the same
+        container->removeFromParent();
+        EXPECT_TRUE(once);
+        ASSERT_EQ(world->getAllBodies().size(), 1u);
+        EXPECT_EQ(world->getAllBodies().front(), floor);
+        frames(2);
+    }
+}
+
 // Moved to another world from the handler, a body, a shape or a joint is still in the first
 // world's space, which cannot let go of it while it steps; Chipmunk stops the process when one is
 // added to a second space. The other world takes it once the first has let go, whichever of the
