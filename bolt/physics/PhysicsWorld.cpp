@@ -488,8 +488,14 @@ void PhysicsWorld::flushPendingBodyChanges() {
 void PhysicsWorld::addJoint(PhysicsJoint* joint) {
     // One deleted while a call runs on it has left everything and waits for the call to end.
     if (!joint || joint->_destroyed) return;
-    if (!joint->getBodyA() || !joint->getBodyB())
-        BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
+    const bool bodyGone = !joint->getBodyA() || !joint->getBodyB();
+    if (bodyGone) BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
+    if (bodyGone && joint->_world == this) {
+        // Still leaving this world (removed while it stepped, and its body gone since, when a query
+        // flushed the bodies): added again it would stay in the world without that body. It goes.
+        removeJoint(joint, true);
+        return;
+    }
     if (joint->_world && joint->_world != this) joint->removeFormWorld();
     if (joint->_pendingWorld && joint->_pendingWorld != this) joint->_pendingWorld->forgetJoint(joint);
     // A joint taken out of a world left its bodies' joint lists: back in them, it goes with either

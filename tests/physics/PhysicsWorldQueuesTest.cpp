@@ -157,6 +157,26 @@ TEST_F(Landing, WhatTheHandlerTakesAwayIsGoneHoweverTheWorldGoesOn) {
     }
 }
 
+// A joint removed while the world stepped stays the world's until its next update; a query
+// meanwhile flushes the bodies (and a body removed with it may die then). Added back before the
+// update, a joint whose body is gone stayed in the world, in one body's joint list, for good: it is
+// deleted instead, as any joint that cannot be made.
+TEST_F(Landing, AJointAddedBackAfterItsBodyWentIsDeleted) {
+    Level level = makeLevel();
+    level.a->retain();
+    PhysicsWorld* w = world;
+    onFirstLanding([&] { level.nodeB->removeFromParent(); });  // the joint leaves with body B
+    // Before the next update: a query flushes the bodies, and B (its node gone) dies.
+    world->queryPoint([](PhysicsWorld&, PhysicsShape&, void*) { return true; }, Vec2(0, 0), nullptr);
+    scene_test::drainAutoreleasePool();
+    ASSERT_EQ(level.joint->getBodyB(), nullptr);
+    w->addJoint(level.joint);
+    frames(2);
+    EXPECT_TRUE(world->getJoints().empty());
+    EXPECT_TRUE(level.a->getJoints().empty());
+    level.a->release();
+}
+
 // A subtree leaving its scene takes its bodies out of the world node by node, and each body's
 // contacts end at once: their separate handlers may take away (and free) nodes of the subtree that
 // the walk is in or has still to reach. The walk goes on with the nodes that are still there, and
