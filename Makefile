@@ -9,7 +9,7 @@ JOBS        ?= $(shell nproc)
 GENERATOR   := -G Ninja
 ARGS        ?=
 
-.PHONY: all deps build run test test-build fuzz fuzz-build fuzz-script fuzz-scenes tsan bench format check-layering clean
+.PHONY: all deps build run test test-build fuzz fuzz-build fuzz-script fuzz-scenes fuzz-physics tsan bench format check-layering clean
 
 all: build
 
@@ -99,6 +99,22 @@ fuzz-scenes: deps $(TEST_DIR)/build.ninja
 	bash tests/scripting/scene_model/run-scene-model.sh $(TEST_DIR)/tests/scripting/bolt_lua_test_host \
 		$(TEST_DIR)/scene_model_fuzz --seconds $(SCENES_SECONDS) --first-seed $(SCENES_SEED) --frames $(SCENES_FRAMES)
 
+# The seeded random model of physics use on new seeds, for as long as asked (`make test` runs it on a
+# fixed list): PHYSICS_SECONDS of runs, seeds from PHYSICS_SEED on (the clock's seconds by default),
+# PHYSICS_FRAMES frames each; PHYSICS_TRANSITIONS=all|safe|none (run-physics-model.sh says which
+# are left out by safe). A failing batch is kept with its operations in
+# build/asan/physics_model_fuzz/faults/.
+PHYSICS_SECONDS     ?= 600
+PHYSICS_SEED        ?= $(shell date +%s)
+PHYSICS_FRAMES      ?= 600
+PHYSICS_TRANSITIONS ?= safe
+
+fuzz-physics: deps $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target bolt_lua_test_host
+	bash tests/scripting/physics_model/run-physics-model.sh $(TEST_DIR)/tests/scripting/bolt_lua_test_host \
+		$(TEST_DIR)/physics_model_fuzz --seconds $(PHYSICS_SECONDS) --first-seed $(PHYSICS_SEED) \
+		--frames $(PHYSICS_FRAMES) --transitions $(PHYSICS_TRANSITIONS)
+
 # The tests that run worker threads, built with ThreadSanitizer in their own tree and each run 20
 # times, each test in a process of its own (so the names below select single tests). Not part of
 # `make test`: ThreadSanitizer cannot share a build with AddressSanitizer.
@@ -117,6 +133,7 @@ tsan: deps $(TSAN_DIR)/build.ninja
 bench: build
 	@for b in $(RELEASE_DIR)/bench/bolt_bench_*; do echo "== $$b"; $$b; done
 	@bench/lua-call-figures.sh $(RELEASE_DIR)/bench/bolt_bench_lua_calls
+	$(RELEASE_DIR)/bench/physics_calls
 	$(RELEASE_DIR)/bench/network_bench
 	$(RELEASE_DIR)/bench/particle3d_bench
 	@for n in 1000 5000 20000 50000; do for batch in on off; do \

@@ -77,6 +77,47 @@ bool spaceLocked(cpBody* body) {
     return space && cpSpaceIsLocked(space);
 }
 
+// The moving bodies that the body's constraints join it to or that touch it, directly or through
+// others, the body first: Chipmunk keeps such bodies asleep or awake together. A body put to sleep
+// alone while a joined one moves on breaks its contact graph (it stops the process at a later step),
+// and one that touches a moving body has its contact started again by the next step, the first one
+// dropped unended. Empty when one of them touches or is joined to a kinematic body, which Chipmunk
+// never lets rest and which wakes what it reaches at every step.
+std::vector<cpBody*> restingGroup(cpBody* body) {
+    struct Flood {
+        std::vector<cpBody*> group;
+        cpSpace* space;
+        bool refused = false;
+        void reach(cpBody* other) {
+            if (!other || cpBodyGetSpace(other) != space) return;
+            const cpBodyType type = cpBodyGetType(other);
+            if (type == CP_BODY_TYPE_KINEMATIC) refused = true;
+            if (type != CP_BODY_TYPE_DYNAMIC) return;
+            if (std::find(group.begin(), group.end(), other) == group.end()) group.push_back(other);
+        }
+    } flood{{body}, cpBodyGetSpace(body)};
+    for (std::size_t i = 0; i < flood.group.size() && !flood.refused; ++i) {
+        cpBodyEachConstraint(
+            flood.group[i],
+            [](cpBody* from, cpConstraint* constraint, void* data) {
+                cpBody* a = cpConstraintGetBodyA(constraint);
+                static_cast<Flood*>(data)->reach(a == from ? cpConstraintGetBodyB(constraint) : a);
+            },
+            &flood);
+        cpBodyEachArbiter(
+            flood.group[i],
+            [](cpBody* from, cpArbiter* arbiter, void* data) {
+                cpBody* a = nullptr;
+                cpBody* b = nullptr;
+                cpArbiterGetBodies(arbiter, &a, &b);
+                static_cast<Flood*>(data)->reach(a == from ? b : a);
+            },
+            &flood);
+    }
+    if (flood.refused) flood.group.clear();
+    return flood.group;
+}
+
 }  // namespace physics_body_detail
 
 using namespace physics_body_detail;
@@ -89,11 +130,19 @@ PhysicsBody::~PhysicsBody() {
     std::vector<PhysicsJoint*> joints;
     joints.swap(_joints);
     for (PhysicsJoint* joint : joints) PhysicsJoint::destroy(joint);
-    // A joint taken out of its world without being deleted is its creator's and lives on, without
-    // the constraints that point at this Chipmunk body.
+    // A joint taken out of its world without being deleted is its creator's and lives on while its
+    // other body does, without the constraints that point at this Chipmunk body (its values stay,
+    // and a world it is added to deletes it). With both bodies gone nothing can use it any more,
+    // and a script, which cannot delete a joint, would leak it: it goes with its last body.
     joints.clear();
     joints.swap(_removedJoints);
-    for (PhysicsJoint* joint : joints) joint->dropConstraints();
+    for (PhysicsJoint* joint : joints) {
+        PhysicsBody* other = joint->getBodyA() == this ? joint->getBodyB() : joint->getBodyA();
+        if (other && other != this)
+            joint->dropConstraints();
+        else
+            PhysicsJoint::destroy(joint);
+    }
     // Shapes held elsewhere go back to the shared static body before this Chipmunk body goes.
     for (PhysicsShape* shape : _shapes) {
         shape->_body = nullptr;
@@ -211,10 +260,15 @@ void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
         addMass(-shape->getMass());
         addMoment(-shape->getMoment());
     }
-    if (_world) _world->removeShapeFromSpace(shape);
-    shape->_body = nullptr;
-    shape->setBody(nullptr);
+    // The shape leaves the body before it leaves the space, where the separate handlers of its
+    // contacts run and may give it to another body or remove it again.
+    const RefPtr<PhysicsShape> keep(shape);
     _shapes.eraseObject(shape);
+    shape->_body = nullptr;
+    if (_world)
+        _world->removeShapeFromSpace(shape);
+    else
+        shape->attachChipmunkShapes();
 }
 
 void PhysicsBody::removeShape(int tag, bool reduceMassAndMoment) {
@@ -245,6 +299,10 @@ void PhysicsBody::applyChipmunkMassAndType() {
             if (_world) _world->requestBodyDynamicChange(this);
             return;
         }
+        // Chipmunk changes the type first and only then wakes the body, which it no longer does
+        // for a body that is not dynamic any more: a resting body would keep its shapes where
+        // resting bodies' shapes are, and Chipmunk would take them out of the wrong index.
+        if (cpBodyIsSleeping(_cpBody)) cpBodyActivate(_cpBody);
         cpBodySetType(_cpBody, type);
         refreshVelocityFunction();
     }
@@ -466,7 +524,15 @@ void PhysicsBody::setResting(bool rest) {
         // Sleeping needs a sleep threshold on the space; one this long never puts anything to
         // sleep by itself.
         if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) cpSpaceSetSleepTimeThreshold(space, 1e30);
+        // The bodies joined to it or touching it rest with it, as one group (those resting already
+        // in another group wake first, to join this one); with a kinematic body among them, none.
+        const std::vector<cpBody*> group = restingGroup(_cpBody);
+        if (group.empty()) return;
+        for (cpBody* member : group) {
+            if (cpBodyIsSleeping(member)) cpBodyActivate(member);
+        }
         cpBodySleep(_cpBody);
+        for (std::size_t i = 1; i < group.size(); ++i) cpBodySleepWithGroup(group[i], _cpBody);
     } else if (!rest && cpBodyIsSleeping(_cpBody)) {
         cpBodyActivate(_cpBody);
     }

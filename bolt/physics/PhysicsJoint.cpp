@@ -24,10 +24,16 @@ namespace physics_joint_detail {
 const float kErrorBias = std::pow(1.0f - 0.15f, 60.0f);
 
 // A joint needs two bodies, and two different ones (Chipmunk cannot solve a body against itself).
+// And its call hold: without one, a call running on the joint could not keep it.
 template <class T>
 T* allocate(PhysicsBody* a, PhysicsBody* b) {
     if (!a || !b || a == b) return nullptr;
-    return new (std::nothrow) T();
+    T* joint = new (std::nothrow) T();
+    if (joint && !joint->getCallHold()) {
+        delete joint;
+        return nullptr;
+    }
+    return joint;
 }
 
 bool finite(float a) {

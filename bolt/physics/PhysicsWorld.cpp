@@ -169,6 +169,8 @@ struct PhysicsWorldCallbacks {
         if (!contact) return;
         cpArbiterSetUserData(arbiter, nullptr);
         auto* world = static_cast<PhysicsWorld*>(data);
+        // Ended by a removal between steps: the listeners added since the last step hear of it too.
+        if (!world->_stepping) world->refreshWantedContactPhases();
         world->handleContactSeparate(*contact);
         world->recycleContact(contact);
     }
@@ -189,6 +191,9 @@ bool PhysicsWorld::init(Scene* scene) {
     _space = cpSpaceNew();
     if (!_space) return false;
     _scene = scene;
+    // A body, shape or joint that left a world while it stepped is still in its space: the world it
+    // goes to next finds that world through the space.
+    cpSpaceSetUserData(_space, this);
     cpSpaceSetGravity(_space, toCp(_gravity));
     // The space's own default handler takes the world's callbacks. Asking Chipmunk for it
     // (cpSpaceAddDefaultCollisionHandler) would also turn on its wildcard handlers, which costs two
@@ -208,15 +213,18 @@ PhysicsWorld::~PhysicsWorld() {
     forgetScriptHandles(this);
     // Contacts that end now (their shapes leave the space) are not told to a scene that is going.
     _destroying = true;
+    // Joints asked to leave while the space was locked leave first, as they were asked: deleted,
+    // or kept for their creator or for the world they were added to since. Every other joint goes
+    // with this world.
+    std::vector<PhysicsJoint*> leaving;
+    leaving.swap(_pendingJointRemovals);
+    for (PhysicsJoint* joint : leaving) removeJointFromSpace(joint);
     removeAllJoints(true);
     // Joints still waiting for their first flush belong to their creator again.
     for (PhysicsJoint* joint : _pendingJointAdditions) joint->_pendingWorld = nullptr;
     _pendingJointAdditions.clear();
     removeAllBodies();
     flushPendingBodies();
-    std::vector<PhysicsJoint*> removals;
-    removals.swap(_pendingJointRemovals);
-    for (PhysicsJoint* joint : removals) removeJointFromSpace(joint);
     _pendingJointSyncs.clear();
     if (_space) cpSpaceFree(_space);
     _space = nullptr;
@@ -224,6 +232,16 @@ PhysicsWorld::~PhysicsWorld() {
     _spareContacts.clear();
     delete _debugDraw;
     _debugDraw = nullptr;
+}
+
+RefPtr<Scene> PhysicsWorld::holdScene() const {
+    // Not once the scene is being destroyed (it destroys this world first).
+    if (_destroying || !_scene || _scene->getReferenceCount() == 0) return nullptr;
+    return RefPtr<Scene>(_scene);
+}
+
+PhysicsWorld* PhysicsWorld::ofSpace(cpSpace* space) {
+    return space ? static_cast<PhysicsWorld*>(cpSpaceGetUserData(space)) : nullptr;
 }
 
 bool PhysicsWorld::isLocked() const {
@@ -280,13 +298,18 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (!body || body->_world != this) return;
+    // Its contacts end as it leaves the space, and their separate handlers may change this world,
+    // add the body back or let go of the scene that owns the world: the body leaves the world's
+    // lists before, and the scene and the body stay for the call.
+    const RefPtr<Scene> keepScene = holdScene();
+    const RefPtr<PhysicsBody> keep(body);
     std::vector<PhysicsJoint*> joints = body->_joints;
     // Each joint of this world lets go of the body as it goes; a joint of no world stays with it
     // (and dies with it).
     for (PhysicsJoint* joint : joints) removeJoint(joint, true);
-    requestBodyRemove(body);
     body->_world = nullptr;
     _bodies.eraseObject(body);
+    requestBodyRemove(body);
 }
 
 void PhysicsWorld::removeBody(int tag) {
@@ -299,9 +322,10 @@ void PhysicsWorld::removeBody(int tag) {
 }
 
 void PhysicsWorld::removeAllBodies() {
+    // A body that a separate handler adds meanwhile stays: the bodies there were at the start go.
+    const RefPtr<Scene> keepScene = holdScene();
     Vector<PhysicsBody*> bodies(_bodies);
     for (PhysicsBody* body : bodies) removeBody(body);
-    _bodies.clear();
 }
 
 PhysicsBody* PhysicsWorld::getBody(int tag) const {
@@ -333,6 +357,20 @@ void PhysicsWorld::requestBodyRemove(PhysicsBody* body) {
 
 void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
     if (!body->isEnabled()) return;
+    // A body taken out of another world while that one stepped is still in its space, which
+    // Chipmunk will not have it leave for this one (it stops the process): that world lets go of
+    // it now, or, stepping still, the body waits for this world's next flush.
+    if (cpSpace* previous = cpBodyGetSpace(body->_cpBody); previous && previous != _space) {
+        PhysicsWorld* other = ofSpace(previous);
+        if (!other || other->isLocked()) {
+            if (!_pendingBodyAdditions.contains(body)) _pendingBodyAdditions.pushBack(body);
+            return;
+        }
+        const RefPtr<PhysicsBody> keep(body);
+        const RefPtr<Scene> keepOther = other->holdScene();
+        other->_pendingBodyRemovals.eraseObject(body);
+        other->removeBodyFromSpace(body);
+    }
     // Chipmunk 7 only takes the shapes of a body that is in the space, static bodies included.
     if (!cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceAddBody(_space, body->_cpBody);
     body->applyChipmunkMassAndType();
@@ -340,7 +378,21 @@ void PhysicsWorld::addBodyToSpace(PhysicsBody* body) {
 }
 
 void PhysicsWorld::removeBodyFromSpace(PhysicsBody* body) {
-    for (PhysicsShape* shape : body->_shapes) removeShapeFromSpace(shape);
+    // The separate handlers of the shapes' contacts may change the body's shapes.
+    const Vector<PhysicsShape*> shapes(body->_shapes);
+    for (PhysicsShape* shape : shapes) removeShapeFromSpace(shape);
+    if (!cpSpaceContainsBody(_space, body->_cpBody)) return;
+    // A shape taken from the body while the space was locked is still on it in the space until the
+    // flush moves it: it leaves first too. Chipmunk takes a body out while shapes on it stay in the
+    // space, and their later removal then wakes a body of no space, which ends the process.
+    std::vector<cpShape*> stray;
+    cpBodyEachShape(
+        body->_cpBody,
+        [](cpBody*, cpShape* shape, void* data) { static_cast<std::vector<cpShape*>*>(data)->push_back(shape); },
+        &stray);
+    for (cpShape* shape : stray) {
+        if (cpSpaceContainsShape(_space, shape)) cpSpaceRemoveShape(_space, shape);
+    }
     if (cpSpaceContainsBody(_space, body->_cpBody)) cpSpaceRemoveBody(_space, body->_cpBody);
 }
 
@@ -352,6 +404,22 @@ void PhysicsWorld::addShapeToSpace(PhysicsShape* shape) {
     }
     PhysicsBody* body = shape->_body;
     if (!body || body->_world != this || !cpSpaceContainsBody(_space, body->_cpBody)) return;
+    // A shape taken from a body of another world while that one stepped is still in its space: as
+    // for a body (addBodyToSpace), that world lets go of it now, or the shape waits.
+    bool moved = false;
+    for (cpShape* cpshape : shape->_cpShapes) {
+        cpSpace* previous = cpShapeGetSpace(cpshape);
+        if (!previous || previous == _space) continue;
+        PhysicsWorld* other = ofSpace(previous);
+        if (!other || other->isLocked()) {
+            if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
+            return;
+        }
+        const RefPtr<Scene> keepOther = other->holdScene();
+        cpSpaceRemoveShape(previous, cpshape);
+        moved = true;
+    }
+    if (moved) shape->attachChipmunkShapes();
     for (cpShape* cpshape : shape->_cpShapes) {
         if (!cpSpaceContainsShape(_space, cpshape)) cpSpaceAddShape(_space, cpshape);
     }
@@ -363,6 +431,9 @@ void PhysicsWorld::removeShapeFromSpace(PhysicsShape* shape) {
         if (!_pendingShapeChanges.contains(shape)) _pendingShapeChanges.pushBack(shape);
         return;
     }
+    // The separate handlers of its contacts run as it leaves (see removeBody).
+    const RefPtr<Scene> keepScene = holdScene();
+    const RefPtr<PhysicsShape> keep(shape);
     for (cpShape* cpshape : shape->_cpShapes) {
         if (cpSpaceContainsShape(_space, cpshape)) cpSpaceRemoveShape(_space, cpshape);
     }
@@ -417,8 +488,14 @@ void PhysicsWorld::flushPendingBodyChanges() {
 void PhysicsWorld::addJoint(PhysicsJoint* joint) {
     // One deleted while a call runs on it has left everything and waits for the call to end.
     if (!joint || joint->_destroyed) return;
-    if (!joint->getBodyA() || !joint->getBodyB())
-        BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
+    const bool bodyGone = !joint->getBodyA() || !joint->getBodyB();
+    if (bodyGone) BOLT_LOG_WARN("physics: a joint whose body is gone cannot be made: the world deletes it");
+    if (bodyGone && joint->_world == this) {
+        // Still leaving this world (removed while it stepped, and its body gone since, when a query
+        // flushed the bodies): added again it would stay in the world without that body. It goes.
+        removeJoint(joint, true);
+        return;
+    }
     if (joint->_world && joint->_world != this) joint->removeFormWorld();
     if (joint->_pendingWorld && joint->_pendingWorld != this) joint->_pendingWorld->forgetJoint(joint);
     // A joint taken out of a world left its bodies' joint lists: back in them, it goes with either
@@ -441,15 +518,23 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
         joint->_world->removeJoint(joint, destroy);
         return;
     }
-    joint->_destroyMark = destroy;
     if (pendingHere) {
-        // Never reached the space: nothing of Chipmunk to undo.
+        // Never reached this space: nothing of Chipmunk to undo here.
         eraseAll(_pendingJointAdditions, joint);
         joint->_pendingWorld = nullptr;
+        if (PhysicsWorld* leaving = joint->_world) {
+            // Still on its way out of the world it was in, which stepped when it was taken out:
+            // its constraints are in that space, and that world takes them out (and deletes the
+            // joint when asked to) once it can.
+            leaving->removeJoint(joint, destroy);
+            return;
+        }
+        joint->_destroyMark = destroy;
         joint->detachFromBodies();
         if (destroy) PhysicsJoint::destroy(joint);
         return;
     }
+    joint->_destroyMark = destroy;
     // The bodies let go of the joint at once, so that a body freed before the next flush is not
     // reached through it.
     joint->detachFromBodies();
@@ -469,7 +554,11 @@ void PhysicsWorld::removeJointFromSpace(PhysicsJoint* joint) {
     for (cpConstraint* constraint : joint->_constraints) {
         if (cpSpaceContainsConstraint(_space, constraint)) cpSpaceRemoveConstraint(_space, constraint);
     }
+    // Out of every list of this world before it may be deleted: a removal asked while the space
+    // was locked still names it (the world's end, or a later removal when unlocked, comes here
+    // first).
     eraseAll(_joints, joint);
+    eraseAll(_pendingJointRemovals, joint);
     eraseAll(_pendingJointSyncs, joint);
     joint->_world = nullptr;
     joint->_enabled = false;
@@ -502,7 +591,8 @@ void PhysicsWorld::syncJointConstraints(PhysicsJoint* joint) {
     const bool wanted = joint->_enabled && joint->canBeSolved();
     for (cpConstraint* constraint : joint->_constraints) {
         const bool in = cpSpaceContainsConstraint(_space, constraint);
-        if (wanted && !in) cpSpaceAddConstraint(_space, constraint);
+        // One still in the space of a world it is leaving waits for that world to take it out.
+        if (wanted && !in && !cpConstraintGetSpace(constraint)) cpSpaceAddConstraint(_space, constraint);
         if (!wanted && in) cpSpaceRemoveConstraint(_space, constraint);
     }
 }
@@ -518,6 +608,17 @@ void PhysicsWorld::flushPendingJoints() {
         std::vector<PhysicsJoint*> additions;
         additions.swap(_pendingJointAdditions);
         for (PhysicsJoint* joint : additions) {
+            if (PhysicsWorld* leaving = joint->_world; leaving && leaving != this) {
+                // Added here while the world it was in stepped: that world takes it out first,
+                // or, stepping still, the joint waits for this world's next flush.
+                if (leaving->isLocked()) {
+                    _pendingJointAdditions.push_back(joint);
+                    continue;
+                }
+                const bool deleting = joint->_destroyMark;
+                leaving->removeJointFromSpace(joint);
+                if (deleting) continue;  // deleted there since (and so forgotten here)
+            }
             joint->_pendingWorld = nullptr;
             joint->_world = this;
             joint->_enabled = true;
@@ -567,19 +668,27 @@ inline bool saneBody(const cpBody* body) {
 
 void stopRunawayBody(cpBody* body) {
     if (!body || saneBody(body)) return;
-    if (cpBodyGetType(body) == CP_BODY_TYPE_STATIC) return;
     // A runaway body is stopped again at every step until what drives it goes: a few lines tell.
     static int told = 0;
     if (told < 5) {
         ++told;
         BOLT_LOG_WARN("physics: a body left the range the world can step and is stopped");
     }
-    if (!sane(cpBodyGetPosition(body))) cpBodySetPosition(body, cpvzero);
-    if (!sane(cpBodyGetAngle(body))) cpBodySetAngle(body, 0);
-    cpBodySetVelocity(body, cpvzero);
-    cpBodySetAngularVelocity(body, 0);
-    cpBodySetForce(body, cpvzero);
-    cpBodySetTorque(body, 0);
+    // Every Chipmunk setter checks the whole body and stops the process on any value out of range:
+    // the fields are put right directly first, then set again through Chipmunk, which updates the
+    // body's transform and wakes it.
+    body->v = cpvzero;
+    body->w = 0;
+    body->f = cpvzero;
+    body->t = 0;
+    if (!sane(body->p)) body->p = cpvzero;
+    if (!sane(body->a)) body->a = 0;
+    cpBodySetPosition(body, body->p);
+    cpBodySetAngle(body, body->a);
+    // A static body's shapes are indexed where it was.
+    cpSpace* space = cpBodyGetSpace(body);
+    if (space && !cpSpaceIsLocked(space) && cpBodyGetType(body) == CP_BODY_TYPE_STATIC)
+        cpSpaceReindexShapesForBody(space, body);
 }
 
 }  // namespace physics_detail
@@ -588,15 +697,20 @@ void PhysicsWorld::stepSpace(float dt) {
     // Nothing needs looking at before the step: every body was sane after the last one, and each
     // setter that writes a body's place, motion or forces stops the body at once when what it
     // wrote is out of range. After the step, so that no node takes coordinates beyond what it can
-    // hold: only the bodies Chipmunk moved can have changed, and those are its awake bodies
-    // (a sleeping body does not move; one woken during the step has joined them when the step
-    // returns).
+    // hold: only the bodies Chipmunk solved can have changed, and those are its awake bodies (a
+    // sleeping body does not move; one woken during the step has joined them when the step
+    // returns) and its static ones.
     refreshWantedContactPhases();
+    _stepping = true;
     cpSpaceStep(_space, dt);
-    const cpArray* moving = _space->dynamicBodies;
-    for (int i = 0; i < moving->num; ++i) {
-        auto* body = static_cast<cpBody*>(moving->arr[i]);
-        if (!physics_detail::saneBody(body)) physics_detail::stopRunawayBody(body);
+    _stepping = false;
+    // Static bodies too: an impulse out of range times a static body's zero inverse mass gives it a
+    // velocity of NaN, which every body touching it would then take.
+    for (const cpArray* bodies : {_space->dynamicBodies, _space->staticBodies}) {
+        for (int i = 0; i < bodies->num; ++i) {
+            auto* body = static_cast<cpBody*>(bodies->arr[i]);
+            if (!physics_detail::saneBody(body)) physics_detail::stopRunawayBody(body);
+        }
     }
     if (_dampedBodiesMayBeHere) {
         bool damped = false;

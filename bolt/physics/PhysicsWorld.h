@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/foundation/RefVector.h"
 #include "bolt/foundation/math/Geometry.h"
 #include "bolt/foundation/math/Vec2.h"
@@ -136,6 +137,11 @@ private:
 
     // Whether the space is stepping, querying or in a contact callback.
     bool isLocked() const;
+    // The world whose space it is (null for none).
+    static PhysicsWorld* ofSpace(cpSpace* space);
+    // The scene, held across a call that may run contact handlers outside a step (null while the
+    // scene is being destroyed).
+    RefPtr<Scene> holdScene() const;
     // A body's Chipmunk type, mass or sleep changes after the space unlocks when asked while it is locked.
     void requestBodyDynamicChange(PhysicsBody* body);
     // The joint is going away: it leaves every list of this world and its constraints the space.
@@ -195,6 +201,8 @@ private:
     // Shapes added to or removed from a body of this world while the space was locked.
     Vector<PhysicsShape*> _pendingShapeChanges;
     bool _destroying = false;
+    // Inside cpSpaceStep: contacts that end elsewhere end from a removal between steps.
+    bool _stepping = false;
 };
 
 }  // namespace bolt

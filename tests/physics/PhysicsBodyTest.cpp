@@ -1,8 +1,12 @@
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
+#include "bolt/physics/detail/PhysicsHelper.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace bolt {
@@ -180,6 +184,153 @@ TEST_F(PhysicsBodyTest, RestingPutsABodyToSleepWithoutASleepThresholdAndWakesIt)
     EXPECT_FALSE(body->isResting());
     frames(10);
     EXPECT_LT(body->getPosition().y, y);
+}
+
+// Chipmunk keeps jointed bodies asleep or awake together: one put to sleep alone while a body
+// joined to it moves on broke its contact graph, and a later step stopped the process. A body put
+// to rest rests with every body joined to it (also through others, and those resting already in a
+// group of their own), and any of them woken wakes them all.
+TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithTheBodiesJoinedToIt) {
+    PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* c = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* loose = PhysicsBody::createCircle(5.0f);
+    place(a, Vec2(0, 100));
+    place(b, Vec2(20, 100));
+    place(c, Vec2(40, 100));
+    place(loose, Vec2(200, 100));
+    world->addJoint(PhysicsJointSpring::construct(a, b, Vec2::ZERO, Vec2::ZERO, 50.0f, 1.0f));
+    world->addJoint(PhysicsJointMotor::construct(b, c, 1.0f));
+    frames(1);
+    c->setResting(true);  // rests with b and a
+    EXPECT_TRUE(a->isResting());
+    EXPECT_TRUE(b->isResting());
+    loose->setResting(true);
+    frames(5);
+    a->setResting(false);
+    EXPECT_FALSE(c->isResting());
+    EXPECT_TRUE(loose->isResting());
+    b->setResting(true);
+    frames(5);
+    EXPECT_TRUE(a->isResting());
+    EXPECT_TRUE(c->isResting());
+    const float y = a->getPosition().y;
+    frames(10);
+    EXPECT_EQ(a->getPosition().y, y);
+    // One of the group already resting: the others join it.
+    world->addJoint(PhysicsJointPin::construct(c, loose, Vec2(120, 100)));
+    frames(1);
+    loose->setResting(true);
+    frames(5);
+    for (PhysicsBody* body : {a, b, c, loose}) EXPECT_TRUE(body->isResting());
+    loose->setResting(false);
+    for (PhysicsBody* body : {a, b, c, loose}) EXPECT_FALSE(body->isResting());
+    frames(10);
+    EXPECT_LT(a->getPosition().y, y);
+}
+
+// A body put to rest while a moving body touched it had that contact started again at the next step
+// (a second begin for the same pair) and the first one dropped unended, its record leaked. A body
+// rests with the pile it touches; next to a kinematic body, which Chipmunk never lets rest and which
+// wakes what it touches, it does not rest at all.
+TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
+    Drop drop = dropBallOnFloor();
+    PhysicsBody* top = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
+    top->setContactTestBitmask(-1);
+    place(top, Vec2(0, 34));
+    int begins = 0;
+    int separations = 0;
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&](PhysicsContact&) { return ++begins > 0; };
+    listener->separateHandler = [&](PhysicsContact&) { ++separations; };
+    listen(listener);
+    frames(60);
+    ASSERT_EQ(begins, 2);  // the ball on the floor, the top ball on the ball
+    drop.ball->setResting(true);
+    EXPECT_TRUE(top->isResting());
+    frames(30);
+    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(separations, 0);
+    top->setResting(false);
+    EXPECT_FALSE(drop.ball->isResting());
+    frames(30);
+    EXPECT_EQ(begins, 2);
+    // Every contact ends once, when its bodies leave.
+    drop.ball->getNode()->removeFromParent();
+    top->getNode()->removeFromParent();
+    frames(1);
+    EXPECT_EQ(separations, 2);
+
+    PhysicsBody* pusher = PhysicsBody::createBox(Size(20, 20));
+    pusher->setMass(PHYSICS_INFINITY);  // kinematic
+    pusher->setGravityEnable(false);
+    PhysicsBody* pushed = PhysicsBody::createCircle(10.0f);
+    place(pusher, Vec2(100, 10));
+    place(pushed, Vec2(100, 31));
+    frames(30);
+    ASSERT_NEAR(pushed->getPosition().y, 30.0f, 1.0f);  // on the box
+    pushed->setResting(true);
+    EXPECT_FALSE(pushed->isResting());
+}
+
+// Chipmunk changes a body's type before it wakes the body, and no longer wakes one that is not
+// dynamic: a resting body made static or kinematic kept its shapes among the resting ones, and the
+// next change of its shapes broke the space's index.
+TEST_F(PhysicsBodyTest, ARestingBodyChangesKindAwake) {
+    for (const bool toStatic : {true, false}) {
+        SCOPED_TRACE(toStatic ? "made static" : "made kinematic");
+        PhysicsBody* body = PhysicsBody::createCircle(5.0f);
+        Node* node = place(body, Vec2(0, 100));
+        frames(1);
+        body->setResting(true);
+        if (toStatic)
+            body->setDynamic(false);
+        else
+            body->setMass(PHYSICS_INFINITY);
+        EXPECT_FALSE(body->isResting());
+        frames(2);
+        body->addShape(PhysicsShapeBox::create(Size(4, 4)));
+        body->removeShape(body->getFirstShape());
+        frames(2);
+        node->removeFromParent();
+        frames(1);
+    }
+}
+
+// A body that ran away in a step (its values out of range, NaN among them) is stopped; Chipmunk's
+// own setters check the whole body and stopped the process on the first field not yet put right.
+TEST_F(PhysicsBodyTest, ARunawayBodyIsStoppedWhateverFieldsRanAway) {
+    const double nan = std::nan("");
+    const std::vector<std::function<void(cpBody*)>> runaways = {
+        [nan](cpBody* b) { b->w = nan; },
+        [nan](cpBody* b) { b->t = nan; b->v = cpv(1e40, 0); },
+        [nan](cpBody* b) { b->p = cpv(nan, 1e40); b->a = nan; b->w = 1e35; },
+    };
+    for (std::size_t i = 0; i < runaways.size() * 2; ++i) {
+        SCOPED_TRACE(i);
+        PhysicsBody* body = PhysicsBody::createCircle(5.0f);
+        Node* node = place(body, Vec2(10, 100));
+        if (i >= runaways.size()) body->setDynamic(false);  // static: an impulse times its zero inverse mass
+        frames(1);
+        runaways[i % runaways.size()](body->getCPBody());
+        physics_detail::stopRunawayBody(body->getCPBody());
+        const cpBody* b = body->getCPBody();
+        EXPECT_TRUE(std::isfinite(b->p.x) && std::isfinite(b->p.y) && std::isfinite(b->a));
+        EXPECT_EQ(b->w, 0.0);
+        EXPECT_EQ(b->v.x, 0.0);
+        EXPECT_EQ(b->t, 0.0);
+        frames(2);
+        node->removeFromParent();
+    }
+    // A static body that runs away in a step (a NaN velocity) is stopped after it, before the
+    // bodies that touch it take the NaN from it.
+    Drop drop = dropBallOnFloor();
+    frames(30);
+    drop.floor->getCPBody()->v = cpv(nan, nan);
+    frames(1);
+    EXPECT_EQ(drop.floor->getCPBody()->v.x, 0.0);
+    frames(5);
+    EXPECT_TRUE(std::isfinite(drop.ball->getCPBody()->v.y));
 }
 
 // Static bodies used to stay out of the space, so a shape given to one after it was in the world

@@ -482,6 +482,38 @@ TEST_F(PhysicsJointTest, AJointDeletedWhileACallRunsOnItGoesWhenTheCallEnds) {
 
 // Enabling and disabling did nothing: the joint left the world on disable and could not find it
 // again, its constraints never returning to the space.
+// A joint taken out of its world without being deleted is its creator's, and a script cannot
+// delete one: it lives while one of its bodies does (a world it is added to again deletes it once
+// a body is gone), and goes with the last of them.
+TEST_F(PhysicsJointTest, ARemovedJointGoesWithItsLastBody) {
+    for (const bool byTheWorld : {false, true}) {
+        for (const bool firstA : {false, true}) {
+            SCOPED_TRACE(std::string(byTheWorld ? "removeJoint" : "removeFormWorld") +
+                         (firstA ? ", body A dies first" : ", body B dies first"));
+            PhysicsBody* a = PhysicsBody::createCircle(5.0f);
+            PhysicsBody* b = PhysicsBody::createCircle(5.0f);
+            Node* nodeA = place(a, Vec2(0, 0));
+            Node* nodeB = place(b, Vec2(20, 0));
+            int& deletions = WatchedJoint::deletions;
+            deletions = 0;
+            PhysicsJoint* joint = WatchedJoint::make(a, b);
+            world->addJoint(joint);
+            frames(1);
+            if (byTheWorld)
+                world->removeJoint(joint, false);
+            else
+                joint->removeFormWorld();
+            (firstA ? nodeA : nodeB)->removeFromParent();
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(deletions, 0);
+            EXPECT_EQ(firstA ? joint->getBodyA() : joint->getBodyB(), nullptr);
+            (firstA ? nodeB : nodeA)->removeFromParent();
+            scene_test::drainAutoreleasePool();
+            EXPECT_EQ(deletions, 1);
+        }
+    }
+}
+
 TEST_F(PhysicsJointTest, DisablingTakesTheConstraintsOutAndEnablingPutsThemBack) {
     PhysicsBody* anchor = PhysicsBody::create();
     anchor->setDynamic(false);

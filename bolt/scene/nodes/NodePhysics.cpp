@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/Node.h"
 #include "bolt/scene/nodes/NodeRareState.h"
 #include "bolt/scene/nodes/PhysicsHooks.h"
@@ -73,9 +75,18 @@ void Node::setPhysicsBody(PhysicsBody* body) {
 }
 
 void Node::removeFromPhysicsWorld() {
-    if (_hasPhysicsBody && physicsHooks().removeFromWorld) physicsHooks().removeFromWorld(_rare->physicsBody);
-    for (std::size_t i = 0; i < _children.size(); ++i) {
-        if (_children[i]) _children[i]->removeFromPhysicsWorld();
+    const PhysicsHooks& hooks = physicsHooks();
+    // Without the physics library no node has a body.
+    if (!hooks.removeFromWorld) return;
+    // A body that leaves its world ends its contacts there at once, and their separate handlers
+    // (scripts) may take nodes of this subtree away or free them: the walk holds this node and the
+    // children it started with, and walks those that are still its children.
+    const RefPtr<Node> self(getReferenceCount() > 0 ? this : nullptr);
+    if (_hasPhysicsBody) hooks.removeFromWorld(_rare->physicsBody);
+    if (_children.empty()) return;
+    const std::vector<RefPtr<Node>> children(_children.begin(), _children.end());
+    for (const RefPtr<Node>& child : children) {
+        if (child && child->getParent() == this) child->removeFromPhysicsWorld();
     }
 }
 

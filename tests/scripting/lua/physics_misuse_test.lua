@@ -342,12 +342,14 @@ end
 
 -- A table argument whose metamethod lets go of the last hold on the world's scene, in a call on the
 -- world or on a joint (neither is counted; both go with the scene: the world with it, a joint with
--- its world or, before it is in one, with its bodies, whose nodes are the scene's): the call holds
--- what owns its object from before it reads its arguments, so the world and the joints live until
--- it returns, and go with the scene once it is over. A contact's pre-solve record is used inside
--- the step, which holds the scene itself.
+-- its world or, before it is in one, with its bodies, whose nodes are the scene's). A call on the
+-- world holds what owns it from before it reads its arguments, so the world and its joints live
+-- until it returns. A call on a joint holds the joint alone: the scene, the world and the other
+-- joints go at once, and the call ends on its joint, out of every world and body, which goes once
+-- the call is over. A contact's pre-solve record is used inside the step, which holds the scene
+-- itself.
 local function onJoint(kind, method)
-    return function(_, joints, drop) joints[kind][method](joints[kind], drop) end
+    return function(_, joints, drop) joints[kind][method](joints[kind], drop) end, kind
 end
 for _, case in ipairs({
     {'setGravity', function(world, _, drop) world:setGravity(drop) end},
@@ -363,8 +365,8 @@ for _, case in ipairs({
     {'groove setGrooveA', onJoint('groove', 'setGrooveA')},
     {'groove setGrooveB', onJoint('groove', 'setGrooveB')},
     {'groove setAnchr2', onJoint('groove', 'setAnchr2')},
-    {'limit setAnchr1, the joint pending', onJoint('limit', 'setAnchr1'), 'pending'},
-    {'spring setAnchr2, the joint in no world', onJoint('spring', 'setAnchr2'), 'none'},
+    {'limit setAnchr1, the joint pending', onJoint('limit', 'setAnchr1')},
+    {'spring setAnchr2, the joint in no world', onJoint('spring', 'setAnchr2')},
     {'pre-solve setSurfaceVelocity', function(world, _, drop)
         local listener = bt.EventListenerPhysicsContact:create()
         listener:registerScriptHandler(function(_, solve)
@@ -377,25 +379,29 @@ for _, case in ipairs({
         director:getEventDispatcher():removeEventListener(listener)
     end},
 }) do
-    local name, call, joined = case[1], case[2], case[3] or 'in'
+    local name, call, on = case[1], case[2], case[3]
+    local joined = name:find('pending', 1, true) and 'pending' or name:find('no world', 1, true) and 'none' or 'in'
     local s = jointScene(joined)
     local scene, world, joints = s.scene, s.world, s.joints
     testhost.drain() -- the script's retain is the scene's only hold
-    local released, worldAlive, jointsAlive = false, nil, true
+    local released, worldAlive, alive, left = false, nil, {}, nil
     local drop = setmetatable({}, {__index = function()
         if not released then
             released = true
             scene:release()
             worldAlive = pcall(world.getSpeed, world)
-            for _, joint in pairs(joints) do jointsAlive = jointsAlive and pcall(joint.getTag, joint) end
+            for kind, joint in pairs(joints) do alive[kind] = pcall(joint.getTag, joint) end
+            if on and alive[on] then left = joints[on]:getWorld() == nil and joints[on]:getBodyA() == nil end
         end
         return 1
     end})
     call(world, joints, drop)
     ok(released, name .. ': the argument was read')
-    -- A joint outside the world holds its bodies, not the world.
-    eq(worldAlive, joined == 'in', name .. ': the world lives through the call')
-    eq(jointsAlive, true, name .. ': the joints live through the call')
+    eq(worldAlive, on == nil, name .. ': the world lives through a call on it, not through one on a joint')
+    for kind in pairs(joints) do
+        eq(alive[kind], on == nil or kind == on, name .. ': the ' .. kind .. ' joint lives through the call')
+    end
+    if on then eq(left, true, name .. ': the call goes on with a joint of no world and no bodies') end
     ok(not pcall(world.getGravity, world), name .. ': the world went with its scene')
     for kind, joint in pairs(joints) do
         ok(not pcall(joint.getTag, joint), name .. ': the ' .. kind .. ' joint went with its world')

@@ -1,0 +1,153 @@
+-- Taking a touching body or shape out of its world between steps ends its contacts at once: their
+-- separate handlers run inside the removal, and a game's handler may add a body back, take the
+-- shape away again or let go of the level. The removal goes on with what it took out, and leaves
+-- the world as the handler left it.
+
+local checks = require('checks')
+local eq, ok = checks.eq, checks.ok
+
+local director = bt.Director:getInstance()
+local CONTACT_SEPARATE = 56
+
+local function contains(list, value)
+    for _, v in ipairs(list) do
+        if v == value then return true end
+    end
+    return false
+end
+
+-- A level of its own, stepped by the script: a floor and two balls resting on it, touching it. Its
+-- listener of separations calls s.onSeparate.
+local function level(s)
+    local scene = bt.Scene:createWithPhysics()
+    scene:retain()
+    local world = scene:getPhysicsWorld()
+    world:setAutoStep(false)
+    world:setGravity({x = 0, y = -500})
+    local floor = bt.Node:create()
+    local edge = bt.PhysicsBody:createEdgeSegment({x = 0, y = 100}, {x = 400, y = 100})
+    edge:setContactTestBitmask(1)
+    floor:setPhysicsBody(edge)
+    scene:addChild(floor)
+    local balls = {}
+    for i = 1, 2 do
+        local node = bt.Node:create()
+        local body = bt.PhysicsBody:createCircle(10, {density = 1, restitution = 0, friction = 1})
+        body:setContactTestBitmask(1)
+        node:setPhysicsBody(body)
+        node:setPosition(100 * i, 111)
+        scene:addChild(node)
+        balls[i] = node
+    end
+    s.scene, s.world, s.balls, s.floor = scene, world, balls, floor
+    s.listener = bt.EventListenerPhysicsContact:create()
+    s.listener:registerScriptHandler(function()
+        if s.onSeparate then s.onSeparate() end
+    end, CONTACT_SEPARATE)
+    director:getEventDispatcher():addEventListenerWithFixedPriority(s.listener, 1)
+    for _ = 1, 30 do world:step(1 / 60) end
+end
+
+for _, case in ipairs({
+    {'removeAllBodies, the handler adds the floor back', function(s)
+        local back = s.floor:getPhysicsBody()
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.world:addBody(back)
+        end
+        s.world:removeAllBodies()
+        ok(once, 'the separate handler ran inside the removal')
+        eq(back:getWorld(), s.world, 'the floor added back is in the world')
+        ok(contains(s.world:getAllBodies(), back), 'and among its bodies')
+        eq(#s.world:getAllBodies(), 1, 'the others are gone')
+        s.world:step(1 / 60)
+        ok(contains(s.world:getAllBodies(), back), 'it stays after the next step')
+    end},
+    {'removeBody, the handler adds the same ball back', function(s)
+        local body = s.balls[1]:getPhysicsBody()
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.world:addBody(body)
+        end
+        s.world:removeBody(body)
+        ok(once, 'the separate handler ran inside the removal')
+        eq(body:getWorld(), s.world, 'the ball is back in the world')
+        ok(contains(s.world:getAllBodies(), body), 'and among its bodies')
+    end},
+    {'removeShape, the handler takes the shape away again and gives it to the other ball', function(s)
+        local body = s.balls[1]:getPhysicsBody()
+        local other = s.balls[2]:getPhysicsBody()
+        local shape = body:getFirstShape()
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            body:removeShape(shape)
+            other:addShape(shape)
+        end
+        body:removeShape(shape)
+        ok(once, 'the separate handler ran inside the removal')
+        eq(#body:getShapes(), 0, 'the ball has no shape')
+        eq(shape:getBody(), other, 'the shape is the other ball\'s')
+        s.world:step(1 / 60)
+        eq(#other:getShapes(), 2, 'the other ball has both')
+    end},
+    {'the ball leaves its world, the handler lets go of the level', function(s)
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.scene:release()
+            s.scene = nil
+        end
+        testhost.drain() -- the script's retain is the level's only hold
+        s.balls[1]:getPhysicsBody():removeFromWorld()
+        ok(once, 'the separate handler ran inside the removal')
+        testhost.drain()
+        ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+    end},
+    {'the shape leaves the ball, the handler lets go of the level', function(s)
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.scene:release()
+            s.scene = nil
+        end
+        testhost.drain() -- the script's retain is the level's only hold
+        local body = s.balls[1]:getPhysicsBody()
+        body:removeShape(body:getFirstShape())
+        ok(once, 'the separate handler ran inside the removal')
+        testhost.drain()
+        ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+    end},
+    {'the ball leaves the level, the handler lets go of the level', function(s)
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.scene:release()
+            s.scene = nil
+        end
+        testhost.drain() -- the script's retain is the level's only hold
+        s.balls[1]:removeFromParent()
+        ok(once, 'the separate handler ran inside the removal')
+        testhost.drain()
+        ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+    end},
+}) do
+    local name, run = case[1], case[2]
+    local only = os.getenv('PHYSICS_SEPARATE_CASE')
+    local s = {}
+    level(s)
+    local done, err = true, nil
+    if not only or name:find(only, 1, true) then done, err = pcall(run, s) end
+    if s.listener then director:getEventDispatcher():removeEventListener(s.listener) end
+    if s.scene then s.scene:release() end
+    testhost.drain()
+    if not done then error(name .. ': ' .. tostring(err), 0) end
+end
