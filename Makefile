@@ -101,13 +101,13 @@ fuzz-scenes: deps $(TEST_DIR)/build.ninja
 
 # The seeded random model of physics use on new seeds, for as long as asked (`make test` runs it on a
 # fixed list): PHYSICS_SECONDS of runs, seeds from PHYSICS_SEED on (the clock's seconds by default),
-# PHYSICS_FRAMES frames each; PHYSICS_TRANSITIONS=all|safe|none (run-physics-model.sh says which
-# are left out by safe). A failing batch is kept with its operations in
+# PHYSICS_FRAMES frames each; PHYSICS_TRANSITIONS=all|safe|none (run-physics-model.sh says what
+# each takes). A failing batch is kept with its operations in
 # build/asan/physics_model_fuzz/faults/.
 PHYSICS_SECONDS     ?= 600
 PHYSICS_SEED        ?= $(shell date +%s)
 PHYSICS_FRAMES      ?= 600
-PHYSICS_TRANSITIONS ?= safe
+PHYSICS_TRANSITIONS ?= all
 
 fuzz-physics: deps $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target bolt_lua_test_host

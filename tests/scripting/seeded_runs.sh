@@ -14,9 +14,14 @@
 # and defines, before calling `seeded_parse "$@"` and then `seeded_main`:
 #   write_wrappers DIR LOG SEEDS...   a wrapper script per seed in DIR, their paths on stdout
 #   run_host OUTPUT WRAPPERS...       runs the host on them, its output to OUTPUT; answers its status
+#                                     (seeded_run_host does it as `make test` would)
 #   explain STATUS OUTPUT LOG         says why a batch failed
 #   collect LOG OUTPUT                (optional) the lines of a run worth keeping for report
 #   report COLLECTED                  (optional) sums up those lines at the end
+#   runner_option OPTION VALUE        (optional) takes an option of its own; answers 0 when it did
+#   failing_seeds OUTPUT LOG          (optional) the seeds of a failed run to replay (else all)
+# and may set `also_failed` (a grep pattern of more lines that fail a run) and `replay_options`
+# (what a replay command needs besides the seeds and the length).
 
 seeded_parse() {
     host=$(readlink -f "$1")
@@ -30,7 +35,13 @@ seeded_parse() {
             --seconds) seconds=$2; shift 2 ;;
             --first-seed) first=$2; shift 2 ;;
             --batch) batch=$2; shift 2 ;;
-            *) echo "$name: unknown option $1" >&2; exit 2 ;;
+            *)
+                if [ $# -ge 2 ] && declare -F runner_option > /dev/null && runner_option "$1" "$2"; then
+                    shift 2
+                else
+                    echo "$name: unknown option $1" >&2
+                    exit 2
+                fi ;;
         esac
     done
     [ -x "$host" ] || { echo "$name: no test host at $host" >&2; exit 2; }
@@ -38,10 +49,38 @@ seeded_parse() {
     out=$(cd "$out" && pwd)
 }
 
+# Runs the host on the wrappers, its output to the given file, with the sanitizer options `make test`
+# sets (unless the caller set its own) and its memory capped, so that a script making the engine
+# allocate without bound is a reported fault and not a machine out of memory; in a home and
+# Documents folder of its own under OUT_DIR; `host_prefix` (an array, empty by default) goes before
+# the host (a sandbox). Answers the host's status.
+seeded_run_host() { # output wrappers...
+    local output=$1
+    shift
+    local home="$out/home"
+    rm -rf "$home"
+    mkdir -p "$home/cwd" "$home/docs"
+    local environment=(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}:allocator_may_return_null=1:hard_rss_limit_mb=3000"
+        "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
+        "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../../lsan.supp}"
+        "HOME=$home" "XDG_DATA_HOME=$home/docs" "MIRBOLT_DOCUMENTS=$home/docs/")
+    (cd "$home/cwd" && env "${environment[@]}" timeout -k 10 "$timeout_s" ${host_prefix[@]+"${host_prefix[@]}"} "$host" "$@") \
+        > "$output" 2>&1
+}
+
 # Whether a host run failed: a non-zero status, a script that did not pass, or a sanitizer report.
 seeded_failed() { # status output count
     [ "$1" -ne 0 ] || ! grep -q "of $3 Lua test scripts passed" "$2" ||
-        grep -qa "^FAIL \|runtime error:\|ERROR: AddressSanitizer\|ERROR: LeakSanitizer" "$2"
+        grep -qa "^FAIL \|runtime error:\|ERROR: AddressSanitizer\|ERROR: LeakSanitizer${also_failed:+\|$also_failed}" "$2"
+}
+
+# The command that replays the seeds of a failed run.
+seeded_replay() { # output log seeds...
+    local output=$1 log=$2 seeds
+    shift 2
+    seeds=$(declare -F failing_seeds > /dev/null && failing_seeds "$output" "$log")
+    echo "bash $0 $host $out/again --seeds \"${seeds:-$*}\" $length_option $length${replay_options:+ $replay_options}"
 }
 
 seeded_report() { # log output collected
@@ -63,6 +102,8 @@ seeded_main() {
         status=$?
         if seeded_failed $status "$out/host.out" ${#wrappers[@]}; then
             explain $status "$out/host.out" "$log"
+            # shellcheck disable=SC2086
+            echo "$name: again with: $(seeded_replay "$out/host.out" "$log" $seeds)"
             exit 1
         fi
         seeded_report "$log" "$out/host.out" "$out/collected.log"
@@ -88,8 +129,9 @@ seeded_main() {
             keep="$out/faults/seeds-$seed-$((seed + batch - 1))"
             rm -rf "$keep"
             cp -r "$out/run" "$keep"
-            { explain $status "$out/run/host.out" "$log"
-              echo "$name: again with: bash $0 $host $out/again --seeds \"$(echo $list)\" $length_option $length"
+            # shellcheck disable=SC2086
+            { explain $status "$out/run/host.out" "$keep/$log_name"
+              echo "$name: again with: $(seeded_replay "$out/run/host.out" "$keep/$log_name" $list)"
             } | tee "$keep/summary.txt"
             echo "$name: kept in $keep"
         fi

@@ -48,6 +48,23 @@ local function level(s)
     for _ = 1, 30 do world:step(1 / 60) end
 end
 
+-- The removal runs a separate handler that lets go of the level, the world's only owner: the
+-- removal ends whole, and the world goes with its level once it is over.
+local function lettingGoOfTheLevel(s, removal)
+    local once = false
+    s.onSeparate = function()
+        if once then return end
+        once = true
+        s.scene:release()
+        s.scene = nil
+    end
+    testhost.drain() -- the script's retain is the level's only hold
+    removal()
+    ok(once, 'the separate handler ran inside the removal')
+    testhost.drain()
+    ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+end
+
 for _, case in ipairs({
     {'removeAllBodies, the handler adds the floor back', function(s)
         local back = s.floor:getPhysicsBody()
@@ -97,47 +114,14 @@ for _, case in ipairs({
         eq(#other:getShapes(), 2, 'the other ball has both')
     end},
     {'the ball leaves its world, the handler lets go of the level', function(s)
-        local once = false
-        s.onSeparate = function()
-            if once then return end
-            once = true
-            s.scene:release()
-            s.scene = nil
-        end
-        testhost.drain() -- the script's retain is the level's only hold
-        s.balls[1]:getPhysicsBody():removeFromWorld()
-        ok(once, 'the separate handler ran inside the removal')
-        testhost.drain()
-        ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+        lettingGoOfTheLevel(s, function() s.balls[1]:getPhysicsBody():removeFromWorld() end)
     end},
     {'the shape leaves the ball, the handler lets go of the level', function(s)
-        local once = false
-        s.onSeparate = function()
-            if once then return end
-            once = true
-            s.scene:release()
-            s.scene = nil
-        end
-        testhost.drain() -- the script's retain is the level's only hold
         local body = s.balls[1]:getPhysicsBody()
-        body:removeShape(body:getFirstShape())
-        ok(once, 'the separate handler ran inside the removal')
-        testhost.drain()
-        ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+        lettingGoOfTheLevel(s, function() body:removeShape(body:getFirstShape()) end)
     end},
     {'the ball leaves the level, the handler lets go of the level', function(s)
-        local once = false
-        s.onSeparate = function()
-            if once then return end
-            once = true
-            s.scene:release()
-            s.scene = nil
-        end
-        testhost.drain() -- the script's retain is the level's only hold
-        s.balls[1]:removeFromParent()
-        ok(once, 'the separate handler ran inside the removal')
-        testhost.drain()
-        ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
+        lettingGoOfTheLevel(s, function() s.balls[1]:removeFromParent() end)
     end},
 }) do
     local name, run = case[1], case[2]

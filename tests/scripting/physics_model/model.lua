@@ -17,7 +17,7 @@
 local config = PHYSICS_MODEL or {}
 local seed = config.seed or 1
 local frameCount = config.frames or 300
-local transitions = config.transitions or 'safe'
+local transitions = config.transitions or 'all'
 
 local director = bt.Director:getInstance()
 local dispatcher = director:getEventDispatcher()
@@ -26,31 +26,8 @@ local CONTACT_BEGIN, CONTACT_PRESOLVE, CONTACT_POSTSOLVE, CONTACT_SEPARATE = 53,
 
 -- ---- random streams of our own ----
 
-local function newRandom(start)
-    local state = math.floor(start) % 2147483646 + 1
-    local r = {}
-    function r.next()
-        state = state * 16807 % 2147483647
-        return state
-    end
-    function r.int(n) return r.next() % n + 1 end
-    function r.range(lo, hi) return lo + r.next() % (hi - lo + 1) end
-    function r.chance(p) return r.next() / 2147483647 < p end
-    function r.float(lo, hi) return lo + (hi - lo) * (r.next() / 2147483647) end
-    function r.pick(list) return list[r.next() % #list + 1] end
-    function r.weighted(list)
-        local total = 0
-        for _, entry in ipairs(list) do total = total + entry[1] end
-        local at = r.float(0, total)
-        for _, entry in ipairs(list) do
-            at = at - entry[1]
-            if at < 0 then return entry end
-        end
-        return list[#list]
-    end
-    return r
-end
-
+local here = debug.getinfo(1, 'S').source:match('^@(.*/)') or './'
+local newRandom = dofile(here .. '../seeded_random.lua')
 local main = newRandom(seed * 7919 + 13)
 
 -- ---- the log ----
@@ -593,11 +570,9 @@ end
 
 -- ---- scene changes ----
 
--- transitions = 'all', 'safe' or 'none'. 'safe' keeps clear of two faults of the director's scene
--- switch (not of physics): it leaves out the transitions that, once ended in the frame a scene is
--- pushed, keep the scene they replaced alive for good (their draws go to other kinds), and it makes
--- no other scene change while a transition runs (a push in the frame of a replace through a
--- transition leaves the transition's scene running for good, whatever comes after).
+-- transitions = 'all', 'safe' or 'none'. 'safe' keeps to the kinds that end on their incoming side
+-- (their draws go to other kinds) and makes no other scene change while a transition runs; 'all'
+-- takes every kind, at any time.
 local transitionKinds = {'TransitionFade', 'TransitionCrossFade', 'TransitionSlideInL', 'TransitionMoveInR',
                          'TransitionShrinkGrow', 'TransitionFadeTR'}
 local unsafeInstead = {TransitionSlideInL = 'TransitionFade', TransitionShrinkGrow = 'TransitionCrossFade'}

@@ -29,15 +29,10 @@ local seed = cfg.seed or 1
 local frames = cfg.frames or 300
 local director = bt.Director:getInstance()
 
--- ---- a deterministic random source (the C library's is not the same everywhere) ----
-local rngState = seed % 2147483646 + 1
-local function rand()
-    rngState = rngState * 16807 % 2147483647
-    return rngState
-end
-local function chance(p) return rand() % 100000 < p * 100000 end
-local function pick(n) return rand() % n + 1 end
-local function choose(list) return list[pick(#list)] end
+-- ---- random choices of the run's own ----
+local here = debug.getinfo(1, 'S').source:match('^@(.*/)') or './'
+local rng = dofile(here .. '../seeded_random.lua')(seed * 7919 + 11)
+local chance, pick, choose = rng.chance, rng.int, rng.pick
 
 -- ---- the operation log ----
 local frame = 0

@@ -31,14 +31,7 @@ write_wrappers() { # dir log seeds...
     done
 }
 
-run_host() { # output wrappers...
-    local output=$1
-    shift
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}" \
-        UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1" \
-        LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/../../lsan.supp}" \
-        timeout -k 10 "$timeout_s" "$host" "$@" > "$output" 2>&1
-}
+run_host() { seeded_run_host "$@"; }
 
 explain() { # status output log
     local status=$1 output=$2 log=$3

@@ -21,33 +21,7 @@ local writeFixtures = dofile(here .. 'fixtures.lua')
 local registry = debug.getregistry()
 local unpack = unpack or table.unpack
 
--- ---- random numbers of our own (the engine's rand() must not move the sequence) ----
-
-local function newRandom(start)
-    local state = math.floor(start) % 2147483646 + 1
-    local r = {}
-    function r.next()
-        state = state * 16807 % 2147483647
-        return state
-    end
-    function r.int(n) return r.next() % n + 1 end -- 1..n
-    function r.chance(p) return r.next() / 2147483647 < p end
-    function r.pick(list) return list[r.next() % #list + 1] end
-    function r.float() return r.next() / 2147483647 end
-    -- A key of a weight table {{weight, value}, ...}.
-    function r.weighted(table_)
-        local total = 0
-        for _, entry in ipairs(table_) do total = total + entry[1] end
-        local at = r.float() * total
-        for _, entry in ipairs(table_) do
-            at = at - entry[1]
-            if at < 0 then return entry[2] end
-        end
-        return table_[#table_][2]
-    end
-    return r
-end
-
+local newRandom = dofile(here .. '../seeded_random.lua')
 local rng = newRandom(seed * 7919 + 17)
 
 -- ---- the log: one line per call, flushed before the call ----
@@ -520,7 +494,7 @@ end
 
 local function readerValue(r, argument, receiverType, key)
     if r.chance(0.12) then
-        local kind = r.weighted(kinds)
+        local kind = r.weighted(kinds)[2]
         return makeArgument(r, kind, receiverType), kind
     end
     local reader = argument.reader
@@ -558,7 +532,7 @@ local function makeArguments(r, key, receiverType)
         local n = signature.n
         if r.chance(0.03) then n = math.max(0, n + r.pick({-1, 1})) end
         if n > signature.n then
-            chosenKinds[n] = r.weighted(kinds)
+            chosenKinds[n] = r.weighted(kinds)[2]
             list[n] = makeArgument(r, chosenKinds[n], receiverType)
         end
         return list, n, nil
@@ -568,7 +542,7 @@ local function makeArguments(r, key, receiverType)
         local kindsOfShape = r.pick(shape)
         for i, kind in ipairs(kindsOfShape) do
             if kind:sub(1, 7) == 'object:' then
-                list[i] = r.chance(0.8) and objectOfType(r, kind:sub(8)) or makeArgument(r, r.weighted(kinds), receiverType)
+                list[i] = r.chance(0.8) and objectOfType(r, kind:sub(8)) or makeArgument(r, r.weighted(kinds)[2], receiverType)
             elseif kind == 'number' and r.chance(0.2) then
                 list[i] = number(r, true)
             else
@@ -580,7 +554,7 @@ local function makeArguments(r, key, receiverType)
     end
     local n = argumentCount(r, key)
     for i = 1, n do
-        chosenKinds[i] = r.weighted(kinds)
+        chosenKinds[i] = r.weighted(kinds)[2]
         list[i] = makeArgument(r, chosenKinds[i], receiverType)
     end
     return list, n, chosenKinds
@@ -854,7 +828,7 @@ local function touchStep(r)
     if not fingerDown then
         phase = 'began'
     else
-        phase = r.weighted({{5, 'moved'}, {4, 'ended'}, {1, 'cancelled'}})
+        phase = r.weighted({{5, 'moved'}, {4, 'ended'}, {1, 'cancelled'}})[2]
     end
     fingerDown = phase == 'began' or phase == 'moved'
     log(string.format('testhost.fingers(%q, {0, %s, %s})', phase, describe(x), describe(y)))
@@ -982,7 +956,7 @@ while stats.calls < callCount do
     step = step + 1
     refillCallbackBudget()
     if step % 64 == 0 then sweep() end
-    rng.weighted(steps)(rng)
+    rng.weighted(steps)[2](rng)
 end
 
 -- Leave nothing behind: what the driver retained is released, fingers lifted, scenes ended.

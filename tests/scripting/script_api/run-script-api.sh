@@ -44,23 +44,9 @@ if ! "${sandbox[@]}" true 2> /dev/null; then
     sandbox=()
 fi
 
-# Runs the host over the wrappers; prints its output to the given file. Answers its exit status.
-run_host() { # output wrappers...
-    local output=$1
-    shift
-    local home="$out/home"
-    rm -rf "$home"
-    mkdir -p "$home/cwd" "$home/docs"
-    # Sanitizer options as `make test` sets them, unless the caller set its own. Memory is capped, so
-    # that a script making the engine allocate without bound is a reported fault, not a machine
-    # out of memory.
-    local environment=(
-        "ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}:allocator_may_return_null=1:hard_rss_limit_mb=3000"
-        "UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}:halt_on_error=1"
-        "LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../../lsan.supp}"
-        "HOME=$home" "XDG_DATA_HOME=$home/docs" "MIRBOLT_DOCUMENTS=$home/docs/")
-    (cd "$home/cwd" && env "${environment[@]}" timeout -k 10 "$timeout_s" "${sandbox[@]}" "$host" "$@") > "$output" 2>&1
-}
+# Runs the host over the wrappers inside the sandbox.
+host_prefix=(${sandbox[@]+"${sandbox[@]}"})
+run_host() { seeded_run_host "$@"; }
 
 explain() { # status output log
     local status=$1 output=$2 log=$3
