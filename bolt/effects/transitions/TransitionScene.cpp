@@ -113,10 +113,6 @@ void TransitionScene::decideSceneOrder() {
     _isInSceneOnTop = true;
 }
 
-bool TransitionScene::holdsThis(const Scene* scene) const {
-    return scene && transition_scene_detail::holds(scene, this);
-}
-
 void TransitionScene::beginPlaying() {
     if (_phase == Phase::Made) _phase = Phase::Begun;
 }

@@ -92,8 +92,6 @@ protected:
 
     // True in the onEnter that starts the transition playing: the classes set up only then.
     bool isStartingToPlay() const { return _startingToPlay; }
-    // Whether the scene is this transition or one of its ancestors.
-    bool holdsThis(const Scene* scene) const;
     // The two nodes standing for the scenes (the scenes themselves or stand-ins for them), in
     // scene order, with the given transform.
     void visitInSceneOrder(Node* in, Node* out, Renderer* renderer, const Mat4& transform, uint32_t flags);
