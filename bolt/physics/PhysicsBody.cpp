@@ -307,8 +307,17 @@ void PhysicsBody::applyChipmunkMassAndType() {
         refreshVelocityFunction();
     }
     if (type == CP_BODY_TYPE_DYNAMIC) {
+        const cpFloat moment = _rotationEnabled ? _moment : INFINITY;
+        // Not while the space steps either: a body that stops turning there (a contact handler
+        // turning its rotation off) would leave a joint on rotation that Chipmunk cannot solve in
+        // the same step, which stops the process. Chipmunk takes the new mass and moment once the
+        // step is over, and the world sits such joints out before the next.
+        if (spaceLocked(_cpBody) && (cpBodyGetMass(_cpBody) != _mass || cpBodyGetMoment(_cpBody) != moment)) {
+            if (_world) _world->requestBodyDynamicChange(this);
+            return;
+        }
         cpBodySetMass(_cpBody, _mass);
-        cpBodySetMoment(_cpBody, _rotationEnabled ? _moment : INFINITY);
+        cpBodySetMoment(_cpBody, moment);
     }
 }
 
@@ -492,7 +501,6 @@ void PhysicsBody::setRotationEnable(bool enable) {
     if (enable == _rotationEnabled) return;
     _rotationEnabled = enable;
     applyChipmunkMassAndType();
-    if (!enable && cpBodyGetType(_cpBody) == CP_BODY_TYPE_DYNAMIC) cpBodySetMoment(_cpBody, INFINITY);
 }
 
 void PhysicsBody::setGravityEnable(bool enable) {

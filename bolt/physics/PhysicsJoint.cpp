@@ -230,7 +230,7 @@ Vec2 PhysicsJoint::worldPoint(PhysicsBody* body, const Vec2& local) {
     return body->getPosition() + toVec2(cpvrotate(toCp(local), cpBodyGetRotation(body->getCPBody())));
 }
 
-bool PhysicsJoint::canBeSolved() const {
+bool PhysicsJoint::canBeSolved(const cpConstraint* constraint) const {
     PhysicsBody* bodyA = getBodyA();
     PhysicsBody* bodyB = getBodyB();
     if (!_world || !bodyA || !bodyB) return false;
@@ -238,9 +238,12 @@ bool PhysicsJoint::canBeSolved() const {
     cpBody* b = bodyB->getCPBody();
     cpSpace* space = _world->getSpace();
     if (cpBodyGetSpace(a) != space || cpBodyGetSpace(b) != space) return false;
-    auto moves = [this](cpBody* body) {
+    const bool rotary = cpConstraintIsDampedRotarySpring(constraint) || cpConstraintIsGearJoint(constraint) ||
+                        cpConstraintIsRotaryLimitJoint(constraint) || cpConstraintIsRatchetJoint(constraint) ||
+                        cpConstraintIsSimpleMotor(constraint);
+    auto moves = [rotary](cpBody* body) {
         if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return false;
-        return _rotational ? cpBodyGetMoment(body) < INFINITY : cpBodyGetMass(body) < INFINITY;
+        return rotary ? cpBodyGetMoment(body) < INFINITY : cpBodyGetMass(body) < INFINITY;
     };
     return moves(a) || moves(b);
 }
@@ -473,7 +476,6 @@ PhysicsJointRotarySpring* PhysicsJointRotarySpring::construct(PhysicsBody* a, Ph
     if (!joint) return nullptr;
     joint->_stiffness = stiffness;
     joint->_damping = damping;
-    joint->_rotational = true;
     joint->init(a, b);
     return joint;
 }
@@ -515,7 +517,6 @@ PhysicsJointRotaryLimit* PhysicsJointRotaryLimit::construct(PhysicsBody* a, Phys
     if (!joint) return nullptr;
     joint->_min = min;
     joint->_max = max;
-    joint->_rotational = true;
     joint->init(a, b);
     return joint;
 }
@@ -549,7 +550,6 @@ PhysicsJointRatchet* PhysicsJointRatchet::construct(PhysicsBody* a, PhysicsBody*
     if (!joint) return nullptr;
     joint->_phase = phase;
     joint->_ratchet = ratchet;
-    joint->_rotational = true;
     joint->init(a, b);
     return joint;
 }
@@ -587,7 +587,6 @@ PhysicsJointGear* PhysicsJointGear::construct(PhysicsBody* a, PhysicsBody* b, fl
     if (!joint) return nullptr;
     joint->_phase = phase;
     joint->_ratio = ratio;
-    joint->_rotational = true;
     joint->init(a, b);
     return joint;
 }
@@ -615,7 +614,6 @@ PhysicsJointMotor* PhysicsJointMotor::construct(PhysicsBody* a, PhysicsBody* b, 
     auto* joint = allocate<PhysicsJointMotor>(a, b);
     if (!joint) return nullptr;
     joint->_rate = rate;
-    joint->_rotational = true;
     joint->init(a, b);
     return joint;
 }

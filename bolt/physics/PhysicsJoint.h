@@ -58,9 +58,11 @@ protected:
     // The first constraint, or null before the joint is in a world (accessors then read and write
     // the values the constraint will be made with).
     cpConstraint* first() const { return _constraints.empty() ? nullptr : _constraints.front(); }
-    // Whether Chipmunk can solve the constraints: both bodies in the space and one that moves (or,
-    // for the rotational kinds, one that turns). Unsolvable constraints stay out of the space.
-    bool canBeSolved() const;
+    // Whether Chipmunk can solve one of the joint's constraints: both bodies in the space and one
+    // that moves (or, for a constraint on rotation, one that turns). Chipmunk divides by what the
+    // two bodies give and stops the process (or makes NaN velocities) when they give nothing, so an
+    // unsolvable constraint stays out of the space; the fixed joint's pin and gear are asked apart.
+    bool canBeSolved(const cpConstraint* constraint) const;
     // Where a point given in the body's own coordinates is in the world, from the body's position
     // as its node last placed it (also before the body was ever pushed into Chipmunk).
     static Vec2 worldPoint(PhysicsBody* body, const Vec2& local);
@@ -78,9 +80,6 @@ protected:
     void leaveEverything();
     // Every new constraint goes through here.
     bool addConstraint(cpConstraint* constraint);
-
-    // Set by the kinds that only act on rotation.
-    bool _rotational = false;
 
     std::vector<cpConstraint*> _constraints;
     // Observed: a body deletes the joints in its joint list as it dies, but a joint removed from

@@ -588,8 +588,8 @@ void PhysicsWorld::syncJointConstraints(PhysicsJoint* joint) {
         if (!contains(_pendingJointSyncs, joint)) _pendingJointSyncs.push_back(joint);
         return;
     }
-    const bool wanted = joint->_enabled && joint->canBeSolved();
     for (cpConstraint* constraint : joint->_constraints) {
+        const bool wanted = joint->_enabled && joint->canBeSolved(constraint);
         const bool in = cpSpaceContainsConstraint(_space, constraint);
         // One still in the space of a world it is leaving waits for that world to take it out.
         if (wanted && !in && !cpConstraintGetSpace(constraint)) cpSpaceAddConstraint(_space, constraint);
