@@ -114,14 +114,18 @@ std::string Scene::getDescription() const {
     return text;
 }
 
+// A child refused (it has a parent: this scene itself, when a handler adds back a child that is
+// leaving it) brings no body into the world: its bodies are on their way out.
 void Scene::addChild(Node* child, int localZOrder, int tag) {
+    const bool refused = child && child->getParent();
     Node::addChild(child, localZOrder, tag);
-    if (child && child->getParent() == this) addChildToPhysicsWorld(child);
+    if (child && !refused && child->getParent() == this) addChildToPhysicsWorld(child);
 }
 
 void Scene::addChild(Node* child, int localZOrder, const std::string& name) {
+    const bool refused = child && child->getParent();
     Node::addChild(child, localZOrder, name);
-    if (child && child->getParent() == this) addChildToPhysicsWorld(child);
+    if (child && !refused && child->getParent() == this) addChildToPhysicsWorld(child);
 }
 
 void Scene::removeAllChildren() {

@@ -113,6 +113,25 @@ for _, case in ipairs({
         s.world:step(1 / 60)
         eq(#other:getShapes(), 2, 'the other ball has both')
     end},
+    {'the ball leaves the level, the handler adds it back', function(s)
+        -- Refused (the ball still has the level as its parent while it leaves): its body stays out.
+        local ball = s.balls[1]
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.scene:addChild(ball)
+        end
+        ball:retain()
+        ball:removeFromParent()
+        ok(once, 'the separate handler ran inside the removal')
+        eq(ball:getParent(), nil, 'the ball left the level')
+        eq(ball:getPhysicsBody():getWorld(), nil, 'its body is in no world')
+        ok(not contains(s.world:getAllBodies(), ball:getPhysicsBody()), 'the world does not list it')
+        s.world:step(1 / 60)
+        eq(ball:getPhysicsBody():getWorld(), nil, 'nor after a step')
+        ball:release()
+    end},
     {'the ball leaves its world, the handler lets go of the level', function(s)
         lettingGoOfTheLevel(s, function() s.balls[1]:getPhysicsBody():removeFromWorld() end)
     end},
