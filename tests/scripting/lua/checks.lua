@@ -63,6 +63,14 @@ function checks.freed(what, ...)
     end
 end
 
+-- Whether a list (an array table) holds a value.
+function checks.contains(list, value)
+    for _, v in ipairs(list) do
+        if v == value then return true end
+    end
+    return false
+end
+
 -- How many values a call answered (nils included).
 function checks.count(...) return select('#', ...) end
 

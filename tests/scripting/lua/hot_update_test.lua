@@ -62,12 +62,7 @@ local function updater()
     return am, seen, listener
 end
 
-local function has(list, value)
-    for _, v in ipairs(list) do
-        if v == value then return true end
-    end
-    return false
-end
+local has = checks.contains
 
 local am, seen, listener = updater()
 eq(am:getState(), 0, "a new updater's state")

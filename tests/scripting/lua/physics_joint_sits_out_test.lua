@@ -7,6 +7,7 @@
 
 local checks = require('checks')
 local eq, ok = checks.eq, checks.ok
+local physicsLevel = require('physics_fixture').level
 
 local director = bt.Director:getInstance()
 local CONTACT_BEGIN = 53
@@ -29,14 +30,7 @@ local function finite(v) return v == v and v > -1e9 and v < 1e9 end
 for _, joint in ipairs(joints) do
     for _, stop in ipairs(stops) do
         local what = joint[1] .. ', ' .. stop[1]
-        local level = bt.Scene:createWithPhysics()
-        local world = level:getPhysicsWorld()
-        world:setGravity({x = 0, y = -900})
-        local ground = bt.Node:create()
-        local edge = bt.PhysicsBody:createEdgeSegment({x = 0, y = 100}, {x = 960, y = 100})
-        edge:setContactTestBitmask(1)
-        ground:setPhysicsBody(edge)
-        level:addChild(ground)
+        local level, world = physicsLevel(900, 960)
         local ball = bt.Node:create()
         local body = bt.PhysicsBody:createCircle(10)
         body:setContactTestBitmask(1)

@@ -7,6 +7,7 @@
 
 local checks = require('checks')
 local eq, ok = checks.eq, checks.ok
+local physicsLevel = require('physics_fixture').level
 
 local director = bt.Director:getInstance()
 local CONTACT_BEGIN = 53
@@ -37,14 +38,7 @@ local switches = {
 for _, take in ipairs(takes) do
     for _, switch in ipairs(switches) do
         local name = take[1] .. ', ' .. switch[1]
-        local level = bt.Scene:createWithPhysics()
-        local world = level:getPhysicsWorld()
-        world:setGravity({x = 0, y = -900})
-        local ground = bt.Node:create()
-        local edge = bt.PhysicsBody:createEdgeSegment({x = 0, y = 100}, {x = 960, y = 100})
-        edge:setContactTestBitmask(1)
-        ground:setPhysicsBody(edge)
-        level:addChild(ground)
+        local level, world, ground = physicsLevel(900, 960)
         local l = {world = world}
         l.a, l.b = bt.Node:create(), bt.Node:create()
         for i, node in ipairs({l.a, l.b}) do
@@ -74,7 +68,7 @@ for _, take in ipairs(takes) do
         director:popToRootScene()
         testhost.frames(3)
         eq(director:getRunningScene(), menu, name .. ': back at the menu')
-        l, world, level, ground, listener, edge = nil, nil, nil, nil, nil, nil
+        l, world, level, ground, listener = nil, nil, nil, nil, nil
         checks.freed(name .. ': the level is freed', unpack(marked))
     end
 end

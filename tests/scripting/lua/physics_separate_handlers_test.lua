@@ -5,30 +5,17 @@
 
 local checks = require('checks')
 local eq, ok = checks.eq, checks.ok
+local physicsLevel = require('physics_fixture').level
 
 local director = bt.Director:getInstance()
 local CONTACT_SEPARATE = 56
 
-local function contains(list, value)
-    for _, v in ipairs(list) do
-        if v == value then return true end
-    end
-    return false
-end
-
 -- A level of its own, stepped by the script: a floor and two balls resting on it, touching it. Its
 -- listener of separations calls s.onSeparate.
 local function level(s)
-    local scene = bt.Scene:createWithPhysics()
+    local scene, world, floor = physicsLevel(500, 400)
     scene:retain()
-    local world = scene:getPhysicsWorld()
     world:setAutoStep(false)
-    world:setGravity({x = 0, y = -500})
-    local floor = bt.Node:create()
-    local edge = bt.PhysicsBody:createEdgeSegment({x = 0, y = 100}, {x = 400, y = 100})
-    edge:setContactTestBitmask(1)
-    floor:setPhysicsBody(edge)
-    scene:addChild(floor)
     local balls = {}
     for i = 1, 2 do
         local node = bt.Node:create()
@@ -77,10 +64,10 @@ for _, case in ipairs({
         s.world:removeAllBodies()
         ok(once, 'the separate handler ran inside the removal')
         eq(back:getWorld(), s.world, 'the floor added back is in the world')
-        ok(contains(s.world:getAllBodies(), back), 'and among its bodies')
+        ok(checks.contains(s.world:getAllBodies(), back), 'and among its bodies')
         eq(#s.world:getAllBodies(), 1, 'the others are gone')
         s.world:step(1 / 60)
-        ok(contains(s.world:getAllBodies(), back), 'it stays after the next step')
+        ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
     end},
     {'removeBody, the handler adds the same ball back', function(s)
         local body = s.balls[1]:getPhysicsBody()
@@ -93,7 +80,7 @@ for _, case in ipairs({
         s.world:removeBody(body)
         ok(once, 'the separate handler ran inside the removal')
         eq(body:getWorld(), s.world, 'the ball is back in the world')
-        ok(contains(s.world:getAllBodies(), body), 'and among its bodies')
+        ok(checks.contains(s.world:getAllBodies(), body), 'and among its bodies')
     end},
     {'removeShape, the handler takes the shape away again and gives it to the other ball', function(s)
         local body = s.balls[1]:getPhysicsBody()
@@ -127,7 +114,7 @@ for _, case in ipairs({
         ok(once, 'the separate handler ran inside the removal')
         eq(ball:getParent(), nil, 'the ball left the level')
         eq(ball:getPhysicsBody():getWorld(), nil, 'its body is in no world')
-        ok(not contains(s.world:getAllBodies(), ball:getPhysicsBody()), 'the world does not list it')
+        ok(not checks.contains(s.world:getAllBodies(), ball:getPhysicsBody()), 'the world does not list it')
         s.world:step(1 / 60)
         eq(ball:getPhysicsBody():getWorld(), nil, 'nor after a step')
         ball:release()
