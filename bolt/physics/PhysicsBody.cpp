@@ -265,10 +265,23 @@ void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
     const RefPtr<PhysicsShape> keep(shape);
     _shapes.eraseObject(shape);
     shape->_body = nullptr;
-    if (_world)
+    if (_world) {
         _world->removeShapeFromSpace(shape);
-    else
+    } else if (PhysicsWorld* stepping = worldStillHolding(shape)) {
+        // The body left a world that was stepping, and is in its space until the step is over, with
+        // this shape: that world takes the shape out then, and keeps it alive until it has (the
+        // space would collide a freed shape).
+        stepping->removeShapeFromSpace(shape);
+    } else {
         shape->attachChipmunkShapes();
+    }
+}
+
+PhysicsWorld* PhysicsBody::worldStillHolding(const PhysicsShape* shape) {
+    for (cpShape* cpshape : shape->_cpShapes) {
+        if (cpSpace* space = cpShapeGetSpace(cpshape)) return PhysicsWorld::ofSpace(space);
+    }
+    return nullptr;
 }
 
 void PhysicsBody::removeShape(int tag, bool reduceMassAndMoment) {

@@ -167,6 +167,9 @@ private:
 
     template <class Shape, class... Args>
     static PhysicsBody* createWithShape(bool edge, Args&&... args);
+    // The world whose space a shape is still in, after its body left that world while it stepped
+    // (null for none).
+    static PhysicsWorld* worldStillHolding(const PhysicsShape* shape);
 
     // Chipmunk's mass, moment and body type, from the fields (only when the space is unlocked).
     void applyChipmunkMassAndType();

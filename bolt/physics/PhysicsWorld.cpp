@@ -303,13 +303,17 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
     // lists before, and the scene and the body stay for the call.
     const RefPtr<Scene> keepScene = holdScene();
     const RefPtr<PhysicsBody> keep(body);
+    forgetBody(body);
+    requestBodyRemove(body);
+}
+
+void PhysicsWorld::forgetBody(PhysicsBody* body) {
     std::vector<PhysicsJoint*> joints = body->_joints;
     // Each joint of this world lets go of the body as it goes; a joint of no world stays with it
     // (and dies with it).
     for (PhysicsJoint* joint : joints) removeJoint(joint, true);
     body->_world = nullptr;
     _bodies.eraseObject(body);
-    requestBodyRemove(body);
 }
 
 void PhysicsWorld::removeBody(int tag) {
@@ -322,10 +326,18 @@ void PhysicsWorld::removeBody(int tag) {
 }
 
 void PhysicsWorld::removeAllBodies() {
-    // A body that a separate handler adds meanwhile stays: the bodies there were at the start go.
+    // The bodies there were at the start go, and a body that a separate handler adds meanwhile
+    // stays, whichever it is: every body leaves the world's lists before the first leaves the space
+    // (where the handlers run), so that adding one of them back is an addition the removals that
+    // follow leave alone, as it is once they are done.
     const RefPtr<Scene> keepScene = holdScene();
     Vector<PhysicsBody*> bodies(_bodies);
-    for (PhysicsBody* body : bodies) removeBody(body);
+    for (PhysicsBody* body : bodies) {
+        if (body->_world == this) forgetBody(body);
+    }
+    for (PhysicsBody* body : bodies) {
+        if (!body->_world) requestBodyRemove(body);
+    }
 }
 
 PhysicsBody* PhysicsWorld::getBody(int tag) const {

@@ -139,6 +139,8 @@ private:
     bool isLocked() const;
     // The world whose space it is (null for none).
     static PhysicsWorld* ofSpace(cpSpace* space);
+    // The body leaves the world's lists and its joints (not yet the space).
+    void forgetBody(PhysicsBody* body);
     // The scene, held across a call that may run contact handlers outside a step (null while the
     // scene is being destroyed).
     RefPtr<Scene> holdScene() const;

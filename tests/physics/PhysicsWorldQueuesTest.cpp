@@ -177,6 +177,39 @@ TEST_F(Landing, AJointAddedBackAfterItsBodyWentIsDeleted) {
     level.a->release();
 }
 
+// A body taken out of the world while it steps stays in the space, with its shapes, until the step
+// is over. A shape then taken from that body (its only owner) lived no longer than the call, and
+// the space went on colliding the freed shape: the world keeps it until it has taken it out.
+TEST_F(Landing, AShapeTakenFromABodyThatLeftDuringTheStepLivesUntilTheSpaceLetsGo) {
+    const std::pair<const char*, std::function<void(PhysicsWorld*, Level&)>> leaves[] = {
+        {"every body leaves the world", [](PhysicsWorld* w, Level&) { w->removeAllBodies(); }},
+        {"the ball leaves the world", [](PhysicsWorld* w, Level& l) { w->removeBody(l.a); }},
+        {"the ball's node leaves", [](PhysicsWorld*, Level& l) { l.nodeA->removeFromParent(); }},
+    };
+    for (const auto& entry : leaves) {
+        SCOPED_TRACE(entry.first);
+        const auto& leave = entry.second;
+        TearDown();
+        SetUp();
+        Level level = makeLevel();
+        level.a->retain();
+        // A shape of the ball's that touches nothing (the contact in hand holds those that do).
+        PhysicsShape* shape = level.a->addShape(PhysicsShapeCircle::create(2.0f, PhysicsShapeMaterial(), Vec2(0, 8)));
+        scene_test::drainAutoreleasePool();  // the body is the shape's only owner
+        const cpShape* taken = shape->getChipmunkShapes().front();
+        PhysicsWorld* w = world;
+        onFirstLanding([&] {
+            leave(w, level);
+            level.a->removeShape(shape);
+            EXPECT_EQ(PhysicsShape::fromChipmunkShape(taken), shape) << "alive while the space holds it";
+        });
+        frames(2);
+        EXPECT_EQ(PhysicsShape::fromChipmunkShape(taken), nullptr) << "freed once the space let go";
+        EXPECT_EQ(level.a->getShapes().size(), 1u);
+        level.a->release();
+    }
+}
+
 // A subtree leaving its scene takes its bodies out of the world node by node, and each body's
 // contacts end at once: their separate handlers may take away (and free) nodes of the subtree that
 // the walk is in or has still to reach. The walk goes on with the nodes that are still there, and

@@ -69,6 +69,25 @@ for _, case in ipairs({
         s.world:step(1 / 60)
         ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
     end},
+    {'removeAllBodies, the handler adds back a ball it has not taken out yet', function(s)
+        -- The floor goes first and its separations run the handler: the ball it adds back stays,
+        -- as one taken out before would.
+        local back = s.balls[2]:getPhysicsBody()
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            s.world:addBody(back)
+        end
+        s.world:removeAllBodies()
+        ok(once, 'the separate handler ran inside the removal')
+        eq(back:getWorld(), s.world, 'the ball added back is in the world')
+        eq(#s.world:getAllBodies(), 1, 'the others are gone')
+        s.world:step(1 / 60)
+        ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
+        local x, y = s.balls[2]:getPosition()
+        eq(s.world:getShape({x = x, y = y}), back:getFirstShape(), 'its shape is in the space')
+    end},
     {'removeBody, the handler adds the same ball back', function(s)
         local body = s.balls[1]:getPhysicsBody()
         local once = false
