@@ -230,6 +230,30 @@ Vec2 PhysicsJoint::worldPoint(PhysicsBody* body, const Vec2& local) {
     return body->getPosition() + toVec2(cpvrotate(toCp(local), cpBodyGetRotation(body->getCPBody())));
 }
 
+namespace {
+
+double inverseOf(cpBody* body, cpFloat value) {
+    return cpBodyGetType(body) == CP_BODY_TYPE_DYNAMIC && value < INFINITY ? 1.0 / value : 0.0;
+}
+
+// For a pivot or a groove, Chipmunk inverts a two-by-two matrix of the bodies' inverse masses and of
+// their inverse moments times the squared reach of the joint's point from each body's centre, and
+// stops the process when the determinant comes out as zero. It cannot while a body moves, but in
+// doubles it does once the reach terms outweigh the masses by about 2^53 (a joint made between two
+// bodies a great way apart). The bound below leaves a margin of about a hundred.
+bool withinReach(cpBody* a, cpBody* b, double reachA2, double reachB2) {
+    const double masses = inverseOf(a, cpBodyGetMass(a)) + inverseOf(b, cpBodyGetMass(b));
+    const double terms =
+        masses + inverseOf(a, cpBodyGetMoment(a)) * reachA2 + inverseOf(b, cpBodyGetMoment(b)) * reachB2;
+    return terms <= masses * 1e13;
+}
+
+double squaredReach(cpVect point, cpBody* body) {
+    return cpvlengthsq(cpvsub(point, cpBodyGetCenterOfGravity(body)));
+}
+
+}  // namespace
+
 bool PhysicsJoint::canBeSolved(const cpConstraint* constraint) const {
     PhysicsBody* bodyA = getBodyA();
     PhysicsBody* bodyB = getBodyB();
@@ -239,13 +263,26 @@ bool PhysicsJoint::canBeSolved(const cpConstraint* constraint) const {
     cpSpace* space = _world->getSpace();
     if (cpBodyGetSpace(a) != space || cpBodyGetSpace(b) != space) return false;
     const bool rotary = cpConstraintIsDampedRotarySpring(constraint) || cpConstraintIsGearJoint(constraint) ||
-                        cpConstraintIsRotaryLimitJoint(constraint) || cpConstraintIsRatchetJoint(constraint) ||
-                        cpConstraintIsSimpleMotor(constraint);
+                        cpConstraintIsRotaryLimitJoint(constraint) ||
+                        cpConstraintIsRatchetJoint(constraint) || cpConstraintIsSimpleMotor(constraint);
     auto moves = [rotary](cpBody* body) {
         if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return false;
         return rotary ? cpBodyGetMoment(body) < INFINITY : cpBodyGetMass(body) < INFINITY;
     };
-    return moves(a) || moves(b);
+    if (!moves(a) && !moves(b)) return false;
+    // The reach is the same in the body's own coordinates as in the world's (the body turns it);
+    // the point a groove holds lies between its two ends.
+    if (cpConstraintIsPivotJoint(constraint)) {
+        return withinReach(a, b, squaredReach(cpPivotJointGetAnchorA(constraint), a),
+                           squaredReach(cpPivotJointGetAnchorB(constraint), b));
+    }
+    if (cpConstraintIsGrooveJoint(constraint)) {
+        return withinReach(a, b,
+                           std::max(squaredReach(cpGrooveJointGetGrooveA(constraint), a),
+                                    squaredReach(cpGrooveJointGetGrooveB(constraint), a)),
+                           squaredReach(cpGrooveJointGetAnchorB(constraint), b));
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- kinds

@@ -62,6 +62,7 @@ protected:
     // that moves (or, for a constraint on rotation, one that turns). Chipmunk divides by what the
     // two bodies give and stops the process (or makes NaN velocities) when they give nothing, so an
     // unsolvable constraint stays out of the space; the fixed joint's pin and gear are asked apart.
+    // So does a pin or a groove whose point lies too far from a body for Chipmunk's doubles.
     bool canBeSolved(const cpConstraint* constraint) const;
     // Where a point given in the body's own coordinates is in the world, from the body's position
     // as its node last placed it (also before the body was ever pushed into Chipmunk).

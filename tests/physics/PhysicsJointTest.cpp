@@ -685,5 +685,32 @@ TEST_F(PhysicsJointTest, AJointBetweenBodiesThatCannotMoveWaitsOutsideTheSpace) 
     EXPECT_EQ(PhysicsJointRatchet::construct(a, b, 0.0f, 0.0f), nullptr);
 }
 
+// A pin or a groove made between bodies a great way apart: Chipmunk's matrix for it comes out
+// singular in doubles (the reach of the point from the far body swamps the masses), and Chipmunk
+// would stop the process. Such a joint sits out; one as long as a level is wide is solved.
+TEST_F(PhysicsJointTest, APointJointTooFarFromItsBodyForChipmunkSitsOut) {
+    PhysicsBody* far = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* near = PhysicsBody::createCircle(5.0f);
+    PhysicsBody* other = PhysicsBody::createCircle(5.0f);
+    place(far, Vec2(1e10f, 1e10f));
+    place(near, Vec2::ZERO);
+    place(other, Vec2(2000.0f, 2000.0f));
+    PhysicsJoint* pin = PhysicsJointPin::construct(far, near, Vec2::ZERO);
+    PhysicsJoint* groove =
+        PhysicsJointGroove::construct(near, far, Vec2(-10, 0), Vec2(10, 0), Vec2(-1e10f, -1e10f));
+    ASSERT_NE(pin, nullptr);
+    ASSERT_NE(groove, nullptr);
+    world->addJoint(pin);
+    world->addJoint(groove);
+    frames(2);
+    EXPECT_EQ(pin->getWorld(), world);
+    EXPECT_EQ(groove->getWorld(), world);
+    EXPECT_EQ(constraintsInSpace(world), 0);
+    world->addJoint(PhysicsJointPin::construct(other, near, Vec2::ZERO));
+    frames(2);
+    EXPECT_EQ(constraintsInSpace(world), 1);
+    for (PhysicsBody* body : {far, near, other}) EXPECT_TRUE(finite(body->getVelocity()));
+}
+
 }  // namespace physics_joint_tests
 }  // namespace bolt
