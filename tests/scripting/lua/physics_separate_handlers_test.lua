@@ -52,39 +52,32 @@ local function lettingGoOfTheLevel(s, removal)
     ok(not pcall(s.world.getGravity, s.world), 'the world went with its level once the removal was over')
 end
 
+-- removeAllBodies with a separate handler that adds the body of a node back: the floor (taken out
+-- first, its separations run the handler) or a ball not taken out yet. Either stays, alone.
+local function addedBackDuringRemoveAll(s, node)
+    local back = node:getPhysicsBody()
+    local once = false
+    s.onSeparate = function()
+        if once then return end
+        once = true
+        s.world:addBody(back)
+    end
+    s.world:removeAllBodies()
+    ok(once, 'the separate handler ran inside the removal')
+    eq(back:getWorld(), s.world, 'the body added back is in the world')
+    ok(checks.contains(s.world:getAllBodies(), back), 'and among its bodies')
+    eq(#s.world:getAllBodies(), 1, 'the others are gone')
+    s.world:step(1 / 60)
+    ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
+    return back
+end
+
 for _, case in ipairs({
     {'removeAllBodies, the handler adds the floor back', function(s)
-        local back = s.floor:getPhysicsBody()
-        local once = false
-        s.onSeparate = function()
-            if once then return end
-            once = true
-            s.world:addBody(back)
-        end
-        s.world:removeAllBodies()
-        ok(once, 'the separate handler ran inside the removal')
-        eq(back:getWorld(), s.world, 'the floor added back is in the world')
-        ok(checks.contains(s.world:getAllBodies(), back), 'and among its bodies')
-        eq(#s.world:getAllBodies(), 1, 'the others are gone')
-        s.world:step(1 / 60)
-        ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
+        addedBackDuringRemoveAll(s, s.floor)
     end},
     {'removeAllBodies, the handler adds back a ball it has not taken out yet', function(s)
-        -- The floor goes first and its separations run the handler: the ball it adds back stays,
-        -- as one taken out before would.
-        local back = s.balls[2]:getPhysicsBody()
-        local once = false
-        s.onSeparate = function()
-            if once then return end
-            once = true
-            s.world:addBody(back)
-        end
-        s.world:removeAllBodies()
-        ok(once, 'the separate handler ran inside the removal')
-        eq(back:getWorld(), s.world, 'the ball added back is in the world')
-        eq(#s.world:getAllBodies(), 1, 'the others are gone')
-        s.world:step(1 / 60)
-        ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
+        local back = addedBackDuringRemoveAll(s, s.balls[2])
         local x, y = s.balls[2]:getPosition()
         eq(s.world:getShape({x = x, y = y}), back:getFirstShape(), 'its shape is in the space')
     end},
