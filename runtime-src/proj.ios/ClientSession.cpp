@@ -266,13 +266,16 @@ void ClientSession::onFrameDrawn() {
     // timed by the frames' own time so that a slow start cannot send it early. Without the option
     // no game gets a touch it did not ask for.
     const std::string& tapNode = _options.tapNode;
-    if (!tapNode.empty() && !_tapTimer && !_tapsSent && findNamed(scene, tapNode)) {
-        _tapNodeSeen = true;
-        if (_tapTimed) _tapTargetSeconds += d->getDeltaTime();
-        _tapTimed = true;
-        if (_tapTargetSeconds >= _options.tapSeconds)
-            _tapTimer = loop.addTimer(
-                0.0, [this] { tapNamedNode(_options.tapNode); }, false);
+    if (!tapNode.empty() && !_tapTimer && !_tapsSent) {
+        _tapNodeShowing = findNamed(scene, tapNode) != nullptr;
+        if (_tapNodeShowing) {
+            _tapNodeSeen = true;
+            if (_tapTimed) _tapTargetSeconds += d->getDeltaTime();
+            _tapTimed = true;
+            if (_tapTargetSeconds >= _options.tapSeconds)
+                _tapTimer = loop.addTimer(
+                    0.0, [this] { tapNamedNode(_options.tapNode); }, false);
+        }
     }
 
     // The platform takes the application to the background after the frame asked for, and brings
@@ -347,6 +350,12 @@ void ClientSession::warnOfTapNotSent() {
     if (name.empty() || _tapsSent > 0) return;
     if (_tapDue) {
         BOLT_LOG_WARN("--tap: the node named \"%s\" had gone when its tap was due; no tap was sent", name.c_str());
+    } else if (_tapNodeSeen && !_tapNodeShowing) {
+        // The node showed and left the running scene before its time had come: the run may have gone
+        // on long after, so the run's end is not what kept the tap back.
+        BOLT_LOG_WARN("--tap: the node named \"%s\" left the running scene %g s of game time after it showed, "
+                      "before its tap was due (%g s); no tap was sent",
+                      name.c_str(), _tapTargetSeconds, _options.tapSeconds);
     } else if (_tapNodeSeen) {
         BOLT_LOG_WARN("--tap: the run ended before the tap on \"%s\" was due (%g s of game time after it "
                       "showed); no tap was sent",

@@ -100,8 +100,9 @@ private:
     bool _tapTimed = false;
     double _tapTargetSeconds = 0.0;
     int _tapTimer = 0;
-    // The node to tap has shown at least once; its tap came due.
+    // The node to tap has shown at least once; it showed in the last frame looked at; its tap came due.
     bool _tapNodeSeen = false;
+    bool _tapNodeShowing = false;
     bool _tapDue = false;
     std::vector<int> _eventTimers;
     double _start = 0.0;

@@ -493,6 +493,17 @@ TEST_F(MirboltLaunchTest, TheRunTapsOnlyTheNodeItIsAskedTo) {
               "  return true\n"
               "end, 40)\n"
               "d:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, s)\n"
+              // A node that shows for a few frames and leaves long before the run ends.
+              "local brief = bt.Node:create()\n"
+              "brief:setName('brief')\n"
+              "s:addChild(brief)\n"
+              "local entry\n"
+              "entry = d:getScheduler():scheduleScriptFunc(function()\n"
+              "  if d:getTotalFrames() >= 6 then\n"
+              "    brief:removeFromParent()\n"
+              "    d:getScheduler():unscheduleScriptEntry(entry)\n"
+              "  end\n"
+              "end, 0, false)\n"
               "d:runWithScene(s)\n");
     struct Case {
         const char* arguments;
@@ -508,6 +519,9 @@ TEST_F(MirboltLaunchTest, TheRunTapsOnlyTheNodeItIsAskedTo) {
         {"--frames 20 --tap 'other box',0.5", 0, "touches: 0 taps sent", "touched at",
          "warning: --tap: the run ended before the tap on \"other box\" was due (0.5 s of game time after it "
          "showed); no tap was sent\n"},
+        {"--frames 40 --tap brief,0.5", 0, "touches: 0 taps sent", "touched at",
+         "warning: --tap: the node named \"brief\" left the running scene 0.0833333 s of game time after it "
+         "showed, before its tap was due (0.5 s); no tap was sent\n"},
         {"--frames 40 --tap no-such-node", 0, "touches: 0 taps sent", "touched at",
          "warning: --tap: no node named \"no-such-node\" showed during the run; the last scene's named nodes: "
          "\"tile0\", \"other box\"\n"},
