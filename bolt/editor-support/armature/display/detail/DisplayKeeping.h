@@ -22,11 +22,14 @@ public:
     static void drop(const bolt::Node* node, const DisplayManager* list);
 };
 
-// A display that leaves its list, or whose bone is cleaned up, is cleaned up at the end of the
-// scheduler's next step (after its per-frame callbacks and timers), unless a bone lists it or
-// enters it again by then: a game moves a display from one bone to another, or keeps it for the
-// next level's armature, in two calls that the engine cannot tell from a display let go of. The
-// ledger holds the node until then. One that a parent holds by then is that parent's to clean up.
+// A display that leaves its list, or whose bone is cleaned up, is cleaned up when the scheduler's
+// step ends (the step under way, else the next one: after its per-frame callbacks and timers, and
+// after the scene switch of a frame whose update is over), unless a bone lists it or enters it
+// again by then: a game moves a display from one bone to another, or keeps it for the next
+// level's armature (perhaps from that level's enter handler, after the last level's cleanup), in
+// two calls that the engine cannot tell from a display let go of. The ledger holds the node until
+// then. One that a parent holds by then is that parent's to clean up. A director that ends takes
+// the step with it: what is still owed then is only let go of.
 class OwedCleanups {
 public:
     static void owe(bolt::Node* node);
