@@ -129,7 +129,8 @@ for level = 1, 3 do
   end
 end
 testhost.endScenes()
-testhost.frames(1)
+-- The scene goes at the first frame's switch, and the node's cleanup at the end of the next step.
+testhost.frames(2)
 eq(pcall(levels[3].shown.getTag, levels[3].shown), false, 'the last level\'s node went with the scene')
 
 -- The node's handlers change the bone or the armature while the bone enters, leaves or is cleaned

@@ -8,6 +8,7 @@
 #include "bolt/editor-support/armature/display/ColliderDetector.h"
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/editor-support/armature/display/detail/DisplayKeeping.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/foundation/RefPtr.h"
@@ -35,10 +36,13 @@ DisplayManager::~DisplayManager() {
     *_boneLink = nullptr;
     for (DecorativeDisplay* entry : _decoDisplayList) {
         bolt::Node* display = entry->getDisplay();
+        if (!display) continue;
         forgetBone(display);
+        detail::DisplayHolders::drop(display, this);
         // No cleanup here: its handlers would run on a bone already dying. The bone's own cleanup
-        // gave the displays theirs; one never cleaned up only loses the actions that keep it alive.
-        if (display && !display->getParent()) display->stopAllActions();
+        // owed the displays theirs, which the ledger holds them for; one never cleaned up only
+        // loses the actions that keep it alive.
+        if (!display->getParent() && !detail::OwedCleanups::isOwed(display)) display->stopAllActions();
     }
     dropEntries();
     if (_displayRenderNode) {
@@ -48,7 +52,8 @@ DisplayManager::~DisplayManager() {
         // and cleanup handlers from here. A dying parent lets go of it as of its other children;
         // one that only its actions would keep goes all the same.
         bolt::Node* parent = _displayRenderNode->getParent();
-        if (!parent || parent->getReferenceCount() == 0) _displayRenderNode->stopAllActions();
+        if (parent ? parent->getReferenceCount() == 0 : !detail::OwedCleanups::isOwed(_displayRenderNode))
+            _displayRenderNode->stopAllActions();
         if (_displayRenderNode->getReferenceCount() > 0) _displayRenderNode->release();
         _displayRenderNode = nullptr;
     }
@@ -109,28 +114,80 @@ bool DisplayManager::listsDisplay(const bolt::Node* node) const {
     return false;
 }
 
+namespace display_manager_detail {
+
+using NodeList = std::vector<bolt::RefPtr<bolt::Node>>;
+
+bool listsNode(const NodeList& list, const bolt::Node* node) {
+    for (const bolt::RefPtr<bolt::Node>& listed : list) {
+        if (listed.get() == node) return true;
+    }
+    return false;
+}
+
+// Adds a node once, when `keep` keeps it.
+template <class Keep>
+void addOnce(NodeList& found, bolt::Node* node, Keep keep) {
+    if (node && keep(node) && !listsNode(found, node)) found.emplace_back(node);
+}
+
+bool hasNoParent(bolt::Node* node) { return !node->getParent(); }
+bool any(bolt::Node*) { return true; }
+
+}  // namespace display_manager_detail
+
 DisplayManager::PartList DisplayManager::parts(bool withShown) const {
     PartList found;
-    const auto add = [&found](bolt::Node* node) {
-        if (!node || node->getParent()) return;
-        for (const bolt::RefPtr<bolt::Node>& part : found) {
-            if (part.get() == node) return;
-        }
-        found.emplace_back(node);
-    };
-    for (DecorativeDisplay* entry : _decoDisplayList) add(entry->getDisplay());
-    if (withShown) add(_displayRenderNode);
+    for (DecorativeDisplay* entry : _decoDisplayList)
+        display_manager_detail::addOnce(found, entry->getDisplay(), display_manager_detail::hasNoParent);
+    if (withShown)
+        display_manager_detail::addOnce(found, _displayRenderNode, display_manager_detail::hasNoParent);
+    return found;
+}
+
+DisplayManager::PartList DisplayManager::displays() const {
+    PartList found;
+    for (DecorativeDisplay* entry : _decoDisplayList)
+        display_manager_detail::addOnce(found, entry->getDisplay(), display_manager_detail::any);
     return found;
 }
 
 DisplayManager::ListChange DisplayManager::beginListChange() {
-    // Only the own manager's parts run with a bone: nothing to hold for another.
+    // Only the own manager's parts run with a bone: no parts to hold for another.
     Bone* owner = ownBone();
-    if (!owner) return ListChange{this, nullptr, {}};
-    return ListChange{this, owner, parts(false)};
+    if (!owner) return ListChange{this, nullptr, {}, displays()};
+    return ListChange{this, owner, parts(false), displays()};
+}
+
+void DisplayManager::giveUp(bolt::Node* node) {
+    const ListChange change = beginListChange();
+    // Read the size each time: showing an entry anew may run the old node's handlers.
+    for (ssize_t i = 0; i < _decoDisplayList.size(); ++i) {
+        DecorativeDisplay* entry = _decoDisplayList.at(i);
+        if (entry->getDisplay() != node) continue;
+        forgetBone(node);
+        entry->setDisplay(nullptr);
+        showAgainIfCurrent(static_cast<int>(i));
+    }
+    endListChange(change);
 }
 
 void DisplayManager::endListChange(const ListChange& change) {
+    // What this list took from another leaves that one first, its exit before its enter here.
+    for (const bolt::RefPtr<bolt::Node>& node : displays()) {
+        DisplayManager* holder = detail::DisplayHolders::holderOf(node.get());
+        if (holder && holder != this) holder->giveUp(node.get());
+    }
+    for (const bolt::RefPtr<bolt::Node>& node : change.listed) {
+        if (!listsDisplay(node.get())) detail::DisplayHolders::drop(node.get(), this);
+    }
+    for (DecorativeDisplay* entry : _decoDisplayList) {
+        bolt::Node* node = entry->getDisplay();
+        if (!node) continue;
+        detail::DisplayHolders::set(node, this);
+        // One that joined is this list's now: the cleanup another list owed it is off.
+        if (!display_manager_detail::listsNode(change.listed, node)) detail::OwedCleanups::forgive(node);
+    }
     if (Bone* owner = change.owner.get()) {
         for (const bolt::RefPtr<bolt::Node>& part : change.parts) {
             // A handler of an earlier one may have put it back, or under a parent of its own.

@@ -3,7 +3,8 @@
 // A bone's displays: the list of entries (one per display index), which one is current, and the
 // node shown now. The shown node is never a child in the scene graph: the armature draws skins and
 // child armatures itself and visits the rest. The displays that no parent holds are the bone's
-// parts all the same: they run while the bone runs and are cleaned up with it (Bone::onEnter).
+// parts all the same: they run while the bone runs and are cleaned up after it (Bone::onEnter).
+// A node is in one manager's list at a time (detail::DisplayHolders).
 
 #include <memory>
 #include <string>
@@ -42,8 +43,11 @@ public:
     virtual void rebuildDisplays(BoneData* boneData);
 
     // Fills the entry at `index`, or a new one at the end when `index` names none; an entry that
-    // is shown now is shown anew. A display that leaves the list (and no parent holds) leaves the
-    // bone as a child removed with cleanup would; one that joins it runs while the bone runs.
+    // is shown now is shown anew. A node is in one list at a time: one that another list holds
+    // leaves it first (its entries there stay, empty). A display that leaves the list (and no
+    // parent holds) exits at once, as a child taken out would, and is cleaned up at the end of
+    // the scheduler's step unless a bone takes it by then; one that joins it runs while the bone
+    // runs.
     void addDisplay(DisplayData* displayData, int index);
     void addDisplay(bolt::Node* display, int index);
     // An index that names no entry is logged and ignored.
@@ -99,18 +103,23 @@ private:
         bolt::RefPtr<DisplayManager> self;  // the change's call-outs may let go of the manager
         bolt::RefPtr<Bone> owner;           // the bone whose own manager this was, or null
         PartList parts;
+        PartList listed;  // every display, each once
     };
 
     // The displays of the list that no parent holds, each once, and the shown node as well when
     // withShown (one a script showed from an entry of its own): the bone's parts.
     PartList parts(bool withShown) const;
+    // Every display of the list, each once, parent or not.
+    PartList displays() const;
+    // Another list takes the node: its entries here stay, empty.
+    void giveUp(bolt::Node* node);
     bool listsDisplay(const bolt::Node* node) const;
     // The bone whose own manager this is, or null (a manager a script made, or one whose bone has
     // gone): only the own manager's displays are drawn, and run, with a bone.
     Bone* ownBone() const;
     ListChange beginListChange();
-    // The parts that left the list leave their bone with their handlers; those that joined it
-    // start running when the bone runs.
+    // The nodes that joined the list leave the list that held them; the parts that left it leave
+    // their bone with their handlers; those that joined it start running when the bone runs.
     void endListChange(const ListChange& change);
     // rebuildDisplays, without the handlers.
     void buildEntries(BoneData* boneData);

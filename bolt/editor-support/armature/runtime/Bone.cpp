@@ -11,6 +11,7 @@
 #include "bolt/editor-support/armature/display/DisplayBuilder.h"
 #include "bolt/editor-support/armature/display/DisplayManager.h"
 #include "bolt/editor-support/armature/display/Skin.h"
+#include "bolt/editor-support/armature/display/detail/DisplayKeeping.h"
 #include "bolt/editor-support/armature/runtime/detail/PoseTable.h"
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/ArmatureAnimation.h"
@@ -137,6 +138,8 @@ void Bone::enterParts() {
         bolt::Node* node = part.get();
         if (!runsWithBone(node) || node->getParent() || !isToEnter(node) || !_displayManager->listsDisplay(node))
             continue;
+        // Running again: the cleanup its bone owed it when it was cleaned up is off.
+        detail::OwedCleanups::forgive(node);
         node->onEnter();
         if (_running && _isTransitionFinished && node->isRunning() && !node->getParent())
             node->onEnterTransitionDidFinish();
@@ -145,9 +148,25 @@ void Bone::enterParts() {
 
 void Bone::letPartGo(bolt::Node* part) {
     const bolt::RefPtr<bolt::Node> held(part);
-    if (runsWithBone(part) && isToExit(part)) part->onExit();
-    // Its exit handler may have put it under a parent of its own, which cleans it up in its turn.
-    if (!part->getParent()) part->cleanup();
+    if (runsWithBone(part)) {
+        // As a child taken out of its parent: one whose enter is under way exits what it entered,
+        // a running one hears that its exit begins before it exits, unless that handler put it
+        // under a parent of its own (which it follows then) or gave it to a bone that runs.
+        if (isEntering(part)) {
+            part->onExit();
+        } else if (part->isRunning()) {
+            part->onExitTransitionDidStart();
+            if (part->isRunning() && !part->getParent() && !runsInAList(part)) part->onExit();
+        }
+    }
+    // A list that holds it now cleans it up with its bone, or when it leaves that list.
+    if (!part->getParent() && !detail::DisplayHolders::holderOf(part)) detail::OwedCleanups::owe(part);
+}
+
+bool Bone::runsInAList(const bolt::Node* part) {
+    DisplayManager* holder = detail::DisplayHolders::holderOf(part);
+    Bone* bone = holder ? holder->ownBone() : nullptr;
+    return bone && bone->isRunning();
 }
 
 void Bone::onEnter() {
@@ -195,12 +214,10 @@ void Bone::cleanup() {
     LifecycleHold hold(this);
     bolt::Node::cleanup();
     // The walk over the children passed the parts by. Child armatures and particle systems too:
-    // their actions and timers go as any part's. A held copy: their handlers may change the list.
-    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(true)) {
-        bolt::Node* node = part.get();
-        if (node->getParent()) continue;
-        if (_displayManager->listsDisplay(node) || node == _displayManager->getDisplayRenderNode()) node->cleanup();
-    }
+    // their actions and timers go as any part's. Owed, not given now: the next level's armature
+    // may take a display the game keeps from its enter handler, after this level is cleaned up.
+    for (const bolt::RefPtr<bolt::Node>& part : _displayManager->parts(true))
+        detail::OwedCleanups::owe(part.get());
 }
 
 void Bone::notePlacementPending() {

@@ -67,9 +67,10 @@ public:
 
     // The displays that no parent holds are no children, yet parts of the bone: it enters them
     // with itself, so that their actions and timers run while it runs, takes them out with itself
-    // and cleans them up with itself. Child armatures and particle systems are advanced by the
-    // bone's update instead, never entered of their own; a display a script put under a parent
-    // of its own follows that parent.
+    // and cleans them up after itself, at the end of the scheduler's step unless another bone
+    // takes them by then. Child armatures and particle systems are advanced by the bone's update
+    // instead, never entered of their own; a display a script put under a parent of its own
+    // follows that parent.
     void onEnter() override;
     void onEnterTransitionDidFinish() override;
     void onExitTransitionDidStart() override;
@@ -178,8 +179,11 @@ private:
     static bool runsWithBone(bolt::Node* part);
     // Enters the parts that run with the bone and are not running, while it runs.
     void enterParts();
-    // A part that left the display list leaves the bone as a child removed with cleanup would.
+    // A part that left the display list leaves the bone as a child taken out would, and is owed
+    // its cleanup (detail::OwedCleanups).
     void letPartGo(bolt::Node* part);
+    // Whether a list whose bone runs holds the node.
+    static bool runsInAList(const bolt::Node* part);
 
     void composeWithParentBone(Bone* parent);
     inline static bool updatePose(const detail::PoseArrays& table, std::size_t index, bool armatureMoved);

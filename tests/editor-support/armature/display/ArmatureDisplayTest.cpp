@@ -10,6 +10,7 @@
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/director/Director.h"
+#include "bolt/director/Scheduler.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/WeakRef.h"
 #include "bolt/scene/actions/ActionManager.h"
@@ -187,8 +188,8 @@ TEST_F(ArmatureDisplayTest, DisplaysOutlivingTheirBoneFindNoBone) {
 // A node a script gives a bone is no child of the armature, yet a part of the bone: it runs while
 // the armature is on the stage (its actions move it, whichever display is shown), and it goes
 // with the armature, or when another display takes its place or its entry goes, instead of living
-// on for ever by its paused actions. A child armature is advanced by its bone and never runs of
-// its own.
+// on for ever by its paused actions: it exits at once and is cleaned up at the end of the next
+// scheduler step. A child armature is advanced by its bone and never runs of its own.
 TEST_F(ArmatureDisplayTest, ANodeGivenToABoneRunsWithItAndGoesWithIt) {
     bolt::Node* stage = bolt::Node::create();
     stage->retain();
@@ -225,14 +226,90 @@ TEST_F(ArmatureDisplayTest, ANodeGivenToABoneRunsWithItAndGoesWithIt) {
             EXPECT_GT(shown->getRotation(), 0.0f);
         }
         c.end(knight, arm);
-        if (c.onStage) {
-            EXPECT_FALSE(shown->isRunning());
-            EXPECT_EQ(shown->getNumberOfRunningActions(), 0);
-        }
+        if (c.onStage) EXPECT_FALSE(shown->isRunning());
         if (knight->getParent()) stage->removeChild(knight, true);
+        bolt::Director::getInstance()->getScheduler()->runFrame(0.0f);
+        if (c.onStage) EXPECT_EQ(shown->getNumberOfRunningActions(), 0);
         bolt::scene_test::drainAutoreleasePool();
         EXPECT_EQ(watched.get(), nullptr) << "the node outlived its part";
     }
+    stage->onExit();
+    stage->release();
+}
+
+// A display is in one bone's list at a time: given to a second bone, it leaves the first one's
+// list, whose entry stays, empty, and which shows nothing there any more; the skin, or the child
+// armature, now belongs to the second bone. A part that runs goes on running with its actions
+// when it moves between two bones on the stage, whatever becomes of the first one.
+TEST_F(ArmatureDisplayTest, ADisplayGivenToAnotherBoneLeavesTheFirstOnesList) {
+    const struct {
+        const char* name;
+        int index;  // the first arm's entry that shows it
+        std::function<bolt::Node*(Bone*)> display;
+    } cases[] = {
+        {"the arm's skin", 0,
+         [](Bone* arm) { return arm->getDisplayManager()->getDisplayEntry(0)->getDisplay(); }},
+        {"the sword armature", 1,
+         [](Bone* arm) { return arm->getDisplayManager()->getDisplayEntry(1)->getDisplay(); }},
+        {"a node given to the arm", 2,
+         [](Bone* arm) {
+             bolt::Node* node = bolt::Node::create();
+             arm->addDisplay(node, 2);
+             return node;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Armature* first = knightAt(100, 100);
+        Armature* second = knightAt(300, 100);
+        ASSERT_TRUE(first && second);
+        Bone* firstArm = first->getBone("arm");
+        Bone* secondArm = second->getBone("arm");
+        bolt::Node* display = c.display(firstArm);
+        ASSERT_NE(display, nullptr);
+        firstArm->changeDisplayWithIndex(c.index, true);
+        ASSERT_EQ(firstArm->getDisplayRenderNode(), display);
+        const ssize_t listed = firstArm->getDisplayManager()->getDecorativeDisplayList().size();
+
+        secondArm->addDisplay(display, 2);
+        secondArm->changeDisplayWithIndex(2, true);
+        EXPECT_EQ(firstArm->getDisplayManager()->getDecorativeDisplayList().size(), listed);
+        EXPECT_EQ(firstArm->getDisplayManager()->getDisplayEntry(c.index)->getDisplay(), nullptr);
+        EXPECT_EQ(firstArm->getDisplayManager()->getCurrentDisplayIndex(), c.index);
+        EXPECT_EQ(firstArm->getDisplayRenderNode(), nullptr) << "the first arm still shows it";
+        EXPECT_EQ(firstArm->getChildArmature(), nullptr);
+        EXPECT_EQ(secondArm->getDisplayRenderNode(), display);
+        if (auto* skin = dynamic_cast<Skin*>(display)) EXPECT_EQ(skin->getBone(), secondArm);
+        if (auto* sword = dynamic_cast<Armature*>(display)) {
+            EXPECT_EQ(sword->getParentBone(), secondArm);
+            EXPECT_EQ(secondArm->getChildArmature(), sword);
+        }
+    }
+
+    bolt::Node* stage = bolt::Node::create();
+    stage->retain();
+    stage->onEnter();
+    bolt::Scheduler* scheduler = bolt::Director::getInstance()->getScheduler();
+    Armature* first = knightAt(100, 100);
+    Armature* second = knightAt(300, 100);
+    stage->addChild(first);
+    stage->addChild(second);
+    bolt::Node* hat = bolt::Node::create();
+    hat->runAction(bolt::RepeatForever::create(bolt::RotateBy::create(1.0f, 90.0f)));
+    first->getBone("arm")->addDisplay(hat, 2);
+    ASSERT_TRUE(hat->isRunning());
+    second->getBone("arm")->addDisplay(hat, 2);
+    stage->removeChild(first, true);
+    // The first step of an action only starts it.
+    for (int i = 0; i < 2; ++i) scheduler->runFrame(0.25f);
+    EXPECT_TRUE(hat->isRunning());
+    EXPECT_EQ(hat->getNumberOfRunningActions(), 1);
+    EXPECT_GT(hat->getRotation(), 0.0f);
+    const bolt::WeakRef<bolt::Node> watched(hat);
+    stage->removeChild(second, true);
+    scheduler->runFrame(0.0f);
+    bolt::scene_test::drainAutoreleasePool();
+    EXPECT_EQ(watched.get(), nullptr) << "the hat outlived the bone that showed it last";
     stage->onExit();
     stage->release();
 }
