@@ -139,6 +139,8 @@ const HostHooks& hostHooks();
 // order, with its own steps for the foundation singletons in the gaps, and destroys the texture
 // cache after all of them.
 enum class DirectorResetSlot : int {
+    // Cleanups still owed to nodes that armature bones let go of: they run while scripts still do.
+    OwedDisplayCleanups = 5,
     BitmapFontConfigurations = 10,
     FontRasterizer = 20,
     PrimitiveShader = 30,

@@ -10,6 +10,7 @@
 #include "bolt/editor-support/armature/runtime/Armature.h"
 #include "bolt/editor-support/armature/runtime/Bone.h"
 #include "bolt/director/Director.h"
+#include "bolt/director/DirectorHooks.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/effects/particles/ParticleSystemQuad.h"
 #include "bolt/foundation/WeakRef.h"
@@ -233,6 +234,38 @@ TEST_F(ArmatureDisplayTest, ANodeGivenToABoneRunsWithItAndGoesWithIt) {
         bolt::scene_test::drainAutoreleasePool();
         EXPECT_EQ(watched.get(), nullptr) << "the node outlived its part";
     }
+    stage->onExit();
+    stage->release();
+}
+
+// A director that ends or restarts before the step that would settle a display's owed cleanup
+// settles it in its reset, after its scenes' cleanups: the node is not kept for good, with the
+// scheduler whose queue held it, and its cleanup handler is heard while scripts still run.
+TEST_F(ArmatureDisplayTest, ADirectorsResetCleansUpTheDisplaysStillOwed) {
+    bolt::Node* stage = bolt::Node::create();
+    stage->retain();
+    stage->onEnter();
+    Armature* knight = knightAt(300, 200);
+    ASSERT_NE(knight, nullptr);
+    Bone* arm = knight->getBone("arm");
+    ASSERT_NE(arm, nullptr);
+    bolt::Node* shown = bolt::Node::create();
+    shown->runAction(bolt::RepeatForever::create(bolt::RotateBy::create(1.0f, 90.0f)));
+    arm->addDisplay(shown, 2);
+    arm->changeDisplayWithIndex(2, true);
+    const bolt::WeakRef<bolt::Node> watched(shown);
+    stage->addChild(knight);
+    ASSERT_TRUE(shown->isRunning());
+    arm->removeDisplay(2);
+    EXPECT_FALSE(shown->isRunning());
+    EXPECT_EQ(shown->getNumberOfRunningActions(), 1) << "cleaned up before its time";
+    const int slot = static_cast<int>(bolt::DirectorResetSlot::OwedDisplayCleanups);
+    bolt::runDirectorResetSteps(slot, slot + 1);
+    ASSERT_NE(watched.get(), nullptr);
+    EXPECT_EQ(shown->getNumberOfRunningActions(), 0) << "the reset left its cleanup owed";
+    stage->removeChild(knight, true);
+    bolt::scene_test::drainAutoreleasePool();
+    EXPECT_EQ(watched.get(), nullptr) << "the node outlived the reset";
     stage->onExit();
     stage->release();
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bolt/director/DirectorHooks.h"
 #include "bolt/director/Scheduler.h"
 #include "bolt/foundation/RefPtr.h"
 #include "bolt/scene/nodes/Node.h"
@@ -71,6 +72,22 @@ void settle(Settlement& settlement) {
     }
 }
 
+// The director's end or restart: the step that would have settled what is owed may never come (the
+// scheduler goes with the director, and its queue holds the nodes that hold it), so everything owed
+// is cleaned up now, as the scenes just were. A cleanup handler may let go of more displays: those
+// are settled too, a bounded number of rounds.
+void settleAll() {
+    Ledger& owed = ledger();
+    for (int round = 0; round < 64 && !owed.pending.empty(); ++round) {
+        const std::vector<Settlement*> now = owed.pending;
+        for (Settlement* settlement : now) {
+            // A handler may have settled or dropped it meanwhile.
+            if (std::find(owed.pending.begin(), owed.pending.end(), settlement) != owed.pending.end())
+                settle(*settlement);
+        }
+    }
+}
+
 }  // namespace display_keeping_detail
 
 DisplayManager* DisplayHolders::holderOf(const bolt::Node* node) {
@@ -110,6 +127,8 @@ void OwedCleanups::owe(bolt::Node* node) {
         owed.pending.push_back(made.get());
         settlement = made.get();
         scheduler->queueMainThreadTask([made] { display_keeping_detail::settle(*made); });
+        bolt::registerDirectorResetStep(bolt::DirectorResetSlot::OwedDisplayCleanups,
+                                        &display_keeping_detail::settleAll);
     }
     settlement->nodes.emplace_back(node);
 }

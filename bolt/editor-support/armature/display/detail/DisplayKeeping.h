@@ -28,8 +28,8 @@ public:
 // again by then: a game moves a display from one bone to another, or keeps it for the next
 // level's armature (perhaps from that level's enter handler, after the last level's cleanup), in
 // two calls that the engine cannot tell from a display let go of. The ledger holds the node until
-// then. One that a parent holds by then is that parent's to clean up. A director that ends takes
-// the step with it: what is still owed then is only let go of.
+// then. One that a parent holds by then is that parent's to clean up. A director that ends or
+// restarts settles what is still owed then, after its scenes' own cleanups.
 class OwedCleanups {
 public:
     static void owe(bolt::Node* node);
