@@ -63,6 +63,7 @@ void SceneSwitch::releaseAll() {
     owed.swap(_owed);
     Scene* running = std::exchange(_running, nullptr);
     Scene* playing = std::exchange(_playing, nullptr);
+    _handedOver = nullptr;
     _pending = false;
     for (const Live& entry : live) ssd::release(entry.scene);
     for (Scene* scene : owed) ssd::release(scene);
@@ -151,6 +152,9 @@ void SceneSwitch::handOver(Scene* transition) {
     ssd::retain(in);
     *place = in;
     ssd::release(transition);
+    // It plays until the switch takes it off the stage, but has played: given to the stack again
+    // before then (pushed in the same frame), it ends at once like any transition shown again.
+    _handedOver = transition;
     _pending = true;
 }
 
@@ -177,7 +181,7 @@ Scene* SceneSwitch::settleTop() {
             setPlaying(nullptr);
             return top;
         }
-        if (top == _playing) return top;
+        if (top == _playing && top != _handedOver) return top;
         Scene* in = transition->getTransitionInScene();
         if (in && !transition->hasBegun() && (!_running || transition->getTransitionOutScene() == _running)) {
             setPlaying(top);
@@ -199,6 +203,7 @@ Scene* SceneSwitch::settleTop() {
 
 void SceneSwitch::setPlaying(Scene* transition) {
     if (transition == _playing) return;
+    _handedOver = nullptr;
     Scene* stopped = std::exchange(_playing, transition);
     ssd::retain(transition);
     if (stopped) {

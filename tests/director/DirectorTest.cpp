@@ -356,6 +356,41 @@ TEST_F(DirectorTest, ATransitionShownAgainEndsAtOnce) {
     EXPECT_EQ(t.refs, 1);
 }
 
+// A transition pushed again (or replacing its incoming scene) in the frame it handed over, before
+// the switch took it off the stage, has played: it ends at once instead of staying on top for good.
+TEST_F(DirectorTest, ATransitionGivenToTheStackAgainInTheFrameOfItsHandOverEndsAtOnce) {
+    for (const char* how : {"push", "replace"}) {
+        SCOPED_TRACE(how);
+        FakeNode& a = node("a");
+        FakeNode& b = node("b");
+        FakeNode& t = node("t", true);
+        t.outScene = &a;
+        t.inScene = &b;
+        runFirstScene(a);
+        director->replaceScene(t.scene());
+        tick();
+        director->handOverTransition(t.scene());
+        if (std::string(how) == "push") {
+            director->pushScene(t.scene());
+        } else {
+            director->replaceScene(t.scene());
+        }
+        tick();
+        const std::vector<Scene*> stack = std::string(how) == "push" ? std::vector<Scene*>{b.scene(), b.scene()}
+                                                                      : std::vector<Scene*>{b.scene()};
+        EXPECT_EQ(director->getSceneStack(), stack);
+        EXPECT_EQ(director->getRunningScene(), b.scene());
+        EXPECT_TRUE(b.running);
+        EXPECT_FALSE(a.running || t.running);
+        EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+
+        director->end();
+        director->mainLoop();
+        forgetDirector();
+        for (FakeNode* scene : {&a, &b, &t}) EXPECT_EQ(scene->refs, 1) << scene->name;
+    }
+}
+
 TEST_F(DirectorTest, ReplaceTwiceInOneFrameCleansTheFirstAndEntersOnlyTheSecond) {
     FakeNode& a = node("a");
     FakeNode& b = node("b");
