@@ -80,14 +80,16 @@ SceneTransition* SceneSwitch::transitionOf(Scene* scene) {
 
 void SceneSwitch::take(Scene* scene) {
     // A transition's outgoing scene may be a transition, whose own scenes come along: a chain, never
-    // a loop (a transition cannot hold itself), walked without recursion.
+    // a loop (a transition cannot hold itself), walked without recursion. A transition still owed
+    // its cleanup may hold scenes that had theirs already: they are walked to all the same.
     Scene* next = scene;
     while (next) {
         Scene* current = next;
         next = nullptr;
-        if (std::find(_owed.begin(), _owed.end(), current) != _owed.end()) continue;
-        ssd::retain(current);
-        _owed.push_back(current);
+        if (std::find(_owed.begin(), _owed.end(), current) == _owed.end()) {
+            ssd::retain(current);
+            _owed.push_back(current);
+        }
         if (SceneTransition* transition = transitionOf(current)) {
             take(transition->getTransitionInScene());
             next = transition->getTransitionOutScene();

@@ -562,6 +562,40 @@ TEST_F(DirectorTest, SceneHandlersThatChangeTheStackAreFollowed) {
     EXPECT_EQ(b.refs, 1);
 }
 
+// A transition the stack takes again while it still waits for its cleanup brings back the scenes
+// it holds that had theirs already: its incoming scene, entered again as it plays, is cleaned up
+// again once nothing holds it.
+TEST_F(DirectorTest, ATransitionTakenAgainBeforeItsCleanupTakesItsCleanedScenesAgain) {
+    installSceneHandlerHooks();
+    FakeNode& a = node("a");
+    FakeNode& b = node("b");
+    FakeNode& t = node("t", true);
+    t.outScene = &a;
+    t.inScene = &b;
+    runFirstScene(a);
+    // Taken and let go of in one frame: b, taken first, is cleaned up before t.
+    director->pushScene(b.scene());
+    director->replaceScene(t.scene());
+    director->popScene();
+    sceneHandler = [&](FakeNode& scene, const std::string& event) {
+        if (&scene == &b && event == "cleanup") director->pushScene(t.scene());
+    };
+    tick();
+    sceneHandler = nullptr;
+    EXPECT_EQ(director->getRunningScene(), t.scene());
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup", "enter"}));
+    director->handOverTransition(t.scene());
+    tick();
+    director->popScene();
+    tick();
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup", "enter", "enterDone", "exitStart", "exit", "cleanup"}));
+    EXPECT_EQ(t.lifecycle, (Lines{"begin", "enter", "enterDone", "stop", "exitStart", "exit", "cleanup"}));
+    director->end();
+    director->mainLoop();
+    forgetDirector();
+    for (FakeNode* scene : {&a, &b, &t}) EXPECT_EQ(scene->refs, 1) << scene->name;
+}
+
 // Handlers that push a new scene on every entry never let the switch finish: it stops for the
 // frame (a warning) rather than hang, and the frame is drawn.
 TEST_F(DirectorTest, HandlersThatNeverStopChangingScenesDoNotHangTheFrame) {
