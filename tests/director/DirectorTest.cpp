@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <thread>
@@ -68,6 +69,22 @@ protected:
         withView();
         director->runWithScene(a.scene());
         tick();
+    }
+
+    // A transition from one scene to another.
+    FakeNode& transition(const char* name, FakeNode& out, FakeNode& in) {
+        FakeNode& t = node(name, true);
+        t.outScene = &out;
+        t.inScene = &in;
+        return t;
+    }
+
+    // Ends the director, which lets go of every scene it held.
+    void endAndExpectAllReleased(std::initializer_list<FakeNode*> scenes) {
+        director->end();
+        director->mainLoop();
+        forgetDirector();
+        for (FakeNode* scene : scenes) EXPECT_EQ(scene->refs, 1) << scene->name;
     }
 
     AppRecord app;
@@ -319,11 +336,7 @@ TEST_F(DirectorTest, ASceneChangeWhileATransitionPlaysStopsItAndLeavesEachSceneO
         const std::string running = c.running;
         FakeNode& expected = running == "a" ? a : running == "u" ? u : other;
         EXPECT_EQ(director->getRunningScene(), expected.scene());
-
-        director->end();
-        director->mainLoop();
-        forgetDirector();
-        for (FakeNode* scene : {&a, &b, &t, &other, &u}) EXPECT_EQ(scene->refs, 1) << scene->name;
+        endAndExpectAllReleased({&a, &b, &t, &other, &u});
     }
 }
 
@@ -363,9 +376,7 @@ TEST_F(DirectorTest, ATransitionGivenToTheStackAgainInTheFrameOfItsHandOverEndsA
         SCOPED_TRACE(how);
         FakeNode& a = node("a");
         FakeNode& b = node("b");
-        FakeNode& t = node("t", true);
-        t.outScene = &a;
-        t.inScene = &b;
+        FakeNode& t = transition("t", a, b);
         runFirstScene(a);
         director->replaceScene(t.scene());
         tick();
@@ -383,11 +394,7 @@ TEST_F(DirectorTest, ATransitionGivenToTheStackAgainInTheFrameOfItsHandOverEndsA
         EXPECT_TRUE(b.running);
         EXPECT_FALSE(a.running || t.running);
         EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
-
-        director->end();
-        director->mainLoop();
-        forgetDirector();
-        for (FakeNode* scene : {&a, &b, &t}) EXPECT_EQ(scene->refs, 1) << scene->name;
+        endAndExpectAllReleased({&a, &b, &t});
     }
 }
 
@@ -569,9 +576,7 @@ TEST_F(DirectorTest, ATransitionTakenAgainBeforeItsCleanupTakesItsCleanedScenesA
     installSceneHandlerHooks();
     FakeNode& a = node("a");
     FakeNode& b = node("b");
-    FakeNode& t = node("t", true);
-    t.outScene = &a;
-    t.inScene = &b;
+    FakeNode& t = transition("t", a, b);
     runFirstScene(a);
     // Taken and let go of in one frame: b, taken first, is cleaned up before t.
     director->pushScene(b.scene());
@@ -590,10 +595,7 @@ TEST_F(DirectorTest, ATransitionTakenAgainBeforeItsCleanupTakesItsCleanedScenesA
     tick();
     EXPECT_EQ(b.lifecycle, (Lines{"cleanup", "enter", "enterDone", "exitStart", "exit", "cleanup"}));
     EXPECT_EQ(t.lifecycle, (Lines{"begin", "enter", "enterDone", "stop", "exitStart", "exit", "cleanup"}));
-    director->end();
-    director->mainLoop();
-    forgetDirector();
-    for (FakeNode* scene : {&a, &b, &t}) EXPECT_EQ(scene->refs, 1) << scene->name;
+    endAndExpectAllReleased({&a, &b, &t});
 }
 
 // Handlers that push a new scene on every entry never let the switch finish: it stops for the
