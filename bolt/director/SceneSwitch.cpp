@@ -63,6 +63,7 @@ void SceneSwitch::releaseAll() {
     owed.swap(_owed);
     Scene* running = std::exchange(_running, nullptr);
     Scene* playing = std::exchange(_playing, nullptr);
+    _handedOver = nullptr;
     _pending = false;
     for (const Live& entry : live) ssd::release(entry.scene);
     for (Scene* scene : owed) ssd::release(scene);
@@ -79,14 +80,16 @@ SceneTransition* SceneSwitch::transitionOf(Scene* scene) {
 
 void SceneSwitch::take(Scene* scene) {
     // A transition's outgoing scene may be a transition, whose own scenes come along: a chain, never
-    // a loop (a transition cannot hold itself), walked without recursion.
+    // a loop (a transition cannot hold itself), walked without recursion. A transition still owed
+    // its cleanup may hold scenes that had theirs already: they are walked to all the same.
     Scene* next = scene;
     while (next) {
         Scene* current = next;
         next = nullptr;
-        if (std::find(_owed.begin(), _owed.end(), current) != _owed.end()) continue;
-        ssd::retain(current);
-        _owed.push_back(current);
+        if (std::find(_owed.begin(), _owed.end(), current) == _owed.end()) {
+            ssd::retain(current);
+            _owed.push_back(current);
+        }
         if (SceneTransition* transition = transitionOf(current)) {
             take(transition->getTransitionInScene());
             next = transition->getTransitionOutScene();
@@ -151,6 +154,9 @@ void SceneSwitch::handOver(Scene* transition) {
     ssd::retain(in);
     *place = in;
     ssd::release(transition);
+    // It plays until the switch takes it off the stage, but has played: given to the stack again
+    // before then (pushed in the same frame), it ends at once like any transition shown again.
+    _handedOver = transition;
     _pending = true;
 }
 
@@ -177,7 +183,7 @@ Scene* SceneSwitch::settleTop() {
             setPlaying(nullptr);
             return top;
         }
-        if (top == _playing) return top;
+        if (top == _playing && top != _handedOver) return top;
         Scene* in = transition->getTransitionInScene();
         if (in && !transition->hasBegun() && (!_running || transition->getTransitionOutScene() == _running)) {
             setPlaying(top);
@@ -199,6 +205,7 @@ Scene* SceneSwitch::settleTop() {
 
 void SceneSwitch::setPlaying(Scene* transition) {
     if (transition == _playing) return;
+    _handedOver = nullptr;
     Scene* stopped = std::exchange(_playing, transition);
     ssd::retain(transition);
     if (stopped) {

@@ -112,6 +112,8 @@ private:
     std::vector<Scene*> _owed;  // in the order the stack took them
     Scene* _running = nullptr;
     Scene* _playing = nullptr;
+    // The playing transition once it has handed over (not retained: _playing holds it).
+    const Scene* _handedOver = nullptr;
     bool _pending = false;
     bool _sendCleanup = false;
     bool _busy = false;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <thread>
@@ -68,6 +69,22 @@ protected:
         withView();
         director->runWithScene(a.scene());
         tick();
+    }
+
+    // A transition from one scene to another.
+    FakeNode& transition(const char* name, FakeNode& out, FakeNode& in) {
+        FakeNode& t = node(name, true);
+        t.outScene = &out;
+        t.inScene = &in;
+        return t;
+    }
+
+    // Ends the director, which lets go of every scene it held.
+    void endAndExpectAllReleased(std::initializer_list<FakeNode*> scenes) {
+        director->end();
+        director->mainLoop();
+        forgetDirector();
+        for (FakeNode* scene : scenes) EXPECT_EQ(scene->refs, 1) << scene->name;
     }
 
     AppRecord app;
@@ -319,11 +336,7 @@ TEST_F(DirectorTest, ASceneChangeWhileATransitionPlaysStopsItAndLeavesEachSceneO
         const std::string running = c.running;
         FakeNode& expected = running == "a" ? a : running == "u" ? u : other;
         EXPECT_EQ(director->getRunningScene(), expected.scene());
-
-        director->end();
-        director->mainLoop();
-        forgetDirector();
-        for (FakeNode* scene : {&a, &b, &t, &other, &u}) EXPECT_EQ(scene->refs, 1) << scene->name;
+        endAndExpectAllReleased({&a, &b, &t, &other, &u});
     }
 }
 
@@ -354,6 +367,35 @@ TEST_F(DirectorTest, ATransitionShownAgainEndsAtOnce) {
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
     EXPECT_EQ(a.refs, 1);
     EXPECT_EQ(t.refs, 1);
+}
+
+// A transition pushed again (or replacing its incoming scene) in the frame it handed over, before
+// the switch took it off the stage, has played: it ends at once instead of staying on top for good.
+TEST_F(DirectorTest, ATransitionGivenToTheStackAgainInTheFrameOfItsHandOverEndsAtOnce) {
+    for (const char* how : {"push", "replace"}) {
+        SCOPED_TRACE(how);
+        FakeNode& a = node("a");
+        FakeNode& b = node("b");
+        FakeNode& t = transition("t", a, b);
+        runFirstScene(a);
+        director->replaceScene(t.scene());
+        tick();
+        director->handOverTransition(t.scene());
+        if (std::string(how) == "push") {
+            director->pushScene(t.scene());
+        } else {
+            director->replaceScene(t.scene());
+        }
+        tick();
+        const std::vector<Scene*> stack = std::string(how) == "push" ? std::vector<Scene*>{b.scene(), b.scene()}
+                                                                      : std::vector<Scene*>{b.scene()};
+        EXPECT_EQ(director->getSceneStack(), stack);
+        EXPECT_EQ(director->getRunningScene(), b.scene());
+        EXPECT_TRUE(b.running);
+        EXPECT_FALSE(a.running || t.running);
+        EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+        endAndExpectAllReleased({&a, &b, &t});
+    }
 }
 
 TEST_F(DirectorTest, ReplaceTwiceInOneFrameCleansTheFirstAndEntersOnlyTheSecond) {
@@ -525,6 +567,35 @@ TEST_F(DirectorTest, SceneHandlersThatChangeTheStackAreFollowed) {
     EXPECT_EQ(b.lifecycle, (Lines{"cleanup"}));
     EXPECT_EQ(d.lifecycle, (Lines{"enter", "enterDone"}));
     EXPECT_EQ(b.refs, 1);
+}
+
+// A transition the stack takes again while it still waits for its cleanup brings back the scenes
+// it holds that had theirs already: its incoming scene, entered again as it plays, is cleaned up
+// again once nothing holds it.
+TEST_F(DirectorTest, ATransitionTakenAgainBeforeItsCleanupTakesItsCleanedScenesAgain) {
+    installSceneHandlerHooks();
+    FakeNode& a = node("a");
+    FakeNode& b = node("b");
+    FakeNode& t = transition("t", a, b);
+    runFirstScene(a);
+    // Taken and let go of in one frame: b, taken first, is cleaned up before t.
+    director->pushScene(b.scene());
+    director->replaceScene(t.scene());
+    director->popScene();
+    sceneHandler = [&](FakeNode& scene, const std::string& event) {
+        if (&scene == &b && event == "cleanup") director->pushScene(t.scene());
+    };
+    tick();
+    sceneHandler = nullptr;
+    EXPECT_EQ(director->getRunningScene(), t.scene());
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup", "enter"}));
+    director->handOverTransition(t.scene());
+    tick();
+    director->popScene();
+    tick();
+    EXPECT_EQ(b.lifecycle, (Lines{"cleanup", "enter", "enterDone", "exitStart", "exit", "cleanup"}));
+    EXPECT_EQ(t.lifecycle, (Lines{"begin", "enter", "enterDone", "stop", "exitStart", "exit", "cleanup"}));
+    endAndExpectAllReleased({&a, &b, &t});
 }
 
 // Handlers that push a new scene on every entry never let the switch finish: it stops for the

@@ -7,7 +7,8 @@
 #   RUNNER HOST OUT_DIR --seconds S [--first-seed N] [--LENGTH N] [--batch B]
 #       new seeds from N on, B to a process, until S seconds have passed (the make targets). A
 #       failing batch keeps its log and output in OUT_DIR/faults/ with the command that replays
-#       it, and the run goes on; exits non-zero when any batch failed.
+#       it, and the run goes on; exits non-zero when any batch failed. The last line counts the
+#       seeds run and those that failed, whatever the runner's report says of them.
 #
 # The runner sets `name` (its messages start with it), `log_name` (the step log's file name),
 # `length_option` and `length` (the option of a seed's size, --calls or --frames, and its default)
@@ -89,6 +90,18 @@ seeded_report() { # log output collected
     if declare -F report > /dev/null; then report "$3"; fi
 }
 
+# Adds a batch's seeds to the counts of seeds run and failed: those the host named as passed or
+# failed, and the one it was running when it died or hung (those after it never ran).
+seeded_count() { # output wrappers
+    local results failed
+    results=$(grep -ac '^PASS \|^FAIL ' "$1")
+    failed=$(grep -ac '^FAIL ' "$1")
+    if [ "$results" -lt "$2" ]; then
+        results=$((results + 1)) failed=$((failed + 1))
+    fi
+    seeds_run=$((seeds_run + results)) seeds_failed=$((seeds_failed + failed))
+}
+
 seeded_main() {
     local status wrappers
     if [ -z "$seconds" ]; then
@@ -111,6 +124,7 @@ seeded_main() {
     fi
 
     local end=$(( $(date +%s) + seconds )) seed=$first faults=0 batches=0 list keep
+    seeds_run=0 seeds_failed=0
     mkdir -p "$out/faults" "$out/run"
     local collected="$out/collected.log"
     : > "$collected"
@@ -123,6 +137,7 @@ seeded_main() {
         mapfile -t wrappers < <(write_wrappers "$out/run" "$log" $list)
         run_host "$out/run/host.out" "${wrappers[@]}"
         status=$?
+        seeded_count "$out/run/host.out" ${#wrappers[@]}
         if declare -F collect > /dev/null; then collect "$log" "$out/run/host.out" >> "$collected"; fi
         if seeded_failed $status "$out/run/host.out" ${#wrappers[@]}; then
             faults=$((faults + 1))
@@ -139,6 +154,6 @@ seeded_main() {
         seed=$((seed + batch))
     done
     if declare -F report > /dev/null; then report "$collected"; fi
-    echo "$name: seeds $first to $((seed - 1)), $faults failing batch(es) of $batches"
+    echo "$name: seeds $first to $((seed - 1)): $seeds_run run, $seeds_failed failed; $faults failing batch(es) of $batches"
     [ $faults -eq 0 ]
 }

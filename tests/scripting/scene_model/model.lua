@@ -5,19 +5,25 @@
 -- frame timers, from every scene's handlers (enter, enterTransitionFinish, exitTransitionStart,
 -- exit, cleanup) and from a pause scene's touch; and the application goes to the background (a
 -- pause scene is pushed, as a game's background script does) and comes back, or goes inactive for
--- a few frames. After every frame, and at every event a scene hears, the engine is checked against
--- a small model of the stack:
+-- a few frames. The game also keeps scenes of its own (retain) and uses them again later, after
+-- their cleanup too, makes scenes and transitions ahead that it uses later or never, and lets go
+-- of what it kept. After every frame, and at every event a scene hears, the engine is checked
+-- against a small model of the stack:
 --   - the director's stack is the model's (a transition's entry may have become its incoming
 --     scene: the transition ended);
 --   - the top is the running scene; a transition on top plays, with touches off, its incoming and
 --     outgoing scenes running; else the top runs, is shown, gets touches (a tap reaches it and no
 --     other scene) and gets its scheduled updates; no other scene runs;
 --   - each scene's calls alternate: enter, (enterTransitionFinish), exitTransitionStart, exit, with
---     no enterTransitionFinish and no second exit while stopped;
---   - a scene is cleaned up once, after its last exit, when neither the stack nor a transition the
---     stack holds holds it any more; it is freed after that, and at the end of the run every scene
---     the run made is freed;
---   - a transition plays at most once.
+--     no enterTransitionFinish and no second exit while stopped; a scene is entered only while the
+--     stack or a transition it holds holds it, running when it hears enter and stopped at exit;
+--   - a stay of a scene lasts from the stack taking it (a transition taking it along) to its
+--     cleanup: each stay ends with one cleanup, after the last exit, by the end of the first
+--     frame's switch in which neither the stack nor a transition the stack holds holds it any
+--     more; a scene outside a stay hears no cleanup; what neither the stack nor the game keeps is
+--     freed by the end of that frame, and at the end of the run every scene the run made is freed;
+--   - a transition plays at most once, and one that plays with nothing over it and the game not
+--     paused hands over within its duration and a few frames.
 -- The sanitizers check the rest. A failure names the seed and the operations that led to it; the
 -- same seed replays them.
 --
@@ -65,7 +71,7 @@ end
 -- ---- the scenes the run makes ----
 local recs = {}    -- by id: every scene the run made
 local alive = {}   -- the ids of those not yet seen freed, in the order made
-local model = {stack = {}}
+local model = {stack = {}, kept = {}}  -- kept: the scenes the game holds (retained), by id
 local finished = false  -- the run is over: handlers only note
 local ending = false    -- the director is ending: nothing is compared with the model
 local closing = false   -- the game makes no more changes of its own
@@ -93,7 +99,7 @@ local kinds = {
 }
 local durations = {0.05, 0.1, 0.2, 0.4}
 
-local randomOp  -- defined below; handlers call it
+local randomOp, pop  -- defined below; handlers call them
 
 -- What the (reconciled) model stack holds: its scenes, and the scenes of its transitions, down the
 -- chain of transitions that go from transitions.
@@ -109,6 +115,19 @@ local function heldIds()
         end
     end
     return held
+end
+
+-- The stack takes a scene (and a transition's scenes, down its chain): one not in a stay starts
+-- one, which its cleanup ends.
+local function take(rec)
+    local r = rec
+    while r do
+        for _, s in ipairs({r, r.isTransition and r.inRec or nil}) do
+            if not s.stay then s.stay, s.stays = true, s.stays + 1 end
+        end
+        if not r.isTransition then break end
+        r = r.outRec
+    end
 end
 
 -- The director's stack against the model's. A transition's entry that became its incoming scene
@@ -130,6 +149,7 @@ local function reconcile(where)
             if want.isTransition and want.inRec and rawequal(object, want.inRec.obj) then
                 model.stack[i] = want.inRec
                 want.ended = true
+                take(want.inRec)
             else
                 return fail(string.format('%s: stack entry %d is %s, the model has %s', where, i, nameOf(object),
                                           want.name))
@@ -147,12 +167,13 @@ local function onEvent(rec, event)
     local state = rec.state
     if event == 'enter' then
         if state ~= 'stopped' then return fail(rec.name .. ' entered while ' .. state) end
-        if rec.cleaned then return fail(rec.name .. ' entered after its cleanup') end
         if not running then return fail(rec.name .. ' entered but does not run') end
+        -- The switch enters what the stack asks for as it is now, after the handlers before.
+        reconcile('at the entry of ' .. rec.name)
+        if not ending and not heldIds()[rec.id] then return fail(rec.name .. ' entered though nothing holds it') end
         rec.state = 'entered'
     elseif event == 'enterTransitionFinish' then
         if state ~= 'entered' then return fail(rec.name .. ' finished its entry while ' .. state) end
-        if not running then return fail(rec.name .. ' finished its entry while stopped') end
         rec.state = 'finished'
     elseif event == 'exitTransitionStart' then
         if state ~= 'entered' and state ~= 'finished' then return fail(rec.name .. ' started its exit while ' .. state) end
@@ -163,12 +184,14 @@ local function onEvent(rec, event)
         rec.state = 'stopped'
     elseif event == 'cleanup' then
         if state ~= 'stopped' then return fail(rec.name .. ' cleaned up while ' .. state) end
-        if rec.cleaned then return fail(rec.name .. ' cleaned up twice') end
-        if not rec.taken then return fail(rec.name .. ' cleaned up though the stack never took it') end
+        if not rec.stay then
+            return fail(rec.name .. (rec.stays > 0 and ' cleaned up twice in one stay'
+                                     or ' cleaned up though the stack never took it'))
+        end
         reconcile('at the cleanup of ' .. rec.name)
         if not ending and heldIds()[rec.id] then return fail(rec.name .. ' cleaned up while the stack holds it') end
-        rec.cleaned = true
-        -- Its updates went with it: a scene taken again later runs without them.
+        rec.stay = false
+        -- Its updates and its touch listener went with it: a scene taken again later runs without them.
         rec.everCleaned = true
         rec.cleanups = rec.cleanups + 1
     end
@@ -180,6 +203,7 @@ local function newRec(object, name, fields)
     nextId = nextId + 1
     local rec = fields
     rec.id, rec.obj, rec.name, rec.state, rec.cleanups = nextId, object, name .. nextId, 'stopped', 0
+    rec.stay, rec.stays = false, 0
     object.modelId = nextId
     object.alive = true
     recs[nextId] = rec
@@ -198,10 +222,7 @@ local function newScene(name)
         rec.touches = rec.touches + 1
         if rec.isPause and not ending and not finished then
             note('tap on ' .. rec.name .. ': Resume')
-            if model.stack[#model.stack] == rec and #model.stack > 1 then
-                director:popScene()
-                table.remove(model.stack)
-            end
+            if model.stack[#model.stack] == rec and #model.stack > 1 then pop('tap on ' .. rec.name) end
         end
         return true
     end, 40)
@@ -228,52 +249,70 @@ local function newTransition(inRec, kind)
                                                                   outRec = outRec, duration = duration})
 end
 
--- The stack takes a scene (and a transition's scenes): a cleaned one starts a new tenure.
-local function take(rec)
-    local r = rec
-    while r do
-        r.taken = true
-        r.cleaned = false
-        if not r.isTransition then break end
-        r.inRec.taken, r.inRec.cleaned = true, false
-        r = r.outRec
-    end
-end
-
--- ---- the game's operations, on the engine and on the model ----
+-- ---- the game's operations, on the model and then on the engine ----
+-- The model changes first: a handler the call runs at once is checked against the new stack.
 local function push(rec, origin)
     note(string.format('%s: pushScene(%s)', origin, rec.name))
     take(rec)
-    director:pushScene(rec.obj)
     model.stack[#model.stack + 1] = rec
+    director:pushScene(rec.obj)
 end
 
 local function replace(rec, origin)
     note(string.format('%s: replaceScene(%s)', origin, rec.name))
     take(rec)
-    director:replaceScene(rec.obj)
     model.stack[math.max(1, #model.stack)] = rec
+    director:replaceScene(rec.obj)
+end
+
+pop = function(origin)
+    note(origin .. ': popScene()')
+    table.remove(model.stack)
+    director:popScene()
 end
 
 local function popTo(level, origin)
     note(string.format('%s: popToSceneStackLevel(%d)', origin, level))
-    director:popToSceneStackLevel(level)
     while #model.stack > level do table.remove(model.stack) end
+    director:popToSceneStackLevel(level)
 end
 
--- A scene the game already has: one the stack or a playing transition holds, the incoming scene
--- of the transition that plays (a second path of the game to the same scene) more often.
+-- The game keeps a scene for later (a retain of its own), or lets go of one it kept.
+local function keep(rec, origin)
+    note(string.format('%s: keeps %s', origin, rec.name))
+    rec.obj:retain()
+    model.kept[rec.id] = rec
+end
+
+local function letGo(rec, origin)
+    note(string.format('%s: lets go of %s', origin, rec.name))
+    model.kept[rec.id] = nil
+    rec.obj:release()
+end
+
+local function keptList(wantTransition)
+    local list = {}
+    for _, id in ipairs(alive) do
+        local rec = model.kept[id]
+        if rec and (wantTransition == nil or rec.isTransition == wantTransition) then list[#list + 1] = rec end
+    end
+    return list
+end
+
+-- A scene the game already has: one it keeps (taken before or never), else one the stack or a
+-- transition holds, or one cleaned up that is still alive; the incoming scene of the transition
+-- that plays (a second path of the game to the same scene) more often.
 local function existing(wantTransition)
     local running = recOf(director:getRunningScene())
     if not wantTransition and running and running.isTransition and chance(0.5) and isAlive(running.inRec) then
         return running.inRec
     end
+    local kept = keptList(wantTransition)
+    if #kept > 0 and chance(0.4) then return choose(kept) end
     local candidates = {}
     for _, id in ipairs(alive) do
         local rec = recs[id]
-        if rec.isTransition == wantTransition and isAlive(rec) and rec.taken and not rec.cleaned then
-            candidates[#candidates + 1] = rec
-        end
+        if rec.isTransition == wantTransition and isAlive(rec) then candidates[#candidates + 1] = rec end
     end
     return #candidates > 0 and choose(candidates) or nil
 end
@@ -288,7 +327,7 @@ end
 randomOp = function(origin)
     if failure or ending or finished or closing then return end
     local depth = #model.stack
-    local r = pick(100)
+    local r = pick(110)
     if depth >= 7 and r <= 26 then r = 27 + pick(30) end  -- deep enough: no more pushes
     if r <= 14 then
         push(newScene(), origin)
@@ -300,9 +339,7 @@ randomOp = function(origin)
         replace(withTransition(newScene(), origin), origin)
     elseif r <= 66 then
         if depth > 1 then
-            note(origin .. ': popScene()')
-            director:popScene()
-            table.remove(model.stack)
+            pop(origin)
         else
             replace(newScene(), origin)
         end
@@ -323,23 +360,47 @@ randomOp = function(origin)
     elseif r <= 97 then
         local rec = existing(true)
         if rec then replace(rec, origin) end
-    else
+    elseif r <= 100 then
         local rec = existing(true)
         if rec and depth < 7 then push(rec, origin) end
+    elseif r <= 103 then
+        -- A scene made ahead (the next level while the menu shows): kept, used later or never.
+        local rec = newScene('ahead')
+        note(string.format('%s: makes %s ahead', origin, rec.name))
+        keep(rec, origin)
+    elseif r <= 105 then
+        local rec = existing(false)
+        if rec and not model.kept[rec.id] then keep(rec, origin) end
+    elseif r <= 108 then
+        local kept = keptList(nil)
+        if #kept > 0 then letGo(choose(kept), origin) end
+    else
+        -- A transition made and not handed to the director (yet): kept for later, or dropped.
+        local kept = keptList(false)
+        local rec = (#kept > 0 and chance(0.5)) and choose(kept) or newScene('ahead')
+        local transition = newTransition(rec)
+        if transition then
+            local kept = chance(0.5)
+            note(string.format('%s: makes %s to %s, %s', origin, transition.name, rec.name, kept and 'kept' or 'dropped'))
+            if kept then keep(transition, origin) end
+        end
     end
 end
 
 -- ---- what is checked after every frame ----
 local lastTotal = director:getTotalFrames()
 
+-- A transition plays for its duration, and hands over within this many frames more (its actions
+-- start in the frame after it came on, and the hand-over waits for the scheduler's next pass).
+local handOverFrames = 4
+-- Frames of the virtual clock: the host draws one every 1/60 s.
+local frameSeconds = 1 / 60
+
+-- What is alive after a frame: what the stack holds, what the game keeps, and the scenes of a
+-- transition among those.
 local function expectedAliveIds()
     local keep = heldIds()
-    for _, id in ipairs(alive) do
-        local rec = recs[id]
-        if rec.state ~= 'stopped' or (rec.taken and not rec.cleaned) then keep[id] = true end
-    end
-    local running = recOf(director:getRunningScene())
-    if running then keep[running.id] = true end
+    for id in pairs(model.kept) do keep[id] = true end
     -- A transition that lives keeps its two scenes; walked until nothing more is added.
     local grew = true
     while grew do
@@ -358,7 +419,9 @@ local function expectedAliveIds()
     return keep
 end
 
-local function checkFrame(paused)
+-- paused: the director was paused for the frame (no scheduler step); still: the frame's step
+-- took no time (the first after a resume).
+local function checkFrame(paused, still)
     if failure or ending or finished then return end
     local drawn = director:getTotalFrames() ~= lastTotal
     lastTotal = director:getTotalFrames()
@@ -376,6 +439,13 @@ local function checkFrame(paused)
         if touchesOn then return fail('touches are on while ' .. top.name .. ' plays') end
         if top.stoppedPlaying then return fail(top.name .. ' plays a second time') end
         top.playing = true
+        -- Nothing is over it (it is the top): it hands over in its time.
+        if not paused and not still then top.playedFrames = (top.playedFrames or 0) + 1 end
+        local limit = math.ceil(top.duration / frameSeconds - 1e-6) + handOverFrames
+        if (top.playedFrames or 0) > limit then
+            return fail(string.format('%s still plays %d frames after it began, past its %g s and %d frames more', top.name,
+                                      top.playedFrames, top.duration, handOverFrames))
+        end
         expected[top.inRec.id] = 'entered'
         if top.outRec then expected[top.outRec.id] = 'leaving' end
     else
@@ -406,20 +476,29 @@ local function checkFrame(paused)
             rec.ticksBefore, rec.ranBefore = rec.ticks, runs
         end
     end
-    -- What nothing holds any more is freed by the end of the frame.
+    -- A stay ends with the cleanup the frame's switch sends once nothing holds the scene.
+    local held = heldIds()
+    for id = 1, nextId do
+        local rec = recs[id]
+        if rec.stay and not held[id] then
+            return fail(string.format('%s is held by nothing, but has not heard its cleanup (%s, %s)', rec.name, rec.state,
+                                      isAlive(rec) and 'alive' or 'freed'))
+        end
+    end
+    -- What neither the stack nor the game holds any more is freed by the end of the frame.
     local keep = expectedAliveIds()
-    local still = {}
+    local stillAlive = {}
     for _, id in ipairs(alive) do
         local rec = recs[id]
         if isAlive(rec) then
             if not keep[id] then
-                return fail(string.format('%s is still alive, though nothing holds it (state %s, cleaned %s)', rec.name,
-                                          rec.state, tostring(rec.cleaned)))
+                return fail(string.format('%s is still alive, though nothing holds it (%s, %d cleanups)', rec.name,
+                                          rec.state, rec.cleanups))
             end
-            still[#still + 1] = id
+            stillAlive[#stillAlive + 1] = id
         end
     end
-    alive = still
+    alive = stillAlive
 end
 
 -- A tap in the middle of the window: with no transition playing, the top's listener hears it and
@@ -447,11 +526,16 @@ local function tap()
     end
 end
 
+-- The director's next frame takes no time: after a resume, or the animation started again.
+local stillFrame = false
+
 local function oneFrame(paused)
     frame = frame + 1
+    local still = stillFrame and not paused
+    if not paused then stillFrame = false end
     testhost.frames(1)
     raiseFailure()
-    checkFrame(paused)
+    checkFrame(paused, still)
     raiseFailure()
 end
 
@@ -470,6 +554,7 @@ local function background()
     note('the application comes back')
     director:startAnimation()
     director:resume()
+    stillFrame = true
 end
 
 -- ---- the run ----
@@ -501,6 +586,7 @@ local function run()
             for _ = 1, pick(3) do oneFrame(true) end
             note('active again')
             director:resume()
+            stillFrame = true
         elseif r <= 110 then
             tap()
             raiseFailure()
@@ -517,12 +603,14 @@ local function run()
         ending = true
         if chance(0.5) then director['end'](director) else director:popToSceneStackLevel(0) end
         testhost.frames(1)
+        for _, rec in ipairs(keptList(nil)) do letGo(rec, 'close') end
     else
-        -- Back to a title scene of its own; the run's scenes all go.
+        -- Back to a title scene of its own; the run's scenes all go, those it kept too.
         note('the game goes back to its title')
         popTo(1, 'close')
         local title = newScene('title')
         replace(title, 'close')
+        for _, rec in ipairs(keptList(nil)) do letGo(rec, 'close') end
         for _ = 1, 3 do oneFrame(false) end
         finished = true
     end
@@ -537,11 +625,8 @@ local function run()
             error(string.format('scene model, seed %d: %s was not freed at the end of the run (state %s)', seed, rec.name,
                                 rec.state), 0)
         end
-        if rec.taken and not isTitle and rec.cleanups < 1 then
-            error(string.format('scene model, seed %d: %s was never cleaned up', seed, rec.name), 0)
-        end
-        if not isTitle and rec.state ~= 'stopped' then
-            error(string.format('scene model, seed %d: %s is left %s', seed, rec.name, rec.state), 0)
+        if rec.stay and not isTitle then
+            error(string.format('scene model, seed %d: %s was not cleaned up at the end of its stay', seed, rec.name), 0)
         end
     end
 end

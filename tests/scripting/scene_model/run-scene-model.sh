@@ -44,15 +44,17 @@ explain() { # status output log
     fi
 }
 
-collect() { # log output: each seed's line
+collect() { # log output: each passing seed's line, and the frames every seed got to (failing ones too)
     grep -a "scene model: seed" "$2" | sed 's/^\[LUA-print\] //'
+    awk '$1 == "seed" && $3 == "frame" { frames[$2] = $4 + 0 } END { for (s in frames) print "frames of seed", s, frames[s] }' "$1"
 }
 
 report() { # collected
     if [ -n "$seconds" ]; then
-        awk '{ frames += $5; scenes += $7; n++ } END { printf "scene model: %d seeds, %d frames, %d scenes made\n", n, frames, scenes }' "$1"
+        awk '/^frames of seed / { frames += $5; n++ } /^scene model: seed/ { scenes += $7; passed++ }
+             END { printf "scene model: %d seeds logged %d frames; the %d that passed made %d scenes\n", n, frames, passed, scenes }' "$1"
     else
-        cat "$1"
+        grep -a "^scene model: seed" "$1"
     fi
 }
 
