@@ -136,6 +136,7 @@ bench: build
 	$(RELEASE_DIR)/bench/physics_calls
 	$(RELEASE_DIR)/bench/network_bench
 	$(RELEASE_DIR)/bench/particle3d_bench
+	$(RELEASE_DIR)/bench/picture_memory
 	@for n in 1000 5000 20000 50000; do for batch in on off; do \
 		$(RELEASE_DIR)/bench/sprites --count $$n --frames 300 --batch $$batch; \
 		$(RELEASE_DIR)/bench/lua_sprites --count $$n --frames 300 --batch $$batch; done; done

@@ -46,20 +46,31 @@ inline bool parseNumber(const std::string& text, long low, long high, int* out) 
     return true;
 }
 
-// VmHWM of /proc/self/status in kilobytes; -1 when it cannot be read.
-inline long peakResidentKilobytes() {
+// A field of /proc/self/status given in kilobytes ("VmHWM:", "VmRSS:"); -1 when it cannot be read.
+inline long statusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
     if (!status) return -1;
+    const std::size_t length = std::strlen(field);
     char line[256];
     long kilobytes = -1;
     while (std::fgets(line, sizeof(line), status)) {
-        if (std::strncmp(line, "VmHWM:", 6) == 0) {
-            kilobytes = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, field, length) == 0) {
+            kilobytes = std::strtol(line + length, nullptr, 10);
             break;
         }
     }
     std::fclose(status);
     return kilobytes;
+}
+
+// The process's peak resident memory (VmHWM) in kilobytes; -1 when it cannot be read.
+inline long peakResidentKilobytes() {
+    return statusKilobytes("VmHWM:");
+}
+
+// The process's resident memory now (VmRSS) in kilobytes; -1 when it cannot be read.
+inline long residentKilobytes() {
+    return statusKilobytes("VmRSS:");
 }
 
 // Seconds of CPU time the calling thread has used.

@@ -1,7 +1,8 @@
 #pragma once
 
-// The headless 960x640 director that the scene-level benchmarks draw through: one GL surface,
-// the renderer, texture cache and action manager installed, a 2D projection and a stand-in view.
+// The headless director that the scene-level benchmarks draw through (960x640 unless a benchmark
+// asks for another size first): one GL surface, the renderer, texture cache and action manager
+// installed, a 2D projection and a stand-in view.
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +37,18 @@ namespace bench_support {
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 
+// The surface's size, read when the context is made: a benchmark that draws at another size sets
+// it before its first call of sceneBenchContext().
+struct SceneBenchSize {
+    int width = kWidth;
+    int height = kHeight;
+};
+
+inline SceneBenchSize& sceneBenchSize() {
+    static SceneBenchSize size;
+    return size;
+}
+
 struct SceneBenchContext {
     std::unique_ptr<sim::GLSurface> surface;
     Director* director = nullptr;
@@ -47,16 +60,20 @@ inline SceneBenchContext& sceneBenchContext() {
     static SceneBenchContext c = [] {
         SceneBenchContext made;
         sim::GLSurfaceConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
+        config.width = sceneBenchSize().width;
+        config.height = sceneBenchSize().height;
         made.surface = sim::GLSurface::create(config);
         if (!made.surface || !made.surface->makeCurrent()) return made;
         Renderer::installDirectorHooks();
         TextureCache::installDirectorHooks();
         ActionManager::installDirectorHooks();
         GLViewHooks views;
-        views.getDesignResolutionSize = [](const GLView*) { return Size(kWidth, kHeight); };
-        views.getVisibleSize = [](const GLView*) { return Size(kWidth, kHeight); };
+        views.getDesignResolutionSize = [](const GLView*) {
+            return Size(sceneBenchSize().width, sceneBenchSize().height);
+        };
+        views.getVisibleSize = [](const GLView*) {
+            return Size(sceneBenchSize().width, sceneBenchSize().height);
+        };
         views.setViewPortInPoints = [](GLView*, float x, float y, float w, float h) {
             glViewport(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
         };

@@ -14,7 +14,6 @@
 #include "bolt/foundation/Ref.h"
 #include "bolt/renderer/GLStateCache.h"
 #include "bolt/renderer/Primitive.h"
-#include "bolt/renderer/ProcessHeap.h"
 #include "bolt/renderer/RendererSceneHooks.h"
 #include "bolt/renderer/commands/BatchCommand.h"
 #include "bolt/renderer/commands/CustomCommand.h"
@@ -619,8 +618,6 @@ bool Renderer::isInsideView(const Mat4& transform, const Size& size) const {
 // ---- director table ----
 
 void Renderer::installDirectorHooks() {
-    // Every program that draws comes through here before its first frame.
-    tuneProcessHeapForFrames();
     RendererHooks hooks;
     hooks.create = []() -> Renderer* { return new (std::nothrow) Renderer(); };
     hooks.destroy = [](Renderer* renderer) { delete renderer; };

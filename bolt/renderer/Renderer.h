@@ -104,8 +104,7 @@ public:
     std::size_t getFrameQuadCapacity() const { return _frameQuadBlocks.size() * FRAME_QUAD_BLOCK; }
 
     // Fills the director's renderer table, through which the director creates, prepares, clears,
-    // draws and destroys its renderer. The first call also sets the process's heap thresholds for
-    // a frame loop (tuneProcessHeapForFrames).
+    // draws and destroys its renderer.
     static void installDirectorHooks();
 
 private:

@@ -26,6 +26,7 @@
 #include "bolt/scene/actions/ActionManager.h"
 #include "bolt/scene/nodes/SceneHooksInstall.h"
 #include "bolt/text-and-drawing/LabelAtlas.h"
+#include "sim/AllocatorSettings.h"
 #include "sim/AudioOutput.h"
 #include "sim/CommandLine.h"
 #include "sim/Paths.h"
@@ -78,6 +79,7 @@ void reportFailedLaunch(const AppDelegate::LaunchOutcome& outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    sim::applyAllocatorSettings();
     auto commandLine = sim::applyCommandLine(argc, argv);
     if (!commandLine.ok) {
         BOLT_LOG_ERROR("mirbolt: %s", commandLine.error.c_str());
