@@ -322,15 +322,54 @@ TEST_F(PhysicsBodyTest, ARunawayBodyIsStoppedWhateverFieldsRanAway) {
         frames(2);
         node->removeFromParent();
     }
-    // A static body that runs away in a step (a NaN velocity) is stopped after it, before the
-    // bodies that touch it take the NaN from it.
-    Drop drop = dropBallOnFloor();
-    frames(30);
-    drop.floor->getCPBody()->v = cpv(nan, nan);
-    frames(1);
-    EXPECT_EQ(drop.floor->getCPBody()->v.x, 0.0);
-    frames(5);
-    EXPECT_TRUE(std::isfinite(drop.ball->getCPBody()->v.y));
+}
+
+// A static body runs away in a step only with a moving body that runs away against it: the impulse
+// out of range between them times the static body's zero inverse mass makes its velocity NaN, which
+// its joints hand on to every body they join. Both are stopped after the step, the static body
+// reached through the moving one's contacts or joints. The moving body runs away here in the middle
+// of the step, from a pre-solve handler, as a far too stiff joint or force would drive it.
+TEST_F(PhysicsBodyTest, AStaticBodyThatAMovingBodyRanAwayAgainstIsStoppedWithIt) {
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "joined to it" : "touching it");
+        Drop drop = dropBallOnFloor();
+        // The runaway: the ball on the floor, or a ball hanging from a pin on a static body of its
+        // own (one that nothing touches), poisoned while the ball on the floor is solved.
+        PhysicsBody* runaway = drop.ball;
+        PhysicsBody* anchor = drop.floor;
+        PhysicsBody* hanging = nullptr;
+        if (joined) {
+            anchor = PhysicsBody::create();
+            anchor->setDynamic(false);
+            place(anchor, Vec2(300, 300));
+            hanging = PhysicsBody::createCircle(5.0f);
+            place(hanging, Vec2(300, 250));
+            world->addJoint(PhysicsJointPin::construct(anchor, hanging, Vec2(300, 300)));
+            runaway = hanging;
+        }
+        frames(30);
+        bool poisoned = false;
+        auto* listener = EventListenerPhysicsContact::create();
+        listener->preSolveHandler = [&](PhysicsContact&, PhysicsContactPreSolve&) {
+            if (!poisoned) runaway->getCPBody()->v = cpv(0, -1e308);
+            poisoned = true;
+            return true;
+        };
+        listen(listener);
+        frames(1);
+        ASSERT_TRUE(poisoned);
+        const cpBody* a = anchor->getCPBody();
+        EXPECT_TRUE(a->v.x == 0.0 && a->v.y == 0.0 && a->w == 0.0) << a->v.x << ", " << a->v.y << ", " << a->w;
+        EXPECT_EQ(runaway->getCPBody()->v.y, 0.0);
+        frames(5);
+        for (PhysicsBody* body : {drop.ball, hanging}) {
+            if (body) EXPECT_TRUE(std::isfinite(body->getCPBody()->v.y) && std::isfinite(body->getPosition().y));
+        }
+        for (EventListener* each : listeners) scene->getEventDispatcher()->removeEventListener(each);
+        listeners.clear();
+        scene->removeAllChildren();
+        frames(1);
+    }
 }
 
 // Static bodies used to stay out of the space, so a shape given to one after it was in the world

@@ -26,8 +26,11 @@ inline bool isFinite(const Vec2& v) {
 
 // A body whose place, angle, motion or forces left the range the world can step (a NaN, an
 // infinity or a value on its way there) is stopped: where it is, or at the origin when its place
-// itself is lost. Static bodies are left alone: Chipmunk never moves them.
+// itself is lost.
 void stopRunawayBody(cpBody* body);
+// The static bodies that the body touches or that its joints join it to, stopped as above: those a
+// body that ran away in a step may have taken along.
+void stopStaticBodiesReachedFrom(cpBody* body);
 
 // Every shape of ours collides with every other as far as Chipmunk's own filter goes, except the
 // members of one negative group; the masks are tested by the world's begin callback.
