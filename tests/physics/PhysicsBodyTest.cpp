@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "bolt/physics/detail/PhysicsHelper.h"
@@ -271,6 +272,128 @@ TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
     ASSERT_NEAR(pushed->getPosition().y, 30.0f, 1.0f);  // on the box
     pushed->setResting(true);
     EXPECT_FALSE(pushed->isResting());
+}
+
+// A settled pile of thousands rests with one call, its group found and put to sleep in time linear
+// in its size: the bodies reached are marked rather than searched for, and the group leaves
+// Chipmunk's lists and its index of moving shapes in one pass rather than one search per body. Here
+// two such groups, larger than the few bodies that go to sleep through Chipmunk's own searches: a
+// column of balls in a tube, each touching the next, and a chain of boxes on the floor joined by
+// pins (Chipmunk names the floor first in a box's contact, the ball first in a ball's). Each rests
+// whole and wakes whole, with nothing else, and Chipmunk then steps the awake bodies and their
+// contacts and joints only; the contacts carry over (none begins again, none ends until its bodies
+// leave); the chain, resting already, joins the column's group.
+TEST_F(PhysicsBodyTest, AColumnAndAChainRestWholeAndWakeWhole) {
+    constexpr int kCount = 10;
+    const PhysicsShapeMaterial still(0.1f, 0.0f, 0.5f);
+    std::vector<PhysicsBody*> listening = {PhysicsBody::createEdgeSegment(Vec2(-400, 0), Vec2(400, 0)),
+                                           PhysicsBody::createEdgeSegment(Vec2(-10.2f, 0), Vec2(-10.2f, 400)),
+                                           PhysicsBody::createEdgeSegment(Vec2(10.2f, 0), Vec2(10.2f, 400))};
+    for (PhysicsBody* floor : listening) place(floor, Vec2::ZERO);
+    std::vector<PhysicsBody*> column;
+    std::vector<PhysicsBody*> chain;
+    for (int i = 0; i < kCount; ++i) {
+        column.push_back(PhysicsBody::createCircle(10.0f, still));
+        place(column.back(), Vec2(0, 11.0f + 21.0f * static_cast<float>(i)));
+        chain.push_back(PhysicsBody::createBox(Size(10, 10), still));
+        place(chain.back(), Vec2(100.0f + 15.0f * static_cast<float>(i), 5.0f));
+        if (i > 0)
+            world->addJoint(
+                PhysicsJointPin::construct(chain[i - 1], chain[i], Vec2(92.5f + 15.0f * i, 5.0f)));
+    }
+    PhysicsBody* apart = PhysicsBody::createCircle(10.0f, still);  // on the floor, touching no ball
+    place(apart, Vec2(-100, 10));
+    PhysicsBody* falling = PhysicsBody::createCircle(10.0f, still);
+    place(falling, Vec2(-300, 5000));
+    std::vector<PhysicsBody*> all = column;
+    all.insert(all.end(), chain.begin(), chain.end());
+    listening.insert(listening.end(), all.begin(), all.end());
+    for (PhysicsBody* body : listening) body->setContactTestBitmask(-1);
+    all.push_back(apart);
+    all.push_back(falling);
+    int begins = 0;
+    int separations = 0;
+    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+    listener->beginHandler = [&](PhysicsContact&) { return ++begins > 0; };
+    listener->separateHandler = [&](PhysicsContact&) { ++separations; };
+    listen(listener);
+    frames(60);
+    const int touching = begins;
+    ASSERT_GE(touching, kCount + kCount);  // each ball on the one below or the floor; each box on the floor
+
+    const auto resting = [](const std::vector<PhysicsBody*>& bodies) {
+        int count = 0;
+        for (PhysicsBody* body : bodies) count += body->isResting() ? 1 : 0;
+        return count;
+    };
+    const auto holdsResting = [](const cpArray* list, auto bodiesOf) {
+        for (int i = 0; i < list->num; ++i) {
+            const auto [a, b] = bodiesOf(list->arr[i]);
+            if (cpBodyIsSleeping(a) || cpBodyIsSleeping(b)) return true;
+        }
+        return false;
+    };
+    const auto stepsTheAwakeOnly = [&] {
+        const cpSpace* space = world->getSpace();
+        EXPECT_FALSE(holdsResting(space->dynamicBodies, [](void* body) {
+            return std::pair(static_cast<cpBody*>(body), static_cast<cpBody*>(body));
+        }));
+        EXPECT_FALSE(holdsResting(space->arbiters, [](void* arbiter) {
+            return std::pair(static_cast<cpArbiter*>(arbiter)->body_a,
+                             static_cast<cpArbiter*>(arbiter)->body_b);
+        }));
+        EXPECT_FALSE(holdsResting(space->constraints, [](void* constraint) {
+            return std::pair(static_cast<cpConstraint*>(constraint)->a,
+                             static_cast<cpConstraint*>(constraint)->b);
+        }));
+        EXPECT_EQ(space->dynamicBodies->num, static_cast<int>(all.size()) - resting(all));
+        int awakeConstraints = 0;
+        for (PhysicsJoint* joint : world->getJoints()) {
+            for (cpConstraint* constraint : joint->getChipmunkConstraints())
+                awakeConstraints +=
+                    cpBodyIsSleeping(constraint->a) || cpBodyIsSleeping(constraint->b) ? 0 : 1;
+        }
+        EXPECT_EQ(space->constraints->num, awakeConstraints);
+    };
+
+    column.front()->setResting(true);
+    EXPECT_EQ(resting(column), kCount);
+    EXPECT_EQ(resting(chain), 0);
+    stepsTheAwakeOnly();
+    chain[3]->setResting(true);
+    EXPECT_EQ(resting(chain), kCount);
+    EXPECT_FALSE(apart->isResting());
+    stepsTheAwakeOnly();
+    const float top = column.back()->getPosition().y;
+    const float high = falling->getPosition().y;
+    frames(30);
+    EXPECT_EQ(column.back()->getPosition().y, top);
+    EXPECT_LT(falling->getPosition().y, high - 10.0f);  // the world's other bodies move on
+    EXPECT_EQ(begins, touching);
+    EXPECT_EQ(separations, 0);
+
+    column.back()->setResting(false);
+    EXPECT_EQ(resting(column), 0);
+    EXPECT_EQ(resting(chain), kCount);
+    stepsTheAwakeOnly();
+    frames(30);
+    EXPECT_EQ(begins, touching);
+    EXPECT_EQ(separations, 0);
+
+    world->addJoint(PhysicsJointPin::construct(column.front(), chain.front(), Vec2(50, 10)));
+    frames(1);
+    column.back()->setResting(true);
+    EXPECT_EQ(resting(all), kCount + kCount);
+    EXPECT_FALSE(apart->isResting());
+    stepsTheAwakeOnly();
+    frames(10);
+    chain.back()->setResting(false);
+    EXPECT_EQ(resting(all), 0);
+    frames(10);
+    EXPECT_EQ(separations, 0);
+    for (PhysicsBody* body : all) body->getNode()->removeFromParent();
+    frames(1);
+    EXPECT_EQ(separations, begins);
 }
 
 // Chipmunk changes a body's type before it wakes the body, and no longer wakes one that is not
