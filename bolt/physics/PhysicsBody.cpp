@@ -608,39 +608,24 @@ void PhysicsBody::refreshVelocityFunction() {
 // with the search's number, so that the group is found in time linear in its size.
 std::vector<cpBody*> PhysicsBody::restingGroup() {
     static std::uint64_t searches = 0;
-    struct Flood {
-        std::vector<cpBody*> group;
-        cpSpace* space;
-        std::uint64_t mark;
-        bool refused = false;
-        void reach(cpBody* other) {
-            if (!other || cpBodyGetSpace(other) != space) return;
-            const cpBodyType type = cpBodyGetType(other);
-            if (type == CP_BODY_TYPE_KINEMATIC) refused = true;
-            if (type != CP_BODY_TYPE_DYNAMIC) return;
-            auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(other));
-            if (!owner || owner->_restingMark == mark) return;
-            owner->_restingMark = mark;
-            group.push_back(other);
-        }
-    } flood{{_cpBody}, cpBodyGetSpace(_cpBody), ++searches};
-    _restingMark = flood.mark;
-    for (std::size_t i = 0; i < flood.group.size() && !flood.refused; ++i) {
-        cpBodyEachConstraint(
-            flood.group[i],
-            [](cpBody* from, cpConstraint* constraint, void* data) {
-                static_cast<Flood*>(data)->reach(constraint->a == from ? constraint->b : constraint->a);
-            },
-            &flood);
-        cpBodyEachArbiter(
-            flood.group[i],
-            [](cpBody* from, cpArbiter* arbiter, void* data) {
-                static_cast<Flood*>(data)->reach(arbiter->body_a == from ? arbiter->body_b : arbiter->body_a);
-            },
-            &flood);
-    }
-    if (flood.refused) flood.group.clear();
-    return flood.group;
+    std::vector<cpBody*> group{_cpBody};
+    cpSpace* space = cpBodyGetSpace(_cpBody);
+    const std::uint64_t mark = _restingMark = ++searches;
+    bool refused = false;
+    auto reach = [&](cpBody* other) {
+        if (!other || cpBodyGetSpace(other) != space) return;
+        const cpBodyType type = cpBodyGetType(other);
+        if (type == CP_BODY_TYPE_KINEMATIC) refused = true;
+        if (type != CP_BODY_TYPE_DYNAMIC) return;
+        auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(other));
+        if (!owner || owner->_restingMark == mark) return;
+        owner->_restingMark = mark;
+        group.push_back(other);
+    };
+    for (std::size_t i = 0; i < group.size() && !refused; ++i)
+        physics_detail::eachBodyReached(group[i], reach);
+    if (refused) group.clear();
+    return group;
 }
 
 void PhysicsBody::setResting(bool rest) {

@@ -709,24 +709,12 @@ void stopRunawayBody(cpBody* body) {
 // through that body's contacts and joints, so that a level's thousands of static bodies are not
 // looked at in every step.
 void stopStaticBodiesReachedFrom(cpBody* body) {
-    std::vector<cpBody*> reached;
-    cpBodyEachArbiter(
-        body,
-        [](cpBody* from, cpArbiter* arbiter, void* data) {
-            cpBody* other = arbiter->body_a == from ? arbiter->body_b : arbiter->body_a;
-            static_cast<std::vector<cpBody*>*>(data)->push_back(other);
-        },
-        &reached);
-    cpBodyEachConstraint(
-        body,
-        [](cpBody* from, cpConstraint* constraint, void* data) {
-            cpBody* other = constraint->a == from ? constraint->b : constraint->a;
-            static_cast<std::vector<cpBody*>*>(data)->push_back(other);
-        },
-        &reached);
-    for (cpBody* other : reached) {
-        if (cpBodyGetType(other) == CP_BODY_TYPE_STATIC) stopRunawayBody(other);
-    }
+    std::vector<cpBody*> statics;
+    auto reach = [&statics](cpBody* other) {
+        if (cpBodyGetType(other) == CP_BODY_TYPE_STATIC) statics.push_back(other);
+    };
+    eachBodyReached(body, reach);
+    for (cpBody* other : statics) stopRunawayBody(other);
 }
 
 }  // namespace physics_detail

@@ -15,7 +15,24 @@ namespace physics_body_tests {
 
 using physics_test::PhysicsTest;
 
-using PhysicsBodyTest = PhysicsTest;
+class PhysicsBodyTest : public PhysicsTest {
+protected:
+    // The contacts that begin and end among the bodies that report theirs, from now on.
+    struct Contacts {
+        int begins = 0;
+        int separations = 0;
+    };
+    const Contacts& countContacts() {
+        EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+        listener->beginHandler = [this](PhysicsContact&) { return ++counted.begins > 0; };
+        listener->separateHandler = [this](PhysicsContact&) { ++counted.separations; };
+        listen(listener);
+        return counted;
+    }
+
+private:
+    Contacts counted;
+};
 
 TEST_F(PhysicsBodyTest, TheFirstShapeReplacesTheDefaultMassAndTakingItAwayRestoresIt) {
     PhysicsBody* body = PhysicsBody::create();
@@ -239,28 +256,23 @@ TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
     PhysicsBody* top = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
     top->setContactTestBitmask(-1);
     place(top, Vec2(0, 34));
-    int begins = 0;
-    int separations = 0;
-    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
-    listener->beginHandler = [&](PhysicsContact&) { return ++begins > 0; };
-    listener->separateHandler = [&](PhysicsContact&) { ++separations; };
-    listen(listener);
+    const Contacts& contacts = countContacts();
     frames(60);
-    ASSERT_EQ(begins, 2);  // the ball on the floor, the top ball on the ball
+    ASSERT_EQ(contacts.begins, 2);  // the ball on the floor, the top ball on the ball
     drop.ball->setResting(true);
     EXPECT_TRUE(top->isResting());
     frames(30);
-    EXPECT_EQ(begins, 2);
-    EXPECT_EQ(separations, 0);
+    EXPECT_EQ(contacts.begins, 2);
+    EXPECT_EQ(contacts.separations, 0);
     top->setResting(false);
     EXPECT_FALSE(drop.ball->isResting());
     frames(30);
-    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(contacts.begins, 2);
     // Every contact ends once, when its bodies leave.
     drop.ball->getNode()->removeFromParent();
     top->getNode()->removeFromParent();
     frames(1);
-    EXPECT_EQ(separations, 2);
+    EXPECT_EQ(contacts.separations, 2);
 
     PhysicsBody* pusher = PhysicsBody::createBox(Size(20, 20));
     pusher->setMass(PHYSICS_INFINITY);  // kinematic
@@ -311,14 +323,9 @@ TEST_F(PhysicsBodyTest, AColumnAndAChainRestWholeAndWakeWhole) {
     for (PhysicsBody* body : listening) body->setContactTestBitmask(-1);
     all.push_back(apart);
     all.push_back(falling);
-    int begins = 0;
-    int separations = 0;
-    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
-    listener->beginHandler = [&](PhysicsContact&) { return ++begins > 0; };
-    listener->separateHandler = [&](PhysicsContact&) { ++separations; };
-    listen(listener);
+    const Contacts& contacts = countContacts();
     frames(60);
-    const int touching = begins;
+    const int touching = contacts.begins;
     ASSERT_GE(touching, kCount + kCount);  // each ball on the one below or the floor; each box on the floor
 
     const auto resting = [](const std::vector<PhysicsBody*>& bodies) {
@@ -369,16 +376,16 @@ TEST_F(PhysicsBodyTest, AColumnAndAChainRestWholeAndWakeWhole) {
     frames(30);
     EXPECT_EQ(column.back()->getPosition().y, top);
     EXPECT_LT(falling->getPosition().y, high - 10.0f);  // the world's other bodies move on
-    EXPECT_EQ(begins, touching);
-    EXPECT_EQ(separations, 0);
+    EXPECT_EQ(contacts.begins, touching);
+    EXPECT_EQ(contacts.separations, 0);
 
     column.back()->setResting(false);
     EXPECT_EQ(resting(column), 0);
     EXPECT_EQ(resting(chain), kCount);
     stepsTheAwakeOnly();
     frames(30);
-    EXPECT_EQ(begins, touching);
-    EXPECT_EQ(separations, 0);
+    EXPECT_EQ(contacts.begins, touching);
+    EXPECT_EQ(contacts.separations, 0);
 
     world->addJoint(PhysicsJointPin::construct(column.front(), chain.front(), Vec2(50, 10)));
     frames(1);
@@ -390,10 +397,10 @@ TEST_F(PhysicsBodyTest, AColumnAndAChainRestWholeAndWakeWhole) {
     chain.back()->setResting(false);
     EXPECT_EQ(resting(all), 0);
     frames(10);
-    EXPECT_EQ(separations, 0);
+    EXPECT_EQ(contacts.separations, 0);
     for (PhysicsBody* body : all) body->getNode()->removeFromParent();
     frames(1);
-    EXPECT_EQ(separations, begins);
+    EXPECT_EQ(contacts.separations, contacts.begins);
 }
 
 // Chipmunk changes a body's type before it wakes the body, and no longer wakes one that is not
