@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 #include "bolt/physics/PhysicsJoint.h"
 #include "bolt/physics/PhysicsSceneHooks.h"
@@ -77,45 +78,111 @@ bool spaceLocked(cpBody* body) {
     return space && cpSpaceIsLocked(space);
 }
 
-// The moving bodies that the body's constraints join it to or that touch it, directly or through
-// others, the body first: Chipmunk keeps such bodies asleep or awake together. A body put to sleep
-// alone while a joined one moves on breaks its contact graph (it stops the process at a later step),
-// and one that touches a moving body has its contact started again by the next step, the first one
-// dropped unended. Empty when one of them touches or is joined to a kinematic body, which Chipmunk
-// never lets rest and which wakes what it reaches at every step.
-std::vector<cpBody*> restingGroup(cpBody* body) {
-    struct Flood {
-        std::vector<cpBody*> group;
-        cpSpace* space;
-        bool refused = false;
-        void reach(cpBody* other) {
-            if (!other || cpBodyGetSpace(other) != space) return;
-            const cpBodyType type = cpBodyGetType(other);
-            if (type == CP_BODY_TYPE_KINEMATIC) refused = true;
-            if (type != CP_BODY_TYPE_DYNAMIC) return;
-            if (std::find(group.begin(), group.end(), other) == group.end()) group.push_back(other);
-        }
-    } flood{{body}, cpBodyGetSpace(body)};
-    for (std::size_t i = 0; i < flood.group.size() && !flood.refused; ++i) {
-        cpBodyEachConstraint(
-            flood.group[i],
-            [](cpBody* from, cpConstraint* constraint, void* data) {
-                cpBody* a = cpConstraintGetBodyA(constraint);
-                static_cast<Flood*>(data)->reach(a == from ? cpConstraintGetBodyB(constraint) : a);
-            },
-            &flood);
-        cpBodyEachArbiter(
-            flood.group[i],
-            [](cpBody* from, cpArbiter* arbiter, void* data) {
-                cpBody* a = nullptr;
-                cpBody* b = nullptr;
-                cpArbiterGetBodies(arbiter, &a, &b);
-                static_cast<Flood*>(data)->reach(a == from ? b : a);
-            },
-            &flood);
+// Below this many bodies a group sleeps through Chipmunk's own searches of its space's lists, which
+// then cost less than a pass over them.
+constexpr std::size_t kGroupSleptInOnePass = 8;
+
+// Takes out of the list, keeping the order of the rest, the entries that `leaves` picks.
+template <class Leaves>
+void removeFromList(cpArray* list, Leaves leaves) {
+    int kept = 0;
+    for (int i = 0; i < list->num; ++i) {
+        if (!leaves(list->arr[i])) list->arr[kept++] = list->arr[i];
     }
-    if (flood.refused) flood.group.clear();
-    return flood.group;
+    for (int i = kept; i < list->num; ++i) list->arr[i] = nullptr;
+    list->num = kept;
+}
+
+// A spatial index that holds nothing and takes nothing, for Chipmunk to remove shapes from that
+// have left the real one already.
+cpSpatialIndex* emptyIndex() {
+    static cpSpatialIndexClass holdsNothing = {
+        [](cpSpatialIndex*) {},
+        [](cpSpatialIndex*) { return 0; },
+        [](cpSpatialIndex*, cpSpatialIndexIteratorFunc, void*) {},
+        [](cpSpatialIndex*, void*, cpHashValue) -> cpBool { return cpFalse; },
+        [](cpSpatialIndex*, void*, cpHashValue) {},
+        [](cpSpatialIndex*, void*, cpHashValue) {},
+        [](cpSpatialIndex*) {},
+        [](cpSpatialIndex*, void*, cpHashValue) {},
+        [](cpSpatialIndex*, cpSpatialIndexQueryFunc, void*) {},
+        [](cpSpatialIndex*, void*, cpBB, cpSpatialIndexQueryFunc, void*) {},
+        [](cpSpatialIndex*, void*, cpVect, cpVect, cpFloat, cpSpatialIndexSegmentQueryFunc, void*) {},
+    };
+    static cpSpatialIndex index{&holdsNothing, nullptr, nullptr, nullptr};
+    return &index;
+}
+
+// Puts the group to sleep as one, its first body the root (the others may change places).
+// Chipmunk's own way costs a settled pile of thousands time in the square of its size, three ways,
+// which a group that is not small avoids here:
+// - It takes a body it puts to sleep, and each arbiter and constraint the body owns, out of its
+//   space's lists by a linear search (the body twice). The group's entries leave the lists here in
+//   one pass, and Chipmunk searches empty lists.
+// - It moves each shape from the moving shapes' index to the resting shapes' one, where the shape
+//   is paired with the moving shapes it overlaps: with the rest of the pile still among them, whose
+//   boxes keep the speed they fell at, each meets hundreds. The group's shapes leave the moving
+//   index first, all of them, and Chipmunk takes them out of an index that holds nothing.
+// - It inserts the shapes into the resting shapes' tree one at a time, each where it adds least:
+//   in the order of the flood, each shape at the edge of those before it, the tree grows ever
+//   deeper. The members after the root sleep in an order shuffled the same way at every run, and
+//   the tree stays shallow.
+template <class IsMember>
+void sleepAsGroup(cpSpace* space, std::vector<cpBody*>& group, IsMember isMember) {
+    const auto sleep = [&group](std::size_t member) {
+        if (member == 0)
+            cpBodySleep(group[0]);
+        else
+            cpBodySleepWithGroup(group[member], group[0]);
+    };
+    if (group.size() < kGroupSleptInOnePass) {
+        for (std::size_t i = 0; i < group.size(); ++i) sleep(i);
+        return;
+    }
+    std::uint32_t draw = 1;
+    for (std::size_t i = group.size() - 1; i > 1; --i) {
+        draw = draw * 1664525u + 1013904223u;
+        std::swap(group[i], group[1 + (draw >> 8) % i]);
+    }
+    // What Chipmunk takes out of the lists with a body: the body, and the arbiters and constraints
+    // whose first body is the body itself or a static one (a static body never sleeps, and the
+    // other body of such an entry is in the group too).
+    const auto ownedByGroup = [&isMember](cpBody* first, cpBody* second) {
+        return isMember(first) || (cpBodyGetType(first) == CP_BODY_TYPE_STATIC && isMember(second));
+    };
+    removeFromList(space->dynamicBodies,
+                   [&isMember](void* body) { return isMember(static_cast<cpBody*>(body)); });
+    removeFromList(space->arbiters, [&ownedByGroup](void* entry) {
+        const auto* arbiter = static_cast<cpArbiter*>(entry);
+        return ownedByGroup(arbiter->body_a, arbiter->body_b);
+    });
+    removeFromList(space->constraints, [&ownedByGroup](void* entry) {
+        const auto* constraint = static_cast<cpConstraint*>(entry);
+        return ownedByGroup(constraint->a, constraint->b);
+    });
+    for (cpBody* member : group) {
+        cpBodyEachShape(
+            member,
+            [](cpBody*, cpShape* shape, void* index) {
+                cpSpatialIndexRemove(static_cast<cpSpatialIndex*>(index), shape, shape->hashid);
+            },
+            space->dynamicShapes);
+    }
+
+    cpSpatialIndex* const movingShapes = space->dynamicShapes;
+    cpArray* const movingBodies = space->dynamicBodies;
+    cpArray* const arbiters = space->arbiters;
+    cpArray* const constraints = space->constraints;
+    cpArray empty{0, 0, nullptr};
+    space->dynamicShapes = emptyIndex();
+    space->dynamicBodies = &empty;
+    space->arbiters = &empty;
+    space->constraints = &empty;
+    for (std::size_t i = 0; i < group.size(); ++i) sleep(i);
+    space->dynamicShapes = movingShapes;
+    space->dynamicBodies = movingBodies;
+    space->arbiters = arbiters;
+    space->constraints = constraints;
 }
 
 }  // namespace physics_body_detail
@@ -530,6 +597,37 @@ void PhysicsBody::refreshVelocityFunction() {
     cpBodySetVelocityUpdateFunc(_cpBody, plain ? cpBodyUpdateVelocity : physics_body_detail::updateVelocity);
 }
 
+// The moving bodies that the body's constraints join it to or that touch it, directly or through
+// others, the body first: Chipmunk keeps such bodies asleep or awake together. A body put to sleep
+// alone while a joined one moves on breaks its contact graph (it stops the process at a later step),
+// and one that touches a moving body has its contact started again by the next step, the first one
+// dropped unended. Empty when one of them touches or is joined to a kinematic body, which Chipmunk
+// never lets rest and which wakes what it reaches at every step.
+//
+// A game freezes a settled pile of thousands of bodies with one call: each body reached is marked
+// with the search's number, so that the group is found in time linear in its size.
+std::vector<cpBody*> PhysicsBody::restingGroup() {
+    static std::uint64_t searches = 0;
+    std::vector<cpBody*> group{_cpBody};
+    cpSpace* space = cpBodyGetSpace(_cpBody);
+    const std::uint64_t mark = _restingMark = ++searches;
+    bool refused = false;
+    auto reach = [&](cpBody* other) {
+        if (!other || cpBodyGetSpace(other) != space) return;
+        const cpBodyType type = cpBodyGetType(other);
+        if (type == CP_BODY_TYPE_KINEMATIC) refused = true;
+        if (type != CP_BODY_TYPE_DYNAMIC) return;
+        auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(other));
+        if (!owner || owner->_restingMark == mark) return;
+        owner->_restingMark = mark;
+        group.push_back(other);
+    };
+    for (std::size_t i = 0; i < group.size() && !refused; ++i)
+        physics_detail::eachBodyReached(group[i], reach);
+    if (refused) group.clear();
+    return group;
+}
+
 void PhysicsBody::setResting(bool rest) {
     cpSpace* space = cpBodyGetSpace(_cpBody);
     // Only a dynamic body in a space can sleep or wake in Chipmunk; a locked space takes the
@@ -547,13 +645,16 @@ void PhysicsBody::setResting(bool rest) {
         if (cpSpaceGetSleepTimeThreshold(space) == INFINITY) cpSpaceSetSleepTimeThreshold(space, 1e30);
         // The bodies joined to it or touching it rest with it, as one group (those resting already
         // in another group wake first, to join this one); with a kinematic body among them, none.
-        const std::vector<cpBody*> group = restingGroup(_cpBody);
+        std::vector<cpBody*> group = restingGroup();
         if (group.empty()) return;
         for (cpBody* member : group) {
             if (cpBodyIsSleeping(member)) cpBodyActivate(member);
         }
-        cpBodySleep(_cpBody);
-        for (std::size_t i = 1; i < group.size(); ++i) cpBodySleepWithGroup(group[i], _cpBody);
+        const std::uint64_t mark = _restingMark;
+        sleepAsGroup(space, group, [mark](cpBody* body) {
+            const auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+            return owner && owner->_restingMark == mark;
+        });
     } else if (!rest && cpBodyIsSleeping(_cpBody)) {
         cpBodyActivate(_cpBody);
     }

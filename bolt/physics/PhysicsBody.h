@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -182,6 +183,8 @@ private:
     void applyPendingChanges();
     // Whether the body damps, told to its world.
     void refreshDamping();
+    // The bodies that rest with this one (see setResting).
+    std::vector<cpBody*> restingGroup();
 
     Node* _node = nullptr;
     std::vector<PhysicsJoint*> _joints;
@@ -219,6 +222,8 @@ private:
     float _angularVelocityLimit = PHYSICS_INFINITY;
     // A force or torque was given since the last resetForces: the velocity function keeps it.
     bool _holdsForces = false;
+    // The number of the last search for a resting group that reached the body.
+    std::uint64_t _restingMark = 0;
 };
 
 }  // namespace bolt

@@ -703,6 +703,20 @@ void stopRunawayBody(cpBody* body) {
         cpSpaceReindexShapesForBody(space, body);
 }
 
+// A static body goes wrong in a step only with a moving body that goes wrong against it in the same
+// step: an impulse out of range between them times the static body's zero inverse mass makes its
+// velocity NaN, which its joints would hand on to the bodies they join at every step. It is reached
+// through that body's contacts and joints, so that a level's thousands of static bodies are not
+// looked at in every step.
+void stopStaticBodiesReachedFrom(cpBody* body) {
+    std::vector<cpBody*> statics;
+    auto reach = [&statics](cpBody* other) {
+        if (cpBodyGetType(other) == CP_BODY_TYPE_STATIC) statics.push_back(other);
+    };
+    eachBodyReached(body, reach);
+    for (cpBody* other : statics) stopRunawayBody(other);
+}
+
 }  // namespace physics_detail
 
 void PhysicsWorld::stepSpace(float dt) {
@@ -711,18 +725,17 @@ void PhysicsWorld::stepSpace(float dt) {
     // wrote is out of range. After the step, so that no node takes coordinates beyond what it can
     // hold: only the bodies Chipmunk solved can have changed, and those are its awake bodies (a
     // sleeping body does not move; one woken during the step has joined them when the step
-    // returns) and its static ones.
+    // returns) and the static bodies that one of them reaches (stopStaticBodiesReachedFrom).
     refreshWantedContactPhases();
     _stepping = true;
     cpSpaceStep(_space, dt);
     _stepping = false;
-    // Static bodies too: an impulse out of range times a static body's zero inverse mass gives it a
-    // velocity of NaN, which every body touching it would then take.
-    for (const cpArray* bodies : {_space->dynamicBodies, _space->staticBodies}) {
-        for (int i = 0; i < bodies->num; ++i) {
-            auto* body = static_cast<cpBody*>(bodies->arr[i]);
-            if (!physics_detail::saneBody(body)) physics_detail::stopRunawayBody(body);
-        }
+    const cpArray* moving = _space->dynamicBodies;
+    for (int i = 0; i < moving->num; ++i) {
+        auto* body = static_cast<cpBody*>(moving->arr[i]);
+        if (physics_detail::saneBody(body)) continue;
+        physics_detail::stopRunawayBody(body);
+        physics_detail::stopStaticBodiesReachedFrom(body);
     }
     if (_dampedBodiesMayBeHere) {
         bool damped = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "bolt/physics/detail/PhysicsHelper.h"
@@ -14,7 +15,24 @@ namespace physics_body_tests {
 
 using physics_test::PhysicsTest;
 
-using PhysicsBodyTest = PhysicsTest;
+class PhysicsBodyTest : public PhysicsTest {
+protected:
+    // The contacts that begin and end among the bodies that report theirs, from now on.
+    struct Contacts {
+        int begins = 0;
+        int separations = 0;
+    };
+    const Contacts& countContacts() {
+        EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
+        listener->beginHandler = [this](PhysicsContact&) { return ++counted.begins > 0; };
+        listener->separateHandler = [this](PhysicsContact&) { ++counted.separations; };
+        listen(listener);
+        return counted;
+    }
+
+private:
+    Contacts counted;
+};
 
 TEST_F(PhysicsBodyTest, TheFirstShapeReplacesTheDefaultMassAndTakingItAwayRestoresIt) {
     PhysicsBody* body = PhysicsBody::create();
@@ -238,28 +256,23 @@ TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
     PhysicsBody* top = PhysicsBody::createCircle(10.0f, PhysicsShapeMaterial(0.1f, 0.0f, 0.5f));
     top->setContactTestBitmask(-1);
     place(top, Vec2(0, 34));
-    int begins = 0;
-    int separations = 0;
-    EventListenerPhysicsContact* listener = EventListenerPhysicsContact::create();
-    listener->beginHandler = [&](PhysicsContact&) { return ++begins > 0; };
-    listener->separateHandler = [&](PhysicsContact&) { ++separations; };
-    listen(listener);
+    const Contacts& contacts = countContacts();
     frames(60);
-    ASSERT_EQ(begins, 2);  // the ball on the floor, the top ball on the ball
+    ASSERT_EQ(contacts.begins, 2);  // the ball on the floor, the top ball on the ball
     drop.ball->setResting(true);
     EXPECT_TRUE(top->isResting());
     frames(30);
-    EXPECT_EQ(begins, 2);
-    EXPECT_EQ(separations, 0);
+    EXPECT_EQ(contacts.begins, 2);
+    EXPECT_EQ(contacts.separations, 0);
     top->setResting(false);
     EXPECT_FALSE(drop.ball->isResting());
     frames(30);
-    EXPECT_EQ(begins, 2);
+    EXPECT_EQ(contacts.begins, 2);
     // Every contact ends once, when its bodies leave.
     drop.ball->getNode()->removeFromParent();
     top->getNode()->removeFromParent();
     frames(1);
-    EXPECT_EQ(separations, 2);
+    EXPECT_EQ(contacts.separations, 2);
 
     PhysicsBody* pusher = PhysicsBody::createBox(Size(20, 20));
     pusher->setMass(PHYSICS_INFINITY);  // kinematic
@@ -271,6 +284,123 @@ TEST_F(PhysicsBodyTest, ABodyPutToRestRestsWithThePileItTouches) {
     ASSERT_NEAR(pushed->getPosition().y, 30.0f, 1.0f);  // on the box
     pushed->setResting(true);
     EXPECT_FALSE(pushed->isResting());
+}
+
+// A settled pile of thousands rests with one call, its group found and put to sleep in time linear
+// in its size: the bodies reached are marked rather than searched for, and the group leaves
+// Chipmunk's lists and its index of moving shapes in one pass rather than one search per body. Here
+// two such groups, larger than the few bodies that go to sleep through Chipmunk's own searches: a
+// column of balls in a tube, each touching the next, and a chain of boxes on the floor joined by
+// pins (Chipmunk names the floor first in a box's contact, the ball first in a ball's). Each rests
+// whole and wakes whole, with nothing else, and Chipmunk then steps the awake bodies and their
+// contacts and joints only; the contacts carry over (none begins again, none ends until its bodies
+// leave); the chain, resting already, joins the column's group.
+TEST_F(PhysicsBodyTest, AColumnAndAChainRestWholeAndWakeWhole) {
+    constexpr int kCount = 10;
+    const PhysicsShapeMaterial still(0.1f, 0.0f, 0.5f);
+    std::vector<PhysicsBody*> listening = {PhysicsBody::createEdgeSegment(Vec2(-400, 0), Vec2(400, 0)),
+                                           PhysicsBody::createEdgeSegment(Vec2(-10.2f, 0), Vec2(-10.2f, 400)),
+                                           PhysicsBody::createEdgeSegment(Vec2(10.2f, 0), Vec2(10.2f, 400))};
+    for (PhysicsBody* floor : listening) place(floor, Vec2::ZERO);
+    std::vector<PhysicsBody*> column;
+    std::vector<PhysicsBody*> chain;
+    for (int i = 0; i < kCount; ++i) {
+        column.push_back(PhysicsBody::createCircle(10.0f, still));
+        place(column.back(), Vec2(0, 11.0f + 21.0f * static_cast<float>(i)));
+        chain.push_back(PhysicsBody::createBox(Size(10, 10), still));
+        place(chain.back(), Vec2(100.0f + 15.0f * static_cast<float>(i), 5.0f));
+        if (i > 0)
+            world->addJoint(
+                PhysicsJointPin::construct(chain[i - 1], chain[i], Vec2(92.5f + 15.0f * i, 5.0f)));
+    }
+    PhysicsBody* apart = PhysicsBody::createCircle(10.0f, still);  // on the floor, touching no ball
+    place(apart, Vec2(-100, 10));
+    PhysicsBody* falling = PhysicsBody::createCircle(10.0f, still);
+    place(falling, Vec2(-300, 5000));
+    std::vector<PhysicsBody*> all = column;
+    all.insert(all.end(), chain.begin(), chain.end());
+    listening.insert(listening.end(), all.begin(), all.end());
+    for (PhysicsBody* body : listening) body->setContactTestBitmask(-1);
+    all.push_back(apart);
+    all.push_back(falling);
+    const Contacts& contacts = countContacts();
+    frames(60);
+    const int touching = contacts.begins;
+    ASSERT_GE(touching, kCount + kCount);  // each ball on the one below or the floor; each box on the floor
+
+    const auto resting = [](const std::vector<PhysicsBody*>& bodies) {
+        int count = 0;
+        for (PhysicsBody* body : bodies) count += body->isResting() ? 1 : 0;
+        return count;
+    };
+    const auto holdsResting = [](const cpArray* list, auto bodiesOf) {
+        for (int i = 0; i < list->num; ++i) {
+            const auto [a, b] = bodiesOf(list->arr[i]);
+            if (cpBodyIsSleeping(a) || cpBodyIsSleeping(b)) return true;
+        }
+        return false;
+    };
+    const auto stepsTheAwakeOnly = [&] {
+        const cpSpace* space = world->getSpace();
+        EXPECT_FALSE(holdsResting(space->dynamicBodies, [](void* body) {
+            return std::pair(static_cast<cpBody*>(body), static_cast<cpBody*>(body));
+        }));
+        EXPECT_FALSE(holdsResting(space->arbiters, [](void* arbiter) {
+            return std::pair(static_cast<cpArbiter*>(arbiter)->body_a,
+                             static_cast<cpArbiter*>(arbiter)->body_b);
+        }));
+        EXPECT_FALSE(holdsResting(space->constraints, [](void* constraint) {
+            return std::pair(static_cast<cpConstraint*>(constraint)->a,
+                             static_cast<cpConstraint*>(constraint)->b);
+        }));
+        EXPECT_EQ(space->dynamicBodies->num, static_cast<int>(all.size()) - resting(all));
+        int awakeConstraints = 0;
+        for (PhysicsJoint* joint : world->getJoints()) {
+            for (cpConstraint* constraint : joint->getChipmunkConstraints())
+                awakeConstraints +=
+                    cpBodyIsSleeping(constraint->a) || cpBodyIsSleeping(constraint->b) ? 0 : 1;
+        }
+        EXPECT_EQ(space->constraints->num, awakeConstraints);
+    };
+
+    column.front()->setResting(true);
+    EXPECT_EQ(resting(column), kCount);
+    EXPECT_EQ(resting(chain), 0);
+    stepsTheAwakeOnly();
+    chain[3]->setResting(true);
+    EXPECT_EQ(resting(chain), kCount);
+    EXPECT_FALSE(apart->isResting());
+    stepsTheAwakeOnly();
+    const float top = column.back()->getPosition().y;
+    const float high = falling->getPosition().y;
+    frames(30);
+    EXPECT_EQ(column.back()->getPosition().y, top);
+    EXPECT_LT(falling->getPosition().y, high - 10.0f);  // the world's other bodies move on
+    EXPECT_EQ(contacts.begins, touching);
+    EXPECT_EQ(contacts.separations, 0);
+
+    column.back()->setResting(false);
+    EXPECT_EQ(resting(column), 0);
+    EXPECT_EQ(resting(chain), kCount);
+    stepsTheAwakeOnly();
+    frames(30);
+    EXPECT_EQ(contacts.begins, touching);
+    EXPECT_EQ(contacts.separations, 0);
+
+    world->addJoint(PhysicsJointPin::construct(column.front(), chain.front(), Vec2(50, 10)));
+    frames(1);
+    column.back()->setResting(true);
+    EXPECT_EQ(resting(all), kCount + kCount);
+    EXPECT_FALSE(apart->isResting());
+    stepsTheAwakeOnly();
+    frames(10);
+    chain.back()->setResting(false);
+    EXPECT_EQ(resting(all), 0);
+    frames(10);
+    EXPECT_EQ(contacts.separations, 0);
+    for (PhysicsBody* body : all) body->getNode()->removeFromParent();
+    frames(1);
+    EXPECT_EQ(contacts.separations, contacts.begins);
 }
 
 // Chipmunk changes a body's type before it wakes the body, and no longer wakes one that is not
@@ -322,15 +452,54 @@ TEST_F(PhysicsBodyTest, ARunawayBodyIsStoppedWhateverFieldsRanAway) {
         frames(2);
         node->removeFromParent();
     }
-    // A static body that runs away in a step (a NaN velocity) is stopped after it, before the
-    // bodies that touch it take the NaN from it.
-    Drop drop = dropBallOnFloor();
-    frames(30);
-    drop.floor->getCPBody()->v = cpv(nan, nan);
-    frames(1);
-    EXPECT_EQ(drop.floor->getCPBody()->v.x, 0.0);
-    frames(5);
-    EXPECT_TRUE(std::isfinite(drop.ball->getCPBody()->v.y));
+}
+
+// A static body runs away in a step only with a moving body that runs away against it: the impulse
+// out of range between them times the static body's zero inverse mass makes its velocity NaN, which
+// its joints hand on to every body they join. Both are stopped after the step, the static body
+// reached through the moving one's contacts or joints. The moving body runs away here in the middle
+// of the step, from a pre-solve handler, as a far too stiff joint or force would drive it.
+TEST_F(PhysicsBodyTest, AStaticBodyThatAMovingBodyRanAwayAgainstIsStoppedWithIt) {
+    for (const bool joined : {false, true}) {
+        SCOPED_TRACE(joined ? "joined to it" : "touching it");
+        Drop drop = dropBallOnFloor();
+        // The runaway: the ball on the floor, or a ball hanging from a pin on a static body of its
+        // own (one that nothing touches), poisoned while the ball on the floor is solved.
+        PhysicsBody* runaway = drop.ball;
+        PhysicsBody* anchor = drop.floor;
+        PhysicsBody* hanging = nullptr;
+        if (joined) {
+            anchor = PhysicsBody::create();
+            anchor->setDynamic(false);
+            place(anchor, Vec2(300, 300));
+            hanging = PhysicsBody::createCircle(5.0f);
+            place(hanging, Vec2(300, 250));
+            world->addJoint(PhysicsJointPin::construct(anchor, hanging, Vec2(300, 300)));
+            runaway = hanging;
+        }
+        frames(30);
+        bool poisoned = false;
+        auto* listener = EventListenerPhysicsContact::create();
+        listener->preSolveHandler = [&](PhysicsContact&, PhysicsContactPreSolve&) {
+            if (!poisoned) runaway->getCPBody()->v = cpv(0, -1e308);
+            poisoned = true;
+            return true;
+        };
+        listen(listener);
+        frames(1);
+        ASSERT_TRUE(poisoned);
+        const cpBody* a = anchor->getCPBody();
+        EXPECT_TRUE(a->v.x == 0.0 && a->v.y == 0.0 && a->w == 0.0) << a->v.x << ", " << a->v.y << ", " << a->w;
+        EXPECT_EQ(runaway->getCPBody()->v.y, 0.0);
+        frames(5);
+        for (PhysicsBody* body : {drop.ball, hanging}) {
+            if (body) EXPECT_TRUE(std::isfinite(body->getCPBody()->v.y) && std::isfinite(body->getPosition().y));
+        }
+        for (EventListener* each : listeners) scene->getEventDispatcher()->removeEventListener(each);
+        listeners.clear();
+        scene->removeAllChildren();
+        frames(1);
+    }
 }
 
 // Static bodies used to stay out of the space, so a shape given to one after it was in the world

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chipmunk/chipmunk.h>
+#include <chipmunk/chipmunk_structs.h>
 
 #include "bolt/foundation/math/Vec2.h"
 
@@ -26,8 +27,29 @@ inline bool isFinite(const Vec2& v) {
 
 // A body whose place, angle, motion or forces left the range the world can step (a NaN, an
 // infinity or a value on its way there) is stopped: where it is, or at the origin when its place
-// itself is lost. Static bodies are left alone: Chipmunk never moves them.
+// itself is lost.
 void stopRunawayBody(cpBody* body);
+// The static bodies that the body touches or that its joints join it to, stopped as above: those a
+// body that ran away in a step may have taken along.
+void stopStaticBodiesReachedFrom(cpBody* body);
+
+// Calls `reach` with each body that the body touches or that its constraints join it to (a body
+// may come more than once).
+template <class Reach>
+void eachBodyReached(cpBody* body, Reach& reach) {
+    cpBodyEachConstraint(
+        body,
+        [](cpBody* from, cpConstraint* constraint, void* data) {
+            (*static_cast<Reach*>(data))(constraint->a == from ? constraint->b : constraint->a);
+        },
+        &reach);
+    cpBodyEachArbiter(
+        body,
+        [](cpBody* from, cpArbiter* arbiter, void* data) {
+            (*static_cast<Reach*>(data))(arbiter->body_a == from ? arbiter->body_b : arbiter->body_a);
+        },
+        &reach);
+}
 
 // Every shape of ours collides with every other as far as Chipmunk's own filter goes, except the
 // members of one negative group; the masks are tested by the world's begin callback.
