@@ -62,6 +62,8 @@ local listeners, timers, limbo, kept = {}, {}, {}, {}
 -- Bodies a script took out of their world while their node stayed: out until the node enters a
 -- scene again.
 local out = setmetatable({}, {__mode = 'k'})
+-- Each level's world, to the level.
+local levelOfWorld = {}
 local stackDepth = 1
 local running = true
 
@@ -104,6 +106,13 @@ local function pickLevel(r)
     local live = liveLevels()
     if #live == 0 then return nil end
     return r.pick(live)
+end
+
+local function contains(list, value)
+    for _, v in ipairs(list) do
+        if v == value then return true end
+    end
+    return false
 end
 
 -- The level whose scene the node is in (walking up its parents), or nil.
@@ -164,6 +173,7 @@ local function makeLevel(r)
     named(scene, 'L')
     level.name = nameOf(scene)
     names[level.world] = 'W' .. level.name:sub(2)
+    levelOfWorld[level.world] = level
     scene:setName(level.name)
     levels[#levels + 1] = level
     made.levels[#made.levels + 1] = level
@@ -188,12 +198,349 @@ end
 
 local ops = {}
 
+-- How often each kind of call was made and how often it raised, by the name of what it calls: a
+-- call that raises every time (a wrong argument count, a name that is not bound) never reaches the
+-- engine, and the model would go on testing nothing with it.
+local tally = {}
+local function tallied(key, ok)
+    local entry = tally[key]
+    if not entry then
+        entry = {calls = 0, raised = 0}
+        tally[key] = entry
+    end
+    entry.calls = entry.calls + 1
+    if not ok then entry.raised = entry.raised + 1 end
+end
+
 local function try(description, fn, ...)
     log(description)
     local ok, err = pcall(fn, ...)
     if not ok then log('  raised: ' .. tostring(err):gsub('\n.*', '')) end
+    tallied(description:match(':(%a+)') or description:match('^(%a+)%(') or description:gsub('%d+', ''), ok)
     return ok
 end
+
+-- ---- what the model expects ----
+--
+-- The model keeps its own account of what its calls asked for, and checks the engine against it
+-- after each call that adds or removes a body or a joint and after every frame: the bodies a
+-- script took out of their worlds (out, above), and where each joint it made is. The account
+-- follows what the README promises and the engine's headers say: a body leaves its world's lists
+-- at once, also while the world steps; a joint a world is asked to add enters it at the world's
+-- next update; one asked to leave while its world is locked (stepping: in a contact handler; or
+-- queried: in a query callback) leaves its bodies' lists at once and the world at its next update,
+-- deleted then when asked; a body that leaves a world deletes its joints there, and a joint out of
+-- every world lives while one of its bodies does.
+
+local failure
+local function fail(text)
+    if failure then error(failure, 0) end
+    log('CHECK FAILED: ' .. text)
+    failure = string.format('seed %d, frame %d: %s', seed, frame, text)
+    error(failure, 0)
+end
+
+-- A call made in a contact handler or a query callback finds that world locked.
+local locks = {}
+local function locked(world)
+    return (locks[world] or 0) > 0
+end
+local function withLock(world, fn, ...)
+    if not world then return fn(...) end
+    locks[world] = (locks[world] or 0) + 1
+    local ok, err = pcall(fn, ...)
+    locks[world] = locks[world] - 1
+    if not ok then error(err, 0) end
+end
+
+-- Updates. Each change the account waits for is stamped with the moment it was asked, and each
+-- world with the moment of its latest update: a change asked before reaches the world then. The
+-- moments: `epoch` goes up before and after each frame and at each world:step the model makes;
+-- in a frame, the timers run first, then the running scene's world steps, and the contact handlers
+-- that act run in that step (a handler acts only when no operation is running).
+local epoch, inFrame, frameStep = 0, false, nil
+local updatedAt = {}
+local handlerPhases = {begin = true, preSolve = true, postSolve = true, separate = true}
+-- The running level's world updates in the frame's step when its auto step is on: known at the
+-- first handler that acts in the step (the only one that may switch the auto step after it), or
+-- after the frame.
+local function noteFrameStep()
+    if frameStep then return end
+    frameStep = epoch + 0.25
+    local runningScene = director:getRunningScene()
+    for _, level in ipairs(levels) do
+        if aliveScene(level) and level.scene == runningScene and level.world:isAutoStep() then
+            updatedAt[level.world] = frameStep
+        end
+    end
+end
+
+local function stamp()
+    if inFrame and handlerPhases[where] then
+        noteFrameStep()
+        return epoch + 0.5
+    end
+    return epoch
+end
+
+local function worldAlive(world)
+    return world ~= nil and aliveScene(levelOfWorld[world])
+end
+
+-- joint -> {joint, a, b, state, world, from, destroy, doomed, since, why, touched}. The states:
+--   fresh    made, in its bodies' joint lists and in no world
+--   pending  world:addJoint asked (world), until that world's next update; `from` is the world the
+--            joint is still leaving (it was in one that was locked), `doomed` when a body is gone
+--   in       in `world`
+--   leaving  taken out of `world` while that was locked, out of its bodies' lists, until the
+--            world's next update; deleted then when `destroy`
+--   free     out of every world and of its bodies' lists: it lives while one of its bodies does
+--   dead     deleted
+--   unknown  what the model does not follow: a removal walked a subtree of several bodies while
+--            contact handlers changed them (which went first it cannot say), or a joint leaving
+--            one world and waiting for another met a deletion or the end of one of them; such a
+--            joint is only asked to be in both its bodies' lists or in neither
+local account, accounted = {}, {}
+local touchSerial = 0
+
+local function describe(e)
+    local w = nameOf(e.world)
+    if e.state == 'fresh' then return 'made and in no world'
+    elseif e.state == 'pending' then return 'added to ' .. w .. ', which has not updated since'
+    elseif e.state == 'in' then return 'in ' .. w
+    elseif e.state == 'leaving' then return 'taken out of ' .. w .. ' while it was locked, which has not updated since'
+    elseif e.state == 'free' then return 'out of every world'
+    elseif e.state == 'dead' then return 'deleted'
+    end
+    return 'unknown'
+end
+
+local function set(e, state, world, why)
+    e.state, e.world, e.why = state, world, why or e.why
+    if config.trace then log(string.format('  account: %s %s (%s)', nameOf(e.joint), describe(e), e.why)) end
+    touchSerial = touchSerial + 1
+    e.touched = touchSerial
+    if state ~= 'pending' then e.from, e.doomed = nil, nil end
+    if state ~= 'leaving' then e.destroy = nil end
+    if state == 'pending' or state == 'leaving' then e.since = stamp() end
+end
+
+local function newJoint(joint, a, b)
+    local e = {joint = joint, a = a, b = b}
+    set(e, 'fresh', nil, 'made')
+    account[joint] = e
+    accounted[#accounted + 1] = e
+end
+
+-- The world `joint` is in as the engine tells, for the joints it lists.
+local function attached(e)
+    return e.state == 'fresh' or e.state == 'pending' or e.state == 'in'
+end
+
+-- What happened to an entry without a call of the model: its world ended, its world updated, or
+-- its bodies died.
+local function settle(e)
+    if e.state == 'dead' or e.state == 'unknown' then return end
+    local w = e.world
+    if w and not worldAlive(w) then
+        -- The world's end lets go of its joints as they were asked: those in it are deleted, one
+        -- leaving it goes as asked, one waiting to enter it is its creator's again.
+        if e.state == 'in' then set(e, 'dead', nil, 'deleted with ' .. nameOf(w))
+        elseif e.state == 'leaving' then set(e, e.destroy and 'dead' or 'free', nil)
+        elseif e.state == 'pending' then
+            if e.from or e.doomed then set(e, 'unknown', nil) else set(e, 'fresh', nil) end
+        end
+    end
+    if e.state == 'pending' and e.from and (not worldAlive(e.from) or (updatedAt[e.from] or -1) > e.since) then
+        e.from = nil
+    end
+    if (e.state == 'pending' or e.state == 'leaving') and (updatedAt[e.world] or -1) > e.since then
+        if e.state == 'leaving' then
+            set(e, e.destroy and 'dead' or 'free', nil)
+        elseif e.doomed then
+            set(e, 'dead', nil, 'could not be made without its body')
+        else
+            set(e, 'in', e.world)
+        end
+    end
+    local aLives, bLives = alive(e.a), alive(e.b)
+    -- One added without a body waits for its world's update, which deletes it.
+    if attached(e) and not e.doomed and not (aLives and bLives) then
+        set(e, 'dead', nil, 'deleted with its body')
+    elseif not aLives and not bLives then
+        set(e, 'dead', nil, 'deleted with its last body')
+    end
+end
+
+-- world:removeJoint(joint, destroy) as asked.
+local function expectRemoveJoint(e, world, destroy, why)
+    settle(e)
+    if e.state == 'pending' and e.world == world then
+        if e.from then
+            -- Still leaving the world it was in: that world takes it out.
+            local from = e.from
+            set(e, 'in', from)
+            return expectRemoveJoint(e, from, destroy, why)
+        end
+        set(e, destroy and 'dead' or 'free', nil, why)
+    elseif (e.state == 'in' or e.state == 'leaving') and e.world == world then
+        if locked(world) then
+            local since = e.state == 'leaving' and e.since
+            set(e, 'leaving', world, why)
+            e.destroy = destroy
+            e.since = since or e.since
+        else
+            set(e, destroy and 'dead' or 'free', nil, why)
+        end
+    elseif e.state == 'pending' and e.from == world then
+        -- Still leaving `world` while it waits to enter another.
+        if destroy then
+            set(e, locked(world) and 'unknown' or 'dead', nil, why)
+        else
+            -- It goes on to the world it waits for, as any joint added there.
+            local to, since = e.world, e.since
+            set(e, 'pending', to, why)
+            e.from, e.since = locked(world) and world or nil, since
+        end
+    elseif not destroy and e.world and (e.state == 'in' or e.state == 'leaving') then
+        return expectRemoveJoint(e, e.world, false, why)
+    end
+end
+
+-- world:addJoint(joint) as asked.
+local function expectAddJoint(e, world, why)
+    settle(e)
+    local bodyGone = not alive(e.a) or not alive(e.b)
+    if e.state == 'dead' or e.state == 'unknown' then return end
+    if bodyGone and (e.state == 'in' or e.state == 'leaving') and e.world == world then
+        return expectRemoveJoint(e, world, true, why)
+    end
+    if e.state == 'in' and e.world == world then return end
+    if e.state == 'leaving' and e.world == world then
+        set(e, 'in', world, why)
+        return
+    end
+    if e.state == 'pending' and e.world == world then return end
+    local from
+    if (e.state == 'in' or e.state == 'leaving') and e.world ~= world then
+        local old = e.world
+        expectRemoveJoint(e, old, false, why)
+        if e.state == 'leaving' then from = old end
+    elseif e.state == 'pending' and e.from then
+        if e.from == world and bodyGone then
+            set(e, locked(world) and 'unknown' or 'dead', nil, why)
+            return
+        elseif e.from == world then
+            -- Back to the world it was leaving, which keeps it.
+            set(e, 'in', world, why)
+            return
+        end
+        if locked(e.from) then from = e.from end
+    end
+    set(e, 'pending', world, why)
+    e.from, e.doomed = from, bodyGone
+end
+
+-- A body leaves `world`: its joints there (and those waiting to enter it) are removed and deleted.
+local function expectBodyLeaves(body, world, why)
+    if not world then return end
+    for _, e in ipairs(accounted) do
+        if e.a == body or e.b == body then settle(e) end
+        if (e.a == body or e.b == body) and attached(e) and (e.world == world or e.from == world) then
+            if e.state == 'pending' and e.world ~= world then
+                -- Waiting to enter another world while still leaving this one, which deletes it
+                -- (at once, or at the first update of either world).
+                set(e, locked(world) and 'unknown' or 'dead', nil, why)
+            else
+                expectRemoveJoint(e, world, true, why)
+            end
+        end
+    end
+end
+
+local function expectRemoveAllJoints(world, destroy, why)
+    for _, e in ipairs(accounted) do
+        settle(e)
+        if (e.state == 'in' or e.state == 'leaving') and e.world == world then
+            expectRemoveJoint(e, world, destroy, why)
+        end
+    end
+end
+
+local function checkJoint(e)
+    settle(e)
+    local joint = e.joint
+    local name = nameOf(joint)
+    local live = alive(joint)
+    if e.state == 'dead' then
+        if live then fail(string.format('%s is still there, though the model has it deleted (%s)', name, e.why)) end
+        return
+    end
+    if not live and e.state == 'unknown' then
+        set(e, 'dead', nil, 'gone while the model could not follow it')
+        return
+    elseif not live then
+        fail(string.format('%s is gone, though the model has it %s (%s)', name, describe(e), e.why))
+    end
+    local inA = alive(e.a) and contains(e.a:getJoints(), joint)
+    local inB = alive(e.b) and contains(e.b:getJoints(), joint)
+    if e.state == 'unknown' then
+        if alive(e.a) and alive(e.b) and inA ~= inB then fail(string.format('%s is in the joints of only one of %s and %s', name, nameOf(e.a), nameOf(e.b))) end
+        return
+    end
+    local listed = attached(e)
+    for _, side in ipairs({{e.a, inA}, {e.b, inB}}) do
+        if alive(side[1]) and side[2] ~= listed then
+            fail(string.format('%s is %sin the joints of %s, though the model has it %s (%s)', name, side[2] and '' or 'not ',
+                nameOf(side[1]), describe(e), e.why))
+        end
+    end
+    local expected = e.world
+    if e.state == 'pending' then expected = e.from end
+    if e.state ~= 'leaving' and joint:getWorld() ~= expected then
+        fail(string.format('%s names %s, though the model has it %s (%s)', name, nameOf(joint:getWorld()), describe(e), e.why))
+    end
+end
+
+-- A body the script took out is in no world until its node enters a scene again.
+local function checkOut(body, worlds)
+    if not out[body] or not alive(body) then return end
+    local world = body:getWorld()
+    if not world then
+        for _, w in ipairs(worlds) do
+            if contains(w:getAllBodies(), body) then world = w end
+        end
+    end
+    if world then fail(string.format('%s, taken out of its world, is still in %s', nameOf(body), nameOf(world))) end
+end
+
+-- Runs a call that the model expects to change bodies or joints (expectations made before it),
+-- then checks the entries it changed and the bodies it names. Contact handlers that a subtree's
+-- removal runs between its bodies may change what the model expected of the later ones: the
+-- entries changed meanwhile are then no longer followed.
+local nestedCalls = 0
+local function tryExpecting(description, bodiesNamed, subtree, fn, ...)
+    local serial, nestedBefore = touchSerial, nestedCalls
+    local ok = try(description, fn, ...)
+    local unsure = subtree and nestedCalls ~= nestedBefore
+    local worlds = {}
+    for _, level in ipairs(levels) do
+        if aliveScene(level) then worlds[#worlds + 1] = level.world end
+    end
+    for _, e in ipairs(accounted) do
+        if e.touched and e.touched > serial then
+            if unsure and e.state ~= 'dead' then
+                set(e, 'unknown', nil, description)
+            else
+                checkJoint(e)
+            end
+        end
+    end
+    for _, body in ipairs(bodiesNamed or {}) do checkOut(body, worlds) end
+    return ok
+end
+
+local removeSubtree
 
 local function jointKinds(r, a, b)
     local p = {x = r.float(-10, 10), y = r.float(-10, 10)}
@@ -245,6 +592,20 @@ local function markOut(body)
     if alive(body) and body:getNode() and body:getWorld() then out[body] = true end
 end
 
+-- A node leaves its parent: the bodies of its subtree leave their worlds, one after another.
+local function subtreeBodies(node, into)
+    local body = node:getPhysicsBody()
+    if body then into[#into + 1] = body end
+    for _, child in ipairs(node:getChildren()) do subtreeBodies(child, into) end
+    return into
+end
+
+removeSubtree = function(description, node, fn, ...)
+    local leaving = subtreeBodies(node, {})
+    for _, body in ipairs(leaving) do expectBodyLeaves(body, body:getWorld(), description) end
+    return tryExpecting(description, nil, #leaving > 1, fn, ...)
+end
+
 ops.addNode = function(r)
     local level = pickLevel(r)
     if not level then return end
@@ -269,17 +630,18 @@ ops.removeNode = function(r)
     if not node then return end
     local how = r.int(4)
     if how == 1 then
-        try(nameOf(node) .. ':removeFromParent()', node.removeFromParent, node)
+        removeSubtree(nameOf(node) .. ':removeFromParent()', node, node.removeFromParent, node)
     elseif how == 2 then
-        try(nameOf(node) .. ':removeFromParentAndCleanup(false)', node.removeFromParentAndCleanup, node, false)
+        removeSubtree(nameOf(node) .. ':removeFromParentAndCleanup(false)', node, node.removeFromParentAndCleanup, node,
+            false)
     elseif how == 3 then
         local parent = node:getParent()
-        try(nameOf(parent) .. ':removeChild(' .. nameOf(node) .. ')', parent.removeChild, parent, node)
+        removeSubtree(nameOf(parent) .. ':removeChild(' .. nameOf(node) .. ')', node, parent.removeChild, parent, node)
     else
         -- Kept aside, to be put back later (in this level or another).
         node:retain()
         limbo[#limbo + 1] = node
-        try(nameOf(node) .. ':removeFromParent() (kept)', node.removeFromParent, node)
+        removeSubtree(nameOf(node) .. ':removeFromParent() (kept)', node, node.removeFromParent, node)
     end
 end
 
@@ -302,7 +664,7 @@ ops.moveNode = function(r)
     local to = otherLevelThan(r, levelOf(node)) or levelOf(node)
     log(string.format('%s moves to %s', nameOf(node), nameOf(to.scene)))
     node:retain()
-    pcall(node.removeFromParent, node)
+    removeSubtree(nameOf(node) .. ':removeFromParent()', node, node.removeFromParent, node)
     clearOut(node)
     try(string.format('%s:addChild(%s)', nameOf(to.scene), nameOf(node)), to.scene.addChild, to.scene, node)
     node:release()
@@ -312,7 +674,10 @@ ops.swapBody = function(r)
     local node = pickAlive(r, nodes)
     if not node then return end
     local body = r.chance(0.8) and newBody(r) or nil
-    try(string.format('%s:setPhysicsBody(%s)', nameOf(node), nameOf(body)), node.setPhysicsBody, node, body)
+    local description = string.format('%s:setPhysicsBody(%s)', nameOf(node), nameOf(body))
+    local old = node:getPhysicsBody()
+    if old then expectBodyLeaves(old, old:getWorld(), description) end
+    tryExpecting(description, nil, false, node.setPhysicsBody, node, body)
 end
 
 ops.takeBodyOut = function(r)
@@ -323,27 +688,38 @@ ops.takeBodyOut = function(r)
     if #inWorld == 0 then return end
     local how = r.int(5)
     if how == 5 then
-        for _, body in ipairs(inWorld) do markOut(body) end
-        try(nameOf(world) .. ':removeAllBodies()', world.removeAllBodies, world)
+        local description = nameOf(world) .. ':removeAllBodies()'
+        for _, body in ipairs(inWorld) do
+            markOut(body)
+            expectBodyLeaves(body, world, description)
+        end
+        tryExpecting(description, inWorld, false, world.removeAllBodies, world)
         return
     end
     local body = r.pick(inWorld)
     if how == 1 then
+        local description = string.format('%s:removeBody(%s)', nameOf(world), nameOf(body))
         markOut(body)
-        try(string.format('%s:removeBody(%s)', nameOf(world), nameOf(body)), world.removeBody, world, body)
+        expectBodyLeaves(body, world, description)
+        tryExpecting(description, {body}, false, world.removeBody, world, body)
     elseif how == 2 then
+        local description = nameOf(body) .. ':removeFromWorld()'
         markOut(body)
-        try(nameOf(body) .. ':removeFromWorld()', body.removeFromWorld, body)
+        expectBodyLeaves(body, world, description)
+        tryExpecting(description, {body}, false, body.removeFromWorld, body)
     elseif how == 3 then
         -- By tag: the first body of the world with the tag goes, whichever it is.
         local tag = body:getTag()
+        local description = string.format('%s:removeBody(tag %d)', nameOf(world), tag)
         for _, b in ipairs(inWorld) do
             if b:getTag() == tag then
                 markOut(b)
+                expectBodyLeaves(b, world, description)
+                body = b
                 break
             end
         end
-        try(string.format('%s:removeBody(tag %d)', nameOf(world), tag), world.removeBody, world, tag)
+        tryExpecting(description, {body}, false, world.removeBody, world, tag)
     else
         try(string.format('%s:setEnable(false)', nameOf(body)), body.setEnable, body, false)
     end
@@ -385,9 +761,13 @@ ops.tweakBody = function(r)
         {'resetForces', nil},
     }
     local change = r.pick(changes)
-    local value = change[2] and change[2]()
+    if not change[2] then
+        try(string.format('%s:%s()', nameOf(body), change[1]), body[change[1]], body)
+        return
+    end
+    local value = change[2]()
     local text = type(value) == 'table' and string.format('{%.1f, %.1f}', value.x, value.y) or tostring(value)
-    try(string.format('%s:%s(%s)', nameOf(body), change[1], change[2] and text or ''), body[change[1]], body, value)
+    try(string.format('%s:%s(%s)', nameOf(body), change[1], text), body[change[1]], body, value)
 end
 
 ops.tweakNode = function(r)
@@ -440,6 +820,19 @@ ops.shapes = function(r)
     end
 end
 
+local function addJoint(world, joint)
+    local description = string.format('%s:addJoint(%s)', nameOf(world), nameOf(joint))
+    expectAddJoint(account[joint], world, description)
+    tryExpecting(description, nil, false, world.addJoint, world, joint)
+end
+
+local function removeJoint(world, joint, destroy, hit)
+    local description = string.format('%s:removeJoint(%s, %s)%s', nameOf(world), nameOf(joint), tostring(destroy),
+        hit and ' (hit)' or '')
+    expectRemoveJoint(account[joint], world, destroy, description)
+    tryExpecting(description, nil, false, world.removeJoint, world, joint, destroy)
+end
+
 ops.addJoint = function(r)
     local level = pickLevel(r)
     if not level then return end
@@ -451,10 +844,9 @@ ops.addJoint = function(r)
     local ok, joint = pcall(kind[2])
     if not ok or not joint then return end
     track(joints, 'joints', joint, 'j')
+    newJoint(joint, a, b)
     if r.chance(0.2) then joint:setCollisionEnable(false) end
-    if r.chance(0.9) then
-        try(string.format('%s:addJoint(%s)', nameOf(level.world), nameOf(joint)), level.world.addJoint, level.world, joint)
-    end
+    if r.chance(0.9) then addJoint(level.world, joint) end
 end
 
 ops.changeJoint = function(r)
@@ -463,15 +855,19 @@ ops.changeJoint = function(r)
     local world = joint:getWorld()
     local how = r.int(9)
     if how == 1 and world then
-        local destroy = r.chance(0.7)
-        try(string.format('%s:removeJoint(%s, %s)', nameOf(world), nameOf(joint), tostring(destroy)),
-            world.removeJoint, world, joint, destroy)
+        removeJoint(world, joint, r.chance(0.7))
     elseif how == 2 then
-        try(nameOf(joint) .. ':removeFormWorld()', joint.removeFormWorld, joint)
+        -- Out of the world it is in, or else of the one it waits to enter.
+        local description = nameOf(joint) .. ':removeFormWorld()'
+        local e = account[joint]
+        local from = e.state == 'pending' and (e.from or e.world) or e.world
+        if from then expectRemoveJoint(e, from, false, description) end
+        tryExpecting(description, nil, false, joint.removeFormWorld, joint)
     elseif how == 3 and world then
         local destroy = r.chance(0.7)
-        try(string.format('%s:removeAllJoints(%s)', nameOf(world), tostring(destroy)), world.removeAllJoints, world,
-            destroy)
+        local description = string.format('%s:removeAllJoints(%s)', nameOf(world), tostring(destroy))
+        expectRemoveAllJoints(world, destroy, description)
+        tryExpecting(description, nil, false, world.removeAllJoints, world, destroy)
     elseif how == 4 then
         local enable = r.chance(0.5)
         try(string.format('%s:setEnable(%s)', nameOf(joint), tostring(enable)), joint.setEnable, joint, enable)
@@ -479,9 +875,7 @@ ops.changeJoint = function(r)
         -- Added (again) to the world of its first body, or to any level's.
         local a = joint:getBodyA()
         local target = (a and a:getWorld() and r.chance(0.8)) and a:getWorld() or (pickLevel(r) or {}).world
-        if target then
-            try(string.format('%s:addJoint(%s)', nameOf(target), nameOf(joint)), target.addJoint, target, joint)
-        end
+        if target then addJoint(target, joint) end
     elseif how == 6 then
         local f = r.float(10, 100000)
         try(string.format('%s:setMaxForce(%.1f)', nameOf(joint), f), joint.setMaxForce, joint, f)
@@ -521,6 +915,15 @@ ops.world = function(r)
         local on = r.chance(0.7)
         try(string.format('%s:setAutoStep(%s)', nameOf(world), tostring(on)), world.setAutoStep, world, on)
     elseif how == 6 then
+        if not locked(world) and not world:isAutoStep() then
+            -- The world updates: what was asked of it before reaches it, but for a joint still
+            -- leaving a world that is locked now, which waits for the next.
+            epoch = epoch + 1
+            updatedAt[world] = epoch
+            for _, e in ipairs(accounted) do
+                if e.state == 'pending' and e.world == world and e.from and locked(e.from) then e.since = stamp() end
+            end
+        end
         try(nameOf(world) .. ':step(1/60)', world.step, world, 1 / 60)
     elseif how == 7 then
         local mask = r.pick({0, 1, 2, 3, 7})
@@ -549,7 +952,11 @@ ops.query = function(r)
         visits = visits + 1
         if nestedOps == 0 and handlerBudget > 0 and own.chance(0.3) then
             handlerBudget = handlerBudget - 1
-            runOp(own, 'query')
+            nestedCalls = nestedCalls + 1
+            local saved = where
+            where = 'query'
+            withLock(world, runOp, own, 'query')
+            where = saved
         end
         return own.chance(0.8)
     end
@@ -608,21 +1015,24 @@ ops.scene = function(r)
         log('no scene change while a transition runs')
         return
     end
+    local changed
     if how <= 2 then
         local scene = nextScene(r)
         local given, through = wrap(r, scene)
-        try(string.format('replaceScene(%s)%s', nameOf(scene), through), director.replaceScene, director, given)
+        changed = try(string.format('replaceScene(%s)%s', nameOf(scene), through), director.replaceScene, director, given)
     elseif how <= 4 then
         local scene = nextScene(r)
         local given, through = wrap(r, scene)
-        if try(string.format('pushScene(%s)%s', nameOf(scene), through), director.pushScene, director, given) then
-            stackDepth = stackDepth + 1
-        end
+        changed = try(string.format('pushScene(%s)%s', nameOf(scene), through), director.pushScene, director, given)
+        if changed then stackDepth = stackDepth + 1 end
     elseif how == 5 then
-        if stackDepth > 1 and try('popScene()', director.popScene, director) then stackDepth = stackDepth - 1 end
+        changed = stackDepth > 1 and try('popScene()', director.popScene, director)
+        if changed then stackDepth = stackDepth - 1 end
     else
-        if stackDepth > 1 and try('popToRootScene()', director.popToRootScene, director) then stackDepth = 1 end
+        changed = stackDepth > 1 and try('popToRootScene()', director.popToRootScene, director)
+        if changed then stackDepth = 1 end
     end
+    if changed and handlerPhases[where] then handlerSceneChanges = handlerSceneChanges + 1 end
 end
 
 ops.keepLevel = function(r)
@@ -635,32 +1045,42 @@ end
 
 -- ---- listeners and timers ----
 
+-- What the handlers did, for the seed's summary.
+local handlerCalls, handlerActs, handlerSceneChanges = 0, 0, 0
+
 local function handler(r, phase)
     local own = newRandom(r.next())
+    local function act(contact, solve)
+        if inFrame then noteFrameStep() end
+        handlerActs = handlerActs + 1
+        nestedCalls = nestedCalls + 1
+        log(string.format('%s of %s and %s', phase, nameOf(contact:getShapeA()), nameOf(contact:getShapeB())))
+        -- What was hit is what a game takes away.
+        if own.chance(0.3) then
+            local body = contact:getShapeA():getBody()
+            local node = body and body:getNode()
+            if node and own.chance(0.5) then
+                removeSubtree(nameOf(node) .. ':removeFromParent() (hit)', node, node.removeFromParent, node)
+            elseif body then
+                for _, joint in ipairs(body:getJoints()) do
+                    local world = joint:getWorld()
+                    if world then removeJoint(world, joint, true, true) end
+                end
+            end
+        else
+            runOp(own, phase)
+        end
+        if solve and phase == 'preSolve' and own.chance(0.1) then solve:setRestitution(own.float(0, 1)) end
+    end
     return function(contact, solve)
         if not running then return true end
+        handlerCalls = handlerCalls + 1
         local saved = where
         where = phase
         if nestedOps == 0 and handlerBudget > 0 and own.chance(0.25) then
             handlerBudget = handlerBudget - 1
-            log(string.format('%s of %s and %s', phase, nameOf(contact:getShapeA()), nameOf(contact:getShapeB())))
-            -- What was hit is what a game takes away.
-            if own.chance(0.3) then
-                local body = contact:getShapeA():getBody()
-                local node = body and body:getNode()
-                if node and own.chance(0.5) then
-                    try(nameOf(node) .. ':removeFromParent() (hit)', node.removeFromParent, node)
-                elseif body then
-                    for _, joint in ipairs(body:getJoints()) do
-                        local world = joint:getWorld()
-                        if world then try(string.format('%s:removeJoint(%s) (hit)', nameOf(world), nameOf(joint)),
-                            world.removeJoint, world, joint) end
-                    end
-                end
-            else
-                runOp(own, phase)
-            end
-            if solve and phase == 'preSolve' and own.chance(0.1) then solve:setRestitution(own.float(0, 1)) end
+            -- The world steps, or a removal ends the contact: it is locked.
+            withLock(contact:getWorld(), act, contact, solve)
         end
         where = saved
         return own.chance(0.9)
@@ -747,15 +1167,12 @@ runOp = function(r, context)
     nestedOps = nestedOps + (context == 'main' and 0 or 1)
     local ok, err = pcall(ops[name], r)
     nestedOps = nestedOps - (context == 'main' and 0 or 1)
+    if failure then error(failure, 0) end
     if not ok then log(name .. ' raised: ' .. tostring(err):gsub('\n.*', '')) end
+    tallied('the operation ' .. name, ok)
 end
 
 -- ---- the checks after every frame ----
-
-local function fail(text)
-    log('CHECK FAILED: ' .. text)
-    error(string.format('seed %d, frame %d: %s', seed, frame, text), 0)
-end
 
 local function collectBodies(node, into)
     local body = node:getPhysicsBody()
@@ -763,20 +1180,15 @@ local function collectBodies(node, into)
     for _, child in ipairs(node:getChildren()) do collectBodies(child, into) end
 end
 
-local function contains(list, value)
-    for _, v in ipairs(list) do
-        if v == value then return true end
-    end
-    return false
-end
-
 local function check()
+    noteFrameStep()
     local worlds = {}
-    for _, level in ipairs(liveLevels()) do worlds[#worlds + 1] = level.world end
+    for _, level in ipairs(levels) do
+        if aliveScene(level) then worlds[#worlds + 1] = level.world end
+    end
     for _, level in ipairs(levels) do
         if aliveScene(level) then
             local world = level.world
-            if world:getScene() ~= level.scene then fail(nameOf(world) .. ' answers another scene') end
             local onNodes = {}
             collectBodies(level.scene, onNodes)
             local inWorld = world:getAllBodies()
@@ -798,31 +1210,12 @@ local function check()
                     if joint:getBodyA() ~= body and joint:getBodyB() ~= body then
                         fail(string.format('%s lists %s, which does not join it', nameOf(body), nameOf(joint)))
                     end
-                    local jw = joint:getWorld()
-                    if jw and not contains(worlds, jw) then
-                        fail(string.format('%s of %s names a world that is gone', nameOf(joint), nameOf(body)))
-                    end
                 end
             end
         end
     end
-    for _, joint in ipairs(joints) do
-        if alive(joint) then
-            local world = joint:getWorld()
-            local a, b = joint:getBodyA(), joint:getBodyB()
-            if world then
-                -- In both bodies' joints, or in neither: a joint removed while its world stepped is
-                -- the world's until its next step, out of its bodies already (one of which may have
-                -- died since: a body deletes the joints it still lists).
-                local inA = a ~= nil and contains(a:getJoints(), joint)
-                local inB = b ~= nil and contains(b:getJoints(), joint)
-                if inA ~= inB or (inA and (not a or not b)) then
-                    fail(string.format('%s of %s is in the joints of %s and not of %s', nameOf(joint), nameOf(world),
-                        inA and nameOf(a) or nameOf(b), inA and nameOf(b) or nameOf(a)))
-                end
-            end
-        end
-    end
+    for _, body in ipairs(bodies) do checkOut(body, worlds) end
+    for _, e in ipairs(accounted) do checkJoint(e) end
 end
 
 -- ---- the run ----
@@ -844,15 +1237,28 @@ for f = 1, frameCount do
     where = 'main'
     for _ = 1, main.int(3) do runOp(main, 'main') end
     where = 'frame'
+    epoch, inFrame, frameStep = epoch + 1, true, nil
     testhost.frames(1)
+    inFrame = false
+    -- A check that failed in a handler or a timer raised into the engine, which goes on.
+    if failure then error(failure, 0) end
     where = 'check'
     check()
+    -- What the next operations ask comes after this frame's step.
+    epoch = epoch + 1
     if f % 32 == 0 then
         levels = prune(levels, aliveScene)
         nodes = prune(nodes, alive)
         bodies = prune(bodies, alive)
         shapes = prune(shapes, alive)
         joints = prune(joints, alive)
+        accounted = prune(accounted, function(e) return e.state ~= 'dead' end)
+    end
+end
+
+for key, entry in pairs(tally) do
+    if entry.calls >= 8 and entry.raised == entry.calls then
+        fail(string.format('%s was called %d times and raised every time: it never reaches the engine', key, entry.calls))
     end
 end
 
@@ -893,5 +1299,6 @@ for _, kind in ipairs({'levels', 'nodes', 'bodies', 'shapes', 'joints'}) do
         end
     end
 end
-log(string.format('physics model: seed %d passed, %d operations', seed, opCount))
+log(string.format('physics model: seed %d passed, %d operations, %d contact handler calls, %d acted, %d scene changes from them',
+    seed, opCount, handlerCalls, handlerActs, handlerSceneChanges))
 logFile:close()
