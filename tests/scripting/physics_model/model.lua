@@ -159,7 +159,7 @@ end
 
 local function newNode(r, withBody)
     local node = track(nodes, 'nodes', bt.Node:create(), 'n')
-    node:setPosition(r.float(60, 900), r.float(140, 600))
+    node:setPosition(r.float(60, 900), r.float(20, 160))
     if withBody then
         local body = newBody(r)
         if body then node:setPhysicsBody(body) end
@@ -187,7 +187,13 @@ local function makeLevel(r)
     floor:setPosition(480, 320)
     scene:addChild(floor)
     level.floor = floor
-    for _ = 1, r.range(2, 5) do scene:addChild(newNode(r, true)) end
+    -- A pile: its bodies touch one another and the floor from the first steps.
+    local x = r.float(100, 860)
+    for i = 1, r.range(2, 5) do
+        local node = newNode(r, true)
+        node:setPosition(x + r.float(-20, 20), 10 + 22 * i)
+        scene:addChild(node)
+    end
     return level
 end
 
@@ -227,10 +233,10 @@ end
 -- script took out of their worlds (out, above), and where each joint it made is. The account
 -- follows what the README promises and the engine's headers say: a body leaves its world's lists
 -- at once, also while the world steps; a joint a world is asked to add enters it at the world's
--- next update; one asked to leave while its world is locked (stepping: in a contact handler; or
--- queried: in a query callback) leaves its bodies' lists at once and the world at its next update,
--- deleted then when asked; a body that leaves a world deletes its joints there, and a joint out of
--- every world lives while one of its bodies does.
+-- next update; one asked to leave while its world is locked (in a contact handler, or in a query
+-- callback) leaves its bodies' lists at once and the world at its next update, deleted then when
+-- asked; a body that leaves a world deletes its joints there, and a joint out of every world lives
+-- while one of its bodies does.
 
 local failure
 local function fail(text)
@@ -253,41 +259,76 @@ local function withLock(world, fn, ...)
     if not ok then error(err, 0) end
 end
 
--- Updates. Each change the account waits for is stamped with the moment it was asked, and each
--- world with the moment of its latest update: a change asked before reaches the world then. The
--- moments: `epoch` goes up before and after each frame and at each world:step the model makes;
--- in a frame, the timers run first, then the running scene's world steps, and the contact handlers
--- that act run in that step (a handler acts only when no operation is running).
-local epoch, inFrame, frameStep = 0, false, nil
+-- Updates. A world's update takes out the joints asked to leave (and then puts in those asked to
+-- enter), flushes its bodies (one that left while the world was locked leaves the space now, and
+-- the separate handlers of its contacts run), puts in the joints asked to enter since, and steps,
+-- where the other handlers run. What is asked before an update reaches the world in it; what a
+-- handler asks in the step, at the next update; what a separate handler asks in the body flush,
+-- in this update or the next. A separate handler that no other handler of the update came before
+-- may run in either: for it, and for what the update was to bring in before it, the account keeps
+-- both outcomes, and the checks keep the one the engine shows.
+--
+-- Moments: `epoch` goes up before and after each frame and at each world:step the model makes; a
+-- frame runs its timers, then the running level's world updates (at epoch + 0.25), and what its
+-- handlers ask is stamped epoch + 0.5.
+local epoch, inFrame = 0, false
 local updatedAt = {}
 local handlerPhases = {begin = true, preSolve = true, postSolve = true, separate = true}
--- The running level's world updates in the frame's step when its auto step is on: known at the
--- first handler that acts in the step (the only one that may switch the auto step after it), or
--- after the frame.
-local function noteFrameStep()
-    if frameStep then return end
-    frameStep = epoch + 0.25
-    local runningScene = director:getRunningScene()
-    for _, level in ipairs(levels) do
-        if aliveScene(level) and level.scene == runningScene and level.world:isAutoStep() then
-            updatedAt[level.world] = frameStep
-        end
-    end
-end
+-- What the handlers did, for the seed's summary.
+local handlerCalls, handlerActs, handlerSceneChanges = 0, 0, 0
+-- The update under way (in a frame, or in a world:step of the model): {world, moment, proven,
+-- seen}, proven once a handler of its step ran, seen once one of its handlers ran.
+local update
 
 local function stamp()
-    if inFrame and handlerPhases[where] then
-        noteFrameStep()
-        return epoch + 0.5
-    end
+    if inFrame and handlerPhases[where] then return epoch + 0.5 end
     return epoch
 end
 
-local function worldAlive(world)
-    return world ~= nil and aliveScene(levelOfWorld[world])
+local function worldOfRunningLevel()
+    local runningScene = director:getRunningScene()
+    for _, level in ipairs(levels) do
+        if aliveScene(level) and level.scene == runningScene then return level.world end
+    end
 end
 
--- joint -> {joint, a, b, state, world, from, destroy, doomed, since, why, touched}. The states:
+-- What a pass of checks asks the engine again and again (whether an object lives, a body's joint
+-- list), asked once: nothing changes in the engine while the checks run.
+local memo
+local function lives(object)
+    if not memo then return alive(object) end
+    local known = memo[object]
+    if known == nil then
+        known = alive(object)
+        memo[object] = known
+    end
+    return known
+end
+local function lists(body, joint)
+    if not lives(body) then return false end
+    local set_ = memo and memo.lists[body]
+    if not set_ then
+        set_ = {}
+        for _, j in ipairs(body:getJoints()) do set_[j] = true end
+        if memo then memo.lists[body] = set_ end
+    end
+    return set_[joint] == true
+end
+local function memoized(fn, ...)
+    memo = {lists = {}}
+    local ok, err = pcall(fn, ...)
+    memo = nil
+    if not ok then error(err, 0) end
+end
+
+local function worldAlive(world)
+    if world == nil then return false end
+    local level = levelOfWorld[world]
+    return level ~= nil and lives(level.scene)
+end
+
+-- joint -> {joint, a, b, hyps = {...}, touched}: each hypothesis {state, world, from, destroy,
+-- doomed, since, why}, usually one. The states:
 --   fresh    made, in its bodies' joint lists and in no world
 --   pending  world:addJoint asked (world), until that world's next update; `from` is the world the
 --            joint is still leaving (it was in one that was locked), `doomed` when a body is gone
@@ -296,222 +337,367 @@ end
 --            world's next update; deleted then when `destroy`
 --   free     out of every world and of its bodies' lists: it lives while one of its bodies does
 --   dead     deleted
---   unknown  what the model does not follow: a removal walked a subtree of several bodies while
---            contact handlers changed them (which went first it cannot say), or a joint leaving
---            one world and waiting for another met a deletion or the end of one of them; such a
---            joint is only asked to be in both its bodies' lists or in neither
+--   unknown  what the model does not follow, until the joint is gone: a removal walked a subtree
+--            of several bodies while contact handlers changed them (which went first it cannot
+--            say), or a joint leaving one world and waiting for another met a deletion or the end
+--            of one of them
 local account, accounted = {}, {}
 local touchSerial = 0
 
-local function describe(e)
-    local w = nameOf(e.world)
-    if e.state == 'fresh' then return 'made and in no world'
-    elseif e.state == 'pending' then return 'added to ' .. w .. ', which has not updated since'
-    elseif e.state == 'in' then return 'in ' .. w
-    elseif e.state == 'leaving' then return 'taken out of ' .. w .. ' while it was locked, which has not updated since'
-    elseif e.state == 'free' then return 'out of every world'
-    elseif e.state == 'dead' then return 'deleted'
+local function describe(h)
+    local w = nameOf(h.world)
+    if h.state == 'fresh' then return 'made and in no world'
+    elseif h.state == 'pending' then return 'added to ' .. w .. ', which has not updated since'
+    elseif h.state == 'in' then return 'in ' .. w
+    elseif h.state == 'leaving' then return 'taken out of ' .. w .. ' while it was locked, which has not updated since'
+    elseif h.state == 'free' then return 'out of every world'
+    elseif h.state == 'dead' then return 'deleted'
     end
     return 'unknown'
 end
 
-local function set(e, state, world, why)
-    e.state, e.world, e.why = state, world, why or e.why
-    if config.trace then log(string.format('  account: %s %s (%s)', nameOf(e.joint), describe(e), e.why)) end
+local function touch(e)
     touchSerial = touchSerial + 1
     e.touched = touchSerial
-    if state ~= 'pending' then e.from, e.doomed = nil, nil end
-    if state ~= 'leaving' then e.destroy = nil end
-    if state == 'pending' or state == 'leaving' then e.since = stamp() end
+end
+
+local function set(e, h, state, world, why)
+    h.state, h.world, h.why = state, world, why or h.why
+    if config.trace then log(string.format('  account: %s %s (%s)', nameOf(e.joint), describe(h), h.why)) end
+    touch(e)
+    if state ~= 'pending' then h.from, h.doomed = nil, nil end
+    if state ~= 'leaving' then h.destroy = nil end
+    if state == 'pending' or state == 'leaving' then h.since = stamp() end
+end
+
+local function copy(h)
+    local c = {}
+    for k, v in pairs(h) do c[k] = v end
+    return c
 end
 
 local function newJoint(joint, a, b)
-    local e = {joint = joint, a = a, b = b}
-    set(e, 'fresh', nil, 'made')
+    local e = {joint = joint, a = a, b = b, hyps = {{}}}
+    set(e, e.hyps[1], 'fresh', nil, 'made')
     account[joint] = e
     accounted[#accounted + 1] = e
 end
 
--- The world `joint` is in as the engine tells, for the joints it lists.
-local function attached(e)
-    return e.state == 'fresh' or e.state == 'pending' or e.state == 'in'
+local function attached(h)
+    return h.state == 'fresh' or h.state == 'pending' or h.state == 'in'
 end
 
--- What happened to an entry without a call of the model: its world ended, its world updated, or
--- its bodies died.
-local function settle(e)
-    if e.state == 'dead' or e.state == 'unknown' then return end
-    local w = e.world
+-- What happened to a hypothesis without a call of the model: its world ended, its world updated,
+-- or its bodies died. `updated`: the world's update counts as come.
+local function settle(e, h, updated)
+    if h.state == 'dead' or h.state == 'unknown' then return end
+    local w = h.world
     if w and not worldAlive(w) then
         -- The world's end lets go of its joints as they were asked: those in it are deleted, one
         -- leaving it goes as asked, one waiting to enter it is its creator's again.
-        if e.state == 'in' then set(e, 'dead', nil, 'deleted with ' .. nameOf(w))
-        elseif e.state == 'leaving' then set(e, e.destroy and 'dead' or 'free', nil)
-        elseif e.state == 'pending' then
-            if e.from or e.doomed then set(e, 'unknown', nil) else set(e, 'fresh', nil) end
+        if h.state == 'in' then set(e, h, 'dead', nil, 'deleted with ' .. nameOf(w))
+        elseif h.state == 'leaving' then set(e, h, h.destroy and 'dead' or 'free', nil)
+        elseif h.state == 'pending' then
+            if h.from or h.doomed then set(e, h, 'unknown', nil) else set(e, h, 'fresh', nil) end
         end
     end
-    if e.state == 'pending' and e.from and (not worldAlive(e.from) or (updatedAt[e.from] or -1) > e.since) then
-        e.from = nil
+    if h.state == 'pending' and h.from and (not worldAlive(h.from) or (updatedAt[h.from] or -1) > h.fromSince) then
+        h.from = nil
     end
-    if (e.state == 'pending' or e.state == 'leaving') and (updatedAt[e.world] or -1) > e.since then
-        if e.state == 'leaving' then
-            set(e, e.destroy and 'dead' or 'free', nil)
-        elseif e.doomed then
-            set(e, 'dead', nil, 'could not be made without its body')
+    if (h.state == 'pending' or h.state == 'leaving') and (updated or (updatedAt[h.world] or -1) > h.since) then
+        if h.state == 'leaving' then
+            set(e, h, h.destroy and 'dead' or 'free', nil)
+        elseif h.doomed then
+            set(e, h, 'dead', nil, 'could not be made without its body')
         else
-            set(e, 'in', e.world)
+            set(e, h, 'in', h.world)
         end
     end
-    local aLives, bLives = alive(e.a), alive(e.b)
+    local aLives, bLives = lives(e.a), lives(e.b)
     -- One added without a body waits for its world's update, which deletes it.
-    if attached(e) and not e.doomed and not (aLives and bLives) then
-        set(e, 'dead', nil, 'deleted with its body')
+    if attached(h) and not h.doomed and not (aLives and bLives) then
+        set(e, h, 'dead', nil, 'deleted with its body')
     elseif not aLives and not bLives then
-        set(e, 'dead', nil, 'deleted with its last body')
+        set(e, h, 'dead', nil, 'deleted with its last body')
     end
 end
 
--- world:removeJoint(joint, destroy) as asked.
-local function expectRemoveJoint(e, world, destroy, why)
-    settle(e)
-    if e.state == 'pending' and e.world == world then
-        if e.from then
+-- The hypotheses of an entry, each changed by fn(e, h); equal ones merge, and an unknown one
+-- stands for all.
+local function each(e, fn, ...)
+    local hyps = e.hyps
+    e.hyps = {}
+    for _, h in ipairs(hyps) do
+        settle(e, h)
+        fn(e, h, ...)
+    end
+    local kept, seen = {}, {}
+    for _, h in ipairs(e.hyps[1] and e.hyps or hyps) do
+        if h.state == 'unknown' then
+            e.hyps = {h}
+            return
+        end
+        local key = table.concat({h.state, tostring(h.world), tostring(h.from), tostring(h.destroy), tostring(h.doomed),
+            tostring(h.since), tostring(h.fromSince)}, ' ')
+        if not seen[key] then
+            seen[key] = true
+            kept[#kept + 1] = h
+        end
+    end
+    e.hyps = kept
+end
+
+-- world:removeJoint(joint, destroy) as asked, on one hypothesis.
+local function removeJointFrom(e, h, world, destroy, why)
+    if h.state == 'pending' and h.world == world then
+        if h.from then
             -- Still leaving the world it was in: that world takes it out.
-            local from = e.from
-            set(e, 'in', from)
-            return expectRemoveJoint(e, from, destroy, why)
+            local from = h.from
+            set(e, h, 'in', from)
+            return removeJointFrom(e, h, from, destroy, why)
         end
-        set(e, destroy and 'dead' or 'free', nil, why)
-    elseif (e.state == 'in' or e.state == 'leaving') and e.world == world then
+        set(e, h, destroy and 'dead' or 'free', nil, why)
+    elseif (h.state == 'in' or h.state == 'leaving') and h.world == world then
         if locked(world) then
-            local since = e.state == 'leaving' and e.since
-            set(e, 'leaving', world, why)
-            e.destroy = destroy
-            e.since = since or e.since
+            local since = h.state == 'leaving' and h.since
+            set(e, h, 'leaving', world, why)
+            h.destroy = destroy
+            h.since = since or h.since
         else
-            set(e, destroy and 'dead' or 'free', nil, why)
+            set(e, h, destroy and 'dead' or 'free', nil, why)
         end
-    elseif e.state == 'pending' and e.from == world then
+    elseif h.state == 'pending' and h.from == world then
         -- Still leaving `world` while it waits to enter another.
         if destroy then
-            set(e, locked(world) and 'unknown' or 'dead', nil, why)
+            set(e, h, locked(world) and 'unknown' or 'dead', nil, why)
         else
             -- It goes on to the world it waits for, as any joint added there.
-            local to, since = e.world, e.since
-            set(e, 'pending', to, why)
-            e.from, e.since = locked(world) and world or nil, since
+            local since = h.since
+            set(e, h, 'pending', h.world, why)
+            h.from, h.since = locked(world) and world or nil, since
         end
-    elseif not destroy and e.world and (e.state == 'in' or e.state == 'leaving') then
-        return expectRemoveJoint(e, e.world, false, why)
+    elseif not destroy and h.world and (h.state == 'in' or h.state == 'leaving') then
+        return removeJointFrom(e, h, h.world, false, why)
     end
+end
+
+local function keep(e, h)
+    e.hyps[#e.hyps + 1] = h
+end
+
+local function expectRemoveJoint(e, world, destroy, why)
+    each(e, function(_, h)
+        removeJointFrom(e, h, world, destroy, why)
+        keep(e, h)
+    end)
 end
 
 -- world:addJoint(joint) as asked.
 local function expectAddJoint(e, world, why)
-    settle(e)
-    local bodyGone = not alive(e.a) or not alive(e.b)
-    if e.state == 'dead' or e.state == 'unknown' then return end
-    if bodyGone and (e.state == 'in' or e.state == 'leaving') and e.world == world then
-        return expectRemoveJoint(e, world, true, why)
-    end
-    if e.state == 'in' and e.world == world then return end
-    if e.state == 'leaving' and e.world == world then
-        set(e, 'in', world, why)
-        return
-    end
-    if e.state == 'pending' and e.world == world then return end
-    local from
-    if (e.state == 'in' or e.state == 'leaving') and e.world ~= world then
-        local old = e.world
-        expectRemoveJoint(e, old, false, why)
-        if e.state == 'leaving' then from = old end
-    elseif e.state == 'pending' and e.from then
-        if e.from == world and bodyGone then
-            set(e, locked(world) and 'unknown' or 'dead', nil, why)
-            return
-        elseif e.from == world then
-            -- Back to the world it was leaving, which keeps it.
-            set(e, 'in', world, why)
-            return
+    local bodyGone = not lives(e.a) or not lives(e.b)
+    each(e, function(_, h)
+        keep(e, h)
+        if h.state == 'dead' or h.state == 'unknown' then return end
+        if bodyGone and (h.state == 'in' or h.state == 'leaving') and h.world == world then
+            return removeJointFrom(e, h, world, true, why)
         end
-        if locked(e.from) then from = e.from end
-    end
-    set(e, 'pending', world, why)
-    e.from, e.doomed = from, bodyGone
+        if h.state == 'in' and h.world == world then return end
+        if h.state == 'leaving' and h.world == world then return set(e, h, 'in', world, why) end
+        if h.state == 'pending' and h.world == world then return end
+        local from
+        if (h.state == 'in' or h.state == 'leaving') and h.world ~= world then
+            local old = h.world
+            removeJointFrom(e, h, old, false, why)
+            if h.state == 'leaving' then from = old end
+        elseif h.state == 'pending' and h.from then
+            if h.from == world and bodyGone then
+                return set(e, h, locked(world) and 'unknown' or 'dead', nil, why)
+            elseif h.from == world then
+                -- Back to the world it was leaving, which keeps it.
+                return set(e, h, 'in', world, why)
+            end
+            if locked(h.from) then from = h.from end
+        end
+        set(e, h, 'pending', world, why)
+        h.from, h.fromSince, h.doomed = from, from and stamp(), bodyGone
+    end)
 end
 
 -- A body leaves `world`: its joints there (and those waiting to enter it) are removed and deleted.
 local function expectBodyLeaves(body, world, why)
     if not world then return end
     for _, e in ipairs(accounted) do
-        if e.a == body or e.b == body then settle(e) end
-        if (e.a == body or e.b == body) and attached(e) and (e.world == world or e.from == world) then
-            if e.state == 'pending' and e.world ~= world then
-                -- Waiting to enter another world while still leaving this one, which deletes it
-                -- (at once, or at the first update of either world).
-                set(e, locked(world) and 'unknown' or 'dead', nil, why)
-            else
-                expectRemoveJoint(e, world, true, why)
-            end
+        if e.a == body or e.b == body then
+            each(e, function(_, h)
+                keep(e, h)
+                if not attached(h) or (h.world ~= world and h.from ~= world) then return end
+                if h.state == 'pending' and h.world ~= world then
+                    -- Waiting to enter another world while still leaving this one, which deletes
+                    -- it (at once, or at the first update of either world).
+                    set(e, h, locked(world) and 'unknown' or 'dead', nil, why)
+                else
+                    removeJointFrom(e, h, world, true, why)
+                end
+            end)
         end
     end
+end
+
+-- joint:removeFormWorld(): out of the world it is in, else of the one it waits to enter.
+local function expectRemoveFormWorld(e, why)
+    each(e, function(_, h)
+        local world
+        if h.state == 'in' or h.state == 'leaving' then world = h.world
+        elseif h.state == 'pending' then world = h.from or h.world end
+        if world then removeJointFrom(e, h, world, false, why) end
+        keep(e, h)
+    end)
 end
 
 local function expectRemoveAllJoints(world, destroy, why)
     for _, e in ipairs(accounted) do
-        settle(e)
-        if (e.state == 'in' or e.state == 'leaving') and e.world == world then
-            expectRemoveJoint(e, world, destroy, why)
+        each(e, function(_, h)
+            keep(e, h)
+            if (h.state == 'in' or h.state == 'leaving') and h.world == world then
+                removeJointFrom(e, h, world, destroy, why)
+            end
+        end)
+    end
+end
+
+-- A handler of `world` runs (in `phase`): in an update under way, a handler of any phase but
+-- separate shows the step begun, where what the update was to bring in has come. A separate
+-- handler before it may run in the body flush: the joints asked to leave have left, but those
+-- asked to enter may not have come yet (they came with them when some were asked to leave), and
+-- what it asks may come in this update or the next; the account keeps both. Answers the moment
+-- what the handler asks is stamped with when it may run in the body flush.
+local function placeHandler(world, phase)
+    if not update or update.proven then return nil end
+    if update.world == nil then update.world = worldOfRunningLevel() or false end
+    if update.world ~= world then return nil end
+    update.seen = true
+    if phase ~= 'separate' then
+        update.proven = true
+        updatedAt[world] = math.max(updatedAt[world] or -1, update.moment)
+        return nil
+    end
+    local before = update.moment
+    local removals = false
+    for _, e in ipairs(accounted) do
+        for _, h in ipairs(e.hyps) do
+            if h.state == 'leaving' and h.world == world and h.since < before then removals = true end
+        end
+    end
+    for _, e in ipairs(accounted) do
+        each(e, function(_, h)
+            keep(e, h)
+            if h.state == 'leaving' and h.world == world and h.since < before then
+                settle(e, h, true)
+            elseif h.state == 'pending' and h.from == world and h.fromSince < before then
+                h.from = nil
+            end
+            if h.state == 'pending' and h.world == world and h.since < before then
+                if removals then
+                    settle(e, h, true)
+                else
+                    local brought = copy(h)
+                    settle(e, brought, true)
+                    keep(e, brought)
+                end
+            end
+        end)
+    end
+    return stamp()
+end
+
+-- After a separate handler that may have run in `world`'s body flush (what it asked is stamped
+-- `asked` or later): each change it asked of that world may also have come in this update.
+local function unplace(world, asked, serial)
+    local early = update.moment - 0.05
+    for _, e in ipairs(accounted) do
+        if e.touched > serial then
+            local more = {}
+            for _, h in ipairs(e.hyps) do
+                local mine = (h.state == 'pending' or h.state == 'leaving') and h.since >= asked
+                if mine and h.world == world then
+                    local c = copy(h)
+                    c.since = early
+                    more[#more + 1] = c
+                elseif h.state == 'pending' and h.from == world and h.fromSince >= asked then
+                    local c = copy(h)
+                    c.fromSince = early
+                    more[#more + 1] = c
+                end
+            end
+            for _, h in ipairs(more) do keep(e, h) end
         end
     end
 end
 
-local function checkJoint(e)
-    settle(e)
+-- Whether the engine shows the hypothesis: nil, or what differs.
+local function differs(e, h)
     local joint = e.joint
     local name = nameOf(joint)
-    local live = alive(joint)
-    if e.state == 'dead' then
-        if live then fail(string.format('%s is still there, though the model has it deleted (%s)', name, e.why)) end
-        return
+    local live = lives(joint)
+    if h.state == 'dead' then
+        if live then return string.format('%s is still there, though the model has it deleted (%s)', name, h.why) end
+        return nil
     end
-    if not live and e.state == 'unknown' then
-        set(e, 'dead', nil, 'gone while the model could not follow it')
-        return
+    if not live and h.state == 'unknown' then
+        set(e, h, 'dead', nil, 'gone while the model could not follow it')
+        return nil
     elseif not live then
-        fail(string.format('%s is gone, though the model has it %s (%s)', name, describe(e), e.why))
+        return string.format('%s is gone, though the model has it %s (%s; %s %s, %s %s)', name, describe(h), h.why,
+            nameOf(e.a), lives(e.a) and 'lives' or 'is gone', nameOf(e.b), lives(e.b) and 'lives' or 'is gone')
     end
-    local inA = alive(e.a) and contains(e.a:getJoints(), joint)
-    local inB = alive(e.b) and contains(e.b:getJoints(), joint)
-    if e.state == 'unknown' then
-        if alive(e.a) and alive(e.b) and inA ~= inB then fail(string.format('%s is in the joints of only one of %s and %s', name, nameOf(e.a), nameOf(e.b))) end
-        return
-    end
-    local listed = attached(e)
+    if h.state == 'unknown' then return nil end
+    local inA, inB = lists(e.a, joint), lists(e.b, joint)
+    local listed = attached(h)
     for _, side in ipairs({{e.a, inA}, {e.b, inB}}) do
-        if alive(side[1]) and side[2] ~= listed then
-            fail(string.format('%s is %sin the joints of %s, though the model has it %s (%s)', name, side[2] and '' or 'not ',
-                nameOf(side[1]), describe(e), e.why))
+        if lives(side[1]) and side[2] ~= listed then
+            return string.format('%s is %sin the joints of %s, though the model has it %s (%s)', name,
+                side[2] and '' or 'not ', nameOf(side[1]), describe(h), h.why)
         end
     end
-    local expected = e.world
-    if e.state == 'pending' then expected = e.from end
-    if e.state ~= 'leaving' and joint:getWorld() ~= expected then
-        fail(string.format('%s names %s, though the model has it %s (%s)', name, nameOf(joint:getWorld()), describe(e), e.why))
+    local expected = h.world
+    if h.state == 'pending' then expected = h.from end
+    if h.state ~= 'leaving' and joint:getWorld() ~= expected then
+        return string.format('%s names %s, though the model has it %s (%s)', name, nameOf(joint:getWorld()), describe(h),
+            h.why)
     end
 end
 
--- A body the script took out is in no world until its node enters a scene again.
-local function checkOut(body, worlds)
-    if not out[body] or not alive(body) then return end
-    local world = body:getWorld()
-    if not world then
-        for _, w in ipairs(worlds) do
-            if contains(w:getAllBodies(), body) then world = w end
+-- The hypotheses the engine shows stay; none: the check fails.
+local function checkJoint(e)
+    local shown, first = {}, nil
+    for _, h in ipairs(e.hyps) do
+        settle(e, h)
+        local difference = differs(e, h)
+        if difference then first = first or difference else shown[#shown + 1] = h end
+    end
+    if #shown == 0 then fail(first) end
+    e.hyps = shown
+end
+
+local function dead(e)
+    return #e.hyps == 1 and e.hyps[1].state == 'dead'
+end
+
+-- `worldOf`: each body in a live world's list, to that world.
+local function checkOut(body, worldOf)
+    if not out[body] or not lives(body) then return end
+    local world = body:getWorld() or worldOf[body]
+    if world then fail(string.format('%s, taken out of its world, is still in %s', nameOf(body), nameOf(world))) end
+end
+
+local function bodiesOfWorlds()
+    local worldOf = {}
+    for _, level in ipairs(levels) do
+        if lives(level.scene) then
+            for _, body in ipairs(level.world:getAllBodies()) do worldOf[body] = level.world end
         end
     end
-    if world then fail(string.format('%s, taken out of its world, is still in %s', nameOf(body), nameOf(world))) end
+    return worldOf
 end
 
 -- Runs a call that the model expects to change bodies or joints (expectations made before it),
@@ -519,24 +705,28 @@ end
 -- removal runs between its bodies may change what the model expected of the later ones: the
 -- entries changed meanwhile are then no longer followed.
 local nestedCalls = 0
-local function tryExpecting(description, bodiesNamed, subtree, fn, ...)
-    local serial, nestedBefore = touchSerial, nestedCalls
-    local ok = try(description, fn, ...)
-    local unsure = subtree and nestedCalls ~= nestedBefore
-    local worlds = {}
-    for _, level in ipairs(levels) do
-        if aliveScene(level) then worlds[#worlds + 1] = level.world end
-    end
+
+local function checkCall(serial, unsure, description, bodiesNamed)
     for _, e in ipairs(accounted) do
-        if e.touched and e.touched > serial then
-            if unsure and e.state ~= 'dead' then
-                set(e, 'unknown', nil, description)
+        if e.touched > serial then
+            if unsure and not dead(e) then
+                e.hyps = {{}}
+                set(e, e.hyps[1], 'unknown', nil, description)
             else
                 checkJoint(e)
             end
         end
     end
-    for _, body in ipairs(bodiesNamed or {}) do checkOut(body, worlds) end
+    if bodiesNamed then
+        local worldOf = bodiesOfWorlds()
+        for _, body in ipairs(bodiesNamed) do checkOut(body, worldOf) end
+    end
+end
+
+local function tryExpecting(description, bodiesNamed, subtree, fn, ...)
+    local serial, nestedBefore = touchSerial, nestedCalls
+    local ok = try(description, fn, ...)
+    memoized(checkCall, serial, subtree and nestedCalls ~= nestedBefore, description, bodiesNamed)
     return ok
 end
 
@@ -859,9 +1049,7 @@ ops.changeJoint = function(r)
     elseif how == 2 then
         -- Out of the world it is in, or else of the one it waits to enter.
         local description = nameOf(joint) .. ':removeFormWorld()'
-        local e = account[joint]
-        local from = e.state == 'pending' and (e.from or e.world) or e.world
-        if from then expectRemoveJoint(e, from, false, description) end
+        expectRemoveFormWorld(account[joint], description)
         tryExpecting(description, nil, false, joint.removeFormWorld, joint)
     elseif how == 3 and world then
         local destroy = r.chance(0.7)
@@ -915,16 +1103,23 @@ ops.world = function(r)
         local on = r.chance(0.7)
         try(string.format('%s:setAutoStep(%s)', nameOf(world), tostring(on)), world.setAutoStep, world, on)
     elseif how == 6 then
-        if not locked(world) and not world:isAutoStep() then
+        local steps = not locked(world) and not world:isAutoStep()
+        local outer = update
+        if steps then
             -- The world updates: what was asked of it before reaches it, but for a joint still
             -- leaving a world that is locked now, which waits for the next.
             epoch = epoch + 1
-            updatedAt[world] = epoch
+            update = {world = world, moment = epoch}
             for _, e in ipairs(accounted) do
-                if e.state == 'pending' and e.world == world and e.from and locked(e.from) then e.since = stamp() end
+                each(e, function(_, h)
+                    keep(e, h)
+                    if h.state == 'pending' and h.world == world and h.from and locked(h.from) then h.since = epoch end
+                end)
             end
         end
         try(nameOf(world) .. ':step(1/60)', world.step, world, 1 / 60)
+        if steps then updatedAt[world] = math.max(updatedAt[world] or -1, update.moment) end
+        update = outer
     elseif how == 7 then
         local mask = r.pick({0, 1, 2, 3, 7})
         try(string.format('%s:setDebugDrawMask(%d)', nameOf(world), mask), world.setDebugDrawMask, world, mask)
@@ -1045,13 +1240,12 @@ end
 
 -- ---- listeners and timers ----
 
--- What the handlers did, for the seed's summary.
-local handlerCalls, handlerActs, handlerSceneChanges = 0, 0, 0
-
 local function handler(r, phase)
     local own = newRandom(r.next())
     local function act(contact, solve)
-        if inFrame then noteFrameStep() end
+        local world = contact:getWorld()
+        local asked = placeHandler(world, phase)
+        local serial = touchSerial
         handlerActs = handlerActs + 1
         nestedCalls = nestedCalls + 1
         log(string.format('%s of %s and %s', phase, nameOf(contact:getShapeA()), nameOf(contact:getShapeB())))
@@ -1067,14 +1261,18 @@ local function handler(r, phase)
                     if world then removeJoint(world, joint, true, true) end
                 end
             end
+            -- And the level is over.
+            if own.chance(0.25) then ops.scene(own) end
         else
             runOp(own, phase)
         end
         if solve and phase == 'preSolve' and own.chance(0.1) then solve:setRestitution(own.float(0, 1)) end
+        if asked then unplace(world, asked, serial) end
     end
     return function(contact, solve)
         if not running then return true end
         handlerCalls = handlerCalls + 1
+        if update and not update.proven and phase ~= 'separate' then placeHandler(contact:getWorld(), phase) end
         local saved = where
         where = phase
         if nestedOps == 0 and handlerBudget > 0 and own.chance(0.25) then
@@ -1083,8 +1281,41 @@ local function handler(r, phase)
             withLock(contact:getWorld(), act, contact, solve)
         end
         where = saved
-        return own.chance(0.9)
+        -- False lets the bodies pass through each other until they part (from pre-solve too): a
+        -- pile that let go of its floor would fall out of the level.
+        return own.chance(phase == 'begin' and 0.9 or 0.995)
     end
+end
+
+-- A listener of some kind, some phases, on a level's floor or with a fixed priority; `every`: the
+-- listener a game keeps for all its levels (every phase, a fixed priority), which stays to the end.
+local function listen(r, every)
+    local listener
+    local kind = every and 4 or r.int(4)
+    if kind == 1 then
+        local a, b = bodyIn(r), bodyIn(r)
+        if a and b then listener = bt.EventListenerPhysicsContactWithBodies:create(a, b) end
+    elseif kind == 2 then
+        listener = bt.EventListenerPhysicsContactWithGroup:create(r.range(-2, 2))
+    end
+    listener = listener or bt.EventListenerPhysicsContact:create()
+    for phase, code in ipairs({CONTACT_BEGIN, CONTACT_PRESOLVE, CONTACT_POSTSOLVE, CONTACT_SEPARATE}) do
+        if phase == 1 or every or r.chance(0.4) then
+            listener:registerScriptHandler(handler(r, ({'begin', 'preSolve', 'postSolve', 'separate'})[phase]), code)
+        end
+    end
+    named(listener, 'listener')
+    local level = pickLevel(r)
+    local on = not every and level and alive(level.floor) and r.chance(0.5) and level.floor
+    if on then
+        try(string.format('%s on %s', nameOf(listener), nameOf(on)),
+            dispatcher.addEventListenerWithSceneGraphPriority, dispatcher, listener, on)
+    else
+        try(nameOf(listener) .. ' with fixed priority', dispatcher.addEventListenerWithFixedPriority, dispatcher,
+            listener, r.int(3))
+    end
+    if every then return listener end
+    listeners[#listeners + 1] = {listener = listener, name = nameOf(listener)}
 end
 
 ops.listen = function(r)
@@ -1094,31 +1325,7 @@ ops.listen = function(r)
         try('removeEventListener(' .. entry.name .. ')', dispatcher.removeEventListener, dispatcher, entry.listener)
         return
     end
-    local listener
-    local kind = r.int(4)
-    if kind == 1 then
-        local a, b = bodyIn(r), bodyIn(r)
-        if a and b then listener = bt.EventListenerPhysicsContactWithBodies:create(a, b) end
-    elseif kind == 2 then
-        listener = bt.EventListenerPhysicsContactWithGroup:create(r.range(-2, 2))
-    end
-    listener = listener or bt.EventListenerPhysicsContact:create()
-    for phase, code in ipairs({CONTACT_BEGIN, CONTACT_PRESOLVE, CONTACT_POSTSOLVE, CONTACT_SEPARATE}) do
-        if phase == 1 or r.chance(0.4) then
-            listener:registerScriptHandler(handler(r, ({'begin', 'preSolve', 'postSolve', 'separate'})[phase]), code)
-        end
-    end
-    named(listener, 'listener')
-    local level = pickLevel(r)
-    local on = level and alive(level.floor) and r.chance(0.5) and level.floor
-    if on then
-        try(string.format('%s on %s', nameOf(listener), nameOf(on)),
-            dispatcher.addEventListenerWithSceneGraphPriority, dispatcher, listener, on)
-    else
-        try(nameOf(listener) .. ' with fixed priority', dispatcher.addEventListenerWithFixedPriority, dispatcher,
-            listener, r.int(3))
-    end
-    listeners[#listeners + 1] = {listener = listener, name = nameOf(listener)}
+    listen(r, false)
 end
 
 ops.timer = function(r)
@@ -1151,14 +1358,14 @@ end
 local weights = {
     {10, 'addNode'}, {5, 'removeNode'}, {3, 'restoreNode'}, {4, 'moveNode'}, {3, 'swapBody'},
     {4, 'takeBodyOut'}, {3, 'putBodyBack'}, {8, 'tweakBody'}, {5, 'tweakNode'}, {5, 'shapes'},
-    {9, 'addJoint'}, {8, 'changeJoint'}, {5, 'world'}, {4, 'query'}, {3, 'scene'}, {1, 'keepLevel'},
+    {9, 'addJoint'}, {8, 'changeJoint'}, {5, 'world'}, {4, 'query'}, {0.5, 'scene'}, {1, 'keepLevel'},
     {2, 'listen'}, {2, 'timer'},
 }
 -- Inside a handler, a timer or a query: what games do there (no new listeners or timers).
 local nestedWeights = {
     {4, 'addNode'}, {6, 'removeNode'}, {3, 'moveNode'}, {2, 'swapBody'}, {4, 'takeBodyOut'}, {2, 'putBodyBack'},
     {5, 'tweakBody'}, {2, 'tweakNode'}, {3, 'shapes'}, {4, 'addJoint'}, {6, 'changeJoint'}, {3, 'world'},
-    {1, 'query'}, {3, 'scene'},
+    {1, 'query'}, {1, 'scene'},
 }
 
 runOp = function(r, context)
@@ -1180,22 +1387,19 @@ local function collectBodies(node, into)
     for _, child in ipairs(node:getChildren()) do collectBodies(child, into) end
 end
 
-local function check()
-    noteFrameStep()
-    local worlds = {}
+local function checkFrame()
+    local worldOf = {}
     for _, level in ipairs(levels) do
-        if aliveScene(level) then worlds[#worlds + 1] = level.world end
-    end
-    for _, level in ipairs(levels) do
-        if aliveScene(level) then
+        if lives(level.scene) then
             local world = level.world
             local onNodes = {}
             collectBodies(level.scene, onNodes)
             local inWorld = world:getAllBodies()
+            for _, body in ipairs(inWorld) do worldOf[body] = world end
             for _, entry in ipairs(onNodes) do
                 local body = entry.body
                 if body:getNode() ~= entry.node then fail(nameOf(body) .. ' names another node') end
-                if not out[body] and not contains(inWorld, body) then
+                if not out[body] and worldOf[body] ~= world then
                     fail(string.format('%s on %s in %s is not in its world', nameOf(body), nameOf(entry.node), level.name))
                 end
             end
@@ -1214,11 +1418,23 @@ local function check()
             end
         end
     end
-    for _, body in ipairs(bodies) do checkOut(body, worlds) end
-    for _, e in ipairs(accounted) do checkJoint(e) end
+    for _, body in ipairs(bodies) do checkOut(body, worldOf) end
+    -- A joint deleted is checked gone once, and no longer followed.
+    local following = {}
+    for _, e in ipairs(accounted) do
+        checkJoint(e)
+        if not dead(e) then following[#following + 1] = e end
+    end
+    accounted = following
+end
+
+local function check()
+    memoized(checkFrame)
 end
 
 -- ---- the run ----
+
+local gameListener
 
 log(string.format('physics model: seed %d, %d frames, transitions: %s', seed, frameCount, transitions))
 do
@@ -1227,19 +1443,28 @@ do
         testhost.frames(1)
     end
     local first = makeLevel(main)
+    gameListener = listen(main, true)
     if director:getRunningScene() then director:replaceScene(first.scene) else director:runWithScene(first.scene) end
     testhost.frames(1)
 end
 
 for f = 1, frameCount do
     frame = f
-    handlerBudget = 6
+    handlerBudget = 2
     where = 'main'
     for _ = 1, main.int(3) do runOp(main, 'main') end
     where = 'frame'
-    epoch, inFrame, frameStep = epoch + 1, true, nil
+    epoch, inFrame = epoch + 1, true
+    update = {moment = epoch + 0.25}
     testhost.frames(1)
     inFrame = false
+    -- The running level's world updated in the frame when its auto step was on.
+    local stepped = update.world
+    if stepped == nil then stepped = worldOfRunningLevel() end
+    if stepped and (update.seen or stepped:isAutoStep()) then
+        updatedAt[stepped] = math.max(updatedAt[stepped] or -1, update.moment)
+    end
+    update = nil
     -- A check that failed in a handler or a timer raised into the engine, which goes on.
     if failure then error(failure, 0) end
     where = 'check'
@@ -1252,7 +1477,6 @@ for f = 1, frameCount do
         bodies = prune(bodies, alive)
         shapes = prune(shapes, alive)
         joints = prune(joints, alive)
-        accounted = prune(accounted, function(e) return e.state ~= 'dead' end)
     end
 end
 
@@ -1268,6 +1492,7 @@ frame = frameCount + 1
 where = 'end'
 running = false
 log('the end: listeners, timers, kept nodes and levels go')
+dispatcher:removeEventListener(gameListener)
 for _, entry in ipairs(listeners) do pcall(dispatcher.removeEventListener, dispatcher, entry.listener) end
 for _, entry in ipairs(timers) do
     if entry.id then scheduler:unscheduleScriptEntry(entry.id) end
