@@ -327,8 +327,9 @@ local function worldAlive(world)
     return level ~= nil and lives(level.scene)
 end
 
--- joint -> {joint, a, b, hyps = {...}, touched}: each hypothesis {state, world, from, destroy,
--- doomed, since, why}, usually one. The states:
+-- joint -> {joint, a, b, hyps = {...}, touched}: each hypothesis {state, world, since, from,
+-- fromSince, destroy, doomed, why}, usually one; `since` and `fromSince` are the moments the change
+-- of `world` and of `from` was asked. The states:
 --   fresh    made, in its bodies' joint lists and in no world
 --   pending  world:addJoint asked (world), until that world's next update; `from` is the world the
 --            joint is still leaving (it was in one that was locked), `doomed` when a body is gone
