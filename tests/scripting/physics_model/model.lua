@@ -388,10 +388,23 @@ local function attached(h)
     return h.state == 'fresh' or h.state == 'pending' or h.state == 'in'
 end
 
--- What happened to a hypothesis without a call of the model: its world ended, its world updated,
+-- What happened to a hypothesis without a call of the model: its world updated, its world ended,
 -- or its bodies died. `updated`: the world's update counts as come.
 local function settle(e, h, updated)
     if h.state == 'dead' or h.state == 'unknown' then return end
+    if h.state == 'pending' and h.from and (not worldAlive(h.from) or (updatedAt[h.from] or -1) > h.fromSince) then
+        h.from = nil
+    end
+    -- A world updates only while it lives: an update known since came before its end.
+    if (h.state == 'pending' or h.state == 'leaving') and (updated or (updatedAt[h.world] or -1) > h.since) then
+        if h.state == 'leaving' then
+            set(e, h, h.destroy and 'dead' or 'free', nil)
+        elseif h.doomed then
+            set(e, h, 'dead', nil, 'could not be made without its body')
+        else
+            set(e, h, 'in', h.world)
+        end
+    end
     local w = h.world
     if w and not worldAlive(w) then
         -- The world's end lets go of its joints as they were asked: those in it are deleted, one
@@ -400,18 +413,6 @@ local function settle(e, h, updated)
         elseif h.state == 'leaving' then set(e, h, h.destroy and 'dead' or 'free', nil)
         elseif h.state == 'pending' then
             if h.from or h.doomed then set(e, h, 'unknown', nil) else set(e, h, 'fresh', nil) end
-        end
-    end
-    if h.state == 'pending' and h.from and (not worldAlive(h.from) or (updatedAt[h.from] or -1) > h.fromSince) then
-        h.from = nil
-    end
-    if (h.state == 'pending' or h.state == 'leaving') and (updated or (updatedAt[h.world] or -1) > h.since) then
-        if h.state == 'leaving' then
-            set(e, h, h.destroy and 'dead' or 'free', nil)
-        elseif h.doomed then
-            set(e, h, 'dead', nil, 'could not be made without its body')
-        else
-            set(e, h, 'in', h.world)
         end
     end
     local aLives, bLives = lives(e.a), lives(e.b)
@@ -1439,13 +1440,17 @@ local gameListener
 
 log(string.format('physics model: seed %d, %d frames, transitions: %s', seed, frameCount, transitions))
 do
+    -- A seed starts the same after another seed of the batch as it does alone (where the director
+    -- starts, and its first frame steps by nothing): so its replay alone runs as it did.
     if director:getRunningScene() then
         director:popToRootScene()
-        testhost.frames(1)
+    else
+        director:runWithScene(bt.Scene:create())
     end
+    testhost.frames(1)
     local first = makeLevel(main)
     gameListener = listen(main, true)
-    if director:getRunningScene() then director:replaceScene(first.scene) else director:runWithScene(first.scene) end
+    director:replaceScene(first.scene)
     testhost.frames(1)
 end
 
