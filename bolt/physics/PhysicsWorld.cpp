@@ -358,7 +358,9 @@ void PhysicsWorld::requestBodyAdd(PhysicsBody* body) {
 void PhysicsWorld::requestBodyRemove(PhysicsBody* body) {
     if (_pendingBodyAdditions.contains(body)) {
         _pendingBodyAdditions.eraseObject(body);
-        return;
+        // Waiting to enter, it is not in the space: unless a separate handler added it back while
+        // a removal of every body had not taken it out yet, and it is there still.
+        if (!cpSpaceContainsBody(_space, body->_cpBody)) return;
     }
     if (!isLocked()) {
         removeBodyFromSpace(body);

@@ -53,8 +53,9 @@ local function lettingGoOfTheLevel(s, removal)
 end
 
 -- removeAllBodies with a separate handler that adds the body of a node back: the floor (taken out
--- first, its separations run the handler) or a ball not taken out yet. Either stays, alone.
-local function addedBackDuringRemoveAll(s, node)
+-- first, its separations run the handler) or a ball not taken out yet. Either stays, alone (unless
+-- `thenTakenOut`, which takes it out again before the world steps).
+local function addedBackDuringRemoveAll(s, node, thenTakenOut)
     local back = node:getPhysicsBody()
     local once = false
     s.onSeparate = function()
@@ -67,6 +68,10 @@ local function addedBackDuringRemoveAll(s, node)
     eq(back:getWorld(), s.world, 'the body added back is in the world')
     ok(checks.contains(s.world:getAllBodies(), back), 'and among its bodies')
     eq(#s.world:getAllBodies(), 1, 'the others are gone')
+    if thenTakenOut then
+        thenTakenOut(back)
+        return back
+    end
     s.world:step(1 / 60)
     ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
     return back
@@ -80,6 +85,27 @@ for _, case in ipairs({
         local back = addedBackDuringRemoveAll(s, s.balls[2])
         local x, y = s.balls[2]:getPosition()
         eq(s.world:getShape({x = x, y = y}), back:getFirstShape(), 'its shape is in the space')
+    end},
+    {'removeAllBodies, the handler adds back a ball it has not taken out yet, which leaves again before a step',
+     function(s)
+        -- Never taken out of the space, it waited to be added as a ball taken out does: leaving
+        -- again, it stayed in the space outside the world's lists, and the level's end freed the
+        -- space before the ball's shape, which then left it.
+        for i, leave in ipairs({
+            function(back) s.world:removeBody(back) end,
+            function() s.balls[2]:removeFromParent() end,
+        }) do
+            if i > 1 then
+                director:getEventDispatcher():removeEventListener(s.listener)
+                s.scene:release()
+                level(s)
+            end
+            local x, y = s.balls[2]:getPosition()
+            local back = addedBackDuringRemoveAll(s, s.balls[2], leave)
+            eq(s.world:getShape({x = x, y = y}), nil, 'its shape left the space')
+            s.world:step(1 / 60)
+            eq(back:getWorld(), nil, 'it is in no world after a step')
+        end
     end},
     {'removeBody, the handler adds the same ball back', function(s)
         local body = s.balls[1]:getPhysicsBody()
