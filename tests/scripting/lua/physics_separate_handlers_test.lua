@@ -138,6 +138,30 @@ for _, case in ipairs({
         s.world:step(1 / 60)
         eq(#other:getShapes(), 2, 'the other ball has both')
     end},
+    {'the ball is given another body, the handler gives it a third one', function(s)
+        -- Its old body leaves the world first, ending its contacts; the body the handler gave it
+        -- stayed in the world, naming the ball, which carried the body asked for.
+        local ball = s.balls[1]
+        local material = {density = 1, restitution = 0, friction = 1}
+        local asked, meanwhile = bt.PhysicsBody:createCircle(10, material), bt.PhysicsBody:createCircle(10, material)
+        asked:retain()
+        meanwhile:retain()
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            ball:setPhysicsBody(meanwhile)
+        end
+        ball:setPhysicsBody(asked)
+        ok(once, 'the separate handler ran inside the change')
+        eq(ball:getPhysicsBody(), asked, 'the ball carries the body asked for')
+        eq(asked:getWorld(), s.world, 'which is in the world')
+        eq(meanwhile:getNode(), nil, 'the one the handler gave it names no node')
+        eq(meanwhile:getWorld(), nil, 'and is in no world')
+        ok(not checks.contains(s.world:getAllBodies(), meanwhile), 'the world does not list it')
+        asked:release()
+        meanwhile:release()
+    end},
     {'the ball leaves the level, the handler adds it back', function(s)
         -- Refused (the ball still has the level as its parent while it leaves): its body stays out.
         local ball = s.balls[1]
