@@ -1,14 +1,19 @@
 -- A seeded random model of how games use physics, run by the Lua test host through a small wrapper
--- that sets PHYSICS_MODEL = {seed = n, frames = n, log = path, transitions = 'all' | 'safe' | 'none'}.
+-- that sets PHYSICS_MODEL = {seed = n, frames = n, log = path, transitions = 'all' | 'safe' | 'none',
+-- trace = true (the log also says each change of the model's account)}.
 --
--- Levels are scenes with a physics world: a floor, balls and boxes on nodes (some inside plain
--- container nodes), joints between them, contact listeners. Between frames, from contact handlers
--- (begin, pre-solve, post-solve, separate), from frame timers and from query callbacks, the model
--- adds and removes nodes, bodies, shapes and joints, moves them between levels, changes the
--- director's scene (replace, push, pop, with and without transitions), changes the worlds'
--- settings and queries them. After every frame it checks that each live world's bodies are the
--- ones on its scene's nodes and that its joints are those of its bodies; at the end every level,
--- node, body, shape and joint is freed. A sanitizer report ends the host, and with it the run.
+-- Levels are scenes with a physics world: a floor, balls and boxes piled on it on nodes (some inside
+-- plain container nodes), joints between them, contact listeners (one hears every phase of every
+-- level). Between frames, from contact handlers (begin, pre-solve, post-solve, separate), from frame
+-- timers and from query callbacks, the model adds and removes nodes, bodies, shapes and joints,
+-- moves them between levels, changes the director's scene (replace, push, pop, with and without
+-- transitions), changes the worlds' settings and queries them. It keeps its own account of where
+-- the bodies it took out and the joints it made must be, and checks the engine against it after
+-- each call that adds or removes them and after every frame, with each live world's bodies being
+-- the ones on its scene's nodes; a kind of call that raised every time fails the seed, and at the
+-- end every level, node, body, shape and joint is freed. A sanitizer report ends the host, and
+-- with it the run. Each seed ends with a line counting its contact handler calls, those that acted
+-- and the scene changes they made.
 --
 -- Every operation is written to the log, flushed, before it is made: a run that dies names what it
 -- was doing, and the same seed makes the same operations (the model draws from random streams of
@@ -1411,6 +1416,10 @@ local function checkFrame()
                 if not node or node:getScene() ~= level.scene then
                     fail(string.format('%s is in %s but its node %s is not in %s', nameOf(body), nameOf(world), nameOf(node),
                         level.name))
+                end
+                if node:getPhysicsBody() ~= body then
+                    fail(string.format('%s is in %s but its node %s carries %s', nameOf(body), nameOf(world), nameOf(node),
+                        nameOf(node:getPhysicsBody())))
                 end
                 for _, joint in ipairs(body:getJoints()) do
                     if joint:getBodyA() ~= body and joint:getBodyB() ~= body then
