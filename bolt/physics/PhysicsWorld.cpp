@@ -358,7 +358,9 @@ void PhysicsWorld::requestBodyAdd(PhysicsBody* body) {
 void PhysicsWorld::requestBodyRemove(PhysicsBody* body) {
     if (_pendingBodyAdditions.contains(body)) {
         _pendingBodyAdditions.eraseObject(body);
-        return;
+        // Waiting to enter, it is not in the space: unless a separate handler added it back while
+        // a removal of every body had not taken it out yet, and it is there still.
+        if (!cpSpaceContainsBody(_space, body->_cpBody)) return;
     }
     if (!isLocked()) {
         removeBodyFromSpace(body);
@@ -548,8 +550,10 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
     }
     joint->_destroyMark = destroy;
     // The bodies let go of the joint at once, so that a body freed before the next flush is not
-    // reached through it.
-    joint->detachFromBodies();
+    // reached through it. But one kept that waits to enter another world (added there while this
+    // one was locked) is on its bodies' lists for that world.
+    const bool keptForAnother = !destroy && joint->_pendingWorld && joint->_pendingWorld != this;
+    if (!keptForAnother) joint->detachFromBodies();
     if (!isLocked()) {
         removeJointFromSpace(joint);
     } else if (!contains(_pendingJointRemovals, joint)) {

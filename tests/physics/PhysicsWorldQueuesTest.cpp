@@ -373,5 +373,46 @@ TEST_F(Landing, WhatTheHandlerMovesToAnotherWorldGoesThereOnceTheFirstLetsGo) {
     }
 }
 
+// Added to another world from the handler, a joint waits for that world while the first, which
+// steps, still has to let go of it: taken out of the first world meanwhile without being deleted
+// (the world its getWorld still answers), it goes on to the other world as asked, and stays in its
+// bodies' joint lists as every joint of a world does (else a body leaving that world would leave
+// it behind).
+TEST_F(Landing, AJointMovedToAnotherWorldAndTakenOutOfTheFirstGoesOnWithItsBodies) {
+    const std::pair<const char*, std::function<void(PhysicsWorld*, PhysicsJoint*)>> takes[] = {
+        {"removeFormWorld", [](PhysicsWorld*, PhysicsJoint* joint) { joint->removeFormWorld(); }},
+        {"the first world's removeJoint, kept",
+         [](PhysicsWorld* w, PhysicsJoint* joint) { w->removeJoint(joint, false); }},
+    };
+    for (const auto& [takeName, take] : takes) {
+        for (const bool whileLocked : {true, false}) {
+            SCOPED_TRACE(std::string(takeName) + (whileLocked ? ", in the handler" : ", after the step"));
+            TearDown();
+            SetUp();
+            Scene* other = Scene::createWithPhysics();
+            other->retain();
+            PhysicsWorld* otherWorld = other->getPhysicsWorld();
+            Level level = makeLevel();
+            PhysicsWorld* w = world;
+            onFirstLanding([&, take = take, whileLocked = whileLocked] {
+                otherWorld->addJoint(level.joint);
+                if (whileLocked) take(w, level.joint);
+            });
+            if (!whileLocked) take(w, level.joint);
+            frames(1);
+            otherWorld->update(kFrame);
+            EXPECT_EQ(level.joint->getWorld(), otherWorld);
+            EXPECT_EQ(otherWorld->getJoints().size(), 1u);
+            EXPECT_TRUE(world->getJoints().empty());
+            for (PhysicsBody* body : {level.a, level.b}) {
+                EXPECT_EQ(body->getJoints(), std::vector<PhysicsJoint*>{level.joint});
+            }
+            endLevel();
+            other->release();
+            scene_test::drainAutoreleasePool();
+        }
+    }
+}
+
 }  // namespace physics_world_queues_tests
 }  // namespace bolt

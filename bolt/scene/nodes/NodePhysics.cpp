@@ -44,20 +44,31 @@ void Node::setPhysicsBody(PhysicsBody* body) {
     if (body == getPhysicsBody()) return;
     const PhysicsHooks& hooks = physicsHooks();
 
-    if (_hasPhysicsBody) {
-        PhysicsBody* old = _rare->physicsBody;
-        _rare->physicsBody = nullptr;
-        _hasPhysicsBody = false;
-        if (hooks.removeFromWorld) hooks.removeFromWorld(old);
-        if (hooks.setNode) hooks.setNode(old, nullptr);
-        if (hooks.releaseBody) hooks.releaseBody(old);
-    }
-    if (!body) return;
-
     // Ours before its old node lets go: that node's reference may be the last one.
-    if (hooks.retainBody) hooks.retainBody(body);
+    if (body && hooks.retainBody) hooks.retainBody(body);
+    // A body leaving its world ends its contacts there at once, and their separate handlers
+    // (scripts) may give this node a body meanwhile: that one goes too, so that the body asked for
+    // is the node's only one (else it stayed in its world, naming this node, which did not carry it).
+    const auto dropBodies = [this, body, &hooks] {
+        while (_hasPhysicsBody && _rare->physicsBody != body) {
+            PhysicsBody* old = _rare->physicsBody;
+            _rare->physicsBody = nullptr;
+            _hasPhysicsBody = false;
+            if (hooks.removeFromWorld) hooks.removeFromWorld(old);
+            if (hooks.setNode) hooks.setNode(old, nullptr);
+            if (hooks.releaseBody) hooks.releaseBody(old);
+        }
+    };
+    dropBodies();
+    if (!body) return;
     Node* owner = hooks.getNode ? hooks.getNode(body) : nullptr;
     if (owner && owner != this) owner->setPhysicsBody(nullptr);
+    dropBodies();
+    if (_hasPhysicsBody) {
+        // A handler gave it this very body meanwhile.
+        if (hooks.releaseBody) hooks.releaseBody(body);
+        return;
+    }
     if (hooks.setNode) hooks.setNode(body, this);
     if (!(_anchorPoint.x == 0.5f && _anchorPoint.y == 0.5f)) setAnchorPoint(Vec2(0.5f, 0.5f));
     RareState& rare = rareState();

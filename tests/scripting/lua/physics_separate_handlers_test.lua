@@ -53,8 +53,9 @@ local function lettingGoOfTheLevel(s, removal)
 end
 
 -- removeAllBodies with a separate handler that adds the body of a node back: the floor (taken out
--- first, its separations run the handler) or a ball not taken out yet. Either stays, alone.
-local function addedBackDuringRemoveAll(s, node)
+-- first, its separations run the handler) or a ball not taken out yet. Either stays, alone (unless
+-- `thenTakenOut`, which takes it out again before the world steps).
+local function addedBackDuringRemoveAll(s, node, thenTakenOut)
     local back = node:getPhysicsBody()
     local once = false
     s.onSeparate = function()
@@ -67,6 +68,10 @@ local function addedBackDuringRemoveAll(s, node)
     eq(back:getWorld(), s.world, 'the body added back is in the world')
     ok(checks.contains(s.world:getAllBodies(), back), 'and among its bodies')
     eq(#s.world:getAllBodies(), 1, 'the others are gone')
+    if thenTakenOut then
+        thenTakenOut(back)
+        return back
+    end
     s.world:step(1 / 60)
     ok(checks.contains(s.world:getAllBodies(), back), 'it stays after the next step')
     return back
@@ -80,6 +85,27 @@ for _, case in ipairs({
         local back = addedBackDuringRemoveAll(s, s.balls[2])
         local x, y = s.balls[2]:getPosition()
         eq(s.world:getShape({x = x, y = y}), back:getFirstShape(), 'its shape is in the space')
+    end},
+    {'removeAllBodies, the handler adds back a ball it has not taken out yet, which leaves again before a step',
+     function(s)
+        -- Never taken out of the space, it waited to be added as a ball taken out does: leaving
+        -- again, it stayed in the space outside the world's lists, and the level's end freed the
+        -- space before the ball's shape, which then left it.
+        for i, leave in ipairs({
+            function(back) s.world:removeBody(back) end,
+            function() s.balls[2]:removeFromParent() end,
+        }) do
+            if i > 1 then
+                director:getEventDispatcher():removeEventListener(s.listener)
+                s.scene:release()
+                level(s)
+            end
+            local x, y = s.balls[2]:getPosition()
+            local back = addedBackDuringRemoveAll(s, s.balls[2], leave)
+            eq(s.world:getShape({x = x, y = y}), nil, 'its shape left the space')
+            s.world:step(1 / 60)
+            eq(back:getWorld(), nil, 'it is in no world after a step')
+        end
     end},
     {'removeBody, the handler adds the same ball back', function(s)
         local body = s.balls[1]:getPhysicsBody()
@@ -111,6 +137,30 @@ for _, case in ipairs({
         eq(shape:getBody(), other, 'the shape is the other ball\'s')
         s.world:step(1 / 60)
         eq(#other:getShapes(), 2, 'the other ball has both')
+    end},
+    {'the ball is given another body, the handler gives it a third one', function(s)
+        -- Its old body leaves the world first, ending its contacts; the body the handler gave it
+        -- stayed in the world, naming the ball, which carried the body asked for.
+        local ball = s.balls[1]
+        local material = {density = 1, restitution = 0, friction = 1}
+        local asked, meanwhile = bt.PhysicsBody:createCircle(10, material), bt.PhysicsBody:createCircle(10, material)
+        asked:retain()
+        meanwhile:retain()
+        local once = false
+        s.onSeparate = function()
+            if once then return end
+            once = true
+            ball:setPhysicsBody(meanwhile)
+        end
+        ball:setPhysicsBody(asked)
+        ok(once, 'the separate handler ran inside the change')
+        eq(ball:getPhysicsBody(), asked, 'the ball carries the body asked for')
+        eq(asked:getWorld(), s.world, 'which is in the world')
+        eq(meanwhile:getNode(), nil, 'the one the handler gave it names no node')
+        eq(meanwhile:getWorld(), nil, 'and is in no world')
+        ok(not checks.contains(s.world:getAllBodies(), meanwhile), 'the world does not list it')
+        asked:release()
+        meanwhile:release()
     end},
     {'the ball leaves the level, the handler adds it back', function(s)
         -- Refused (the ball still has the level as its parent while it leaves): its body stays out.

@@ -42,33 +42,41 @@ write_wrappers() { # dir log seeds...
 
 run_host() { seeded_run_host "$@"; }
 
-# The seeds that failed: those the host names as failed, else (it died) the one running.
+# The seeds that failed: every seed that began and did not pass (one that failed a check, and one
+# the host died running), in the order they ran; else (the host failed after the last one passed)
+# the last one.
 failing_seeds() { # output log
-    local named
-    named=$(grep -ao '^FAIL .*/seed_[0-9]*\.lua' "$1" | sed 's/.*seed_\([0-9]*\)\.lua/\1/' | tr '\n' ' ')
-    if [ -n "$named" ]; then echo "${named% }"; else tail -n 1 "$2" | sed -n 's/^\[\([0-9]*\) .*/\1/p'; fi
+    local failed
+    failed=$(awk '/\] physics model: seed [0-9]+, / { match($0, /seed [0-9]+/); s = substr($0, RSTART + 5, RLENGTH - 5); order[++n] = s }
+                  /\] physics model: seed [0-9]+ passed/ { match($0, /seed [0-9]+/); passed[substr($0, RSTART + 5, RLENGTH - 5)] = 1 }
+                  END { for (i = 1; i <= n; i++) if (!(order[i] in passed)) printf "%s ", order[i] }' "$2")
+    if [ -n "$failed" ]; then echo "${failed% }"; else tail -n 1 "$2" | sed -n 's/^\[\([0-9]*\) .*/\1/p'; fi
 }
 
-# What went wrong, and the operations of the failing seed that led to it.
+# What went wrong, and the operations of each failing seed that led to it.
 explain() { # status output log
     local status=$1 output=$2 log=$3
     echo "physics model: the host ended with status $status$([ "$status" = 124 ] && echo ' (timed out: a hang)')"
     grep -a -m1 -B2 -A16 "ERROR: AddressSanitizer\|runtime error:\|Chipmunk error\|SEGV\|DEADLYSIGNAL\|^FAIL \|LeakSanitizer\|died running" "$output" | head -n 40
-    local last
-    last=$(failing_seeds "$output" "$log")
-    last=${last%% *}
-    echo "physics model: the last operations of seed ${last:-?} (the last one was running):"
-    grep -a "^\[${last:-} " "$log" | tail -n "${PHYSICS_MODEL_SHOWN:-40}"
+    local failed seed
+    failed=$(failing_seeds "$output" "$log")
+    for seed in ${failed:-?}; do
+        grep -a "^\[$seed .*CHECK FAILED" "$log" | head -n 1
+        echo "physics model: the last operations of seed $seed (the last one was running):"
+        grep -a "^\[$seed " "$log" | tail -n "${PHYSICS_MODEL_SHOWN:-40}"
+    done
     echo "physics model: every operation is in $log"
 }
 
-collect() { # log output: how many operations the seeds made
-    echo "operations $(grep -ac '^\[' "$1")"
+collect() { # log output: each seed's summary (operations, contact handler calls, those that acted, scene changes from them)
+    sed -n 's/.*\] physics model: seed [0-9]* passed, \([0-9]*\) operations, \([0-9]*\) contact handler calls, \([0-9]*\) acted, \([0-9]*\) scene.*/\1 \2 \3 \4/p' "$1"
 }
 
 report() { # collected
-    awk -v seeds="${seeds:-$first and on}" -v frames="$frames" '{ n += $2 } END {
-        printf "physics model: seeds %s, %d frames each, %d operations\n", seeds, frames, n }' "$1"
+    awk -v seeds="${seeds:-$first and on}" -v frames="$frames" '{ n++; ops += $1; calls += $2; acted += $3; scenes += $4 } END {
+        printf "physics model: seeds %s, %d frames each, %d passed: %d operations", seeds, frames, n, ops
+        if (n) printf "; a seed %.0f contact handler calls, %.1f that acted, %.1f scene changes from them", calls / n, acted / n, scenes / n
+        printf "\n" }' "$1"
     [ -n "$seconds" ] || echo "1 passed, 0 failed"
 }
 
