@@ -219,7 +219,8 @@ PhysicsWorld::~PhysicsWorld() {
     std::vector<PhysicsJoint*> leaving;
     leaving.swap(_pendingJointRemovals);
     for (PhysicsJoint* joint : leaving) removeJointFromSpace(joint);
-    removeAllJoints(true);
+    const std::vector<PhysicsJoint*> joints = _joints;
+    for (PhysicsJoint* joint : joints) removeJoint(joint, true);
     // Joints still waiting for their first flush belong to their creator again.
     for (PhysicsJoint* joint : _pendingJointAdditions) joint->_pendingWorld = nullptr;
     _pendingJointAdditions.clear();
@@ -563,6 +564,11 @@ void PhysicsWorld::removeJoint(PhysicsJoint* joint, bool destroy) {
 
 void PhysicsWorld::removeAllJoints(bool destroy) {
     std::vector<PhysicsJoint*> joints = _joints;
+    for (PhysicsJoint* joint : joints) removeJoint(joint, destroy);
+    // Those added and still waiting for the world's next update go too, as removeJoint takes each
+    // of them: otherwise they would enter the world after it was emptied. Read after the first
+    // loop, which may have deleted some of them.
+    joints = _pendingJointAdditions;
     for (PhysicsJoint* joint : joints) removeJoint(joint, destroy);
 }
 

@@ -401,6 +401,8 @@ TEST_F(PhysicsJointTest, AJointDeletedWhileACallRunsOnItGoesWhenTheCallEnds) {
          [](Node* nodeB, PhysicsJoint*) { nodeB->removeFromParent(); }},
         {"pending, the world removes it", Flush::kPending,
          [this](Node*, PhysicsJoint* joint) { world->removeJoint(joint, true); }},
+        {"pending, the world removes every joint", Flush::kPending,
+         [this](Node*, PhysicsJoint*) { world->removeAllJoints(); }},
         {"its body outside the world dies", Flush::kBodyOutside,
          [](Node*, PhysicsJoint* joint) { joint->getBodyB()->release(); }},
     };

@@ -561,11 +561,13 @@ local function expectRemoveFormWorld(e, why)
     end)
 end
 
+-- world:removeAllJoints(destroy): the joints in it, and those added to it that wait for its next
+-- update, each as removeJoint takes it.
 local function expectRemoveAllJoints(world, destroy, why)
     for _, e in ipairs(accounted) do
         each(e, function(_, h)
             keep(e, h)
-            if (h.state == 'in' or h.state == 'leaving') and h.world == world then
+            if (h.state == 'in' or h.state == 'leaving' or h.state == 'pending') and h.world == world then
                 removeJointFrom(e, h, world, destroy, why)
             end
         end)
